@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace corvel {
+
+// Stable codes of AppException. Module refusals are "CORVEL:" + the module's own code.
+namespace ErrorCode {
+inline constexpr const char* timeout = "TIMEOUT";
+inline constexpr const char* network = "NETWORK";
+inline constexpr const char* certificate = "CERTIFICATE";
+inline constexpr const char* notOdoo = "NOT_ODOO";
+inline constexpr const char* serverError = "SERVER_ERROR";
+inline constexpr const char* forbiddenDomain = "FORBIDDEN_DOMAIN";
+inline constexpr const char* invalidUrl = "INVALID_URL";
+inline constexpr const char* badCredentials = "BAD_CREDENTIALS";
+inline constexpr const char* sessionExpired = "SESSION_EXPIRED";
+inline constexpr const char* databaseNotFound = "DATABASE_NOT_FOUND";
+inline constexpr const char* accessDenied = "ACCESS_DENIED";
+inline constexpr const char* moduleMissing = "MODULE_MISSING";
+inline constexpr const char* moduleOutdated = "MODULE_OUTDATED";
+inline constexpr const char* dbListDisabled = "DB_LIST_DISABLED";
+inline constexpr const char* unsupportedVersion = "UNSUPPORTED_VERSION";
+inline constexpr const char* posNotFound = "POS_NOT_FOUND";
+inline constexpr const char* offlineNoCache = "OFFLINE_NO_CACHE";
+inline constexpr const char* offlineBadCredentials = "OFFLINE_BAD_CREDENTIALS";
+inline constexpr const char* offlinePasswordRequired = "OFFLINE_PASSWORD_REQUIRED";
+inline constexpr const char* offlineNotAllowed = "OFFLINE_NOT_ALLOWED";
+inline constexpr const char* offlineLimit = "OFFLINE_LIMIT";
+inline constexpr const char* noSession = "NO_SESSION";
+inline constexpr const char* pendingOrders = "PENDING_ORDERS";
+inline constexpr const char* orderAlreadyRecorded = "ORDER_ALREADY_RECORDED";
+inline constexpr const char* printerUnavailable = "PRINTER_UNAVAILABLE";
+inline constexpr const char* printFailed = "PRINT_FAILED";
+inline constexpr const char* pdfFailed = "PDF_FAILED";
+
+// Prefix of the codes that carry a refusal of the companion module.
+inline constexpr const char* modulePrefix = "CORVEL:";
+
+// Every code above, in table order.
+const QStringList& all();
+// The module codes that have a text of their own ("err.api." + code).
+const QStringList& moduleCodes();
+}  // namespace ErrorCode
+
+// The one error that callers react to: a stable code, free details and the offline-fallback flag.
+class AppException : public std::exception {
+public:
+    explicit AppException(QString code, QString details = {}, bool retryable = false);
+
+    const QString& code() const { return m_code; }
+    const QString& details() const { return m_details; }
+    bool retryable() const { return m_retryable; }
+
+    // The module's own code when the code carries the "CORVEL:" prefix (case-sensitive).
+    std::optional<QString> apiCode() const;
+    QString toString() const;
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+    // A module refusal: "CORVEL:" + moduleCode.
+    static AppException module(const QString& moduleCode, QString details = {});
+
+private:
+    QString m_code;
+    QString m_details;
+    bool m_retryable;
+    std::string m_what;
+};
+
+// The text form of any error: AppException::toString, else what().
+QString errorText(const std::exception& error);
+QString errorText(const std::exception_ptr& error);
+
+}  // namespace corvel

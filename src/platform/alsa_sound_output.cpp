@@ -94,11 +94,15 @@ bool AlsaSoundOutput::start() {
 }
 
 void AlsaSoundOutput::play(const QByteArray& wav) {
-    if (m_off.load() || !m_worker.joinable()) {
+    if (!m_worker.joinable()) {
         return;
     }
     {
+        // Checked under the lock: the worker may be finding out right now that there is no device.
         std::lock_guard lock(m_mutex);
+        if (m_off.load()) {
+            return;
+        }
         m_next = wav;
     }
     m_wake.notify_all();
@@ -106,14 +110,20 @@ void AlsaSoundOutput::play(const QByteArray& wav) {
 
 void AlsaSoundOutput::waitIdle() {
     std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_stop || (!m_next && !m_busy); });
+    m_wake.wait(lock, [this] { return m_stop || m_off.load() || (!m_next && !m_busy); });
 }
 
 void AlsaSoundOutput::run() {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, m_device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) {
-        m_off = true;
+    // Opened without blocking, so a device held by another program turns sound off instead of stalling; writes
+    // then block as usual.
+    if (snd_pcm_open(&pcm, m_device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0 ||
+        snd_pcm_nonblock(pcm, 0) < 0) {
+        if (pcm) {
+            snd_pcm_close(pcm);
+        }
         std::lock_guard lock(m_mutex);
+        m_off = true;
         m_next.reset();
         m_wake.notify_all();
         return;

@@ -117,11 +117,12 @@ void AlsaSoundOutput::run() {
     snd_pcm_t* pcm = nullptr;
     // Opened without blocking, so a device held by another program turns sound off instead of stalling; writes
     // then block as usual.
-    if (snd_pcm_open(&pcm, m_device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0 ||
-        snd_pcm_nonblock(pcm, 0) < 0) {
-        if (pcm) {
-            snd_pcm_close(pcm);
-        }
+    bool opened = snd_pcm_open(&pcm, m_device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0;
+    if (opened && snd_pcm_nonblock(pcm, 0) < 0) {
+        snd_pcm_close(pcm);
+        opened = false;
+    }
+    if (!opened) {
         std::lock_guard lock(m_mutex);
         m_off = true;
         m_next.reset();

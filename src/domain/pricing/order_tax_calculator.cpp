@@ -49,7 +49,7 @@ OrderTaxResult OrderTaxCalculator::compute(const std::vector<TaxLineInput>& line
         for (const TaxAmount& t : details.taxes) {
             const double rounded = round(t.amount);
             taxSum += rounded;
-            if (!t.priceInclude && !floatIsZero(rounded, m_precisionRounding)) {
+            if (!excludedMode && !t.priceInclude && !floatIsZero(rounded, m_precisionRounding)) {
                 excludedMode = true;
             }
         }

@@ -18,6 +18,23 @@ PricelistEngine::PricelistEngine(std::vector<PricelistItemDef> items, std::map<i
     for (size_t i = 0; i < m_items.size(); ++i) {
         const PricelistItemDef& rule = m_items[i];
         RuleKey key;
+        if (rule.appliedOn == "2_product_category") {
+            key.scope = Scope::Category;
+        } else if (rule.appliedOn == "1_product") {
+            key.scope = Scope::Template;
+        } else if (rule.appliedOn == "0_product_variant") {
+            key.scope = Scope::Variant;
+        }
+        if (rule.computePrice == "fixed") {
+            key.kind = Kind::Fixed;
+        } else if (rule.computePrice == "percentage") {
+            key.kind = Kind::Percentage;
+        }
+        if (rule.base == "standard_price") {
+            key.base = Base::Cost;
+        } else if (rule.base == "pricelist" && rule.basePricelistId) {
+            key.base = Base::Pricelist;
+        }
         if (rule.dateStart) {
             key.startMs = rule.dateStart->toMSecsSinceEpoch();
         }
@@ -51,7 +68,7 @@ double PricelistEngine::priceAt(std::optional<int64_t> pricelistId, const Pricin
     }
     for (size_t index : rules->second) {
         if (isApplicable(index, product, nowMs, quantity)) {
-            return rulePrice(m_items[index], product, nowMs, depth, quantity);
+            return rulePrice(index, product, nowMs, depth, quantity);
         }
     }
     return product.listPrice;
@@ -78,31 +95,31 @@ bool PricelistEngine::isApplicable(size_t index, const PricingProduct& product, 
     if (rule.minQuantity != 0 && quantity < rule.minQuantity) {
         return false;
     }
-    if (rule.appliedOn == "2_product_category") {
-        if (product.categId == rule.categId) {
-            return true;
-        }
-        return productPath(product).starts_with(key.categoryPath);
-    }
-    if (rule.appliedOn == "1_product") {
-        return rule.productTmplId && *rule.productTmplId == product.productTmplId;
-    }
-    if (rule.appliedOn == "0_product_variant") {
-        return rule.productId && *rule.productId == product.id;
+    switch (key.scope) {
+        case Scope::Category:
+            return product.categId == rule.categId || productPath(product).starts_with(key.categoryPath);
+        case Scope::Template:
+            return rule.productTmplId && *rule.productTmplId == product.productTmplId;
+        case Scope::Variant:
+            return rule.productId && *rule.productId == product.id;
+        case Scope::Everything:
+            break;
     }
     return true;
 }
 
-double PricelistEngine::rulePrice(const PricelistItemDef& rule, const PricingProduct& product, qint64 nowMs, int depth,
+double PricelistEngine::rulePrice(size_t index, const PricingProduct& product, qint64 nowMs, int depth,
                                   double quantity) const {
-    if (rule.computePrice == "fixed") {
+    const PricelistItemDef& rule = m_items[index];
+    const RuleKey& key = m_keys[index];
+    if (key.kind == Kind::Fixed) {
         return rule.fixedPrice;
     }
-    const double b = basePrice(rule, product, nowMs, depth, quantity);
-    if (rule.computePrice == "percentage") {
+    const double b = basePrice(index, product, nowMs, depth, quantity);
+    if (key.kind == Kind::Percentage) {
         return b - rule.percentPrice / 100 * b;
     }
-    const double d = rule.base == "standard_price" ? -rule.priceMarkup : rule.priceDiscount;
+    const double d = key.base == Base::Cost ? -rule.priceMarkup : rule.priceDiscount;
     double p = b - d / 100 * b;
     if (rule.priceRound != 0) {
         p = floatRound(p, rule.priceRound);
@@ -119,13 +136,15 @@ double PricelistEngine::rulePrice(const PricelistItemDef& rule, const PricingPro
     return p;
 }
 
-double PricelistEngine::basePrice(const PricelistItemDef& rule, const PricingProduct& product, qint64 nowMs, int depth,
+double PricelistEngine::basePrice(size_t index, const PricingProduct& product, qint64 nowMs, int depth,
                                   double quantity) const {
-    if (rule.base == "pricelist" && rule.basePricelistId) {
-        return priceAt(rule.basePricelistId, product, nowMs, quantity, depth + 1);
-    }
-    if (rule.base == "standard_price") {
-        return product.standardPrice;
+    switch (m_keys[index].base) {
+        case Base::Pricelist:
+            return priceAt(m_items[index].basePricelistId, product, nowMs, quantity, depth + 1);
+        case Base::Cost:
+            return product.standardPrice;
+        case Base::ListPrice:
+            break;
     }
     return product.listPrice;
 }

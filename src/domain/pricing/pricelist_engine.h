@@ -31,7 +31,13 @@ public:
 
 private:
     // Per rule, what the applicability check needs in a form cheap to compare.
+    enum class Scope { Category, Template, Variant, Everything };
+    enum class Kind { Fixed, Percentage, Formula };
+    enum class Base { ListPrice, Cost, Pricelist };
     struct RuleKey {
+        Scope scope = Scope::Everything;
+        Kind kind = Kind::Formula;
+        Base base = Base::ListPrice;
         std::optional<qint64> startMs;
         std::optional<qint64> endMs;
         std::string categoryPath;
@@ -40,10 +46,8 @@ private:
     bool isApplicable(size_t index, const PricingProduct& product, qint64 nowMs, double quantity) const;
     double priceAt(std::optional<int64_t> pricelistId, const PricingProduct& product, qint64 nowMs, double quantity,
                    int depth) const;
-    double rulePrice(const PricelistItemDef& rule, const PricingProduct& product, qint64 nowMs, int depth,
-                     double quantity) const;
-    double basePrice(const PricelistItemDef& rule, const PricingProduct& product, qint64 nowMs, int depth,
-                     double quantity) const;
+    double rulePrice(size_t index, const PricingProduct& product, qint64 nowMs, int depth, double quantity) const;
+    double basePrice(size_t index, const PricingProduct& product, qint64 nowMs, int depth, double quantity) const;
     const std::string& productPath(const PricingProduct& product) const;
 
     std::vector<PricelistItemDef> m_items;

@@ -15,22 +15,29 @@ const QDateTime kT(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
 PricelistEngine makeEngine() {
     const Json items = Json::parse(R"([
       {"id": 1, "pricelist_id": 1, "applied_on": "3_global", "compute_price": "fixed", "fixed_price": 30},
-      {"id": 2, "pricelist_id": 1, "applied_on": "1_product", "product_tmpl_id": 10, "compute_price": "fixed", "fixed_price": 20},
+      {"id": 2, "pricelist_id": 1, "applied_on": "1_product", "product_tmpl_id": 10,
+       "compute_price": "fixed", "fixed_price": 20},
 
       {"id": 3, "pricelist_id": 2, "applied_on": "0_product_variant", "product_id": 100, "min_quantity": 5,
        "compute_price": "fixed", "fixed_price": 40},
       {"id": 4, "pricelist_id": 2, "applied_on": "3_global", "compute_price": "percentage", "percent_price": 10},
 
-      {"id": 5, "pricelist_id": 3, "applied_on": "3_global", "date_start": "2026-03-01 12:00:00", "compute_price": "fixed", "fixed_price": 11},
+      {"id": 5, "pricelist_id": 3, "applied_on": "3_global", "date_start": "2026-03-01 12:00:00",
+       "compute_price": "fixed", "fixed_price": 11},
       {"id": 6, "pricelist_id": 3, "applied_on": "3_global", "compute_price": "fixed", "fixed_price": 13},
-      {"id": 7, "pricelist_id": 4, "applied_on": "3_global", "date_end": "2026-03-01 12:00:00", "compute_price": "fixed", "fixed_price": 12},
-      {"id": 8, "pricelist_id": 4, "applied_on": "3_global", "date_start": false, "compute_price": "fixed", "fixed_price": 13},
+      {"id": 7, "pricelist_id": 4, "applied_on": "3_global", "date_end": "2026-03-01 12:00:00",
+       "compute_price": "fixed", "fixed_price": 12},
+      {"id": 8, "pricelist_id": 4, "applied_on": "3_global", "date_start": false,
+       "compute_price": "fixed", "fixed_price": 13},
 
-      {"id": 9, "pricelist_id": 5, "applied_on": "2_product_category", "categ_id": 2, "compute_price": "fixed", "fixed_price": 5},
+      {"id": 9, "pricelist_id": 5, "applied_on": "2_product_category", "categ_id": 2,
+       "compute_price": "fixed", "fixed_price": 5},
       {"id": 10, "pricelist_id": 5, "applied_on": "3_global", "compute_price": "fixed", "fixed_price": 99},
-      {"id": 11, "pricelist_id": 6, "applied_on": "2_product_category", "categ_id": 30, "compute_price": "fixed", "fixed_price": 6},
+      {"id": 11, "pricelist_id": 6, "applied_on": "2_product_category", "categ_id": 30,
+       "compute_price": "fixed", "fixed_price": 6},
       {"id": 12, "pricelist_id": 6, "applied_on": "3_global", "compute_price": "fixed", "fixed_price": 99},
-      {"id": 13, "pricelist_id": 7, "applied_on": "2_product_category", "categ_id": false, "compute_price": "fixed", "fixed_price": 7},
+      {"id": 13, "pricelist_id": 7, "applied_on": "2_product_category", "categ_id": false,
+       "compute_price": "fixed", "fixed_price": 7},
       {"id": 14, "pricelist_id": 7, "applied_on": "3_global", "compute_price": "fixed", "fixed_price": 99},
 
       {"id": 15, "pricelist_id": 8, "applied_on": "3_global", "compute_price": "percentage", "percent_price": 10},
@@ -55,8 +62,10 @@ PricelistEngine makeEngine() {
       {"id": 25, "pricelist_id": 18, "applied_on": "3_global", "compute_price": "percentage", "base": "pricelist",
        "base_pricelist_id": 999, "percent_price": 50},
 
-      {"id": 26, "pricelist_id": 19, "applied_on": "1_product", "product_tmpl_id": 11, "compute_price": "fixed", "fixed_price": 1},
-      {"id": 27, "pricelist_id": 19, "applied_on": "0_product_variant", "product_id": 100, "compute_price": "fixed", "fixed_price": 2},
+      {"id": 26, "pricelist_id": 19, "applied_on": "1_product", "product_tmpl_id": 11,
+       "compute_price": "fixed", "fixed_price": 1},
+      {"id": 27, "pricelist_id": 19, "applied_on": "0_product_variant", "product_id": 100,
+       "compute_price": "fixed", "fixed_price": 2},
       {"id": 28, "pricelist_id": 19, "applied_on": "0_product_variant", "compute_price": "fixed", "fixed_price": 3},
       {"id": 29, "pricelist_id": 19, "applied_on": "1_product", "compute_price": "fixed", "fixed_price": 3},
       {"id": 30, "pricelist_id": 19, "applied_on": "3_global", "compute_price": "fixed", "fixed_price": 4}

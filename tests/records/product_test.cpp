@@ -153,6 +153,28 @@ TEST(ProductRecord, PackagingBarcodeAndQuantity) {
     }
 }
 
+TEST(ProductRecord, Pricing) {
+    const PricingProduct full =
+        product(R"({"id": 12, "product_tmpl_id": 9, "categ_id": 4, "lst_price": 150, "standard_price": 80.5})")
+            .pricing();
+    EXPECT_EQ(full.id, 12);
+    EXPECT_EQ(full.productTmplId, 9);
+    EXPECT_EQ(full.categId, 4);
+    EXPECT_EQ(full.listPrice, 150.0);
+    EXPECT_EQ(full.standardPrice, 80.5);
+
+    const PricingProduct odd =
+        product(R"({"id": 1, "product_tmpl_id": 2, "categ_id": false, "lst_price": null, "standard_price": "3"})")
+            .pricing();
+    EXPECT_EQ(odd.categId, std::nullopt);
+    EXPECT_EQ(odd.listPrice, 0.0);
+    EXPECT_EQ(odd.standardPrice, 0.0);
+
+    EXPECT_THROW(product(R"({"id": 1})").pricing(), JsonTypeError);
+    EXPECT_THROW(product(R"({"id": 1.0, "product_tmpl_id": 2})").pricing(), JsonTypeError);
+    EXPECT_THROW(product(R"({"id": 1, "product_tmpl_id": false})").pricing(), JsonTypeError);
+}
+
 TEST(ProductRecord, CopiesShareTheMapAndOutliveTheSource) {
     Json map = Json::parse(R"({"id": 5, "name": "Tea"})");
     const Product first(map);

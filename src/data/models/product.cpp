@@ -79,10 +79,14 @@ std::vector<ProductPackaging> Product::packagings() const {
         throw JsonTypeError(std::string("type error: \"packagings\" must be a list of maps, got ") +
                             value->type_name());
     }
-    for (const Json& map : JsonRead::listOfMaps(*m_data, "packagings")) {
-        result.emplace_back(map);
+    for (Json& map : JsonRead::listOfMaps(*m_data, "packagings")) {
+        result.emplace_back(std::move(map));
     }
     return result;
+}
+
+PricingProduct Product::pricing() const {
+    return PricingProduct::fromJson(*m_data);
 }
 
 }  // namespace corvel

@@ -8,6 +8,7 @@
 
 #include "core/json.h"
 #include "data/models/product_packaging.h"
+#include "domain/pricing/pricing_product.h"
 
 namespace corvel {
 
@@ -41,6 +42,9 @@ public:
 
     // Absent, null or false: no packagings. Any other value must be a list of maps (JsonTypeError otherwise).
     std::vector<ProductPackaging> packagings() const;
+
+    // The product as the pricelist rules see it; strict on the id and the template id.
+    PricingProduct pricing() const;
 
 private:
     std::shared_ptr<const Json> m_data;

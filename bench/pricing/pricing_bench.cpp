@@ -82,7 +82,8 @@ PricelistEngine pricelists() {
     base.base = "standard_price";
     base.priceMarkup = 60;
     items.push_back(base);
-    return PricelistEngine(std::move(items), {{1, "1/"}, {2, "1/2/"}, {3, "1/2/3/"}, {4, "1/4/"}});
+    return PricelistEngine(std::move(items),
+                           std::map<int64_t, std::string>{{1, "1/"}, {2, "1/2/"}, {3, "1/2/3/"}, {4, "1/4/"}});
 }
 
 struct CartLine {

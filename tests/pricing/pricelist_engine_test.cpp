@@ -74,7 +74,8 @@ PricelistEngine makeEngine() {
     for (const Json& item : items) {
         rules.push_back(PricelistItemDef::fromJson(item));
     }
-    return PricelistEngine(std::move(rules), {{1, "1/"}, {2, "1/2/"}, {7, "1/2/7/"}, {20, "1/20/"}});
+    return PricelistEngine(std::move(rules),
+                           std::map<int64_t, std::string>{{1, "1/"}, {2, "1/2/"}, {7, "1/2/7/"}, {20, "1/20/"}});
 }
 
 // P in category 1/2/7/, Q in 1/20/, R without category, S in a category without a known path.
@@ -133,6 +134,12 @@ TEST(PricelistEngine, PricesByTheFirstApplicableRule) {
         EXPECT_NEAR(engine.price(c.pricelist, c.product, kT.addMSecs(c.offsetMs), c.quantity), c.expected, 1e-9)
             << c.name;
     }
+}
+
+TEST(PricelistEngine, TakesTheBootstrapPaths) {
+    const PricelistEngine engine(makeEngine().items(), std::map<int64_t, QString>{{2, "1/2/"}, {7, "1/2/7/"}});
+    EXPECT_NEAR(engine.price(5, kP, kT, 1), 5, 1e-9);
+    EXPECT_NEAR(engine.price(5, kQ, kT, 1), 99, 1e-9);
 }
 
 TEST(PricelistEngine, DepthIsCountedFromTheCaller) {

@@ -10,7 +10,18 @@ namespace {
 const std::string kNoPath(1, '\0');
 const std::string kEmptyPath;
 
+std::map<int64_t, std::string> utf8Paths(const std::map<int64_t, QString>& paths) {
+    std::map<int64_t, std::string> converted;
+    for (const auto& [id, path] : paths) {
+        converted.emplace(id, path.toStdString());
+    }
+    return converted;
+}
+
 }  // namespace
+
+PricelistEngine::PricelistEngine(std::vector<PricelistItemDef> items, const std::map<int64_t, QString>& categoryPaths)
+    : PricelistEngine(std::move(items), utf8Paths(categoryPaths)) {}
 
 PricelistEngine::PricelistEngine(std::vector<PricelistItemDef> items, std::map<int64_t, std::string> categoryPaths)
     : m_items(std::move(items)), m_categoryPaths(std::move(categoryPaths)) {

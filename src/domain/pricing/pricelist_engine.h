@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,6 +23,8 @@ public:
 
     // items: every pricelist's rules in server order; categoryPaths: product category id -> "parent_path".
     PricelistEngine(std::vector<PricelistItemDef> items, std::map<int64_t, std::string> categoryPaths);
+    // The same from the bootstrap's paths, held as QString there.
+    PricelistEngine(std::vector<PricelistItemDef> items, const std::map<int64_t, QString>& categoryPaths);
 
     // The list price without a pricelist, without an applicable rule, or beyond maxDepth.
     double price(std::optional<int64_t> pricelistId, const PricingProduct& product, const QDateTime& nowUtc,

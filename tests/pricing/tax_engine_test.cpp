@@ -211,3 +211,192 @@ TEST(TaxEngine, FixesTaxIncludedPrices) {
     EXPECT_EQ(engine.fixTaxIncludedPrice(taxes({2}), taxes({2}), "round_per_line", 120.004, 0.01), 120.004);
     EXPECT_EQ(engine.fixTaxIncludedPrice(taxes({1}), taxes({3}), "round_per_line", 120.004, 0.01), 120.004);
 }
+
+namespace {
+
+// Results the server publishes for its own tax computation, which ours must reproduce.
+struct ServerCase {
+    const char* name;
+    std::vector<TaxDef> taxes;  // also the engine's taxes, for group children
+    std::vector<int64_t> applied;
+    double priceUnit;
+    double quantity;
+    double step;
+    bool perLine;
+    double totalExcluded;
+    double totalIncluded;
+    std::vector<std::pair<double, double>> baseAndAmount;
+    double tolerance = kEps;
+};
+
+const std::vector<ServerCase>& serverCases() {
+    static const std::vector<ServerCase> cases = {
+        {"ordering: division, then a group of fixed and percent",
+         {ofType(1, "division", 10, 1), ofType(2, "fixed", 10, 2), percent(3, 10, 3), group(4, {2, 3}, 4)},
+         {4, 1},
+         200,
+         1,
+         0.01,
+         true,
+         200,
+         252.22,
+         {{200, 22.22}, {200, 10}, {200, 20}}},
+        {"included 8 and 0 per line",
+         {included(percent(1, 8)), included(percent(2, 0))},
+         {1, 2},
+         124.40,
+         1,
+         0.01,
+         true,
+         115.19,
+         124.40,
+         {{115.19, 9.21}, {115.19, 0}}},
+        {"included 8 and 0 globally",
+         {included(percent(1, 8)), included(percent(2, 0))},
+         {1, 2},
+         124.40,
+         1,
+         0.01,
+         false,
+         115.185185,
+         124.40,
+         {{115.185185, 9.214815}, {115.185185, 0}},
+         1e-6},
+        {"excluded 15 before included 5.5",
+         {percent(1, 15), included(percent(2, 5.5))},
+         {1, 2},
+         2300,
+         1,
+         0.01,
+         true,
+         2180.09,
+         2627.01,
+         {{2180.09, 327.01}, {2180.09, 119.91}}},
+        {"included 5 at step 0.05", {included(percent(1, 5))}, {1}, 50, 1, 0.05, true, 47.6, 50, {{47.6, 2.4}}},
+        {"included 12 per line", {included(percent(1, 12))}, {1}, 52.5, 1, 0.01, true, 46.87, 52.5, {{46.87, 5.63}}},
+        {"included 12 globally",
+         {included(percent(1, 12))},
+         {1},
+         52.5,
+         1,
+         0.01,
+         false,
+         46.875,
+         52.5,
+         {{46.875, 5.625}}},
+        {"withholding, then a tax in the base of the next",
+         {percent(1, -20), inBase(percent(2, 4)), percent(3, 22)},
+         {1, 2, 3},
+         50,
+         1,
+         0.01,
+         true,
+         50,
+         53.44,
+         {{50, -10}, {50, 2}, {52, 11.44}}},
+        {"included division of 100",
+         {included(ofType(1, "division", 100))},
+         {1},
+         100,
+         1,
+         0.01,
+         true,
+         0,
+         100,
+         {{0, 100}}},
+        {"included fixed in the base on a zero price",
+         {inBase(included(ofType(1, "fixed", 0.05)))},
+         {1},
+         0,
+         1,
+         0.01,
+         true,
+         -0.05,
+         0,
+         {{-0.05, 0.05}}},
+        {"two taxes in the base chain",
+         {inBase(percent(1, 6)), percent(2, 6), percent(3, 3)},
+         {1, 2, 3},
+         100,
+         1,
+         0.01,
+         false,
+         100,
+         115.54,
+         {{100, 6}, {106, 6.36}, {106, 3.18}}},
+        {"five excluded divisions",
+         {ofType(1, "division", 5), ofType(2, "division", 3), ofType(3, "division", 0.65), ofType(4, "division", 9),
+          ofType(5, "division", 15)},
+         {1, 2, 3, 4, 5},
+         32.33,
+         1,
+         0.01,
+         false,
+         32.33,
+         48.00297,
+         {{32.33, 2.400148}, {32.33, 1.440089}, {32.33, 0.312019}, {32.33, 4.320267}, {32.33, 7.200445}},
+         1e-6},
+        {"five included divisions",
+         {included(ofType(1, "division", 5)), included(ofType(2, "division", 3)), included(ofType(3, "division", 0.65)),
+          included(ofType(4, "division", 9)), included(ofType(5, "division", 15))},
+         {1, 2, 3, 4, 5},
+         48,
+         1,
+         0.01,
+         false,
+         32.328,
+         48,
+         {{32.328, 2.4}, {32.328, 1.44}, {32.328, 0.312}, {32.328, 4.32}, {32.328, 7.2}},
+         1e-6},
+        {"fixed, percent, fixed",
+         {ofType(1, "fixed", 1), percent(2, 21), ofType(3, "fixed", 2)},
+         {1, 2, 3},
+         20,
+         5,
+         0.01,
+         false,
+         100,
+         136,
+         {{100, 5}, {100, 21}, {100, 10}}},
+        {"fixed in the base of an included percent",
+         {inBase(ofType(1, "fixed", 1)), included(percent(2, 21)), ofType(3, "fixed", 2)},
+         {1, 2, 3},
+         120,
+         1,
+         0.01,
+         false,
+         99,
+         123,
+         {{99, 1}, {100, 21}, {100, 2}}},
+        {"included percent in the base of a fixed",
+         {ofType(1, "fixed", 1), inBase(included(percent(2, 21))), ofType(3, "fixed", 2)},
+         {1, 2, 3},
+         121,
+         1,
+         0.01,
+         false,
+         100,
+         124,
+         {{100, 1}, {100, 21}, {121, 2}}},
+    };
+    return cases;
+}
+
+}  // namespace
+
+TEST(TaxEngine, MatchesTheServersPublishedResults) {
+    for (const ServerCase& c : serverCases()) {
+        SCOPED_TRACE(c.name);
+        const TaxEngine engine(c.taxes);
+        const TaxComputation r =
+            engine.computeTaxDetails(engine.resolve(c.applied), c.perLine ? "round_per_line" : "round_globally",
+                                     c.priceUnit, c.quantity, c.step);
+        EXPECT_NEAR(r.totalExcluded, c.totalExcluded, c.tolerance);
+        EXPECT_NEAR(r.totalIncluded, c.totalIncluded, c.tolerance);
+        ASSERT_EQ(r.taxes.size(), c.baseAndAmount.size());
+        for (size_t i = 0; i < r.taxes.size(); ++i) {
+            EXPECT_NEAR(r.taxes[i].base, c.baseAndAmount[i].first, c.tolerance) << i;
+            EXPECT_NEAR(r.taxes[i].amount, c.baseAndAmount[i].second, c.tolerance) << i;
+        }
+    }
+}

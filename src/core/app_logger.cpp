@@ -26,7 +26,7 @@ QCoro::Task<void> AppLogger::init() {
 
 void AppLogger::deleteOldFiles() {
     namespace fs = std::filesystem;
-    const fs::path folder(m_directory.toStdString());
+    const fs::path folder(QFile::encodeName(m_directory).toStdString());
     std::error_code ec;
     fs::create_directories(folder, ec);  // a failure shows up as a listing failure just below
     const QDateTime cutoff = m_clock.nowLocal().addDays(-m_keepDays);
@@ -40,7 +40,7 @@ void AppLogger::deleteOldFiles() {
         if (entryError || !fs::is_regular_file(status)) {
             continue;
         }
-        const QString path = QString::fromStdString(it->path().string());
+        const QString path = QFile::decodeName(QByteArray::fromStdString(it->path().string()));
         if (!path.endsWith(QStringLiteral(".log"), Qt::CaseSensitive)) {
             continue;
         }

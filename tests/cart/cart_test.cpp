@@ -145,6 +145,8 @@ TEST(CartLine, DisplayNameAndJson) {
     EXPECT_EQ(json["discount_barcode"], "D1");
     EXPECT_EQ(json["name"], "   ");
 
-    const CartLine named(product(1, 5), 1, {.customName = "  Birthday cake "});
+    CartLineOptions options;
+    options.customName = "  Birthday cake ";
+    const CartLine named(product(1, 5), 1, options);
     EXPECT_EQ(named.displayName(), "Birthday cake");
 }

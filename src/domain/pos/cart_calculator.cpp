@@ -1,6 +1,7 @@
 #include "domain/pos/cart_calculator.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/float_round.h"
 #include "core/json_read.h"
@@ -109,8 +110,13 @@ CartTotals CartCalculator::_compute(const Cart& cart, const std::vector<RewardLi
         inputs.push_back(TaxLineInput{price, line.qty, line.discount, std::move(taxes.mapped)});
     }
     for (const RewardLineCalc& reward : rewards) {
+        // A reward must point at a cart line, never at another reward or outside the cart.
+        if (reward.targetLines.empty() || reward.targetLines.front() < 0 ||
+            static_cast<size_t>(reward.targetLines.front()) >= cart.lines.size()) {
+            throw std::out_of_range("reward line " + reward.key + " targets no cart line");
+        }
         const size_t target = static_cast<size_t>(reward.targetLines.front());
-        inputs.push_back(TaxLineInput{reward.unitPrice, reward.qty, 0, inputs.at(target).taxes});
+        inputs.push_back(TaxLineInput{reward.unitPrice, reward.qty, 0, inputs[target].taxes});
     }
 
     const PosConfigInfo& config = m_boot.config();

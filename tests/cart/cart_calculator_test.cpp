@@ -289,3 +289,17 @@ TEST_F(LoyaltyCarts, ASaleThatReturnsGoodsEarnsAndReturnsButGetsNoReward) {
     m_cart.loyaltyPoints.reset();
     EXPECT_NEAR(withRequests({}).loyalty->returned, 10, kCent);
 }
+
+TEST_F(LoyaltyCarts, ARewardLineMustTargetACartLine) {
+    RewardLineCalc stray;
+    stray.key = "R10-1";
+    stray.targetLines = {2};
+    stray.qty = 1;
+    stray.unitPrice = -1;
+    EXPECT_THROW(m_calc._compute(m_cart, {stray}), std::out_of_range);
+    stray.targetLines = {1};
+    const CartTotals totals = m_calc._compute(m_cart, {stray});
+    EXPECT_EQ(taxIds(totals.rewardLines.at(0).taxes), (std::vector<int64_t>{2}));
+    EXPECT_NEAR(totals.discountTotal, 1, kCent);
+    EXPECT_FALSE(totals.loyalty.has_value());
+}

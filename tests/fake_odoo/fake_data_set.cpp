@@ -13,19 +13,19 @@ namespace {
 
 const Json kNull;
 
-constexpr std::array kFrenchNouns = {"Café",     "Thé vert",  "Huile d'olive", "Farine",    "Sucre",    "Lait",
-                                     "Yaourt",   "Fromage",   "Pain complet",  "Biscuits",  "Chocolat", "Savon",
-                                     "Shampooing", "Lessive", "Éponge",        "Bougie",    "Riz",      "Pâtes",
-                                     "Confiture", "Miel",     "Olives",        "Sardines",  "Eau minérale", "Jus d'orange"};
-constexpr std::array kFrenchQualifiers = {"bio",    "extra",  "nature",     "premium", "familial", "léger",
-                                          "au citron", "à la menthe", "doux", "classique", "fermier", "artisanal"};
-constexpr std::array kArabicNouns = {"حليب",  "شاي أخضر", "زيت الزيتون", "دقيق", "سكر",  "قهوة",
-                                     "جبن",   "خبز",      "عسل",        "أرز",  "صابون", "عصير برتقال"};
+constexpr std::array kFrenchNouns = {
+    "Café",         "Thé vert", "Huile d'olive", "Farine", "Sucre",      "Lait",     "Yaourt",       "Fromage",
+    "Pain complet", "Biscuits", "Chocolat",      "Savon",  "Shampooing", "Lessive",  "Éponge",       "Bougie",
+    "Riz",          "Pâtes",    "Confiture",     "Miel",   "Olives",     "Sardines", "Eau minérale", "Jus d'orange"};
+constexpr std::array kFrenchQualifiers = {"bio",       "extra",       "nature", "premium",   "familial", "léger",
+                                          "au citron", "à la menthe", "doux",   "classique", "fermier",  "artisanal"};
+constexpr std::array kArabicNouns = {"حليب", "شاي أخضر", "زيت الزيتون", "دقيق", "سكر",   "قهوة",
+                                     "جبن",  "خبز",      "عسل",         "أرز",  "صابون", "عصير برتقال"};
 constexpr std::array kArabicQualifiers = {"طبيعي", "ممتاز", "عائلي", "بالنعناع", "كلاسيكي", "بلدي"};
-constexpr std::array kFirstNames = {"Yasmine", "Karim",  "Sophie", "Omar",  "Fatima", "Hugo",   "Leïla",
-                                    "Mehdi",   "Claire", "Nadia", "Julien", "Salma", "Amine",  "Chloé"};
-constexpr std::array kLastNames = {"Benali", "El Idrissi", "Martin", "Alaoui",  "Dubois", "Tazi",
-                                   "Lefèvre", "Bennani",   "Moreau", "Chraibi", "Garnier", "Fassi"};
+constexpr std::array kFirstNames = {"Yasmine", "Karim",  "Sophie", "Omar",   "Fatima", "Hugo",  "Leïla",
+                                    "Mehdi",   "Claire", "Nadia",  "Julien", "Salma",  "Amine", "Chloé"};
+constexpr std::array kLastNames = {"Benali",  "El Idrissi", "Martin", "Alaoui",  "Dubois",  "Tazi",
+                                   "Lefèvre", "Bennani",    "Moreau", "Chraibi", "Garnier", "Fassi"};
 constexpr std::array kArabicNames = {"سعاد العلوي", "محمد الفاسي", "خديجة بناني", "يوسف التازي", "مريم الشرايبي"};
 constexpr std::array kCities = {"Casablanca", "Rabat", "Marrakech", "Fès", "Tanger", "Agadir", "Lyon", "Paris"};
 
@@ -40,7 +40,7 @@ double cents(double v) {
 }
 
 Json makeTax(int64_t id, const char* name, const char* type, double amount, bool included, int64_t group,
-         const char* groupName, int sequence, Json children = Json::array(), bool includeBase = false) {
+             const char* groupName, int sequence, Json children = Json::array(), bool includeBase = false) {
     return Json{{"id", id},
                 {"name", name},
                 {"amount_type", type},
@@ -114,8 +114,8 @@ void FakeDataSet::makeReferenceData() {
                  {"company_registry", "RC 123456"},
                  {"logo", png(64, 0x0F766E, 7)},
                  {"tax_calculation_rounding_method", "round_per_line"}};
-    m_currency = {{"id", 1},     {"name", "MAD"},       {"symbol", "DH"},
-                  {"position", "after"}, {"rounding", 0.01}, {"decimal_places", 2}};
+    m_currency = {{"id", 1},          {"name", "MAD"},      {"symbol", "DH"}, {"position", "after"},
+                  {"rounding", 0.01}, {"decimal_places", 2}};
 
     m_taxes = Json::array({makeTax(1, "TVA 20% TTC", "percent", 20, true, 1, "TVA 20%", 10),
                            makeTax(2, "TVA 10%", "percent", 10, false, 2, "TVA 10%", 10),
@@ -126,23 +126,36 @@ void FakeDataSet::makeReferenceData() {
                            makeTax(7, "TVA 0% export", "percent", 0, false, 5, "Exonéré", 10),
                            makeTax(8, "Timbre 7%", "division", 7, false, 6, "Timbre", 20)});
 
-    m_fiscalPositions = Json::array(
-        {{{"id", 1}, {"name", "Export"}, {"tax_map", {{"1", {7}}, {"2", {7}}, {"3", {7}}, {"5", {7}}}}},
-         {{"id", 2}, {"name", "Client professionnel (HT)"}, {"tax_map", {{"1", {5}}}}},
-         {{"id", 3}, {"name", "Exonération TVA 10%"}, {"tax_map", {{"2", Json::array()}}}}});
+    m_fiscalPositions =
+        Json::array({{{"id", 1}, {"name", "Export"}, {"tax_map", {{"1", {7}}, {"2", {7}}, {"3", {7}}, {"5", {7}}}}},
+                     {{"id", 2}, {"name", "Client professionnel (HT)"}, {"tax_map", {{"1", {5}}}}},
+                     {{"id", 3}, {"name", "Exonération TVA 10%"}, {"tax_map", {{"2", Json::array()}}}}});
 
     m_pricelists = Json::array({{{"id", 1}, {"name", "Tarif public"}},
                                 {{"id", 2}, {"name", "Tarif revendeur"}},
                                 {{"id", 3}, {"name", "Promotions"}},
                                 {{"id", 4}, {"name", "Grossiste (sur revendeur)"}}});
     auto item = [](int64_t id, int64_t pl, const char* appliedOn, const char* compute) {
-        return Json{{"id", id},           {"pricelist_id", pl},       {"applied_on", appliedOn},
-                    {"product_tmpl_id", false}, {"product_id", false}, {"categ_id", false},
-                    {"min_quantity", 0},  {"date_start", false},      {"date_end", false},
-                    {"compute_price", compute}, {"base", "list_price"}, {"base_pricelist_id", false},
-                    {"fixed_price", 0},   {"percent_price", 0},       {"price_discount", 0},
-                    {"price_markup", 0},  {"price_round", 0},         {"price_surcharge", 0},
-                    {"price_min_margin", 0}, {"price_max_margin", 0}};
+        return Json{{"id", id},
+                    {"pricelist_id", pl},
+                    {"applied_on", appliedOn},
+                    {"product_tmpl_id", false},
+                    {"product_id", false},
+                    {"categ_id", false},
+                    {"min_quantity", 0},
+                    {"date_start", false},
+                    {"date_end", false},
+                    {"compute_price", compute},
+                    {"base", "list_price"},
+                    {"base_pricelist_id", false},
+                    {"fixed_price", 0},
+                    {"percent_price", 0},
+                    {"price_discount", 0},
+                    {"price_markup", 0},
+                    {"price_round", 0},
+                    {"price_surcharge", 0},
+                    {"price_min_margin", 0},
+                    {"price_max_margin", 0}};
     };
     Json items = Json::array();
     Json i1 = item(1, 2, "0_product_variant", "fixed");
@@ -183,19 +196,28 @@ void FakeDataSet::makeReferenceData() {
     int64_t nextId = 1;
     for (size_t r = 0; r < roots.size(); ++r) {
         const int64_t rootId = nextId++;
-        m_posCategories.push_back({{"id", rootId}, {"name", roots[r]}, {"parent_id", false}, {"sequence", r + 1},
+        m_posCategories.push_back({{"id", rootId},
+                                   {"name", roots[r]},
+                                   {"parent_id", false},
+                                   {"sequence", r + 1},
                                    {"color", static_cast<int>(r) + 1}});
         m_productCategories.push_back({{"id", rootId}, {"parent_path", std::to_string(rootId) + "/"}});
         for (size_t m = 0; m < mids.size(); ++m) {
             const int64_t midId = nextId++;
-            m_posCategories.push_back({{"id", midId}, {"name", std::string(roots[r]) + " / " + mids[m]},
-                                       {"parent_id", rootId}, {"sequence", m + 1}, {"color", 0}});
+            m_posCategories.push_back({{"id", midId},
+                                       {"name", std::string(roots[r]) + " / " + mids[m]},
+                                       {"parent_id", rootId},
+                                       {"sequence", m + 1},
+                                       {"color", 0}});
             m_productCategories.push_back(
                 {{"id", midId}, {"parent_path", std::to_string(rootId) + "/" + std::to_string(midId) + "/"}});
             for (size_t l = 0; l < leaves.size(); ++l) {
                 const int64_t leafId = nextId++;
-                m_posCategories.push_back({{"id", leafId}, {"name", leaves[l]}, {"parent_id", midId},
-                                           {"sequence", l + 1}, {"color", static_cast<int>(l) + 5}});
+                m_posCategories.push_back({{"id", leafId},
+                                           {"name", leaves[l]},
+                                           {"parent_id", midId},
+                                           {"sequence", l + 1},
+                                           {"color", static_cast<int>(l) + 5}});
                 m_productCategories.push_back({{"id", leafId},
                                                {"parent_path", std::to_string(rootId) + "/" + std::to_string(midId) +
                                                                    "/" + std::to_string(leafId) + "/"}});
@@ -204,75 +226,128 @@ void FakeDataSet::makeReferenceData() {
         }
     }
 
-    m_paymentMethods = Json::array(
-        {{{"id", 1}, {"name", "Espèces"}, {"type", "cash"}, {"is_cash_count", true}, {"supported", true},
-          {"terminal", false}, {"terminal_logo", false}, {"split_transactions", false}},
-         {{"id", 2}, {"name", "Virement bancaire"}, {"type", "bank"}, {"is_cash_count", false}, {"supported", true},
-          {"terminal", false}, {"terminal_logo", false}, {"split_transactions", false}},
-         {{"id", 3}, {"name", "Carte bancaire"}, {"type", "bank"}, {"is_cash_count", false}, {"supported", true},
-          {"terminal", "payzone"}, {"terminal_logo", m_terminalLogo}, {"split_transactions", false}},
-         {{"id", 4}, {"name", "Compte client"}, {"type", "pay_later"}, {"is_cash_count", false}, {"supported", true},
-          {"terminal", false}, {"terminal_logo", false}, {"split_transactions", true}}});
+    m_paymentMethods = Json::array({{{"id", 1},
+                                     {"name", "Espèces"},
+                                     {"type", "cash"},
+                                     {"is_cash_count", true},
+                                     {"supported", true},
+                                     {"terminal", false},
+                                     {"terminal_logo", false},
+                                     {"split_transactions", false}},
+                                    {{"id", 2},
+                                     {"name", "Virement bancaire"},
+                                     {"type", "bank"},
+                                     {"is_cash_count", false},
+                                     {"supported", true},
+                                     {"terminal", false},
+                                     {"terminal_logo", false},
+                                     {"split_transactions", false}},
+                                    {{"id", 3},
+                                     {"name", "Carte bancaire"},
+                                     {"type", "bank"},
+                                     {"is_cash_count", false},
+                                     {"supported", true},
+                                     {"terminal", "payzone"},
+                                     {"terminal_logo", m_terminalLogo},
+                                     {"split_transactions", false}},
+                                    {{"id", 4},
+                                     {"name", "Compte client"},
+                                     {"type", "pay_later"},
+                                     {"is_cash_count", false},
+                                     {"supported", true},
+                                     {"terminal", false},
+                                     {"terminal_logo", false},
+                                     {"split_transactions", true}}});
 
     m_cashRounding = {{"rounding", 0.05}, {"rounding_method", "HALF-UP"}, {"strategy", "add_invoice_line"}};
 
-    m_loyalty = {
-        {"available", true},
-        {"programs",
-         Json::array({{{"id", 1},
-                       {"name", "Carte fidélité Corvel"},
-                       {"point_name", "Points"},
-                       {"rules", Json::array({{{"id", 1}, {"mode", "money"}, {"amount", 1}, {"minimum_qty", 0},
-                                               {"minimum_amount", 10}, {"tax_mode", "incl"}, {"all_products", true},
-                                               {"product_ids", Json::array()}}})},
-                       {"rewards", Json::array({{{"id", 1},
-                                                 {"description", "Remise de 10 DH"},
-                                                 {"type", "discount"},
-                                                 {"required_points", 100},
-                                                 {"clear_wallet", false},
-                                                 {"discount", 10},
-                                                 {"discount_mode", "per_order"},
-                                                 {"applicability", "order"},
-                                                 {"max_amount", 0},
-                                                 {"all_discount_products", true},
-                                                 {"discount_product_ids", Json::array()},
-                                                 {"reward_product_ids", Json::array()},
-                                                 {"reward_product_qty", 1},
-                                                 {"discount_line_product_id", 2}},
-                                                {{"id", 2},
-                                                 {"description", "5 % sur la commande"},
-                                                 {"type", "discount"},
-                                                 {"required_points", 200},
-                                                 {"clear_wallet", false},
-                                                 {"discount", 5},
-                                                 {"discount_mode", "percent"},
-                                                 {"applicability", "order"},
-                                                 {"max_amount", 50},
-                                                 {"all_discount_products", true},
-                                                 {"discount_product_ids", Json::array()},
-                                                 {"reward_product_ids", Json::array()},
-                                                 {"reward_product_qty", 1},
-                                                 {"discount_line_product_id", 2}}})}}})}};
+    m_loyalty = {{"available", true},
+                 {"programs", Json::array({{{"id", 1},
+                                            {"name", "Carte fidélité Corvel"},
+                                            {"point_name", "Points"},
+                                            {"rules", Json::array({{{"id", 1},
+                                                                    {"mode", "money"},
+                                                                    {"amount", 1},
+                                                                    {"minimum_qty", 0},
+                                                                    {"minimum_amount", 10},
+                                                                    {"tax_mode", "incl"},
+                                                                    {"all_products", true},
+                                                                    {"product_ids", Json::array()}}})},
+                                            {"rewards", Json::array({{{"id", 1},
+                                                                      {"description", "Remise de 10 DH"},
+                                                                      {"type", "discount"},
+                                                                      {"required_points", 100},
+                                                                      {"clear_wallet", false},
+                                                                      {"discount", 10},
+                                                                      {"discount_mode", "per_order"},
+                                                                      {"applicability", "order"},
+                                                                      {"max_amount", 0},
+                                                                      {"all_discount_products", true},
+                                                                      {"discount_product_ids", Json::array()},
+                                                                      {"reward_product_ids", Json::array()},
+                                                                      {"reward_product_qty", 1},
+                                                                      {"discount_line_product_id", 2}},
+                                                                     {{"id", 2},
+                                                                      {"description", "5 % sur la commande"},
+                                                                      {"type", "discount"},
+                                                                      {"required_points", 200},
+                                                                      {"clear_wallet", false},
+                                                                      {"discount", 5},
+                                                                      {"discount_mode", "percent"},
+                                                                      {"applicability", "order"},
+                                                                      {"max_amount", 50},
+                                                                      {"all_discount_products", true},
+                                                                      {"discount_product_ids", Json::array()},
+                                                                      {"reward_product_ids", Json::array()},
+                                                                      {"reward_product_qty", 1},
+                                                                      {"discount_line_product_id", 2}}})}}})}};
 
-    m_nomenclature = {
-        {"name", "Nomenclature Corvel"},
-        {"upc_ean_conv", "always"},
-        {"rules", Json::array({
-                      {{"name", "Caissier"}, {"sequence", 10}, {"type", "cashier"}, {"encoding", "any"},
-                       {"pattern", "041"}, {"alias", "0"}},
-                      {{"name", "Client"}, {"sequence", 20}, {"type", "client"}, {"encoding", "any"},
-                       {"pattern", "042"}, {"alias", "0"}},
-                      {{"name", "Remise"}, {"sequence", 30}, {"type", "discount"}, {"encoding", "any"},
-                       {"pattern", "22{NN}"}, {"alias", "0"}},
-                      {{"name", "Article au poids"}, {"sequence", 40}, {"type", "weight"}, {"encoding", "ean13"},
-                       {"pattern", "21.....{NNDDD}"}, {"alias", "0"}},
-                      {{"name", "Article à prix"}, {"sequence", 50}, {"type", "price"}, {"encoding", "ean13"},
-                       {"pattern", "23.....{NNNDD}"}, {"alias", "0"}},
-                      {{"name", "Ancien code"}, {"sequence", 60}, {"type", "alias"}, {"encoding", "any"},
-                       {"pattern", "ALIAS4"}, {"alias", ean13("611000000004")}},
-                      {{"name", "Article"}, {"sequence", 90}, {"type", "product"}, {"encoding", "any"},
-                       {"pattern", ".*"}, {"alias", "0"}},
-                  })}};
+    m_nomenclature = {{"name", "Nomenclature Corvel"},
+                      {"upc_ean_conv", "always"},
+                      {"rules", Json::array({
+                                    {{"name", "Caissier"},
+                                     {"sequence", 10},
+                                     {"type", "cashier"},
+                                     {"encoding", "any"},
+                                     {"pattern", "041"},
+                                     {"alias", "0"}},
+                                    {{"name", "Client"},
+                                     {"sequence", 20},
+                                     {"type", "client"},
+                                     {"encoding", "any"},
+                                     {"pattern", "042"},
+                                     {"alias", "0"}},
+                                    {{"name", "Remise"},
+                                     {"sequence", 30},
+                                     {"type", "discount"},
+                                     {"encoding", "any"},
+                                     {"pattern", "22{NN}"},
+                                     {"alias", "0"}},
+                                    {{"name", "Article au poids"},
+                                     {"sequence", 40},
+                                     {"type", "weight"},
+                                     {"encoding", "ean13"},
+                                     {"pattern", "21.....{NNDDD}"},
+                                     {"alias", "0"}},
+                                    {{"name", "Article à prix"},
+                                     {"sequence", 50},
+                                     {"type", "price"},
+                                     {"encoding", "ean13"},
+                                     {"pattern", "23.....{NNNDD}"},
+                                     {"alias", "0"}},
+                                    {{"name", "Ancien code"},
+                                     {"sequence", 60},
+                                     {"type", "alias"},
+                                     {"encoding", "any"},
+                                     {"pattern", "ALIAS4"},
+                                     {"alias", ean13("611000000004")}},
+                                    {{"name", "Article"},
+                                     {"sequence", 90},
+                                     {"type", "product"},
+                                     {"encoding", "any"},
+                                     {"pattern", ".*"},
+                                     {"alias", "0"}},
+                                })}};
 
     auto config = [&](int64_t id, const char* name, bool enabled) {
         return Json{{"id", id},
@@ -379,8 +454,8 @@ void FakeDataSet::makeProducts(int count) {
         const int day = 1 + (i * 7) % 28;
         const int month = 1 + (i * 5) % 12;
         const int year = i % 2 ? 2025 : 2026;
-        p.writeDate = std::to_string(year) + "-" + two(month) + "-" + two(day) + " " + two(i % 24) + ":" +
-                      two(i % 60) + ":00";
+        p.writeDate =
+            std::to_string(year) + "-" + two(month) + "-" + two(day) + " " + two(i % 24) + ":" + two(i % 60) + ":00";
         p.stockOnHand = p.isStorable ? static_cast<double>(below(200)) : 0;
         m_products.push_back(std::move(p));
     }

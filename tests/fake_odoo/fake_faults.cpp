@@ -8,11 +8,17 @@ namespace corvel::fake {
 
 namespace {
 
-const std::vector<std::pair<std::string, Fault::Kind>> kKinds = {
-    {"delay", Fault::Kind::delay},       {"status", Fault::Kind::status},   {"body", Fault::Kind::body},
-    {"rpc_error", Fault::Kind::rpcError}, {"refusal", Fault::Kind::refusal}, {"result", Fault::Kind::result},
-    {"patch", Fault::Kind::patch},       {"close", Fault::Kind::close},     {"close_after", Fault::Kind::closeAfter},
-    {"exit", Fault::Kind::exit},         {"exit_after", Fault::Kind::exitAfter}};
+const std::vector<std::pair<std::string, Fault::Kind>> kKinds = {{"delay", Fault::Kind::delay},
+                                                                 {"status", Fault::Kind::status},
+                                                                 {"body", Fault::Kind::body},
+                                                                 {"rpc_error", Fault::Kind::rpcError},
+                                                                 {"refusal", Fault::Kind::refusal},
+                                                                 {"result", Fault::Kind::result},
+                                                                 {"patch", Fault::Kind::patch},
+                                                                 {"close", Fault::Kind::close},
+                                                                 {"close_after", Fault::Kind::closeAfter},
+                                                                 {"exit", Fault::Kind::exit},
+                                                                 {"exit_after", Fault::Kind::exitAfter}};
 
 Fault::Kind kindOf(const std::string& name) {
     for (const auto& [text, kind] : kKinds) {
@@ -69,8 +75,9 @@ int toInt(const std::string& text) {
 
 std::optional<QByteArray> Fault::bodyPreset(const std::string& name) {
     if (name == "html") {
-        return QByteArray("<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>"
-                          "<body><h1>Bad Gateway</h1><p>nginx</p></body></html>\n");
+        return QByteArray(
+            "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>"
+            "<body><h1>Bad Gateway</h1><p>nginx</p></body></html>\n");
     }
     if (name == "json_array") {
         return QByteArray(R"([{"jsonrpc":"2.0","id":1,"result":true}])");
@@ -209,13 +216,19 @@ Fault Fault::fromText(const std::string& text) {
 
 Json Fault::toJson() const {
     Json json = {{"method", method}, {"kind", nameOf(kind)}, {"delay_ms", delayMs}, {"nth", nth},
-                 {"times", times},   {"uuid", uuid},         {"seen", seen},       {"fired", fired}};
-    if (status) json["status"] = status;
-    if (!code.empty()) json["code"] = code;
-    if (!text.empty()) json["text"] = text;
-    if (!error.is_null()) json["error"] = error;
-    if (!result.is_null()) json["result"] = result;
-    if (!body.isEmpty()) json["body_base64"] = body.toBase64().toStdString();
+                 {"times", times},   {"uuid", uuid},         {"seen", seen},        {"fired", fired}};
+    if (status)
+        json["status"] = status;
+    if (!code.empty())
+        json["code"] = code;
+    if (!text.empty())
+        json["text"] = text;
+    if (!error.is_null())
+        json["error"] = error;
+    if (!result.is_null())
+        json["result"] = result;
+    if (!body.isEmpty())
+        json["body_base64"] = body.toBase64().toStdString();
     return json;
 }
 

@@ -16,22 +16,38 @@ constexpr qsizetype kMaxBody = 256 * 1024 * 1024;
 
 QByteArray reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 411: return "Length Required";
-        case 413: return "Payload Too Large";
-        case 431: return "Request Header Fields Too Large";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 411:
+            return "Length Required";
+        case 413:
+            return "Payload Too Large";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "Status";
     }
 }
 
@@ -167,9 +183,10 @@ void FakeHttpServer::done(QSslSocket* socket) {
 }
 
 void FakeHttpServer::handle(QSslSocket* socket, const Request& request) {
-    const auto connectionHeader = request.headers.count("connection") ? request.headers.at("connection").toLower()
-                                                                      : QByteArray();
-    const bool keepAlive = request.version == "HTTP/1.1" ? connectionHeader != "close" : connectionHeader == "keep-alive";
+    const auto connectionHeader =
+        request.headers.count("connection") ? request.headers.at("connection").toLower() : QByteArray();
+    const bool keepAlive =
+        request.version == "HTTP/1.1" ? connectionHeader != "close" : connectionHeader == "keep-alive";
     QByteArray path = request.path;
     if (const qsizetype q = path.indexOf('?'); q >= 0) {
         path.truncate(q);
@@ -198,7 +215,8 @@ void FakeHttpServer::handleRpc(QSslSocket* socket, const Request& request, bool 
     }
     const Json id = body.value("id", Json());
     const Json& params = body["params"];
-    const std::string service = params.value("service", Json("")).is_string() ? params["service"].get<std::string>() : "";
+    const std::string service =
+        params.value("service", Json("")).is_string() ? params["service"].get<std::string>() : "";
     const std::string method = params.value("method", Json("")).is_string() ? params["method"].get<std::string>() : "";
     const Json args = params.value("args", Json::array());
 
@@ -263,9 +281,10 @@ void FakeHttpServer::act(QSslSocket* socket, const std::optional<Fault>& fault, 
                 respondJson(socket, Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", fault->error}}, keepAlive);
                 return;
             case Kind::refusal:
-                respondJson(socket,
-                            Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", FakeModule::refusal(fault->code, fault->text)}},
-                            keepAlive);
+                respondJson(
+                    socket,
+                    Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", FakeModule::refusal(fault->code, fault->text)}},
+                    keepAlive);
                 return;
             case Kind::result:
                 respondJson(socket, Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", fault->result}}, keepAlive);

@@ -53,8 +53,7 @@ private:
              const std::string& method, const Json& args, bool keepAlive);
     void handleControl(QSslSocket* socket, const Request& request, bool keepAlive);
     Json control(const Json& request);
-    void respond(QSslSocket* socket, int status, const QByteArray& body, const QByteArray& contentType,
-                 bool keepAlive);
+    void respond(QSslSocket* socket, int status, const QByteArray& body, const QByteArray& contentType, bool keepAlive);
     void respondJson(QSslSocket* socket, const Json& body, bool keepAlive, int status = 200);
     void done(QSslSocket* socket);
 

@@ -78,8 +78,7 @@ QString folded(const Json& value) {
 std::string minimalPdf(const std::string& title) {
     std::string stream = "BT /F1 18 Tf 72 720 Td (" + title + ") Tj ET";
     std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
         ">> >>",
         "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
@@ -158,12 +157,12 @@ const Json& FakeModule::section(const char* name) const {
 void FakeModule::initialise(bool openSession) {
     Json& state = m_store.state();
     // Every section exists from the start, so that no later insertion moves a section a caller holds.
-    for (const char* name : {"sessions", "orders", "sale_orders", "cash_moves", "partners_created", "products_created",
-                             "deleted_lines"}) {
+    for (const char* name :
+         {"sessions", "orders", "sale_orders", "cash_moves", "partners_created", "products_created", "deleted_lines"}) {
         section(name, true);
     }
-    for (const char* name : {"terminal", "terminal_outcomes", "stock_sold", "loyalty_points", "pin_failures",
-                             "counters"}) {
+    for (const char* name :
+         {"terminal", "terminal_outcomes", "stock_sold", "loyalty_points", "pin_failures", "counters"}) {
         section(name, false);
     }
     if (!m_store.isFresh() && state.contains("seed")) {
@@ -177,16 +176,16 @@ void FakeModule::initialise(bool openSession) {
     if (openSession) {
         const int64_t id = m_store.nextId("session");
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
-        section("sessions", true).push_back(
-            {{"id", id},
-             {"name", "POS/" + pad(id, 5)},
-             {"state", "opened"},
-             {"cash_register_balance_start", 500.0},
-             {"user_name", "Administrateur"},
-             {"start_at", start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()},
-             {"stop_at", false},
-             {"config_id", 1},
-             {"login_number", 0}});
+        section("sessions", true)
+            .push_back({{"id", id},
+                        {"name", "POS/" + pad(id, 5)},
+                        {"state", "opened"},
+                        {"cash_register_balance_start", 500.0},
+                        {"user_name", "Administrateur"},
+                        {"start_at", start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()},
+                        {"stop_at", false},
+                        {"config_id", 1},
+                        {"login_number", 0}});
     }
     m_store.save();
 }
@@ -280,16 +279,40 @@ Json FakeModule::object(const Json& args) {
 }
 
 Json FakeModule::module(const std::string& method, const FakeUser& user, const Json& args, const Json& kwargs) {
-    static const std::set<std::string> known = {
-        "get_server_info",   "list_configs",     "load_bootstrap",       "load_products",
-        "load_product_ids",  "load_images",      "load_stock",           "load_partners",
-        "session_login",     "get_session_state", "open_session",        "get_closing_data",
-        "close_session",     "session_report",   "cash_in_out",          "submit_order",
-        "create_sale_order", "get_order_status", "sale_order_status",    "list_orders",
-        "get_order",         "invoice_order",    "reset_order_to_draft", "refund_order",
-        "get_invoice_pdf",   "employee_login",   "search_partners",      "create_partner",
-        "create_product",    "get_loyalty_balance", "log_deleted_lines", "terminal_payment_start",
-        "terminal_payment_status", "terminal_payment_cancel"};
+    static const std::set<std::string> known = {"get_server_info",
+                                                "list_configs",
+                                                "load_bootstrap",
+                                                "load_products",
+                                                "load_product_ids",
+                                                "load_images",
+                                                "load_stock",
+                                                "load_partners",
+                                                "session_login",
+                                                "get_session_state",
+                                                "open_session",
+                                                "get_closing_data",
+                                                "close_session",
+                                                "session_report",
+                                                "cash_in_out",
+                                                "submit_order",
+                                                "create_sale_order",
+                                                "get_order_status",
+                                                "sale_order_status",
+                                                "list_orders",
+                                                "get_order",
+                                                "invoice_order",
+                                                "reset_order_to_draft",
+                                                "refund_order",
+                                                "get_invoice_pdf",
+                                                "employee_login",
+                                                "search_partners",
+                                                "create_partner",
+                                                "create_product",
+                                                "get_loyalty_balance",
+                                                "log_deleted_lines",
+                                                "terminal_payment_start",
+                                                "terminal_payment_status",
+                                                "terminal_payment_cancel"};
     if (!known.count(method)) {
         fail("builtins.AttributeError", std::string("The method '") + kModel + "." + method + "' does not exist");
     }
@@ -312,27 +335,44 @@ Json FakeModule::module(const std::string& method, const FakeUser& user, const J
     if (!config["desktop_enabled"].get<bool>()) {
         refuse("DESKTOP_DISABLED", "The desktop application is disabled for this point of sale.");
     }
-    if (method == "load_bootstrap") return bootstrap(config, user);
-    if (method == "load_products") return loadProducts(kwargs);
-    if (method == "load_product_ids") return loadProductIds();
-    if (method == "load_images") return loadImages(arg(args, 1), kwargs);
-    if (method == "load_stock") return loadStock(kwargs);
-    if (method == "load_partners") return loadPartners(kwargs);
-    if (method == "session_login") return sessionLogin(config, args);
+    if (method == "load_bootstrap")
+        return bootstrap(config, user);
+    if (method == "load_products")
+        return loadProducts(kwargs);
+    if (method == "load_product_ids")
+        return loadProductIds();
+    if (method == "load_images")
+        return loadImages(arg(args, 1), kwargs);
+    if (method == "load_stock")
+        return loadStock(kwargs);
+    if (method == "load_partners")
+        return loadPartners(kwargs);
+    if (method == "session_login")
+        return sessionLogin(config, args);
     if (method == "get_session_state") {
         const Json* s = openSessionOf(config["id"].get<int64_t>());
         return Json{{"session", s ? sessionMap(*s) : Json(false)}};
     }
-    if (method == "open_session") return openSession(config, user, kwargs);
-    if (method == "get_closing_data") return closingData(config, args);
-    if (method == "close_session") return closeSession(config, args, kwargs);
-    if (method == "session_report") return sessionReport(config, args, kwargs);
-    if (method == "cash_in_out") return cashInOut(config, user, args, kwargs);
-    if (method == "submit_order") return submitOrder(config, user, args);
-    if (method == "create_sale_order") return createSaleOrder(config, user, args, kwargs);
-    if (method == "get_order_status") return orderStatus(args);
-    if (method == "sale_order_status") return saleOrderStatus(args);
-    if (method == "list_orders") return listOrders(config, kwargs);
+    if (method == "open_session")
+        return openSession(config, user, kwargs);
+    if (method == "get_closing_data")
+        return closingData(config, args);
+    if (method == "close_session")
+        return closeSession(config, args, kwargs);
+    if (method == "session_report")
+        return sessionReport(config, args, kwargs);
+    if (method == "cash_in_out")
+        return cashInOut(config, user, args, kwargs);
+    if (method == "submit_order")
+        return submitOrder(config, user, args);
+    if (method == "create_sale_order")
+        return createSaleOrder(config, user, args, kwargs);
+    if (method == "get_order_status")
+        return orderStatus(args);
+    if (method == "sale_order_status")
+        return saleOrderStatus(args);
+    if (method == "list_orders")
+        return listOrders(config, kwargs);
     if (method == "get_order") {
         const Json* order = orderById(intArg(arg(args, 1), "order id"));
         if (!order) {
@@ -340,18 +380,30 @@ Json FakeModule::module(const std::string& method, const FakeUser& user, const J
         }
         return *order;
     }
-    if (method == "invoice_order") return invoiceOrder(args, kwargs);
-    if (method == "reset_order_to_draft") return resetToDraft(args, kwargs);
-    if (method == "refund_order") return refundOrder(config, user, args, kwargs);
-    if (method == "get_invoice_pdf") return invoicePdf(args);
-    if (method == "employee_login") return employeeLogin(config, kwargs);
-    if (method == "search_partners") return searchPartners(args, kwargs);
-    if (method == "create_partner") return createPartner(args);
-    if (method == "create_product") return createProduct(config, args);
-    if (method == "get_loyalty_balance") return loyaltyBalance(args);
-    if (method == "log_deleted_lines") return logDeletedLines(args);
-    if (method == "terminal_payment_start") return terminalStart(args);
-    if (method == "terminal_payment_status") return terminalStatus(args);
+    if (method == "invoice_order")
+        return invoiceOrder(args, kwargs);
+    if (method == "reset_order_to_draft")
+        return resetToDraft(args, kwargs);
+    if (method == "refund_order")
+        return refundOrder(config, user, args, kwargs);
+    if (method == "get_invoice_pdf")
+        return invoicePdf(args);
+    if (method == "employee_login")
+        return employeeLogin(config, kwargs);
+    if (method == "search_partners")
+        return searchPartners(args, kwargs);
+    if (method == "create_partner")
+        return createPartner(args);
+    if (method == "create_product")
+        return createProduct(config, args);
+    if (method == "get_loyalty_balance")
+        return loyaltyBalance(args);
+    if (method == "log_deleted_lines")
+        return logDeletedLines(args);
+    if (method == "terminal_payment_start")
+        return terminalStart(args);
+    if (method == "terminal_payment_status")
+        return terminalStatus(args);
     return terminalCancel(args);
 }
 
@@ -396,7 +448,10 @@ Json FakeModule::bootstrap(const Json& config, const FakeUser& user) const {
     Json employees = Json::array();
     for (const auto& e : m_data.employees()) {
         if (contains(config["employee_ids"], e.id)) {
-            employees.push_back({{"id", e.id}, {"name", e.name}, {"role", e.role}, {"has_pin", !e.pin.empty()},
+            employees.push_back({{"id", e.id},
+                                 {"name", e.name},
+                                 {"role", e.role},
+                                 {"has_pin", !e.pin.empty()},
                                  {"barcode", e.barcode}});
         }
     }
@@ -448,7 +503,8 @@ Json FakeModule::productRecordById(int64_t id) const {
 
 Json FakeModule::loadProducts(const Json& kwargs) const {
     const std::string serverTime = nowText();
-    const int64_t offset = std::max<int64_t>(0, kw(kwargs, "offset").is_number_integer() ? kw(kwargs, "offset").get<int64_t>() : 0);
+    const int64_t offset =
+        std::max<int64_t>(0, kw(kwargs, "offset").is_number_integer() ? kw(kwargs, "offset").get<int64_t>() : 0);
     const int64_t limit = std::clamp<int64_t>(
         kw(kwargs, "limit").is_number_integer() ? kw(kwargs, "limit").get<int64_t>() : 500, 1, 5000);
     const std::string since = textOf(kw(kwargs, "since"));
@@ -514,8 +570,7 @@ Json FakeModule::loadImages(const Json& ids, const Json& kwargs) const {
             continue;
         }
         const FakeProduct* p = m_data.product(id.get<int64_t>());
-        list.push_back({{"id", id},
-                        {"image", p && p->hasImage ? Json(m_data.imageBase64(p->id, size)) : Json(false)}});
+        list.push_back({{"id", id}, {"image", p && p->hasImage ? Json(m_data.imageBase64(p->id, size)) : Json(false)}});
     }
     return list;
 }
@@ -528,7 +583,8 @@ double FakeModule::stockSold(int64_t productId) const {
 
 Json FakeModule::loadStock(const Json& kwargs) const {
     const std::string serverTime = nowText();
-    const int64_t offset = kw(kwargs, "offset").is_number_integer() ? std::max<int64_t>(0, kw(kwargs, "offset").get<int64_t>()) : 0;
+    const int64_t offset =
+        kw(kwargs, "offset").is_number_integer() ? std::max<int64_t>(0, kw(kwargs, "offset").get<int64_t>()) : 0;
     const int64_t limit = std::clamp<int64_t>(
         kw(kwargs, "limit").is_number_integer() ? kw(kwargs, "limit").get<int64_t>() : 1000, 1, 10000);
     std::vector<const FakeProduct*> selected;
@@ -691,16 +747,17 @@ Json FakeModule::openSession(const Json& config, const FakeUser& user, const Jso
         (*s)["cash_register_balance_start"] = opening;
     } else {
         const int64_t id = m_store.nextId("session");
-        section("sessions", true).push_back({{"id", id},
-                                             {"name", "POS/" + pad(id, 5)},
-                                             {"state", "opened"},
-                                             {"cash_register_balance_start", opening},
-                                             {"user_name", employeeName(kw(kwargs, "employee_id"), user)},
-                                             {"start_at", nowText()},
-                                             {"stop_at", false},
-                                             {"config_id", configId},
-                                             {"login_number", 0},
-                                             {"opening_notes", textOf(kw(kwargs, "notes"))}});
+        section("sessions", true)
+            .push_back({{"id", id},
+                        {"name", "POS/" + pad(id, 5)},
+                        {"state", "opened"},
+                        {"cash_register_balance_start", opening},
+                        {"user_name", employeeName(kw(kwargs, "employee_id"), user)},
+                        {"start_at", nowText()},
+                        {"stop_at", false},
+                        {"config_id", configId},
+                        {"login_number", 0},
+                        {"opening_notes", textOf(kw(kwargs, "notes"))}});
         s = &section("sessions", true).back();
     }
     m_store.save();
@@ -806,7 +863,8 @@ Json FakeModule::closeSession(const Json& config, const Json& args, const Json& 
     (*s)["cash_expected"] = expected;
     (*s)["cash_counted"] = counted.is_number() ? Json(counted.get<double>()) : Json(nullptr);
     (*s)["closing_notes"] = textOf(kw(kwargs, "notes"));
-    (*s)["bank_differences"] = kw(kwargs, "bank_differences").is_object() ? kw(kwargs, "bank_differences") : Json::object();
+    (*s)["bank_differences"] =
+        kw(kwargs, "bank_differences").is_object() ? kw(kwargs, "bank_differences") : Json::object();
     m_store.save();
     return Json{{"successful", true},
                 {"session", sessionMap(*s)},
@@ -897,13 +955,16 @@ Json FakeModule::sessionReport(const Json& config, const Json& args, const Json&
                      {"opening", cashDetails["opening"]},
                      {"expected", cashDetails["amount"]},
                      {"counted", counted.is_number() ? counted : Json(0.0)},
-                     {"difference", counted.is_number() ? money(counted.get<double>() - cashDetails["amount"].get<double>()) : 0.0},
+                     {"difference",
+                      counted.is_number() ? money(counted.get<double>() - cashDetails["amount"].get<double>()) : 0.0},
                      {"moves", moves},
                      {"moves_unknown", false}}}};
     if (details) {
         Json soldList = Json::array(), returnedList = Json::array();
-        for (auto& [k, v] : sold) soldList.push_back(v);
-        for (auto& [k, v] : returned) returnedList.push_back(v);
+        for (auto& [k, v] : sold)
+            soldList.push_back(v);
+        for (auto& [k, v] : returned)
+            returnedList.push_back(v);
         report["products_sold"] = soldList;
         report["products_returned"] = returnedList;
     }
@@ -928,13 +989,14 @@ Json FakeModule::cashInOut(const Json& config, const FakeUser& user, const Json&
     }
     const int64_t id = m_store.nextId("cash_move");
     const double signedAmount = type == "in" ? amount : -amount;
-    section("cash_moves", true).push_back({{"id", id},
-                                           {"session_id", (*s)["id"]},
-                                           {"type", type},
-                                           {"amount", signedAmount},
-                                           {"reason", textOf(arg(args, 4))},
-                                           {"employee_id", kw(kwargs, "employee_id")},
-                                           {"date", nowText()}});
+    section("cash_moves", true)
+        .push_back({{"id", id},
+                    {"session_id", (*s)["id"]},
+                    {"type", type},
+                    {"amount", signedAmount},
+                    {"reason", textOf(arg(args, 4))},
+                    {"employee_id", kw(kwargs, "employee_id")},
+                    {"date", nowText()}});
     m_store.save();
     return Json{{"id", id}, {"session_id", (*s)["id"]}, {"amount", signedAmount}};
 }
@@ -984,7 +1046,8 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
         if (!in.is_object()) {
             refuse("VALIDATION", "Invalid order line.");
         }
-        const int64_t productId = in.value("product_id", Json(0)).is_number_integer() ? in["product_id"].get<int64_t>() : 0;
+        const int64_t productId =
+            in.value("product_id", Json(0)).is_number_integer() ? in["product_id"].get<int64_t>() : 0;
         const Json product = productRecordById(productId);
         if (product.is_null()) {
             refuse("PRODUCT_UNAVAILABLE", "A product is no longer available for sale.");
@@ -1001,7 +1064,8 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
             const std::string key = std::to_string(t.get<int64_t>());
             const Json* map = fiscalPosition.is_object() ? &fiscalPosition["tax_map"] : nullptr;
             if (map && map->contains(key)) {
-                for (const auto& r : (*map)[key]) mapped.push_back(r.get<int64_t>());
+                for (const auto& r : (*map)[key])
+                    mapped.push_back(r.get<int64_t>());
             } else {
                 mapped.push_back(t.get<int64_t>());
             }
@@ -1009,23 +1073,28 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
         std::vector<const Json*> taxes;
         for (int64_t id : mapped) {
             const Json* t = m_data.tax(id);
-            if (!t) continue;
+            if (!t)
+                continue;
             if ((*t)["amount_type"] == "group") {
                 for (const auto& c : (*t)["children_tax_ids"]) {
-                    if (const Json* child = m_data.tax(c.get<int64_t>())) taxes.push_back(child);
+                    if (const Json* child = m_data.tax(c.get<int64_t>()))
+                        taxes.push_back(child);
                 }
             } else {
                 taxes.push_back(t);
             }
         }
-        std::stable_sort(taxes.begin(), taxes.end(),
-                         [](const Json* a, const Json* b) { return (*a)["sequence"].get<int>() < (*b)["sequence"].get<int>(); });
+        std::stable_sort(taxes.begin(), taxes.end(), [](const Json* a, const Json* b) {
+            return (*a)["sequence"].get<int>() < (*b)["sequence"].get<int>();
+        });
         const double gross = priceUnit * (1.0 - discount / 100.0) * qty;
         double fixedIncluded = 0, percentIncluded = 0;
         for (const Json* t : taxes) {
             if ((*t)["price_include"] == true) {
-                if ((*t)["amount_type"] == "fixed") fixedIncluded += (*t)["amount"].get<double>() * qty;
-                if ((*t)["amount_type"] == "percent") percentIncluded += (*t)["amount"].get<double>();
+                if ((*t)["amount_type"] == "fixed")
+                    fixedIncluded += (*t)["amount"].get<double>() * qty;
+                if ((*t)["amount_type"] == "percent")
+                    percentIncluded += (*t)["amount"].get<double>();
             }
         }
         const double excluded = money((gross - fixedIncluded) / (1.0 + percentIncluded / 100.0));
@@ -1036,17 +1105,22 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
             const double rate = (*t)["amount"].get<double>();
             const std::string type = (*t)["amount_type"];
             double amount = 0;
-            if (type == "percent") amount = base * rate / 100.0;
-            else if (type == "fixed") amount = rate * qty;
-            else if (type == "division" && rate < 100) amount = base / (1.0 - rate / 100.0) - base;
+            if (type == "percent")
+                amount = base * rate / 100.0;
+            else if (type == "fixed")
+                amount = rate * qty;
+            else if (type == "division" && rate < 100)
+                amount = base / (1.0 - rate / 100.0) - base;
             amount = money(amount);
-            if ((*t)["include_base_amount"] == true) extraBase += amount;
+            if ((*t)["include_base_amount"] == true)
+                extraBase += amount;
             lineTax += amount;
             labels.push_back((*t)["invoice_label"]);
             const std::string group = (*t)["tax_group_name"].get<std::string>().empty()
                                           ? (*t)["name"].get<std::string>()
                                           : (*t)["tax_group_name"].get<std::string>();
-            if (!groups.count(group)) groupOrder.push_back(group);
+            if (!groups.count(group))
+                groupOrder.push_back(group);
             groups[group].first += base;
             groups[group].second += amount;
         }
@@ -1079,7 +1153,8 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
     }
     Json taxGroups = Json::array();
     for (const auto& name : groupOrder) {
-        taxGroups.push_back({{"name", name}, {"base", money(groups[name].first)}, {"amount", money(groups[name].second)}});
+        taxGroups.push_back(
+            {{"name", name}, {"base", money(groups[name].first)}, {"amount", money(groups[name].second)}});
     }
     return Json{{"lines", lines},
                 {"amount_untaxed", money(untaxed)},
@@ -1162,7 +1237,8 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
             refuse("FISCAL_POSITION_NOT_ALLOWED", "Fiscal position not allowed.");
         }
         for (const auto& f : m_data.fiscalPositions()) {
-            if (f["id"] == fiscalId) fiscal = f;
+            if (f["id"] == fiscalId)
+                fiscal = f;
         }
     }
     if (payload.value("to_invoice", false) == true && !customer) {
@@ -1180,15 +1256,18 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
         for (const auto& request : loyaltyIn.value("rewards", Json::array())) {
             const Json* reward = nullptr;
             for (const auto& r : program["rewards"]) {
-                if (r["id"] == request.value("reward_id", Json(0))) reward = &r;
+                if (r["id"] == request.value("reward_id", Json(0)))
+                    reward = &r;
             }
             if (!reward) {
                 refuse("LOYALTY_REWARD_UNAVAILABLE", "This reward is no longer available in Odoo.");
             }
             spent += (*reward)["required_points"].get<double>();
-            double off = (*reward)["discount_mode"] == "per_order" ? (*reward)["discount"].get<double>()
-                                                                  : total * (*reward)["discount"].get<double>() / 100.0;
-            if ((*reward)["max_amount"].get<double>() > 0) off = std::min(off, (*reward)["max_amount"].get<double>());
+            double off = (*reward)["discount_mode"] == "per_order"
+                             ? (*reward)["discount"].get<double>()
+                             : total * (*reward)["discount"].get<double>() / 100.0;
+            if ((*reward)["max_amount"].get<double>() > 0)
+                off = std::min(off, (*reward)["max_amount"].get<double>());
             off = money(std::min(off, total));
             total -= off;
             priced["lines"].push_back({{"id", 0},
@@ -1249,7 +1328,8 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
     bool cashUsed = false;
     std::vector<std::string> terminalKeys;
     for (const auto& p : paymentsIn) {
-        const int64_t methodId = p.value("payment_method_id", Json(0)).is_number_integer() ? p["payment_method_id"].get<int64_t>() : 0;
+        const int64_t methodId =
+            p.value("payment_method_id", Json(0)).is_number_integer() ? p["payment_method_id"].get<int64_t>() : 0;
         const Json* method = m_data.paymentMethod(methodId);
         if (!method || !contains(config["payment_method_ids"], methodId)) {
             refuse("PAYMENT_METHOD_NOT_ALLOWED", "Payment method not available on this point of sale.");
@@ -1258,7 +1338,8 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
             refuse("PARTNER_REQUIRED", "A customer is required.");
         }
         const double amount = numberOf(p.value("amount", Json(nullptr)));
-        Json entry = {{"payment_method_id", methodId}, {"name", (*method)["name"]}, {"amount", amount}, {"is_change", false}};
+        Json entry = {
+            {"payment_method_id", methodId}, {"name", (*method)["name"]}, {"amount", amount}, {"is_change", false}};
         if ((*method)["terminal"].is_string() && p.contains("terminal_ref")) {
             const std::string key = std::to_string(methodId) + "|" + textOf(p["terminal_ref"]);
             const Json& terminal = section("terminal");
@@ -1292,7 +1373,8 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
     }
 
     const int64_t id = existing ? (*existing)["id"].get<int64_t>() : m_store.nextId("order");
-    const std::string name = existing ? (*existing)["name"].get<std::string>() : config["name"].get<std::string>() + "/" + pad(id, 5);
+    const std::string name =
+        existing ? (*existing)["name"].get<std::string>() : config["name"].get<std::string>() + "/" + pad(id, 5);
     int64_t lineId = id * 1000;
     for (auto& l : priced["lines"]) {
         l["id"] = ++lineId;
@@ -1301,17 +1383,28 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
     Json invoice = false;
     if (toInvoice) {
         const int64_t n = m_store.nextId("invoice");
-        invoice = {{"name", "FAC/" + QDateTime::currentDateTimeUtc().toString("yyyy").toStdString() + "/" + pad(n, 5)}, {"state", "posted"}};
+        invoice = {{"name", "FAC/" + QDateTime::currentDateTimeUtc().toString("yyyy").toStdString() + "/" + pad(n, 5)},
+                   {"state", "posted"}};
     }
-    const std::string reference = "Order " + pad(numberOf(payload.value("session_id", Json(0))) > 0 ? payload["session_id"].get<int64_t>() : (*session)["id"].get<int64_t>(), 5) + "-" +
-                                  pad(payload.value("login_number", Json(0)).is_number_integer() ? payload["login_number"].get<int64_t>() : 0, 3) + "-" +
-                                  pad(payload.value("sequence_number", Json(0)).is_number_integer() ? payload["sequence_number"].get<int64_t>() : id, 4);
+    const std::string reference =
+        "Order " +
+        pad(numberOf(payload.value("session_id", Json(0))) > 0 ? payload["session_id"].get<int64_t>()
+                                                               : (*session)["id"].get<int64_t>(),
+            5) +
+        "-" +
+        pad(payload.value("login_number", Json(0)).is_number_integer() ? payload["login_number"].get<int64_t>() : 0,
+            3) +
+        "-" +
+        pad(payload.value("sequence_number", Json(0)).is_number_integer() ? payload["sequence_number"].get<int64_t>()
+                                                                          : id,
+            4);
     Json order = {{"id", id},
                   {"name", name},
                   {"pos_reference", reference},
                   {"uuid", uuid},
                   {"state", toInvoice ? "invoiced" : "paid"},
-                  {"date_order", payload.value("date_order", Json(nowText())).is_string() ? payload["date_order"] : Json(nowText())},
+                  {"date_order",
+                   payload.value("date_order", Json(nowText())).is_string() ? payload["date_order"] : Json(nowText())},
                   {"config_id", configId},
                   {"session_id", (*session)["id"]},
                   {"session_name", (*session)["name"]},
@@ -1359,9 +1452,12 @@ Json FakeModule::orderStatus(const Json& args) const {
     const std::string uuid = textOf(arg(args, 1));
     for (const auto& o : section("orders")) {
         if (o["uuid"] == uuid) {
-            return Json{{"exists", true},         {"id", o["id"]},
-                        {"name", o["name"]},      {"state", o["state"]},
-                        {"pos_reference", o["pos_reference"]}, {"amount_total", o["amount_total"]},
+            return Json{{"exists", true},
+                        {"id", o["id"]},
+                        {"name", o["name"]},
+                        {"state", o["state"]},
+                        {"pos_reference", o["pos_reference"]},
+                        {"amount_total", o["amount_total"]},
                         {"session_id", o["session_id"]}};
         }
     }
@@ -1419,7 +1515,7 @@ Json FakeModule::invoiceOrder(const Json& args, const Json& kwargs) {
         refuse("ORDER_NOT_PAID", "Only a paid order can be invoiced.");
     }
     const Json& partnerId = kw(kwargs, "partner_id");
-    const Json* customer = partnerId.is_number_integer() ? partner(partnerId.get<int64_t>())
+    const Json* customer = partnerId.is_number_integer()                ? partner(partnerId.get<int64_t>())
                            : (*order)["partner_id"].is_number_integer() ? partner((*order)["partner_id"].get<int64_t>())
                                                                         : nullptr;
     if (partnerId.is_number_integer() && !customer) {
@@ -1429,8 +1525,9 @@ Json FakeModule::invoiceOrder(const Json& args, const Json& kwargs) {
         refuse("PARTNER_REQUIRED", "A customer is required.");
     }
     const int64_t n = m_store.nextId("invoice");
-    (*order)["invoice"] = {{"name", "FAC/" + QDateTime::currentDateTimeUtc().toString("yyyy").toStdString() + "/" + pad(n, 5)},
-                           {"state", "posted"}};
+    (*order)["invoice"] = {
+        {"name", "FAC/" + QDateTime::currentDateTimeUtc().toString("yyyy").toStdString() + "/" + pad(n, 5)},
+        {"state", "posted"}};
     (*order)["is_invoiced"] = true;
     (*order)["state"] = "invoiced";
     (*order)["resettable"] = false;
@@ -1509,19 +1606,22 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     Json payloadLines = Json::array();
     std::map<int64_t, double> taken;
     for (const auto& l : (*original)["lines"]) {
-        if (l["is_reward_line"] == true) continue;
+        if (l["is_reward_line"] == true)
+            continue;
         const int64_t lineId = l["id"].get<int64_t>();
         const double remaining = l["qty"].get<double>() - l["refunded_qty"].get<double>();
         double qty = remaining;
         if (wanted.is_object()) {
             const std::string key = std::to_string(lineId);
-            if (!wanted.contains(key)) continue;
+            if (!wanted.contains(key))
+                continue;
             qty = numberOf(wanted[key], -1);
             if (!(qty > 0) || qty > remaining + 1e-9) {
                 refuse("VALIDATION", "Invalid quantity to return for line " + key + ".");
             }
         }
-        if (qty <= 0) continue;
+        if (qty <= 0)
+            continue;
         taken[lineId] = qty;
         payloadLines.push_back({{"product_id", l["product_id"]},
                                 {"qty", qty},
@@ -1535,12 +1635,14 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     }
     Json fiscal = false;
     for (const auto& f : m_data.fiscalPositions()) {
-        if (f["id"] == (*original)["fiscal_position_id"]) fiscal = f;
+        if (f["id"] == (*original)["fiscal_position_id"])
+            fiscal = f;
     }
     Json priced = priceLines(payloadLines, fiscal, -1.0);
     const int64_t id = m_store.nextId("order");
     int64_t lineId = id * 1000;
-    for (auto& l : priced["lines"]) l["id"] = ++lineId;
+    for (auto& l : priced["lines"])
+        l["id"] = ++lineId;
     const double total = priced["amount_total"].get<double>();
     Json refund = *original;
     refund["id"] = id;
@@ -1560,7 +1662,8 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     refund["amount_paid"] = total;
     refund["amount_return"] = 0.0;
     refund["tax_groups"] = priced["tax_groups"];
-    refund["payments"] = Json::array({{{"payment_method_id", methodId}, {"name", (*method)["name"]}, {"amount", total}, {"is_change", false}}});
+    refund["payments"] = Json::array(
+        {{{"payment_method_id", methodId}, {"name", (*method)["name"]}, {"amount", total}, {"is_change", false}}});
     refund["invoice"] = false;
     refund["is_invoiced"] = false;
     refund["to_invoice"] = false;
@@ -1582,8 +1685,10 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     bool remaining = false;
     for (auto& l : (*original)["lines"]) {
         const auto it = taken.find(l["id"].get<int64_t>());
-        if (it != taken.end()) l["refunded_qty"] = l["refunded_qty"].get<double>() + it->second;
-        remaining = remaining || (l["is_reward_line"] != true && l["qty"].get<double>() - l["refunded_qty"].get<double>() > 1e-9);
+        if (it != taken.end())
+            l["refunded_qty"] = l["refunded_qty"].get<double>() + it->second;
+        remaining = remaining ||
+                    (l["is_reward_line"] != true && l["qty"].get<double>() - l["refunded_qty"].get<double>() > 1e-9);
     }
     (*original)["refundable"] = remaining;
     (*original)["resettable"] = false;
@@ -1627,18 +1732,21 @@ Json FakeModule::createSaleOrder(const Json& config, const FakeUser& user, const
     }
     Json fiscal = false;
     for (const auto& f : m_data.fiscalPositions()) {
-        if (f["id"] == payload.value("fiscal_position_id", Json(false))) fiscal = f;
+        if (f["id"] == payload.value("fiscal_position_id", Json(false)))
+            fiscal = f;
     }
     Json priced = priceLines(lines, fiscal, 1.0);
     const int64_t id = m_store.nextId("sale_order");
     int64_t lineId = 900000000 + id * 1000;
-    for (auto& l : priced["lines"]) l["id"] = ++lineId;
+    for (auto& l : priced["lines"])
+        l["id"] = ++lineId;
     const bool confirm = kw(kwargs, "confirm") == true;
     Json order = {{"id", id},
                   {"name", "S" + pad(id, 5)},
                   {"uuid", uuid},
                   {"state", confirm ? "sale" : "draft"},
-                  {"date_order", payload.value("date_order", Json(nowText())).is_string() ? payload["date_order"] : Json(nowText())},
+                  {"date_order",
+                   payload.value("date_order", Json(nowText())).is_string() ? payload["date_order"] : Json(nowText())},
                   {"cashier", employeeName(payload.value("employee_id", Json(false)), user)},
                   {"partner_id", (*customer)["id"]},
                   {"partner", *customer},
@@ -1694,7 +1802,8 @@ Json FakeModule::searchPartners(const Json& args, const Json& kwargs) const {
     const int64_t limit = kw(kwargs, "limit").is_number_integer() ? kw(kwargs, "limit").get<int64_t>() : 30;
     Json list = Json::array();
     auto consider = [&](const Json& r) {
-        if (static_cast<int64_t>(list.size()) >= limit) return;
+        if (static_cast<int64_t>(list.size()) >= limit)
+            return;
         for (const char* field : {"display_name", "phone", "mobile", "email", "vat", "barcode"}) {
             if (query.isEmpty() || folded(r.value(field, Json(false))).contains(query)) {
                 list.push_back(r);
@@ -1702,10 +1811,12 @@ Json FakeModule::searchPartners(const Json& args, const Json& kwargs) const {
             }
         }
     };
-    for (const auto& p : m_data.partners()) consider(p.record);
+    for (const auto& p : m_data.partners())
+        consider(p.record);
     const Json& created = section("partners_created");
     if (created.is_array()) {
-        for (const auto& r : created) consider(r);
+        for (const auto& r : created)
+            consider(r);
     }
     return list;
 }
@@ -1718,7 +1829,8 @@ Json FakeModule::createPartner(const Json& args) {
     }
     const int64_t id = m_store.nextId("partner", 5001);
     Json r = {{"id", id}, {"display_name", name}, {"name", name}};
-    for (const char* field : {"phone", "mobile", "email", "vat", "street", "street2", "zip", "city", "country_name", "barcode"}) {
+    for (const char* field :
+         {"phone", "mobile", "email", "vat", "street", "street2", "zip", "city", "country_name", "barcode"}) {
         const Json& v = values.value(field, Json(false));
         r[field] = v.is_string() && !v.get<std::string>().empty() ? v : Json(false);
     }
@@ -1741,10 +1853,12 @@ Json FakeModule::createProduct(const Json& config, const Json& args) {
     const std::string barcode = textOf(values.value("barcode", Json(false)));
     if (!barcode.empty()) {
         bool used = false;
-        for (const auto& p : m_data.products()) used = used || p.barcode == barcode;
+        for (const auto& p : m_data.products())
+            used = used || p.barcode == barcode;
         const Json& created = section("products_created");
         if (created.is_array()) {
-            for (const auto& r : created) used = used || r["barcode"] == barcode;
+            for (const auto& r : created)
+                used = used || r["barcode"] == barcode;
         }
         if (used) {
             refuse("BARCODE_EXISTS", "This barcode is already used by another product.");
@@ -1753,25 +1867,26 @@ Json FakeModule::createProduct(const Json& config, const Json& args) {
     const int64_t id = m_store.nextId("product", m_data.productCount() + 1);
     const Json& taxes = values.value("taxes_id", Json(nullptr));
     const Json& categ = values.value("pos_categ_ids", Json(nullptr));
-    Json r = {{"id", id},
-              {"display_name", name},
-              {"name", name},
-              {"barcode", barcode.empty() ? Json(false) : Json(barcode)},
-              {"default_code", values.value("default_code", Json(false)).is_string() ? values["default_code"] : Json(false)},
-              {"uom_name", "Unité(s)"},
-              {"lst_price", numberOf(values.value("lst_price", Json(0)))},
-              {"standard_price", numberOf(values.value("standard_price", Json(0)))},
-              {"categ_id", 1},
-              {"product_tmpl_id", id},
-              {"taxes_id", taxes.is_array() ? taxes : config["corvel_default_sale_tax_ids"]},
-              {"pos_categ_ids", categ.is_array() ? categ : Json::array()},
-              {"is_storable", false},
-              {"to_weight", values.value("to_weight", false) == true},
-              {"is_combo", false},
-              {"has_image", false},
-              {"image_stamp", false},
-              {"packagings", Json::array()},
-              {"write_date", nowText()}};
+    Json r = {
+        {"id", id},
+        {"display_name", name},
+        {"name", name},
+        {"barcode", barcode.empty() ? Json(false) : Json(barcode)},
+        {"default_code", values.value("default_code", Json(false)).is_string() ? values["default_code"] : Json(false)},
+        {"uom_name", "Unité(s)"},
+        {"lst_price", numberOf(values.value("lst_price", Json(0)))},
+        {"standard_price", numberOf(values.value("standard_price", Json(0)))},
+        {"categ_id", 1},
+        {"product_tmpl_id", id},
+        {"taxes_id", taxes.is_array() ? taxes : config["corvel_default_sale_tax_ids"]},
+        {"pos_categ_ids", categ.is_array() ? categ : Json::array()},
+        {"is_storable", false},
+        {"to_weight", values.value("to_weight", false) == true},
+        {"is_combo", false},
+        {"has_image", false},
+        {"image_stamp", false},
+        {"packagings", Json::array()},
+        {"write_date", nowText()}};
     section("products_created", true).push_back(r);
     m_store.save();
     return r;
@@ -1826,8 +1941,8 @@ Json FakeModule::terminalStart(const Json& args) {
     if (outcomes.is_object()) {
         outcome = outcomes.value(reference, outcomes.value("*", std::string("approved")));
     }
-    terminal[key] = {{"status", "pending"}, {"amount", amount}, {"polls", 0}, {"outcome", outcome}, {"used_by", nullptr},
-                     {"started_at", nowText()}};
+    terminal[key] = {{"status", "pending"}, {"amount", amount},   {"polls", 0},
+                     {"outcome", outcome},  {"used_by", nullptr}, {"started_at", nowText()}};
     m_store.save();
     return Json{{"ok", true}, {"status", "pending"}, {"reference", reference}};
 }

@@ -143,6 +143,10 @@ Fault Fault::fromJson(const Json& json) {
     f.code = json.value("code", "");
     f.text = json.value("text", "");
     f.result = json.value("result", Json());
+    f.path = json.value("path", "");
+    if (!f.path.empty()) {
+        (void)Json::json_pointer(f.path);  // throws on a malformed pointer
+    }
     if (json.contains("body")) {
         const std::string body = json["body"];
         auto preset = bodyPreset(body);

@@ -21,7 +21,8 @@ struct Fault {
         rpcError,    // the JSON-RPC error object `error`
         refusal,     // a module refusal "[CORVEL:<code>] <text>"
         result,      // answer `result` in place of the real result
-        patch,       // the real result with `result` merged over it (JSON merge patch)
+        patch,       // the real result with `result` merged over it (JSON merge patch), or, with `path`, the
+                     // value at that JSON pointer replaced by `result` ("/lines/0/name" and false)
         close,       // close the connection without an answer, before handling the call
         closeAfter,  // handle the call (and save its changes), then close without an answer
         exit,        // end the process on receipt, before handling the call
@@ -36,6 +37,7 @@ struct Fault {
     std::string code;
     std::string text;
     Json result;
+    std::string path;  // JSON pointer for a patch
     int nth = 0;       // only the nth matching call (1-based, counted from when the fault was set); 0: every call
     int times = 0;     // at most this many times; 0: no limit
     std::string uuid;  // only calls whose arguments carry this uuid

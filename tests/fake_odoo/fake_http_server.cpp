@@ -311,7 +311,12 @@ void FakeHttpServer::act(QSslSocket* socket, const std::optional<Fault>& fault, 
     }
     Json reply = {{"jsonrpc", "2.0"}, {"id", id}};
     if (answer.ok) {
-        if (fault && fault->kind == Kind::patch && answer.result.is_object()) {
+        if (fault && fault->kind == Kind::patch && !fault->path.empty()) {
+            const Json::json_pointer pointer(fault->path);
+            if (answer.result.contains(pointer)) {
+                answer.result[pointer] = fault->result;
+            }
+        } else if (fault && fault->kind == Kind::patch && answer.result.is_object()) {
             answer.result.merge_patch(fault->result);
         }
         reply["result"] = std::move(answer.result);

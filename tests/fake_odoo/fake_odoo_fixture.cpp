@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QUuid>
+#include <csignal>
 #include <stdexcept>
+
+#include <sys/prctl.h>
 
 namespace corvel::test {
 
@@ -48,6 +51,8 @@ void FakeOdoo::start() {
     env.insert("FAKE_ODOO_CONTROL_TOKEN", QString::fromLatin1(m_token));
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    // A test binary that crashes must not leave a server holding the port for the next tests.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QStringList args = {"--port=" + QString::number(m_options.port), "--state-dir=" + m_stateDir,
                         "--seed=" + QString::number(m_options.seed), "--size=" + QString::number(m_options.size)};
     args += m_options.extraArgs;

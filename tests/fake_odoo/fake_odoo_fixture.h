@@ -74,8 +74,9 @@ public:
     // A fault object: {"method", "kind", optional "delay_ms", "status", "body" (text or preset "html",
     // "json_array", "invalid_utf8", "empty"), "error" (object or preset "session_expired", "access_denied",
     // "database_not_found", "access_error", "module_missing", "module_outdated", "validation_error",
-    // "user_error", "server_error"), "code"/"text" (refusal), "result" (result/patch), "nth", "times", "uuid"}.
-    // Kinds: delay, status, body, rpc_error, refusal, result, patch, close, close_after, exit, exit_after.
+    // "user_error", "server_error"), "code"/"text" (refusal), "result" (result/patch), "path" (a JSON pointer for
+    // patch: the value there becomes "result"), "nth", "times", "uuid"}. Kinds: delay, status, body, rpc_error,
+    // refusal, result, patch, close, close_after, exit, exit_after.
     void setFault(const FakeJson& fault);
     void clearFault(const std::string& method);
     void clearFaults();

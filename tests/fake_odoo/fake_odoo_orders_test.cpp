@@ -246,6 +246,15 @@ TEST(FakeOdooOrders, CardTerminalApprovesRefusesAndCancels) {
     EXPECT_EQ(cancelled["cancelled"], true);
 }
 
+TEST(FakeOdooOrders, PatchPutsFalseIntoANestedTextField) {
+    FakeOdoo odoo;
+    odoo.start();
+    odoo.setFault({{"method", "submit_order"}, {"kind", "patch"}, {"path", "/lines/0/name"}, {"result", false}});
+    const FakeJson order = submit(odoo, cashSale(freshUuid()))["result"];
+    EXPECT_EQ(order["lines"][0]["name"], false);
+    EXPECT_TRUE(order["lines"][0]["price_unit"].is_number());
+}
+
 TEST(FakeOdooOrders, SaleOrdersAreKeptByUuidToo) {
     FakeOdoo odoo;
     odoo.start();

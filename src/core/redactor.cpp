@@ -43,10 +43,25 @@ const QList<Rule>& rules() {
 
 #undef CORVEL_WS
 
+// The matcher refuses text that is not well-formed UTF-16 and then masks nothing at all; a message cut in the middle
+// of a surrogate pair is enough for that. Each unpaired half becomes U+FFFD so that the rules always run.
+QString wellFormed(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            out[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 QString Redactor::redact(const QString& text) {
-    QString result = text;
+    QString result = wellFormed(text);
     for (const Rule& rule : rules()) {
         result.replace(rule.pattern, rule.replacement);
     }

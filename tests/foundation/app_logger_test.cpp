@@ -75,6 +75,17 @@ TEST(RedactorTest, MasksSecretsAndPersonalData) {
     }
 }
 
+TEST(RedactorTest, MasksTextHoldingAHalfSurrogatePair) {
+    // A text cut in the middle of an emoji still carries secrets before and after the cut.
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const QString text = QStringLiteral("password=abc ") + high + QStringLiteral(" mail user@shop.example.ma ") + low +
+                         QStringLiteral(" call +212 600 000 000");
+    EXPECT_EQ(Redactor::redact(text).toStdString(), "password=*** \uFFFD mail ***@*** \uFFFD call ***");
+    // A whole pair is kept as it is.
+    EXPECT_EQ(Redactor::redact(QStringLiteral("token=x ") + high + low).toStdString(), "token=*** \U0001F600");
+}
+
 class AppLoggerTest : public ::testing::Test {
 protected:
     QString dayFile(const QString& day) const { return QDir(m_dir.path()).filePath(AppLogger::fileNameFor(day)); }

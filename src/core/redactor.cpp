@@ -21,11 +21,14 @@ const QList<Rule>& rules() {
         const auto cs = QRegularExpression::NoPatternOption;
         return QList<Rule>{
             // A key followed by its value. A value that is itself an authorisation scheme with its token is left
-            // to the scheme rule below: taking the scheme word as the value would leave the token in clear.
+            // to the scheme rule below: taking the scheme word as the value would leave the token in clear. When a
+            // second scheme word follows (a doubled "Bearer Bearer x"), the scheme rule would take that word for the
+            // token, so this rule masks the first word and the scheme rule then masks the real token.
             {QRegularExpression(
                  QStringLiteral("([\"']?(?:password|passwd|pwd|secret|api_?key|apikey|key|pin|token|access_token|"
                                 "session_id|cookie|authorization)[\"']?[" CORVEL_WS "]*[:=][" CORVEL_WS "]*)"
-                                "([\"'][^\"']*[\"']|(?!(?:bearer|basic)[" CORVEL_WS "]+[A-Za-z0-9._~+/=-])"
+                                "([\"'][^\"']*[\"']|(?!(?:bearer|basic)[" CORVEL_WS "]+(?!(?:bearer|basic)[" CORVEL_WS
+                                "])[A-Za-z0-9._~+/=-])"
                                 "[^" CORVEL_WS ",;}\\]]+)"),
                  ci),
              QStringLiteral("\\1***")},

@@ -54,6 +54,8 @@ TEST(RedactorTest, MasksSecretsAndPersonalData) {
         {"authorization=Basic dXNlcjpwYXNz", "authorization=Basic ***"},
         {"{\"Authorization\": \"Bearer abc\"}", "{\"Authorization\": ***}"},
         {"Authorization: Bearer", "Authorization: ***"},
+        {"Authorization: Bearer Bearer eyJhbGciOi.e30.x", "Authorization: *** Bearer ***"},
+        {"token=Basic Bearer abc", "token=*** Bearer ***"},
         // long hexadecimal strings: 32 to 64 digits between word boundaries
         {"commit 0123456789abcdef0123456789ABCDEF01234567 done", "commit *** done"},
         {"short 0123456789abcdef0123456789abcde", "short 0123456789abcdef0123456789abcde"},

@@ -93,7 +93,7 @@ void BM_BuildIndex(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void search(benchmark::State& state, const QString& query) {
     const Catalog& index = catalog();

@@ -411,9 +411,7 @@ public:
     }
 
     size_t textBytes() const { return std::accumulate(m_textBytes.begin(), m_textBytes.end(), size_t{0}); }
-    size_t categoryCount() const {
-        return std::accumulate(m_categoryCount.begin(), m_categoryCount.end(), size_t{0});
-    }
+    size_t categoryCount() const { return std::accumulate(m_categoryCount.begin(), m_categoryCount.end(), size_t{0}); }
 
 private:
     size_t m_sliceSize = 1;

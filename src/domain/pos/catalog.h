@@ -16,7 +16,8 @@ namespace corvel {
 
 // The searchable index of a point of sale's sellable products: name order, lookups by id, barcode and
 // internal reference, and a token search over normalised texts. Built whole and never changed; copies share
-// the index.
+// the index. A large catalogue is read and indexed on several threads, all joined before the constructor
+// returns.
 class Catalog {
 public:
     static constexpr int kDefaultLimit = 400;

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 #include "domain/pos/ean_code.h"
 
@@ -10,8 +11,8 @@ namespace corvel {
 
 namespace {
 
-// Codes are escaped and unescaped one occurrence at a time, which is how the server's scanner code treats
-// them; later positions shift by one for each escaped character.
+// Codes are escaped and unescaped one occurrence at a time, as the point of sale's own barcode parser does on
+// the server side; later positions shift by one for each escaped character.
 void replaceFirst(QString& text, QStringView from, QStringView to) {
     const qsizetype at = text.indexOf(from);
     if (at >= 0) {

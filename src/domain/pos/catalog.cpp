@@ -176,11 +176,13 @@ struct Entry {
     QString lowered;  // lower-cased name, reference and barcode, separated by spaces
     qsizetype nameLength = 0;
     QString barcode;
-    QString reference;
     QString lowerReference;
-    std::string searchText;
-    std::vector<int64_t> categories;
     std::vector<ProductPackaging> packagings;
+    // The normalised search text and the point-of-sale categories live in the buffers of the entry's slice.
+    size_t textFrom = 0;
+    size_t textSize = 0;
+    size_t categoriesFrom = 0;
+    size_t categoriesSize = 0;
 
     QStringView lowerName() const { return QStringView(lowered).left(nameLength); }
 };
@@ -194,8 +196,9 @@ QString textOf(const Json* value) {
 }
 
 // The product getters look each member up in turn; a catalogue of 100,000 products cannot afford that, so the
-// members are picked in one pass and read with the same rules.
-void readEntry(const Product& product, Entry& entry) {
+// members are picked in one pass and read with the same rules. The search text and the categories are
+// appended to the slice's buffers.
+void readEntry(const Product& product, Entry& entry, std::string& texts, std::vector<int64_t>& categoryIds) {
     const Json* id = nullptr;
     const Json* displayName = nullptr;
     const Json* name = nullptr;
@@ -236,38 +239,53 @@ void readEntry(const Product& product, Entry& entry) {
     entry.product = product;
     entry.id = id->get<int64_t>();
     entry.barcode = textOf(barcode);
-    entry.reference = textOf(reference);
+    const QString referenceText = textOf(reference);
 
     // The name rule of Product::name: a non-empty "display_name", else "name" when it is text.
     const Json* shownName = nonEmptyText(displayName) ? displayName : name;
-    QString combined = shownName && shownName->is_string()
-                           ? QString::fromStdString(shownName->get_ref<const std::string&>())
-                           : QString();
-    const qsizetype nameLength = combined.size();
+    const QString nameText = shownName && shownName->is_string()
+                                 ? QString::fromStdString(shownName->get_ref<const std::string&>())
+                                 : QString();
+    QString combined;
+    combined.reserve(nameText.size() + referenceText.size() + entry.barcode.size() + 2);
+    combined += nameText;
     combined += u' ';
-    combined += entry.reference;
+    combined += referenceText;
     combined += u' ';
     combined += entry.barcode;
-    entry.lowered = combined.toLower();
+    const qsizetype combinedSize = combined.size();
+    entry.lowered = std::move(combined).toLower();
     // Lower-casing keeps lengths except for a few letters that expand, and then the parts are lower-cased alone.
-    if (entry.lowered.size() == combined.size()) {
-        entry.nameLength = nameLength;
-        entry.lowerReference = entry.lowered.mid(nameLength + 1, entry.reference.size());
+    if (entry.lowered.size() == combinedSize) {
+        entry.nameLength = nameText.size();
+        if (!referenceText.isEmpty()) {
+            entry.lowerReference = entry.lowered.mid(nameText.size() + 1, referenceText.size());
+        }
     } else {
-        entry.lowered = combined.left(nameLength).toLower();
+        entry.lowered = nameText.toLower();
         entry.nameLength = entry.lowered.size();
-        entry.lowered += u' ' + (entry.reference + u' ' + entry.barcode).toLower();
-        entry.lowerReference = entry.reference.toLower();
+        entry.lowerReference = referenceText.toLower();
+        entry.lowered += u' ' + entry.lowerReference + u' ' + entry.barcode.toLower();
     }
 
-    entry.searchText.reserve(static_cast<size_t>(entry.lowered.size()) + 8);
-    Utf8Writer writer(entry.searchText);
-    normalizeLowered(entry.lowered, writer, [&] { return entry.searchText.empty(); });
+    entry.textFrom = texts.size();
+    Utf8Writer writer(texts);
+    normalizeLowered(entry.lowered, writer, [&] { return texts.size() == entry.textFrom; });
     writer.finish();
+    entry.textSize = texts.size() - entry.textFrom;
+    texts += kTextEnd;
 
-    if (categories) {
-        entry.categories = JsonRead::idList(*categories);
+    // The id-list rule: the integer elements, in order.
+    entry.categoriesFrom = categoryIds.size();
+    if (categories && categories->is_array()) {
+        for (const Json& element : *categories) {
+            if (element.is_number_integer()) {
+                categoryIds.push_back(element.get<int64_t>());
+            }
+        }
     }
+    entry.categoriesSize = categoryIds.size() - entry.categoriesFrom;
+
     if (packagings && !(packagings->is_array() && packagings->empty())) {
         try {
             entry.packagings = product.packagings();
@@ -347,8 +365,8 @@ public:
         m_sliceSize = std::max<size_t>(1, (count + slices - 1) / slices);
         m_slices.resize(slices);
         m_sorted.resize(slices);
-        m_textBytes.resize(slices);
-        m_categoryCount.resize(slices);
+        m_texts.resize(slices);
+        m_categoryIds.resize(slices);
         std::vector<std::function<void()>> tasks;
         for (size_t w = 0; w < slices; ++w) {
             tasks.emplace_back([this, &products, w, count] {
@@ -358,13 +376,12 @@ public:
                 std::vector<SortItem>& sorted = m_sorted[w];
                 slice.resize(to - from);
                 sorted.reserve(to - from);
+                m_texts[w].reserve((to - from) * 64);
                 for (size_t i = from; i < to; ++i) {
                     Entry& entry = slice[i - from];
-                    readEntry(products[i], entry);
+                    readEntry(products[i], entry, m_texts[w], m_categoryIds[w]);
                     if (entry.product) {
                         sorted.push_back(sortItem(entry.lowerName(), static_cast<uint32_t>(i)));
-                        m_textBytes[w] += entry.searchText.size() + 1;
-                        m_categoryCount[w] += entry.categories.size();
                     }
                 }
                 std::stable_sort(sorted.begin(), sorted.end(), sortsBefore);
@@ -405,18 +422,41 @@ public:
             tasks.emplace_back([this, w] {
                 std::vector<Entry>().swap(m_slices[w]);
                 std::vector<SortItem>().swap(m_sorted[w]);
+                std::string().swap(m_texts[w]);
+                std::vector<int64_t>().swap(m_categoryIds[w]);
             });
         }
         runTogether(tasks);
     }
 
-    size_t textBytes() const { return std::accumulate(m_textBytes.begin(), m_textBytes.end(), size_t{0}); }
-    size_t categoryCount() const { return std::accumulate(m_categoryCount.begin(), m_categoryCount.end(), size_t{0}); }
+    // The normalised search text of entry i, without its end mark.
+    std::string_view searchText(size_t i) {
+        const Entry& entry = (*this)[i];
+        return std::string_view(m_texts[i / m_sliceSize]).substr(entry.textFrom, entry.textSize);
+    }
+    std::pair<const int64_t*, size_t> categories(size_t i) {
+        const Entry& entry = (*this)[i];
+        return {m_categoryIds[i / m_sliceSize].data() + entry.categoriesFrom, entry.categoriesSize};
+    }
+    size_t textBytes() const {
+        size_t total = 0;
+        for (const std::string& text : m_texts) {
+            total += text.size();
+        }
+        return total;
+    }
+    size_t categoryCount() const {
+        size_t total = 0;
+        for (const std::vector<int64_t>& ids : m_categoryIds) {
+            total += ids.size();
+        }
+        return total;
+    }
 
 private:
     size_t m_sliceSize = 1;
-    std::vector<size_t> m_textBytes;      // per slice
-    std::vector<size_t> m_categoryCount;  // per slice
+    std::vector<std::string> m_texts;                 // per slice: search texts, each ended by kTextEnd
+    std::vector<std::vector<int64_t>> m_categoryIds;  // per slice
     std::vector<std::vector<Entry>> m_slices;
     std::vector<std::vector<SortItem>> m_sorted;
 };
@@ -459,7 +499,7 @@ Catalog::Catalog(const std::vector<Product>& products) {
             built.byReference.reserve(static_cast<qsizetype>(count));
             for (size_t i = 0; i < count; ++i) {
                 const Entry& entry = at(i);
-                if (!entry.reference.isEmpty()) {
+                if (!entry.lowerReference.isEmpty()) {
                     built.byReference.insert(entry.lowerReference, static_cast<uint32_t>(i));
                 }
             }
@@ -489,13 +529,13 @@ Catalog::Catalog(const std::vector<Product>& products) {
             built.text.reserve(textBytes);
             built.categIds.reserve(categoryCount);
             for (size_t i = 0; i < count; ++i) {
-                const Entry& entry = at(i);
-                built.products.push_back(*entry.product);
+                built.products.push_back(*at(i).product);
                 built.textStart.push_back(static_cast<uint32_t>(built.text.size()));
-                built.text += entry.searchText;
+                built.text += entries.searchText(order[i]);
                 built.text += kTextEnd;
                 built.categStart.push_back(static_cast<uint32_t>(built.categIds.size()));
-                built.categIds.insert(built.categIds.end(), entry.categories.begin(), entry.categories.end());
+                const auto [ids, size] = entries.categories(order[i]);
+                built.categIds.insert(built.categIds.end(), ids, ids + size);
             }
             built.textStart.push_back(static_cast<uint32_t>(built.text.size()));
             built.categStart.push_back(static_cast<uint32_t>(built.categIds.size()));

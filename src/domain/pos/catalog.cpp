@@ -5,9 +5,9 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <numeric>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "core/json_read.h"
 #include "core/json_type_error.h"
@@ -296,8 +296,14 @@ void readEntry(const Product& product, Entry& entry, std::string& texts, std::ve
 }
 
 // Runs the tasks at once, each on its own thread but the last, which runs on the caller's; rethrows the first
-// failure once all have ended.
-void runTogether(const std::vector<std::function<void()>>& tasks) {
+// failure once all have ended. Not worth the threads for a small catalogue: there they run one after another.
+void runTogether(const std::vector<std::function<void()>>& tasks, bool parallel = true) {
+    if (!parallel) {
+        for (const std::function<void()>& task : tasks) {
+            task();
+        }
+        return;
+    }
     std::vector<std::exception_ptr> failures(tasks.size());
     std::vector<std::thread> threads;
     threads.reserve(tasks.size());
@@ -489,58 +495,59 @@ Catalog::Catalog(const std::vector<Product>& products) {
     // The lookups are independent of each other: each is filled by its own thread, in catalogue order.
     Index& built = *index;
     runTogether({
-        [&] {
-            built.byId.reserve(static_cast<qsizetype>(count));
-            for (size_t i = 0; i < count; ++i) {
-                built.byId.insert(at(i).id, static_cast<uint32_t>(i));
-            }
-        },
-        [&] {
-            built.byReference.reserve(static_cast<qsizetype>(count));
-            for (size_t i = 0; i < count; ++i) {
-                const Entry& entry = at(i);
-                if (!entry.lowerReference.isEmpty()) {
-                    built.byReference.insert(entry.lowerReference, static_cast<uint32_t>(i));
-                }
-            }
-        },
-        [&] {
-            built.byCode.reserve(static_cast<qsizetype>(count));
-            for (size_t i = 0; i < count; ++i) {
-                const Entry& entry = at(i);
-                const auto position = static_cast<uint32_t>(i);
-                if (!entry.barcode.isEmpty()) {
-                    built.byCode.insert(entry.barcode, CodeEntry{position, 1});
-                }
-                for (const ProductPackaging& packaging : entry.packagings) {
-                    const QString code = packaging.barcode();
-                    if (code.isEmpty() || built.byCode.contains(code)) {
-                        continue;
-                    }
-                    const double qty = packaging.qty();
-                    built.byCode.insert(code, CodeEntry{position, qty > 0 ? qty : 1});
-                }
-            }
-        },
-        [&] {
-            built.products.reserve(count);
-            built.textStart.reserve(count + 1);
-            built.categStart.reserve(count + 1);
-            built.text.reserve(textBytes);
-            built.categIds.reserve(categoryCount);
-            for (size_t i = 0; i < count; ++i) {
-                built.products.push_back(*at(i).product);
-                built.textStart.push_back(static_cast<uint32_t>(built.text.size()));
-                built.text += entries.searchText(order[i]);
-                built.text += kTextEnd;
-                built.categStart.push_back(static_cast<uint32_t>(built.categIds.size()));
-                const auto [ids, size] = entries.categories(order[i]);
-                built.categIds.insert(built.categIds.end(), ids, ids + size);
-            }
-            built.textStart.push_back(static_cast<uint32_t>(built.text.size()));
-            built.categStart.push_back(static_cast<uint32_t>(built.categIds.size()));
-        },
-    });
+                    [&] {
+                        built.byId.reserve(static_cast<qsizetype>(count));
+                        for (size_t i = 0; i < count; ++i) {
+                            built.byId.insert(at(i).id, static_cast<uint32_t>(i));
+                        }
+                    },
+                    [&] {
+                        built.byReference.reserve(static_cast<qsizetype>(count));
+                        for (size_t i = 0; i < count; ++i) {
+                            const Entry& entry = at(i);
+                            if (!entry.lowerReference.isEmpty()) {
+                                built.byReference.insert(entry.lowerReference, static_cast<uint32_t>(i));
+                            }
+                        }
+                    },
+                    [&] {
+                        built.byCode.reserve(static_cast<qsizetype>(count));
+                        for (size_t i = 0; i < count; ++i) {
+                            const Entry& entry = at(i);
+                            const auto position = static_cast<uint32_t>(i);
+                            if (!entry.barcode.isEmpty()) {
+                                built.byCode.insert(entry.barcode, CodeEntry{position, 1});
+                            }
+                            for (const ProductPackaging& packaging : entry.packagings) {
+                                const QString code = packaging.barcode();
+                                if (code.isEmpty() || built.byCode.contains(code)) {
+                                    continue;
+                                }
+                                const double qty = packaging.qty();
+                                built.byCode.insert(code, CodeEntry{position, qty > 0 ? qty : 1});
+                            }
+                        }
+                    },
+                    [&] {
+                        built.products.reserve(count);
+                        built.textStart.reserve(count + 1);
+                        built.categStart.reserve(count + 1);
+                        built.text.reserve(textBytes);
+                        built.categIds.reserve(categoryCount);
+                        for (size_t i = 0; i < count; ++i) {
+                            built.products.push_back(*at(i).product);
+                            built.textStart.push_back(static_cast<uint32_t>(built.text.size()));
+                            built.text += entries.searchText(order[i]);
+                            built.text += kTextEnd;
+                            built.categStart.push_back(static_cast<uint32_t>(built.categIds.size()));
+                            const auto [ids, size] = entries.categories(order[i]);
+                            built.categIds.insert(built.categIds.end(), ids, ids + size);
+                        }
+                        built.textStart.push_back(static_cast<uint32_t>(built.text.size()));
+                        built.categStart.push_back(static_cast<uint32_t>(built.categIds.size()));
+                    },
+                },
+                count >= kParallelFrom);
     entries.release();
     m_index = std::move(index);
 }

@@ -180,14 +180,14 @@ TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
 
     const auto stock = await(s.loadStock(1));
     ASSERT_EQ(stock.count(12), 1u);
-    EXPECT_EQ(stock.at(12).qtyAvailable, 7);
-    EXPECT_EQ(stock.at(12).freeQty, 9);
-    EXPECT_EQ(stock.at(12).updatedAt, at);
+    EXPECT_EQ(stock.at(12).qtyAvailable(), 7);
+    EXPECT_EQ(stock.at(12).freeQty(), 9);
+    EXPECT_EQ(stock.at(12).updatedAt(), at);
     EXPECT_EQ(await(s.database().query("SELECT updated_at FROM stock WHERE product_id = 12")).front().at(0).toText(),
               "2026-03-01T08:00:00.250Z");
 
     await(s.database().execute("UPDATE stock SET qty_available = NULL, free_qty = NULL WHERE product_id = 10"));
-    EXPECT_EQ(await(s.loadStock(1)).at(10).qtyAvailable, 0);
+    EXPECT_EQ(await(s.loadStock(1)).at(10).qtyAvailable(), 0);
     await(s.database().execute("UPDATE stock SET updated_at = NULL WHERE product_id = 10"));
     EXPECT_THROW(await(s.loadStock(1)), FormatError);
 }

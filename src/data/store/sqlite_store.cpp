@@ -234,8 +234,8 @@ QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> sto
         std::vector<SqlArgs> rows;
         rows.reserve(stock.size());
         for (const auto& s : stock) {
-            rows.push_back(
-                {configId, s.productId, s.qtyAvailable, s.virtualAvailable, s.freeQty, StoreTime::format(s.updatedAt)});
+            rows.push_back({configId, s.productId(), s.qtyAvailable(), s.virtualAvailable(), s.freeQty(),
+                            StoreTime::format(s.updatedAt())});
         }
         c.transaction([&] {
             for (const auto& row : rows) {

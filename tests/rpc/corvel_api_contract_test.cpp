@@ -112,6 +112,7 @@ TEST_F(CorvelApiContract, ConnectRefusals) {
     EXPECT_TRUE(server->requests("common.authenticate").empty());
 
     // "server_version" stands in for a missing "server_serie".
+    server->clearFaults();
     server->setFault({{"method", "common.version"}, {"kind", "result"}, {"result", {{"server_version", "18.0+e"}}}});
     EXPECT_TRUE(connectAs(FakeOdoo::login, FakeOdoo::password).api);
 }
@@ -178,6 +179,14 @@ TEST_F(CorvelApiContract, EveryOperationSendsItsArgumentsInOrder) {
 
     const QString uuid = "0b7f4a52-7c1e-4a44-9d55-2f7f3c1e9a10";
     Json payload = {{"uuid", uuid.toStdString()},
+                    {"session_id", sessionId},
+                    {"login_number", 1},
+                    {"sequence_number", 1},
+                    {"employee_id", 1},
+                    {"date_order", "2026-12-14 10:00:00"},
+                    {"expected_total", 10.0},
+                    {"note", "contract"},
+                    {"terminal", "POS-1"},
                     {"lines", Json::array({{{"product_id", productId},
                                             {"qty", 2.0},
                                             {"price_unit", 5.0},

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/currency_info.h"
+#include "core/json.h"
+#include "data/models/company_info.h"
+#include "data/models/employee_info.h"
+#include "data/models/fiscal_position_info.h"
+#include "data/models/payment_method_info.h"
+#include "data/models/pos_category_info.h"
+#include "data/models/pos_config_info.h"
+#include "data/models/pricelist_info.h"
+#include "data/models/server_user.h"
+#include "data/models/session_info.h"
+#include "domain/pricing/cash_rounding_def.h"
+#include "domain/pricing/pricelist_item_def.h"
+#include "domain/pricing/tax_def.h"
+
+namespace corvel {
+
+// Everything the server sends for one point of sale. The constructor reads every part at once, so a map whose
+// strict members are wrong gives no bootstrap at all (JsonTypeError) rather than one that fails later.
+class PosBootstrap {
+public:
+    explicit PosBootstrap(Json raw);
+
+    // The map as received; the cache stores it and a few readers ("loyalty", "barcode_nomenclature",
+    // "open_price_products") take their members from it.
+    const Json& raw() const { return m_raw; }
+
+    const CompanyInfo& company() const { return m_company; }
+    const CurrencyInfo& currency() const { return m_currency; }
+    const PosConfigInfo& config() const { return m_config; }
+    const ServerUser& user() const { return m_user; }
+    const std::vector<PaymentMethodInfo>& paymentMethods() const { return m_paymentMethods; }
+    const std::vector<PricelistInfo>& pricelists() const { return m_pricelists; }
+    const std::vector<PricelistItemDef>& pricelistItems() const { return m_pricelistItems; }
+    const std::vector<FiscalPositionInfo>& fiscalPositions() const { return m_fiscalPositions; }
+    const std::vector<TaxDef>& taxes() const { return m_taxes; }
+    const std::vector<PosCategoryInfo>& posCategories() const { return m_posCategories; }
+    const std::vector<EmployeeInfo>& employees() const { return m_employees; }
+    // Product category id to its "parent_path" ("1/4/9/").
+    const std::map<int64_t, QString>& categoryPaths() const { return m_categoryPaths; }
+    // The rounding applied to cash dues; none when the server sends none. Whether it is switched on is
+    // PosConfigInfo::cashRoundingEnabled.
+    const std::optional<CashRoundingDef>& cashRoundingDef() const { return m_cashRoundingDef; }
+
+    // The open session; none when the server sends no session map (Odoo's false).
+    std::optional<SessionInfo> session() const;
+    // Decimal places of product prices; 2 unless "decimal_precision" names "product_price". JsonTypeError when
+    // either is of the wrong kind or the count is outside 0..15.
+    int priceDigits() const;
+    // The first fiscal position with that id; none for a none id or an unknown one.
+    std::optional<FiscalPositionInfo> fiscalPosition(std::optional<int64_t> id) const;
+
+private:
+    Json m_raw;
+    CompanyInfo m_company;
+    CurrencyInfo m_currency;
+    PosConfigInfo m_config;
+    ServerUser m_user;
+    std::vector<PaymentMethodInfo> m_paymentMethods;
+    std::vector<PricelistInfo> m_pricelists;
+    std::vector<PricelistItemDef> m_pricelistItems;
+    std::vector<FiscalPositionInfo> m_fiscalPositions;
+    std::vector<TaxDef> m_taxes;
+    std::vector<PosCategoryInfo> m_posCategories;
+    std::vector<EmployeeInfo> m_employees;
+    std::map<int64_t, QString> m_categoryPaths;
+    std::optional<CashRoundingDef> m_cashRoundingDef;
+};
+
+}  // namespace corvel

@@ -11,6 +11,12 @@ namespace corvel::fake {
 
 namespace {
 
+// The member when it is text, else the fallback; never indexes a const map with a missing key.
+Json memberText(const Json& map, const char* key, Json fallback) {
+    auto it = map.find(key);
+    return it != map.end() && it->is_string() ? *it : fallback;
+}
+
 const Json kNullJson;
 constexpr const char* kModel = "corvel.pos.api";
 
@@ -1388,14 +1394,14 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
     }
     const std::string reference =
         "Order " +
-        pad(numberOf(payload.value("session_id", Json(0))) > 0 ? payload["session_id"].get<int64_t>()
+        pad(numberOf(payload.value("session_id", Json(0))) > 0 ? payload.at("session_id").get<int64_t>()
                                                                : (*session)["id"].get<int64_t>(),
             5) +
         "-" +
-        pad(payload.value("login_number", Json(0)).is_number_integer() ? payload["login_number"].get<int64_t>() : 0,
+        pad(payload.value("login_number", Json(0)).is_number_integer() ? payload.at("login_number").get<int64_t>() : 0,
             3) +
         "-" +
-        pad(payload.value("sequence_number", Json(0)).is_number_integer() ? payload["sequence_number"].get<int64_t>()
+        pad(payload.value("sequence_number", Json(0)).is_number_integer() ? payload.at("sequence_number").get<int64_t>()
                                                                           : id,
             4);
     Json order = {{"id", id},
@@ -1403,8 +1409,7 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
                   {"pos_reference", reference},
                   {"uuid", uuid},
                   {"state", toInvoice ? "invoiced" : "paid"},
-                  {"date_order",
-                   payload.value("date_order", Json(nowText())).is_string() ? payload["date_order"] : Json(nowText())},
+                  {"date_order", memberText(payload, "date_order", Json(nowText()))},
                   {"config_id", configId},
                   {"session_id", (*session)["id"]},
                   {"session_name", (*session)["name"]},
@@ -1415,7 +1420,7 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
                   {"partner_name", customer ? (*customer)["display_name"] : Json("")},
                   {"pricelist_id", pricelist},
                   {"fiscal_position_id", fiscalId},
-                  {"general_note", payload.value("note", Json("")).is_string() ? payload["note"] : Json("")},
+                  {"general_note", memberText(payload, "note", Json(""))},
                   {"currency", m_data.currency()},
                   {"lines", priced["lines"]},
                   {"amount_untaxed", priced["amount_untaxed"]},
@@ -1433,7 +1438,7 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
                   {"refundable", true},
                   {"refunded_order_id", false},
                   {"offline", payload.value("offline", false) == true},
-                  {"terminal", payload.value("terminal", Json("")).is_string() ? payload["terminal"] : Json("")}};
+                  {"terminal", memberText(payload, "terminal", Json(""))}};
     if (!loyalty.is_null()) {
         order["loyalty"] = loyalty;
     }
@@ -1745,15 +1750,14 @@ Json FakeModule::createSaleOrder(const Json& config, const FakeUser& user, const
                   {"name", "S" + pad(id, 5)},
                   {"uuid", uuid},
                   {"state", confirm ? "sale" : "draft"},
-                  {"date_order",
-                   payload.value("date_order", Json(nowText())).is_string() ? payload["date_order"] : Json(nowText())},
+                  {"date_order", memberText(payload, "date_order", Json(nowText()))},
                   {"cashier", employeeName(payload.value("employee_id", Json(false)), user)},
                   {"partner_id", (*customer)["id"]},
                   {"partner", *customer},
                   {"partner_name", (*customer)["display_name"]},
                   {"pricelist_id", payload.value("pricelist_id", Json(false))},
                   {"fiscal_position_id", payload.value("fiscal_position_id", Json(false))},
-                  {"general_note", payload.value("note", Json("")).is_string() ? payload["note"] : Json("")},
+                  {"general_note", memberText(payload, "note", Json(""))},
                   {"currency", m_data.currency()},
                   {"lines", priced["lines"]},
                   {"amount_untaxed", priced["amount_untaxed"]},

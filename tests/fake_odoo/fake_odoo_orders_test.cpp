@@ -272,3 +272,17 @@ TEST(FakeOdooOrders, SaleOrdersAreKeptByUuidToo) {
 }
 
 }  // namespace
+
+TEST(FakeOdooOrders, SaleWithoutOptionalTextsAnswersValidJson) {
+    FakeOdoo odoo;
+    odoo.start();
+    FakeJson payload = cashSale(freshUuid());
+    payload.erase("note");
+    payload.erase("terminal");
+    payload.erase("date_order");
+    const FakeJson answer = submit(odoo, payload);
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    EXPECT_EQ(answer["result"]["general_note"], "");
+    EXPECT_EQ(answer["result"]["terminal"], "");
+    EXPECT_TRUE(answer["result"]["date_order"].is_string());
+}

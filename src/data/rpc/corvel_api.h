@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "data/deleted_lines_sender.h"
 #include "data/rpc/odoo_credentials.h"
 
 namespace corvel {
@@ -30,7 +31,7 @@ struct CorvelConnection {
 // JsonTypeError. The real client talks JSON-RPC (CorvelRpcApi); tests of the callers may script a fake.
 //
 // "map" answers are JSON objects, "maps" answers lists of JSON objects.
-class CorvelApi {
+class CorvelApi : public DeletedLinesSender {
 public:
     // Cash differences per non-cash payment method id (as text), in the caller's order.
     using BankDifferences = std::vector<std::pair<QString, double>>;
@@ -88,7 +89,7 @@ public:
     virtual QCoro::Task<Json> createProduct(int64_t cfg, Json values) = 0;
     virtual QCoro::Task<std::vector<Json>> getLoyaltyBalance(int64_t cfg, int64_t partnerId) = 0;
     // The client uuids of the entries the module accepted.
-    virtual QCoro::Task<QStringList> logDeletedLines(int64_t cfg, Json entries) = 0;
+    QCoro::Task<QStringList> logDeletedLines(int64_t cfg, Json entries) override = 0;
     virtual QCoro::Task<Json> terminalPaymentStart(int64_t cfg, int64_t paymentMethodId, double amount,
                                                    QString reference) = 0;
     virtual QCoro::Task<Json> terminalPaymentStatus(int64_t cfg, int64_t paymentMethodId, QString reference) = 0;

@@ -7,8 +7,10 @@
 #include "core/uuid.h"
 #include "data/deleted_lines_queue.h"
 #include "data/deleted_lines_sender.h"
+#include "data/rpc/corvel_api.h"
 #include "data/store/sqlite_store.h"
 #include "fake_odoo_fixture.h"
+#include "rpc/rpc_test_support.h"
 
 using namespace corvel;
 using corvel::test::FakeOdoo;
@@ -31,35 +33,6 @@ T runChecked(QCoro::Task<T>&& task) {
     }
     return std::move(*result);
 }
-
-// Sends each batch as "log_deleted_lines" over TLS with the fake server's own test client, and reads the answer as
-// the module client does: the text of each element, null and false skipped.
-class FixtureSender : public DeletedLinesSender {
-public:
-    explicit FixtureSender(FakeOdoo& odoo) : m_odoo(odoo) {}
-
-    QCoro::Task<QStringList> logDeletedLines(int64_t configId, Json entries) override {
-        const Json reply = m_odoo.executeKw("log_deleted_lines", Json::array({configId, std::move(entries)}));
-        if (reply.contains("error")) {
-            throw std::runtime_error("server error: " + reply["error"].dump());
-        }
-        QStringList accepted;
-        const Json& result = reply["result"];
-        if (result.is_array()) {
-            for (const auto& e : result) {
-                if (e.is_string()) {
-                    accepted.append(QString::fromStdString(e.get<std::string>()));
-                } else if (!e.is_null() && e != Json(false)) {
-                    accepted.append(QString::fromStdString(e.dump()));
-                }
-            }
-        }
-        co_return accepted;
-    }
-
-private:
-    FakeOdoo& m_odoo;
-};
 
 std::vector<Json> entries(int count) {
     std::vector<Json> out;
@@ -96,34 +69,38 @@ protected:
         m_odoo.start();
         m_store = runChecked(SqliteStore::open(m_dir.filePath("corvel_pos.db")));
         m_queue = std::make_unique<DeletedLinesQueue>(*m_store);
+        m_api = runChecked(
+                    CorvelApi::connect(test::clientFor(m_log), OdooCredentials(QUrl("https://localhost"), FakeOdoo::db,
+                                                                               FakeOdoo::login, FakeOdoo::password)))
+                    .api;
     }
 
     QTemporaryDir m_dir;
     FakeOdoo m_odoo;
     std::unique_ptr<SqliteStore> m_store;
     std::unique_ptr<DeletedLinesQueue> m_queue;
+    test::RecordingLogger m_log;
+    std::shared_ptr<CorvelApi> m_api;
 };
 
 TEST_F(DeletedLinesServerTest, FourHundredFiftyLinesLeaveInBatchesOf200And200And50) {
     runChecked(addAll(*m_queue, entries(450)));
-    FixtureSender sender(m_odoo);
-    EXPECT_EQ(runChecked(m_queue->flush(1, sender)), 450);
+    EXPECT_EQ(runChecked(m_queue->flush(1, *m_api)), 450);
     EXPECT_EQ(batchSizes(m_odoo), (std::vector<size_t>{200, 200, 50}));
     EXPECT_TRUE(runChecked(m_queue->load(1)).empty());
 }
 
-TEST_F(DeletedLinesServerTest, ALostAnswerKeepsTheUnacknowledgedEntries) {
+TEST_F(DeletedLinesServerTest, AFailedSecondBatchKeepsTheUnacknowledgedEntries) {
     const auto queued = entries(450);
     runChecked(addAll(*m_queue, queued));
-    m_odoo.setFault({{"method", "log_deleted_lines"}, {"kind", "close"}, {"nth", 2}});
-    FixtureSender sender(m_odoo);
-    EXPECT_THROW(runChecked(m_queue->flush(1, sender)), std::runtime_error);
+    m_odoo.setFault({{"method", "log_deleted_lines"}, {"kind", "status"}, {"status", 502}, {"nth", 2}});
+    EXPECT_THROW(runChecked(m_queue->flush(1, *m_api)), AppException);
     const auto left = runChecked(m_queue->load(1));
     ASSERT_EQ(left.size(), 250u);
     EXPECT_EQ(left.front()["client_uuid"], queued[200]["client_uuid"]);
 
     m_odoo.clearFaults();
-    EXPECT_EQ(runChecked(m_queue->flush(1, sender)), 250);
+    EXPECT_EQ(runChecked(m_queue->flush(1, *m_api)), 250);
     EXPECT_TRUE(runChecked(m_queue->load(1)).empty());
 }
 

@@ -1,0 +1,132 @@
+#include "data/deleted_lines_queue.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <set>
+
+#include "data/deleted_lines_sender.h"
+#include "data/store/sqlite_store.h"
+
+namespace corvel {
+
+namespace {
+
+std::optional<std::string> uuidOf(const Json& entry) {
+    const auto found = entry.find("client_uuid");
+    if (found == entry.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+class BusyFlag {
+public:
+    explicit BusyFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~BusyFlag() { m_flag = false; }
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
+
+QString DeletedLinesQueue::key(int64_t configId) {
+    return QStringLiteral("deleted_lines.") + QString::number(configId);
+}
+
+std::vector<Json> DeletedLinesQueue::parse(const std::optional<std::string>& text) {
+    std::vector<Json> entries;
+    if (!text || text->empty()) {
+        return entries;
+    }
+    Json list = Json::parse(*text, nullptr, false);
+    if (list.is_discarded() || !list.is_array()) {
+        return entries;
+    }
+    entries.reserve(list.size());
+    for (auto& element : list) {
+        if (element.is_object()) {
+            entries.push_back(std::move(element));
+        }
+    }
+    return entries;
+}
+
+std::string DeletedLinesQueue::encode(std::vector<Json> entries) {
+    Json list = Json::array();
+    const size_t first = entries.size() > kMaxEntries ? entries.size() - kMaxEntries : 0;
+    for (size_t i = first; i < entries.size(); ++i) {
+        list.push_back(std::move(entries[i]));
+    }
+    return list.dump();
+}
+
+QCoro::Task<void> DeletedLinesQueue::add(int64_t configId, std::vector<Json> entries) {
+    if (entries.empty()) {
+        co_return;
+    }
+    co_await m_store.modifyValue(key(configId),
+                                 [entries = std::move(entries)](const std::optional<std::string>& current) {
+                                     auto queue = parse(current);
+                                     queue.insert(queue.end(), entries.begin(), entries.end());
+                                     return std::optional<std::string>(encode(std::move(queue)));
+                                 });
+}
+
+QCoro::Task<std::vector<Json>> DeletedLinesQueue::load(int64_t configId) {
+    const auto text = co_await m_store.getValue(key(configId));
+    co_return parse(text ? std::optional<std::string>(text->toStdString()) : std::nullopt);
+}
+
+QCoro::Task<int> DeletedLinesQueue::flush(int64_t configId, DeletedLinesSender& sender) {
+    if (m_busy) {
+        co_return 0;
+    }
+    BusyFlag busy(m_busy);
+    int count = 0;
+    for (;;) {
+        const auto queue = co_await load(configId);
+        if (queue.empty()) {
+            break;
+        }
+        const size_t size = std::min(queue.size(), kBatchSize);
+        Json batch = Json::array();
+        std::set<std::string> sent;
+        for (size_t i = 0; i < size; ++i) {
+            batch.push_back(queue[i]);
+            if (auto uuid = uuidOf(queue[i])) {
+                sent.insert(std::move(*uuid));
+            }
+        }
+        const QStringList answer = co_await sender.logDeletedLines(configId, std::move(batch));
+        std::set<std::string> recorded;
+        for (const auto& uuid : answer) {
+            recorded.insert(uuid.toStdString());
+        }
+        int acknowledged = 0;
+        for (const auto& uuid : recorded) {
+            acknowledged += sent.contains(uuid) ? 1 : 0;
+        }
+        if (acknowledged == 0) {
+            break;
+        }
+        // Entries queued while the batch was out are still in the stored list: only the recorded ones leave it.
+        co_await m_store.modifyValue(key(configId), [recorded](const std::optional<std::string>& current) {
+            auto queue = parse(current);
+            std::erase_if(queue, [&](const Json& entry) {
+                const auto uuid = uuidOf(entry);
+                return uuid && recorded.contains(*uuid);
+            });
+            return std::optional<std::string>(encode(std::move(queue)));
+        });
+        count += acknowledged;
+        if (size < kBatchSize) {
+            break;
+        }
+    }
+    co_return count;
+}
+
+}  // namespace corvel

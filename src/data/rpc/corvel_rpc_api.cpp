@@ -1,0 +1,390 @@
+#include "data/rpc/corvel_rpc_api.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/json_type_error.h"
+
+namespace corvel {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto bootstrapTimeout = 90s;
+constexpr auto catalogueTimeout = 120s;
+constexpr auto listTimeout = 90s;
+constexpr auto closeTimeout = 180s;
+constexpr auto submitTimeout = 60s;
+constexpr auto terminalStartTimeout = 40s;
+constexpr auto terminalStatusTimeout = 20s;
+
+constexpr int productPage = 500;
+constexpr int stockPage = 1000;
+constexpr int partnerPage = 500;
+constexpr int orderListLimit = 100;
+constexpr int partnerSearchLimit = 30;
+constexpr int imageSize = 128;
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+Json idOrFalse(const std::optional<int64_t>& id) {
+    return id ? Json(*id) : Json(false);
+}
+
+Json idArray(const std::vector<int64_t>& ids) {
+    Json list = Json::array();
+    for (int64_t id : ids)
+        list.push_back(id);
+    return list;
+}
+
+[[noreturn]] void wrongShape(const QString& method, const char* expected) {
+    throw JsonTypeError(std::string(CorvelRpcApi::model) + "." + utf8(method) + ": the answer is not " + expected);
+}
+
+Json asMap(Json answer, const QString& method) {
+    if (!answer.is_object())
+        wrongShape(method, "a map");
+    return answer;
+}
+
+std::vector<Json> asMaps(Json answer, const QString& method) {
+    if (!answer.is_array())
+        wrongShape(method, "a list of maps");
+    std::vector<Json> maps;
+    maps.reserve(answer.size());
+    for (Json& element : answer) {
+        if (!element.is_object())
+            wrongShape(method, "a list of maps");
+        maps.push_back(std::move(element));
+    }
+    return maps;
+}
+
+}  // namespace
+
+CorvelRpcApi::CorvelRpcApi(std::shared_ptr<OdooRpcClient> client, OdooCredentials credentials, int64_t uid)
+    : m_client(std::move(client)), m_credentials(std::move(credentials)), m_uid(uid) {}
+
+QCoro::Task<Json> CorvelRpcApi::callModule(QString method, Json args, std::optional<Json> kwargs,
+                                           std::optional<Millis> timeout) {
+    // Holding the client here keeps it alive for the whole call, whatever happens to this object meanwhile.
+    const std::shared_ptr<OdooRpcClient> client = m_client;
+    co_return co_await client->executeKw(m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1(model),
+                                         std::move(method), std::move(args),
+                                         kwargs ? std::move(kwargs) : std::optional<Json>(Json::object()), timeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::callMap(QString method, Json args, std::optional<Json> kwargs,
+                                        std::optional<Millis> timeout) {
+    Json answer = co_await callModule(method, std::move(args), std::move(kwargs), timeout);
+    co_return asMap(std::move(answer), method);
+}
+
+QCoro::Task<std::vector<Json>> CorvelRpcApi::callMaps(QString method, Json args, std::optional<Json> kwargs,
+                                                      std::optional<Millis> timeout) {
+    Json answer = co_await callModule(method, std::move(args), std::move(kwargs), timeout);
+    co_return asMaps(std::move(answer), method);
+}
+
+QCoro::Task<Json> CorvelRpcApi::getServerInfo() {
+    Json args = Json::array();
+    co_return co_await callMap(QString::fromLatin1("get_server_info"), std::move(args));
+}
+
+QCoro::Task<std::vector<Json>> CorvelRpcApi::listConfigs() {
+    Json args = Json::array();
+    co_return co_await callMaps(QString::fromLatin1("list_configs"), std::move(args));
+}
+
+QCoro::Task<Json> CorvelRpcApi::loadBootstrap(int64_t cfg) {
+    Json args = Json::array({cfg});
+    co_return co_await callMap(QString::fromLatin1("load_bootstrap"), std::move(args), {}, bootstrapTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::loadProducts(int64_t cfg, int64_t offset, std::optional<QString> since) {
+    Json kwargs = Json::object();
+    kwargs["offset"] = offset;
+    kwargs["limit"] = productPage;
+    kwargs["since"] = since ? Json(utf8(*since)) : Json(false);
+    Json args = Json::array({cfg});
+    co_return co_await callMap(QString::fromLatin1("load_products"), std::move(args), std::move(kwargs),
+                               catalogueTimeout);
+}
+
+QCoro::Task<std::vector<int64_t>> CorvelRpcApi::loadProductIds(int64_t cfg) {
+    const QString method = QString::fromLatin1("load_product_ids");
+    Json args = Json::array({cfg});
+    const Json answer = co_await callModule(method, std::move(args), {}, listTimeout);
+    if (!answer.is_array())
+        wrongShape(method, "a list of ids");
+    std::vector<int64_t> ids;
+    ids.reserve(answer.size());
+    for (const Json& element : answer) {
+        if (!element.is_number_integer())
+            wrongShape(method, "a list of ids");
+        ids.push_back(element.get<int64_t>());
+    }
+    co_return ids;
+}
+
+QCoro::Task<std::vector<Json>> CorvelRpcApi::loadImages(int64_t cfg, std::vector<int64_t> productIds) {
+    Json kwargs = Json::object();
+    kwargs["size"] = imageSize;
+    Json args = Json::array({cfg, idArray(productIds)});
+    co_return co_await callMaps(QString::fromLatin1("load_images"), std::move(args), std::move(kwargs),
+                                catalogueTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::loadStock(int64_t cfg, int64_t offset, std::optional<std::vector<int64_t>> productIds) {
+    Json kwargs = Json::object();
+    kwargs["product_ids"] = productIds ? idArray(*productIds) : Json(false);
+    kwargs["offset"] = offset;
+    kwargs["limit"] = stockPage;
+    Json args = Json::array({cfg});
+    co_return co_await callMap(QString::fromLatin1("load_stock"), std::move(args), std::move(kwargs), catalogueTimeout);
+}
+
+QCoro::Task<std::vector<Json>> CorvelRpcApi::loadPartners(int64_t cfg) {
+    Json kwargs = Json::object();
+    kwargs["partner_ids"] = false;
+    kwargs["limit"] = partnerPage;
+    Json args = Json::array({cfg});
+    co_return co_await callMaps(QString::fromLatin1("load_partners"), std::move(args), std::move(kwargs), listTimeout);
+}
+
+QCoro::Task<int64_t> CorvelRpcApi::sessionLogin(int64_t cfg, int64_t sessionId) {
+    const QString method = QString::fromLatin1("session_login");
+    Json args = Json::array({cfg, sessionId});
+    const Json answer = co_await callMap(method, std::move(args));
+    const auto found = answer.find("login_number");
+    if (found == answer.end() || !found->is_number())
+        wrongShape(method, "a map with a numeric login_number");
+    if (found->is_number_integer())
+        co_return found->get<int64_t>();
+    const double number = std::trunc(found->get<double>());
+    if (!std::isfinite(number) || std::fabs(number) > 9.0e18)
+        wrongShape(method, "a map with a usable login_number");
+    co_return static_cast<int64_t>(number);
+}
+
+QCoro::Task<Json> CorvelRpcApi::getSessionState(int64_t cfg) {
+    Json args = Json::array({cfg});
+    co_return co_await callMap(QString::fromLatin1("get_session_state"), std::move(args));
+}
+
+QCoro::Task<Json> CorvelRpcApi::openSession(int64_t cfg, std::optional<int64_t> employeeId, QString notes,
+                                            double openingCash) {
+    Json kwargs = Json::object();
+    kwargs["opening_cash"] = openingCash;
+    kwargs["notes"] = utf8(notes);
+    kwargs["employee_id"] = idOrFalse(employeeId);
+    Json args = Json::array({cfg});
+    co_return co_await callMap(QString::fromLatin1("open_session"), std::move(args), std::move(kwargs));
+}
+
+QCoro::Task<Json> CorvelRpcApi::getClosingData(int64_t cfg, int64_t sessionId) {
+    Json args = Json::array({cfg, sessionId});
+    co_return co_await callMap(QString::fromLatin1("get_closing_data"), std::move(args));
+}
+
+QCoro::Task<Json> CorvelRpcApi::closeSession(int64_t cfg, int64_t sessionId, BankDifferences bankDifferences,
+                                             std::optional<double> countedCash, std::optional<int64_t> employeeId,
+                                             QString notes) {
+    Json differences = Json::object();
+    for (const auto& [methodId, amount] : bankDifferences)
+        differences[utf8(methodId)] = amount;
+    Json kwargs = Json::object();
+    kwargs["counted_cash"] = countedCash ? Json(*countedCash) : Json();
+    kwargs["notes"] = utf8(notes);
+    kwargs["bank_differences"] = std::move(differences);
+    kwargs["employee_id"] = idOrFalse(employeeId);
+    kwargs["confirm"] = true;
+    Json args = Json::array({cfg, sessionId});
+    co_return co_await callMap(QString::fromLatin1("close_session"), std::move(args), std::move(kwargs), closeTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::sessionReport(int64_t cfg, int64_t sessionId, bool details) {
+    Json kwargs = Json::object();
+    kwargs["details"] = details;
+    Json args = Json::array({cfg, sessionId});
+    co_return co_await callMap(QString::fromLatin1("session_report"), std::move(args), std::move(kwargs), listTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::cashInOut(int64_t cfg, int64_t sessionId, QString type, double amount, QString reason,
+                                          std::optional<int64_t> employeeId) {
+    Json kwargs = Json::object();
+    kwargs["employee_id"] = idOrFalse(employeeId);
+    Json args = Json::array({Json(cfg), Json(sessionId), Json(utf8(type)), Json(amount), Json(utf8(reason))});
+    co_return co_await callModule(QString::fromLatin1("cash_in_out"), std::move(args), std::move(kwargs));
+}
+
+QCoro::Task<Json> CorvelRpcApi::submitOrder(int64_t cfg, Json payload) {
+    Json args = Json::array({Json(cfg), std::move(payload)});
+    co_return co_await callMap(QString::fromLatin1("submit_order"), std::move(args), {}, submitTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::createSaleOrder(int64_t cfg, Json payload, bool confirm) {
+    Json kwargs = Json::object();
+    kwargs["confirm"] = confirm;
+    Json args = Json::array({Json(cfg), std::move(payload)});
+    co_return co_await callMap(QString::fromLatin1("create_sale_order"), std::move(args), std::move(kwargs),
+                               listTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::getOrderStatus(int64_t cfg, QString uuid) {
+    Json args = Json::array({Json(cfg), Json(utf8(uuid))});
+    co_return co_await callMap(QString::fromLatin1("get_order_status"), std::move(args));
+}
+
+QCoro::Task<Json> CorvelRpcApi::saleOrderStatus(int64_t cfg, QString uuid) {
+    Json args = Json::array({Json(cfg), Json(utf8(uuid))});
+    co_return co_await callMap(QString::fromLatin1("sale_order_status"), std::move(args));
+}
+
+QCoro::Task<std::vector<Json>> CorvelRpcApi::listOrders(int64_t cfg, QString query, std::optional<int64_t> sessionId) {
+    Json kwargs = Json::object();
+    kwargs["session_id"] = idOrFalse(sessionId);
+    kwargs["query"] = utf8(query);
+    kwargs["limit"] = orderListLimit;
+    Json args = Json::array({cfg});
+    co_return co_await callMaps(QString::fromLatin1("list_orders"), std::move(args), std::move(kwargs));
+}
+
+QCoro::Task<Json> CorvelRpcApi::getOrder(int64_t cfg, int64_t orderId) {
+    Json args = Json::array({cfg, orderId});
+    co_return co_await callMap(QString::fromLatin1("get_order"), std::move(args));
+}
+
+QCoro::Task<Json> CorvelRpcApi::invoiceOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> partnerId) {
+    Json kwargs = Json::object();
+    kwargs["partner_id"] = idOrFalse(partnerId);
+    Json args = Json::array({cfg, orderId});
+    co_return co_await callMap(QString::fromLatin1("invoice_order"), std::move(args), std::move(kwargs));
+}
+
+QCoro::Task<Json> CorvelRpcApi::resetOrderToDraft(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId) {
+    Json kwargs = Json::object();
+    kwargs["employee_id"] = idOrFalse(employeeId);
+    Json args = Json::array({cfg, orderId});
+    co_return co_await callMap(QString::fromLatin1("reset_order_to_draft"), std::move(args), std::move(kwargs),
+                               listTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::refundOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId,
+                                            int64_t paymentMethodId, QString terminal,
+                                            std::optional<RefundLines> lines) {
+    Json kwargs = Json::object();
+    kwargs["payment_method_id"] = paymentMethodId;
+    kwargs["employee_id"] = idOrFalse(employeeId);
+    kwargs["terminal"] = utf8(terminal);
+    if (lines) {
+        Json quantities = Json::object();
+        for (const auto& [lineId, qty] : *lines)
+            quantities[std::to_string(lineId)] = qty;
+        kwargs["lines"] = std::move(quantities);
+    }
+    Json args = Json::array({cfg, orderId});
+    co_return co_await callMap(QString::fromLatin1("refund_order"), std::move(args), std::move(kwargs), listTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::getInvoicePdf(int64_t cfg, int64_t orderId) {
+    Json args = Json::array({cfg, orderId});
+    co_return co_await callMap(QString::fromLatin1("get_invoice_pdf"), std::move(args), {}, listTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::employeeLogin(int64_t cfg, int64_t employeeId, QString pin) {
+    Json kwargs = Json::object();
+    kwargs["employee_id"] = employeeId;
+    kwargs["pin"] = utf8(pin);
+    kwargs["badge"] = false;
+    Json args = Json::array({cfg});
+    co_return co_await callMap(QString::fromLatin1("employee_login"), std::move(args), std::move(kwargs));
+}
+
+QCoro::Task<std::vector<Json>> CorvelRpcApi::searchPartners(int64_t cfg, QString query) {
+    Json kwargs = Json::object();
+    kwargs["limit"] = partnerSearchLimit;
+    Json args = Json::array({Json(cfg), Json(utf8(query))});
+    co_return co_await callMaps(QString::fromLatin1("search_partners"), std::move(args), std::move(kwargs));
+}
+
+QCoro::Task<Json> CorvelRpcApi::createPartner(int64_t cfg, Json values) {
+    Json args = Json::array({Json(cfg), std::move(values)});
+    co_return co_await callMap(QString::fromLatin1("create_partner"), std::move(args));
+}
+
+QCoro::Task<Json> CorvelRpcApi::createProduct(int64_t cfg, Json values) {
+    Json args = Json::array({Json(cfg), std::move(values)});
+    co_return co_await callMap(QString::fromLatin1("create_product"), std::move(args));
+}
+
+QCoro::Task<std::vector<Json>> CorvelRpcApi::getLoyaltyBalance(int64_t cfg, int64_t partnerId) {
+    Json args = Json::array({cfg, partnerId});
+    co_return co_await callMaps(QString::fromLatin1("get_loyalty_balance"), std::move(args));
+}
+
+QCoro::Task<QStringList> CorvelRpcApi::logDeletedLines(int64_t cfg, Json entries) {
+    Json args = Json::array({Json(cfg), std::move(entries)});
+    const Json answer = co_await callModule(QString::fromLatin1("log_deleted_lines"), std::move(args));
+    QStringList accepted;
+    if (!answer.is_array())
+        co_return accepted;
+    for (const Json& element : answer) {
+        if (element.is_null() || (element.is_boolean() && !element.get<bool>()))
+            continue;
+        accepted.append(OdooRpcClient::textForm(element));
+    }
+    co_return accepted;
+}
+
+QCoro::Task<Json> CorvelRpcApi::terminalPaymentStart(int64_t cfg, int64_t paymentMethodId, double amount,
+                                                     QString reference) {
+    Json args = Json::array({Json(cfg), Json(paymentMethodId), Json(amount), Json(utf8(reference))});
+    co_return co_await callMap(QString::fromLatin1("terminal_payment_start"), std::move(args), {},
+                               terminalStartTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::terminalPaymentStatus(int64_t cfg, int64_t paymentMethodId, QString reference) {
+    Json args = Json::array({Json(cfg), Json(paymentMethodId), Json(utf8(reference))});
+    co_return co_await callMap(QString::fromLatin1("terminal_payment_status"), std::move(args), {},
+                               terminalStatusTimeout);
+}
+
+QCoro::Task<Json> CorvelRpcApi::terminalPaymentCancel(int64_t cfg, int64_t paymentMethodId, QString reference) {
+    Json args = Json::array({Json(cfg), Json(paymentMethodId), Json(utf8(reference))});
+    co_return co_await callMap(QString::fromLatin1("terminal_payment_cancel"), std::move(args));
+}
+
+QCoro::Task<std::map<int64_t, QString>> CorvelRpcApi::loadCategoryImages(std::vector<int64_t> categoryIds) {
+    std::map<int64_t, QString> images;
+    if (categoryIds.empty())
+        co_return images;
+    const std::shared_ptr<OdooRpcClient> client = m_client;
+    Json domain = Json::array({Json::array({Json("id"), Json("in"), idArray(categoryIds)})});
+    Json kwargs = Json::object();
+    kwargs["fields"] = Json::array({"image_128"});
+    Json args = Json::array({std::move(domain)});
+    const Json answer = co_await client->executeKw(
+        m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1("pos.category"),
+        QString::fromLatin1("search_read"), std::move(args), std::move(kwargs));
+    if (!answer.is_array())
+        throw JsonTypeError("pos.category.search_read: the answer is not a list of maps");
+    for (const Json& record : answer) {
+        if (!record.is_object())
+            throw JsonTypeError("pos.category.search_read: the answer is not a list of maps");
+        const auto id = record.find("id");
+        const auto image = record.find("image_128");
+        if (id == record.end() || !id->is_number_integer())
+            continue;
+        if (image == record.end() || !image->is_string() || image->get<std::string>().empty())
+            continue;
+        images[id->get<int64_t>()] = QString::fromStdString(image->get<std::string>());
+    }
+    co_return images;
+}
+
+}  // namespace corvel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <chrono>
+
+#include "core/logger.h"
+
+namespace corvel {
+
+// How a JSON-RPC client reaches its server. Certificates are always verified: the only way to trust a private
+// server is an extra CA certificate added to the system's, which the installation names (CORVEL_CA_FILE).
+struct RpcClientOptions {
+    QList<QSslCertificate> extraCaCertificates;
+    // Time allowed to open the connection, TLS handshake included; the call's own time-out still applies.
+    std::chrono::milliseconds connectTimeout{15000};
+
+    // The PEM certificates of a CA file; an empty path gives none. An unreadable or empty file is logged and
+    // adds nothing, so the system's trust store alone applies.
+    static QList<QSslCertificate> loadCaFile(const QString& path, Logger& logger);
+};
+
+}  // namespace corvel

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "data/store/sql_row.h"
+#include "data/store/sql_value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvel {
+
+// A synchronous connection to one SQLite file. Not thread-safe: the store uses it from its worker thread only.
+// Statements are prepared once and kept, keyed by their text. Every failure raises DbError.
+class SqliteConnection {
+public:
+    enum class Mode { readWriteCreate, readWrite, readOnly };
+
+    // Initialises the SQLite library once per process; safe to call from any thread.
+    static void ensureLibrary();
+
+    SqliteConnection(const std::string& path, Mode mode);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    // Runs one statement and returns its rows (none for a statement without result).
+    SqlRows query(std::string_view sql, const SqlArgs& args = {});
+    // Runs one statement and returns the number of rows it changed.
+    int64_t execute(std::string_view sql, const SqlArgs& args = {});
+    // Runs the statements in order inside one transaction: all of them or none.
+    void executeBatch(const std::vector<SqlStatement>& statements);
+
+    // Runs body inside one write transaction, committed when body returns and rolled back when it raises.
+    // Inside a transaction already, body simply joins it.
+    template <typename Body>
+    auto transaction(Body&& body) -> std::invoke_result_t<Body&> {
+        if (m_inTransaction) {
+            return body();
+        }
+        begin();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+                body();
+                commit();
+            } else {
+                auto result = body();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    int64_t userVersion();
+    const std::string& path() const { return m_path; }
+    bool inTransaction() const { return m_inTransaction; }
+
+private:
+    struct StatementCache;
+
+    sqlite3_stmt* prepared(std::string_view sql);
+    void bind(sqlite3_stmt* statement, const SqlArgs& args, std::string_view sql);
+    [[noreturn]] void fail(int code, std::string_view what, std::string_view sql);
+    void begin();
+    void commit();
+    void rollback() noexcept;
+
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    bool m_inTransaction = false;
+};
+
+}  // namespace corvel

@@ -1,0 +1,419 @@
+#include "data/store/sqlite_store.h"
+
+#include <qcoro/qcorofuture.h>
+#include <QtConcurrent/QtConcurrentRun>
+#include <filesystem>
+
+#include "core/db_error.h"
+#include "core/format_error.h"
+#include "data/store/database_maintenance.h"
+#include "data/store/store_json.h"
+#include "data/store/store_time.h"
+
+namespace corvel {
+
+namespace {
+
+std::optional<int64_t> integerId(const Json& record, const char* key) {
+    if (!record.is_object()) {
+        return std::nullopt;
+    }
+    const auto found = record.find(key);
+    if (found == record.end() || !found->is_number_integer()) {
+        return std::nullopt;
+    }
+    return found->get<int64_t>();
+}
+
+// An id that is not a JSON integer binds NULL, which the NOT NULL key columns refuse: the whole page then fails.
+SqlValue idValue(const Json& record) {
+    return SqlValue(integerId(record, "id"));
+}
+
+std::vector<Json> decodeDataColumn(const SqlRows& rows, std::string_view what) {
+    std::vector<Json> records;
+    records.reserve(rows.size());
+    for (const auto& row : rows) {
+        const auto* text = row.at(0).textPtr();
+        if (!text) {
+            throw FormatError(std::string(what) + " holds a value that is not text");
+        }
+        records.push_back(StoreJson::decode(*text, what));
+    }
+    return records;
+}
+
+int64_t countOf(SqliteConnection& c, const char* table) {
+    const auto rows = c.query(std::string("SELECT COUNT(*) AS n FROM ") + table);
+    return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+}
+
+}  // namespace
+
+const std::vector<std::string>& SqliteStore::schemaStatements() {
+    static const std::vector<std::string> statements = {
+        "CREATE TABLE kv (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+        "CREATE TABLE products (\n"
+        "        config_id INTEGER NOT NULL, id INTEGER NOT NULL, data TEXT NOT NULL,\n"
+        "        PRIMARY KEY (config_id, id))",
+        "CREATE TABLE images (\n"
+        "        config_id INTEGER NOT NULL, product_id INTEGER NOT NULL, stamp TEXT NOT NULL, data BLOB,\n"
+        "        PRIMARY KEY (config_id, product_id))",
+        "CREATE TABLE stock (\n"
+        "        config_id INTEGER NOT NULL, product_id INTEGER NOT NULL, qty_available REAL, virtual_available REAL,\n"
+        "        free_qty REAL, updated_at TEXT, PRIMARY KEY (config_id, product_id))",
+        "CREATE TABLE partners (\n"
+        "        config_id INTEGER NOT NULL, id INTEGER NOT NULL, data TEXT NOT NULL, updated_at TEXT,\n"
+        "        PRIMARY KEY (config_id, id))",
+        "CREATE TABLE orders (\n"
+        "        uuid TEXT PRIMARY KEY, config_id INTEGER NOT NULL, session_id INTEGER NOT NULL,\n"
+        "        created_at TEXT NOT NULL, payload TEXT NOT NULL, status TEXT NOT NULL, total REAL NOT NULL,\n"
+        "        reference TEXT NOT NULL, offline INTEGER NOT NULL DEFAULT 0, attempts INTEGER NOT NULL DEFAULT 0,\n"
+        "        last_error_code TEXT, last_error TEXT, result TEXT, synced_at TEXT, receipt TEXT)",
+        "CREATE INDEX orders_status ON orders (config_id, status)",
+        "CREATE TABLE templates (\n"
+        "        config_id INTEGER NOT NULL, doc_type TEXT NOT NULL, data TEXT NOT NULL,\n"
+        "        PRIMARY KEY (config_id, doc_type))",
+        "CREATE TABLE sequences (\n"
+        "        session_id INTEGER NOT NULL, login_number INTEGER NOT NULL, last_seq INTEGER NOT NULL,\n"
+        "        PRIMARY KEY (session_id, login_number))",
+    };
+    return statements;
+}
+
+SqliteStore::SqliteStore(QString path, const Clock* clock)
+    : m_path(std::move(path)), m_clock(clock ? clock : &m_systemClock), m_db(std::make_unique<SqlDatabase>()) {}
+
+SqliteStore::~SqliteStore() = default;
+
+void SqliteStore::prepare(SqliteConnection& c) {
+    c.query("PRAGMA journal_mode=WAL");
+    c.execute("PRAGMA foreign_keys=ON");
+    const int64_t version = c.userVersion();
+    if (version == kSchemaVersion) {
+        return;
+    }
+    if (version != 0) {
+        throw DbError("database schema version " + std::to_string(version) + " is not supported (expected " +
+                      std::to_string(kSchemaVersion) + ")");
+    }
+    c.transaction([&] {
+        for (const auto& statement : schemaStatements()) {
+            c.execute(statement);
+        }
+        c.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    });
+}
+
+QCoro::Task<std::unique_ptr<SqliteStore>> SqliteStore::open(QString path, const Clock* clock) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, clock));
+    co_await store->m_db->open(path.toStdString(), SqliteConnection::Mode::readWriteCreate, &SqliteStore::prepare);
+    co_return store;
+}
+
+// ---- Key/value
+
+QFuture<std::optional<QString>> SqliteStore::getValue(QString key) {
+    return m_db->post([key = std::move(key)](SqliteConnection& c) -> std::optional<QString> {
+        const auto rows = c.query("SELECT value FROM kv WHERE key = ?", {key});
+        if (rows.empty()) {
+            return std::nullopt;
+        }
+        return rows.front().at(0).toQString().value_or(QString());
+    });
+}
+
+QFuture<void> SqliteStore::setValue(QString key, QString value) {
+    return m_db->post([key = std::move(key), value = std::move(value)](SqliteConnection& c) {
+        c.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", {key, value});
+    });
+}
+
+QFuture<void> SqliteStore::modifyValue(QString key, ValueEdit edit) {
+    return m_db->post([key = key.toStdString(), edit = std::move(edit)](SqliteConnection& c) {
+        c.transaction([&] {
+            const auto rows = c.query("SELECT value FROM kv WHERE key = ?", {key});
+            std::optional<std::string> current;
+            if (!rows.empty()) {
+                current = rows.front().at(0).toText().value_or(std::string());
+            }
+            const auto next = edit(current);
+            if (next) {
+                c.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", {key, *next});
+            }
+        });
+    });
+}
+
+// ---- Catalogue cache
+
+QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products) {
+    return m_db->post([configId, products = std::move(products)](SqliteConnection& c) {
+        std::vector<SqlArgs> rows;
+        rows.reserve(products.size());
+        for (const auto& product : products) {
+            rows.push_back({configId, idValue(product), StoreJson::encode(product)});
+        }
+        c.transaction([&] {
+            for (const auto& row : rows) {
+                c.execute("INSERT OR REPLACE INTO products (config_id, id, data) VALUES (?, ?, ?)", row);
+            }
+        });
+    });
+}
+
+QFuture<std::vector<Json>> SqliteStore::loadProducts(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) {
+        return decodeDataColumn(c.query("SELECT data FROM products WHERE config_id = ?", {configId}), "products.data");
+    });
+}
+
+QFuture<int64_t> SqliteStore::deleteProductsNotIn(int64_t configId, std::set<int64_t> keep) {
+    return m_db->post([configId, keep = std::move(keep)](SqliteConnection& c) -> int64_t {
+        std::vector<int64_t> gone;
+        for (const auto& row : c.query("SELECT id FROM products WHERE config_id = ?", {configId})) {
+            const auto id = row.at(0).toInteger();
+            if (id && !keep.contains(*id)) {
+                gone.push_back(*id);
+            }
+        }
+        if (gone.empty()) {
+            return 0;
+        }
+        c.transaction([&] {
+            for (const int64_t id : gone) {
+                c.execute("DELETE FROM products WHERE config_id = ? AND id = ?", {configId, id});
+                c.execute("DELETE FROM images WHERE config_id = ? AND product_id = ?", {configId, id});
+                c.execute("DELETE FROM stock WHERE config_id = ? AND product_id = ?", {configId, id});
+            }
+        });
+        return static_cast<int64_t>(gone.size());
+    });
+}
+
+QFuture<std::map<int64_t, QString>> SqliteStore::imageStamps(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) {
+        std::map<int64_t, QString> stamps;
+        for (const auto& row : c.query("SELECT product_id, stamp FROM images WHERE config_id = ?", {configId})) {
+            if (const auto id = row.at(0).toInteger()) {
+                stamps[*id] = row.at(1).toQString().value_or(QString());
+            }
+        }
+        return stamps;
+    });
+}
+
+QFuture<std::optional<QByteArray>> SqliteStore::getImage(int64_t configId, int64_t productId) {
+    return m_db->post([configId, productId](SqliteConnection& c) -> std::optional<QByteArray> {
+        const auto rows =
+            c.query("SELECT data FROM images WHERE config_id = ? AND product_id = ?", {configId, productId});
+        if (rows.empty()) {
+            return std::nullopt;
+        }
+        return rows.front().at(0).toBlob();
+    });
+}
+
+QFuture<void> SqliteStore::putImages(int64_t configId, std::vector<StoredImage> images) {
+    return m_db->post([configId, images = std::move(images)](SqliteConnection& c) {
+        c.transaction([&] {
+            for (const auto& image : images) {
+                c.execute("INSERT OR REPLACE INTO images (config_id, product_id, stamp, data) VALUES (?, ?, ?, ?)",
+                          {configId, image.productId, image.stamp, SqlValue(image.data)});
+            }
+        });
+    });
+}
+
+QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> stock) {
+    return m_db->post([configId, stock = std::move(stock)](SqliteConnection& c) {
+        std::vector<SqlArgs> rows;
+        rows.reserve(stock.size());
+        for (const auto& s : stock) {
+            rows.push_back(
+                {configId, s.productId(), s.qtyAvailable(), s.virtualAvailable(), s.freeQty(), StoreTime::format(s.updatedAt())});
+        }
+        c.transaction([&] {
+            for (const auto& row : rows) {
+                c.execute(
+                    "INSERT OR REPLACE INTO stock (config_id, product_id, qty_available, virtual_available, free_qty, "
+                    "updated_at) VALUES (?, ?, ?, ?, ?, ?)",
+                    row);
+            }
+        });
+    });
+}
+
+QFuture<std::map<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) {
+        std::map<int64_t, StockInfo> stock;
+        const auto rows = c.query(
+            "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
+            {configId});
+        for (const auto& row : rows) {
+            const int64_t productId = row.at(0).toInteger().value_or(0);
+            const auto* stamp = row.at(4).textPtr();
+            const auto updatedAt = stamp ? StoreTime::parse(*stamp) : std::nullopt;
+            if (!updatedAt) {
+                throw FormatError("stock.updated_at of product " + std::to_string(productId) + " is not a time");
+            }
+            stock.insert_or_assign(
+                productId, StockInfo{productId, row.at(1).toReal().value_or(0.0), row.at(2).toReal().value_or(0.0),
+                                     row.at(3).toReal().value_or(0.0), *updatedAt});
+        }
+        return stock;
+    });
+}
+
+QFuture<void> SqliteStore::upsertPartners(int64_t configId, std::vector<Json> partners) {
+    // One stamp for the whole call, taken when it is made.
+    const std::string now = StoreTime::format(m_clock->nowUtc());
+    return m_db->post([configId, now, partners = std::move(partners)](SqliteConnection& c) {
+        std::vector<SqlArgs> rows;
+        rows.reserve(partners.size());
+        for (const auto& partner : partners) {
+            rows.push_back({configId, idValue(partner), StoreJson::encode(partner), now});
+        }
+        c.transaction([&] {
+            for (const auto& row : rows) {
+                c.execute("INSERT OR REPLACE INTO partners (config_id, id, data, updated_at) VALUES (?, ?, ?, ?)", row);
+            }
+        });
+    });
+}
+
+QFuture<std::vector<Json>> SqliteStore::loadPartners(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) {
+        return decodeDataColumn(c.query("SELECT data FROM partners WHERE config_id = ?", {configId}), "partners.data");
+    });
+}
+
+// ---- Templates
+
+QFuture<std::optional<Json>> SqliteStore::getTemplate(int64_t configId, QString docType) {
+    return m_db->post([configId, docType = std::move(docType)](SqliteConnection& c) -> std::optional<Json> {
+        const auto rows =
+            c.query("SELECT data FROM templates WHERE config_id = ? AND doc_type = ?", {configId, docType});
+        if (rows.empty()) {
+            return std::nullopt;
+        }
+        return StoreJson::decodeObject(rows.front().at(0).toText().value_or(std::string()), "templates.data");
+    });
+}
+
+QFuture<void> SqliteStore::saveTemplate(int64_t configId, QString docType, Json data) {
+    return m_db->post([configId, docType = std::move(docType), data = std::move(data)](SqliteConnection& c) {
+        c.execute("INSERT OR REPLACE INTO templates (config_id, doc_type, data) VALUES (?, ?, ?)",
+                  {configId, docType, StoreJson::encode(data)});
+    });
+}
+
+// ---- Sequences
+
+QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumber) {
+    return m_db->post([sessionId, loginNumber](SqliteConnection& c) {
+        return c.transaction([&] {
+            const auto rows = c.query("SELECT last_seq FROM sequences WHERE session_id = ? AND login_number = ?",
+                                      {sessionId, loginNumber});
+            const int64_t next = (rows.empty() ? 0 : rows.front().at(0).toInteger().value_or(0)) + 1;
+            c.execute("INSERT OR REPLACE INTO sequences (session_id, login_number, last_seq) VALUES (?, ?, ?)",
+                      {sessionId, loginNumber, next});
+            return next;
+        });
+    });
+}
+
+// ---- Journal
+
+QFuture<void> SqliteStore::saveOrder(PendingOrder order) {
+    return m_db->post([order = std::move(order)](SqliteConnection& c) {
+        c.execute(std::string("INSERT OR REPLACE INTO orders (") + PendingOrder::columnList() +
+                      ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  order.toRow());
+    });
+}
+
+QFuture<std::optional<PendingOrder>> SqliteStore::getOrder(QString uuid) {
+    return m_db->post([uuid = std::move(uuid)](SqliteConnection& c) -> std::optional<PendingOrder> {
+        const auto rows =
+            c.query(std::string("SELECT ") + PendingOrder::columnList() + " FROM orders WHERE uuid = ?", {uuid});
+        if (rows.empty()) {
+            return std::nullopt;
+        }
+        return PendingOrder::fromRow(rows.front());
+    });
+}
+
+QFuture<std::vector<PendingOrder>> SqliteStore::listOrders(int64_t configId, std::vector<QString> statuses,
+                                                           int64_t limit) {
+    return m_db->post([configId, statuses = std::move(statuses), limit](SqliteConnection& c) {
+        std::string sql = std::string("SELECT ") + PendingOrder::columnList() + " FROM orders WHERE config_id = ?";
+        SqlArgs args{configId};
+        if (!statuses.empty()) {
+            sql += " AND status IN (";
+            for (size_t i = 0; i < statuses.size(); ++i) {
+                sql += i == 0 ? "?" : ",?";
+                args.emplace_back(statuses[i]);
+            }
+            sql += ")";
+        }
+        sql += " ORDER BY created_at DESC LIMIT ?";
+        args.emplace_back(limit);
+        std::vector<PendingOrder> orders;
+        for (const auto& row : c.query(sql, args)) {
+            orders.push_back(PendingOrder::fromRow(row));
+        }
+        return orders;
+    });
+}
+
+QFuture<int64_t> SqliteStore::countUnsynced(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) -> int64_t {
+        const auto rows = c.query(
+            "SELECT COUNT(*) AS n FROM orders WHERE config_id = ? AND status IN ('pending', 'conflict')", {configId});
+        return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+    });
+}
+
+// ---- Maintenance
+
+QFuture<TableCounts> SqliteStore::tableCounts() {
+    return m_db->post([](SqliteConnection& c) {
+        TableCounts counts;
+        for (const char* table : {"products", "images", "stock", "partners", "orders", "templates", "kv"}) {
+            counts.emplace_back(QString::fromLatin1(table), countOf(c, table));
+        }
+        return counts;
+    });
+}
+
+QFuture<int64_t> SqliteStore::purgeOrders(QDateTime before) {
+    return m_db->execute(
+        "DELETE FROM orders WHERE status IN ('synced', 'cancelled') AND COALESCE(synced_at, created_at) < ?",
+        {StoreTime::format(before)});
+}
+
+QFuture<void> SqliteStore::backupTo(QString filePath) {
+    return m_db->post([target = std::filesystem::path(filePath.toStdString())](SqliteConnection& c) {
+        DatabaseMaintenance::vacuumInto(c, target);
+    });
+}
+
+QFuture<TableCounts> SqliteStore::inspect(QString filePath) {
+    return QtConcurrent::run([path = std::move(filePath)] { return DatabaseMaintenance::inspect(path); });
+}
+
+void SqliteStore::applyPendingRestore(const QString& databasePath) {
+    SystemClock clock;
+    DatabaseMaintenance::applyPendingRestore(databasePath, clock);
+}
+
+QString SqliteStore::pendingRestorePath(const QString& databasePath) {
+    return DatabaseMaintenance::pendingRestorePath(databasePath);
+}
+
+QString SqliteStore::pendingWipePath(const QString& databasePath) {
+    return DatabaseMaintenance::pendingWipePath(databasePath);
+}
+
+}  // namespace corvel

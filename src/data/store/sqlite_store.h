@@ -1,0 +1,113 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/json.h"
+#include "data/models/stock_info.h"
+#include "data/store/pending_order.h"
+#include "data/store/sql_database.h"
+#include "data/store/table_counts.h"
+
+namespace corvel {
+
+// One product image row: the server's stamp (empty when it sent none) and the bytes (none without image).
+struct StoredImage {
+    int64_t productId = 0;
+    QString stamp;
+    std::optional<QByteArray> data;
+};
+
+// The workstation's local database "corvel_pos.db": key/value settings and caches, the cached catalogue of each
+// point of sale, the sale journal, document templates and order sequence counters. Every operation posts its
+// statements to the one worker of its SqlDatabase and returns a future to await on the interface thread; the
+// statements run in the order the operations were called. Database errors reach the caller unchanged.
+class SqliteStore {
+public:
+    static constexpr int64_t kSchemaVersion = 1;
+    static constexpr int64_t kDefaultOrderLimit = 500;
+
+    // The statements that create the schema of a new file, in order.
+    static const std::vector<std::string>& schemaStatements();
+
+    // Opens or creates the file. clock, when given, must outlive the store; by default the system clock is used.
+    static QCoro::Task<std::unique_ptr<SqliteStore>> open(QString path, const Clock* clock = nullptr);
+    ~SqliteStore();
+
+    const QString& path() const { return m_path; }
+    // The handle itself, for writers that keep their own statements.
+    SqlDatabase& database() { return *m_db; }
+
+    // Key/value.
+    QFuture<std::optional<QString>> getValue(QString key);
+    QFuture<void> setValue(QString key, QString value);
+    // Reads, changes and writes one value as a single step that nothing else posted can interleave with.
+    // edit runs on the worker thread and must use only what it owns; returning none leaves the value as it was.
+    using ValueEdit = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
+    QFuture<void> modifyValue(QString key, ValueEdit edit);
+
+    // Catalogue cache.
+    QFuture<void> upsertProducts(int64_t configId, std::vector<Json> products);
+    QFuture<std::vector<Json>> loadProducts(int64_t configId);
+    // Returns how many products were removed (their images and stock rows go with them).
+    QFuture<int64_t> deleteProductsNotIn(int64_t configId, std::set<int64_t> keep);
+    QFuture<std::map<int64_t, QString>> imageStamps(int64_t configId);
+    QFuture<std::optional<QByteArray>> getImage(int64_t configId, int64_t productId);
+    QFuture<void> putImages(int64_t configId, std::vector<StoredImage> images);
+    QFuture<void> putStock(int64_t configId, std::vector<StockInfo> stock);
+    QFuture<std::map<int64_t, StockInfo>> loadStock(int64_t configId);
+    QFuture<void> upsertPartners(int64_t configId, std::vector<Json> partners);
+    QFuture<std::vector<Json>> loadPartners(int64_t configId);
+
+    // Document templates.
+    QFuture<std::optional<Json>> getTemplate(int64_t configId, QString docType);
+    QFuture<void> saveTemplate(int64_t configId, QString docType, Json data);
+
+    // Order sequence numbers: 1, 2, 3 ... per session and login number, never twice the same.
+    QFuture<int64_t> nextSequence(int64_t sessionId, int64_t loginNumber);
+
+    // Sale journal.
+    QFuture<void> saveOrder(PendingOrder order);
+    QFuture<std::optional<PendingOrder>> getOrder(QString uuid);
+    // Newest first; an empty status list applies no status filter.
+    QFuture<std::vector<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
+                                                  int64_t limit = kDefaultOrderLimit);
+    QFuture<int64_t> countUnsynced(int64_t configId);
+
+    // Maintenance.
+    QFuture<TableCounts> tableCounts();
+    // Deletes settled ("synced", "cancelled") journal rows settled, or else created, before the time; returns how
+    // many went.
+    QFuture<int64_t> purgeOrders(QDateTime before);
+    // A compacted, consistent copy of the live database, write-ahead log included; an existing file is replaced
+    // only once the copy is complete.
+    QFuture<void> backupTo(QString filePath);
+    // Checks that a file is a database of this system and counts its products, partners and orders.
+    static QFuture<TableCounts> inspect(QString filePath);
+    static void applyPendingRestore(const QString& databasePath);
+    static QString pendingRestorePath(const QString& databasePath);
+    static QString pendingWipePath(const QString& databasePath);
+
+private:
+    SqliteStore(QString path, const Clock* clock);
+    static void prepare(SqliteConnection& connection);
+
+    QString m_path;
+    SystemClock m_systemClock;
+    const Clock* m_clock;
+    std::unique_ptr<SqlDatabase> m_db;
+};
+
+}  // namespace corvel

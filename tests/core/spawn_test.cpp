@@ -7,6 +7,7 @@
 #include "core/app_exception.h"
 #include "core/spawn.h"
 #include "core/uuid.h"
+#include "support/run_task.h"
 
 using namespace corvel;
 
@@ -64,4 +65,19 @@ TEST(Uuid, IsVersionFourText) {
     EXPECT_EQ(a[14], QLatin1Char('4'));
     EXPECT_TRUE(QString("89ab").contains(a[19]));
     EXPECT_EQ(a, a.toLower());
+}
+
+namespace {
+
+QCoro::Task<int> failingValue() {
+    QTimer timer;
+    timer.start(1);
+    co_await timer;
+    throw AppException("TIMEOUT", "", true);
+}
+
+}  // namespace
+
+TEST(RunTask, RethrowsTheTaskError) {
+    EXPECT_THROW(corvel::test::runTask(failingValue()), AppException);
 }

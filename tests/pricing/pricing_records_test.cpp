@@ -76,6 +76,8 @@ TEST(CashRoundingDef, ReadsDefaultsAndRefusesUnknownMethods) {
     EXPECT_EQ(CashRoundingDef::fromJson(d.toJson()).toJson(), d.toJson());
 
     EXPECT_THROW(CashRoundingDef::fromJson(Json::parse(R"({"rounding_method": "UP"})")), JsonTypeError);
+    EXPECT_THROW(CashRoundingDef::fromJson(Json::parse(R"({"rounding": 0})")), JsonTypeError);
+    EXPECT_THROW(CashRoundingDef::fromJson(Json::parse(R"({"rounding": -0.05})")), JsonTypeError);
     EXPECT_THROW(CashRoundingDef::fromJson(Json::parse(R"({"rounding": 0.05, "strategy": false})")), JsonTypeError);
     try {
         CashRoundingDef::fromJson(Json::parse(R"({"rounding": 0.05, "rounding_method": "half-up"})"));

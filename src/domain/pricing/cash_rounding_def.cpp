@@ -1,5 +1,6 @@
 #include "domain/pricing/cash_rounding_def.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "core/float_round.h"
@@ -35,6 +36,10 @@ bool knownMethod(const std::string& method) {
 CashRoundingDef CashRoundingDef::fromJson(const Json& map) {
     CashRoundingDef c;
     c.rounding = JsonRead::requireNumber(map, "rounding");
+    // A step of zero or less would round every total to nothing.
+    if (!(c.rounding > 0) || !std::isfinite(c.rounding)) {
+        throw JsonTypeError("type error: \"rounding\" must be a positive number");
+    }
     c.roundingMethod = optionalText(map, "rounding_method", "HALF-UP");
     if (!knownMethod(c.roundingMethod)) {
         throw JsonTypeError("type error: \"rounding_method\" must be a known rounding method, got \"" +

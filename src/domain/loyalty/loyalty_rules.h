@@ -1,0 +1,27 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "domain/loyalty/loyalty_base_line.h"
+#include "domain/loyalty/loyalty_program_def.h"
+#include "domain/loyalty/loyalty_reward_request.h"
+#include "domain/loyalty/reward_line_calc.h"
+
+namespace corvel {
+
+// The points a sale earns, rounded to 0.01. currencyStep is the currency's rounding step.
+double loyaltyEarned(const LoyaltyProgramDef& program, const std::vector<LoyaltyBaseLine>& lines, double currencyStep);
+
+// The points taken back for returned lines, given with their quantities and totals made positive; rounded to 0.01.
+double loyaltyReturned(const LoyaltyProgramDef& program, const std::vector<LoyaltyBaseLine>& lines);
+
+// The reward lines of the requests, in request order, and the points they spend (rounded to 0.01). Every request
+// draws on the balance left by the ones before it. Throws LoyaltyException when any request cannot be granted;
+// no partial result is given.
+std::pair<std::vector<RewardLineCalc>, double> loyaltyRewardLines(const LoyaltyProgramDef& program,
+                                                                  const std::vector<LoyaltyBaseLine>& lines,
+                                                                  const std::vector<LoyaltyRewardRequest>& requests,
+                                                                  int priceDigits, double balance, double currencyStep);
+
+}  // namespace corvel

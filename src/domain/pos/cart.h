@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "data/models/partner.h"
+#include "data/models/product.h"
+#include "domain/loyalty/loyalty_reward_request.h"
+#include "domain/pos/cart_line.h"
+
+namespace corvel {
+
+// The sale being built on the sale screen: a plain mutable record edited in place by its one owner. It holds no
+// prices; the cart calculator derives them from it after every change.
+struct Cart {
+    std::vector<CartLine> lines;
+    std::optional<Partner> partner;
+    std::optional<int64_t> pricelistId;
+    std::optional<int64_t> fiscalPositionId;
+    bool toInvoice = false;
+    QString note;
+    std::optional<QString> selectedUuid;
+    std::optional<int64_t> loyaltyProgramId;
+    std::optional<double> loyaltyPoints;  // none until fetched from the server
+    std::vector<LoyaltyRewardRequest> rewardRequests;
+    std::optional<QString> editUuid;
+    std::optional<QString> editName;
+    std::optional<int64_t> reservedSequence;
+
+    explicit Cart(std::optional<int64_t> pricelistId = std::nullopt,
+                  std::optional<int64_t> fiscalPositionId = std::nullopt)
+        : pricelistId(pricelistId), fiscalPositionId(fiscalPositionId) {}
+
+    // Adds to the first line that accepts the product when merging, else appends a line; the line that received
+    // the product becomes selected and is returned (valid until the next change of the lines).
+    CartLine& add(const Product& product, bool merge, double qty = 1);
+    // 0 removes the line; an unknown uuid changes nothing; the selection stays.
+    void setQty(const QString& uuid, double qty);
+    void remove(const QString& uuid);
+    // Ends the sale; the pricelist, the fiscal position and the loyalty program stay.
+    void clear();
+
+    const CartLine* selectedLine() const;
+    CartLine* selectedLine();
+    bool isEmpty() const { return lines.empty(); }
+};
+
+}  // namespace corvel

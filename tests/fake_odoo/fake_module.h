@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+#include <string>
+
+#include "core/json.h"
+#include "fake_data_set.h"
+#include "fake_state_store.h"
+
+namespace corvel::fake {
+
+// The answer of one JSON-RPC call: a result, or an Odoo error object (the "error" member of the reply).
+struct RpcAnswer {
+    bool ok = true;
+    Json result;
+    Json error;
+};
+
+// The Odoo 18 services "common", "db" and "object" with the companion module (model corvel.pos.api) over the
+// generated data set. Every change is saved through the state store before the answer is returned.
+class FakeModule {
+public:
+    FakeModule(const FakeDataSet& data, FakeStateStore& store, std::string db);
+
+    // Prepares a fresh state (an open session on the first point of sale) when the store is empty.
+    void initialise(bool openSession);
+    RpcAnswer call(const std::string& service, const std::string& method, const Json& args);
+
+    // Outcome the card terminal gives for one reference, or for every reference without one ("approved",
+    // "refused" or "pending").
+    void setTerminalOutcome(const std::string& reference, const std::string& outcome);
+
+    static Json odooError(const std::string& name, const std::string& message, int code = 200);
+    static Json refusal(const std::string& code, const std::string& text);
+    static std::string nowText();
+
+private:
+    Json common(const std::string& method, const Json& args);
+    Json object(const Json& args);
+    Json module(const std::string& method, const FakeUser& user, const Json& args, const Json& kwargs);
+
+    Json serverInfo(const FakeUser& user) const;
+    Json listConfigs() const;
+    Json bootstrap(const Json& config, const FakeUser& user) const;
+    Json loadProducts(const Json& kwargs) const;
+    Json loadProductIds() const;
+    Json loadImages(const Json& ids, const Json& kwargs) const;
+    Json loadStock(const Json& kwargs) const;
+    Json loadPartners(const Json& kwargs) const;
+    Json categoryImages(const Json& args) const;
+
+    Json sessionLogin(const Json& config, const Json& args);
+    Json openSession(const Json& config, const FakeUser& user, const Json& kwargs);
+    Json closingData(const Json& config, const Json& args) const;
+    Json closeSession(const Json& config, const Json& args, const Json& kwargs);
+    Json sessionReport(const Json& config, const Json& args, const Json& kwargs) const;
+    Json cashInOut(const Json& config, const FakeUser& user, const Json& args, const Json& kwargs);
+
+    Json submitOrder(const Json& config, const FakeUser& user, const Json& args);
+    Json createSaleOrder(const Json& config, const FakeUser& user, const Json& args, const Json& kwargs);
+    Json orderStatus(const Json& args) const;
+    Json saleOrderStatus(const Json& args) const;
+    Json listOrders(const Json& config, const Json& kwargs) const;
+    Json invoiceOrder(const Json& args, const Json& kwargs);
+    Json resetToDraft(const Json& args, const Json& kwargs);
+    Json refundOrder(const Json& config, const FakeUser& user, const Json& args, const Json& kwargs);
+    Json invoicePdf(const Json& args) const;
+
+    Json employeeLogin(const Json& config, const Json& kwargs);
+    Json searchPartners(const Json& args, const Json& kwargs) const;
+    Json createPartner(const Json& args);
+    Json createProduct(const Json& config, const Json& args);
+    Json loyaltyBalance(const Json& args) const;
+    Json logDeletedLines(const Json& args);
+    Json terminalStart(const Json& args);
+    Json terminalStatus(const Json& args);
+    Json terminalCancel(const Json& args);
+
+    // Lines priced with the product taxes (mapped by the fiscal position), the order amounts and tax groups.
+    Json priceLines(const Json& payloadLines, const Json& fiscalPosition, double sign) const;
+    void applyEffects(const Json& order, double direction);
+    Json* openSessionOf(int64_t configId);
+    const Json* openSessionOf(int64_t configId) const;
+    Json* sessionById(int64_t id);
+    const Json* sessionById(int64_t id) const;
+    Json* orderById(int64_t id);
+    Json* orderByUuid(const std::string& uuid);
+    const Json* partner(int64_t id) const;
+    double loyaltyPoints(int64_t partnerId) const;
+    double stockSold(int64_t productId) const;
+    Json productRecordById(int64_t id) const;
+    std::string employeeName(const Json& employeeId, const FakeUser& user) const;
+
+    Json& section(const char* name, bool array);
+    const Json& section(const char* name) const;
+
+    const FakeDataSet& m_data;
+    FakeStateStore& m_store;
+    std::string m_db;
+};
+
+// A refusal of the module: turned into the Odoo error object of a UserError.
+struct ModuleRefusal {
+    Json error;
+};
+
+}  // namespace corvel::fake

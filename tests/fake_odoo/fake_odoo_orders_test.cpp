@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "fake_odoo_test_support.h"
+
+using corvel::test::cashSale;
+using corvel::test::FakeJson;
+using corvel::test::FakeOdoo;
+using corvel::test::freshUuid;
+using corvel::test::refusalMessage;
+
+namespace {
+
+FakeJson submit(FakeOdoo& odoo, const FakeJson& payload) {
+    return odoo.executeKw("submit_order", {1, payload});
+}
+
+QByteArray submitBody(const FakeJson& payload) {
+    const FakeJson body = {{"jsonrpc", "2.0"},
+                           {"method", "call"},
+                           {"id", 9},
+                           {"params",
+                            {{"service", "object"},
+                             {"method", "execute_kw"},
+                             {"args",
+                              {FakeOdoo::db,
+                               FakeOdoo::uid,
+                               FakeOdoo::password,
+                               "corvel.pos.api",
+                               "submit_order",
+                               {1, payload},
+                               FakeJson::object()}}}}};
+    return QByteArray::fromStdString(body.dump());
+}
+
+TEST(FakeOdooOrders, RepeatedUuidAnswersTheStoredOrderAlsoAfterKillAndRestart) {
+    FakeOdoo odoo;
+    odoo.start();
+    const FakeJson payload = cashSale(freshUuid(), 12.5, 2);
+    const FakeJson first = submit(odoo, payload)["result"];
+    ASSERT_TRUE(first.is_object());
+    EXPECT_EQ(first["duplicate"], false);
+    EXPECT_EQ(first["amount_total"], 25.0);
+    EXPECT_EQ(first["uuid"], payload["uuid"]);
+    EXPECT_EQ(first["pos_reference"], "Order 00001-001-0007");
+
+    const FakeJson again = submit(odoo, payload)["result"];
+    EXPECT_EQ(again["duplicate"], true);
+    EXPECT_EQ(again["id"], first["id"]);
+    EXPECT_EQ(again["name"], first["name"]);
+
+    odoo.kill();
+    odoo.start();
+    const FakeJson afterCrash = submit(odoo, payload)["result"];
+    EXPECT_EQ(afterCrash["duplicate"], true);
+    EXPECT_EQ(afterCrash["id"], first["id"]);
+    EXPECT_EQ(afterCrash["lines"], first["lines"]);
+    const FakeJson status = odoo.executeKw("get_order_status", {1, payload["uuid"]})["result"];
+    EXPECT_EQ(status["exists"], true);
+    EXPECT_EQ(status["id"], first["id"]);
+    EXPECT_EQ(odoo.executeKw("get_order_status", {1, freshUuid()})["result"]["exists"], false);
+}
+
+TEST(FakeOdooOrders, OrderStoredJustBeforeACrashIsADuplicateAfterRestart) {
+    FakeOdoo odoo;
+    odoo.start();
+    const FakeJson payload = cashSale(freshUuid());
+    odoo.setFault({{"method", "submit_order"}, {"kind", "exit_after"}});
+    const auto lost = odoo.post("/jsonrpc", submitBody(payload));
+    EXPECT_FALSE(lost.ok());
+    ASSERT_TRUE(odoo.waitForExit());
+    odoo.start();
+    const FakeJson retried = submit(odoo, payload)["result"];
+    EXPECT_EQ(retried["duplicate"], true);
+    EXPECT_EQ(odoo.requestLogFile().size(), 2u);
+}
+
+TEST(FakeOdooOrders, OrderLostBeforeStoringIsNew) {
+    FakeOdoo odoo;
+    odoo.start();
+    const FakeJson payload = cashSale(freshUuid());
+    odoo.setFault({{"method", "submit_order"}, {"kind", "close"}, {"nth", 1}});
+    EXPECT_TRUE(odoo.post("/jsonrpc", submitBody(payload)).closedWithoutAnswer);
+    EXPECT_EQ(submit(odoo, payload)["result"]["duplicate"], false);
+    odoo.setFault({{"method", "submit_order"}, {"kind", "close_after"}});
+    const FakeJson second = cashSale(freshUuid());
+    EXPECT_TRUE(odoo.post("/jsonrpc", submitBody(second)).closedWithoutAnswer);
+    odoo.clearFaults();
+    EXPECT_EQ(submit(odoo, second)["result"]["duplicate"], true);
+}
+
+TEST(FakeOdooOrders, ResetToDraftThenResubmitUpdatesTheSameOrder) {
+    FakeOdoo odoo;
+    odoo.start();
+    FakeJson payload = cashSale(freshUuid(), 10, 1);
+    const FakeJson first = submit(odoo, payload)["result"];
+    const FakeJson draft = odoo.executeKw("reset_order_to_draft", {1, first["id"]}, {{"employee_id", 1}})["result"];
+    EXPECT_EQ(draft["state"], "draft");
+    EXPECT_EQ(draft["uuid"], payload["uuid"]);
+    EXPECT_EQ(refusalMessage(odoo.executeKw("reset_order_to_draft", {1, first["id"]}, {{"employee_id", 2}})),
+              "[CORVEL:RESET_NOT_ALLOWED] Only a manager can put a sale back to draft.");
+
+    payload = cashSale(payload["uuid"], 10, 3);
+    const FakeJson updated = submit(odoo, payload)["result"];
+    EXPECT_EQ(updated["duplicate"], false);
+    EXPECT_EQ(updated["id"], first["id"]);
+    EXPECT_EQ(updated["name"], first["name"]);
+    EXPECT_EQ(updated["amount_total"], 30.0);
+    EXPECT_EQ(updated["reopened"], true);
+    EXPECT_EQ(submit(odoo, payload)["result"]["duplicate"], true);
+}
+
+TEST(FakeOdooOrders, RefusesSalesTheModuleWouldRefuse) {
+    FakeOdoo odoo;
+    odoo.start();
+    FakeJson wrongPayment = cashSale(freshUuid());
+    wrongPayment["payments"][0]["amount"] = 5.0;
+    EXPECT_EQ(refusalMessage(submit(odoo, wrongPayment)),
+              "[CORVEL:PAYMENT_MISMATCH] Payments do not match the amount due.");
+    FakeJson wrongTotal = cashSale(freshUuid());
+    wrongTotal["expected_total"] = 99.0;
+    EXPECT_TRUE(refusalMessage(submit(odoo, wrongTotal)).starts_with("[CORVEL:TOTAL_MISMATCH]"));
+    FakeJson empty = cashSale(freshUuid());
+    empty["lines"] = FakeJson::array();
+    EXPECT_TRUE(refusalMessage(submit(odoo, empty)).starts_with("[CORVEL:EMPTY_ORDER]"));
+    FakeJson payLater = cashSale(freshUuid());
+    payLater["payments"][0]["payment_method_id"] = 4;
+    EXPECT_TRUE(refusalMessage(submit(odoo, payLater)).starts_with("[CORVEL:PARTNER_REQUIRED]"));
+    // Nothing of the refused sales was kept.
+    EXPECT_EQ(odoo.executeKw("get_order_status", {1, wrongPayment["uuid"]})["result"]["exists"], false);
+    // The other point of sale has the desktop option off.
+    EXPECT_EQ(refusalMessage(odoo.executeKw("submit_order", {2, cashSale(freshUuid())})),
+              "[CORVEL:DESKTOP_DISABLED] The desktop application is disabled for this point of sale.");
+}
+
+TEST(FakeOdooOrders, SessionClosingRefundsAndInvoicesStayConsistent) {
+    FakeOdoo odoo;
+    odoo.start();
+    const FakeJson sale = submit(odoo, cashSale(freshUuid(), 10, 2))["result"];
+    EXPECT_EQ(
+        odoo.executeKw("cash_in_out", {1, 1, "out", 5.0, "Achat timbres"}, {{"employee_id", 1}})["result"]["amount"],
+        -5.0);
+
+    // Invoice for a customer, then its PDF.
+    const FakeJson invoiced = odoo.executeKw("invoice_order", {1, sale["id"]}, {{"partner_id", 1001}})["result"];
+    EXPECT_EQ(invoiced["invoice"]["state"], "posted");
+    const FakeJson pdf = odoo.executeKw("get_invoice_pdf", {1, sale["id"]})["result"];
+    EXPECT_EQ(pdf["name"], invoiced["invoice"]["name"]);
+    EXPECT_TRUE(QByteArray::fromBase64(QByteArray::fromStdString(pdf["pdf"])).startsWith("%PDF-"));
+
+    // Refund one of the two units, then the rest; a third refund is refused.
+    const int64_t lineId = sale["lines"][0]["id"];
+    const FakeJson refund = odoo.executeKw("refund_order", {1, sale["id"]},
+                                           {{"payment_method_id", 1},
+                                            {"employee_id", 1},
+                                            {"terminal", "Caisse 1"},
+                                            {"lines", {{std::to_string(lineId), 1.0}}}})["result"];
+    EXPECT_EQ(refund["amount_total"], -10.0);
+    EXPECT_EQ(refund["lines"][0]["qty"], -1.0);
+    EXPECT_EQ(odoo.executeKw("get_order", {1, sale["id"]})["result"]["lines"][0]["refunded_qty"], 1.0);
+    odoo.executeKw("refund_order", {1, sale["id"]},
+                   {{"payment_method_id", 1}, {"employee_id", 1}, {"terminal", "Caisse 1"}});
+    EXPECT_TRUE(refusalMessage(odoo.executeKw("refund_order", {1, sale["id"]},
+                                              {{"payment_method_id", 1}, {"employee_id", 1}, {"terminal", ""}}))
+                    .starts_with("[CORVEL:ORDER_ALREADY_REFUNDED]"));
+
+    const FakeJson closing = odoo.executeKw("get_closing_data", {1, 1})["result"];
+    EXPECT_EQ(closing["default_cash_details"]["opening"], 500.0);
+    EXPECT_EQ(closing["default_cash_details"]["payment_amount"], 0.0);  // 20 in, 20 back
+    EXPECT_EQ(closing["default_cash_details"]["amount"], 495.0);
+    EXPECT_EQ(closing["orders_details"]["quantity"], 3);
+
+    EXPECT_TRUE(refusalMessage(odoo.executeKw("close_session", {1, 1},
+                                              {{"counted_cash", 495.0},
+                                               {"notes", ""},
+                                               {"bank_differences", FakeJson::object()},
+                                               {"employee_id", 2},
+                                               {"confirm", true}}))
+                    .starts_with("[CORVEL:MANAGER_REQUIRED]"));
+    const FakeJson closed = odoo.executeKw("close_session", {1, 1},
+                                           {{"counted_cash", 490.0},
+                                            {"notes", "fin"},
+                                            {"bank_differences", FakeJson::object()},
+                                            {"employee_id", 1},
+                                            {"confirm", true}})["result"];
+    EXPECT_EQ(closed["successful"], true);
+    EXPECT_EQ(closed["session"]["state"], "closed");
+    const FakeJson report = odoo.executeKw("session_report", {1, 1}, {{"details", true}})["result"];
+    EXPECT_EQ(report["state"], "closed");
+    EXPECT_EQ(report["cash"]["difference"], -5.0);
+    EXPECT_EQ(report["currency"]["name"], "MAD");
+    EXPECT_TRUE(report["products_sold"].is_array());
+
+    EXPECT_EQ(refusalMessage(submit(odoo, cashSale(freshUuid()))), "[CORVEL:NO_OPEN_SESSION] No open session");
+    EXPECT_EQ(odoo.executeKw("get_session_state", {1})["result"]["session"], false);
+    const FakeJson opened =
+        odoo.executeKw("open_session", {1}, {{"opening_cash", 490.0}, {"notes", ""}, {"employee_id", 1}})["result"];
+    EXPECT_EQ(opened["state"], "opened");
+    EXPECT_EQ(odoo.executeKw("session_login", {1, opened["id"]})["result"]["login_number"], 1);
+    EXPECT_EQ(odoo.executeKw("session_login", {1, opened["id"]})["result"]["login_number"], 2);
+    EXPECT_EQ(submit(odoo, cashSale(freshUuid(), 10, 2, opened["id"]))["result"]["session_id"], opened["id"]);
+}
+
+TEST(FakeOdooOrders, CardTerminalApprovesRefusesAndCancels) {
+    FakeOdoo odoo;
+    odoo.start();
+    auto status = [&](const std::string& ref) {
+        return odoo.executeKw("terminal_payment_status", {1, 3, ref})["result"];
+    };
+    EXPECT_EQ(status("00001-001-0001")["status"], "unknown");
+    odoo.executeKw("terminal_payment_start", {1, 3, 20.0, "00001-001-0001"});
+    EXPECT_EQ(status("00001-001-0001")["done"], false);
+    const FakeJson approved = status("00001-001-0001");
+    EXPECT_EQ(approved["done"], true);
+    EXPECT_EQ(approved["approved"], true);
+    EXPECT_TRUE(approved["transaction_id"].is_string());
+
+    FakeJson sale = cashSale(freshUuid());
+    sale["payments"] = {{{"payment_method_id", 3},
+                         {"amount", 20.0},
+                         {"terminal_ref", "00001-001-0001"},
+                         {"transaction_id", approved["transaction_id"]},
+                         {"card_type", approved["card_type"]}}};
+    const FakeJson order = submit(odoo, sale)["result"];
+    EXPECT_EQ(order["payments"][0]["card"]["transaction_id"], approved["transaction_id"]);
+    sale["uuid"] = freshUuid();
+    EXPECT_TRUE(refusalMessage(submit(odoo, sale)).starts_with("[CORVEL:TERMINAL_ALREADY_USED]"));
+
+    odoo.setTerminalOutcome("00001-001-0002", "refused");
+    odoo.executeKw("terminal_payment_start", {1, 3, 20.0, "00001-001-0002"});
+    status("00001-001-0002");
+    const FakeJson refused = status("00001-001-0002");
+    EXPECT_EQ(refused["done"], true);
+    EXPECT_EQ(refused["approved"], false);
+    EXPECT_EQ(refused["cancelled"], false);
+    sale["uuid"] = freshUuid();
+    sale["payments"][0]["terminal_ref"] = "00001-001-0002";
+    EXPECT_TRUE(refusalMessage(submit(odoo, sale)).starts_with("[CORVEL:TERMINAL_NOT_CONFIRMED]"));
+
+    odoo.setTerminalOutcome("00001-001-0003", "pending");
+    odoo.executeKw("terminal_payment_start", {1, 3, 20.0, "00001-001-0003"});
+    status("00001-001-0003");
+    EXPECT_EQ(status("00001-001-0003")["done"], false);
+    odoo.executeKw("terminal_payment_cancel", {1, 3, "00001-001-0003"});
+    const FakeJson cancelled = status("00001-001-0003");
+    EXPECT_EQ(cancelled["done"], true);
+    EXPECT_EQ(cancelled["cancelled"], true);
+}
+
+TEST(FakeOdooOrders, PatchPutsFalseIntoANestedTextField) {
+    FakeOdoo odoo;
+    odoo.start();
+    odoo.setFault({{"method", "submit_order"}, {"kind", "patch"}, {"path", "/lines/0/name"}, {"result", false}});
+    const FakeJson order = submit(odoo, cashSale(freshUuid()))["result"];
+    EXPECT_EQ(order["lines"][0]["name"], false);
+    EXPECT_TRUE(order["lines"][0]["price_unit"].is_number());
+}
+
+TEST(FakeOdooOrders, SaleOrdersAreKeptByUuidToo) {
+    FakeOdoo odoo;
+    odoo.start();
+    FakeJson payload = cashSale(freshUuid());
+    payload["partner_id"] = 1002;
+    const FakeJson quotation = odoo.executeKw("create_sale_order", {1, payload}, {{"confirm", false}})["result"];
+    EXPECT_EQ(quotation["state"], "draft");
+    EXPECT_EQ(quotation["duplicate"], false);
+    EXPECT_EQ(odoo.executeKw("create_sale_order", {1, payload}, {{"confirm", false}})["result"]["duplicate"], true);
+    EXPECT_EQ(odoo.executeKw("sale_order_status", {1, payload["uuid"]})["result"]["exists"], true);
+    payload["uuid"] = freshUuid();
+    payload["partner_id"] = false;
+    EXPECT_TRUE(refusalMessage(odoo.executeKw("create_sale_order", {1, payload}, {{"confirm", true}}))
+                    .starts_with("[CORVEL:PARTNER_REQUIRED]"));
+}
+
+}  // namespace

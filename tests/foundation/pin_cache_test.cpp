@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "core/format_error.h"
+#include "core/pin_cache.h"
+
+namespace corvel {
+namespace {
+
+// Made with Python: hashlib.pbkdf2_hmac("sha256", text.encode(), bytes(range(16)), 60000, 32), the way the server
+// makes the settings-password hash.
+const char* const serverHash1234 = "AAECAwQFBgcICQoLDA0ODw==$Q3f635sxuHPSfhNMlZxyerUBXfhRN6/dVSunF+CSzPQ=";
+const char* const serverHashArabic = "AAECAwQFBgcICQoLDA0ODw==$L8BCAJRgcDXQP64oGrkIlIv73M62Shd0SdC2bobVsCM=";
+const char* const serverHashEmpty = "AAECAwQFBgcICQoLDA0ODw==$hzkep6aExVBjC46yQzvQGfAUE86KpksTYgTkg5+bumg=";
+
+TEST(PinCacheTest, VerifiesHashesMadeByTheServer) {
+    EXPECT_TRUE(PinCache::verify("1234", serverHash1234));
+    EXPECT_TRUE(PinCache::verify(QString::fromUtf8("Sëttings pass وكلمة"), serverHashArabic));
+    EXPECT_TRUE(PinCache::verify("", serverHashEmpty));
+    EXPECT_FALSE(PinCache::verify("1235", serverHash1234));
+}
+
+TEST(PinCacheTest, HashVerifiesOnlyTheExactText) {
+    const QString stored = PinCache::hash("Secret pin");
+    const QStringList parts = stored.split('$');
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0].size(), 24);
+    EXPECT_EQ(parts[1].size(), 44);
+    EXPECT_NE(PinCache::hash("Secret pin"), stored);  // a fresh salt each time
+
+    EXPECT_TRUE(PinCache::verify("Secret pin", stored));
+    EXPECT_FALSE(PinCache::verify("Secret pin ", stored));
+    EXPECT_FALSE(PinCache::verify("SECRET PIN", stored));
+}
+
+TEST(PinCacheTest, DerivationIsStableAndSized) {
+    const QByteArray salt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
+    EXPECT_EQ(PinCache::pbkdf2("1234", salt, 32).toBase64(), "Q3f635sxuHPSfhNMlZxyerUBXfhRN6/dVSunF+CSzPQ=");
+    EXPECT_EQ(PinCache::pbkdf2("", salt, 32).size(), 32);
+    EXPECT_EQ(PinCache::pbkdf2("1234", salt, 40).left(32), PinCache::pbkdf2("1234", salt, 32));
+    EXPECT_TRUE(PinCache::pbkdf2("1234", salt, 0).isEmpty());
+}
+
+TEST(PinCacheTest, MalformedStoredTextsAreRefused) {
+    // Wrong shapes give false without deriving anything.
+    for (const char* stored : {"", "nodollar", "a$b$c", "AAECAwQFBgcICQoLDA0ODw==$"}) {
+        EXPECT_FALSE(PinCache::verify("1234", stored)) << stored;
+    }
+    // A key far longer than any hash makes is refused rather than derived at great cost.
+    const QString huge = QStringLiteral("AAECAwQFBgcICQoLDA0ODw==$") + QByteArray(4096, 'A').toBase64();
+    EXPECT_FALSE(PinCache::verify("1234", huge));
+    // A part that is not base64 is a format error for the caller to treat as a failed check.
+    EXPECT_THROW(PinCache::verify("1234", "AAEC*$Q3f6"), FormatError);
+    EXPECT_THROW(PinCache::verify("1234", QString::fromUtf8("AAECAwQFBgcICQoLDA0ODw==$ééé")), FormatError);
+}
+
+}  // namespace
+}  // namespace corvel

@@ -63,20 +63,37 @@ std::string DeletedLinesQueue::encode(std::vector<Json> entries) {
     return list.dump();
 }
 
+SqliteStore::ValueEdit DeletedLinesQueue::appending(std::vector<Json> entries) {
+    return [entries = std::move(entries)](const std::optional<std::string>& current) {
+        auto queue = parse(current);
+        queue.insert(queue.end(), entries.begin(), entries.end());
+        return std::optional<std::string>(encode(std::move(queue)));
+    };
+}
+
+SqliteStore::ValueEdit DeletedLinesQueue::removing(std::set<std::string> uuids) {
+    return [uuids = std::move(uuids)](const std::optional<std::string>& current) {
+        auto queue = parse(current);
+        std::erase_if(queue, [&](const Json& entry) {
+            const auto uuid = uuidOf(entry);
+            return uuid && uuids.contains(*uuid);
+        });
+        return std::optional<std::string>(encode(std::move(queue)));
+    };
+}
+
 QCoro::Task<void> DeletedLinesQueue::add(int64_t configId, std::vector<Json> entries) {
     if (entries.empty()) {
         co_return;
     }
-    co_await m_store.modifyValue(key(configId),
-                                 [entries = std::move(entries)](const std::optional<std::string>& current) {
-                                     auto queue = parse(current);
-                                     queue.insert(queue.end(), entries.begin(), entries.end());
-                                     return std::optional<std::string>(encode(std::move(queue)));
-                                 });
+    // The future is made before the co_await: GCC 12 mishandles temporaries inside a co_await expression.
+    QFuture<void> done = m_store.modifyValue(key(configId), appending(std::move(entries)));
+    co_await done;
 }
 
 QCoro::Task<std::vector<Json>> DeletedLinesQueue::load(int64_t configId) {
-    const auto text = co_await m_store.getValue(key(configId));
+    QFuture<std::optional<QString>> read = m_store.getValue(key(configId));
+    const auto text = co_await read;
     co_return parse(text ? std::optional<std::string>(text->toStdString()) : std::nullopt);
 }
 
@@ -87,7 +104,8 @@ QCoro::Task<int> DeletedLinesQueue::flush(int64_t configId, DeletedLinesSender& 
     BusyFlag busy(m_busy);
     int count = 0;
     for (;;) {
-        const auto queue = co_await load(configId);
+        auto loading = load(configId);
+        const auto queue = co_await std::move(loading);
         if (queue.empty()) {
             break;
         }
@@ -100,7 +118,8 @@ QCoro::Task<int> DeletedLinesQueue::flush(int64_t configId, DeletedLinesSender& 
                 sent.insert(std::move(*uuid));
             }
         }
-        const QStringList answer = co_await sender.logDeletedLines(configId, std::move(batch));
+        auto sending = sender.logDeletedLines(configId, std::move(batch));
+        const QStringList answer = co_await std::move(sending);
         std::set<std::string> recorded;
         for (const auto& uuid : answer) {
             recorded.insert(uuid.toStdString());
@@ -113,14 +132,8 @@ QCoro::Task<int> DeletedLinesQueue::flush(int64_t configId, DeletedLinesSender& 
             break;
         }
         // Entries queued while the batch was out are still in the stored list: only the recorded ones leave it.
-        co_await m_store.modifyValue(key(configId), [recorded](const std::optional<std::string>& current) {
-            auto queue = parse(current);
-            std::erase_if(queue, [&](const Json& entry) {
-                const auto uuid = uuidOf(entry);
-                return uuid && recorded.contains(*uuid);
-            });
-            return std::optional<std::string>(encode(std::move(queue)));
-        });
+        QFuture<void> removed = m_store.modifyValue(key(configId), removing(std::move(recorded)));
+        co_await removed;
         count += acknowledged;
         if (size < kBatchSize) {
             break;

@@ -4,15 +4,16 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
+#include "data/store/sqlite_store.h"
 
 namespace corvel {
 
 class DeletedLinesSender;
-class SqliteStore;
 
 // The persistent queue of deleted-line reports of each point-of-sale configuration, kept as one JSON list in the
 // key/value table until the server acknowledges each entry by its "client_uuid". Every change of a stored queue
@@ -40,6 +41,9 @@ private:
     static std::vector<Json> parse(const std::optional<std::string>& text);
     // The list as stored: its last kMaxEntries elements.
     static std::string encode(std::vector<Json> entries);
+    // The edits of the stored list, run on the database worker.
+    static SqliteStore::ValueEdit appending(std::vector<Json> entries);
+    static SqliteStore::ValueEdit removing(std::set<std::string> uuids);
 
     SqliteStore& m_store;
     bool m_busy = false;

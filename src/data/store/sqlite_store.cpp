@@ -1,7 +1,8 @@
 #include "data/store/sqlite_store.h"
 
 #include <qcoro/qcorofuture.h>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+#include <QThreadPool>
 #include <filesystem>
 
 #include "core/db_error.h"
@@ -107,7 +108,10 @@ void SqliteStore::prepare(SqliteConnection& c) {
 
 QCoro::Task<std::unique_ptr<SqliteStore>> SqliteStore::open(QString path, const Clock* clock) {
     std::unique_ptr<SqliteStore> store(new SqliteStore(path, clock));
-    co_await store->m_db->open(path.toStdString(), SqliteConnection::Mode::readWriteCreate, &SqliteStore::prepare);
+    // Made before the co_await: GCC 12 mishandles temporaries inside a co_await expression.
+    QFuture<void> opened =
+        store->m_db->open(path.toStdString(), SqliteConnection::Mode::readWriteCreate, &SqliteStore::prepare);
+    co_await opened;
     co_return store;
 }
 
@@ -230,8 +234,8 @@ QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> sto
         std::vector<SqlArgs> rows;
         rows.reserve(stock.size());
         for (const auto& s : stock) {
-            rows.push_back(
-                {configId, s.productId(), s.qtyAvailable(), s.virtualAvailable(), s.freeQty(), StoreTime::format(s.updatedAt())});
+            rows.push_back({configId, s.productId(), s.qtyAvailable(), s.virtualAvailable(), s.freeQty(),
+                            StoreTime::format(s.updatedAt())});
         }
         c.transaction([&] {
             for (const auto& row : rows) {
@@ -400,7 +404,19 @@ QFuture<void> SqliteStore::backupTo(QString filePath) {
 }
 
 QFuture<TableCounts> SqliteStore::inspect(QString filePath) {
-    return QtConcurrent::run([path = std::move(filePath)] { return DatabaseMaintenance::inspect(path); });
+    // Its own short-lived connection on a pool thread; errors keep their type (QtConcurrent would wrap them).
+    auto promise = std::make_shared<QPromise<TableCounts>>();
+    QFuture<TableCounts> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path = std::move(filePath)] {
+        try {
+            promise->addResult(DatabaseMaintenance::inspect(path));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 void SqliteStore::applyPendingRestore(const QString& databasePath) {

@@ -1,0 +1,236 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "core/db_error.h"
+#include "core/format_error.h"
+#include "data/store/database_maintenance.h"
+#include "store_fixture.h"
+
+using namespace corvel;
+using corvel::test::await;
+
+namespace {
+
+class MaintenanceTest : public corvel::test::StoreTest {
+protected:
+    void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    bool exists(const QString& path) const { return QFile::exists(path); }
+
+    // A closed database of this system holding the given number of products.
+    QString makeBackup(const QString& name, int products) {
+        const QString path = file(name);
+        auto s = openStore(path);
+        std::vector<Json> page;
+        for (int i = 1; i <= products; ++i) {
+            page.push_back(Json{{"id", i}});
+        }
+        await(s->upsertProducts(1, page));
+        return path;
+    }
+
+    QDateTime localStart() const { return m_clock.nowLocal(); }
+    QString asidePath() const { return DatabaseMaintenance::beforeRestorePath(dbPath(), localStart()); }
+};
+
+int64_t ordersIn(const QString& path) {
+    try {
+        return corvel::test::StoreTest::countRows(path, "SELECT COUNT(*) FROM orders");
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+TEST_F(MaintenanceTest, RestoreKeepsRowsThatADeadProcessLeftInTheLog) {
+    QProcess writer;
+    writer.start(QStringLiteral(CORVEL_JOURNAL_WRITER), {dbPath(), QStringLiteral("25")});
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit);
+    ASSERT_EQ(writer.readAllStandardOutput(), "journaled\n");
+    ASSERT_GT(QFileInfo(dbPath() + "-wal").size(), 0);
+
+    // The database file alone does not hold the sales: they are still in the log.
+    const QString fileAlone = file("file-alone.db");
+    ASSERT_TRUE(QFile::copy(dbPath(), fileAlone));
+    EXPECT_LT(ordersIn(fileAlone), 25);
+
+    DatabaseMaintenance::stageRestore(dbPath(), makeBackup("backup.db", 3));
+    DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock);
+
+    EXPECT_FALSE(exists(DatabaseMaintenance::pendingRestorePath(dbPath())));
+    EXPECT_FALSE(exists(dbPath() + "-wal"));
+    EXPECT_FALSE(exists(dbPath() + "-shm"));
+    ASSERT_TRUE(exists(asidePath()));
+    EXPECT_FALSE(exists(asidePath() + "-wal"));
+    EXPECT_EQ(ordersIn(asidePath()), 25);
+    EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM products"), 3);
+    EXPECT_EQ(ordersIn(dbPath()), 0);
+}
+
+TEST_F(MaintenanceTest, StagedChangesAppliedAtStart) {
+    struct Case {
+        const char* name;
+        bool database;
+        bool wipe;
+        bool restore;
+        int productsAfter;  // -1: no database file afterwards
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"nothing staged", true, false, false, 5, false},
+        {"wipe", true, true, false, -1, false},
+        {"wipe wins over restore", true, true, true, -1, false},
+        {"restore without database", false, false, true, 2, false},
+        {"restore over database", true, false, true, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& leftover : QDir(m_dir.path()).entryList(QDir::Files)) {
+            QFile::remove(file(leftover));
+        }
+        if (c.database) {
+            auto live = openStore(dbPath());
+            await(live->upsertProducts(
+                1, {Json{{"id", 1}}, Json{{"id", 2}}, Json{{"id", 3}}, Json{{"id", 4}}, Json{{"id", 5}}}));
+        }
+        if (c.wipe) {
+            // As after a run that ended without closing.
+            writeFile(dbPath() + "-wal", "log");
+            writeFile(dbPath() + "-shm", "index");
+            DatabaseMaintenance::stageWipe(dbPath(), m_clock);
+            EXPECT_TRUE(DatabaseMaintenance::hasPendingChange(dbPath()));
+        }
+        if (c.restore) {
+            DatabaseMaintenance::stageRestore(dbPath(), makeBackup("backup.db", 2));
+            EXPECT_TRUE(DatabaseMaintenance::hasPendingChange(dbPath()));
+        }
+        DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock);
+
+        EXPECT_FALSE(DatabaseMaintenance::hasPendingChange(dbPath()));
+        EXPECT_FALSE(exists(dbPath() + "-wal"));
+        EXPECT_FALSE(exists(dbPath() + "-shm"));
+        if (c.productsAfter < 0) {
+            EXPECT_FALSE(exists(dbPath()));
+        } else {
+            EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM products"), c.productsAfter);
+        }
+        EXPECT_EQ(exists(asidePath()), c.setAside);
+        if (c.setAside) {
+            EXPECT_EQ(countRows(asidePath(), "SELECT COUNT(*) FROM products"), 5);
+        }
+    }
+}
+
+TEST_F(MaintenanceTest, StagedFileThatIsNotOurDatabaseIsRefusedAndTheLiveOneKept) {
+    await(store().upsertProducts(1, {Json{{"id", 1}}}));
+    closeStore();
+    writeFile(DatabaseMaintenance::pendingRestorePath(dbPath()), "just some text, not a database");
+
+    EXPECT_THROW(DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock), DbError);
+    EXPECT_FALSE(exists(DatabaseMaintenance::pendingRestorePath(dbPath())));
+    EXPECT_TRUE(exists(dbPath() + ".restore-rejected-" + localStart().toString("yyyy-MM-dd'T'HH-mm-ss")));
+    EXPECT_FALSE(exists(asidePath()));
+    EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM products"), 1);
+}
+
+TEST_F(MaintenanceTest, MarkerPathsAndStampForm) {
+    EXPECT_EQ(DatabaseMaintenance::pendingRestorePath("/data/corvel_pos.db"), "/data/corvel_pos.db.restore");
+    EXPECT_EQ(DatabaseMaintenance::pendingWipePath("/data/corvel_pos.db"), "/data/corvel_pos.db.wipe");
+    EXPECT_EQ(SqliteStore::pendingRestorePath("/data/corvel_pos.db"), "/data/corvel_pos.db.restore");
+    EXPECT_EQ(DatabaseMaintenance::beforeRestorePath("/data/corvel_pos.db",
+                                                     QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 456))),
+              "/data/corvel_pos.db.before-restore-2026-03-01T09-30-00");
+    DatabaseMaintenance::stageWipe(dbPath(), m_clock);
+    DatabaseMaintenance::cancelPendingChange(dbPath());
+    EXPECT_FALSE(DatabaseMaintenance::hasPendingChange(dbPath()));
+}
+
+TEST_F(MaintenanceTest, BackupReplacesAFileAndInspectChecksIt) {
+    auto& s = store();
+    await(s.upsertProducts(1, {Json{{"id", 1}}, Json{{"id", 2}}}));
+    await(s.upsertPartners(1, {Json{{"id", 1}}}));
+    await(s.saveOrder(order("o1", 1, "pending", m_clock.nowUtc())));
+    const QString backup = file("backup.db");
+    writeFile(backup, "an older file");
+
+    await(s.backupTo(backup));
+    EXPECT_EQ(await(SqliteStore::inspect(backup)), (TableCounts{{"products", 2}, {"partners", 1}, {"orders", 1}}));
+    // The store stays usable, and a later backup sees later rows.
+    await(s.saveOrder(order("o2", 1, "pending", m_clock.nowUtc())));
+    await(s.backupTo(backup));
+    EXPECT_EQ(await(SqliteStore::inspect(backup)).back().second, 2);
+    EXPECT_FALSE(exists(backup + ".partial"));
+
+    EXPECT_THROW(await(s.backupTo(file("no-such-folder/backup.db"))), DbError);
+
+    const QString text = file("notes.txt");
+    writeFile(text, "hello");
+    EXPECT_THROW(await(SqliteStore::inspect(text)), DbError);
+    EXPECT_THROW(await(SqliteStore::inspect(file("missing.db"))), DbError);
+    const QString foreign = file("foreign.db");
+    {
+        SqliteConnection c(foreign.toStdString(), SqliteConnection::Mode::readWriteCreate);
+        for (const char* table : {"kv", "products", "partners"}) {
+            c.execute(std::string("CREATE TABLE ") + table + " (x)");
+        }
+        c.execute("PRAGMA user_version = 1");
+    }
+    try {
+        await(SqliteStore::inspect(foreign));
+        FAIL() << "a file without orders passed";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "not an Corvel POS database");
+    }
+}
+
+TEST_F(MaintenanceTest, TableCountsInTheirOrder) {
+    auto& s = store();
+    await(s.upsertProducts(1, {Json{{"id", 1}}, Json{{"id", 2}}}));
+    await(s.putImages(1, {{1, "a", std::nullopt}}));
+    await(s.setValue("app.settings", "{}"));
+    await(s.nextSequence(1, 1));
+    EXPECT_EQ(await(s.tableCounts()), (TableCounts{{"products", 2},
+                                                   {"images", 1},
+                                                   {"stock", 0},
+                                                   {"partners", 0},
+                                                   {"orders", 0},
+                                                   {"templates", 0},
+                                                   {"kv", 1}}));
+}
+
+TEST_F(MaintenanceTest, PurgeRemovesSettledRowsBeforeTheBoundaryOnly) {
+    auto& s = store();
+    const QDateTime now = m_clock.nowUtc();
+    const QDateTime boundary = now.addSecs(-5'184'000);
+    const QDateTime year = now.addDays(-365);
+    const struct {
+        const char* uuid;
+        const char* status;
+        QDateTime created;
+        std::optional<QDateTime> synced;
+        bool purged;
+    } rows[] = {
+        {"synced-61-days", "synced", now.addDays(-62), now.addDays(-61), true},
+        {"synced-59-days", "synced", now.addDays(-62), now.addDays(-59), false},
+        {"synced-at-boundary", "synced", year, boundary, false},
+        {"synced-1ms-before", "synced", year, boundary.addMSecs(-1), true},
+        {"synced-late-created-early", "synced", year, now, false},
+        {"cancelled-never-settled", "cancelled", boundary.addMSecs(-1), std::nullopt, true},
+        {"cancelled-recent", "cancelled", boundary.addMSecs(1), std::nullopt, false},
+        {"pending-year", "pending", year, std::nullopt, false},
+        {"conflict-year", "conflict", year, year, false},
+    };
+    for (const auto& r : rows) {
+        await(s.saveOrder(order(r.uuid, 1, r.status, r.created, r.synced)));
+    }
+    EXPECT_EQ(await(s.purgeOrders(boundary)), 3);
+    for (const auto& r : rows) {
+        EXPECT_EQ(await(s.getOrder(r.uuid)).has_value(), !r.purged) << r.uuid;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+#include <QFile>
+#include <QTimeZone>
+#include <algorithm>
+#include <numeric>
+
+#include "core/db_error.h"
+#include "core/format_error.h"
+#include "core/json_type_error.h"
+#include "data/store/local_store.h"
+#include "data/store/store_time.h"
+#include "store_fixture.h"
+
+using namespace corvel;
+using corvel::test::await;
+
+namespace {
+
+class SqliteStoreTest : public corvel::test::StoreTest {};
+
+Json product(int64_t id, const std::string& name) {
+    return Json{{"id", id}, {"display_name", name}, {"lst_price", 2.5}, {"taxes_id", Json::array({1, 2})}};
+}
+
+TEST_F(SqliteStoreTest, NewFileGetsTheSchemaTextVersionAndPragmas) {
+    store();
+    // The schema as written into a new file, object by object, text for text.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"kv", "CREATE TABLE kv (key TEXT PRIMARY KEY, value TEXT NOT NULL)"},
+        {"products",
+         "CREATE TABLE products (\n        config_id INTEGER NOT NULL, id INTEGER NOT NULL, data TEXT NOT NULL,\n"
+         "        PRIMARY KEY (config_id, id))"},
+        {"images",
+         "CREATE TABLE images (\n        config_id INTEGER NOT NULL, product_id INTEGER NOT NULL, stamp TEXT NOT NULL, "
+         "data BLOB,\n        PRIMARY KEY (config_id, product_id))"},
+        {"stock",
+         "CREATE TABLE stock (\n        config_id INTEGER NOT NULL, product_id INTEGER NOT NULL, qty_available REAL, "
+         "virtual_available REAL,\n        free_qty REAL, updated_at TEXT, PRIMARY KEY (config_id, product_id))"},
+        {"partners",
+         "CREATE TABLE partners (\n        config_id INTEGER NOT NULL, id INTEGER NOT NULL, data TEXT NOT NULL, "
+         "updated_at TEXT,\n        PRIMARY KEY (config_id, id))"},
+        {"orders",
+         "CREATE TABLE orders (\n        uuid TEXT PRIMARY KEY, config_id INTEGER NOT NULL, session_id INTEGER NOT "
+         "NULL,\n        created_at TEXT NOT NULL, payload TEXT NOT NULL, status TEXT NOT NULL, total REAL NOT "
+         "NULL,\n        reference TEXT NOT NULL, offline INTEGER NOT NULL DEFAULT 0, attempts INTEGER NOT NULL "
+         "DEFAULT 0,\n        last_error_code TEXT, last_error TEXT, result TEXT, synced_at TEXT, receipt TEXT)"},
+        {"orders_status", "CREATE INDEX orders_status ON orders (config_id, status)"},
+        {"templates",
+         "CREATE TABLE templates (\n        config_id INTEGER NOT NULL, doc_type TEXT NOT NULL, data TEXT NOT NULL,\n"
+         "        PRIMARY KEY (config_id, doc_type))"},
+        {"sequences",
+         "CREATE TABLE sequences (\n        session_id INTEGER NOT NULL, login_number INTEGER NOT NULL, last_seq "
+         "INTEGER NOT NULL,\n        PRIMARY KEY (session_id, login_number))"},
+    };
+    SqliteConnection reader(dbPath().toStdString(), SqliteConnection::Mode::readOnly);
+    const auto rows = reader.query("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid");
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["name"].toText(), expected[i].first);
+        EXPECT_EQ(rows[i]["sql"].toText(), expected[i].second);
+    }
+    EXPECT_EQ(reader.userVersion(), 1);
+    EXPECT_EQ(reader.query("PRAGMA journal_mode").front().at(0).toText(), "wal");
+    // Foreign keys are a property of the store's own connection.
+    EXPECT_EQ(await(store().database().query("PRAGMA foreign_keys")).front().at(0).toInteger(), 1);
+}
+
+TEST_F(SqliteStoreTest, ExistingVersionOneFileGetsPragmasButNoSchemaStatement) {
+    {
+        SqliteConnection setup(dbPath().toStdString(), SqliteConnection::Mode::readWriteCreate);
+        setup.execute("CREATE TABLE kv (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        setup.execute("PRAGMA user_version = 1");
+    }
+    store();
+    EXPECT_EQ(await(store().database().query("PRAGMA journal_mode")).front().at(0).toText(), "wal");
+    EXPECT_EQ(await(store().database().query("PRAGMA foreign_keys")).front().at(0).toInteger(), 1);
+    EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 1);
+}
+
+TEST_F(SqliteStoreTest, FileOfAnotherSchemaVersionIsRefused) {
+    {
+        SqliteConnection setup(dbPath().toStdString(), SqliteConnection::Mode::readWriteCreate);
+        setup.execute("PRAGMA user_version = 2");
+    }
+    EXPECT_THROW(openStore(dbPath()), DbError);
+}
+
+TEST_F(SqliteStoreTest, KeyValueAndJsonValues) {
+    auto& s = store();
+    LocalStore local(s);
+    EXPECT_EQ(await(s.getValue("app.settings")), std::nullopt);
+    EXPECT_EQ(await(local.getJson("boot.1")), std::nullopt);
+
+    // Posted without waiting in between: they run in the order posted.
+    s.setValue("login_number.5", "1");
+    s.setValue("login_number.5", "2");
+    EXPECT_EQ(await(s.getValue("login_number.5")), QStringLiteral("2"));
+    EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM kv WHERE key = 'login_number.5'"), 1);
+
+    const Json boot = Json::parse(R"({"zeta": 1, "alpha": 3.0, "name": "Café"})");
+    await(local.setJson("boot.1", boot));
+    const auto back = await(local.getJson("boot.1"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->dump(), boot.dump());
+
+    await(s.setValue("boot.2", "not json"));
+    EXPECT_THROW(await(local.getJson("boot.2")), FormatError);
+    await(s.setValue("boot.3", "[1, 2]"));
+    EXPECT_THROW(await(local.getJson("boot.3")), JsonTypeError);
+}
+
+TEST_F(SqliteStoreTest, ConcurrentSequenceNumbersHaveNoGapOrRepeat) {
+    auto& s = store();
+    std::vector<QFuture<int64_t>> pending;
+    for (int i = 0; i < 500; ++i) {
+        pending.push_back(s.nextSequence(7, 1));
+    }
+    std::vector<int64_t> numbers;
+    for (auto& f : pending) {
+        numbers.push_back(await(f));
+    }
+    std::vector<int64_t> expected(500);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(await(s.nextSequence(7, 2)), 1);
+    EXPECT_EQ(await(s.nextSequence(8, 1)), 1);
+    EXPECT_EQ(await(s.nextSequence(7, 1)), 501);
+}
+
+TEST_F(SqliteStoreTest, PageWithOneBadRowWritesNothing) {
+    auto& s = store();
+    await(s.upsertProducts(1, {product(7, "old")}));
+    await(s.upsertPartners(1, {Json{{"id", 3}, {"name", "old"}}}));
+
+    std::vector<Json> products;
+    std::vector<Json> partners;
+    for (int i = 1; i <= 500; ++i) {
+        products.push_back(product(i, "new"));
+        partners.push_back(Json{{"id", i}, {"name", "new"}});
+    }
+    products[299]["id"] = "300";  // a text id is not a product id
+    partners[299].erase("id");
+    EXPECT_THROW(await(s.upsertProducts(1, products)), DbError);
+    EXPECT_THROW(await(s.upsertPartners(1, partners)), DbError);
+
+    const auto storedProducts = await(s.loadProducts(1));
+    ASSERT_EQ(storedProducts.size(), 1u);
+    EXPECT_EQ(storedProducts[0]["display_name"], "old");
+    const auto storedPartners = await(s.loadPartners(1));
+    ASSERT_EQ(storedPartners.size(), 1u);
+    EXPECT_EQ(storedPartners[0]["name"], "old");
+    // The store stays usable after the rolled-back page.
+    products[299]["id"] = 300;
+    await(s.upsertProducts(1, products));
+    EXPECT_EQ(await(s.loadProducts(1)).size(), 500u);
+}
+
+TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
+    auto& s = store();
+    const QDateTime at(QDate(2026, 3, 1), QTime(8, 0, 0, 250), Qt::UTC);
+    for (int64_t config : {1, 2}) {
+        await(s.upsertProducts(config, {product(10, "A"), product(11, "B"), product(12, "C")}));
+        await(s.putImages(config, {{10, "s10", QByteArray("png10")}, {11, "", std::nullopt}, {12, "s12", "png12"}}));
+        await(s.putStock(config, {{10, 1, 2, 3, at}, {11, 4, 5, 6, at}, {12, 7, 8, 9, at}}));
+    }
+    EXPECT_EQ(await(s.getImage(1, 10)), QByteArray("png10"));
+    EXPECT_EQ(await(s.getImage(1, 11)), std::nullopt);  // stored NULL
+    EXPECT_EQ(await(s.getImage(1, 99)), std::nullopt);  // no row
+    const auto stamps = await(s.imageStamps(1));
+    EXPECT_EQ(stamps, (std::map<int64_t, QString>{{10, "s10"}, {11, ""}, {12, "s12"}}));
+
+    EXPECT_EQ(await(s.deleteProductsNotIn(1, {10, 11, 12})), 0);
+    EXPECT_EQ(await(s.deleteProductsNotIn(1, {10, 12})), 1);
+    EXPECT_EQ(await(s.loadProducts(1)).size(), 2u);
+    EXPECT_EQ(await(s.imageStamps(1)).count(11), 0u);
+    EXPECT_EQ(await(s.loadStock(1)).count(11), 0u);
+    // The other configuration keeps its rows of the same product id.
+    EXPECT_EQ(await(s.loadProducts(2)).size(), 3u);
+    EXPECT_EQ(await(s.getImage(2, 10)), QByteArray("png10"));
+    EXPECT_EQ(await(s.loadStock(2)).count(11), 1u);
+
+    const auto stock = await(s.loadStock(1));
+    ASSERT_EQ(stock.count(12), 1u);
+    EXPECT_EQ(stock.at(12).qtyAvailable(), 7);
+    EXPECT_EQ(stock.at(12).freeQty(), 9);
+    EXPECT_EQ(stock.at(12).updatedAt(), at);
+    EXPECT_EQ(await(s.database().query("SELECT updated_at FROM stock WHERE product_id = 12")).front().at(0).toText(),
+              "2026-03-01T08:00:00.250Z");
+
+    await(s.database().execute("UPDATE stock SET qty_available = NULL, free_qty = NULL WHERE product_id = 10"));
+    EXPECT_EQ(await(s.loadStock(1)).at(10).qtyAvailable(), 0);
+    await(s.database().execute("UPDATE stock SET updated_at = NULL WHERE product_id = 10"));
+    EXPECT_THROW(await(s.loadStock(1)), FormatError);
+}
+
+TEST_F(SqliteStoreTest, PartnersOfOneCallShareTheirStampAndTemplatesRoundTrip) {
+    auto& s = store();
+    await(s.upsertPartners(1, {Json{{"id", 1}}, Json{{"id", 2}}}));
+    m_clock.advanceMs(1500);
+    await(s.upsertPartners(1, {Json{{"id", 3}}}));
+    const auto rows = await(s.database().query("SELECT id, updated_at FROM partners ORDER BY id"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["updated_at"].toText(), "2026-03-01T09:30:00.000Z");
+    EXPECT_EQ(rows[1]["updated_at"].toText(), "2026-03-01T09:30:00.000Z");
+    EXPECT_EQ(rows[2]["updated_at"].toText(), "2026-03-01T09:30:01.500Z");
+
+    EXPECT_EQ(await(s.getTemplate(1, "thermal")), std::nullopt);
+    const Json thermal{{"paper", "80mm"}, {"show_logo", true}};
+    await(s.saveTemplate(1, "thermal", thermal));
+    await(s.saveTemplate(1, "thermal", Json{{"paper", "58mm"}}));
+    EXPECT_EQ(await(s.getTemplate(1, "thermal"))->dump(), R"({"paper":"58mm"})");
+    EXPECT_EQ(await(s.getTemplate(2, "thermal")), std::nullopt);
+}
+
+TEST_F(SqliteStoreTest, JournalRowsRoundTripFilterAndCount) {
+    auto& s = store();
+    const QDateTime t0(QDate(2026, 3, 1), QTime(9, 0, 0), Qt::UTC);
+    PendingOrder full = order("u-full", 1, "synced", t0.addSecs(10), t0.addSecs(20));
+    full.offline = true;
+    full.attempts = 3;
+    full.lastErrorCode = "NETWORK";
+    full.lastError = "timeout";
+    full.result = Json{{"id", 44}, {"name", "Shop/0001"}};
+    full.receipt = Json{{"lines", Json::array()}};
+    full.payload["corvel_kind"] = "sale_order";
+    await(s.saveOrder(full));
+    await(s.saveOrder(order("u-pending", 1, "pending", t0.addSecs(30))));
+    await(s.saveOrder(order("u-conflict", 1, "conflict", t0.addSecs(40))));
+    await(s.saveOrder(order("u-cancelled", 1, "cancelled", t0.addSecs(50))));
+    await(s.saveOrder(order("u-other", 2, "pending", t0.addSecs(60))));
+
+    const auto back = await(s.getOrder("u-full"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->configId, 1);
+    EXPECT_EQ(back->sessionId, 5);
+    EXPECT_EQ(back->createdAt, t0.addSecs(10));
+    EXPECT_EQ(back->payload.dump(), full.payload.dump());
+    EXPECT_EQ(back->status, "synced");
+    EXPECT_EQ(back->total, 12.5);
+    EXPECT_TRUE(back->offline);
+    EXPECT_EQ(back->attempts, 3);
+    EXPECT_EQ(back->lastErrorCode, "NETWORK");
+    EXPECT_EQ(back->lastError, "timeout");
+    EXPECT_EQ(back->result->dump(), full.result->dump());
+    EXPECT_EQ(back->syncedAt, t0.addSecs(20));
+    EXPECT_EQ(back->receipt->dump(), full.receipt->dump());
+    EXPECT_TRUE(back->isSaleOrder());
+    EXPECT_FALSE(back->isUnsynced());
+
+    const auto plain = await(s.getOrder("u-pending"));
+    EXPECT_FALSE(plain->offline);
+    EXPECT_EQ(plain->lastErrorCode, std::nullopt);
+    EXPECT_EQ(plain->result, std::nullopt);
+    EXPECT_EQ(plain->syncedAt, std::nullopt);
+    EXPECT_EQ(plain->receipt, std::nullopt);
+    EXPECT_TRUE(plain->isUnsynced());
+    EXPECT_EQ(await(s.getOrder("nope")), std::nullopt);
+
+    auto uuids = [](const std::vector<PendingOrder>& orders) {
+        std::vector<QString> out;
+        for (const auto& o : orders) {
+            out.push_back(o.uuid);
+        }
+        return out;
+    };
+    EXPECT_EQ(uuids(await(s.listOrders(1))),
+              (std::vector<QString>{"u-cancelled", "u-conflict", "u-pending", "u-full"}));
+    EXPECT_EQ(uuids(await(s.listOrders(1, {}))), uuids(await(s.listOrders(1))));
+    EXPECT_EQ(uuids(await(s.listOrders(1, {"pending", "conflict"}))),
+              (std::vector<QString>{"u-conflict", "u-pending"}));
+    EXPECT_EQ(uuids(await(s.listOrders(1, {}, 2))), (std::vector<QString>{"u-cancelled", "u-conflict"}));
+    EXPECT_EQ(await(s.countUnsynced(1)), 2);
+    EXPECT_EQ(await(s.countUnsynced(2)), 1);
+    EXPECT_EQ(await(s.countUnsynced(3)), 0);
+
+    await(s.database().execute("UPDATE orders SET payload = '[]' WHERE uuid = 'u-other'"));
+    EXPECT_THROW(await(s.getOrder("u-other")), JsonTypeError);
+}
+
+TEST(StoreTime, AlwaysThreeDecimalsInUtc) {
+    const QDateTime paris(QDate(2026, 7, 1), QTime(11, 30, 0), QTimeZone("Europe/Paris"));
+    EXPECT_EQ(StoreTime::format(paris), "2026-07-01T09:30:00.000Z");
+    EXPECT_EQ(StoreTime::format(QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 7), Qt::UTC)), "2026-03-01T09:30:00.007Z");
+    EXPECT_EQ(StoreTime::parse("2026-03-01T09:30:00.007Z"), QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 7), Qt::UTC));
+    EXPECT_EQ(StoreTime::parse("2026-03-01T09:30:00.123456Z"),
+              QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 123), Qt::UTC));
+    EXPECT_EQ(StoreTime::parse("2026-03-01T10:30:00.000+01:00"), QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC));
+    for (const char* bad : {"", "2026-03-01", "2026-03-01T09:30:00.000", "yesterday"}) {
+        EXPECT_EQ(StoreTime::parse(bad), std::nullopt) << bad;
+    }
+}
+
+}  // namespace

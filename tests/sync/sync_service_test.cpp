@@ -38,10 +38,6 @@ Json minimalBootstrap() {
     return Json::parse(in);
 }
 
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 TEST(SyncProducts, PagesMarkAndPrune) {
     SyncBench bench;
     auto api = std::make_shared<ScriptedApi>();
@@ -53,12 +49,12 @@ TEST(SyncProducts, PagesMarkAndPrune) {
         return page(Json::array({product(3)}), 3, false, "2026-03-01 09:30:00");
     };
     api->productIds = [] { return std::vector<int64_t>{1, 2, 3}; };
-    run(bench.service->syncProducts(api, kCfg, false, bench.recorder()));
+    runTask(bench.service->syncProducts(api, kCfg, false, bench.recorder()));
     EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"products 2/3", "products 3/3"}));
     EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-03-01 09:30:00"));
     EXPECT_EQ(api->callsOf("load_products").at(0).args, Json::array({kCfg, 0, false}));
     EXPECT_EQ(api->callsOf("load_products").at(1).args, Json::array({kCfg, 2, false}));
-    EXPECT_TRUE(has(bench.logger.lines, "INFO Products synchronized for POS 3: 3 changed, 3 total"));
+    EXPECT_TRUE(bench.logger.texts(LogLevel::info).contains("Products synchronized for POS 3: 3 changed, 3 total"));
 
     // The next pull asks from the mark; a product no longer listed goes with its image and stock.
     settle(bench.store->putStock(kCfg, {StockInfo(2, 1, 1, 1, bench.clock.nowUtc())}));
@@ -68,7 +64,7 @@ TEST(SyncProducts, PagesMarkAndPrune) {
     };
     api->productIds = [] { return std::vector<int64_t>{1, 3}; };
     api->calls.clear();
-    run(bench.service->syncProducts(api, kCfg));
+    runTask(bench.service->syncProducts(api, kCfg));
     EXPECT_EQ(api->callsOf("load_products").at(0).args, Json::array({kCfg, 0, "2026-03-01 09:30:00"}));
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE config_id = 3"), 2);
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id = 2"), 0);
@@ -78,7 +74,7 @@ TEST(SyncProducts, PagesMarkAndPrune) {
 
     // forceFull asks from the start even with a mark stored.
     api->calls.clear();
-    run(bench.service->syncProducts(api, kCfg, true));
+    runTask(bench.service->syncProducts(api, kCfg, true));
     EXPECT_EQ(api->callsOf("load_products").at(0).args, Json::array({kCfg, 0, false}));
 }
 
@@ -90,7 +86,7 @@ TEST(SyncProducts, FailureInPruneKeepsMark) {
         return page(Json::array({product(7)}), 1, false, "2026-03-01 09:30:00");
     };
     api->productIds = []() -> std::vector<int64_t> { throw AppException(ErrorCode::timeout, {}, true); };
-    EXPECT_THROW(run(bench.service->syncProducts(api, kCfg)), AppException);
+    EXPECT_THROW(runTask(bench.service->syncProducts(api, kCfg)), AppException);
     EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id = 7"), 1);  // the page stays stored
 }
@@ -119,7 +115,7 @@ TEST(SyncImages, FetchedByStampInBatchesOfHundred) {
         }
         return answer;
     };
-    run(bench.service->syncImages(api, kCfg, bench.recorder()));
+    runTask(bench.service->syncImages(api, kCfg, bench.recorder()));
 
     const auto calls = api->callsOf("load_images");
     ASSERT_EQ(calls.size(), 3u);
@@ -140,7 +136,7 @@ TEST(SyncImages, FetchedByStampInBatchesOfHundred) {
     // Nothing changed: no call and no event.
     bench.events.clear();
     api->calls.clear();
-    run(bench.service->syncImages(api, kCfg, bench.recorder()));
+    runTask(bench.service->syncImages(api, kCfg, bench.recorder()));
     EXPECT_TRUE(api->calls.empty());
     EXPECT_TRUE(bench.events.empty());
 }
@@ -150,7 +146,7 @@ TEST(SyncImages, InvalidBase64IsAnError) {
     settle(bench.store->upsertProducts(kCfg, {product(1, true, "a")}));
     auto api = std::make_shared<ScriptedApi>();
     api->images = [](const auto&) { return std::vector<Json>{{{"id", 1}, {"image", "not*base64"}}}; };
-    EXPECT_THROW(run(bench.service->syncImages(api, kCfg)), FormatError);
+    EXPECT_THROW(runTask(bench.service->syncImages(api, kCfg)), FormatError);
     EXPECT_TRUE(settle(bench.store->imageStamps(kCfg)).empty());
 }
 
@@ -164,7 +160,7 @@ TEST(SyncStock, TimeStampsAndPaging) {
         return offset == 0 ? Json{{"records", records}, {"next_offset", 1}}
                            : Json{{"records", records}, {"next_offset", false}, {"server_time", "2026-03-01 09:30:00"}};
     };
-    run(bench.service->syncStock(api, kCfg, bench.recorder()));
+    runTask(bench.service->syncStock(api, kCfg, bench.recorder()));
     EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"stock 1/0", "stock 2/0"}));
     const auto stock = settle(bench.store->loadStock(kCfg));
     EXPECT_EQ(stock.at(100).updatedAt(), bench.clock.nowUtc());
@@ -175,7 +171,7 @@ TEST(SyncStock, TimeStampsAndPaging) {
 
     // A restricted refresh fetches exactly one page, whatever "next_offset" says.
     api->calls.clear();
-    run(bench.service->syncStock(api, kCfg, {}, std::vector<int64_t>{100}));
+    runTask(bench.service->syncStock(api, kCfg, {}, std::vector<int64_t>{100}));
     ASSERT_EQ(api->callsOf("load_stock").size(), 1u);
     EXPECT_EQ(api->callsOf("load_stock")[0].args, Json::array({kCfg, 0, Json::array({100})}));
 }
@@ -188,7 +184,7 @@ TEST(SyncStock, QuantityThatIsNotANumberIsATypeError) {
             {"records", Json::array({{{"id", 1}, {"qty_available", "5"}, {"virtual_available", 0}, {"free_qty", 0}}})},
             {"next_offset", false}};
     };
-    EXPECT_THROW(run(bench.service->syncStock(api, kCfg)), JsonTypeError);
+    EXPECT_THROW(runTask(bench.service->syncStock(api, kCfg)), JsonTypeError);
     EXPECT_EQ(bench.value(SyncService::stockAtKey(kCfg)), std::nullopt);
 }
 
@@ -226,7 +222,7 @@ protected:
 };
 
 TEST_F(Synchronize, WholeRunInOrder) {
-    const PosBootstrap boot = run(bench.service->synchronize(api, kCfg, bench.recorder()));
+    const PosBootstrap boot = runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
     EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"bootstrap 0/0", "products 2/2", "images 1/1", "stock 1/0",
                                                             "partners 0/0", "done 0/0"}));
     std::vector<std::string> order;
@@ -237,13 +233,13 @@ TEST_F(Synchronize, WholeRunInOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"load_bootstrap", "load_products", "load_product_ids", "load_images",
                                                "load_stock", "load_partners"}));
     EXPECT_EQ(bench.value(SyncService::lastSyncKey(kCfg)), QString("2027-01-15T08:00:00.000Z"));
-    EXPECT_EQ(run(bench.service->lastSuccess(kCfg)), bench.clock.nowUtc());
-    EXPECT_TRUE(has(bench.logger.lines, "INFO Synchronization of POS 3 completed"));
+    EXPECT_EQ(runTask(bench.service->lastSuccess(kCfg)), bench.clock.nowUtc());
+    EXPECT_TRUE(bench.logger.texts(LogLevel::info).contains("Synchronization of POS 3 completed"));
 
-    const auto cached = run(bench.service->cachedBootstrap(kCfg));
+    const auto cached = runTask(bench.service->cachedBootstrap(kCfg));
     ASSERT_TRUE(cached.has_value());
     EXPECT_EQ(cached->raw(), boot.raw());
-    EXPECT_EQ(run(bench.service->cachedProducts(kCfg)).size(), 2u);
+    EXPECT_EQ(runTask(bench.service->cachedProducts(kCfg)).size(), 2u);
     EXPECT_EQ(settle(bench.store->loadPartners(kCfg)).size(), 1u);
 }
 
@@ -257,7 +253,7 @@ TEST_F(Synchronize, CategoryImages) {
         return boot;
     };
     api->categoryImages = [](const auto&) { return std::map<int64_t, QString>{{4, "ZA=="}}; };
-    const PosBootstrap boot = run(bench.service->synchronize(api, kCfg, {}));
+    const PosBootstrap boot = runTask(bench.service->synchronize(api, kCfg, {}));
     ASSERT_EQ(api->callsOf("pos.category.search_read").size(), 1u);
     EXPECT_EQ(api->callsOf("pos.category.search_read")[0].args, Json::array({1, 4}));
     const Json& categories = boot.raw()["pos_categories"];
@@ -270,12 +266,13 @@ TEST_F(Synchronize, CategoryImages) {
         throw AppException(ErrorCode::accessDenied, "no");
     };
     bench.events.clear();
-    const PosBootstrap again = run(bench.service->synchronize(api, kCfg, bench.recorder()));
+    const PosBootstrap again = runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
     EXPECT_FALSE(again.raw()["pos_categories"][3].contains("image_128"));
     EXPECT_EQ(bench.events.back().phase(), "done");
-    EXPECT_TRUE(std::any_of(bench.logger.lines.begin(), bench.logger.lines.end(), [](const std::string& line) {
-        return line.starts_with("WARNING Category images not loaded: ") && line.find("ACCESS_DENIED") != line.npos;
-    }));
+    const QStringList warnings = bench.logger.texts(LogLevel::warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Category images not loaded: ")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("ACCESS_DENIED"));
 
     // Every category carrying an image: no read at all.
     api->bootstrap = [] {
@@ -284,12 +281,12 @@ TEST_F(Synchronize, CategoryImages) {
         return boot;
     };
     api->calls.clear();
-    run(bench.service->synchronize(api, kCfg, {}));
+    runTask(bench.service->synchronize(api, kCfg, {}));
     EXPECT_TRUE(api->callsOf("pos.category.search_read").empty());
 }
 
 TEST_F(Synchronize, ServerFailureIsReportedAndKeepsTheMarks) {
-    run(bench.service->synchronize(api, kCfg, {}));
+    runTask(bench.service->synchronize(api, kCfg, {}));
     const auto since = bench.value(SyncService::productsSinceKey(kCfg));
     const auto last = bench.value(SyncService::lastSyncKey(kCfg));
     bench.clock.advanceMs(60000);
@@ -301,7 +298,7 @@ TEST_F(Synchronize, ServerFailureIsReportedAndKeepsTheMarks) {
         return page(Json::array({product(1)}), 2, 1, "2026-04-01 00:00:00");
     };
     try {
-        run(bench.service->synchronize(api, kCfg, bench.recorder()));
+        runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
         FAIL() << "no error";
     } catch (const AppException& e) {
         EXPECT_EQ(e.code(), "NETWORK");
@@ -310,25 +307,23 @@ TEST_F(Synchronize, ServerFailureIsReportedAndKeepsTheMarks) {
     EXPECT_EQ(bench.events.back().error()->retryable(), true);
     EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), since);
     EXPECT_EQ(bench.value(SyncService::lastSyncKey(kCfg)), last);
-    EXPECT_TRUE(has(bench.logger.lines, "WARNING Synchronization of POS 3 failed: NETWORK"));
+    EXPECT_TRUE(bench.logger.texts(LogLevel::warning).contains("Synchronization of POS 3 failed: NETWORK"));
 }
 
 TEST_F(Synchronize, OtherErrorsPassWithoutEventOrLog) {
     api->products = [](int64_t, const auto&) { return Json{{"records", "nope"}}; };
-    EXPECT_THROW(run(bench.service->synchronize(api, kCfg, bench.recorder())), JsonTypeError);
+    EXPECT_THROW(runTask(bench.service->synchronize(api, kCfg, bench.recorder())), JsonTypeError);
     EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"bootstrap 0/0"}));
-    for (const auto& line : bench.logger.lines) {
-        EXPECT_EQ(line.find("failed"), std::string::npos) << line;
-    }
-    EXPECT_EQ(run(bench.service->lastSuccess(kCfg)), std::nullopt);
+    EXPECT_FALSE(bench.logger.contains(LogLevel::warning, "failed"));
+    EXPECT_EQ(runTask(bench.service->lastSuccess(kCfg)), std::nullopt);
 }
 
 TEST(SyncCache, EmptyAndUnreadable) {
     SyncBench bench;
-    EXPECT_EQ(run(bench.service->cachedBootstrap(kCfg)), std::nullopt);
-    EXPECT_TRUE(run(bench.service->cachedProducts(kCfg)).empty());
+    EXPECT_EQ(runTask(bench.service->cachedBootstrap(kCfg)), std::nullopt);
+    EXPECT_TRUE(runTask(bench.service->cachedProducts(kCfg)).empty());
     settle(bench.store->setValue(SyncService::lastSyncKey(kCfg), "not a time"));
-    EXPECT_EQ(run(bench.service->lastSuccess(kCfg)), std::nullopt);
+    EXPECT_EQ(runTask(bench.service->lastSuccess(kCfg)), std::nullopt);
     EXPECT_EQ(SyncService::bootKey(12), "boot.12");
     EXPECT_EQ(SyncService::lastSyncKey(12), "sync.12.last_success");
     EXPECT_EQ(SyncService::productsSinceKey(12), "sync.12.products_since");

@@ -28,19 +28,26 @@ public:
         : m_now(startUtc.toUTC()) {}
     QDateTime nowUtc() const override { return m_now; }
     int64_t monotonicMicros() const override { return m_monotonic; }
-    void setNowUtc(const QDateTime& t) { m_now = t.toUTC(); }
+    void setNowUtc(const QDateTime& t) {
+        m_now = t.toUTC();
+        m_pendingMicros = 0;
+    }
     void advanceMs(int64_t ms) {
         m_now = m_now.addMSecs(ms);
         m_monotonic += ms * 1000;
     }
     void advanceMicros(int64_t us) {
         m_monotonic += us;
-        m_now = m_now.addMSecs(us / 1000);
+        // The wall clock counts whole milliseconds; keep the rest so that small steps still add up.
+        m_pendingMicros += us;
+        m_now = m_now.addMSecs(m_pendingMicros / 1000);
+        m_pendingMicros %= 1000;
     }
 
 private:
     QDateTime m_now;
     int64_t m_monotonic = 0;
+    int64_t m_pendingMicros = 0;
 };
 
 }  // namespace corvel

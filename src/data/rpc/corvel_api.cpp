@@ -40,7 +40,8 @@ int CorvelApi::compareVersions(const QString& a, const QString& b) {
 }
 
 QCoro::Task<CorvelConnection> CorvelApi::connect(std::shared_ptr<OdooRpcClient> client, OdooCredentials credentials) {
-    const Json version = co_await client->version();
+    auto versionCall = client->version();
+    const Json version = co_await std::move(versionCall);
     QString serie;
     if (const auto found = version.find("server_serie"); found != version.end())
         serie = OdooRpcClient::textForm(*found);
@@ -50,9 +51,11 @@ QCoro::Task<CorvelConnection> CorvelApi::connect(std::shared_ptr<OdooRpcClient> 
     if (!serie.startsWith(QStringLiteral("18.")))
         throw AppException(ErrorCode::unsupportedVersion, serie);
 
-    const int64_t uid = co_await client->authenticate(credentials.db(), credentials.login(), credentials.secret());
+    auto signIn = client->authenticate(credentials.db(), credentials.login(), credentials.secret());
+    const int64_t uid = co_await std::move(signIn);
     auto api = std::make_shared<CorvelRpcApi>(client, std::move(credentials), uid);
-    Json info = co_await api->getServerInfo();
+    auto infoCall = api->getServerInfo();
+    Json info = co_await std::move(infoCall);
 
     const auto apiVersion = info.find("api_version");
     const QString moduleVersion =

@@ -73,36 +73,42 @@ QCoro::Task<Json> CorvelRpcApi::callModule(QString method, Json args, std::optio
                                            std::optional<Millis> timeout) {
     // Holding the client here keeps it alive for the whole call, whatever happens to this object meanwhile.
     const std::shared_ptr<OdooRpcClient> client = m_client;
-    co_return co_await client->executeKw(m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1(model),
-                                         std::move(method), std::move(args),
-                                         kwargs ? std::move(kwargs) : std::optional<Json>(Json::object()), timeout);
+    auto pending = client->executeKw(m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1(model),
+                                     std::move(method), std::move(args),
+                                     kwargs ? std::move(kwargs) : std::optional<Json>(Json::object()), timeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::callMap(QString method, Json args, std::optional<Json> kwargs,
                                         std::optional<Millis> timeout) {
-    Json answer = co_await callModule(method, std::move(args), std::move(kwargs), timeout);
+    auto pending = callModule(method, std::move(args), std::move(kwargs), timeout);
+    Json answer = co_await std::move(pending);
     co_return asMap(std::move(answer), method);
 }
 
 QCoro::Task<std::vector<Json>> CorvelRpcApi::callMaps(QString method, Json args, std::optional<Json> kwargs,
                                                       std::optional<Millis> timeout) {
-    Json answer = co_await callModule(method, std::move(args), std::move(kwargs), timeout);
+    auto pending = callModule(method, std::move(args), std::move(kwargs), timeout);
+    Json answer = co_await std::move(pending);
     co_return asMaps(std::move(answer), method);
 }
 
 QCoro::Task<Json> CorvelRpcApi::getServerInfo() {
     Json args = Json::array();
-    co_return co_await callMap(QString::fromLatin1("get_server_info"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("get_server_info"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::vector<Json>> CorvelRpcApi::listConfigs() {
     Json args = Json::array();
-    co_return co_await callMaps(QString::fromLatin1("list_configs"), std::move(args));
+    auto pending = callMaps(QString::fromLatin1("list_configs"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::loadBootstrap(int64_t cfg) {
     Json args = Json::array({cfg});
-    co_return co_await callMap(QString::fromLatin1("load_bootstrap"), std::move(args), {}, bootstrapTimeout);
+    auto pending = callMap(QString::fromLatin1("load_bootstrap"), std::move(args), {}, bootstrapTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::loadProducts(int64_t cfg, int64_t offset, std::optional<QString> since) {
@@ -111,14 +117,15 @@ QCoro::Task<Json> CorvelRpcApi::loadProducts(int64_t cfg, int64_t offset, std::o
     kwargs["limit"] = productPage;
     kwargs["since"] = since ? Json(utf8(*since)) : Json(false);
     Json args = Json::array({cfg});
-    co_return co_await callMap(QString::fromLatin1("load_products"), std::move(args), std::move(kwargs),
-                               catalogueTimeout);
+    auto pending = callMap(QString::fromLatin1("load_products"), std::move(args), std::move(kwargs), catalogueTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::vector<int64_t>> CorvelRpcApi::loadProductIds(int64_t cfg) {
     const QString method = QString::fromLatin1("load_product_ids");
     Json args = Json::array({cfg});
-    const Json answer = co_await callModule(method, std::move(args), {}, listTimeout);
+    auto pending = callModule(method, std::move(args), {}, listTimeout);
+    const Json answer = co_await std::move(pending);
     if (!answer.is_array())
         wrongShape(method, "a list of ids");
     std::vector<int64_t> ids;
@@ -135,8 +142,8 @@ QCoro::Task<std::vector<Json>> CorvelRpcApi::loadImages(int64_t cfg, std::vector
     Json kwargs = Json::object();
     kwargs["size"] = imageSize;
     Json args = Json::array({cfg, idArray(productIds)});
-    co_return co_await callMaps(QString::fromLatin1("load_images"), std::move(args), std::move(kwargs),
-                                catalogueTimeout);
+    auto pending = callMaps(QString::fromLatin1("load_images"), std::move(args), std::move(kwargs), catalogueTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::loadStock(int64_t cfg, int64_t offset, std::optional<std::vector<int64_t>> productIds) {
@@ -145,7 +152,8 @@ QCoro::Task<Json> CorvelRpcApi::loadStock(int64_t cfg, int64_t offset, std::opti
     kwargs["offset"] = offset;
     kwargs["limit"] = stockPage;
     Json args = Json::array({cfg});
-    co_return co_await callMap(QString::fromLatin1("load_stock"), std::move(args), std::move(kwargs), catalogueTimeout);
+    auto pending = callMap(QString::fromLatin1("load_stock"), std::move(args), std::move(kwargs), catalogueTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::vector<Json>> CorvelRpcApi::loadPartners(int64_t cfg) {
@@ -153,13 +161,15 @@ QCoro::Task<std::vector<Json>> CorvelRpcApi::loadPartners(int64_t cfg) {
     kwargs["partner_ids"] = false;
     kwargs["limit"] = partnerPage;
     Json args = Json::array({cfg});
-    co_return co_await callMaps(QString::fromLatin1("load_partners"), std::move(args), std::move(kwargs), listTimeout);
+    auto pending = callMaps(QString::fromLatin1("load_partners"), std::move(args), std::move(kwargs), listTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<int64_t> CorvelRpcApi::sessionLogin(int64_t cfg, int64_t sessionId) {
     const QString method = QString::fromLatin1("session_login");
     Json args = Json::array({cfg, sessionId});
-    const Json answer = co_await callMap(method, std::move(args));
+    auto pending = callMap(method, std::move(args));
+    const Json answer = co_await std::move(pending);
     const auto found = answer.find("login_number");
     if (found == answer.end() || !found->is_number())
         wrongShape(method, "a map with a numeric login_number");
@@ -173,7 +183,8 @@ QCoro::Task<int64_t> CorvelRpcApi::sessionLogin(int64_t cfg, int64_t sessionId) 
 
 QCoro::Task<Json> CorvelRpcApi::getSessionState(int64_t cfg) {
     Json args = Json::array({cfg});
-    co_return co_await callMap(QString::fromLatin1("get_session_state"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("get_session_state"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::openSession(int64_t cfg, std::optional<int64_t> employeeId, QString notes,
@@ -183,12 +194,14 @@ QCoro::Task<Json> CorvelRpcApi::openSession(int64_t cfg, std::optional<int64_t> 
     kwargs["notes"] = utf8(notes);
     kwargs["employee_id"] = idOrFalse(employeeId);
     Json args = Json::array({cfg});
-    co_return co_await callMap(QString::fromLatin1("open_session"), std::move(args), std::move(kwargs));
+    auto pending = callMap(QString::fromLatin1("open_session"), std::move(args), std::move(kwargs));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::getClosingData(int64_t cfg, int64_t sessionId) {
     Json args = Json::array({cfg, sessionId});
-    co_return co_await callMap(QString::fromLatin1("get_closing_data"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("get_closing_data"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::closeSession(int64_t cfg, int64_t sessionId, BankDifferences bankDifferences,
@@ -204,14 +217,16 @@ QCoro::Task<Json> CorvelRpcApi::closeSession(int64_t cfg, int64_t sessionId, Ban
     kwargs["employee_id"] = idOrFalse(employeeId);
     kwargs["confirm"] = true;
     Json args = Json::array({cfg, sessionId});
-    co_return co_await callMap(QString::fromLatin1("close_session"), std::move(args), std::move(kwargs), closeTimeout);
+    auto pending = callMap(QString::fromLatin1("close_session"), std::move(args), std::move(kwargs), closeTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::sessionReport(int64_t cfg, int64_t sessionId, bool details) {
     Json kwargs = Json::object();
     kwargs["details"] = details;
     Json args = Json::array({cfg, sessionId});
-    co_return co_await callMap(QString::fromLatin1("session_report"), std::move(args), std::move(kwargs), listTimeout);
+    auto pending = callMap(QString::fromLatin1("session_report"), std::move(args), std::move(kwargs), listTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::cashInOut(int64_t cfg, int64_t sessionId, QString type, double amount, QString reason,
@@ -219,30 +234,34 @@ QCoro::Task<Json> CorvelRpcApi::cashInOut(int64_t cfg, int64_t sessionId, QStrin
     Json kwargs = Json::object();
     kwargs["employee_id"] = idOrFalse(employeeId);
     Json args = Json::array({Json(cfg), Json(sessionId), Json(utf8(type)), Json(amount), Json(utf8(reason))});
-    co_return co_await callModule(QString::fromLatin1("cash_in_out"), std::move(args), std::move(kwargs));
+    auto pending = callModule(QString::fromLatin1("cash_in_out"), std::move(args), std::move(kwargs));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::submitOrder(int64_t cfg, Json payload) {
     Json args = Json::array({Json(cfg), std::move(payload)});
-    co_return co_await callMap(QString::fromLatin1("submit_order"), std::move(args), {}, submitTimeout);
+    auto pending = callMap(QString::fromLatin1("submit_order"), std::move(args), {}, submitTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::createSaleOrder(int64_t cfg, Json payload, bool confirm) {
     Json kwargs = Json::object();
     kwargs["confirm"] = confirm;
     Json args = Json::array({Json(cfg), std::move(payload)});
-    co_return co_await callMap(QString::fromLatin1("create_sale_order"), std::move(args), std::move(kwargs),
-                               listTimeout);
+    auto pending = callMap(QString::fromLatin1("create_sale_order"), std::move(args), std::move(kwargs), listTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::getOrderStatus(int64_t cfg, QString uuid) {
     Json args = Json::array({Json(cfg), Json(utf8(uuid))});
-    co_return co_await callMap(QString::fromLatin1("get_order_status"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("get_order_status"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::saleOrderStatus(int64_t cfg, QString uuid) {
     Json args = Json::array({Json(cfg), Json(utf8(uuid))});
-    co_return co_await callMap(QString::fromLatin1("sale_order_status"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("sale_order_status"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::vector<Json>> CorvelRpcApi::listOrders(int64_t cfg, QString query, std::optional<int64_t> sessionId) {
@@ -251,27 +270,31 @@ QCoro::Task<std::vector<Json>> CorvelRpcApi::listOrders(int64_t cfg, QString que
     kwargs["query"] = utf8(query);
     kwargs["limit"] = orderListLimit;
     Json args = Json::array({cfg});
-    co_return co_await callMaps(QString::fromLatin1("list_orders"), std::move(args), std::move(kwargs));
+    auto pending = callMaps(QString::fromLatin1("list_orders"), std::move(args), std::move(kwargs));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::getOrder(int64_t cfg, int64_t orderId) {
     Json args = Json::array({cfg, orderId});
-    co_return co_await callMap(QString::fromLatin1("get_order"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("get_order"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::invoiceOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> partnerId) {
     Json kwargs = Json::object();
     kwargs["partner_id"] = idOrFalse(partnerId);
     Json args = Json::array({cfg, orderId});
-    co_return co_await callMap(QString::fromLatin1("invoice_order"), std::move(args), std::move(kwargs));
+    auto pending = callMap(QString::fromLatin1("invoice_order"), std::move(args), std::move(kwargs));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::resetOrderToDraft(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId) {
     Json kwargs = Json::object();
     kwargs["employee_id"] = idOrFalse(employeeId);
     Json args = Json::array({cfg, orderId});
-    co_return co_await callMap(QString::fromLatin1("reset_order_to_draft"), std::move(args), std::move(kwargs),
-                               listTimeout);
+    auto pending =
+        callMap(QString::fromLatin1("reset_order_to_draft"), std::move(args), std::move(kwargs), listTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::refundOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId,
@@ -288,12 +311,14 @@ QCoro::Task<Json> CorvelRpcApi::refundOrder(int64_t cfg, int64_t orderId, std::o
         kwargs["lines"] = std::move(quantities);
     }
     Json args = Json::array({cfg, orderId});
-    co_return co_await callMap(QString::fromLatin1("refund_order"), std::move(args), std::move(kwargs), listTimeout);
+    auto pending = callMap(QString::fromLatin1("refund_order"), std::move(args), std::move(kwargs), listTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::getInvoicePdf(int64_t cfg, int64_t orderId) {
     Json args = Json::array({cfg, orderId});
-    co_return co_await callMap(QString::fromLatin1("get_invoice_pdf"), std::move(args), {}, listTimeout);
+    auto pending = callMap(QString::fromLatin1("get_invoice_pdf"), std::move(args), {}, listTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::employeeLogin(int64_t cfg, int64_t employeeId, QString pin) {
@@ -302,34 +327,40 @@ QCoro::Task<Json> CorvelRpcApi::employeeLogin(int64_t cfg, int64_t employeeId, Q
     kwargs["pin"] = utf8(pin);
     kwargs["badge"] = false;
     Json args = Json::array({cfg});
-    co_return co_await callMap(QString::fromLatin1("employee_login"), std::move(args), std::move(kwargs));
+    auto pending = callMap(QString::fromLatin1("employee_login"), std::move(args), std::move(kwargs));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::vector<Json>> CorvelRpcApi::searchPartners(int64_t cfg, QString query) {
     Json kwargs = Json::object();
     kwargs["limit"] = partnerSearchLimit;
     Json args = Json::array({Json(cfg), Json(utf8(query))});
-    co_return co_await callMaps(QString::fromLatin1("search_partners"), std::move(args), std::move(kwargs));
+    auto pending = callMaps(QString::fromLatin1("search_partners"), std::move(args), std::move(kwargs));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::createPartner(int64_t cfg, Json values) {
     Json args = Json::array({Json(cfg), std::move(values)});
-    co_return co_await callMap(QString::fromLatin1("create_partner"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("create_partner"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::createProduct(int64_t cfg, Json values) {
     Json args = Json::array({Json(cfg), std::move(values)});
-    co_return co_await callMap(QString::fromLatin1("create_product"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("create_product"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::vector<Json>> CorvelRpcApi::getLoyaltyBalance(int64_t cfg, int64_t partnerId) {
     Json args = Json::array({cfg, partnerId});
-    co_return co_await callMaps(QString::fromLatin1("get_loyalty_balance"), std::move(args));
+    auto pending = callMaps(QString::fromLatin1("get_loyalty_balance"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<QStringList> CorvelRpcApi::logDeletedLines(int64_t cfg, Json entries) {
     Json args = Json::array({Json(cfg), std::move(entries)});
-    const Json answer = co_await callModule(QString::fromLatin1("log_deleted_lines"), std::move(args));
+    auto pending = callModule(QString::fromLatin1("log_deleted_lines"), std::move(args));
+    const Json answer = co_await std::move(pending);
     QStringList accepted;
     if (!answer.is_array())
         co_return accepted;
@@ -344,19 +375,20 @@ QCoro::Task<QStringList> CorvelRpcApi::logDeletedLines(int64_t cfg, Json entries
 QCoro::Task<Json> CorvelRpcApi::terminalPaymentStart(int64_t cfg, int64_t paymentMethodId, double amount,
                                                      QString reference) {
     Json args = Json::array({Json(cfg), Json(paymentMethodId), Json(amount), Json(utf8(reference))});
-    co_return co_await callMap(QString::fromLatin1("terminal_payment_start"), std::move(args), {},
-                               terminalStartTimeout);
+    auto pending = callMap(QString::fromLatin1("terminal_payment_start"), std::move(args), {}, terminalStartTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::terminalPaymentStatus(int64_t cfg, int64_t paymentMethodId, QString reference) {
     Json args = Json::array({Json(cfg), Json(paymentMethodId), Json(utf8(reference))});
-    co_return co_await callMap(QString::fromLatin1("terminal_payment_status"), std::move(args), {},
-                               terminalStatusTimeout);
+    auto pending = callMap(QString::fromLatin1("terminal_payment_status"), std::move(args), {}, terminalStatusTimeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> CorvelRpcApi::terminalPaymentCancel(int64_t cfg, int64_t paymentMethodId, QString reference) {
     Json args = Json::array({Json(cfg), Json(paymentMethodId), Json(utf8(reference))});
-    co_return co_await callMap(QString::fromLatin1("terminal_payment_cancel"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("terminal_payment_cancel"), std::move(args));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::map<int64_t, QString>> CorvelRpcApi::loadCategoryImages(std::vector<int64_t> categoryIds) {
@@ -368,9 +400,10 @@ QCoro::Task<std::map<int64_t, QString>> CorvelRpcApi::loadCategoryImages(std::ve
     Json kwargs = Json::object();
     kwargs["fields"] = Json::array({"image_128"});
     Json args = Json::array({std::move(domain)});
-    const Json answer = co_await client->executeKw(
-        m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1("pos.category"),
-        QString::fromLatin1("search_read"), std::move(args), std::move(kwargs));
+    auto pending =
+        client->executeKw(m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1("pos.category"),
+                          QString::fromLatin1("search_read"), std::move(args), std::move(kwargs));
+    const Json answer = co_await std::move(pending);
     if (!answer.is_array())
         throw JsonTypeError("pos.category.search_read: the answer is not a list of maps");
     for (const Json& record : answer) {

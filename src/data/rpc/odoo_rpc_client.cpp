@@ -142,7 +142,8 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
 
     QNetworkReply* sent = m_http->post(request, QByteArray::fromStdString(body.dump()));
     RpcReplyWait wait(sent, timeout.value_or(defaultTimeout), m_options.connectTimeout);
-    co_await qCoro(&wait, &RpcReplyWait::settled);
+    auto settled = qCoro(&wait, &RpcReplyWait::settled);
+    co_await settled;
 
     QNetworkReply* late = wait.reply();
     switch (wait.outcome()) {
@@ -244,13 +245,15 @@ QCoro::Task<Json> OdooRpcClient::executeKw(QString db, int64_t uid, QString secr
     callArgs.push_back(method.toStdString());
     callArgs.push_back(std::move(args));
     callArgs.push_back(kwargs ? std::move(*kwargs) : Json::object());
-    co_return co_await call(QString::fromLatin1("object"), QString::fromLatin1("execute_kw"), std::move(callArgs),
-                            label, timeout);
+    auto pending =
+        call(QString::fromLatin1("object"), QString::fromLatin1("execute_kw"), std::move(callArgs), label, timeout);
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<Json> OdooRpcClient::version() {
-    Json answer =
-        co_await call(QString::fromLatin1("common"), QString::fromLatin1("version"), Json::array(), {}, versionTimeout);
+    auto pending =
+        call(QString::fromLatin1("common"), QString::fromLatin1("version"), Json::array(), {}, versionTimeout);
+    Json answer = co_await std::move(pending);
     if (!answer.is_object())
         throw AppException(ErrorCode::notOdoo);
     co_return answer;
@@ -258,8 +261,9 @@ QCoro::Task<Json> OdooRpcClient::version() {
 
 QCoro::Task<int64_t> OdooRpcClient::authenticate(QString db, QString login, QString secret) {
     Json args = Json::array({db.toStdString(), login.toStdString(), secret.toStdString(), Json::object()});
-    const Json answer = co_await call(QString::fromLatin1("common"), QString::fromLatin1("authenticate"),
-                                      std::move(args), QString::fromLatin1("common.authenticate"));
+    auto pending = call(QString::fromLatin1("common"), QString::fromLatin1("authenticate"), std::move(args),
+                        QString::fromLatin1("common.authenticate"));
+    const Json answer = co_await std::move(pending);
     if (answer.is_number_unsigned() && answer.get<uint64_t>() > 0 && answer.get<uint64_t>() <= uint64_t(INT64_MAX))
         co_return static_cast<int64_t>(answer.get<uint64_t>());
     if (answer.is_number_integer() && answer.get<int64_t>() > 0)
@@ -270,8 +274,9 @@ QCoro::Task<int64_t> OdooRpcClient::authenticate(QString db, QString login, QStr
 QCoro::Task<QStringList> OdooRpcClient::listDatabases() {
     Json answer;
     try {
-        answer = co_await call(QString::fromLatin1("db"), QString::fromLatin1("list"), Json::array(), {},
-                               databaseListTimeout);
+        auto pending =
+            call(QString::fromLatin1("db"), QString::fromLatin1("list"), Json::array(), {}, databaseListTimeout);
+        answer = co_await std::move(pending);
     } catch (const AppException& error) {
         if (error.retryable())
             throw;

@@ -177,7 +177,8 @@ TEST_F(SyncAgainstServer, ProductsGoneFromTheServerArePrunedWithImagesAndStock) 
                   1);
     }
     odoo->setFault({{"method", "load_product_ids"}, {"kind", "result"}, {"result", kept}});
-    runTask(bench.service->synchronize(api, kCfg, {}));
+    // The product pull alone: this fake server would send the stock of the removed products again.
+    runTask(bench.service->syncProducts(api, kCfg));
 
     for (int64_t id : gone) {
         const std::string where = " WHERE config_id = 1 AND ";
@@ -198,9 +199,16 @@ TEST_F(SyncAgainstServer, ConnectionClosedOnTheSecondPageKeepsTheMarks) {
     ASSERT_TRUE(since && last);
     bench.clock.advanceMs(3600 * 1000);
 
-    odoo->setFault({{"method", "load_products"}, {"kind", "close"}, {"nth", 2}});
+    // Once the first page is stored, every later product call loses its connection (Qt sends a request again once
+    // when a kept-alive connection closes under it, so a single closed call would go unnoticed).
+    SyncProgressCallback recordAndBreak = [&](const SyncProgress& p) {
+        bench.events.push_back(p);
+        if (p.phase() == "products") {
+            odoo->setFault({{"method", "load_products"}, {"kind", "close"}});
+        }
+    };
     try {
-        runTask(bench.service->synchronize(api, kCfg, bench.recorder(), true));
+        runTask(bench.service->synchronize(api, kCfg, recordAndBreak, true));
         FAIL() << "the closed connection went unnoticed";
     } catch (const AppException& e) {
         EXPECT_EQ(e.code(), ErrorCode::network);

@@ -90,7 +90,8 @@ double floatRound(double value, double step, std::string_view method) {
         const double i = std::floor(n);
         const double remainder = std::fabs(n - i);
         if (std::fabs(0.5 - remainder) < epsilon) {
-            const bool odd = (static_cast<int64_t>(i) & 1) != 0;
+            // The lowest bit of i, without converting a huge value to a 64-bit integer.
+            const bool odd = std::fabs(std::fmod(i, 2.0)) == 1.0;
             r = i + (odd ? 1 : 0);
         } else {
             r = py2Round(n);

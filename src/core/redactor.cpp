@@ -21,11 +21,14 @@ const QList<Rule>& rules() {
         const auto cs = QRegularExpression::NoPatternOption;
         return QList<Rule>{
             // A key followed by its value. A value that is itself an authorisation scheme with its token is left
-            // to the scheme rule below: taking the scheme word as the value would leave the token in clear.
+            // to the scheme rule below: taking the scheme word as the value would leave the token in clear. When a
+            // second scheme word follows (a doubled "Bearer Bearer x"), the scheme rule would take that word for the
+            // token, so this rule masks the first word and the scheme rule then masks the real token.
             {QRegularExpression(
                  QStringLiteral("([\"']?(?:password|passwd|pwd|secret|api_?key|apikey|key|pin|token|access_token|"
                                 "session_id|cookie|authorization)[\"']?[" CORVEL_WS "]*[:=][" CORVEL_WS "]*)"
-                                "([\"'][^\"']*[\"']|(?!(?:bearer|basic)[" CORVEL_WS "]+[A-Za-z0-9._~+/=-])"
+                                "([\"'][^\"']*[\"']|(?!(?:bearer|basic)[" CORVEL_WS "]+(?!(?:bearer|basic)[" CORVEL_WS
+                                "])[A-Za-z0-9._~+/=-])"
                                 "[^" CORVEL_WS ",;}\\]]+)"),
                  ci),
              QStringLiteral("\\1***")},
@@ -43,10 +46,25 @@ const QList<Rule>& rules() {
 
 #undef CORVEL_WS
 
+// The matcher refuses text that is not well-formed UTF-16 and then masks nothing at all; a message cut in the middle
+// of a surrogate pair is enough for that. Each unpaired half becomes U+FFFD so that the rules always run.
+QString wellFormed(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            out[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 QString Redactor::redact(const QString& text) {
-    QString result = text;
+    QString result = wellFormed(text);
     for (const Rule& rule : rules()) {
         result.replace(rule.pattern, rule.replacement);
     }

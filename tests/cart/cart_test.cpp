@@ -150,3 +150,20 @@ TEST(CartLine, DisplayNameAndJson) {
     const CartLine named(product(1, 5), 1, options);
     EXPECT_EQ(named.displayName(), "Birthday cake");
 }
+
+TEST(Cart, RemovingALineByItsOwnUuidMovesTheSelection) {
+    // The screens pass the uuid of the line they show, which lives inside the cart being edited.
+    Cart cart;
+    cart.add(product(1, 5), false);
+    cart.add(product(2, 5), false);
+    const QString last = cart.add(product(3, 5), false).uuid;
+    cart.selectedUuid = cart.lines[1].uuid;
+    cart.remove(cart.selectedLine()->uuid);
+    ASSERT_EQ(cart.lines.size(), 2u);
+    EXPECT_EQ(cart.selectedUuid, last);
+
+    cart.selectedUuid = cart.lines[0].uuid;
+    cart.setQty(cart.lines[0].uuid, 0);
+    ASSERT_EQ(cart.lines.size(), 1u);
+    EXPECT_EQ(cart.selectedUuid, last);
+}

@@ -107,3 +107,9 @@ TEST(FloatRound, ZeroAndCompare) {
     EXPECT_EQ(floatCompare(1.01, 1.0, 0.01), 1);
     EXPECT_EQ(floatCompare(0.1 + 0.2, 0.3, 0.01), 0);
 }
+
+TEST(FloatRound, HalfEvenOnValuesBeyondSixtyFourBits) {
+    // Past 2^63 the parity test must not go through a 64-bit integer; such values are whole and even.
+    EXPECT_EQ(floatRound(1e20, 1, "HALF-EVEN"), 1e20);
+    EXPECT_EQ(floatRound(-3e19, 1, "HALF-EVEN"), -3e19);
+}

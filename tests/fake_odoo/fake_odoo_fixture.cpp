@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QUuid>
 #include <csignal>
 #include <stdexcept>
@@ -46,6 +47,22 @@ void FakeOdoo::start() {
     if (isRunning()) {
         return;
     }
+    // The port may be held for a while by a server of another test run on this machine (the ctest lock only
+    // orders the tests of one run): wait for it rather than fail.
+    QDeadlineTimer portDeadline(120000);
+    while (true) {
+        const QByteArray err = launch();
+        if (err.isEmpty()) {
+            return;
+        }
+        if (!err.contains("cannot listen") || portDeadline.hasExpired()) {
+            throw std::runtime_error("fake_odoo did not come up: " + err.toStdString());
+        }
+        QThread::msleep(250);
+    }
+}
+
+QByteArray FakeOdoo::launch() {
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FAKE_ODOO_CONTROL_TOKEN", QString::fromLatin1(m_token));
@@ -58,20 +75,27 @@ void FakeOdoo::start() {
     args += m_options.extraArgs;
     m_process->start(executable(), args);
     if (!m_process->waitForStarted(10000)) {
-        throw std::runtime_error("fake_odoo did not start: " + m_process->errorString().toStdString());
+        const QByteArray error = "not started: " + m_process->errorString().toUtf8();
+        m_process.reset();
+        return error;
     }
     QByteArray output;
     QDeadlineTimer deadline(30000);
     while (!output.contains("READY ")) {
         if (m_process->state() == QProcess::NotRunning || deadline.hasExpired()) {
-            const QByteArray err = m_process->readAllStandardError();
             m_process->kill();
             m_process->waitForFinished(5000);
-            throw std::runtime_error("fake_odoo did not come up: " + err.toStdString());
+            QByteArray err = m_process->readAllStandardError();
+            if (err.isEmpty()) {
+                err = "no answer";
+            }
+            m_process.reset();
+            return err;
         }
         m_process->waitForReadyRead(100);
         output += m_process->readAllStandardOutput();
     }
+    return {};
 }
 
 void FakeOdoo::kill() {
@@ -117,7 +141,8 @@ bool FakeOdoo::waitForExit(int ms) {
 
 HttpReply FakeOdoo::post(const QByteArray& path, const QByteArray& body,
                          const QList<std::pair<QByteArray, QByteArray>>& headers, int timeoutMs) {
-    FakeHttpsClient client("localhost", m_options.port, caFile());
+    // The address the server listens on, not "localhost": that name may reach another server on ::1.
+    FakeHttpsClient client("127.0.0.1", m_options.port, caFile());
     return client.post(path, body, headers, timeoutMs);
 }
 

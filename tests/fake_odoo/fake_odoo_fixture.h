@@ -98,6 +98,8 @@ public:
                    const QList<std::pair<QByteArray, QByteArray>>& headers = {}, int timeoutMs = 30000);
 
 private:
+    QByteArray launch();  // empty when the server is up, else why not
+
     FakeOdooOptions m_options;
     std::unique_ptr<QTemporaryDir> m_tempDir;
     QString m_stateDir;

@@ -54,6 +54,8 @@ TEST(RedactorTest, MasksSecretsAndPersonalData) {
         {"authorization=Basic dXNlcjpwYXNz", "authorization=Basic ***"},
         {"{\"Authorization\": \"Bearer abc\"}", "{\"Authorization\": ***}"},
         {"Authorization: Bearer", "Authorization: ***"},
+        {"Authorization: Bearer Bearer eyJhbGciOi.e30.x", "Authorization: *** Bearer ***"},
+        {"token=Basic Bearer abc", "token=*** Bearer ***"},
         // long hexadecimal strings: 32 to 64 digits between word boundaries
         {"commit 0123456789abcdef0123456789ABCDEF01234567 done", "commit *** done"},
         {"short 0123456789abcdef0123456789abcde", "short 0123456789abcdef0123456789abcde"},
@@ -73,6 +75,17 @@ TEST(RedactorTest, MasksSecretsAndPersonalData) {
     for (const Case& c : cases) {
         EXPECT_EQ(Redactor::redact(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
     }
+}
+
+TEST(RedactorTest, MasksTextHoldingAHalfSurrogatePair) {
+    // A text cut in the middle of an emoji still carries secrets before and after the cut.
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const QString text = QStringLiteral("password=abc ") + high + QStringLiteral(" mail user@shop.example.ma ") + low +
+                         QStringLiteral(" call +212 600 000 000");
+    EXPECT_EQ(Redactor::redact(text).toStdString(), "password=*** \uFFFD mail ***@*** \uFFFD call ***");
+    // A whole pair is kept as it is.
+    EXPECT_EQ(Redactor::redact(QStringLiteral("token=x ") + high + low).toStdString(), "token=*** \U0001F600");
 }
 
 class AppLoggerTest : public ::testing::Test {

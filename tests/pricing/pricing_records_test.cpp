@@ -43,13 +43,22 @@ TEST(TaxDef, RefusesMissingOrMistypedMembers) {
         j.erase(key);
         EXPECT_THROW(TaxDef::fromJson(j), JsonTypeError) << key;
     }
-    for (const char* patch : {R"({"id": 1.0})", R"({"amount": "5"})", R"({"name": false})", R"({"sequence": 1.5})",
+    for (const char* patch : {R"({"id": 1.0})", R"({"amount": "5"})", R"({"name": true})", R"({"sequence": 1.5})",
                               R"({"children_tax_ids": [1, "2"]})", R"({"children_tax_ids": false})",
                               R"({"tax_group_sequence": "1"})", R"({"invoice_label": 3})"}) {
         Json j = good;
         j.update(Json::parse(patch));
         EXPECT_THROW(TaxDef::fromJson(j), JsonTypeError) << patch;
     }
+}
+
+TEST(TaxDef, OdooFalseForAnEmptyTextReadsAsAbsent) {
+    const TaxDef t = TaxDef::fromJson(Json::parse(R"({"id": 1, "name": "TVA 20%", "amount_type": "percent",
+        "amount": 20, "invoice_label": false, "tax_group_name": false})"));
+    EXPECT_EQ(t.invoiceLabel, "TVA 20%");
+    EXPECT_EQ(t.taxGroupName, "");
+    EXPECT_EQ(TaxDef::fromJson(Json::parse(R"({"id": 1, "name": false, "amount_type": "percent", "amount": 20})")).name,
+              "");
 }
 
 TEST(TaxDef, WritesEveryMemberBack) {

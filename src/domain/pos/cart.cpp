@@ -32,7 +32,7 @@ void Cart::setQty(const QString& uuid, double qty) {
     }
 }
 
-void Cart::remove(const QString& uuid) {
+void Cart::remove(QString uuid) {
     std::erase_if(lines, [&](const CartLine& line) { return line.uuid == uuid; });
     if (selectedUuid == uuid) {
         selectedUuid = lines.empty() ? std::nullopt : std::optional<QString>(lines.back().uuid);

@@ -38,7 +38,8 @@ struct Cart {
     CartLine& add(const Product& product, bool merge, double qty = 1);
     // 0 removes the line; an unknown uuid changes nothing; the selection stays.
     void setQty(const QString& uuid, double qty);
-    void remove(const QString& uuid);
+    // By value: callers often pass the uuid of a line of this cart, which the removal itself moves or destroys.
+    void remove(QString uuid);
     // Ends the sale; the pricelist, the fiscal position and the loyalty program stay.
     void clear();
 

@@ -15,7 +15,8 @@ namespace {
 // Absent and null take the fallback; any other kind than text is refused.
 std::string optionalText(const Json& map, std::string_view key, const std::string& fallback) {
     const Json* value = JsonRead::member(map, key);
-    if (!value || value->is_null()) {
+    // Odoo reads an empty text field as false: one tax without an invoice label must not stop the whole bootstrap.
+    if (!value || value->is_null() || (value->is_boolean() && !value->get<bool>())) {
         return fallback;
     }
     if (!value->is_string()) {

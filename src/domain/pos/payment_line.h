@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "data/models/payment_method_info.h"
+
+namespace corvel {
+
+// One payment entered at checkout. Mutable: the payment screen edits the amount and a card terminal fills in
+// its data.
+struct PaymentLine {
+    PaymentLine(PaymentMethodInfo paymentMethod, double lineAmount);  // with a fresh uuid
+
+    QString uuid;
+    PaymentMethodInfo method;
+    double amount = 0;                     // positive for a sale, negative for money given back
+    std::optional<QString> terminalRef;    // the receipt reference sent to the card terminal
+    std::optional<QString> transactionId;  // "" when an approving terminal gave none
+    std::optional<QString> cardType;       // "" when an approving terminal gave none
+    bool approved = false;
+};
+
+}  // namespace corvel

@@ -1,0 +1,115 @@
+#include "domain/pos/payment_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvel {
+
+namespace {
+
+std::optional<QString> saleError(const CurrencyInfo& currency, bool hasCustomer, const std::vector<PaymentLine>& lines,
+                                 const PaymentCheck& verdict, bool anyCash, double otherSum) {
+    // A non-finite amount is never a payment: it would compare as equal to anything.
+    if (std::any_of(lines.begin(), lines.end(),
+                    [](const PaymentLine& l) { return !std::isfinite(l.amount) || l.amount <= 0; })) {
+        return QStringLiteral("pay.err_amount_positive");
+    }
+    if (std::any_of(lines.begin(), lines.end(), [](const PaymentLine& l) { return !l.method.supported(); })) {
+        return QStringLiteral("pay.err_unsupported_method");
+    }
+    if (!hasCustomer &&
+        std::any_of(lines.begin(), lines.end(), [](const PaymentLine& l) { return l.method.requiresCustomer(); })) {
+        return QStringLiteral("pay.err_customer_required");
+    }
+    if (currency.compare(verdict.paid, verdict.due) < 0) {
+        return QStringLiteral("pay.err_insufficient");
+    }
+    if (verdict.change > 0 && !anyCash) {
+        return QStringLiteral("pay.err_change_only_cash");
+    }
+    if (verdict.change > 0 && currency.compare(otherSum, verdict.due) > 0) {
+        return QStringLiteral("pay.err_non_cash_exceeds");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> refundError(const CurrencyInfo& currency, bool hasCustomer,
+                                   const std::vector<PaymentLine>& lines, const PaymentCheck& verdict) {
+    if (std::any_of(lines.begin(), lines.end(),
+                    [](const PaymentLine& l) { return !std::isfinite(l.amount) || l.amount >= 0; })) {
+        return QStringLiteral("pay.err_refund_negative");
+    }
+    if (std::any_of(lines.begin(), lines.end(), [](const PaymentLine& l) { return !l.method.supported(); })) {
+        return QStringLiteral("pay.err_unsupported_method");
+    }
+    if (!hasCustomer &&
+        std::any_of(lines.begin(), lines.end(), [](const PaymentLine& l) { return l.method.requiresCustomer(); })) {
+        return QStringLiteral("pay.err_customer_required");
+    }
+    if (currency.compare(verdict.paid, verdict.due) != 0) {
+        return QStringLiteral("pay.err_refund_exact");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+PaymentCheck PaymentRules::check(const CurrencyInfo& currency, bool hasCustomer, const std::vector<PaymentLine>& lines,
+                                 double cashDue, double otherDue) {
+    const bool anyCash =
+        std::any_of(lines.begin(), lines.end(), [](const PaymentLine& l) { return l.method.isCash(); });
+    double cashSum = 0;
+    double otherSum = 0;
+    for (const PaymentLine& line : lines) {
+        // A non-finite amount is refused below; kept out of the sums it cannot turn them into nonsense.
+        if (std::isfinite(line.amount)) {
+            (line.method.isCash() ? cashSum : otherSum) += line.amount;
+        }
+    }
+
+    PaymentCheck verdict;
+    verdict.due = anyCash ? cashDue : otherDue;
+    verdict.paid = currency.round(cashSum + otherSum);
+    const double remaining = currency.round(verdict.due - verdict.paid);
+    if (remaining < 0) {
+        verdict.change = currency.round(-remaining);
+        verdict.remaining = 0;
+    } else {
+        verdict.remaining = remaining;
+    }
+    const bool refund = verdict.due < 0;
+    if (refund) {
+        verdict.change = 0;
+        verdict.remaining = 0;
+    }
+
+    if (lines.empty()) {
+        if (currency.compare(verdict.due, 0) != 0) {
+            verdict.error = QStringLiteral("pay.err_no_payment");
+        }
+    } else if (refund) {
+        verdict.error = refundError(currency, hasCustomer, lines, verdict);
+    } else {
+        verdict.error = saleError(currency, hasCustomer, lines, verdict, anyCash, otherSum);
+    }
+    return verdict;
+}
+
+std::vector<double> quickCashAmounts(double amount) {
+    std::vector<double> amounts;
+    if (!std::isfinite(amount) || amount <= 0) {
+        return amounts;
+    }
+    for (const double denomination : {10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0}) {
+        const double v = std::ceil(amount / denomination) * denomination;
+        if (v > amount + 1e-9 && std::find(amounts.begin(), amounts.end(), v) == amounts.end()) {
+            amounts.push_back(v);
+        }
+        if (amounts.size() >= 4) {
+            break;
+        }
+    }
+    return amounts;
+}
+
+}  // namespace corvel

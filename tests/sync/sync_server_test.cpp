@@ -198,6 +198,7 @@ TEST_F(SyncAgainstServer, ConnectionClosedOnTheSecondPageKeepsTheMarks) {
     const auto last = bench.value(SyncService::lastSyncKey(kCfg));
     ASSERT_TRUE(since && last);
     bench.clock.advanceMs(3600 * 1000);
+    odoo->clearLog();
 
     // Once the first page is stored, every later product call loses its connection (Qt sends a request again once
     // when a kept-alive connection closes under it, so a single closed call would go unnoticed).

@@ -46,6 +46,9 @@ struct Figures {
     double incrementalProductsMs = 0;
     double incrementalStockMs = 0;
     double imageScanMs = 0;
+    double smallCallMs = 0;
+    double pullPeakMb = 0;
+    double pageCallMs = 0;
     int64_t stored = 0;
 };
 
@@ -65,7 +68,20 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
 
     Figures figures;
     QElapsedTimer timer;
+    // The cost of one round trip with a tiny answer, and of one full product page alone.
     timer.start();
+    std::optional<std::vector<int64_t>> oneProduct(std::in_place, 1, int64_t{5});
+    for (int i = 0; i < 10; ++i) {
+        co_await connection.api->loadStock(kCfg, 0, oneProduct);
+    }
+    figures.smallCallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 10;
+    timer.restart();
+    for (int i = 0; i < 10; ++i) {
+        const std::optional<QString> noSince;
+        co_await connection.api->loadProducts(kCfg, 500 * i, noSince);
+    }
+    figures.pageCallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 10;
+    timer.restart();
     co_await sync.syncProducts(connection.api, kCfg, true);
     figures.fullProductsMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     timer.restart();
@@ -85,6 +101,7 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
     co_await sync.syncStock(connection.api, kCfg);
     figures.incrementalStockMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
+    figures.pullPeakMb = peakMegabytes();
     // What every synchronisation pays to find the images to fetch, here with none fetched yet: the comparison only.
     timer.restart();
     const auto products = co_await sync.cachedProducts(kCfg);
@@ -136,12 +153,15 @@ int main(int argc, char** argv) {
     }
     std::printf("catalogue: %d products, %d changed before the second pull, %lld stored at the end\n", size, changes,
                 static_cast<long long>(figures->stored));
+    std::printf("one small call:           %9.1f ms\n", figures->smallCallMs);
+    std::printf("one product page call:    %9.1f ms\n", figures->pageCallMs);
     std::printf("full product pull:        %9.1f ms  (target < 15000 ms)\n", figures->fullProductsMs);
     std::printf("full stock pull:          %9.1f ms\n", figures->fullStockMs);
     std::printf("incremental product pull: %9.1f ms  (target < 1000 ms)\n", figures->incrementalProductsMs);
     std::printf("stock pull again:         %9.1f ms\n", figures->incrementalStockMs);
     std::printf("stored catalogue read:    %9.1f ms\n", figures->imageScanMs);
-    std::printf("peak memory:              %9.1f MB  (before the runs %.1f MB; target < 400 MB)\n", peakMegabytes(),
-                before);
+    std::printf("peak memory of the pulls: %9.1f MB  (target < 400 MB)\n", figures->pullPeakMb);
+    std::printf("peak memory:              %9.1f MB  (with the stored catalogue read; before the runs %.1f MB)\n",
+                peakMegabytes(), before);
     return 0;
 }

@@ -13,7 +13,7 @@ namespace {
 using test::failureOf;
 using test::FakeJson;
 using test::FakeOdoo;
-using test::run;
+using test::runTask;
 
 class CorvelApiContract : public ::testing::Test {
 protected:
@@ -28,8 +28,8 @@ protected:
     }
 
     CorvelConnection connectAs(const char* login, const char* password) {
-        return run(CorvelApi::connect(test::clientFor(log),
-                                      OdooCredentials(QUrl("https://localhost"), FakeOdoo::db, login, password)));
+        return runTask(CorvelApi::connect(test::clientFor(log),
+                                          OdooCredentials(QUrl("https://localhost"), FakeOdoo::db, login, password)));
     }
 
     // The positional and keyword arguments of the last call the server received under this label.
@@ -122,57 +122,57 @@ TEST_F(CorvelApiContract, EveryOperationSendsItsArgumentsInOrder) {
     const auto api = connectAs(FakeOdoo::login, FakeOdoo::password).api;
     const int64_t cfg = 1;
 
-    const auto configs = run(api->listConfigs());
+    const auto configs = runTask(api->listConfigs());
     ASSERT_FALSE(configs.empty());
     EXPECT_TRUE(configs[0].contains("desktop_enabled"));
     EXPECT_EQ(lastRequest("list_configs"), std::make_pair(std::string("[]"), std::string("{}")));
 
-    const Json boot = run(api->loadBootstrap(cfg));
+    const Json boot = runTask(api->loadBootstrap(cfg));
     EXPECT_TRUE(boot.contains("config"));
     EXPECT_EQ(lastRequest("load_bootstrap"), std::make_pair(std::string("[1]"), std::string("{}")));
 
-    const Json products = run(api->loadProducts(cfg, 0, std::nullopt));
+    const Json products = runTask(api->loadProducts(cfg, 0, std::nullopt));
     ASSERT_FALSE(products["records"].empty());
     EXPECT_EQ(lastRequest("load_products").second, R"({"offset":0,"limit":500,"since":false})");
-    run(api->loadProducts(cfg, 500, QString("2026-01-01 00:00:00")));
+    runTask(api->loadProducts(cfg, 500, QString("2026-01-01 00:00:00")));
     EXPECT_EQ(
         lastRequest("load_products"),
         std::make_pair(std::string("[1]"), std::string(R"({"offset":500,"limit":500,"since":"2026-01-01 00:00:00"})")));
     const int64_t productId = products["records"][0]["id"].get<int64_t>();
 
-    const std::vector<int64_t> ids = run(api->loadProductIds(cfg));
+    const std::vector<int64_t> ids = runTask(api->loadProductIds(cfg));
     EXPECT_FALSE(ids.empty());
     EXPECT_EQ(lastRequest("load_product_ids"), std::make_pair(std::string("[1]"), std::string("{}")));
 
-    run(api->loadImages(cfg, {productId, 2}));
+    runTask(api->loadImages(cfg, {productId, 2}));
     EXPECT_EQ(lastRequest("load_images"),
               std::make_pair("[1,[" + std::to_string(productId) + ",2]]", std::string(R"({"size":128})")));
 
-    const Json stock = run(api->loadStock(cfg, 0, std::nullopt));
+    const Json stock = runTask(api->loadStock(cfg, 0, std::nullopt));
     EXPECT_TRUE(stock.contains("records"));
     EXPECT_EQ(lastRequest("load_stock").second, R"({"product_ids":false,"offset":0,"limit":1000})");
-    run(api->loadStock(cfg, 0, std::vector<int64_t>{3, 4}));
+    runTask(api->loadStock(cfg, 0, std::vector<int64_t>{3, 4}));
     EXPECT_EQ(lastRequest("load_stock").second, R"({"product_ids":[3,4],"offset":0,"limit":1000})");
 
-    const auto partners = run(api->loadPartners(cfg));
+    const auto partners = runTask(api->loadPartners(cfg));
     ASSERT_FALSE(partners.empty());
     EXPECT_EQ(lastRequest("load_partners").second, R"({"partner_ids":false,"limit":500})");
     const int64_t partnerId = partners[0]["id"].get<int64_t>();
 
-    const Json state = run(api->getSessionState(cfg));
+    const Json state = runTask(api->getSessionState(cfg));
     ASSERT_TRUE(state["session"].is_object());
     const int64_t sessionId = state["session"]["id"].get<int64_t>();
     EXPECT_EQ(lastRequest("get_session_state").first, "[1]");
     const std::string sessionArgs = "[1," + std::to_string(sessionId) + "]";
 
-    EXPECT_GT(run(api->sessionLogin(cfg, sessionId)), 0);
+    EXPECT_GT(runTask(api->sessionLogin(cfg, sessionId)), 0);
     EXPECT_EQ(lastRequest("session_login"), std::make_pair(sessionArgs, std::string("{}")));
 
-    run(api->employeeLogin(cfg, 1, "1234"));
+    runTask(api->employeeLogin(cfg, 1, "1234"));
     EXPECT_EQ(lastRequest("employee_login"),
               std::make_pair(std::string("[1]"), std::string(R"({"employee_id":1,"pin":"1234","badge":false})")));
 
-    const Json moved = run(api->cashInOut(cfg, sessionId, "in", 20.0, "Float", 1));
+    const Json moved = runTask(api->cashInOut(cfg, sessionId, "in", 20.0, "Float", 1));
     (void)moved;
     EXPECT_EQ(lastRequest("cash_in_out"), std::make_pair("[1," + std::to_string(sessionId) + R"(,"in",20.0,"Float"])",
                                                          std::string(R"({"employee_id":1})")));
@@ -195,38 +195,38 @@ TEST_F(CorvelApiContract, EveryOperationSendsItsArgumentsInOrder) {
                     {"partner_id", partnerId},
                     {"payments", Json::array({{{"payment_method_id", 1}, {"amount", 10.0}}})},
                     {"amount_return", 0.0}};
-    const Json order = run(api->submitOrder(cfg, payload));
+    const Json order = runTask(api->submitOrder(cfg, payload));
     EXPECT_TRUE(order.contains("name"));
     EXPECT_EQ(lastRequest("submit_order"), std::make_pair("[1," + payload.dump() + "]", std::string("{}")));
     const int64_t orderId = order["id"].get<int64_t>();
     const std::string orderArgs = "[1," + std::to_string(orderId) + "]";
-    EXPECT_EQ(run(api->submitOrder(cfg, payload))["duplicate"], true);
+    EXPECT_EQ(runTask(api->submitOrder(cfg, payload))["duplicate"], true);
 
-    EXPECT_EQ(run(api->getOrderStatus(cfg, uuid))["exists"], true);
+    EXPECT_EQ(runTask(api->getOrderStatus(cfg, uuid))["exists"], true);
     EXPECT_EQ(lastRequest("get_order_status"), std::make_pair("[1,\"" + uuid.toStdString() + "\"]", std::string("{}")));
 
-    const auto orders = run(api->listOrders(cfg, "", std::nullopt));
+    const auto orders = runTask(api->listOrders(cfg, "", std::nullopt));
     EXPECT_FALSE(orders.empty());
     EXPECT_EQ(lastRequest("list_orders").second, R"({"session_id":false,"query":"","limit":100})");
-    run(api->listOrders(cfg, "Caisse", sessionId));
+    runTask(api->listOrders(cfg, "Caisse", sessionId));
     EXPECT_EQ(lastRequest("list_orders").second,
               R"({"session_id":)" + std::to_string(sessionId) + R"(,"query":"Caisse","limit":100})");
 
-    const Json fetched = run(api->getOrder(cfg, orderId));
+    const Json fetched = runTask(api->getOrder(cfg, orderId));
     ASSERT_TRUE(fetched["lines"].is_array());
     EXPECT_EQ(lastRequest("get_order"), std::make_pair(orderArgs, std::string("{}")));
     const int64_t lineId = fetched["lines"][0]["id"].get<int64_t>();
 
-    const Json invoiced = run(api->invoiceOrder(cfg, orderId, partnerId));
+    const Json invoiced = runTask(api->invoiceOrder(cfg, orderId, partnerId));
     EXPECT_TRUE(invoiced["invoice"].is_object());
     EXPECT_EQ(lastRequest("invoice_order"),
               std::make_pair(orderArgs, R"({"partner_id":)" + std::to_string(partnerId) + "}"));
 
-    const Json pdf = run(api->getInvoicePdf(cfg, orderId));
+    const Json pdf = runTask(api->getInvoicePdf(cfg, orderId));
     EXPECT_TRUE(pdf["pdf"].is_string());
     EXPECT_EQ(lastRequest("get_invoice_pdf"), std::make_pair(orderArgs, std::string("{}")));
 
-    const Json refund = run(api->refundOrder(cfg, orderId, 1, 1, "", CorvelApi::RefundLines{{lineId, 1.0}}));
+    const Json refund = runTask(api->refundOrder(cfg, orderId, 1, 1, "", CorvelApi::RefundLines{{lineId, 1.0}}));
     EXPECT_TRUE(refund.contains("name"));
     EXPECT_EQ(lastRequest("refund_order"),
               std::make_pair(orderArgs, R"({"payment_method_id":1,"employee_id":1,"terminal":"","lines":{")" +
@@ -241,62 +241,62 @@ TEST_F(CorvelApiContract, EveryOperationSendsItsArgumentsInOrder) {
     Json quote = payload;
     quote["uuid"] = quoteUuid.toStdString();
     quote.erase("payments");
-    const Json saleOrder = run(api->createSaleOrder(cfg, quote, false));
+    const Json saleOrder = runTask(api->createSaleOrder(cfg, quote, false));
     EXPECT_TRUE(saleOrder.contains("state"));
     EXPECT_EQ(lastRequest("create_sale_order"),
               std::make_pair("[1," + quote.dump() + "]", std::string(R"({"confirm":false})")));
-    EXPECT_EQ(run(api->saleOrderStatus(cfg, quoteUuid))["exists"], true);
+    EXPECT_EQ(runTask(api->saleOrderStatus(cfg, quoteUuid))["exists"], true);
     EXPECT_EQ(lastRequest("sale_order_status").first, "[1,\"" + quoteUuid.toStdString() + "\"]");
 
-    const auto found = run(api->searchPartners(cfg, "a"));
+    const auto found = runTask(api->searchPartners(cfg, "a"));
     (void)found;
     EXPECT_EQ(lastRequest("search_partners"),
               std::make_pair(std::string(R"([1,"a"])"), std::string(R"({"limit":30})")));
 
-    const Json newPartner = run(api->createPartner(cfg, {{"name", "Client contrat"}, {"phone", "0600000000"}}));
+    const Json newPartner = runTask(api->createPartner(cfg, {{"name", "Client contrat"}, {"phone", "0600000000"}}));
     EXPECT_TRUE(newPartner["id"].is_number_integer());
     EXPECT_EQ(lastRequest("create_partner").first, R"([1,{"name":"Client contrat","phone":"0600000000"}])");
 
     const Json product = {{"name", "Article contrat"}, {"lst_price", 12.5}, {"barcode", "2990000000019"}};
-    const Json newProduct = run(api->createProduct(cfg, product));
+    const Json newProduct = runTask(api->createProduct(cfg, product));
     EXPECT_TRUE(newProduct["id"].is_number_integer());
     EXPECT_EQ(lastRequest("create_product").first, "[1," + product.dump() + "]");
 
-    run(api->getLoyaltyBalance(cfg, partnerId));
+    runTask(api->getLoyaltyBalance(cfg, partnerId));
     EXPECT_EQ(lastRequest("get_loyalty_balance").first, "[1," + std::to_string(partnerId) + "]");
 
     const Json entries = Json::array({{{"client_uuid", "d-1"}, {"product_id", productId}, {"qty", 1.0}}});
-    run(api->logDeletedLines(cfg, entries));
+    runTask(api->logDeletedLines(cfg, entries));
     EXPECT_EQ(lastRequest("log_deleted_lines"), std::make_pair("[1," + entries.dump() + "]", std::string("{}")));
 
-    run(api->terminalPaymentStart(cfg, 3, 12.5, "Caisse-0001"));
+    runTask(api->terminalPaymentStart(cfg, 3, 12.5, "Caisse-0001"));
     EXPECT_EQ(lastRequest("terminal_payment_start").first, R"([1,3,12.5,"Caisse-0001"])");
-    run(api->terminalPaymentStatus(cfg, 3, "Caisse-0001"));
+    runTask(api->terminalPaymentStatus(cfg, 3, "Caisse-0001"));
     EXPECT_EQ(lastRequest("terminal_payment_status").first, R"([1,3,"Caisse-0001"])");
-    run(api->terminalPaymentCancel(cfg, 3, "Caisse-0001"));
+    runTask(api->terminalPaymentCancel(cfg, 3, "Caisse-0001"));
     EXPECT_EQ(lastRequest("terminal_payment_cancel").first, R"([1,3,"Caisse-0001"])");
 
     std::vector<int64_t> categoryIds;
     for (const Json& category : boot["pos_categories"])
         categoryIds.push_back(category["id"].get<int64_t>());
-    run(api->loadCategoryImages(categoryIds));
+    runTask(api->loadCategoryImages(categoryIds));
     const FakeJson read = server->requests("pos.category.search_read");
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]["kwargs"].dump(), R"({"fields":["image_128"]})");
     EXPECT_EQ(read[0]["args"][0][0][0], "id");
     EXPECT_EQ(read[0]["args"][0][0][1], "in");
-    EXPECT_TRUE(run(api->loadCategoryImages({})).empty());
+    EXPECT_TRUE(runTask(api->loadCategoryImages({})).empty());
     EXPECT_EQ(server->requests("pos.category.search_read").size(), 1u);
 
-    const Json closing = run(api->getClosingData(cfg, sessionId));
+    const Json closing = runTask(api->getClosingData(cfg, sessionId));
     EXPECT_TRUE(closing.contains("default_cash_details"));
     EXPECT_EQ(lastRequest("get_closing_data").first, sessionArgs);
 
-    const Json report = run(api->sessionReport(cfg, sessionId, true));
+    const Json report = runTask(api->sessionReport(cfg, sessionId, true));
     EXPECT_TRUE(report.contains("session_name"));
     EXPECT_EQ(lastRequest("session_report"), std::make_pair(sessionArgs, std::string(R"({"details":true})")));
 
-    const Json closed = run(api->closeSession(cfg, sessionId, {{"2", 0.0}}, 120.0, 1, "fin"));
+    const Json closed = runTask(api->closeSession(cfg, sessionId, {{"2", 0.0}}, 120.0, 1, "fin"));
     EXPECT_TRUE(closed.contains("successful"));
     EXPECT_EQ(
         lastRequest("close_session"),
@@ -322,35 +322,35 @@ TEST_F(CorvelApiContract, AnswersOfTheWrongShapeAreTypeErrors) {
     };
 
     script("list_configs", FakeJson::object());
-    EXPECT_THROW(run(api->listConfigs()), JsonTypeError);
+    EXPECT_THROW(runTask(api->listConfigs()), JsonTypeError);
     script("list_configs", FakeJson::array({1}));
-    EXPECT_THROW(run(api->listConfigs()), JsonTypeError);
+    EXPECT_THROW(runTask(api->listConfigs()), JsonTypeError);
     script("load_bootstrap", FakeJson::array());
-    EXPECT_THROW(run(api->loadBootstrap(1)), JsonTypeError);
+    EXPECT_THROW(runTask(api->loadBootstrap(1)), JsonTypeError);
     script("load_product_ids", FakeJson::array({1, "2"}));
-    EXPECT_THROW(run(api->loadProductIds(1)), JsonTypeError);
+    EXPECT_THROW(runTask(api->loadProductIds(1)), JsonTypeError);
 
     script("session_login", FakeJson::object());
-    EXPECT_THROW(run(api->sessionLogin(1, 1)), JsonTypeError);
+    EXPECT_THROW(runTask(api->sessionLogin(1, 1)), JsonTypeError);
     script("session_login", {{"login_number", 7.9}});
-    EXPECT_EQ(run(api->sessionLogin(1, 1)), 7);
+    EXPECT_EQ(runTask(api->sessionLogin(1, 1)), 7);
 
     script("log_deleted_lines", false);
-    EXPECT_TRUE(run(api->logDeletedLines(1, Json::array())).isEmpty());
+    EXPECT_TRUE(runTask(api->logDeletedLines(1, Json::array())).isEmpty());
     script("log_deleted_lines", FakeJson::object());
-    EXPECT_TRUE(run(api->logDeletedLines(1, Json::array())).isEmpty());
+    EXPECT_TRUE(runTask(api->logDeletedLines(1, Json::array())).isEmpty());
     script("log_deleted_lines", FakeJson::array({1, nullptr, "a", false}));
-    EXPECT_EQ(run(api->logDeletedLines(1, Json::array())), QStringList({"1", "a"}));
+    EXPECT_EQ(runTask(api->logDeletedLines(1, Json::array())), QStringList({"1", "a"}));
 
     script("cash_in_out", 42);
-    EXPECT_EQ(run(api->cashInOut(1, 1, "out", 5.0, "x", std::nullopt)), Json(42));
+    EXPECT_EQ(runTask(api->cashInOut(1, 1, "out", 5.0, "x", std::nullopt)), Json(42));
 
     server->setFault({{"method", "pos.category.search_read"},
                       {"kind", "result"},
                       {"result", FakeJson::array({{{"id", 4}, {"image_128", "iVBOR"}},
                                                   {{"id", 5}, {"image_128", false}},
                                                   {{"id", 6}, {"image_128", ""}}})}});
-    const auto images = run(api->loadCategoryImages({4, 5, 6}));
+    const auto images = runTask(api->loadCategoryImages({4, 5, 6}));
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images.at(4), "iVBOR");
 }

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::failureOf;
 using test::FakeOdoo;
-using test::run;
+using test::runTask;
 using test::TinyHttpsServer;
 
 QString testCertFile(const char* name) {
@@ -31,9 +31,9 @@ TEST(RpcRawPeer, RequestBodyHeadersAndNoCookies) {
                R"({"jsonrpc":"2.0","id":1,"result":{"server_serie":"18.0"}})")));
     test::RecordingLogger log;
     auto client = test::clientFor(log);
-    run(client->executeKw("corvel", 2, "top-secret", "corvel.pos.api", "submit_order",
-                          Json::array({Json(1), Json::object({{"uuid", "u-1"}})})));
-    run(client->version());
+    runTask(client->executeKw("corvel", 2, "top-secret", "corvel.pos.api", "submit_order",
+                              Json::array({Json(1), Json::object({{"uuid", "u-1"}})})));
+    runTask(client->version());
     ASSERT_EQ(peer.requestCount(), 2);
 
     const QByteArray first = peer.requests()[0];

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QStringList>
 #include <exception>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "core/logger.h"
 #include "data/rpc/odoo_rpc_client.h"
 #include "fake_odoo_fixture.h"
+#include "support/run_task.h"
 
 namespace corvel::test {
 
@@ -46,36 +46,11 @@ inline std::shared_ptr<OdooRpcClient> clientFor(Logger& logger, bool trustTestCa
     return std::make_shared<OdooRpcClient>(QUrl("https://localhost"), DomainPolicy(), logger, std::move(options));
 }
 
-// Runs a task to its end on a local event loop and hands back its value or rethrows its error. (QCoro's own
-// waitFor never returns when the task fails.)
-template <typename T>
-T run(QCoro::Task<T>&& task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            value.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    QCoro::Task<void> running = body();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
 // Runs a task that must fail with an AppException and returns it.
 template <typename T>
 AppException failureOf(QCoro::Task<T>&& task) {
     try {
-        run(std::move(task));
+        runTask(std::move(task));
     } catch (const AppException& error) {
         return error;
     }
@@ -87,7 +62,7 @@ AppException failureOf(QCoro::Task<T>&& task) {
 template <typename T>
 void tryRun(QCoro::Task<T>&& task) {
     try {
-        run(std::move(task));
+        runTask(std::move(task));
     } catch (const AppException&) {
     }
 }

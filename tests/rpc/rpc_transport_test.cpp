@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using test::failureOf;
 using test::FakeJson;
 using test::FakeOdoo;
-using test::run;
+using test::runTask;
 
 class RpcTransport : public ::testing::Test {
 protected:
@@ -168,8 +168,8 @@ TEST_F(RpcTransport, ATimeOutStopsWaitingAndTheClientGoesOn) {
 
     // The late answer is dropped; the next call gets its own answer.
     test::settle(1600);
-    const Json info = run(client->executeKw(FakeOdoo::db, FakeOdoo::uid, FakeOdoo::password, "corvel.pos.api",
-                                            "get_server_info", Json::array()));
+    const Json info = runTask(client->executeKw(FakeOdoo::db, FakeOdoo::uid, FakeOdoo::password, "corvel.pos.api",
+                                                "get_server_info", Json::array()));
     EXPECT_TRUE(info.contains("api_version"));
 }
 
@@ -197,9 +197,9 @@ TEST_F(RpcTransport, AnUnknownCertificateIsRefusedBeforeAnyRequest) {
 
 TEST_F(RpcTransport, RequestsCarryGrowingIdsAndAnAbsentResultIsNull) {
     auto client = test::clientFor(log);
-    run(client->version());
+    runTask(client->version());
     server->setFault({{"method", "common.version"}, {"kind", "body"}, {"body", R"({"jsonrpc":"2.0","id":2})"}});
-    const Json answer = run(client->call("common", "version", Json::array()));
+    const Json answer = runTask(client->call("common", "version", Json::array()));
     EXPECT_TRUE(answer.is_null());
     const FakeJson calls = server->requests("common.version");
     ASSERT_EQ(calls.size(), 2u);
@@ -210,10 +210,10 @@ TEST_F(RpcTransport, RequestsCarryGrowingIdsAndAnAbsentResultIsNull) {
 
 TEST_F(RpcTransport, StandardServicesAndTheirOwnRefusals) {
     auto client = test::clientFor(log);
-    const Json version = run(client->version());
+    const Json version = runTask(client->version());
     EXPECT_EQ(version.value("server_serie", ""), "18.0");
-    EXPECT_EQ(run(client->authenticate(FakeOdoo::db, FakeOdoo::login, FakeOdoo::password)), FakeOdoo::uid);
-    EXPECT_TRUE(run(client->listDatabases()).contains(FakeOdoo::db));
+    EXPECT_EQ(runTask(client->authenticate(FakeOdoo::db, FakeOdoo::login, FakeOdoo::password)), FakeOdoo::uid);
+    EXPECT_TRUE(runTask(client->listDatabases()).contains(FakeOdoo::db));
 
     const AppException badPassword = failureOf(client->authenticate(FakeOdoo::db, FakeOdoo::login, "wrong"));
     EXPECT_EQ(badPassword.code(), "BAD_CREDENTIALS");

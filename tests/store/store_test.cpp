@@ -166,7 +166,7 @@ TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
     EXPECT_EQ(await(s.getImage(1, 11)), std::nullopt);  // stored NULL
     EXPECT_EQ(await(s.getImage(1, 99)), std::nullopt);  // no row
     const auto stamps = await(s.imageStamps(1));
-    EXPECT_EQ(stamps, (std::map<int64_t, QString>{{10, "s10"}, {11, ""}, {12, "s12"}}));
+    EXPECT_EQ(stamps, (QMap<int64_t, QString>{{10, "s10"}, {11, ""}, {12, "s12"}}));
 
     EXPECT_EQ(await(s.deleteProductsNotIn(1, {10, 11, 12})), 0);
     EXPECT_EQ(await(s.deleteProductsNotIn(1, {10, 12})), 1);
@@ -180,14 +180,14 @@ TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
 
     const auto stock = await(s.loadStock(1));
     ASSERT_EQ(stock.count(12), 1u);
-    EXPECT_EQ(stock.at(12).qtyAvailable(), 7);
-    EXPECT_EQ(stock.at(12).freeQty(), 9);
-    EXPECT_EQ(stock.at(12).updatedAt(), at);
+    EXPECT_EQ(stock.find(12)->qtyAvailable(), 7);
+    EXPECT_EQ(stock.find(12)->freeQty(), 9);
+    EXPECT_EQ(stock.find(12)->updatedAt(), at);
     EXPECT_EQ(await(s.database().query("SELECT updated_at FROM stock WHERE product_id = 12")).front().at(0).toText(),
               "2026-03-01T08:00:00.250Z");
 
     await(s.database().execute("UPDATE stock SET qty_available = NULL, free_qty = NULL WHERE product_id = 10"));
-    EXPECT_EQ(await(s.loadStock(1)).at(10).qtyAvailable(), 0);
+    EXPECT_EQ(await(s.loadStock(1)).find(10)->qtyAvailable(), 0);
     await(s.database().execute("UPDATE stock SET updated_at = NULL WHERE product_id = 10"));
     EXPECT_THROW(await(s.loadStock(1)), FormatError);
 }
@@ -255,7 +255,7 @@ TEST_F(SqliteStoreTest, JournalRowsRoundTripFilterAndCount) {
     EXPECT_TRUE(plain->isUnsynced());
     EXPECT_EQ(await(s.getOrder("nope")), std::nullopt);
 
-    auto uuids = [](const std::vector<PendingOrder>& orders) {
+    auto uuids = [](const QList<PendingOrder>& orders) {
         std::vector<QString> out;
         for (const auto& o : orders) {
             out.push_back(o.uuid);

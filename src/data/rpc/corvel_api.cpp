@@ -13,25 +13,25 @@ namespace corvel {
 
 namespace {
 
-// The first three dot-separated pieces as numbers; anything that is not a plain decimal integer is 0.
-std::array<long long, 3> versionPieces(const QString& version) {
-    std::array<long long, 3> pieces{0, 0, 0};
+// The first three dot-separated numbers as numbers; anything that is not a plain decimal integer is 0.
+std::array<long long, 3> versionNumbers(const QString& version) {
+    std::array<long long, 3> numbers{0, 0, 0};
     const QStringList parts = version.split(QLatin1Char('.'));
     for (int i = 0; i < 3 && i < parts.size(); ++i) {
         const std::string text = parts[i].toStdString();
         long long value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc() && end == text.data() + text.size() && !text.empty())
-            pieces[i] = value;
+            numbers[i] = value;
     }
-    return pieces;
+    return numbers;
 }
 
 }  // namespace
 
 int CorvelApi::compareVersions(const QString& a, const QString& b) {
-    const auto left = versionPieces(a);
-    const auto right = versionPieces(b);
+    const auto left = versionNumbers(a);
+    const auto right = versionNumbers(b);
     for (int i = 0; i < 3; ++i) {
         if (left[i] != right[i])
             return left[i] < right[i] ? -1 : 1;

@@ -43,7 +43,7 @@ public:
     // point-of-sale user; raises UNSUPPORTED_VERSION, BAD_CREDENTIALS, MODULE_OUTDATED or CORVEL:FORBIDDEN.
     static QCoro::Task<CorvelConnection> connect(std::shared_ptr<OdooRpcClient> client, OdooCredentials credentials);
 
-    // Compares the first three dot-separated numbers of two versions (-1, 0, 1); a piece that is not a decimal
+    // Compares the first three dot-separated numbers of two versions (-1, 0, 1); a part that is not a decimal
     // integer, or is missing, counts as 0.
     static int compareVersions(const QString& a, const QString& b);
 

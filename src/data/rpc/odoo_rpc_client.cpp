@@ -66,6 +66,10 @@ OdooRpcClient::OdooRpcClient(QUrl baseUrl, DomainPolicy policy, Logger& logger, 
     : m_baseUrl(std::move(baseUrl)), m_policy(std::move(policy)), m_logger(logger), m_options(std::move(options)) {
     if (!m_policy.isAllowedUri(m_baseUrl))
         throw AppException(ErrorCode::forbiddenDomain);
+    m_tls = QSslConfiguration::defaultConfiguration();
+    m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_options.extraCaCertificates.isEmpty())
+        m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_options.extraCaCertificates);
     m_http = std::make_unique<QNetworkAccessManager>();
     m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_http->setCookieJar(new NoCookieJar);
@@ -134,11 +138,7 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!m_options.extraCaCertificates.isEmpty())
-        tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_options.extraCaCertificates);
-    request.setSslConfiguration(tls);
+    request.setSslConfiguration(m_tls);
 
     QNetworkReply* sent = m_http->post(request, QByteArray::fromStdString(body.dump()));
     RpcReplyWait wait(sent, timeout.value_or(defaultTimeout), m_options.connectTimeout);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -71,6 +72,8 @@ private:
     DomainPolicy m_policy;
     Logger& m_logger;
     RpcClientOptions m_options;
+    // Built once: the system trust store plus any extra CA, with the peer always verified.
+    QSslConfiguration m_tls;
     std::unique_ptr<QNetworkAccessManager> m_http;
     int64_t m_nextId = 0;
 };

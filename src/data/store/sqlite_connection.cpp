@@ -93,7 +93,7 @@ void SqliteConnection::fail(int code, std::string_view what, std::string_view sq
 }
 
 sqlite3_stmt* SqliteConnection::prepared(std::string_view sql) {
-    auto found = m_statements.find(std::string(sql));
+    auto found = m_statements.find(sql);
     if (found != m_statements.end()) {
         return found->second;
     }

@@ -64,8 +64,6 @@ public:
     bool inTransaction() const { return m_inTransaction; }
 
 private:
-    struct StatementCache;
-
     sqlite3_stmt* prepared(std::string_view sql);
     void bind(sqlite3_stmt* statement, const SqlArgs& args, std::string_view sql);
     [[noreturn]] void fail(int code, std::string_view what, std::string_view sql);
@@ -75,7 +73,11 @@ private:
 
     std::string m_path;
     sqlite3* m_db = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> m_statements;
     bool m_inTransaction = false;
 };
 

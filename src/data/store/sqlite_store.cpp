@@ -31,8 +31,8 @@ SqlValue idValue(const Json& record) {
     return SqlValue(integerId(record, "id"));
 }
 
-std::vector<Json> decodeDataColumn(const SqlRows& rows, std::string_view what) {
-    std::vector<Json> records;
+QList<Json> decodeDataColumn(const SqlRows& rows, std::string_view what) {
+    QList<Json> records;
     records.reserve(rows.size());
     for (const auto& row : rows) {
         const auto* text = row.at(0).textPtr();
@@ -42,6 +42,21 @@ std::vector<Json> decodeDataColumn(const SqlRows& rows, std::string_view what) {
         records.push_back(StoreJson::decode(*text, what));
     }
     return records;
+}
+
+// Cached catalogue rows can always be fetched again from the server, so their commits skip the flush of the log to
+// disk (the costly part of writing a page). Journal, sequence and key/value commits keep the full flush, and since the
+// log is written in order, that flush also makes every cache page written before it durable.
+template <typename Body>
+void cacheTransaction(SqliteConnection& c, Body&& body) {
+    c.execute("PRAGMA synchronous=NORMAL");
+    try {
+        c.transaction(std::forward<Body>(body));
+    } catch (...) {
+        c.execute("PRAGMA synchronous=FULL");
+        throw;
+    }
+    c.execute("PRAGMA synchronous=FULL");
 }
 
 int64_t countOf(SqliteConnection& c, const char* table) {
@@ -90,6 +105,8 @@ SqliteStore::~SqliteStore() = default;
 void SqliteStore::prepare(SqliteConnection& c) {
     c.query("PRAGMA journal_mode=WAL");
     c.execute("PRAGMA foreign_keys=ON");
+    // Every commit of a sale reaches the disk before the sale is reported as journaled.
+    c.execute("PRAGMA synchronous=FULL");
     const int64_t version = c.userVersion();
     if (version == kSchemaVersion) {
         return;
@@ -153,20 +170,16 @@ QFuture<void> SqliteStore::modifyValue(QString key, ValueEdit edit) {
 
 QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products) {
     return m_db->post([configId, products = std::move(products)](SqliteConnection& c) {
-        std::vector<SqlArgs> rows;
-        rows.reserve(products.size());
-        for (const auto& product : products) {
-            rows.push_back({configId, idValue(product), StoreJson::encode(product)});
-        }
-        c.transaction([&] {
-            for (const auto& row : rows) {
-                c.execute("INSERT OR REPLACE INTO products (config_id, id, data) VALUES (?, ?, ?)", row);
+        cacheTransaction(c, [&] {
+            for (const auto& product : products) {
+                c.execute("INSERT OR REPLACE INTO products (config_id, id, data) VALUES (?, ?, ?)",
+                          {configId, idValue(product), StoreJson::encode(product)});
             }
         });
     });
 }
 
-QFuture<std::vector<Json>> SqliteStore::loadProducts(int64_t configId) {
+QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) {
         return decodeDataColumn(c.query("SELECT data FROM products WHERE config_id = ?", {configId}), "products.data");
     });
@@ -184,7 +197,7 @@ QFuture<int64_t> SqliteStore::deleteProductsNotIn(int64_t configId, std::set<int
         if (gone.empty()) {
             return 0;
         }
-        c.transaction([&] {
+        cacheTransaction(c, [&] {
             for (const int64_t id : gone) {
                 c.execute("DELETE FROM products WHERE config_id = ? AND id = ?", {configId, id});
                 c.execute("DELETE FROM images WHERE config_id = ? AND product_id = ?", {configId, id});
@@ -195,12 +208,12 @@ QFuture<int64_t> SqliteStore::deleteProductsNotIn(int64_t configId, std::set<int
     });
 }
 
-QFuture<std::map<int64_t, QString>> SqliteStore::imageStamps(int64_t configId) {
+QFuture<QMap<int64_t, QString>> SqliteStore::imageStamps(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) {
-        std::map<int64_t, QString> stamps;
+        QMap<int64_t, QString> stamps;
         for (const auto& row : c.query("SELECT product_id, stamp FROM images WHERE config_id = ?", {configId})) {
             if (const auto id = row.at(0).toInteger()) {
-                stamps[*id] = row.at(1).toQString().value_or(QString());
+                stamps.insert(*id, row.at(1).toQString().value_or(QString()));
             }
         }
         return stamps;
@@ -220,7 +233,7 @@ QFuture<std::optional<QByteArray>> SqliteStore::getImage(int64_t configId, int64
 
 QFuture<void> SqliteStore::putImages(int64_t configId, std::vector<StoredImage> images) {
     return m_db->post([configId, images = std::move(images)](SqliteConnection& c) {
-        c.transaction([&] {
+        cacheTransaction(c, [&] {
             for (const auto& image : images) {
                 c.execute("INSERT OR REPLACE INTO images (config_id, product_id, stamp, data) VALUES (?, ?, ?, ?)",
                           {configId, image.productId, image.stamp, SqlValue(image.data)});
@@ -231,26 +244,21 @@ QFuture<void> SqliteStore::putImages(int64_t configId, std::vector<StoredImage> 
 
 QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> stock) {
     return m_db->post([configId, stock = std::move(stock)](SqliteConnection& c) {
-        std::vector<SqlArgs> rows;
-        rows.reserve(stock.size());
-        for (const auto& s : stock) {
-            rows.push_back({configId, s.productId(), s.qtyAvailable(), s.virtualAvailable(), s.freeQty(),
-                            StoreTime::format(s.updatedAt())});
-        }
-        c.transaction([&] {
-            for (const auto& row : rows) {
+        cacheTransaction(c, [&] {
+            for (const auto& s : stock) {
                 c.execute(
                     "INSERT OR REPLACE INTO stock (config_id, product_id, qty_available, virtual_available, free_qty, "
                     "updated_at) VALUES (?, ?, ?, ?, ?, ?)",
-                    row);
+                    {configId, s.productId(), s.qtyAvailable(), s.virtualAvailable(), s.freeQty(),
+                     StoreTime::format(s.updatedAt())});
             }
         });
     });
 }
 
-QFuture<std::map<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
+QFuture<QMap<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) {
-        std::map<int64_t, StockInfo> stock;
+        QMap<int64_t, StockInfo> stock;
         const auto rows = c.query(
             "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
             {configId});
@@ -261,9 +269,9 @@ QFuture<std::map<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
             if (!updatedAt) {
                 throw FormatError("stock.updated_at of product " + std::to_string(productId) + " is not a time");
             }
-            stock.insert_or_assign(
-                productId, StockInfo{productId, row.at(1).toReal().value_or(0.0), row.at(2).toReal().value_or(0.0),
-                                     row.at(3).toReal().value_or(0.0), *updatedAt});
+            stock.insert(productId,
+                         StockInfo{productId, row.at(1).toReal().value_or(0.0), row.at(2).toReal().value_or(0.0),
+                                   row.at(3).toReal().value_or(0.0), *updatedAt});
         }
         return stock;
     });
@@ -286,7 +294,7 @@ QFuture<void> SqliteStore::upsertPartners(int64_t configId, std::vector<Json> pa
     });
 }
 
-QFuture<std::vector<Json>> SqliteStore::loadPartners(int64_t configId) {
+QFuture<QList<Json>> SqliteStore::loadPartners(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) {
         return decodeDataColumn(c.query("SELECT data FROM partners WHERE config_id = ?", {configId}), "partners.data");
     });
@@ -348,8 +356,7 @@ QFuture<std::optional<PendingOrder>> SqliteStore::getOrder(QString uuid) {
     });
 }
 
-QFuture<std::vector<PendingOrder>> SqliteStore::listOrders(int64_t configId, std::vector<QString> statuses,
-                                                           int64_t limit) {
+QFuture<QList<PendingOrder>> SqliteStore::listOrders(int64_t configId, std::vector<QString> statuses, int64_t limit) {
     return m_db->post([configId, statuses = std::move(statuses), limit](SqliteConnection& c) {
         std::string sql = std::string("SELECT ") + PendingOrder::columnList() + " FROM orders WHERE config_id = ?";
         SqlArgs args{configId};
@@ -363,7 +370,7 @@ QFuture<std::vector<PendingOrder>> SqliteStore::listOrders(int64_t configId, std
         }
         sql += " ORDER BY created_at DESC LIMIT ?";
         args.emplace_back(limit);
-        std::vector<PendingOrder> orders;
+        QList<PendingOrder> orders;
         for (const auto& row : c.query(sql, args)) {
             orders.push_back(PendingOrder::fromRow(row));
         }

@@ -4,10 +4,11 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFuture>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -33,7 +34,9 @@ struct StoredImage {
 // The workstation's local database "corvel_pos.db": key/value settings and caches, the cached catalogue of each
 // point of sale, the sale journal, document templates and order sequence counters. Every operation posts its
 // statements to the one worker of its SqlDatabase and returns a future to await on the interface thread; the
-// statements run in the order the operations were called. Database errors reach the caller unchanged.
+// statements run in the order the operations were called. Database errors reach the caller unchanged. Lists and
+// maps come back in Qt's implicitly shared containers, because awaiting a future copies its result: a catalogue of
+// 100,000 products must not be copied on the interface thread.
 class SqliteStore {
 public:
     static constexpr int64_t kSchemaVersion = 1;
@@ -60,16 +63,16 @@ public:
 
     // Catalogue cache.
     QFuture<void> upsertProducts(int64_t configId, std::vector<Json> products);
-    QFuture<std::vector<Json>> loadProducts(int64_t configId);
+    QFuture<QList<Json>> loadProducts(int64_t configId);
     // Returns how many products were removed (their images and stock rows go with them).
     QFuture<int64_t> deleteProductsNotIn(int64_t configId, std::set<int64_t> keep);
-    QFuture<std::map<int64_t, QString>> imageStamps(int64_t configId);
+    QFuture<QMap<int64_t, QString>> imageStamps(int64_t configId);
     QFuture<std::optional<QByteArray>> getImage(int64_t configId, int64_t productId);
     QFuture<void> putImages(int64_t configId, std::vector<StoredImage> images);
     QFuture<void> putStock(int64_t configId, std::vector<StockInfo> stock);
-    QFuture<std::map<int64_t, StockInfo>> loadStock(int64_t configId);
+    QFuture<QMap<int64_t, StockInfo>> loadStock(int64_t configId);
     QFuture<void> upsertPartners(int64_t configId, std::vector<Json> partners);
-    QFuture<std::vector<Json>> loadPartners(int64_t configId);
+    QFuture<QList<Json>> loadPartners(int64_t configId);
 
     // Document templates.
     QFuture<std::optional<Json>> getTemplate(int64_t configId, QString docType);
@@ -82,8 +85,8 @@ public:
     QFuture<void> saveOrder(PendingOrder order);
     QFuture<std::optional<PendingOrder>> getOrder(QString uuid);
     // Newest first; an empty status list applies no status filter.
-    QFuture<std::vector<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
-                                                  int64_t limit = kDefaultOrderLimit);
+    QFuture<QList<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
+                                            int64_t limit = kDefaultOrderLimit);
     QFuture<int64_t> countUnsynced(int64_t configId);
 
     // Maintenance.

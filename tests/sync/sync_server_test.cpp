@@ -117,7 +117,7 @@ TEST_F(SyncAgainstServer, FirstFullSynchronisation) {
     // Stock rows carry the server's time of the page.
     const auto stock = settle(bench.store->loadStock(kCfg));
     ASSERT_FALSE(stock.empty());
-    EXPECT_LT(std::abs(stock.begin()->second.updatedAt().secsTo(QDateTime::currentDateTimeUtc())), 120);
+    EXPECT_LT(std::abs(stock.begin()->updatedAt().secsTo(QDateTime::currentDateTimeUtc())), 120);
 
     EXPECT_EQ(runTask(bench.service->cachedProducts(kCfg)).size(), static_cast<size_t>(expected.products));
     EXPECT_TRUE(bench.logger.texts(LogLevel::info)
@@ -252,7 +252,7 @@ TEST_F(SyncAgainstServer, ImagesAreFetchedOnlyWhenTheirStampChanged) {
     unpainted["has_image"] = false;
     const int64_t repaintedId = repainted["id"].get<int64_t>();
     const int64_t unpaintedId = unpainted["id"].get<int64_t>();
-    const QString oldStamp = settle(bench.store->imageStamps(kCfg)).at(unpaintedId);
+    const QString oldStamp = settle(bench.store->imageStamps(kCfg)).value(unpaintedId);
     odoo->setFault({{"method", "load_products"},
                     {"kind", "result"},
                     {"result",
@@ -269,9 +269,9 @@ TEST_F(SyncAgainstServer, ImagesAreFetchedOnlyWhenTheirStampChanged) {
     const auto events = bench.eventTexts();
     EXPECT_NE(std::find(events.begin(), events.end(), "images 1/1"), events.end());
     const auto stamps = settle(bench.store->imageStamps(kCfg));
-    EXPECT_EQ(stamps.at(repaintedId), "2026-12-01 10:00:00");
+    EXPECT_EQ(stamps.value(repaintedId), "2026-12-01 10:00:00");
     EXPECT_TRUE(settle(bench.store->getImage(kCfg, repaintedId)).has_value());
-    EXPECT_EQ(stamps.at(unpaintedId), oldStamp);
+    EXPECT_EQ(stamps.value(unpaintedId), oldStamp);
     EXPECT_EQ(settle(bench.store->getImage(kCfg, unpaintedId)), std::nullopt);
     EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-12-14 12:00:00"));
 }

@@ -129,8 +129,8 @@ TEST(SyncImages, FetchedByStampInBatchesOfHundred) {
     EXPECT_EQ(settle(bench.store->getImage(kCfg, 901)), std::nullopt);
     EXPECT_EQ(settle(bench.store->getImage(kCfg, 902)), QByteArray("png"));
     const auto stamps = settle(bench.store->imageStamps(kCfg));
-    EXPECT_EQ(stamps.at(901), "gone");
-    EXPECT_EQ(stamps.at(10), "stamp-10");
+    EXPECT_EQ(stamps.value(901), "gone");
+    EXPECT_EQ(stamps.value(10), "stamp-10");
     EXPECT_FALSE(stamps.contains(900));
 
     // Nothing changed: no call and no event.
@@ -163,10 +163,10 @@ TEST(SyncStock, TimeStampsAndPaging) {
     runTask(bench.service->syncStock(api, kCfg, bench.recorder()));
     EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"stock 1/0", "stock 2/0"}));
     const auto stock = settle(bench.store->loadStock(kCfg));
-    EXPECT_EQ(stock.at(100).updatedAt(), bench.clock.nowUtc());
-    EXPECT_EQ(stock.at(101).updatedAt(), QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC));
-    EXPECT_DOUBLE_EQ(stock.at(100).virtualAvailable(), 4.5);
-    EXPECT_DOUBLE_EQ(stock.at(100).freeQty(), -1);
+    EXPECT_EQ(stock.constFind(100)->updatedAt(), bench.clock.nowUtc());
+    EXPECT_EQ(stock.constFind(101)->updatedAt(), QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC));
+    EXPECT_DOUBLE_EQ(stock.constFind(100)->virtualAvailable(), 4.5);
+    EXPECT_DOUBLE_EQ(stock.constFind(100)->freeQty(), -1);
     EXPECT_EQ(bench.value(SyncService::stockAtKey(kCfg)), QString("2027-01-15T08:00:00.000Z"));
 
     // A restricted refresh fetches exactly one page, whatever "next_offset" says.

@@ -240,13 +240,13 @@ QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_
     std::vector<StoredImage> lost;
     {
         const std::vector<Product> products = co_await cachedProducts(cfg);
-        const std::map<int64_t, QString> stamps = co_await m_store.imageStamps(cfg);
+        const QMap<int64_t, QString> stamps = co_await m_store.imageStamps(cfg);
         for (const auto& product : products) {
             const int64_t id = product.id();
             QString stamp = imageStampOf(product.data());
             const auto stored = stamps.find(id);
             if (product.hasImage()) {
-                if (stored == stamps.end() || stored->second != stamp) {
+                if (stored == stamps.end() || *stored != stamp) {
                     toFetch.emplace_back(id, std::move(stamp));
                 }
             } else if (stored != stamps.end()) {
@@ -338,7 +338,7 @@ QCoro::Task<std::optional<PosBootstrap>> SyncService::cachedBootstrap(int64_t cf
 }
 
 QCoro::Task<std::vector<Product>> SyncService::cachedProducts(int64_t cfg) {
-    std::vector<Json> rows = co_await m_store.loadProducts(cfg);
+    QList<Json> rows = co_await m_store.loadProducts(cfg);
     std::vector<Product> products;
     products.reserve(rows.size());
     for (auto& row : rows) {

@@ -70,11 +70,6 @@ Json takeRecords(Json& page, const char* operation) {
     return std::move(*records);
 }
 
-QString imageStampOf(const Json& product) {
-    const Json* stamp = JsonRead::member(product, "image_stamp");
-    return stamp && stamp->is_string() ? QString::fromStdString(stamp->get<std::string>()) : QString();
-}
-
 // Base64 as the server writes it; line breaks are tolerated, anything else outside the alphabet is an error.
 QByteArray decodeImage(const std::string& text, int64_t productId) {
     QByteArray bytes = QByteArray::fromStdString(text);
@@ -239,18 +234,16 @@ QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_
     std::vector<std::pair<int64_t, QString>> toFetch;
     std::vector<StoredImage> lost;
     {
-        const std::vector<Product> products = co_await cachedProducts(cfg);
+        const QList<ProductImageState> products = co_await m_store.productImageStates(cfg);
         const QMap<int64_t, QString> stamps = co_await m_store.imageStamps(cfg);
         for (const auto& product : products) {
-            const int64_t id = product.id();
-            QString stamp = imageStampOf(product.data());
-            const auto stored = stamps.find(id);
-            if (product.hasImage()) {
-                if (stored == stamps.end() || *stored != stamp) {
-                    toFetch.emplace_back(id, std::move(stamp));
+            const auto stored = stamps.find(product.productId);
+            if (product.hasImage) {
+                if (stored == stamps.end() || *stored != product.stamp) {
+                    toFetch.emplace_back(product.productId, product.stamp);
                 }
             } else if (stored != stamps.end()) {
-                lost.push_back(StoredImage{id, std::move(stamp), std::nullopt});
+                lost.push_back(StoredImage{product.productId, product.stamp, std::nullopt});
             }
         }
     }

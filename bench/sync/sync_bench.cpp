@@ -4,6 +4,7 @@
 //
 //   bench_sync [--size N] [--changes N]
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
 
@@ -102,10 +103,13 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
     figures.incrementalStockMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
     figures.pullPeakMb = peakMegabytes();
-    // What every synchronisation pays to find the images to fetch, here with none fetched yet: the comparison only.
+    // What every synchronisation pays to find the images to fetch: each product's flag and stamp, and the stored
+    // stamps.
     timer.restart();
-    const auto products = co_await sync.cachedProducts(kCfg);
-    figures.stored = static_cast<int64_t>(products.size());
+    const auto states = co_await store->productImageStates(kCfg);
+    const auto stamps = co_await store->imageStamps(kCfg);
+    figures.stored = static_cast<int64_t>(states.size());
+    Q_UNUSED(stamps);
     figures.imageScanMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     client->close();
     co_return figures;
@@ -159,9 +163,9 @@ int main(int argc, char** argv) {
     std::printf("full stock pull:          %9.1f ms\n", figures->fullStockMs);
     std::printf("incremental product pull: %9.1f ms  (target < 1000 ms)\n", figures->incrementalProductsMs);
     std::printf("stock pull again:         %9.1f ms\n", figures->incrementalStockMs);
-    std::printf("stored catalogue read:    %9.1f ms\n", figures->imageScanMs);
+    std::printf("image check:              %9.1f ms\n", figures->imageScanMs);
     std::printf("peak memory of the pulls: %9.1f MB  (target < 400 MB)\n", figures->pullPeakMb);
-    std::printf("peak memory:              %9.1f MB  (with the stored catalogue read; before the runs %.1f MB)\n",
+    std::printf("peak memory:              %9.1f MB  (with the image check; before the runs %.1f MB)\n",
                 peakMegabytes(), before);
     return 0;
 }

@@ -16,39 +16,14 @@
 #include "data/store/pending_order.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
+#include "support/run_task.h"
 
 namespace corvel::test {
 
-// Runs a task to its end on a local event loop and rethrows its error. (QCoro 0.8's waitFor, behind runTask,
-// never returns when the task throws, so the error is caught inside a wrapper first.)
+// Runs a task to its end on a local event loop and rethrows its error.
 template <typename T>
 T runChecked(QCoro::Task<T>&& task) {
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor([](QCoro::Task<void> t, std::exception_ptr* e) -> QCoro::Task<void> {
-            try {
-                co_await std::move(t);
-            } catch (...) {
-                *e = std::current_exception();
-            }
-        }(std::move(task), &error));
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } else {
-        std::optional<T> result;
-        QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>* r, std::exception_ptr* e) -> QCoro::Task<void> {
-            try {
-                r->emplace(co_await std::move(t));
-            } catch (...) {
-                *e = std::current_exception();
-            }
-        }(std::move(task), &result, &error));
-        if (error) {
-            std::rethrow_exception(error);
-        }
-        return std::move(*result);
-    }
+    return runTask(std::move(task));
 }
 
 template <typename T>

@@ -17,22 +17,7 @@ using corvel::test::FakeOdoo;
 
 namespace {
 
-template <typename T>
-T runChecked(QCoro::Task<T>&& task) {
-    std::exception_ptr error;
-    std::optional<T> result;
-    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>* r, std::exception_ptr* e) -> QCoro::Task<void> {
-        try {
-            r->emplace(co_await std::move(t));
-        } catch (...) {
-            *e = std::current_exception();
-        }
-    }(std::move(task), &result, &error));
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*result);
-}
+using test::runTask;
 
 std::vector<Json> entries(int count) {
     std::vector<Json> out;
@@ -67,12 +52,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_odoo.start();
-        m_store = runChecked(SqliteStore::open(m_dir.filePath("corvel_pos.db")));
+        m_store = runTask(SqliteStore::open(m_dir.filePath("corvel_pos.db")));
         m_queue = std::make_unique<DeletedLinesQueue>(*m_store);
-        m_api = runChecked(
-                    CorvelApi::connect(test::clientFor(m_log), OdooCredentials(QUrl("https://localhost"), FakeOdoo::db,
+        m_api =
+            runTask(CorvelApi::connect(test::clientFor(m_log), OdooCredentials(QUrl("https://localhost"), FakeOdoo::db,
                                                                                FakeOdoo::login, FakeOdoo::password)))
-                    .api;
+                .api;
     }
 
     QTemporaryDir m_dir;
@@ -84,24 +69,24 @@ protected:
 };
 
 TEST_F(DeletedLinesServerTest, FourHundredFiftyLinesLeaveInBatchesOf200And200And50) {
-    runChecked(addAll(*m_queue, entries(450)));
-    EXPECT_EQ(runChecked(m_queue->flush(1, *m_api)), 450);
+    runTask(addAll(*m_queue, entries(450)));
+    EXPECT_EQ(runTask(m_queue->flush(1, *m_api)), 450);
     EXPECT_EQ(batchSizes(m_odoo), (std::vector<size_t>{200, 200, 50}));
-    EXPECT_TRUE(runChecked(m_queue->load(1)).empty());
+    EXPECT_TRUE(runTask(m_queue->load(1)).empty());
 }
 
 TEST_F(DeletedLinesServerTest, AFailedSecondBatchKeepsTheUnacknowledgedEntries) {
     const auto queued = entries(450);
-    runChecked(addAll(*m_queue, queued));
+    runTask(addAll(*m_queue, queued));
     m_odoo.setFault({{"method", "log_deleted_lines"}, {"kind", "status"}, {"status", 502}, {"nth", 2}});
-    EXPECT_THROW(runChecked(m_queue->flush(1, *m_api)), AppException);
-    const auto left = runChecked(m_queue->load(1));
+    EXPECT_THROW(runTask(m_queue->flush(1, *m_api)), AppException);
+    const auto left = runTask(m_queue->load(1));
     ASSERT_EQ(left.size(), 250u);
     EXPECT_EQ(left.front()["client_uuid"], queued[200]["client_uuid"]);
 
     m_odoo.clearFaults();
-    EXPECT_EQ(runChecked(m_queue->flush(1, *m_api)), 250);
-    EXPECT_TRUE(runChecked(m_queue->load(1)).empty());
+    EXPECT_EQ(runTask(m_queue->flush(1, *m_api)), 250);
+    EXPECT_TRUE(runTask(m_queue->load(1)).empty());
 }
 
 }  // namespace

@@ -192,6 +192,25 @@ TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
     EXPECT_THROW(await(s.loadStock(1)), FormatError);
 }
 
+TEST_F(SqliteStoreTest, ImageStatesReadTheFlagAndStampLikeTheProductRecord) {
+    auto& s = store();
+    await(s.upsertProducts(
+        1, {Json{{"id", 1}, {"has_image", true}, {"image_stamp", "a"}},
+            Json{{"id", 2}, {"has_image", 1}, {"image_stamp", false}},
+            Json{{"id", 3}, {"has_image", "true"}, {"image_stamp", 5}}, Json{{"id", 4}, {"image_stamp", "d"}}}));
+    const auto states = await(s.productImageStates(1));
+    ASSERT_EQ(states.size(), 4);
+    const std::vector<std::tuple<int64_t, bool, QString>> expected = {
+        {1, true, "a"}, {2, false, ""}, {3, false, ""}, {4, false, "d"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto& [id, hasImage, stamp] = expected[i];
+        EXPECT_EQ(states[i].productId, id);
+        EXPECT_EQ(states[i].hasImage, hasImage) << id;
+        EXPECT_EQ(states[i].stamp, stamp) << id;
+    }
+    EXPECT_TRUE(await(s.productImageStates(2)).isEmpty());
+}
+
 TEST_F(SqliteStoreTest, PartnersOfOneCallShareTheirStampAndTemplatesRoundTrip) {
     auto& s = store();
     await(s.upsertPartners(1, {Json{{"id", 1}}, Json{{"id", 2}}}));

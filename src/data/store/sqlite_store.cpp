@@ -220,6 +220,25 @@ QFuture<QMap<int64_t, QString>> SqliteStore::imageStamps(int64_t configId) {
     });
 }
 
+QFuture<QList<ProductImageState>> SqliteStore::productImageStates(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) {
+        QList<ProductImageState> states;
+        const auto rows = c.query(
+            "SELECT id, json_type(data, '$.has_image') = 'true', "
+            "CASE WHEN json_type(data, '$.image_stamp') = 'text' THEN json_extract(data, '$.image_stamp') END "
+            "FROM products WHERE config_id = ? ORDER BY id",
+            {configId});
+        states.reserve(static_cast<qsizetype>(rows.size()));
+        for (const auto& row : rows) {
+            if (const auto id = row.at(0).toInteger()) {
+                states.append(ProductImageState{*id, row.at(1).toInteger().value_or(0) == 1,
+                                                row.at(2).toQString().value_or(QString())});
+            }
+        }
+        return states;
+    });
+}
+
 QFuture<std::optional<QByteArray>> SqliteStore::getImage(int64_t configId, int64_t productId) {
     return m_db->post([configId, productId](SqliteConnection& c) -> std::optional<QByteArray> {
         const auto rows =

@@ -25,6 +25,13 @@
 namespace corvel {
 
 // One product image row: the server's stamp (empty when it sent none) and the bytes (none without image).
+// What the image step needs of one cached product, read without parsing its whole record.
+struct ProductImageState {
+    int64_t productId = 0;
+    bool hasImage = false;  // "has_image" is exactly true
+    QString stamp;          // "image_stamp" when text, else empty
+};
+
 struct StoredImage {
     int64_t productId = 0;
     QString stamp;
@@ -67,6 +74,7 @@ public:
     // Returns how many products were removed (their images and stock rows go with them).
     QFuture<int64_t> deleteProductsNotIn(int64_t configId, std::set<int64_t> keep);
     QFuture<QMap<int64_t, QString>> imageStamps(int64_t configId);
+    QFuture<QList<ProductImageState>> productImageStates(int64_t configId);
     QFuture<std::optional<QByteArray>> getImage(int64_t configId, int64_t productId);
     QFuture<void> putImages(int64_t configId, std::vector<StoredImage> images);
     QFuture<void> putStock(int64_t configId, std::vector<StockInfo> stock);

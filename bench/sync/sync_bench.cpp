@@ -1,0 +1,167 @@
+// Timed run: synchronises a catalogue of 100,000 products (without images) from the fake Odoo server over TLS on
+// loopback into a fresh database, then pulls again after 50 products changed on the server. Prints the time of
+// each step and the peak memory of this process. Needs port 443 (run it alone, as root or with the capability).
+//
+//   bench_sync [--size N] [--changes N]
+
+#include <qcoro/qcorotask.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+#include "core/domain_policy.h"
+#include "core/logger.h"
+#include "data/rpc/corvel_api.h"
+#include "data/rpc/odoo_credentials.h"
+#include "data/rpc/odoo_rpc_client.h"
+#include "data/rpc/rpc_client_options.h"
+#include "data/store/sqlite_store.h"
+#include "data/sync/sync_service.h"
+#include "fake_odoo_fixture.h"
+
+using namespace corvel;
+
+namespace {
+
+constexpr int64_t kCfg = 1;
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct Figures {
+    double fullProductsMs = 0;
+    double fullStockMs = 0;
+    double incrementalProductsMs = 0;
+    double incrementalStockMs = 0;
+    double imageScanMs = 0;
+    double smallCallMs = 0;
+    double pullPeakMb = 0;
+    double pageCallMs = 0;
+    int64_t stored = 0;
+};
+
+QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int changes) {
+    SystemClock clock;
+    NullLogger logger;
+    RpcClientOptions options;
+    options.extraCaCertificates = RpcClientOptions::loadCaFile(test::FakeOdoo::caFile(), logger);
+    const QUrl url(odoo.baseUrl());
+    auto client = std::make_shared<OdooRpcClient>(url, DomainPolicy(), logger, options);
+    OdooCredentials credentials(url, QString::fromLatin1(test::FakeOdoo::db),
+                                QString::fromLatin1(test::FakeOdoo::login),
+                                QString::fromLatin1(test::FakeOdoo::password));
+    const CorvelConnection connection = co_await CorvelApi::connect(client, std::move(credentials));
+    std::unique_ptr<SqliteStore> store = co_await SqliteStore::open(dbPath, &clock);
+    SyncService sync(*store, logger, clock);
+
+    Figures figures;
+    QElapsedTimer timer;
+    // The cost of one round trip with a tiny answer, and of one full product page alone.
+    timer.start();
+    std::optional<std::vector<int64_t>> oneProduct(std::in_place, 1, int64_t{5});
+    for (int i = 0; i < 10; ++i) {
+        co_await connection.api->loadStock(kCfg, 0, oneProduct);
+    }
+    figures.smallCallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 10;
+    timer.restart();
+    for (int i = 0; i < 10; ++i) {
+        const std::optional<QString> noSince;
+        co_await connection.api->loadProducts(kCfg, 500 * i, noSince);
+    }
+    figures.pageCallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 10;
+    timer.restart();
+    co_await sync.syncProducts(connection.api, kCfg, true);
+    figures.fullProductsMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    co_await sync.syncStock(connection.api, kCfg);
+    figures.fullStockMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
+    for (int i = 0; i < changes; ++i) {
+        Json values = Json::object();
+        values["name"] = "Article " + std::to_string(i);
+        values["lst_price"] = 1;
+        co_await connection.api->createProduct(kCfg, std::move(values));
+    }
+    timer.restart();
+    co_await sync.syncProducts(connection.api, kCfg);
+    figures.incrementalProductsMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    co_await sync.syncStock(connection.api, kCfg);
+    figures.incrementalStockMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+
+    figures.pullPeakMb = peakMegabytes();
+    // What every synchronisation pays to find the images to fetch, here with none fetched yet: the comparison only.
+    timer.restart();
+    const auto products = co_await sync.cachedProducts(kCfg);
+    figures.stored = static_cast<int64_t>(products.size());
+    figures.imageScanMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    client->close();
+    co_return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int size = 100000;
+    int changes = 50;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--size") {
+            size = args[i + 1].toInt();
+        } else if (args[i] == "--changes") {
+            changes = args[i + 1].toInt();
+        }
+    }
+    qputenv("CORVEL_ALLOWED_DOMAIN", "localhost");
+
+    test::FakeOdooOptions options;
+    options.size = size;
+    test::FakeOdoo odoo(options);
+    odoo.start();
+    QTemporaryDir dir;
+    const double before = peakMegabytes();
+    std::optional<Figures> figures;
+    std::exception_ptr failure;
+    QCoro::waitFor([&]() -> QCoro::Task<void> {
+        try {
+            figures = co_await runBench(odoo, dir.filePath("corvel_pos.db"), changes);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }());
+    odoo.stop();
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_sync failed: %s\n", e.what());
+        }
+        return 1;
+    }
+    std::printf("catalogue: %d products, %d changed before the second pull, %lld stored at the end\n", size, changes,
+                static_cast<long long>(figures->stored));
+    std::printf("one small call:           %9.1f ms\n", figures->smallCallMs);
+    std::printf("one product page call:    %9.1f ms\n", figures->pageCallMs);
+    std::printf("full product pull:        %9.1f ms  (target < 15000 ms)\n", figures->fullProductsMs);
+    std::printf("full stock pull:          %9.1f ms\n", figures->fullStockMs);
+    std::printf("incremental product pull: %9.1f ms  (target < 1000 ms)\n", figures->incrementalProductsMs);
+    std::printf("stock pull again:         %9.1f ms\n", figures->incrementalStockMs);
+    std::printf("stored catalogue read:    %9.1f ms\n", figures->imageScanMs);
+    std::printf("peak memory of the pulls: %9.1f MB  (target < 400 MB)\n", figures->pullPeakMb);
+    std::printf("peak memory:              %9.1f MB  (with the stored catalogue read; before the runs %.1f MB)\n",
+                peakMegabytes(), before);
+    return 0;
+}

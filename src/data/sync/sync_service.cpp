@@ -1,0 +1,355 @@
+#include "data/sync/sync_service.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QByteArray>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "core/format_error.h"
+#include "core/json_read.h"
+#include "core/json_type_error.h"
+#include "data/rpc/corvel_api.h"
+#include "data/store/local_store.h"
+#include "data/store/sqlite_store.h"
+#include "data/store/store_time.h"
+
+namespace corvel {
+
+namespace {
+
+QString cfgText(int64_t cfg) {
+    return QString::number(cfg);
+}
+
+void report(const SyncProgressCallback& onProgress, QString phase, int64_t done, int64_t total) {
+    if (onProgress) {
+        onProgress(SyncProgress(std::move(phase), done, total));
+    }
+}
+
+// A count the server sends: an integer, or a real cut to one; anything else counts as 0.
+int64_t countOf(const Json* value) {
+    if (!value) {
+        return 0;
+    }
+    if (value->is_number_integer()) {
+        return value->get<int64_t>();
+    }
+    if (value->is_number_float()) {
+        const double number = value->get<double>();
+        return std::isfinite(number) ? static_cast<int64_t>(number) : 0;
+    }
+    return 0;
+}
+
+std::optional<int64_t> nextOffset(const Json& page) {
+    const Json* next = JsonRead::member(page, "next_offset");
+    if (next && next->is_number_integer()) {
+        return next->get<int64_t>();
+    }
+    return std::nullopt;
+}
+
+// The page's "records": a list whose elements are all maps.
+Json takeRecords(Json& page, const char* operation) {
+    Json* records = page.is_object() && page.contains("records") ? &page["records"] : nullptr;
+    if (!records || !records->is_array()) {
+        throw JsonTypeError(std::string(operation) + ": 'records' is not a list");
+    }
+    for (const auto& record : *records) {
+        if (!record.is_object()) {
+            throw JsonTypeError(std::string(operation) + ": a record is not a map");
+        }
+    }
+    return std::move(*records);
+}
+
+// Base64 as the server writes it; line breaks are tolerated, anything else outside the alphabet is an error.
+QByteArray decodeImage(const std::string& text, int64_t productId) {
+    QByteArray bytes = QByteArray::fromStdString(text);
+    bytes.removeIf([](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; });
+    auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        throw FormatError("image of product " + std::to_string(productId) + " is not valid base64");
+    }
+    return std::move(*decoded);
+}
+
+}  // namespace
+
+SyncService::SyncService(SqliteStore& store, Logger& logger, const Clock& clock)
+    : m_store(store), m_logger(logger), m_clock(clock) {}
+
+QString SyncService::bootKey(int64_t cfg) {
+    return u"boot."_qs + cfgText(cfg);
+}
+QString SyncService::lastSyncKey(int64_t cfg) {
+    return u"sync."_qs + cfgText(cfg) + u".last_success"_qs;
+}
+QString SyncService::productsSinceKey(int64_t cfg) {
+    return u"sync."_qs + cfgText(cfg) + u".products_since"_qs;
+}
+QString SyncService::stockAtKey(int64_t cfg) {
+    return u"sync."_qs + cfgText(cfg) + u".stock_at"_qs;
+}
+
+std::optional<QDateTime> SyncService::parseServerTime(const Json& value) {
+    if (!value.is_string() || value.get_ref<const std::string&>().empty()) {
+        return std::nullopt;
+    }
+    QString text = QString::fromStdString(value.get<std::string>());
+    const qsizetype blank = text.indexOf(u' ');
+    if (blank >= 0) {
+        text[blank] = u'T';
+    }
+    text += u'Z';
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid()) {
+        return std::nullopt;
+    }
+    return time.toUTC();
+}
+
+QCoro::Task<PosBootstrap> SyncService::synchronize(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                                   SyncProgressCallback onProgress, bool forceFull) {
+    std::optional<PosBootstrap> bootstrap;
+    try {
+        report(onProgress, u"bootstrap"_qs, 0, 0);
+        Json raw = co_await api->loadBootstrap(cfg);
+        co_await mergeCategoryImages(*api, raw);
+        co_await LocalStore(m_store).setJson(bootKey(cfg), raw);
+        bootstrap.emplace(std::move(raw));
+        co_await syncProducts(api, cfg, forceFull, onProgress);
+        co_await syncImages(api, cfg, onProgress);
+        co_await syncStock(api, cfg, onProgress);
+        co_await syncPartners(api, cfg, onProgress);
+        co_await storeNow(lastSyncKey(cfg));
+    } catch (const AppException& e) {
+        m_logger.warning(u"Synchronization of POS "_qs + cfgText(cfg) + u" failed: "_qs + e.code());
+        if (onProgress) {
+            onProgress(SyncProgress(u"error"_qs, 0, 0, e));
+        }
+        throw;
+    }
+    report(onProgress, u"done"_qs, 0, 0);
+    m_logger.info(u"Synchronization of POS "_qs + cfgText(cfg) + u" completed"_qs);
+    co_return std::move(*bootstrap);
+}
+
+QCoro::Task<void> SyncService::mergeCategoryImages(CorvelApi& api, Json& bootstrap) {
+    Json* categories =
+        bootstrap.is_object() && bootstrap.contains("pos_categories") ? &bootstrap["pos_categories"] : nullptr;
+    if (!categories || !categories->is_array() || categories->empty()) {
+        co_return;
+    }
+    std::vector<int64_t> missing;
+    for (const auto& category : *categories) {
+        if (category.is_object() && !category.contains("image_128")) {
+            if (const auto id = JsonRead::refId(category, "id")) {
+                missing.push_back(*id);
+            }
+        }
+    }
+    if (missing.empty()) {
+        co_return;
+    }
+    std::map<int64_t, QString> images;
+    std::exception_ptr failure;
+    try {
+        images = co_await api.loadCategoryImages(std::move(missing));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        m_logger.warning(u"Category images not loaded: "_qs + errorText(failure));
+        co_return;
+    }
+    for (auto& category : *categories) {
+        if (!category.is_object()) {
+            continue;
+        }
+        const auto id = JsonRead::refId(category, "id");
+        if (!id) {
+            continue;
+        }
+        if (const auto found = images.find(*id); found != images.end()) {
+            category["image_128"] = found->second.toStdString();
+        }
+    }
+}
+
+QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, bool forceFull,
+                                            SyncProgressCallback onProgress) {
+    std::optional<QString> since;
+    if (!forceFull) {
+        since = co_await m_store.getValue(productsSinceKey(cfg));
+    }
+    std::optional<QString> mark;
+    int64_t changed = 0;
+    int64_t offset = 0;
+    for (;;) {
+        Json page = co_await api->loadProducts(cfg, offset, since);
+        // The first time the server gives is the one to start from next time: whatever changes while the later
+        // pages travel is then pulled again rather than missed.
+        if (!mark) {
+            const Json* serverTime = JsonRead::member(page, "server_time");
+            if (serverTime && serverTime->is_string()) {
+                mark = QString::fromStdString(serverTime->get<std::string>());
+            }
+        }
+        Json records = takeRecords(page, "load_products");
+        const auto count = static_cast<int64_t>(records.size());
+        std::vector<Json> products;
+        products.reserve(records.size());
+        for (auto& record : records) {
+            products.push_back(std::move(record));
+        }
+        co_await m_store.upsertProducts(cfg, std::move(products));
+        changed += count;
+        report(onProgress, u"products"_qs, changed, countOf(JsonRead::member(page, "total")));
+        const auto next = nextOffset(page);
+        if (!next) {
+            break;
+        }
+        offset = *next;
+    }
+
+    const std::vector<int64_t> ids = co_await api->loadProductIds(cfg);
+    co_await m_store.deleteProductsNotIn(cfg, std::set<int64_t>(ids.begin(), ids.end()));
+    if (mark) {
+        co_await m_store.setValue(productsSinceKey(cfg), *mark);
+    }
+    m_logger.info(u"Products synchronized for POS "_qs + cfgText(cfg) + u": "_qs + QString::number(changed) +
+                  u" changed, "_qs + QString::number(ids.size()) + u" total"_qs);
+}
+
+QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                          SyncProgressCallback onProgress) {
+    std::vector<std::pair<int64_t, QString>> toFetch;
+    std::vector<StoredImage> lost;
+    {
+        const QList<ProductImageState> products = co_await m_store.productImageStates(cfg);
+        const QMap<int64_t, QString> stamps = co_await m_store.imageStamps(cfg);
+        for (const auto& product : products) {
+            const auto stored = stamps.find(product.productId);
+            if (product.hasImage) {
+                if (stored == stamps.end() || *stored != product.stamp) {
+                    toFetch.emplace_back(product.productId, product.stamp);
+                }
+            } else if (stored != stamps.end()) {
+                lost.push_back(StoredImage{product.productId, product.stamp, std::nullopt});
+            }
+        }
+    }
+    if (!lost.empty()) {
+        co_await m_store.putImages(cfg, std::move(lost));
+    }
+
+    const auto total = static_cast<int64_t>(toFetch.size());
+    int64_t handled = 0;
+    for (size_t start = 0; start < toFetch.size(); start += kImageBatch) {
+        const size_t end = std::min(toFetch.size(), start + kImageBatch);
+        std::vector<int64_t> batchIds;
+        batchIds.reserve(end - start);
+        for (size_t i = start; i < end; ++i) {
+            batchIds.push_back(toFetch[i].first);
+        }
+        const std::vector<Json> answer = co_await api->loadImages(cfg, batchIds);
+        std::unordered_map<int64_t, const Json*> byId;
+        for (const auto& image : answer) {
+            if (const auto id = JsonRead::refId(image, "id")) {
+                byId.emplace(*id, &image);
+            }
+        }
+        std::vector<StoredImage> rows;
+        rows.reserve(end - start);
+        for (size_t i = start; i < end; ++i) {
+            const auto& [id, stamp] = toFetch[i];
+            std::optional<QByteArray> data;
+            if (const auto found = byId.find(id); found != byId.end()) {
+                const Json* image = JsonRead::member(*found->second, "image");
+                if (image && image->is_string()) {
+                    data = decodeImage(image->get_ref<const std::string&>(), id);
+                }
+            }
+            rows.push_back(StoredImage{id, stamp, std::move(data)});
+        }
+        co_await m_store.putImages(cfg, std::move(rows));
+        handled += static_cast<int64_t>(end - start);
+        report(onProgress, u"images"_qs, handled, total);
+    }
+}
+
+QCoro::Task<void> SyncService::syncStock(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress,
+                                         std::optional<std::vector<int64_t>> productIds) {
+    const bool restricted = productIds.has_value();
+    int64_t handled = 0;
+    int64_t offset = 0;
+    for (;;) {
+        Json page = co_await api->loadStock(cfg, offset, productIds);
+        const Json* serverTime = JsonRead::member(page, "server_time");
+        const QDateTime at = (serverTime ? parseServerTime(*serverTime) : std::nullopt).value_or(m_clock.nowUtc());
+        const Json records = takeRecords(page, "load_stock");
+        std::vector<StockInfo> stock;
+        stock.reserve(records.size());
+        for (const auto& record : records) {
+            stock.emplace_back(JsonRead::requireInt(record, "id"), JsonRead::requireNumber(record, "qty_available"),
+                               JsonRead::requireNumber(record, "virtual_available"),
+                               JsonRead::requireNumber(record, "free_qty"), at);
+        }
+        handled += static_cast<int64_t>(stock.size());
+        co_await m_store.putStock(cfg, std::move(stock));
+        report(onProgress, u"stock"_qs, handled, 0);
+        const auto next = nextOffset(page);
+        if (restricted || !next) {
+            break;
+        }
+        offset = *next;
+    }
+    co_await storeNow(stockAtKey(cfg));
+}
+
+QCoro::Task<void> SyncService::syncPartners(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                            SyncProgressCallback onProgress) {
+    report(onProgress, u"partners"_qs, 0, 0);
+    std::vector<Json> partners = co_await api->loadPartners(cfg);
+    co_await m_store.upsertPartners(cfg, std::move(partners));
+}
+
+QCoro::Task<std::optional<PosBootstrap>> SyncService::cachedBootstrap(int64_t cfg) {
+    std::optional<Json> raw = co_await LocalStore(m_store).getJson(bootKey(cfg));
+    if (!raw) {
+        co_return std::nullopt;
+    }
+    co_return PosBootstrap(std::move(*raw));
+}
+
+QCoro::Task<std::vector<Product>> SyncService::cachedProducts(int64_t cfg) {
+    QList<Json> rows = co_await m_store.loadProducts(cfg);
+    std::vector<Product> products;
+    products.reserve(rows.size());
+    for (auto& row : rows) {
+        products.emplace_back(std::move(row));
+    }
+    co_return products;
+}
+
+QCoro::Task<std::optional<QDateTime>> SyncService::lastSuccess(int64_t cfg) {
+    const std::optional<QString> text = co_await m_store.getValue(lastSyncKey(cfg));
+    if (!text) {
+        co_return std::nullopt;
+    }
+    co_return StoreTime::parse(text->toStdString());
+}
+
+QCoro::Task<void> SyncService::storeNow(QString key) {
+    co_await m_store.setValue(std::move(key), QString::fromStdString(StoreTime::format(m_clock.nowUtc())));
+}
+
+}  // namespace corvel

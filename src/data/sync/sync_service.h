@@ -1,0 +1,76 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/logger.h"
+#include "data/models/pos_bootstrap.h"
+#include "data/models/product.h"
+#include "data/sync/sync_progress.h"
+
+namespace corvel {
+
+class CorvelApi;
+class SqliteStore;
+
+// Pulls the data of one point of sale (one configuration id) from the companion module into the local database,
+// so the workstation can sell from local data and keep selling offline. It keeps nothing in memory between runs:
+// the database holds the data and the marks ("products_since", "stock_at", "last_success"), and each mark moves
+// only once its step (or, for "last_success", the whole run) has finished, so a failed run is resumed from the
+// last good one. It has no guard against two runs at once; the application controller keeps them apart.
+class SyncService {
+public:
+    static constexpr size_t kImageBatch = 100;
+
+    // store, logger and clock must outlive the service.
+    SyncService(SqliteStore& store, Logger& logger, const Clock& clock);
+
+    // The whole synchronisation: bootstrap (with category images), products, images, stock of every product,
+    // customers, then the last-success mark. An AppException in any step is logged, reported as an "error" event
+    // and raised again; any other error reaches the caller unchanged, without event.
+    QCoro::Task<PosBootstrap> synchronize(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress,
+                                          bool forceFull = false);
+
+    // Products by pages, only those changed since the stored server time unless forceFull; then the products the
+    // server no longer lists are removed with their images and stock.
+    QCoro::Task<void> syncProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, bool forceFull = false,
+                                   SyncProgressCallback onProgress = {});
+    // Images of the stored products whose stamp changed, in batches of 100.
+    QCoro::Task<void> syncImages(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress = {});
+    // Stock by pages of every product, or one page for the given products only.
+    QCoro::Task<void> syncStock(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress = {},
+                                std::optional<std::vector<int64_t>> productIds = std::nullopt);
+    QCoro::Task<void> syncPartners(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress = {});
+
+    // The stored bootstrap; none when there is none.
+    QCoro::Task<std::optional<PosBootstrap>> cachedBootstrap(int64_t cfg);
+    QCoro::Task<std::vector<Product>> cachedProducts(int64_t cfg);
+    // The time of the last complete synchronisation; none when absent or unreadable.
+    QCoro::Task<std::optional<QDateTime>> lastSuccess(int64_t cfg);
+
+    static QString bootKey(int64_t cfg);
+    static QString lastSyncKey(int64_t cfg);
+    static QString productsSinceKey(int64_t cfg);
+    static QString stockAtKey(int64_t cfg);
+
+    // A server time ("YYYY-MM-DD HH:MM:SS", UTC) as a UTC time; none when it is not one.
+    static std::optional<QDateTime> parseServerTime(const Json& value);
+
+private:
+    // Fills in the missing "image_128" of the bootstrap's categories; a failure only costs the images.
+    QCoro::Task<void> mergeCategoryImages(CorvelApi& api, Json& bootstrap);
+    QCoro::Task<void> storeNow(QString key);
+
+    SqliteStore& m_store;
+    Logger& m_logger;
+    const Clock& m_clock;
+};
+
+}  // namespace corvel

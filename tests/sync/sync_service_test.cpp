@@ -1,0 +1,334 @@
+// The synchronisation's rules against a scripted module client and a real database file: paging and marks,
+// images by stamp, stock time stamps, category images and the failure paths.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/app_exception.h"
+#include "core/format_error.h"
+#include "core/json_type_error.h"
+#include "scripted_api.h"
+#include "sync_test_support.h"
+
+namespace corvel::test {
+namespace {
+
+constexpr int64_t kCfg = 3;
+
+Json product(int64_t id, bool hasImage = false, Json stamp = false) {
+    return Json{{"id", id},
+                {"display_name", "P" + std::to_string(id)},
+                {"product_tmpl_id", id},
+                {"has_image", hasImage},
+                {"image_stamp", std::move(stamp)},
+                {"packagings", Json::array()}};
+}
+
+Json page(Json records, Json total, Json next, Json serverTime) {
+    return Json{{"records", std::move(records)},
+                {"total", std::move(total)},
+                {"next_offset", std::move(next)},
+                {"server_time", std::move(serverTime)}};
+}
+
+Json minimalBootstrap() {
+    std::ifstream in(std::string(CORVEL_TEST_DATA_DIR) + "/records/fixtures/bootstrap_full.json");
+    return Json::parse(in);
+}
+
+TEST(SyncProducts, PagesMarkAndPrune) {
+    SyncBench bench;
+    auto api = std::make_shared<ScriptedApi>();
+    // A first page without a time and a second one with: the mark is the second page's time.
+    api->products = [](int64_t offset, const auto&) {
+        if (offset == 0) {
+            return page(Json::array({product(1), product(2)}), 3, 2, nullptr);
+        }
+        return page(Json::array({product(3)}), 3, false, "2026-03-01 09:30:00");
+    };
+    api->productIds = [] { return std::vector<int64_t>{1, 2, 3}; };
+    runTask(bench.service->syncProducts(api, kCfg, false, bench.recorder()));
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"products 2/3", "products 3/3"}));
+    EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-03-01 09:30:00"));
+    EXPECT_EQ(api->callsOf("load_products").at(0).args, Json::array({kCfg, 0, false}));
+    EXPECT_EQ(api->callsOf("load_products").at(1).args, Json::array({kCfg, 2, false}));
+    EXPECT_TRUE(bench.logger.texts(LogLevel::info).contains("Products synchronized for POS 3: 3 changed, 3 total"));
+
+    // The next pull asks from the mark; a product no longer listed goes with its image and stock.
+    settle(bench.store->putStock(kCfg, {StockInfo(2, 1, 1, 1, bench.clock.nowUtc())}));
+    settle(bench.store->putImages(kCfg, {StoredImage{2, "s", QByteArray("x")}}));
+    api->products = [](int64_t, const auto&) {
+        return page(Json::array({product(1)}), 1, false, "2026-03-02 10:00:00");
+    };
+    api->productIds = [] { return std::vector<int64_t>{1, 3}; };
+    api->calls.clear();
+    runTask(bench.service->syncProducts(api, kCfg));
+    EXPECT_EQ(api->callsOf("load_products").at(0).args, Json::array({kCfg, 0, "2026-03-01 09:30:00"}));
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE config_id = 3"), 2);
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id = 2"), 0);
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM images WHERE product_id = 2"), 0);
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM stock WHERE product_id = 2"), 0);
+    EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-03-02 10:00:00"));
+
+    // forceFull asks from the start even with a mark stored.
+    api->calls.clear();
+    runTask(bench.service->syncProducts(api, kCfg, true));
+    EXPECT_EQ(api->callsOf("load_products").at(0).args, Json::array({kCfg, 0, false}));
+}
+
+TEST(SyncProducts, FailureInPruneKeepsMark) {
+    SyncBench bench;
+    settle(bench.store->setValue(SyncService::productsSinceKey(kCfg), "2026-01-01 00:00:00"));
+    auto api = std::make_shared<ScriptedApi>();
+    api->products = [](int64_t, const auto&) {
+        return page(Json::array({product(7)}), 1, false, "2026-03-01 09:30:00");
+    };
+    api->productIds = []() -> std::vector<int64_t> { throw AppException(ErrorCode::timeout, {}, true); };
+    EXPECT_THROW(runTask(bench.service->syncProducts(api, kCfg)), AppException);
+    EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id = 7"), 1);  // the page stays stored
+}
+
+TEST(SyncImages, FetchedByStampInBatchesOfHundred) {
+    SyncBench bench;
+    std::vector<Json> products;
+    for (int64_t id = 1; id <= 250; ++id) {
+        products.push_back(product(id, true, "stamp-" + std::to_string(id)));
+    }
+    products.push_back(product(900, false, false));   // no image, no row: nothing to do
+    products.push_back(product(901, false, "gone"));  // lost its image: keeps a row without data
+    products.push_back(product(902, true, false));    // stamp false compares as empty text: up to date
+    settle(bench.store->upsertProducts(kCfg, products));
+    settle(bench.store->putImages(kCfg,
+                                  {StoredImage{901, "old", QByteArray("png")}, StoredImage{902, "", QByteArray("png")},
+                                   StoredImage{5, "stamp-5", QByteArray("png")}}));
+    auto api = std::make_shared<ScriptedApi>();
+    api->images = [](const std::vector<int64_t>& ids) {
+        std::vector<Json> answer;
+        for (int64_t id : ids) {
+            if (id == 10) {
+                continue;  // missing from the answer: stored without data
+            }
+            answer.push_back({{"id", id}, {"image", id == 11 ? Json(false) : Json("aGVsbG8=")}});
+        }
+        return answer;
+    };
+    runTask(bench.service->syncImages(api, kCfg, bench.recorder()));
+
+    const auto calls = api->callsOf("load_images");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].args.size(), 100u);
+    EXPECT_EQ(calls[1].args.size(), 100u);
+    EXPECT_EQ(calls[2].args.size(), 49u);  // 249: product 5 is up to date
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"images 100/249", "images 200/249", "images 249/249"}));
+    EXPECT_EQ(settle(bench.store->getImage(kCfg, 1)), QByteArray("hello"));
+    EXPECT_EQ(settle(bench.store->getImage(kCfg, 10)), std::nullopt);
+    EXPECT_EQ(settle(bench.store->getImage(kCfg, 11)), std::nullopt);
+    EXPECT_EQ(settle(bench.store->getImage(kCfg, 901)), std::nullopt);
+    EXPECT_EQ(settle(bench.store->getImage(kCfg, 902)), QByteArray("png"));
+    const auto stamps = settle(bench.store->imageStamps(kCfg));
+    EXPECT_EQ(stamps.value(901), "gone");
+    EXPECT_EQ(stamps.value(10), "stamp-10");
+    EXPECT_FALSE(stamps.contains(900));
+
+    // Nothing changed: no call and no event.
+    bench.events.clear();
+    api->calls.clear();
+    runTask(bench.service->syncImages(api, kCfg, bench.recorder()));
+    EXPECT_TRUE(api->calls.empty());
+    EXPECT_TRUE(bench.events.empty());
+}
+
+TEST(SyncImages, InvalidBase64IsAnError) {
+    SyncBench bench;
+    settle(bench.store->upsertProducts(kCfg, {product(1, true, "a")}));
+    auto api = std::make_shared<ScriptedApi>();
+    api->images = [](const auto&) { return std::vector<Json>{{{"id", 1}, {"image", "not*base64"}}}; };
+    EXPECT_THROW(runTask(bench.service->syncImages(api, kCfg)), FormatError);
+    EXPECT_TRUE(settle(bench.store->imageStamps(kCfg)).empty());
+}
+
+TEST(SyncStock, TimeStampsAndPaging) {
+    SyncBench bench;
+    auto api = std::make_shared<ScriptedApi>();
+    api->stock = [](int64_t offset, const auto&) {
+        Json records =
+            Json::array({{{"id", 100 + offset}, {"qty_available", 5}, {"virtual_available", 4.5}, {"free_qty", -1}}});
+        // The first page without a server time, the second with one.
+        return offset == 0 ? Json{{"records", records}, {"next_offset", 1}}
+                           : Json{{"records", records}, {"next_offset", false}, {"server_time", "2026-03-01 09:30:00"}};
+    };
+    runTask(bench.service->syncStock(api, kCfg, bench.recorder()));
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"stock 1/0", "stock 2/0"}));
+    const auto stock = settle(bench.store->loadStock(kCfg));
+    EXPECT_EQ(stock.constFind(100)->updatedAt(), bench.clock.nowUtc());
+    EXPECT_EQ(stock.constFind(101)->updatedAt(), QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC));
+    EXPECT_DOUBLE_EQ(stock.constFind(100)->virtualAvailable(), 4.5);
+    EXPECT_DOUBLE_EQ(stock.constFind(100)->freeQty(), -1);
+    EXPECT_EQ(bench.value(SyncService::stockAtKey(kCfg)), QString("2027-01-15T08:00:00.000Z"));
+
+    // A restricted refresh fetches exactly one page, whatever "next_offset" says.
+    api->calls.clear();
+    runTask(bench.service->syncStock(api, kCfg, {}, std::vector<int64_t>{100}));
+    ASSERT_EQ(api->callsOf("load_stock").size(), 1u);
+    EXPECT_EQ(api->callsOf("load_stock")[0].args, Json::array({kCfg, 0, Json::array({100})}));
+}
+
+TEST(SyncStock, QuantityThatIsNotANumberIsATypeError) {
+    SyncBench bench;
+    auto api = std::make_shared<ScriptedApi>();
+    api->stock = [](int64_t, const auto&) {
+        return Json{
+            {"records", Json::array({{{"id", 1}, {"qty_available", "5"}, {"virtual_available", 0}, {"free_qty", 0}}})},
+            {"next_offset", false}};
+    };
+    EXPECT_THROW(runTask(bench.service->syncStock(api, kCfg)), JsonTypeError);
+    EXPECT_EQ(bench.value(SyncService::stockAtKey(kCfg)), std::nullopt);
+}
+
+TEST(ServerTime, Reading) {
+    const auto t = [](Json v) { return SyncService::parseServerTime(v); };
+    EXPECT_EQ(t("2026-03-01 09:30:00"), QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC));
+    EXPECT_EQ(t("2026-03-01 09:30:00.250"), QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0, 250), Qt::UTC));
+    EXPECT_EQ(t(""), std::nullopt);
+    EXPECT_EQ(t("yesterday"), std::nullopt);
+    EXPECT_EQ(t(nullptr), std::nullopt);
+    EXPECT_EQ(t(false), std::nullopt);
+}
+
+class Synchronize : public ::testing::Test {
+protected:
+    Synchronize() {
+        bench.clock.setNowUtc(QDateTime(QDate(2027, 1, 15), QTime(8, 0), Qt::UTC));
+        api->bootstrap = [] { return minimalBootstrap(); };
+        api->products = [](int64_t, const auto&) {
+            return page(Json::array({product(1, true, "s1"), product(2)}), 2, false, "2026-03-01 09:30:00");
+        };
+        api->productIds = [] { return std::vector<int64_t>{1, 2}; };
+        api->images = [](const auto&) { return std::vector<Json>{{{"id", 1}, {"image", "aGVsbG8="}}}; };
+        api->stock = [](int64_t, const auto&) {
+            return Json{{"records",
+                         Json::array({{{"id", 1}, {"qty_available", 5}, {"virtual_available", 5}, {"free_qty", 5}}})},
+                        {"next_offset", false},
+                        {"server_time", "2026-03-01 09:30:00"}};
+        };
+        api->partners = [] { return std::vector<Json>{{{"id", 8}, {"name", "Amal"}}}; };
+    }
+
+    SyncBench bench;
+    std::shared_ptr<ScriptedApi> api = std::make_shared<ScriptedApi>();
+};
+
+TEST_F(Synchronize, WholeRunInOrder) {
+    const PosBootstrap boot = runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"bootstrap 0/0", "products 2/2", "images 1/1", "stock 1/0",
+                                                            "partners 0/0", "done 0/0"}));
+    std::vector<std::string> order;
+    for (const auto& call : api->calls) {
+        order.push_back(call.method);
+    }
+    // Every category of this bootstrap carries its image: no category read.
+    EXPECT_EQ(order, (std::vector<std::string>{"load_bootstrap", "load_products", "load_product_ids", "load_images",
+                                               "load_stock", "load_partners"}));
+    EXPECT_EQ(bench.value(SyncService::lastSyncKey(kCfg)), QString("2027-01-15T08:00:00.000Z"));
+    EXPECT_EQ(runTask(bench.service->lastSuccess(kCfg)), bench.clock.nowUtc());
+    EXPECT_TRUE(bench.logger.texts(LogLevel::info).contains("Synchronization of POS 3 completed"));
+
+    const auto cached = runTask(bench.service->cachedBootstrap(kCfg));
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_EQ(cached->raw(), boot.raw());
+    EXPECT_EQ(runTask(bench.service->cachedProducts(kCfg)).size(), 2u);
+    EXPECT_EQ(settle(bench.store->loadPartners(kCfg)).size(), 1u);
+}
+
+TEST_F(Synchronize, CategoryImages) {
+    api->bootstrap = [] {
+        Json boot = minimalBootstrap();
+        boot["pos_categories"] = Json::array({{{"id", 1}, {"name", "A"}},
+                                              {{"id", 2}, {"name", "B"}, {"image_128", false}},
+                                              {{"id", "x"}, {"name", "C"}},
+                                              {{"id", 4}, {"name", "D"}}});
+        return boot;
+    };
+    api->categoryImages = [](const auto&) { return std::map<int64_t, QString>{{4, "ZA=="}}; };
+    const PosBootstrap boot = runTask(bench.service->synchronize(api, kCfg, {}));
+    ASSERT_EQ(api->callsOf("pos.category.search_read").size(), 1u);
+    EXPECT_EQ(api->callsOf("pos.category.search_read")[0].args, Json::array({1, 4}));
+    const Json& categories = boot.raw()["pos_categories"];
+    EXPECT_FALSE(categories[0].contains("image_128"));
+    EXPECT_EQ(categories[1]["image_128"], false);
+    EXPECT_EQ(categories[3]["image_128"], "ZA==");
+
+    // A failing read leaves the categories as they came and the run goes on.
+    api->categoryImages = [](const auto&) -> std::map<int64_t, QString> {
+        throw AppException(ErrorCode::accessDenied, "no");
+    };
+    bench.events.clear();
+    const PosBootstrap again = runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
+    EXPECT_FALSE(again.raw()["pos_categories"][3].contains("image_128"));
+    EXPECT_EQ(bench.events.back().phase(), "done");
+    const QStringList warnings = bench.logger.texts(LogLevel::warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Category images not loaded: ")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("ACCESS_DENIED"));
+
+    // Every category carrying an image: no read at all.
+    api->bootstrap = [] {
+        Json boot = minimalBootstrap();
+        boot["pos_categories"] = Json::array({{{"id", 1}, {"name", "A"}, {"image_128", "QQ=="}}});
+        return boot;
+    };
+    api->calls.clear();
+    runTask(bench.service->synchronize(api, kCfg, {}));
+    EXPECT_TRUE(api->callsOf("pos.category.search_read").empty());
+}
+
+TEST_F(Synchronize, ServerFailureIsReportedAndKeepsTheMarks) {
+    runTask(bench.service->synchronize(api, kCfg, {}));
+    const auto since = bench.value(SyncService::productsSinceKey(kCfg));
+    const auto last = bench.value(SyncService::lastSyncKey(kCfg));
+    bench.clock.advanceMs(60000);
+
+    api->products = [](int64_t offset, const auto&) {
+        if (offset > 0) {
+            throw AppException(ErrorCode::network, "closed", true);
+        }
+        return page(Json::array({product(1)}), 2, 1, "2026-04-01 00:00:00");
+    };
+    try {
+        runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
+        FAIL() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "NETWORK");
+    }
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"bootstrap 0/0", "products 1/2", "error 0/0 NETWORK"}));
+    EXPECT_EQ(bench.events.back().error()->retryable(), true);
+    EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), since);
+    EXPECT_EQ(bench.value(SyncService::lastSyncKey(kCfg)), last);
+    EXPECT_TRUE(bench.logger.texts(LogLevel::warning).contains("Synchronization of POS 3 failed: NETWORK"));
+}
+
+TEST_F(Synchronize, OtherErrorsPassWithoutEventOrLog) {
+    api->products = [](int64_t, const auto&) { return Json{{"records", "nope"}}; };
+    EXPECT_THROW(runTask(bench.service->synchronize(api, kCfg, bench.recorder())), JsonTypeError);
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"bootstrap 0/0"}));
+    EXPECT_FALSE(bench.logger.contains(LogLevel::warning, "failed"));
+    EXPECT_EQ(runTask(bench.service->lastSuccess(kCfg)), std::nullopt);
+}
+
+TEST(SyncCache, EmptyAndUnreadable) {
+    SyncBench bench;
+    EXPECT_EQ(runTask(bench.service->cachedBootstrap(kCfg)), std::nullopt);
+    EXPECT_TRUE(runTask(bench.service->cachedProducts(kCfg)).empty());
+    settle(bench.store->setValue(SyncService::lastSyncKey(kCfg), "not a time"));
+    EXPECT_EQ(runTask(bench.service->lastSuccess(kCfg)), std::nullopt);
+    EXPECT_EQ(SyncService::bootKey(12), "boot.12");
+    EXPECT_EQ(SyncService::lastSyncKey(12), "sync.12.last_success");
+    EXPECT_EQ(SyncService::productsSinceKey(12), "sync.12.products_since");
+    EXPECT_EQ(SyncService::stockAtKey(12), "sync.12.stock_at");
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -150,6 +150,32 @@ TEST_F(RpcTransport, EveryAnswerOfTheServerMapsToItsRow) {
     EXPECT_FALSE(log.all().contains(FakeOdoo::password));
 }
 
+// A dropped connection must never make the client send the same operation again: the server may have done it.
+TEST_F(RpcTransport, AConnectionClosedWithoutAnAnswerIsSentOnceAndFailsAsNetwork) {
+    auto api = moduleClient(test::clientFor(log));
+    const Json state = runTask(api->getSessionState(1));
+    ASSERT_TRUE(state["session"].is_object());
+    const int64_t sessionId = state["session"]["id"].get<int64_t>();
+    for (const char* kind : {"close", "close_after"}) {
+        SCOPED_TRACE(kind);
+        server->clearLog();
+        server->setFault({{"method", "cash_in_out"}, {"kind", kind}, {"nth", 1}});
+        log.lines.clear();
+        const AppException error = failureOf(api->cashInOut(1, sessionId, "in", 20.0, "Float", std::nullopt));
+        EXPECT_EQ(error.code(), "NETWORK");
+        EXPECT_TRUE(error.retryable());
+        EXPECT_EQ(error.details(), "Connection closed");
+        ASSERT_EQ(log.lines.size(), 1) << log.all().toStdString();
+        EXPECT_EQ(log.lines[0], "warning RPC corvel.pos.api.cash_in_out network error: Connection closed");
+        test::settle(300);
+        EXPECT_EQ(server->requests("cash_in_out").size(), 1u);
+
+        // The client stays usable; a retry is the caller's decision and reaches the server as a new request.
+        runTask(api->cashInOut(1, sessionId, "in", 20.0, "Float", std::nullopt));
+        EXPECT_EQ(server->requests("cash_in_out").size(), 2u);
+    }
+}
+
 TEST_F(RpcTransport, ATimeOutStopsWaitingAndTheClientGoesOn) {
     auto client = test::clientFor(log);
     server->setFault({{"method", "get_server_info"}, {"kind", "delay"}, {"delay_ms", 1500}, {"nth", 1}});

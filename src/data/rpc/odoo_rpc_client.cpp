@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorosignal.h>
 #include <QElapsedTimer>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSslConfiguration>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/json_read.h"
@@ -28,6 +31,32 @@ class NoCookieJar final : public QNetworkCookieJar {
 public:
     QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+// The request body, readable once and never rewound. Qt sends a request again on its own when the connection
+// drops before the answer, provided it can rewind the body; this one it cannot, so the call fails instead of
+// reaching the server twice (cash moves, sessions, refunds must not be doubled; the caller decides on a retry).
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override {
+        const qint64 count = std::min<qint64>(max, m_data.size() - m_read);
+        if (count <= 0)
+            return -1;
+        std::memcpy(out, m_data.constData() + m_read, static_cast<size_t>(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
 };
 
 struct DeleteLater {
@@ -50,6 +79,10 @@ FailureKind classify(QNetworkReply::NetworkError error, bool hasStatus) {
     const bool contentOrServer = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
     if (hasStatus && (error == QNetworkReply::NoError || contentOrServer))
         return FailureKind::httpStatus;
+    // With no answer read, this is Qt's word for a connection closed that it could not send the body on again
+    // (with an answer, a 307 or 308 it would have followed).
+    if (error == QNetworkReply::ContentReSendError)
+        return FailureKind::socket;
     if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError ||
         (code >= 301 && code <= 399))
         return FailureKind::protocol;
@@ -140,7 +173,13 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setSslConfiguration(m_tls);
 
-    QNetworkReply* sent = m_http->post(request, QByteArray::fromStdString(body.dump()));
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    // A known length lets Qt stream the body instead of copying it into a buffer it could rewind.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* upload = new OneShotBody(payload);
+    QNetworkReply* sent = m_http->post(request, upload);
+    upload->setParent(sent);
     RpcReplyWait wait(sent, timeout.value_or(defaultTimeout), m_options.connectTimeout);
     auto settled = qCoro(&wait, &RpcReplyWait::settled);
     co_await settled;
@@ -185,9 +224,14 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
         case FailureKind::tls:
             log.error(prefix + QString::fromLatin1(" TLS failure"), reply->errorString());
             throw AppException(ErrorCode::certificate, reply->errorString());
-        case FailureKind::socket:
-            log.warning(prefix + QString::fromLatin1(" network error: ") + reply->errorString());
-            throw AppException(ErrorCode::network, reply->errorString(), true);
+        case FailureKind::socket: {
+            // Qt has no text of its own for a closed connection it did not resend.
+            const QString message = error == QNetworkReply::ContentReSendError
+                                        ? QString::fromLatin1("Connection closed")
+                                        : reply->errorString();
+            log.warning(prefix + QString::fromLatin1(" network error: ") + message);
+            throw AppException(ErrorCode::network, message, true);
+        }
         case FailureKind::protocol:
             log.warning(prefix + QString::fromLatin1(" HTTP error: ") + reply->errorString());
             throw AppException(ErrorCode::network, reply->errorString(), true);

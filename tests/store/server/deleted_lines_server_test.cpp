@@ -32,7 +32,7 @@ std::vector<Json> entries(int count) {
     return out;
 }
 
-// A task with a value, for runChecked.
+// A task with a value, for runTask.
 QCoro::Task<bool> addAll(DeletedLinesQueue& queue, std::vector<Json> lines) {
     auto adding = queue.add(1, std::move(lines));
     co_await std::move(adding);
@@ -76,17 +76,23 @@ TEST_F(DeletedLinesServerTest, FourHundredFiftyLinesLeaveInBatchesOf200And200And
 }
 
 TEST_F(DeletedLinesServerTest, AFailedSecondBatchKeepsTheUnacknowledgedEntries) {
-    const auto queued = entries(450);
-    runTask(addAll(*m_queue, queued));
-    m_odoo.setFault({{"method", "log_deleted_lines"}, {"kind", "status"}, {"status", 502}, {"nth", 2}});
-    EXPECT_THROW(runTask(m_queue->flush(1, *m_api)), AppException);
-    const auto left = runTask(m_queue->load(1));
-    ASSERT_EQ(left.size(), 250u);
-    EXPECT_EQ(left.front()["client_uuid"], queued[200]["client_uuid"]);
+    // A bad gateway, and a connection closed with no answer: the batch went out once and is kept for later.
+    for (const char* kind : {"status", "close"}) {
+        SCOPED_TRACE(kind);
+        m_odoo.clearLog();
+        const auto queued = entries(450);
+        runTask(addAll(*m_queue, queued));
+        m_odoo.setFault({{"method", "log_deleted_lines"}, {"kind", kind}, {"status", 502}, {"nth", 2}});
+        EXPECT_THROW(runTask(m_queue->flush(1, *m_api)), AppException);
+        EXPECT_EQ(batchSizes(m_odoo), (std::vector<size_t>{200, 200}));
+        const auto left = runTask(m_queue->load(1));
+        ASSERT_EQ(left.size(), 250u);
+        EXPECT_EQ(left.front()["client_uuid"], queued[200]["client_uuid"]);
 
-    m_odoo.clearFaults();
-    EXPECT_EQ(runTask(m_queue->flush(1, *m_api)), 250);
-    EXPECT_TRUE(runTask(m_queue->load(1)).empty());
+        m_odoo.clearFaults();
+        EXPECT_EQ(runTask(m_queue->flush(1, *m_api)), 250);
+        EXPECT_TRUE(runTask(m_queue->load(1)).empty());
+    }
 }
 
 }  // namespace

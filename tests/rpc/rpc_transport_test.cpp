@@ -53,6 +53,10 @@ TEST_F(RpcTransport, EveryAnswerOfTheServerMapsToItsRow) {
     const std::vector<Row> rows = {
         {"404", {{"kind", "status"}, {"status", 404}}, "NOT_ODOO", "HTTP 404", false, ""},
         {"401", {{"kind", "status"}, {"status", 401}}, "NOT_ODOO", "HTTP 401", false, ""},
+        // Statuses Qt files under protocol or proxy errors are still answers of the server, never retried.
+        {"400", {{"kind", "status"}, {"status", 400}}, "NOT_ODOO", "HTTP 400", false, ""},
+        {"407", {{"kind", "status"}, {"status", 407}}, "NOT_ODOO", "HTTP 407", false, ""},
+        {"418", {{"kind", "status"}, {"status", 418}}, "NOT_ODOO", "HTTP 418", false, ""},
         {"500", {{"kind", "status"}, {"status", 500}}, "SERVER_ERROR", "HTTP 500", false, " HTTP 500"},
         {"501", {{"kind", "status"}, {"status", 501}}, "SERVER_ERROR", "HTTP 501", false, " HTTP 501"},
         {"502", {{"kind", "status"}, {"status", 502}}, "SERVER_ERROR", "HTTP 502", true, " HTTP 502"},

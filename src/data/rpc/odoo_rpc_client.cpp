@@ -71,13 +71,18 @@ QString firstLine(const QString& text) {
 enum class FailureKind { tls, socket, client, protocol, httpStatus };
 
 // How Qt's reply errors fall into the rows of the failure table. An HTTP error status with its headers read is
-// not a transport failure: the status rules decide it.
-FailureKind classify(QNetworkReply::NetworkError error, bool hasStatus) {
+// not a transport failure: the status rules decide it. Qt files a few statuses outside its content and server
+// ranges (400 and 418 as invalid operations, 407 as a proxy error); they are still the server's answer.
+FailureKind classify(QNetworkReply::NetworkError error, const QVariant& status) {
     const int code = static_cast<int>(error);
     if (error == QNetworkReply::SslHandshakeFailedError)
         return FailureKind::tls;
+    const bool hasStatus = status.isValid();
     const bool contentOrServer = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-    if (hasStatus && (error == QNetworkReply::NoError || contentOrServer))
+    const bool otherStatusError = hasStatus && status.toInt() >= 400 &&
+                                  (error == QNetworkReply::ProtocolInvalidOperationError ||
+                                   error == QNetworkReply::ProxyAuthenticationRequiredError);
+    if (hasStatus && (error == QNetworkReply::NoError || contentOrServer || otherStatusError))
         return FailureKind::httpStatus;
     // With no answer read, this is Qt's word for a connection closed that it could not send the body on again
     // (with an answer, a 307 or 308 it would have followed).
@@ -220,7 +225,7 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(late);
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    switch (classify(error, statusValue.isValid())) {
+    switch (classify(error, statusValue)) {
         case FailureKind::tls:
             log.error(prefix + QString::fromLatin1(" TLS failure"), reply->errorString());
             throw AppException(ErrorCode::certificate, reply->errorString());

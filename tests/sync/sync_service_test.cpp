@@ -91,6 +91,25 @@ TEST(SyncProducts, FailureInPruneKeepsMark) {
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id = 7"), 1);  // the page stays stored
 }
 
+TEST(SyncProducts, APageThatDoesNotMoveForwardFailsInsteadOfLooping) {
+    SyncBench bench;
+    settle(bench.store->setValue(SyncService::productsSinceKey(kCfg), "2026-01-01 00:00:00"));
+    auto api = std::make_shared<ScriptedApi>();
+    api->products = [](int64_t offset, const auto&) {
+        return page(Json::array({product(offset + 1)}), 9, offset, "2026-03-01 09:30:00");
+    };
+    api->productIds = [] { return std::vector<int64_t>{1}; };
+    try {
+        runTask(bench.service->syncProducts(api, kCfg));
+        FAIL() << "expected a server error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "SERVER_ERROR");
+        EXPECT_FALSE(e.retryable());
+    }
+    EXPECT_EQ(api->callsOf("load_products").size(), 1u);
+    EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
+}
+
 TEST(SyncImages, FetchedByStampInBatchesOfHundred) {
     SyncBench bench;
     std::vector<Json> products;

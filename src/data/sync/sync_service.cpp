@@ -48,12 +48,20 @@ int64_t countOf(const Json* value) {
     return 0;
 }
 
-std::optional<int64_t> nextOffset(const Json& page) {
+// The offset of the next page, none after the last one. A server whose next page does not move forward would
+// keep the workstation paging forever: that answer fails the run instead.
+std::optional<int64_t> nextOffset(const Json& page, int64_t offset, const char* operation) {
     const Json* next = JsonRead::member(page, "next_offset");
-    if (next && next->is_number_integer()) {
-        return next->get<int64_t>();
+    if (!next || !next->is_number_integer()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const auto value = next->get<int64_t>();
+    if (value <= offset) {
+        throw AppException(QString::fromLatin1(ErrorCode::serverError),
+                           QString::fromLatin1(operation) + u": next_offset "_qs + QString::number(value) +
+                               u" does not move past "_qs + QString::number(offset));
+    }
+    return value;
 }
 
 // The page's "records": a list whose elements are all maps.
@@ -213,7 +221,7 @@ QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int6
         co_await m_store.upsertProducts(cfg, std::move(products));
         changed += count;
         report(onProgress, u"products"_qs, changed, countOf(JsonRead::member(page, "total")));
-        const auto next = nextOffset(page);
+        const auto next = nextOffset(page, offset, "load_products");
         if (!next) {
             break;
         }
@@ -306,7 +314,7 @@ QCoro::Task<void> SyncService::syncStock(std::shared_ptr<CorvelApi> api, int64_t
         handled += static_cast<int64_t>(stock.size());
         co_await m_store.putStock(cfg, std::move(stock));
         report(onProgress, u"stock"_qs, handled, 0);
-        const auto next = nextOffset(page);
+        const auto next = restricted ? std::nullopt : nextOffset(page, offset, "load_stock");
         if (restricted || !next) {
             break;
         }

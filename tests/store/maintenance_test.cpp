@@ -234,3 +234,14 @@ TEST_F(MaintenanceTest, PurgeRemovesSettledRowsBeforeTheBoundaryOnly) {
 }
 
 }  // namespace
+
+TEST_F(MaintenanceTest, BackupOntoTheLiveDatabaseOrItsLogIsRefusedAndLosesNoSale) {
+    auto& s = store();
+    await(s.saveOrder(order("before", 1, "pending", m_clock.nowUtc())));
+    for (const QString& target : {dbPath(), dbPath() + "-wal", dbPath() + "-shm", file("./corvel_pos.db")}) {
+        EXPECT_THROW(await(s.backupTo(target)), DbError) << target.toStdString();
+    }
+    await(s.saveOrder(order("after", 1, "pending", m_clock.nowUtc())));
+    closeStore();
+    EXPECT_EQ(ordersIn(dbPath()), 2);
+}

@@ -89,6 +89,23 @@ bool checkpoint(const fs::path& database) {
     }
 }
 
+// A copy must never take the place of the open database or of its log: the open connection would go on writing to
+// the replaced file, and the next start would find the copy paired with a log that does not belong to it.
+void refuseLiveFile(const fs::path& database, const fs::path& target) {
+    std::error_code targetError;
+    const fs::path wanted = fs::weakly_canonical(target, targetError);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path live = withSuffix(database, suffix);
+        std::error_code nameError;
+        const fs::path liveName = fs::weakly_canonical(live, nameError);
+        std::error_code sameError;
+        const bool sameFile = fs::equivalent(live, target, sameError) && !sameError;
+        if (sameFile || (!targetError && !nameError && liveName == wanted)) {
+            throw DbError("cannot back up onto " + target.string() + ": it is the open database or its log");
+        }
+    }
+}
+
 }  // namespace
 
 QString DatabaseMaintenance::pendingRestorePath(const QString& databasePath) {
@@ -226,6 +243,7 @@ TableCounts DatabaseMaintenance::inspect(const QString& filePath) {
 }
 
 void DatabaseMaintenance::vacuumInto(SqliteConnection& connection, const fs::path& target) {
+    refuseLiveFile(fs::path(connection.path()), target);
     const fs::path partial = withSuffix(target, ".partial");
     removeIfExists(partial);
     try {

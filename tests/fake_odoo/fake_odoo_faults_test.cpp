@@ -169,21 +169,7 @@ TEST(FakeOdooFaults, ExitOnReceiptEndsTheProcessBeforeAnswering) {
     FakeOdoo odoo;
     odoo.start();
     odoo.setFault({{"method", "load_bootstrap"}, {"kind", "exit"}});
-    const HttpReply reply = odoo.post("/jsonrpc", QByteArray::fromStdString(FakeJson{{"jsonrpc", "2.0"},
-                                                                                     {"method", "call"},
-                                                                                     {"id", 1},
-                                                                                     {"params",
-                                                                                      {{"service", "object"},
-                                                                                       {"method", "execute_kw"},
-                                                                                       {"args",
-                                                                                        {FakeOdoo::db,
-                                                                                         FakeOdoo::uid,
-                                                                                         FakeOdoo::password,
-                                                                                         "corvel.pos.api",
-                                                                                         "load_bootstrap",
-                                                                                         {1},
-                                                                                         FakeJson::object()}}}}}
-                                                                                .dump()));
+    const HttpReply reply = odoo.post("/jsonrpc", corvel::test::moduleCallBody("load_bootstrap", {1}));
     EXPECT_FALSE(reply.ok());
     EXPECT_TRUE(odoo.waitForExit());
     // The call reached the log file before the process ended; faults do not survive a restart.

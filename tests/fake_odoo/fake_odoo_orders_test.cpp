@@ -15,21 +15,7 @@ FakeJson submit(FakeOdoo& odoo, const FakeJson& payload) {
 }
 
 QByteArray submitBody(const FakeJson& payload) {
-    const FakeJson body = {{"jsonrpc", "2.0"},
-                           {"method", "call"},
-                           {"id", 9},
-                           {"params",
-                            {{"service", "object"},
-                             {"method", "execute_kw"},
-                             {"args",
-                              {FakeOdoo::db,
-                               FakeOdoo::uid,
-                               FakeOdoo::password,
-                               "corvel.pos.api",
-                               "submit_order",
-                               {1, payload},
-                               FakeJson::object()}}}}};
-    return QByteArray::fromStdString(body.dump());
+    return corvel::test::moduleCallBody("submit_order", {1, payload});
 }
 
 TEST(FakeOdooOrders, RepeatedUuidAnswersTheStoredOrderAlsoAfterKillAndRestart) {

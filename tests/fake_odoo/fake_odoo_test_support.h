@@ -50,4 +50,19 @@ inline std::string refusalMessage(const FakeJson& reply) {
     return reply["error"]["data"]["message"].get<std::string>();
 }
 
+// The raw body of an execute_kw call on the module as the manager, for tests that post it themselves (to see a
+// connection closed without an answer, or a process that exits on receipt).
+inline QByteArray moduleCallBody(const std::string& method, const FakeJson& args) {
+    const FakeJson body = {
+        {"jsonrpc", "2.0"},
+        {"method", "call"},
+        {"id", 1},
+        {"params",
+         {{"service", "object"},
+          {"method", "execute_kw"},
+          {"args",
+           {FakeOdoo::db, FakeOdoo::uid, FakeOdoo::password, "corvel.pos.api", method, args, FakeJson::object()}}}}};
+    return QByteArray::fromStdString(body.dump());
+}
+
 }  // namespace corvel::test

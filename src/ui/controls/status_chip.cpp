@@ -57,17 +57,23 @@ void StatusChip::changeEvent(QEvent* event) {
 }
 
 void StatusChip::applyMetrics() {
+    // Runs at every style change of the whole window: only what the new theme changes is touched, since each
+    // font or palette set on a child polishes it again.
     const Theme& theme = Theme::of(this);
-    layout()->setContentsMargins(theme.px(12), theme.px(6), theme.px(12), theme.px(6));
-    static_cast<QHBoxLayout*>(layout())->setSpacing(theme.px(6));
+    const Metrics metrics{theme.px(12), theme.px(6), theme.px(16), m_color, theme.fontAt(13, 600)};
+    if (m_applied && *m_applied == metrics) {
+        return;
+    }
+    m_applied = metrics;
+    layout()->setContentsMargins(metrics.padding, metrics.spacing, metrics.padding, metrics.spacing);
+    static_cast<QHBoxLayout*>(layout())->setSpacing(metrics.spacing);
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, m_color);
     m_label->setPalette(palette);
-    m_label->setFont(theme.fontAt(13, 600));
+    m_label->setFont(metrics.font);
     if (m_iconKind) {
-        const int size = theme.px(16);
-        m_icon->setPixmap(Icons::pixmap(*m_iconKind, m_color, size, devicePixelRatioF()));
-        m_icon->setFixedSize(size, size);
+        m_icon->setPixmap(Icons::pixmap(*m_iconKind, m_color, metrics.iconSize, devicePixelRatioF()));
+        m_icon->setFixedSize(metrics.iconSize, metrics.iconSize);
     }
 }
 

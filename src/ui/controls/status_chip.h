@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <optional>
 
@@ -28,6 +29,16 @@ protected:
 
 private:
     void applyMetrics();
+
+    struct Metrics {
+        int padding;
+        int spacing;
+        int iconSize;
+        QColor color;
+        QFont font;
+        bool operator==(const Metrics&) const = default;
+    };
+    std::optional<Metrics> m_applied;
 
     QLabel* m_icon;
     QLabel* m_label;

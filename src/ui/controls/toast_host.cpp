@@ -31,6 +31,7 @@ ToastHost::ToastHost(QWidget* area) : QObject(area), m_area(area) {
     m_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_bar->setFocusPolicy(Qt::NoFocus);
     m_label = new QLabel(m_bar);
+    m_label->setProperty("toast", QStringLiteral("info"));
     m_label->setWordWrap(true);
     auto* layout = new QHBoxLayout(m_bar);
     layout->addWidget(m_label);
@@ -44,6 +45,7 @@ void ToastHost::show(const QString& text, ToastKind kind) {
     hide();
     m_kind = kind;
     m_bar->setProperty("toast", kindName(kind));
+    m_label->setProperty("toast", kindName(kind));
     m_bar->style()->unpolish(m_bar);
     m_bar->style()->polish(m_bar);
     m_label->style()->unpolish(m_label);

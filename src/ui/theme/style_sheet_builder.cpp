@@ -195,8 +195,7 @@ QString StyleSheetBuilder::build(const Theme& theme) {
     sheet.add(QStringLiteral("QFrame[topBar=\"true\"] { background: %1; border: none; border-bottom: 1px solid %2; }")
                   .arg(c(modern ? s.surface : theme.pageBackground),
                        modern ? QStringLiteral("transparent") : c(s.outlineVariant)));
-    sheet.add(QStringLiteral("QFrame[topBar=\"true\"] QLabel[role=\"title\"] { font-size: %1; font-weight: 700; "
-                             "color: %2; }")
+    sheet.add(QStringLiteral("QLabel[role=\"barTitle\"] { font-size: %1; font-weight: 700; color: %2; }")
                   .arg(px(22), c(s.onSurface)));
     sheet.add(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: %2 %3; min-height: %4; "
                              "font-weight: 700; border: none; border-bottom: %5 solid transparent; }")
@@ -205,10 +204,10 @@ QString StyleSheetBuilder::build(const Theme& theme) {
         QStringLiteral("QTabBar::tab:selected { color: %1; border-bottom: %2 solid %1; }").arg(c(s.primary), px(3)));
     sheet.add(QStringLiteral("QFrame[toast] { background: %1; border-radius: %2; border: none; }")
                   .arg(c(s.inverseSurface), px(shape.toastRadius)));
-    sheet.add(QStringLiteral("QFrame[toast] QLabel { color: %1; font-size: %2; }").arg(c(s.onInverseSurface), px(15)));
+    sheet.add(QStringLiteral("QLabel[toast] { color: %1; font-size: %2; }").arg(c(s.onInverseSurface), px(15)));
     sheet.add(QStringLiteral("QFrame[toast=\"error\"] { background: %1; }").arg(c(StatusColors::danger())));
     sheet.add(QStringLiteral("QFrame[toast=\"warning\"] { background: %1; }").arg(c(StatusColors::warning())));
-    sheet.add(QStringLiteral("QFrame[toast=\"error\"] QLabel, QFrame[toast=\"warning\"] QLabel { color: #ffffff; }"));
+    sheet.add(QStringLiteral("QLabel[toast=\"error\"], QLabel[toast=\"warning\"] { color: #ffffff; }"));
     sheet.add(QStringLiteral("QScrollBar:vertical { background: transparent; width: %1; margin: 0; }").arg(px(10)));
     sheet.add(QStringLiteral("QScrollBar:horizontal { background: transparent; height: %1; margin: 0; }").arg(px(10)));
     sheet.add(QStringLiteral("QScrollBar::handle { background: %1; border-radius: %2; min-height: %3; min-width: %3; }")

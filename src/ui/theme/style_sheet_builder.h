@@ -13,7 +13,8 @@ class Theme;
 // Widgets opt in through dynamic properties:
 //   QPushButton  kind = "filled" | "outlined" | "text" | "key" | "icon"; danger = true (filled, red)
 //   QFrame       card = true; dialogCard = true; divider = true; topBar = true; toast = "info" | "warning" | "error"
-//   QLabel       role = "title" | "headline" | "body" | "caption" | "display" | "error"
+//   QLabel       role = "title" | "headline" | "body" | "caption" | "display" | "barTitle"; toast = as its bar
+// (no descendant selectors: each costs a walk up the parents of every label at every theme change)
 class StyleSheetBuilder {
 public:
     static QString build(const Theme& theme);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/hct.h"
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include "ui/controls/keypad_reducer.h"
 #include "ui/controls/number_entry.h"
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -141,6 +144,18 @@ TEST(FontResolverTest, SettingsResolveToFamilies) {
 
 TEST(FontResolverTest, MissingWindowsFamiliesDrawWithInstalledFonts) {
     FontResolver::installSubstitutions();
+    // The theme's font is the installed Latin family first: Latin lines keep their own height, Arabic letters
+    // come from the Arabic fallback.
+    for (const char* family : {"Segoe UI", "Poppins", "Tajawal"}) {
+        ThemeInputs in;
+        in.fontFamily = QString::fromLatin1(family);
+        const Theme theme = buildTheme(in);
+        EXPECT_EQ(theme.font.families(), (QStringList{QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic")}))
+            << family;
+        QFont noto(QStringLiteral("Noto Sans"));
+        noto.setPixelSize(theme.font.pixelSize());
+        EXPECT_EQ(QFontMetrics(theme.font).lineSpacing(), QFontMetrics(noto).lineSpacing()) << family;
+    }
     QFont segoe(QStringLiteral("Segoe UI"));
     EXPECT_EQ(QFontInfo(segoe).family(), QStringLiteral("Noto Sans"));
     QFont consolas(QStringLiteral("Consolas"));
@@ -191,6 +206,8 @@ TEST(CustomFontsTest, AUserFamilyLoadsOnceAndAMissingOneStaysMissing) {
 
     EXPECT_TRUE(test::runTask(CustomFonts::ensure(dir.path(), QStringLiteral("Sample"))));
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("User Sample"))).family(), QStringLiteral("Noto Sans Arabic"));
+    EXPECT_EQ(FontResolver::installedFamilies({QStringLiteral("User Sample")}).front(),
+              QStringLiteral("Noto Sans Arabic"));
     EXPECT_FALSE(test::runTask(CustomFonts::ensure(dir.path(), QStringLiteral("Broken"))));
 
     // Asked for before its files were there: not tried again in this run.

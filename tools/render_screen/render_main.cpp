@@ -1,7 +1,7 @@
 // Draws registered screens offscreen to PNG files, in a chosen language, style, brightness and scale.
 //
 //   render_screen --list
-//   render_screen --screen dialog.number --lang ar --style contrast --dark --out number.png
+//   render_screen --screen dialog.number --lang ar --ui-style contrast --dark --out number.png
 //   render_screen --gallery shots/            (every screen x style x light/dark x fr/ar)
 
 #include <QApplication>
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("list"), QStringLiteral("List the screens.")},
         {QStringLiteral("screen"), QStringLiteral("Screen(s) to draw, comma-separated."), QStringLiteral("names")},
         {QStringLiteral("lang"), QStringLiteral("Language: fr, en, ar."), QStringLiteral("code"), QStringLiteral("fr")},
-        {QStringLiteral("style"), QStringLiteral("modern, classic or contrast."), QStringLiteral("style"),
+        {QStringLiteral("ui-style"), QStringLiteral("modern, classic or contrast."), QStringLiteral("style"),
          QStringLiteral("modern")},
         {QStringLiteral("dark"), QStringLiteral("Dark interface.")},
         {QStringLiteral("touch"), QStringLiteral("Touch sizes.")},
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     inputs.dark = parser.isSet(QStringLiteral("dark"));
     inputs.touch = parser.isSet(QStringLiteral("touch"));
     inputs.scale = parser.value(QStringLiteral("scale")).toDouble();
-    inputs.style = parser.value(QStringLiteral("style"));
+    inputs.style = parser.value(QStringLiteral("ui-style"));
     inputs.language = parser.value(QStringLiteral("lang"));
     inputs.fontFamily = FontResolver::resolveFontFamily(parser.value(QStringLiteral("font")),
                                                         PlatformPaths::system().applicationSupportDir());

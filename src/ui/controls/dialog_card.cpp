@@ -56,7 +56,7 @@ void DialogCard::applyMetrics() {
     if (m_designWidth > 0) {
         setFixedWidth(theme.px(m_designWidth));
     } else {
-        setMinimumWidth(theme.px(320));
+        setMinimumWidth(theme.px(400));
         setMaximumWidth(theme.px(560));
     }
 }

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <optional>
 
 #include "ui/theme/custom_fonts.h"
 
@@ -59,6 +60,37 @@ QString FontResolver::monospaceFamily() {
     // The system names a generic family ("monospace"); the theme wants the installed one it stands for.
     static const QString family = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
     return family;
+}
+
+QStringList FontResolver::installedFamilies(const QStringList& families) {
+    const QStringList known = QFontDatabase::families();
+    // The database's own spelling (substitutes come back in lower case).
+    const auto installedName = [&known](const QString& name) -> std::optional<QString> {
+        for (const QString& family : known) {
+            if (family.compare(name, Qt::CaseInsensitive) == 0) {
+                return family;
+            }
+        }
+        return std::nullopt;
+    };
+    QStringList resolved;
+    for (const QString& family : families) {
+        QString installed = family;
+        if (const auto direct = installedName(family)) {
+            installed = *direct;
+        } else {
+            for (const QString& substitute : QFont::substitutes(family)) {
+                if (const auto found = installedName(substitute)) {
+                    installed = *found;
+                    break;
+                }
+            }
+        }
+        if (!resolved.contains(installed)) {
+            resolved.append(installed);
+        }
+    }
+    return resolved;
 }
 
 void FontResolver::installSubstitutions() {

@@ -21,6 +21,11 @@ public:
     // The families that draw the characters the family lacks (Arabic letters in a Latin family).
     static QStringList fallbackFamilies(const QString& family);
     static QString monospaceFamily();
+    // The families as the text engine should get them: each replaced by the installed family it stands for
+    // (its first installed substitute), duplicates dropped. The engine prefers any installed family of a list
+    // over a substitute, so "Segoe UI", "Noto Sans Arabic" would otherwise draw Latin text with the Arabic
+    // font's tall line height.
+    static QStringList installedFamilies(const QStringList& families);
 
     // Registers the substitutions once per run; later calls do nothing.
     static void installSubstitutions();

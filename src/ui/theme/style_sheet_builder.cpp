@@ -172,7 +172,10 @@ QString StyleSheetBuilder::build(const Theme& theme) {
     // Dialog cards, menus, chips, list tiles, dividers, top bars, tabs, toasts, scroll bars.
     sheet.add(QStringLiteral("QFrame[dialogCard=\"true\"] { background: %1; border-radius: %2; border: %3; }")
                   .arg(c(modern ? s.surface : s.surfaceContainerHigh), px(shape.dialogRadius),
-                       contrast ? QStringLiteral("%1 solid %2").arg(border, c(s.outline)) : QStringLiteral("none")));
+                       contrast ? QStringLiteral("%1 solid %2").arg(border, c(s.outline))
+                       // A dark card barely differs from a dark page under the scrim: a hairline marks its edge.
+                       : s.dark ? QStringLiteral("1px solid %1").arg(c(s.outlineVariant))
+                                : QStringLiteral("none")));
     sheet.add(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: %4; "
                              "padding: %5 0; }")
                   .arg(c(modern ? s.surface : s.surfaceContainer), c(s.onSurface), c(s.outlineVariant),
@@ -220,6 +223,11 @@ QString StyleSheetBuilder::build(const Theme& theme) {
                   .arg(px(touch.fieldHeight - 2 * shape.borderWidth), px(12), border, c(s.outline),
                        px(shape.fieldRadius), c(modern ? s.surfaceContainerHigh : theme.pageBackground),
                        c(s.onSurface)));
+    sheet.add(QStringLiteral("QComboBox:on { border-color: %1; }").arg(c(s.primary)));
+    sheet.add(QStringLiteral("QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %3; "
+                             "selection-color: %4; border: 1px solid %5; }")
+                  .arg(c(s.surfaceContainer), c(s.onSurface), c(s.primaryContainer), c(s.onPrimaryContainer),
+                       c(s.outlineVariant)));
     return sheet.text();
 }
 

@@ -59,7 +59,7 @@ public:
     TouchSizes touchSizes;
     std::optional<PosLook> posLook;
     QColor pageBackground;
-    QStringList fontFamilies;  // the family, then its fallbacks
+    QStringList fontFamilies;  // the family, then its fallbacks, as named (font holds the installed ones)
     QString monospaceFamily;
     QFont font;
     QPalette palette;

@@ -78,6 +78,8 @@ PosLook lookFor(const ColorScheme& scheme, UiStyle style, const ThemeInputs& inp
     look.onHeader = scheme.onPrimary;
     if (inputs.dark) {
         look.headerGradient = std::pair{scheme.primaryContainer, scheme.tertiaryContainer};
+        // On-primary is dark in a dark theme (the primary is light) and would vanish on the dark gradient.
+        look.onHeader = scheme.onPrimaryContainer;
     } else {
         const QColor seed = QColor::fromRgba(inputs.seed | 0xFF000000u);
         const QColor accent = scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
@@ -156,7 +158,7 @@ Theme ThemeBuilder::build(const ThemeInputs& inputs) {
     theme.fontFamilies = QStringList{inputs.fontFamily} + FontResolver::fallbackFamilies(inputs.fontFamily);
     theme.monospaceFamily = FontResolver::monospaceFamily();
     theme.font = QFont();
-    theme.font.setFamilies(theme.fontFamilies);
+    theme.font.setFamilies(FontResolver::installedFamilies(theme.fontFamilies));
     theme.font.setPixelSize(theme.px(14));
     theme.palette = paletteFor(theme);
     theme.styleSheet = StyleSheetBuilder::build(theme);

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <csignal>
+
+#include <sys/prctl.h>
 
 namespace corvel::test {
 
@@ -128,6 +131,8 @@ void PrivateCups::start() {
     m_cupsd.setProgram(QStringLiteral("/usr/sbin/cupsd"));
     m_cupsd.setArguments({"-f", "-c", m_root + "/conf/cupsd.conf", "-s", m_root + "/conf/cups-files.conf"});
     m_cupsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes must not leave its scheduler running.
+    m_cupsd.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_cupsd.start();
     if (!m_cupsd.waitForStarted(5000)) {
         m_error = QStringLiteral("cannot start cupsd: ") + m_cupsd.errorString();

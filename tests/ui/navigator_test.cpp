@@ -243,14 +243,36 @@ TEST_F(NavigatorTest, ASecondToastReplacesTheFirst) {
     showToast(&lonely, QStringLiteral("nowhere"));  // no navigator: nothing happens
 }
 
-TEST_F(NavigatorTest, ABottomInsetKeepsDialogCardsInView) {
+// The on-screen keyboard's place: docked at the bottom, above every route, usable while a dialog is open.
+TEST_F(NavigatorTest, TheBottomPanelPushesRoutesUpAndKeepsItsInput) {
+    auto* panel = new QPushButton(QStringLiteral("key"));
+    panel->setMinimumHeight(300);
+    QSignalSpy pressed(panel, &QPushButton::clicked);
+    panel->hide();
+    m_nav->setBottomPanel(panel);
+    EXPECT_EQ(m_nav->bottomInset(), 0);
+
     auto task = textDialog(m_nav, QStringLiteral("Note"), QString());
     QWidget* card = top();
-    m_nav->setBottomInset(400);
-    EXPECT_LE(card->geometry().bottom(), m_nav->height() - 400);
-    EXPECT_EQ(m_nav->routeArea().height(), m_nav->height() - 400);
-    m_nav->dismissTop();
-    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+    auto* field = inTop<QLineEdit>("textField");
+    panel->show();
+    settle();
+    EXPECT_EQ(m_nav->bottomInset(), panel->height());
+    EXPECT_EQ(panel->geometry().bottom(), m_nav->height() - 1);
+    EXPECT_EQ(panel->width(), m_nav->width());
+    EXPECT_LE(card->geometry().bottom(), panel->geometry().top());
+    EXPECT_EQ(m_nav->routeArea().height(), m_nav->height() - panel->height());
+
+    QTest::mouseClick(panel, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_TRUE(m_nav->isCurrent(m_nav->current()));
+    EXPECT_EQ(m_nav->depth(), 2);  // a press on the panel is not a click on the scrim
+    QTest::keyClicks(field, QStringLiteral("ok"));
+    panel->hide();
+    settle();
+    EXPECT_EQ(m_nav->bottomInset(), 0);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<QString>(QStringLiteral("ok")));
 }
 
 TEST_F(NavigatorTest, AnArabicDialogIsRightToLeftButItsKeypadReads789) {
@@ -284,6 +306,26 @@ TEST_F(NavigatorTest, AnArabicDialogIsRightToLeftButItsKeypadReads789) {
     EXPECT_EQ(display->text(), QStringLiteral("1,5"));
     EXPECT_EQ(display->layoutDirection(), Qt::LeftToRight);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+}
+
+TEST_F(NavigatorTest, ALiveScaleChangeResizesOpenDialogs) {
+    auto task = numberDialog(m_nav, QStringLiteral("Quantité"), {});
+    settle();
+    QWidget* card = top();
+    QPushButton* seven = top()->findChild<NumericKeypad*>()->keyButton(QStringLiteral("7"));
+    EXPECT_EQ(seven->height(), 56);
+    EXPECT_EQ(card->width(), 340);
+
+    ThemeInputs bigger;
+    bigger.scale = 1.5;
+    bigger.touch = true;
+    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(bigger)));
+    settle();
+    EXPECT_EQ(seven->height(), 96);  // touch key 64 at 1.5
+    EXPECT_EQ(card->width(), 510);
+    EXPECT_LE(card->geometry().bottom(), m_nav->height());
+    m_nav->dismissTop();
     EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
 }
 

@@ -191,6 +191,38 @@ void Navigator::addOverlay(QWidget* overlay) {
     raiseOverlays();
 }
 
+void Navigator::setBottomPanel(QWidget* panel) {
+    if (m_bottomPanel == panel) {
+        return;
+    }
+    if (m_bottomPanel) {
+        m_bottomPanel->removeEventFilter(this);
+        m_bottomPanel->setParent(nullptr);
+    }
+    m_bottomPanel = panel;
+    if (panel != nullptr) {
+        const bool visible = !panel->isHidden();
+        panel->setParent(this);
+        panel->setVisible(visible);
+        panel->installEventFilter(this);
+    }
+    raiseOverlays();
+    layoutBottomPanel();
+}
+
+void Navigator::layoutBottomPanel() {
+    if (!m_bottomPanel || m_bottomPanel->isHidden()) {
+        setBottomInset(0);
+        return;
+    }
+    QWidget* panel = m_bottomPanel;
+    const int wanted = panel->hasHeightForWidth() ? panel->heightForWidth(width()) : panel->sizeHint().height();
+    const int height = std::min(this->height(), std::max(wanted, panel->minimumHeight()));
+    panel->setGeometry(0, this->height() - height, width(), height);
+    panel->raise();
+    setBottomInset(height);
+}
+
 void Navigator::setBottomInset(int pixels) {
     pixels = std::max(0, pixels);
     if (pixels == m_bottomInset) {
@@ -240,6 +272,9 @@ void Navigator::raiseOverlays() {
             overlay->raise();
         }
     }
+    if (m_bottomPanel) {
+        m_bottomPanel->raise();
+    }
 }
 
 void Navigator::focusTop() {
@@ -282,6 +317,10 @@ bool Navigator::isInTop(const QWidget* widget) const {
 
 bool Navigator::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (watched == m_bottomPanel && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::LayoutRequest)) {
+        layoutBottomPanel();
+        return false;
+    }
     if (!watched->isWidgetType() || m_entries.empty()) {
         return false;
     }
@@ -305,6 +344,7 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event) {
 
 void Navigator::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutBottomPanel();
     layoutAll();
 }
 

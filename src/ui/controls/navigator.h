@@ -43,9 +43,13 @@ public:
 
     ToastHost& toasts() { return *m_toasts; }
 
-    // Room for a panel docked at the bottom of the window (the on-screen keyboard). addOverlay parents the panel
-    // to the navigator and keeps it above routes and toasts; the panel places itself and reports the height it
-    // covers with setBottomInset, which moves pages, dialog cards and toasts out of its way.
+    // The panel docked at the bottom of the window (the on-screen keyboard). The navigator parents it, keeps it
+    // above routes and toasts, gives it the full width and the height of its size hint while it is visible, and
+    // moves pages, dialog cards and toasts above it. The panel only shows and hides itself; its input is never
+    // blocked (it belongs to no route). Null removes it (the caller keeps ownership then).
+    void setBottomPanel(QWidget* panel);
+    QWidget* bottomPanel() const { return m_bottomPanel; }
+    // Any other widget to keep above the routes (it places itself); setBottomInset reserves room by hand.
     void addOverlay(QWidget* overlay);
     void setBottomInset(int pixels);
     int bottomInset() const { return m_bottomInset; }
@@ -76,6 +80,7 @@ private:
     void layoutEntry(const Entry& entry);
     void layoutAll();
     void raiseOverlays();
+    void layoutBottomPanel();
     void focusTop();
     bool isBelowTop(const QWidget* widget) const;
     bool isInTop(const QWidget* widget) const;
@@ -83,6 +88,7 @@ private:
     std::vector<Entry> m_entries;
     ToastHost* m_toasts = nullptr;
     std::vector<QPointer<QWidget>> m_overlays;
+    QPointer<QWidget> m_bottomPanel;
     int m_bottomInset = 0;
     bool m_closing = false;
     bool m_destroying = false;

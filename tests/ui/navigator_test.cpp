@@ -12,6 +12,7 @@
 
 #include "core/app_exception.h"
 #include "l10n/s_delegate.h"
+#include "shots.h"
 #include "support/run_task.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
@@ -261,6 +262,7 @@ TEST_F(NavigatorTest, TheBottomPanelPushesRoutesUpAndKeepsItsInput) {
     EXPECT_EQ(panel->geometry().bottom(), m_nav->height() - 1);
     EXPECT_EQ(panel->width(), m_nav->width());
     EXPECT_LE(card->geometry().bottom(), panel->geometry().top());
+    test::saveShot(card, QStringLiteral("text_dialog_above_bottom_panel"));
     EXPECT_EQ(m_nav->routeArea().height(), m_nav->height() - panel->height());
 
     QTest::mouseClick(panel, Qt::LeftButton);
@@ -305,6 +307,7 @@ TEST_F(NavigatorTest, AnArabicDialogIsRightToLeftButItsKeypadReads789) {
     auto* display = top()->findChild<QLabel*>(QStringLiteral("numberDisplay"));
     EXPECT_EQ(display->text(), QStringLiteral("1,5"));
     EXPECT_EQ(display->layoutDirection(), Qt::LeftToRight);
+    test::saveShot(card, QStringLiteral("number_dialog_ar"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
 }

@@ -33,17 +33,8 @@ QCoro::Task<QVariant> openDialog(QWidget* context, DialogCard* card, QWidget* in
     co_return result;
 }
 
-Route* routeOf(const QWidget* card) {
-    Navigator* nav = Navigator::of(card);
-    if (nav == nullptr) {
-        return nullptr;
-    }
-    Route* top = nav->current();
-    return top != nullptr && top->content() == card ? top : nullptr;
-}
-
 void finishCard(const QWidget* card, const QVariant& result) {
-    if (Route* route = routeOf(card)) {
+    if (Route* route = Route::of(card)) {
         route->finish(result);
     }
 }

@@ -164,6 +164,15 @@ Route* Navigator::current() const {
     return m_entries.empty() ? nullptr : m_entries.back().route;
 }
 
+Route* Navigator::routeOf(const QWidget* widget) const {
+    for (const Entry& entry : m_entries) {
+        if (entry.frame == widget || entry.frame->isAncestorOf(widget)) {
+            return entry.route;
+        }
+    }
+    return nullptr;
+}
+
 bool Navigator::dismissTop() {
     Route* top = current();
     if (top == nullptr || top->kind() != Route::Kind::Dialog || !top->dismissible()) {

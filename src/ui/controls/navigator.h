@@ -34,6 +34,8 @@ public:
 
     bool isCurrent(const Route* route) const { return route != nullptr && current() == route; }
     Route* current() const;
+    // The route whose page or dialog holds widget, or null.
+    Route* routeOf(const QWidget* widget) const;
     int depth() const { return static_cast<int>(m_entries.size()); }
 
     // Dismisses the top route when it is a dismissible dialog; true when it did.

@@ -136,13 +136,17 @@ TEST_F(NavigatorTest, NumberDialogTakesKeysUpToItsMaximum) {
     EXPECT_EQ(test::runTask(std::move(task)), std::optional<double>(100.0));
 }
 
-TEST_F(NavigatorTest, NumberDialogReadsAHardwareKeyboard) {
+TEST_F(NavigatorTest, NumberDialogIgnoresTypedKeys) {
+    // A scanner types like a keyboard: its digits and Enter must not fill and accept a quantity.
     auto task = numberDialog(m_nav, QStringLiteral("Prix"), {3.0, std::nullopt, std::nullopt});
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    QTest::keyClicks(focused, QStringLiteral("2,5"));
+    QTest::keyClicks(focused, QStringLiteral("3017620422003"));
     QTest::keyClick(focused, Qt::Key_Return);
-    EXPECT_EQ(test::runTask(std::move(task)), std::optional<double>(2.5));
+    EXPECT_EQ(m_nav->depth(), 2);
+    EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("numberDisplay"))->text(), QStringLiteral("3"));
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
 }
 
 TEST_F(NavigatorTest, TextDialogGivesTheTextAsTyped) {

@@ -196,9 +196,13 @@ TEST_F(NavigatorTest, PagesCoverPagesAndComeBack) {
     EXPECT_TRUE(m_nav->isCurrent(second));
     second->finish(QStringLiteral("done"));
     EXPECT_EQ(test::runTask(std::move(task)).toString(), QStringLiteral("done"));
+    auto* third = new Route(Route::Kind::Page, new QLabel(QStringLiteral("Third")));
+    auto typed = m_nav->pushFor<int>(third);
+    third->finish(42);
+    EXPECT_EQ(test::runTask(std::move(typed)), std::optional<int>(42));
     EXPECT_TRUE(m_nav->isCurrent(m_page));
     EXPECT_TRUE(m_pageButton->isVisible());
-    EXPECT_EQ(current.count(), 2);
+    EXPECT_EQ(current.count(), 4);
 }
 
 TEST_F(NavigatorTest, ANonDismissibleDialogIgnoresEscapeAndScrim) {
@@ -314,6 +318,42 @@ TEST_F(NavigatorTest, AnArabicDialogIsRightToLeftButItsKeypadReads789) {
     test::saveShot(card, QStringLiteral("number_dialog_ar"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+}
+
+// The lock screen's place: above every route, which keeps its state and gets nothing meanwhile.
+TEST_F(NavigatorTest, TheCoverTakesAllInputUntilItHides) {
+    auto* cover = new QWidget();
+    auto* pin = new QLineEdit(cover);
+    cover->hide();
+    m_nav->setCover(cover);
+    auto task = textDialog(m_nav, QStringLiteral("Note"), QStringLiteral("x"));
+    auto* field = inTop<QLineEdit>("textField");
+    Route* dialog = m_nav->current();
+    EXPECT_TRUE(m_nav->hasInput(dialog));
+
+    cover->show();
+    settle();
+    EXPECT_TRUE(m_nav->isCovered());
+    EXPECT_TRUE(m_nav->isCurrent(dialog));
+    EXPECT_FALSE(m_nav->hasInput(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), pin);
+    EXPECT_EQ(cover->geometry(), m_nav->routeArea());
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    QTest::keyClick(pin, Qt::Key_Escape);
+    QTest::mouseClick(inTop<QPushButton>("okButton"), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
+    EXPECT_EQ(m_nav->depth(), 2);
+    field->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), pin);
+    QTest::keyClicks(pin, QStringLiteral("1234"));
+    EXPECT_EQ(pin->text(), QStringLiteral("1234"));
+
+    cover->hide();
+    settle();
+    EXPECT_TRUE(m_nav->hasInput(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<QString>(QStringLiteral("x")));
 }
 
 TEST_F(NavigatorTest, ALiveScaleChangeResizesOpenDialogs) {

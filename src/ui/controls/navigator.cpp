@@ -151,7 +151,7 @@ void Navigator::onFinished(Route* route) {
         }
     }
     if (wasTop) {
-        if (!m_entries.empty() && m_entries.back().savedFocus) {
+        if (!m_entries.empty() && m_entries.back().savedFocus && !isCovered()) {
             m_entries.back().savedFocus->setFocus(Qt::OtherFocusReason);
         } else {
             focusTop();
@@ -219,6 +219,61 @@ void Navigator::setBottomPanel(QWidget* panel) {
     layoutBottomPanel();
 }
 
+void Navigator::setCover(QWidget* cover) {
+    if (m_cover == cover) {
+        return;
+    }
+    if (m_cover) {
+        m_cover->removeEventFilter(this);
+        m_cover->setParent(nullptr);
+    }
+    m_cover = cover;
+    if (cover != nullptr) {
+        const bool visible = !cover->isHidden();
+        cover->setParent(this);
+        cover->setGeometry(routeArea());
+        cover->setVisible(visible);
+        cover->installEventFilter(this);
+        if (visible) {
+            coverShownOrHidden(true);
+        }
+    }
+    raiseOverlays();
+}
+
+void Navigator::coverShownOrHidden(bool shown) {
+    if (shown) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && isInRoutes(focus)) {
+            m_focusBeforeCover = focus;
+        }
+        m_cover->setGeometry(routeArea());
+        raiseOverlays();
+        focusCover();
+    } else if (m_focusBeforeCover && isInTop(m_focusBeforeCover)) {
+        m_focusBeforeCover->setFocus(Qt::OtherFocusReason);
+    } else {
+        focusTop();
+    }
+}
+
+void Navigator::focusCover() {
+    if (QWidget* target = firstFocusable(m_cover)) {
+        target->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_cover->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool Navigator::isInRoutes(const QWidget* widget) const {
+    for (const Entry& entry : m_entries) {
+        if (entry.frame == widget || entry.frame->isAncestorOf(widget)) {
+            return true;
+        }
+    }
+    return m_toasts != nullptr && (m_toasts->bar() == widget || m_toasts->bar()->isAncestorOf(widget));
+}
+
 void Navigator::layoutBottomPanel() {
     if (!m_bottomPanel || m_bottomPanel->isHidden()) {
         setBottomInset(0);
@@ -269,6 +324,9 @@ void Navigator::layoutAll() {
         layoutEntry(entry);
     }
     m_toasts->relayout(m_bottomInset);
+    if (m_cover) {
+        m_cover->setGeometry(routeArea());
+    }
 }
 
 void Navigator::raiseOverlays() {
@@ -281,13 +339,16 @@ void Navigator::raiseOverlays() {
             overlay->raise();
         }
     }
+    if (m_cover) {
+        m_cover->raise();
+    }
     if (m_bottomPanel) {
         m_bottomPanel->raise();
     }
 }
 
 void Navigator::focusTop() {
-    if (m_entries.empty()) {
+    if (m_entries.empty() || isCovered()) {
         return;
     }
     const Entry& top = m_entries.back();
@@ -330,10 +391,24 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event) {
         layoutBottomPanel();
         return false;
     }
-    if (!watched->isWidgetType() || m_entries.empty()) {
+    if (watched == m_cover && (type == QEvent::Show || type == QEvent::Hide)) {
+        coverShownOrHidden(type == QEvent::Show);
+        return false;
+    }
+    if (!watched->isWidgetType()) {
         return false;
     }
     auto* widget = static_cast<QWidget*>(watched);
+    if (isCovered()) {
+        if (type == QEvent::FocusIn && isInRoutes(widget)) {
+            focusCover();
+            return false;
+        }
+        return isInputEvent(type) && isInRoutes(widget);
+    }
+    if (m_entries.empty()) {
+        return false;
+    }
     if (type == QEvent::FocusIn && isBelowTop(widget)) {
         focusTop();
         return false;

@@ -8,6 +8,7 @@
 #include "core/app_exception.h"
 #include "core/db_error.h"
 #include "core/format_error.h"
+#include "core/json_read.h"
 #include "core/json_type_error.h"
 #include "core/pin_cache.h"
 #include "core/spawn.h"
@@ -89,8 +90,7 @@ AppException noPointOfSale() {
 AppController::AppController(AppServices& services, AppContext& context)
     : m_services(services), m_context(context), m_lastActivity(services.clock().nowUtc()) {
     m_heartbeat.setInterval(kHeartbeatMs);
-    QObject::connect(&m_heartbeat, &QTimer::timeout, this,
-                     [this] { spawn(beat(), QStringLiteral("heartbeat"), m_services.logger()); });
+    QObject::connect(&m_heartbeat, &QTimer::timeout, this, [this] { startTask(beat(), QStringLiteral("heartbeat")); });
     m_lockTimer.setInterval(kLockTickMs);
     QObject::connect(&m_lockTimer, &QTimer::timeout, this, [this] { lockTick(); });
 }
@@ -114,6 +114,19 @@ void AppController::publish(const AppState::Changes& changes) {
 void AppController::publishState(AppState next) {
     const AppState previous = std::exchange(m_state, std::move(next));
     emit stateChanged(previous, m_state);
+}
+
+void AppController::startTask(QCoro::Task<void> task, const QString& label) {
+    ++m_running;
+    spawn(tracked(std::move(task)), label, m_services.logger());
+}
+
+QCoro::Task<void> AppController::tracked(QCoro::Task<void> task) {
+    struct Finished {
+        int& running;
+        ~Finished() { --running; }
+    } finished{m_running};
+    co_await std::move(task);
 }
 
 // ---- connection -------------------------------------------------------------------------------------------
@@ -283,9 +296,9 @@ std::vector<Json> AppController::_boundConfigs(const std::vector<Json>& configs,
     std::vector<Json> kept;
     for (const Json& config : configs) {
         const std::optional<int64_t> id = idOf(config);
-        const auto name = config.find("name");
-        const QString text = name == config.end() ? QString() : OdooRpcClient::textForm(*name);
-        if ((boundId && id == boundId) || text.trimmed().toLower() == boundName) {
+        // Odoo's false is an empty name, never the text "false".
+        const QString name = JsonRead::qtext(config, "name");
+        if ((boundId && id == boundId) || name.trimmed().toLower() == boundName) {
             kept.push_back(config);
         }
     }
@@ -534,7 +547,7 @@ void AppController::_setOnline(bool online) {
                                     : QStringLiteral("Server unreachable: offline mode"));
     publish({.online = online});
     if (online) {
-        spawn(flushOrders(), QStringLiteral("flushOrders"), m_services.logger());
+        startTask(flushOrders(), QStringLiteral("flushOrders"));
     }
 }
 
@@ -585,7 +598,7 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
         co_await _loadLocal(configId);
         publish({.busy = false, .error = std::nullopt});
         _startAutoSync();
-        spawn(flushOrders(), QStringLiteral("flushOrders"), m_services.logger());
+        startTask(flushOrders(), QStringLiteral("flushOrders"));
         co_await _afterConfig();
         co_return;
     }
@@ -600,7 +613,7 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
         co_await _loadLocal(configId);
         publish({.busy = false});
         _startAutoSync();
-        spawn(flushOrders(), QStringLiteral("flushOrders"), m_services.logger());
+        startTask(flushOrders(), QStringLiteral("flushOrders"));
         co_await _afterConfig();
         co_return;
     } catch (...) {

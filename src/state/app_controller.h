@@ -62,6 +62,8 @@ public:
     // The module client of the current connection, none when offline since start.
     const std::shared_ptr<CorvelApi>& moduleClient() const { return m_api; }
     bool hasCredentials() const { return m_credentials.has_value(); }
+    // Work the controller started without waiting (heartbeat beats, flushes) that has not ended yet.
+    int runningTasks() const { return m_running; }
 
     // Calls the listener on every new state while context lives; with callNow, once at once with no previous one.
     QMetaObject::Connection listen(QObject* context, Listener listener, bool callNow = false);
@@ -120,6 +122,9 @@ signals:
     void stateChanged(const corvel::AppState& previous, const corvel::AppState& next);
 
 private:
+    // Starts work without waiting for it; an error that escapes is logged as "Unhandled error".
+    void startTask(QCoro::Task<void> task, const QString& label);
+    QCoro::Task<void> tracked(QCoro::Task<void> task);
     void publish(const AppState::Changes& changes);
     void publishState(AppState next);
     std::shared_ptr<OdooRpcClient> _client(const QString& address);
@@ -151,6 +156,7 @@ private:
     bool m_credentialsRefused = false;
     bool m_reloginNoticeShown = false;
     bool m_disposed = false;
+    int m_running = 0;
 
     QTimer m_heartbeat;
     QTimer m_autoSync;

@@ -1,5 +1,7 @@
 #include "support/app/test_app.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QtGlobal>
 
 namespace corvel::test {
@@ -11,11 +13,25 @@ TestApp::TestApp(TestAppOptions options) : m_options(std::move(options)) {
 }
 
 TestApp::~TestApp() {
+    settle();
     m_context.reset();
     m_services.reset();
 }
 
+void TestApp::settle() {
+    if (!m_context || !m_context->hasAppController()) {
+        return;
+    }
+    AppController& controller = m_context->appController();
+    controller.dispose();
+    QDeadlineTimer deadline(10000);
+    while (controller.runningTasks() > 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 void TestApp::build() {
+    settle();
     m_context.reset();
     AppServicesOptions serviceOptions;
     serviceOptions.clock = &clock;

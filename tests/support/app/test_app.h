@@ -14,6 +14,7 @@
 #include "state/settings_controller.h"
 #include "support/app/memory_secret_store.h"
 #include "support/app/pos_fixtures.h"
+#include "support/app/qt_printers.h"
 #include "support/app/scripted_module.h"
 #include "support/app/support_folder.h"
 #include "support/capture_logger.h"
@@ -72,6 +73,10 @@ public:
     MemorySecretStore secrets;
     std::shared_ptr<ScriptedModule> module = std::make_shared<ScriptedModule>();
     std::vector<AppState> states;
+
+    // Disposes of the application controller and lets the work it started end, so nothing runs on after the
+    // objects it uses are gone.
+    void settle();
 
 private:
     void build();

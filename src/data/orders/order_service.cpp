@@ -256,9 +256,12 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
         co_await checkOfflineAllowed(boot, total);
     }
     const int64_t sessionId = request.session.id();
-    const int64_t sequence = request.cart.reservedSequence
-                                 ? *request.cart.reservedSequence
-                                 : co_await m_store.nextSequence(sessionId, request.loginNumber);
+    int64_t sequence = 0;
+    if (request.cart.reservedSequence) {
+        sequence = *request.cart.reservedSequence;
+    } else {
+        sequence = co_await m_store.nextSequence(sessionId, request.loginNumber);
+    }
     const QString reference = QString::fromUtf8("Order ") + receiptRef(sessionId, request.loginNumber, sequence);
     const QString uuid = request.cart.editUuid ? *request.cart.editUuid : newUuid();
     const QDateTime now = m_clock.nowUtc();
@@ -464,8 +467,13 @@ QCoro::Task<void> OrderService::reconcileHeld(PendingOrder& order) {
         throw AppException(ErrorCode::network, QString(), true);
     }
     const bool saleOrder = order.isSaleOrder();
-    Json status = saleOrder ? co_await api->saleOrderStatus(order.configId, order.uuid)
-                            : co_await api->getOrderStatus(order.configId, order.uuid);
+    // Two statements: GCC 12 miscompiles a co_await inside a conditional expression.
+    Json status;
+    if (saleOrder) {
+        status = co_await api->saleOrderStatus(order.configId, order.uuid);
+    } else {
+        status = co_await api->getOrderStatus(order.configId, order.uuid);
+    }
     if (!JsonRead::flag(status, "exists")) {
         co_return;
     }

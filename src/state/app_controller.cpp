@@ -13,6 +13,7 @@
 #include "core/pin_cache.h"
 #include "core/spawn.h"
 #include "data/models/pos_bootstrap.h"
+#include "data/orders/order_service.h"
 #include "data/rpc/odoo_rpc_client.h"
 #include "data/store/local_store.h"
 #include "state/app_context.h"
@@ -693,7 +694,7 @@ QCoro::Task<void> AppController::flushOrders() {
     if (!cfg || !m_state.online()) {
         co_return;
     }
-    const int sent = co_await flushJournal(*cfg);
+    const int64_t sent = co_await flushJournal(*cfg);
     if (sent > 0) {
         m_services.logger().info(QString::number(sent) + QStringLiteral(" pending sales synchronized"));
     }
@@ -870,12 +871,21 @@ QCoro::Task<void> AppController::storeSecret(QString name, QString value) {
     co_await m_services.secretStore().write(std::move(name), std::move(value));
 }
 
-void AppController::attachJournalClient(const std::shared_ptr<CorvelApi>&) {}
-
-QCoro::Task<int> AppController::flushJournal(int64_t) {
-    co_return 0;
+void AppController::attachJournalClient(const std::shared_ptr<CorvelApi>& api) {
+    m_services.orderService().setApi(api);
 }
 
-void AppController::subscribeJournal() {}
+QCoro::Task<int64_t> AppController::flushJournal(int64_t configId) {
+    co_return co_await m_services.orderService().flushPending(configId);
+}
+
+void AppController::subscribeJournal() {
+    QObject::disconnect(m_journalSubscription);
+    m_journalSubscription = QObject::connect(&m_services.orderService(), &OrderService::changes, this, [this] {
+        if (!m_disposed) {
+            startTask(refreshCounts(), QStringLiteral("refreshCounts"));
+        }
+    });
+}
 
 }  // namespace corvel

@@ -134,7 +134,7 @@ private:
     void replaceClient(std::shared_ptr<OdooRpcClient> client);
     // The module client the journal sends with; none takes it back.
     void attachJournalClient(const std::shared_ptr<CorvelApi>& api);
-    QCoro::Task<int> flushJournal(int64_t configId);
+    QCoro::Task<int64_t> flushJournal(int64_t configId);
     void subscribeJournal();
 
     QCoro::Task<std::optional<int64_t>> savedConfigId();

@@ -1,5 +1,6 @@
 #include "state/app_services.h"
 
+#include "data/orders/order_service.h"
 #include "data/rpc/odoo_rpc_client.h"
 
 namespace corvel {
@@ -14,7 +15,8 @@ AppServices::AppServices(QString supportPath, Logger& logger, PrinterService* pr
       m_clock(options.clock ? options.clock : &m_systemClock),
       m_rpcOptions(std::move(options.rpc)),
       m_connectModule(options.connectModule ? std::move(options.connectModule) : ModuleConnector(&CorvelApi::connect)),
-      m_syncService(std::make_unique<SyncService>(store, logger, *m_clock)) {}
+      m_syncService(std::make_unique<SyncService>(store, logger, *m_clock)),
+      m_orderService(std::make_unique<OrderService>(store, logger, *m_clock)) {}
 
 AppServices::~AppServices() = default;
 

@@ -19,6 +19,7 @@
 namespace corvel {
 
 class OdooRpcClient;
+class OrderService;
 class PrinterService;
 
 // Signs in to a server and checks it: CorvelApi::connect in the application, a scripted module in tests.
@@ -54,6 +55,7 @@ public:
     const QString& supportPath() const { return m_supportPath; }
     const DomainPolicy& domainPolicy() const { return m_domainPolicy; }
     SyncService& syncService() const { return *m_syncService; }
+    OrderService& orderService() const { return *m_orderService; }
     const Clock& clock() const { return *m_clock; }
     const RpcClientOptions& rpcOptions() const { return m_rpcOptions; }
 
@@ -72,6 +74,7 @@ private:
     RpcClientOptions m_rpcOptions;
     ModuleConnector m_connectModule;
     std::unique_ptr<SyncService> m_syncService;
+    std::unique_ptr<OrderService> m_orderService;
 };
 
 }  // namespace corvel

@@ -5,7 +5,7 @@
 
 namespace corvel {
 
-AppServices::AppServices(QString supportPath, Logger& logger, PrinterService* printerService, SecretStore& secretStore,
+AppServices::AppServices(QString supportPath, Logger& logger, PrinterService& printerService, SecretStore& secretStore,
                          SqliteStore& store, AppServicesOptions options)
     : m_store(store),
       m_logger(logger),

@@ -41,7 +41,7 @@ struct AppServicesOptions {
 // made here and live as long as the bundle.
 class AppServices {
 public:
-    AppServices(QString supportPath, Logger& logger, PrinterService* printerService, SecretStore& secretStore,
+    AppServices(QString supportPath, Logger& logger, PrinterService& printerService, SecretStore& secretStore,
                 SqliteStore& store, AppServicesOptions options = {});
     ~AppServices();
     AppServices(const AppServices&) = delete;
@@ -50,8 +50,7 @@ public:
     SqliteStore& store() const { return m_store; }
     Logger& logger() const { return m_logger; }
     SecretStore& secretStore() const { return m_secretStore; }
-    // None until the printing service is part of the start-up.
-    PrinterService* printerService() const { return m_printerService; }
+    PrinterService& printerService() const { return m_printerService; }
     const QString& supportPath() const { return m_supportPath; }
     const DomainPolicy& domainPolicy() const { return m_domainPolicy; }
     SyncService& syncService() const { return *m_syncService; }
@@ -66,7 +65,7 @@ private:
     SqliteStore& m_store;
     Logger& m_logger;
     SecretStore& m_secretStore;
-    PrinterService* m_printerService;
+    PrinterService& m_printerService;
     QString m_supportPath;
     DomainPolicy m_domainPolicy;
     SystemClock m_systemClock;

@@ -40,7 +40,7 @@ void TestApp::build() {
     } else {
         serviceOptions.connectModule = module->connector();
     }
-    m_services = std::make_unique<AppServices>(folder.path(), logger, nullptr, secrets, folder.store(),
+    m_services = std::make_unique<AppServices>(folder.path(), logger, printer, secrets, folder.store(),
                                                std::move(serviceOptions));
     m_context = std::make_unique<AppContext>();
     m_context->provideServices(*m_services);

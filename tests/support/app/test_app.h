@@ -7,6 +7,8 @@
 
 #include "core/clock.h"
 #include "data/rpc/rpc_client_options.h"
+#include "printing/fake_printer_backend.h"
+#include "printing/printer_service.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -30,7 +32,8 @@ struct TestAppOptions {
 };
 
 // The application context as a test needs it: a manual clock, a capturing logger, a temporary support folder with
-// a real database, an in-memory secret store and a scripted module client, all wired into AppServices and an
+// a real database, an in-memory secret store, a print queue over scripted printers and a scripted module client,
+// all wired into AppServices and an
 // AppContext. The allowed server domain is "localhost". Every state the application controller publishes is
 // recorded.
 //
@@ -71,6 +74,9 @@ public:
     CaptureLogger logger;
     SupportFolder folder{&clock};
     MemorySecretStore secrets;
+    // The printers the services print on: scripted, every job recorded.
+    FakePrinterBackend printerBackend;
+    PrinterService printer{printerBackend, logger, clock};
     std::shared_ptr<ScriptedModule> module = std::make_shared<ScriptedModule>();
     std::vector<AppState> states;
 

@@ -64,6 +64,7 @@ public:
     bool hasCredentials() const { return m_credentials.has_value(); }
     // Work the controller started without waiting (heartbeat beats, flushes) that has not ended yet.
     int runningTasks() const { return m_running; }
+    bool heartbeatActive() const { return m_heartbeat.isActive(); }
 
     // Calls the listener on every new state while context lives; with callNow, once at once with no previous one.
     QMetaObject::Connection listen(QObject* context, Listener listener, bool callNow = false);

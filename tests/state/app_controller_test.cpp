@@ -492,7 +492,9 @@ TEST_F(AppControllerTest, LogoutForgetsTheSecretAndTheNextStartStaysOffTheServer
     runTask(controller().init());
     ASSERT_EQ(state().phase(), AppPhase::pos);
 
+    EXPECT_TRUE(controller().heartbeatActive());
     runTask(controller().logout());
+    EXPECT_FALSE(controller().heartbeatActive());
     EXPECT_FALSE(secret("conn.secret"));
     EXPECT_EQ(secret("conn.remember_secret"), QStringLiteral("0"));
     EXPECT_EQ(secret("conn.url"), QStringLiteral("https://localhost"));
@@ -530,6 +532,35 @@ TEST_F(AppControllerTest, ABeatThatOutlivesItsConnectionIsDropped) {
     EXPECT_FALSE(state().online());
     EXPECT_EQ(infoLines(QStringLiteral("Server unreachable: offline mode")), 0);
     EXPECT_EQ(state().phase(), AppPhase::connect);
+}
+
+TEST_F(AppControllerTest, InactivityLocksOnlyWhileSelling) {
+    TestAppOptions options;
+    options.settings = AppSettings().copyWith({.sessionTimeoutMinutes = 5});
+    TestApp locking(options);
+    locking.cachePointOfSale();
+    locking.folder.setValue(QStringLiteral("login_number.7"), QStringLiteral("2"));
+    locking.rememberConnection(TestApp::url, TestApp::db, TestApp::user, TestApp::secret, 1);
+    locking.module->fail("connect", unreachable());
+    AppController& c = locking.controller();
+    locking.clock.advanceMs(10 * 60 * 1000);
+    c.lockTick();
+    c.lock();
+    EXPECT_EQ(c.state().phase(), AppPhase::starting) << "nothing locks outside selling";
+    runTask(c.init());
+    ASSERT_EQ(c.state().phase(), AppPhase::pos);
+
+    c.touch();
+    locking.clock.advanceMs((4 * 60 + 59) * 1000);
+    c.lockTick();
+    EXPECT_EQ(c.state().phase(), AppPhase::pos);
+    locking.clock.advanceMs(1000);
+    c.lockTick();
+    EXPECT_EQ(c.state().phase(), AppPhase::locked);
+    c.lockTick();
+    c.lock();
+    EXPECT_EQ(c.state().phase(), AppPhase::locked);
+    EXPECT_EQ(locking.phases().back(), AppPhase::locked);
 }
 
 TEST_F(AppControllerTest, PosBindingIsTrimmedAndRemovedWhenEmpty) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pin_cache.h"
+#include "state/state_watch.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 
@@ -97,7 +98,14 @@ TEST_F(AppControllerTest, InitWithoutARememberedSecretWaitsForTheUser) {
 TEST_F(AppControllerTest, ARememberedConnectionSelectsTheOnlyEnabledPointOfSale) {
     offerOnePointOfSale();
     app.rememberConnection();
+    QObject watcher;
+    std::vector<AppPhase> phaseChanges;
+    watchPart(
+        controller(), &watcher, [](const AppState& s) { return s.phase(); },
+        [&](AppPhase phase) { phaseChanges.push_back(phase); });
     runTask(controller().init());
+    EXPECT_GT(app.states.size(), phaseChanges.size()) << "every state is published, the phase watch sees changes";
+    EXPECT_EQ(phaseChanges, app.phases());
 
     EXPECT_EQ(app.phases(), (std::vector<AppPhase>{AppPhase::connect, AppPhase::selectConfig, AppPhase::pos}));
     EXPECT_TRUE(state().online());

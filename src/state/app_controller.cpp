@@ -78,6 +78,23 @@ QString loginNumberKey(int64_t sessionId) {
     return QStringLiteral("login_number.") + QString::number(sessionId);
 }
 
+// One question to a server through a client of its own, closed whatever the answer.
+template <typename T, typename Ask>
+QCoro::Task<T> askOnce(std::shared_ptr<OdooRpcClient> client, Ask ask) {
+    std::exception_ptr failure;
+    std::optional<T> answer;
+    try {
+        answer = co_await ask(*client);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    client->close();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(*answer);
+}
+
 QString noticeKey(const char* name) {
     return QString::fromLatin1(name);
 }
@@ -445,35 +462,13 @@ QCoro::Task<void> AppController::setPosBinding(QString binding) {
 }
 
 QCoro::Task<Json> AppController::testConnection(QString address) {
-    const std::shared_ptr<OdooRpcClient> client = _client(address);
-    std::exception_ptr failure;
-    Json version;
-    try {
-        version = co_await client->version();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    client->close();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    co_return version;
+    // Awaited here, so that a refused address fails the task rather than the call.
+    co_return co_await askOnce<Json>(_client(address), [](OdooRpcClient& client) { return client.version(); });
 }
 
 QCoro::Task<QStringList> AppController::listDatabases(QString address) {
-    const std::shared_ptr<OdooRpcClient> client = _client(address);
-    std::exception_ptr failure;
-    QStringList names;
-    try {
-        names = co_await client->listDatabases();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    client->close();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    co_return names;
+    co_return co_await askOnce<QStringList>(_client(address),
+                                            [](OdooRpcClient& client) { return client.listDatabases(); });
 }
 
 void AppController::_startHeartbeat() {

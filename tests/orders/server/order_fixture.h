@@ -17,11 +17,7 @@
 #include "fake_odoo_fixture.h"
 #include "rpc/rpc_test_support.h"
 #include "store/store_fixture.h"
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
+#include "support/qt_printers.h"
 
 namespace corvel::test {
 

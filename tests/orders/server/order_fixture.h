@@ -17,7 +17,11 @@
 #include "fake_odoo_fixture.h"
 #include "rpc/rpc_test_support.h"
 #include "store/store_fixture.h"
-#include "support/qt_printers.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace corvel::test {
 

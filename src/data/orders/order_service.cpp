@@ -547,4 +547,16 @@ QCoro::Task<PendingOrder> OrderService::withdrawForCorrection(QString uuid) {
     co_return order;
 }
 
+QCoro::Task<void> OrderService::restoreWithdrawn(PendingOrder previous) {
+    UuidGuard guard = co_await hold(previous.uuid);
+    const auto current = co_await m_store.getOrder(previous.uuid);
+    if (!current || current->status != kCancelled || current->lastErrorCode != QString::fromUtf8("REOPENED")) {
+        co_return;
+    }
+    co_await save(previous);
+    emitChange();
+    m_logger.warning(QString::fromUtf8("Sale ") + previous.reference +
+                     QString::fromUtf8(" put back after a failed reopen"));
+}
+
 }  // namespace corvel

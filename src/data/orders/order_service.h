@@ -80,10 +80,10 @@ public:
     QCoro::Task<bool> cancelIfAbsent(QString uuid);
     // Cancels a pending or conflicting order so that it can be corrected and sold again under a new uuid.
     QCoro::Task<PendingOrder> withdrawForCorrection(QString uuid);
+    // Puts back a withdrawn order as it was before the withdrawal, when the sale could not be reopened in the cart:
+    // a sale is never left neither queued nor in the cart. Does nothing unless the row is still withdrawn.
+    QCoro::Task<void> restoreWithdrawn(PendingOrder previous);
 
-    // One submission of a journaled order: attempts counted, the row saved with its outcome, one change event.
-    // The caller must hold the order's uuid (see UuidGuard in the source).
-    QCoro::Task<Json> _submit(PendingOrder& order);
     // The server's receipt with the till's card data on the payments that lack it.
     static ReceiptData _withLocalCards(ReceiptData receipt, const std::vector<PaymentLine>& payments);
 
@@ -94,6 +94,9 @@ signals:
 private:
     class UuidGuard;
 
+    // One submission of a journaled order: attempts counted, the row saved with its outcome, one change event.
+    // The caller holds the order's uuid.
+    QCoro::Task<Json> _submit(PendingOrder& order);
     QCoro::Task<UuidGuard> hold(QString uuid);
     QCoro::Task<PendingOrder> readOrder(const QString& uuid);
     QCoro::Task<void> save(const PendingOrder& order);

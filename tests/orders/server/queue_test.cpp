@@ -242,6 +242,17 @@ TEST_F(QueueTest, WithdrawForCorrection) {
     EXPECT_TRUE(withdrawn.syncedAt);
     EXPECT_EQ(row(pending).status, "cancelled");
     EXPECT_EQ(failureOf(m_service->withdrawForCorrection(pending)).code(), "ORDER_ALREADY_RECORDED");
+    // The cart could not take the sale back: it returns to the queue as it was, and goes out.
+    PendingOrder before = withdrawn;
+    before.status = "pending";
+    before.lastErrorCode.reset();
+    before.lastError.reset();
+    before.syncedAt.reset();
+    runTask(m_service->restoreWithdrawn(before));
+    EXPECT_EQ(row(pending).status, "pending");
+    EXPECT_EQ(runTask(m_service->flushPending(1)), 1);
+    runTask(m_service->restoreWithdrawn(before));  // no longer withdrawn: left alone
+    EXPECT_EQ(row(pending).status, "synced");
 
     // Offline: a pending sale must be checked with the server first; a refused one can go.
     const QString stillPending = sell(m_till->sale(1, 3), false).order.uuid;

@@ -1,4 +1,6 @@
+#include <QDeadlineTimer>
 #include <QPromise>
+#include <QThread>
 #include <stdexcept>
 
 #include "core/uuid.h"

@@ -31,10 +31,8 @@ std::string productPageText() {
     for (const auto& product : data.products()) {
         records.push_back(fake::FakeDataSet::productRecord(product));
     }
-    const Json page{{"records", std::move(records)},
-                    {"total", 5000},
-                    {"next_offset", 500},
-                    {"server_time", "2026-03-01 09:30:00"}};
+    const Json page{
+        {"records", std::move(records)}, {"total", 5000}, {"next_offset", 500}, {"server_time", "2026-03-01 09:30:00"}};
     return page.dump();
 }
 
@@ -76,15 +74,25 @@ nlohmann::ordered_json orderedWideObject() {
     return value;
 }
 
-void BM_ParseWideObject(benchmark::State& state) { parseText<Json>(state, wideObject()); }
-void BM_DumpWideObject(benchmark::State& state) { dumpValue(state, Json::parse(wideObject())); }
-void BM_ParseProductPage(benchmark::State& state) { parseText<Json>(state, productPage()); }
-void BM_DumpProductPage(benchmark::State& state) { dumpValue(state, Json::parse(productPage())); }
+void BM_ParseWideObject(benchmark::State& state) {
+    parseText<Json>(state, wideObject());
+}
+void BM_DumpWideObject(benchmark::State& state) {
+    dumpValue(state, Json::parse(wideObject()));
+}
+void BM_ParseProductPage(benchmark::State& state) {
+    parseText<Json>(state, productPage());
+}
+void BM_DumpProductPage(benchmark::State& state) {
+    dumpValue(state, Json::parse(productPage()));
+}
 
 void BM_OrderedJson_ParseWideObject(benchmark::State& state) {
     parseText<nlohmann::ordered_json>(state, wideObject());
 }
-void BM_OrderedJson_DumpWideObject(benchmark::State& state) { dumpValue(state, orderedWideObject()); }
+void BM_OrderedJson_DumpWideObject(benchmark::State& state) {
+    dumpValue(state, orderedWideObject());
+}
 void BM_OrderedJson_ParseProductPage(benchmark::State& state) {
     parseText<nlohmann::ordered_json>(state, productPage());
 }

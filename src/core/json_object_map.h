@@ -122,11 +122,10 @@ public:
 private:
     // Names of another type than Key (string_view, literals) are looked up without making a Key.
     template <class KeyType>
-    static constexpr bool usableKey = !std::is_same_v<std::remove_cvref_t<KeyType>, Key> &&
-                                      std::is_convertible_v<const KeyType&, std::string_view>;
+    static constexpr bool usableKey =
+        !std::is_same_v<std::remove_cvref_t<KeyType>, Key> && std::is_convertible_v<const KeyType&, std::string_view>;
 
 public:
-
     // Below this many members a linear search is faster than hashing.
     static constexpr size_type kIndexFrom = 8;
 
@@ -217,7 +216,9 @@ public:
         return eraseKey(key);
     }
 
-    std::pair<iterator, bool> insert(value_type&& value) { return add(std::move(value.first), std::move(value.second)); }
+    std::pair<iterator, bool> insert(value_type&& value) {
+        return add(std::move(value.first), std::move(value.second));
+    }
     std::pair<iterator, bool> insert(const value_type& value) { return add(value.first, T(value.second)); }
     template <class InputIt,
               std::enable_if_t<std::is_convertible_v<typename std::iterator_traits<InputIt>::iterator_category,

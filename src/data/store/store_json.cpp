@@ -1,8 +1,8 @@
 #include "data/store/store_json.h"
 
 #include "core/format_error.h"
-#include "core/json_type_error.h"
 #include "core/json_text.h"
+#include "core/json_type_error.h"
 
 namespace corvel {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <string_view>
@@ -56,11 +58,17 @@ public:
 
 private:
     static const std::array<uint64_t, 2>& processKey() {
-        static const std::array<uint64_t, 2> key = [] {
-            std::random_device source;
+        static const std::array<uint64_t, 2> key = []() noexcept {
             std::array<uint64_t, 2> drawn{};
-            for (auto& half : drawn) {
-                half = (static_cast<uint64_t>(source()) << 32) ^ source();
+            try {
+                std::random_device source;
+                for (auto& half : drawn) {
+                    half = (static_cast<uint64_t>(source()) << 32) ^ source();
+                }
+            } catch (...) {
+                // No entropy source: the clock still keeps the key from being known in advance.
+                drawn[0] = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+                drawn[1] = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
             }
             return drawn;
         }();
@@ -297,13 +305,19 @@ private:
         return 1;
     }
 
-    // Sized for at most one member in two slots, so probes stay short and growth is amortised.
-    void rebuildIndex() {
+    // Sized for at most one member in two slots, so probes stay short and growth is amortised. Without memory for
+    // a new index the object drops its index and searches linearly: slower, never wrong.
+    void rebuildIndex() noexcept {
+        m_slots.clear();
         if (m_items.size() < kIndexFrom) {
+            return;
+        }
+        try {
+            m_slots.assign(std::bit_ceil(m_items.size() * 4), 0);
+        } catch (const std::bad_alloc&) {
             m_slots.clear();
             return;
         }
-        m_slots.assign(std::bit_ceil(m_items.size() * 4), 0);
         for (size_type i = 0; i < m_items.size(); ++i) {
             place(i);
         }

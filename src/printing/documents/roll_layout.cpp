@@ -34,7 +34,7 @@ void RollLayout::addLines(std::vector<ElementPtr>& out) const {
     for (const ReceiptLine& line : m_receipt.lines) {
         out.push_back(m_b.pdfText(productText(line), m_b.s(m_tpl)));
         QString label = QStringLiteral("  ") + m_parts.qty(line.qty);
-        if (!line.uom.isEmpty() && line.uom != QLatin1String("Units") && line.uom != QLatin1String("Unités")) {
+        if (!line.uom.isEmpty() && line.uom != QLatin1String("Units") && line.uom != QStringLiteral("Unités")) {
             label += QLatin1Char(' ') + line.uom;
         }
         if (m_tpl.showUnitPrice) {

@@ -14,7 +14,7 @@ namespace {
 
 QPageSize wholePointSize(QSizeF size) {
     return QPageSize(QSize(std::max(1, static_cast<int>(std::lround(size.width()))),
-                           std::max(1, static_cast<int>(std::ceil(size.height() - 0.01)))),
+                           std::max(1, static_cast<int>(std::lround(size.height())))),
                      QString(), QPageSize::ExactMatch);
 }
 

@@ -17,6 +17,10 @@ public:
     double naturalWidth() const override;
     void paint(QPainter& painter, const QRectF& box) const override;
 
+    const std::vector<ElementPtr>& runs() const { return m_runs; }
+    double gap() const { return m_gap; }
+    Qt::Alignment alignment() const { return m_align; }
+
 private:
     struct Line {
         std::vector<size_t> runs;

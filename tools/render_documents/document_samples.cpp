@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "data/orders/local_session_report.h"
+#include "data/store/pending_order.h"
+
 namespace corvel {
 
 namespace {
@@ -24,7 +27,7 @@ struct ProductSample {
 };
 
 const ProductSample kProducts[] = {
-    {"Eau minérale 1,5 L", "EAU15", "6111234567890", 6},
+    {"Eau minérale 1,5 L", "EAU15", "6111234567895", 6},
     {"زيت الزيتون Atlas 1 L", "HUI1", "6111111111116", 79.9},
     {"Café moulu 250 g", "CAF250", "40123455", 45.5},
     {"Thé vert à la menthe", "THE100", "036000291452", 18},
@@ -197,6 +200,45 @@ Json DocumentSamples::sessionReport(bool closed) {
         r["state"] = "opened";
     }
     return r;
+}
+
+Json DocumentSamples::localSessionReport(bool details) {
+    const PosBootstrap shop = bootstrap();
+    const SessionInfo session(Json{{"id", 42},
+                                   {"name", "Caisse 1/00042"},
+                                   {"start_at", "2026-12-14 07:30:00"},
+                                   {"cash_register_balance_start", 500},
+                                   {"user_name", "Salma Benali"}});
+    QList<PendingOrder> rows;
+    auto add = [&](ReceiptData r, const char* status) {
+        PendingOrder o;
+        o.uuid = QStringLiteral("sample-%1").arg(rows.size() + 1);
+        o.configId = 3;
+        o.sessionId = 42;
+        o.createdAt = r.date;
+        o.status = QString::fromLatin1(status);
+        o.total = r.total;
+        o.reference = r.reference;
+        o.receipt = r.toJson();
+        rows.push_back(o);
+    };
+    add(sale(5, false), PendingOrder::kPending);
+    add(cardSale(), PendingOrder::kPending);
+    ReceiptData refund = sale(2, false);
+    for (ReceiptLine& l : refund.lines) {
+        l.qty = -l.qty;
+        l.subtotal = -l.subtotal;
+        l.subtotalIncl = -l.subtotalIncl;
+    }
+    refund.total = -refund.total;
+    refund.untaxed = -refund.untaxed;
+    refund.tax = -refund.tax;
+    refund.payments = {ReceiptPayment{QStringLiteral("Espèces"), refund.total, std::nullopt}};
+    refund.paid = refund.total;
+    refund.change = 0;
+    add(refund, PendingOrder::kPending);
+    return buildLocalSessionReport(shop, details, rows, session, QStringLiteral("Salma Benali"),
+                                   QDateTime(QDate(2026, 12, 14), QTime(17, 0), Qt::UTC));
 }
 
 std::vector<LabelItem> DocumentSamples::labelItems(int count) {

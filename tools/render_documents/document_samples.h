@@ -27,6 +27,9 @@ public:
     static ProductImages productImages(const ReceiptData& receipt);
 
     static Json sessionReport(bool closed);
+    // The X report the workstation computes from its own journal when the server cannot be reached: sales of
+    // the sample shop, a refund and a sale not yet sent.
+    static Json localSessionReport(bool details);
     static std::vector<LabelItem> labelItems(int count);
 };
 

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
              slips.buildCardSlipNow(card, card.payments.front(), roll, company, true, std::nullopt));
 
         save(dir, QStringLiteral("report_x") + suffix,
-             builder().buildSessionReportNow(DocumentSamples::sessionReport(false), roll, company));
+             builder().buildSessionReportNow(DocumentSamples::localSessionReport(true), roll, company));
         save(dir, QStringLiteral("report_z") + suffix,
              builder().buildSessionReportNow(DocumentSamples::sessionReport(true), roll, company));
 
@@ -94,7 +94,6 @@ int main(int argc, char** argv) {
         sheet.paper = LabelSettings::paperSheet;
         sheet.border = true;
         sheet.showDate = true;
-        sheet.showCompany = true;
         LabelPdfBuilder labels(fonts, bootstrap.currency(), lang, company.name);
         save(dir, QStringLiteral("labels_sheet") + suffix,
              labels.buildNow(DocumentSamples::labelItems(45), sheet, QDateTime::currentDateTime()));

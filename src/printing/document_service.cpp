@@ -8,6 +8,7 @@
 #include "data/models/pos_bootstrap.h"
 #include "data/store/sqlite_store.h"
 #include "printing/documents/pdf_document_builder.h"
+#include "printing/printer_service.h"
 
 namespace corvel {
 
@@ -105,6 +106,68 @@ QCoro::Task<QByteArray> DocumentService::renderSessionReport(Json report, const 
     const PdfFontData fonts = loadFonts();
     PdfDocumentBuilder builder(showTaxes, fonts, std::move(translate), std::move(language));
     co_return co_await builder.buildSessionReport(report, tpl, company(bootstrap));
+}
+
+QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QString docType,
+                                                         const PosBootstrap& bootstrap, QString language,
+                                                         bool showTaxes, Translate translate) {
+    const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), docType);
+    const QByteArray pdf =
+        co_await render(receipt, tpl, bootstrap, std::move(language), showTaxes, std::move(translate));
+    const QString label = receipt.reference + QStringLiteral(" (") + docType + QLatin1Char(')');
+    co_return co_await m_printer.submitPdf(pdf, tpl, label);
+}
+
+QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, const PosBootstrap& bootstrap,
+                                                          QString language, Translate translate) {
+    const std::vector<ReceiptPayment> cards = receipt.cardPayments();
+    if (cards.empty()) {
+        co_return PrintOutcome::printed;
+    }
+    const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), PrintTemplate::thermal);
+    PdfDocumentBuilder builder(true, loadFonts(), std::move(translate), std::move(language));
+    const DocumentCompany block = company(bootstrap);
+    bool queued = false;
+    for (const ReceiptPayment& payment : cards) {
+        const PaymentMethodInfo* method = nullptr;
+        bool ok = false;
+        const qlonglong id = payment.cardValue(QStringLiteral("payment_method_id")).toLongLong(&ok);
+        for (const PaymentMethodInfo& m : bootstrap.paymentMethods()) {
+            if (ok && m.id() == id) {
+                method = &m;
+                break;
+            }
+        }
+        if (!method) {
+            for (const PaymentMethodInfo& m : bootstrap.paymentMethods()) {
+                if (m.name() == payment.name && m.isTerminal()) {
+                    method = &m;
+                    break;
+                }
+            }
+        }
+        const std::optional<QByteArray> logo = method ? method->terminalLogo() : std::nullopt;
+        for (const bool merchant : {false, true}) {
+            const QByteArray pdf = co_await builder.buildCardSlip(receipt, payment, tpl, block, merchant, logo);
+            const QString label = receipt.reference + QStringLiteral(" (") +
+                                  (merchant ? QStringLiteral("card merchant") : QStringLiteral("card customer")) +
+                                  QLatin1Char(')');
+            queued = (co_await m_printer.submitPdf(pdf, tpl, label, 1)) == PrintOutcome::queued || queued;
+        }
+    }
+    co_return queued ? PrintOutcome::queued : PrintOutcome::printed;
+}
+
+QCoro::Task<PrintOutcome> DocumentService::printSessionReport(Json report, const PosBootstrap& bootstrap,
+                                                              QString language, bool showTaxes, Translate translate) {
+    const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), PrintTemplate::thermal);
+    const QByteArray pdf =
+        co_await renderSessionReport(report, bootstrap, std::move(language), showTaxes, std::move(translate));
+    QString name;
+    if (auto it = report.find("session_name"); it != report.end() && it->is_string()) {
+        name = QString::fromStdString(it->get<std::string>());
+    }
+    co_return co_await m_printer.submitPdf(pdf, tpl, name + QStringLiteral(" (report)"), 1);
 }
 
 ReceiptData DocumentService::sample(const PosBootstrap& bootstrap) {

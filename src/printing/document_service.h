@@ -9,12 +9,14 @@
 #include "l10n/s.h"
 #include "printing/documents/document_company.h"
 #include "printing/documents/pdf_font_data.h"
+#include "printing/print_outcome.h"
 #include "printing/print_template.h"
 #include "printing/records/receipt_data.h"
 
 namespace corvel {
 
 class PosBootstrap;
+class PrinterService;
 class SqliteStore;
 
 // The screens' front door to documents: templates of a point of sale, the document fonts, the company block,
@@ -22,7 +24,7 @@ class SqliteStore;
 // it is needed and drop it.
 class DocumentService {
 public:
-    explicit DocumentService(SqliteStore& store) : m_store(store) {}
+    DocumentService(SqliteStore& store, PrinterService& printer) : m_store(store), m_printer(printer) {}
 
     QCoro::Task<PrintTemplate> templateFor(int64_t configId, QString docType);
     QCoro::Task<void> saveTemplate(int64_t configId, PrintTemplate tpl);
@@ -39,10 +41,20 @@ public:
     QCoro::Task<QByteArray> renderSessionReport(Json report, const PosBootstrap& bootstrap, QString language,
                                                 bool showTaxes, Translate translate);
 
+    // Render and queue: the document with its type's template and copies; each card payment's customer and
+    // merchant slips (one copy each); a session report (one copy).
+    QCoro::Task<PrintOutcome> printDocument(ReceiptData receipt, QString docType, const PosBootstrap& bootstrap,
+                                            QString language, bool showTaxes, Translate translate);
+    QCoro::Task<PrintOutcome> printCardSlips(ReceiptData receipt, const PosBootstrap& bootstrap, QString language,
+                                             Translate translate);
+    QCoro::Task<PrintOutcome> printSessionReport(Json report, const PosBootstrap& bootstrap, QString language,
+                                                 bool showTaxes, Translate translate);
+
     static ReceiptData sample(const PosBootstrap& bootstrap);
 
 private:
     SqliteStore& m_store;
+    PrinterService& m_printer;
 };
 
 }  // namespace corvel

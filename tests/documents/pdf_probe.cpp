@@ -128,6 +128,13 @@ const PdfProbe::Word* PdfProbe::find(const QString& word, int page) const {
     return nullptr;
 }
 
+int PdfProbe::imageCount() const {
+    // pdfimages lists one line per image after two header lines.
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), m_path})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return static_cast<int>(std::max<qsizetype>(0, lines.size() - 2));
+}
+
 QStringList PdfProbe::barcodes(int page, int dpi) const {
     const QString prefix = m_dir.filePath(QStringLiteral("page"));
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),

@@ -27,6 +27,7 @@ public:
     const Word* find(const QString& word, int page = 1) const;
     // Every barcode zbarimg decodes from the page rendered at dpi, as "TYPE:data".
     QStringList barcodes(int page = 1, int dpi = 300) const;
+    int imageCount() const;
     QString path() const { return m_path; }
 
 private:

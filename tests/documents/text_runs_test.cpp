@@ -58,7 +58,7 @@ TEST(TextRuns, ScriptsAreCutIntoRunsOfOneDirection) {
         {"fr", "حليب 2 - Lait 33cl", {{"حليب 2 -", true, kArabic}, {"Lait 33cl", false, kLatin}}, Qt::AlignLeft},
         // A neutral first word is Latin in a French document, Arabic in an Arabic one.
         {"fr", "2 قهوة Café", {{"2", false, kLatin}, {"قهوة", true, kArabic}, {"Café", false, kLatin}}, Qt::AlignLeft},
-        {"ar", "2 قهوة Café", {{"2 قهوة", true, kArabic}, {"Café", false, kArabic}}, Qt::AlignRight},
+        {"ar", "2 قهوة Café", {{"2 قهوة", true, kArabic}, {"Café", false, kLatin}}, Qt::AlignRight},
         // Blanks in a row count as one.
         {"en",
          "Tea    شاي   box",
@@ -67,8 +67,8 @@ TEST(TextRuns, ScriptsAreCutIntoRunsOfOneDirection) {
         // Arabic with digits but no Latin letter, or with a line break: one right-to-left text in the Arabic font.
         {"fr", "سكر 2 كغ", {{"سكر 2 كغ", true, kArabic}}, Qt::AlignLeft},
         {"en", "قهوة\nCoffee", {{"قهوة" + QString(QChar::LineSeparator) + "Coffee", true, kArabic}}, Qt::AlignLeft},
-        // Latin text in an Arabic document: left to right, aligned right, in the document's base font.
-        {"ar", "Total 12,00", {{"Total 12,00", false, kArabic}}, Qt::AlignRight},
+        // Latin text in an Arabic document: left to right, aligned right, the Latin font first.
+        {"ar", "Total 12,00", {{"Total 12,00", false, kLatin}}, Qt::AlignRight},
         {"fr", "Total 12,00", {{"Total 12,00", false, kLatin}}, Qt::AlignLeft},
     };
     for (const Case& c : cases) {
@@ -99,10 +99,9 @@ TEST(TextRuns, RunsAndAlignmentOnThePage) {
     const auto ar = builder("ar");
     const auto fr = builder("fr");
     const std::vector<ElementPtr> lines{
-        ar.pdfText("زيت Atlas", ar.style(10)),
-        fr.pdfText("زيت Atlas", fr.style(10)),
-        ar.pdfText("Total", ar.style(10)),
-        ar.pdfText("الهاتف: +212 522 00 00 00", ar.style(10)),
+        ar.pdfText("زيت Atlas", ar.style(10)),    fr.pdfText("زيت Atlas", fr.style(10)),
+        ar.pdfText("Total", ar.style(10)),        ar.pdfText("الهاتف: +212 522 00 00 00", ar.style(10)),
+        ar.pdfText("سكر\n-10,00%", ar.style(10)),
     };
     const double width = 300;
     test::PdfProbe pdf(PagePlan::roll(width, {10, 10, 10, 10}, std::make_shared<ColumnBox>(lines)).write("t", "a"));
@@ -132,6 +131,7 @@ TEST(TextRuns, RunsAndAlignmentOnThePage) {
     const auto* next = pdf.find("522");
     ASSERT_TRUE(plus && next);
     EXPECT_LT(plus->xMax, next->xMin);
+    EXPECT_TRUE(pdf.find("-10,00%")) << "the sign stays before the number";
     EXPECT_EQ(pdf.embeddedFonts(), (QStringList{"NotoSans-Regular", "NotoSansArabic-Regular"}));
 }
 

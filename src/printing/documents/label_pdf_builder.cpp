@@ -92,7 +92,7 @@ ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSetti
     }
     std::vector<ElementPtr> parts{symbol};
     if (settings.showBarcodeText) {
-        TextStyle style = m_builder.style(settings.barcodeTextSize);
+        TextStyle style = m_builder.latinStyle(m_builder.style(settings.barcodeTextSize));
         style.letterSpacing = 0.5;
         parts.push_back(std::make_shared<Spacer>(0.4 * kMm));
         parts.push_back(std::make_shared<TextBlock>(item.barcode, style, Qt::AlignHCenter));
@@ -115,8 +115,8 @@ ElementPtr LabelPdfBuilder::priceBlock(const LabelItem& item, const LabelSetting
             amount = amount.left(at);
         }
     }
-    const TextStyle big = m_builder.style(size, true);
-    TextStyle half = m_builder.style(size / 2, true);
+    const TextStyle big = m_builder.latinStyle(m_builder.style(size, true));
+    const TextStyle half = m_builder.latinStyle(m_builder.style(size / 2, true));
     const bool arabicSide =
         PdfDocumentBuilder::hasArabic(m_currency.symbol) || PdfDocumentBuilder::hasArabic(item.uomName);
     const TextStyle side = arabicSide ? m_builder.arabicStyle(half) : half;
@@ -153,7 +153,8 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
     const double innerHeight = std::max(h - 2 * padding, 10.0);
     const bool showsPrice = settings.format != LabelSettings::formatBarcode && settings.showPrice;
     const bool showsBarcode = settings.showBarcode && !item.barcode.isEmpty();
-    const TextStyle small = m_builder.style(std::min(std::max(settings.barcodeTextSize, 4.0), 0.12 * innerHeight));
+    const TextStyle small =
+        m_builder.latinStyle(m_builder.style(std::min(std::max(settings.barcodeTextSize, 4.0), 0.12 * innerHeight)));
 
     std::vector<FillColumn::Item> items;
     if (settings.showCompany && !m_companyName.isEmpty()) {

@@ -134,6 +134,7 @@ ElementPtr PageLayout::lineTable() const {
     }
     rows.push_back(std::move(head));
     const TextStyle body = m_b.s(m_tpl);
+    const TextStyle amount = body.unwrapped();
     for (const ReceiptLine& line : m_receipt.lines) {
         TableRow row;
         if (images) {
@@ -154,16 +155,16 @@ ElementPtr PageLayout::lineTable() const {
         row.cells.push_back(m_b.pdfText(product, body, Qt::AlignLeft));
         row.cells.push_back(m_b.pdfText(m_parts.qty(line.qty) + QLatin1Char(' ') + line.uom, body, Qt::AlignRight));
         if (m_tpl.showUnitPrice) {
-            row.cells.push_back(m_b.pdfText(m_parts.plain(m_receipt, m_parts.unitPrice(line)), body, Qt::AlignRight));
+            row.cells.push_back(m_b.pdfText(m_parts.plain(m_receipt, m_parts.unitPrice(line)), amount, Qt::AlignRight));
         }
         if (m_tpl.showDiscountColumn) {
             const QString d = line.discount > 0 ? m_parts.percent(line.discount) + QLatin1Char('%') : QString();
-            row.cells.push_back(m_b.pdfText(d, body, Qt::AlignRight));
+            row.cells.push_back(m_b.pdfText(d, amount, Qt::AlignRight));
         }
         if (taxes) {
             row.cells.push_back(m_b.pdfText(line.taxLabels.join(QStringLiteral(", ")), body, Qt::AlignLeft));
         }
-        row.cells.push_back(m_b.pdfText(m_parts.plain(m_receipt, line.subtotalIncl), body, Qt::AlignRight));
+        row.cells.push_back(m_b.pdfText(m_parts.plain(m_receipt, line.subtotalIncl), amount, Qt::AlignRight));
         rows.push_back(std::move(row));
     }
     TableStyle style;

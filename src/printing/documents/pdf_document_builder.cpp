@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "core/app_exception.h"
 #include "core/fmt.h"
@@ -28,16 +29,18 @@ bool isLatinLetter(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= 0x00C0 && c <= 0x024F);
 }
 
-// In right-to-left text a number written in groups ("+212 522 00 00 00", "14/12/2026 17:25") would have its
-// groups reordered from right to left; a left-to-right isolate keeps each such number in reading order.
+// In right-to-left text a number with signs or groups ("+212 522 00 00 00", "14/12/2026 17:25", "-10,00%") would
+// come out with its sign on the wrong side or its groups reordered; a left-to-right isolate keeps it as written.
 QString isolateNumbers(const QString& text) {
-    static const QRegularExpression grouped(QStringLiteral("\\+?\\d[\\d./:,\\-]*(?: [\\d./:,\\-]*\\d)+"));
+    static const QRegularExpression number(QStringLiteral("[+\\-]?\\d[\\d./:,\\-]*(?: [\\d./:,\\-]*\\d)*%?"));
     QString out;
     qsizetype last = 0;
-    for (auto it = grouped.globalMatch(text); it.hasNext();) {
+    for (auto it = number.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
+        const QString found = m.captured();
+        const bool plain = std::all_of(found.begin(), found.end(), [](QChar c) { return c.isDigit(); });
         out += text.mid(last, m.capturedStart() - last);
-        out += QChar(0x2066) + m.captured() + QChar(0x2069);
+        out += plain ? found : QChar(0x2066) + found + QChar(0x2069);
         last = m.capturedEnd();
     }
     out += text.mid(last);
@@ -92,6 +95,15 @@ TextStyle PdfDocumentBuilder::arabicStyle(const TextStyle& style) const {
         arabic.families << m_theme->latin;
     }
     return arabic;
+}
+
+TextStyle PdfDocumentBuilder::latinStyle(const TextStyle& style) const {
+    if (!m_theme) {
+        return style;
+    }
+    TextStyle latin = style;
+    latin.families = QStringList{m_theme->latin, m_theme->arabic};
+    return latin;
 }
 
 TextStyle PdfDocumentBuilder::style(double size, bool bold) const {
@@ -160,7 +172,8 @@ ElementPtr PdfDocumentBuilder::pdfText(const QString& text, const TextStyle& sty
                 elements.push_back(
                     std::make_shared<TextBlock>(isolateNumbers(words), arabic, Qt::AlignRight, Qt::RightToLeft));
             } else {
-                elements.push_back(std::make_shared<TextBlock>(words, style, Qt::AlignLeft, Qt::LeftToRight));
+                elements.push_back(
+                    std::make_shared<TextBlock>(words, latinStyle(style), Qt::AlignLeft, Qt::LeftToRight));
             }
         }
         const double gap = 0.3 * (style.size > 0 ? style.size : 9);
@@ -170,10 +183,8 @@ ElementPtr PdfDocumentBuilder::pdfText(const QString& text, const TextStyle& sty
         return std::make_shared<TextBlock>(isolateNumbers(text), arabic, align.value_or(defaultAlign), Qt::RightToLeft,
                                            maxLines);
     }
-    if (rtl()) {
-        return std::make_shared<TextBlock>(text, style, align.value_or(Qt::AlignRight), Qt::LeftToRight, maxLines);
-    }
-    return std::make_shared<TextBlock>(text, style, align.value_or(Qt::AlignLeft), Qt::LeftToRight, maxLines);
+    return std::make_shared<TextBlock>(text, latinStyle(style), align.value_or(rtl() ? Qt::AlignRight : Qt::AlignLeft),
+                                       Qt::LeftToRight, maxLines);
 }
 
 ElementPtr PdfDocumentBuilder::text(const QString& text, int maxLines, const TextStyle& style) const {

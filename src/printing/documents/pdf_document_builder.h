@@ -46,6 +46,10 @@ public:
     bool hasTheme() const { return m_theme.has_value(); }
 
     TextStyle arabicStyle(const TextStyle& style) const;
+    // The style of a text without Arabic letters: the Latin font first, so that in an Arabic document such a
+    // line keeps the Latin font's line height instead of the much taller one of the Arabic font (the glyphs
+    // are the Latin font's in either order).
+    TextStyle latinStyle(const TextStyle& style) const;
     TextStyle style(double size, bool bold = false) const;
     TextStyle s(const PrintTemplate& tpl, bool bold = false, double scale = 1) const;
     QString money(const ReceiptData& receipt, double amount) const;

@@ -84,9 +84,11 @@ ElementPtr RollLayout::table() const {
         std::vector<ElementPtr> cells{m_b.pdfText(product, m_b.s(m_tpl)),
                                       m_b.pdfText(m_parts.qty(line.qty), m_b.s(m_tpl), numbers)};
         if (m_tpl.showUnitPrice) {
-            cells.push_back(m_b.pdfText(m_parts.plain(m_receipt, m_parts.unitPrice(line)), m_b.s(m_tpl), numbers));
+            cells.push_back(
+                m_b.pdfText(m_parts.plain(m_receipt, m_parts.unitPrice(line)), m_b.s(m_tpl).unwrapped(), numbers));
         }
-        cells.push_back(m_b.pdfText(m_parts.plain(m_receipt, line.subtotalIncl), m_b.s(m_tpl, true), numbers));
+        cells.push_back(
+            m_b.pdfText(m_parts.plain(m_receipt, line.subtotalIncl), m_b.s(m_tpl, true).unwrapped(), numbers));
         rows.push_back({ordered(std::move(cells))});
     }
     if (rtl) {

@@ -15,7 +15,7 @@ double FitBox::heightFor(double width) const {
 
 void FitBox::paint(QPainter& painter, const QRectF& box) const {
     const double boxWidth = std::min(box.width(), m_width);
-    const double boxHeight = box.height() > 0 ? box.height() : heightFor(box.width());
+    const double boxHeight = m_height > 0 ? m_height : box.height();
     const double childWidth = std::max(1.0, m_child->naturalWidth());
     const double childHeight = m_child->heightFor(childWidth);
     double scale = std::min(1.0, boxWidth / childWidth);

@@ -49,7 +49,7 @@ const TextBlock::Laid& TextBlock::laidOut(double width) const {
     QTextOption option;
     option.setTextDirection(m_direction);
     option.setAlignment(m_align | Qt::AlignAbsolute);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(m_style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
     laid.layout->setTextOption(option);
     laid.layout->setCacheEnabled(true);

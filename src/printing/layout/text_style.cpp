@@ -27,4 +27,10 @@ TextStyle TextStyle::withBold(bool on) const {
     return s;
 }
 
+TextStyle TextStyle::unwrapped() const {
+    TextStyle s = *this;
+    s.wrap = false;
+    return s;
+}
+
 }  // namespace corvel

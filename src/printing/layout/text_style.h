@@ -14,10 +14,12 @@ struct TextStyle {
     QColor color = Qt::black;
     double letterSpacing = 0;
     double lineSpacing = 1;  // factor on the font's own line height
+    bool wrap = true;        // false: one line that may run past its box (an amount in a narrow column)
 
     QFont font() const;
     TextStyle withSize(double points) const;
     TextStyle withBold(bool on) const;
+    TextStyle unwrapped() const;
 };
 
 }  // namespace corvel

@@ -17,10 +17,6 @@ QString CardSlipLayout::v(const QString& key) const {
     return m_payment.cardValue(key).trimmed();
 }
 
-double CardSlipLayout::printableWidth() const {
-    return (m_tpl.paperWidthMm - m_tpl.marginLeftMm - m_tpl.marginRightMm) * PagePlan::pointsPerMm;
-}
-
 ElementPtr CardSlipLayout::row(const QString& label, const QString& value) const {
     if (value.isEmpty()) {
         return nullptr;
@@ -39,7 +35,7 @@ ElementPtr CardSlipLayout::image(const std::optional<QByteArray>& bytes) const {
     if (img.isNull()) {
         return nullptr;
     }
-    return std::make_shared<ImageBlock>(std::move(img), 0.42 * printableWidth(), 16 * PagePlan::pointsPerMm,
+    return std::make_shared<ImageBlock>(std::move(img), 0.42 * m_parts.printableWidth(), 16 * PagePlan::pointsPerMm,
                                         Qt::AlignHCenter, true);
 }
 
@@ -116,11 +112,7 @@ std::vector<ElementPtr> CardSlipLayout::content() const {
 }
 
 QByteArray CardSlipLayout::pdf() const {
-    const double mm = PagePlan::pointsPerMm;
-    const PageMargins margins{m_tpl.marginTopMm * mm, m_tpl.marginRightMm * mm, m_tpl.marginBottomMm * mm,
-                              m_tpl.marginLeftMm * mm};
-    return PagePlan::roll(m_tpl.paperWidthMm * mm, margins, std::make_shared<ColumnBox>(content()))
-        .write(m_receipt.reference + QStringLiteral(" card"), m_company.name);
+    return m_parts.rollPdf(content(), m_receipt.reference + QStringLiteral(" card"), m_company.name);
 }
 
 }  // namespace corvel

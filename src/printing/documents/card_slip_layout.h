@@ -30,7 +30,6 @@ private:
     QString v(const QString& key) const;
     ElementPtr row(const QString& label, const QString& value) const;
     ElementPtr image(const std::optional<QByteArray>& bytes) const;
-    double printableWidth() const;
 
     DocumentParts m_parts;
     const PdfDocumentBuilder& m_b;

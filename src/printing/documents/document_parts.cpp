@@ -160,6 +160,21 @@ QString DocumentParts::qty(double quantity) const {
     return Fmt::qty(quantity, m_b.lang());
 }
 
+PageMargins DocumentParts::margins() const {
+    const double mm = PagePlan::pointsPerMm;
+    return {m_tpl.marginTopMm * mm, m_tpl.marginRightMm * mm, m_tpl.marginBottomMm * mm, m_tpl.marginLeftMm * mm};
+}
+
+double DocumentParts::printableWidth() const {
+    return (m_tpl.paperWidthMm - m_tpl.marginLeftMm - m_tpl.marginRightMm) * PagePlan::pointsPerMm;
+}
+
+QByteArray DocumentParts::rollPdf(std::vector<ElementPtr> elements, const QString& title, const QString& author) const {
+    return PagePlan::roll(m_tpl.paperWidthMm * PagePlan::pointsPerMm, margins(),
+                          std::make_shared<ColumnBox>(std::move(elements)))
+        .write(title, author);
+}
+
 ElementPtr DocumentParts::separator() {
     return std::make_shared<RuleBand>(0.5, 1, Qt::black, 3, 3);
 }

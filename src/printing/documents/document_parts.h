@@ -6,6 +6,7 @@
 
 #include "printing/documents/pdf_document_builder.h"
 #include "printing/layout/barcode_block.h"
+#include "printing/layout/page_plan.h"
 
 namespace corvel {
 
@@ -43,6 +44,11 @@ public:
     ElementPtr centred(const QString& text, bool bold = false, double scale = 1) const;
     Qt::Alignment startSide() const { return m_b.rtl() ? Qt::AlignRight : Qt::AlignLeft; }
     Qt::Alignment endSide() const { return m_b.rtl() ? Qt::AlignLeft : Qt::AlignRight; }
+
+    // The template's margins in points, and a one-page roll document of these elements.
+    PageMargins margins() const;
+    QByteArray rollPdf(std::vector<ElementPtr> elements, const QString& title, const QString& author) const;
+    double printableWidth() const;
 
     const PdfDocumentBuilder& builder() const { return m_b; }
     const PrintTemplate& tpl() const { return m_tpl; }

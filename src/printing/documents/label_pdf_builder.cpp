@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/fmt.h"
+#include "domain/pos/ean_code.h"
 #include "printing/layout/column_box.h"
 #include "printing/layout/fill_column.h"
 #include "printing/layout/fit_box.h"
@@ -24,22 +25,11 @@ bool allDigits(const QString& code) {
     return !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-int gs1Check(const QString& body) {
-    int sum = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        sum += body.at(body.size() - 1 - i).digitValue() * (i % 2 == 0 ? 3 : 1);
-    }
-    return (10 - sum % 10) % 10;
-}
-
-bool validFor(const QString& code, int length) {
-    if (!allDigits(code)) {
-        return false;
-    }
-    if (code.size() == length - 1) {
-        return true;
-    }
-    return code.size() == length && gs1Check(code.left(length - 1)) == code.back().digitValue();
+bool validFor(const QString& code, const char* encoding) {
+    // Without its check digit (the barcode library adds it), or with the right one.
+    const int length = EanCode::encodingLength(QString::fromLatin1(encoding));
+    return allDigits(code) &&
+           (code.size() == length - 1 || EanCode::checkEncoding(code, QString::fromLatin1(encoding)));
 }
 
 }  // namespace
@@ -59,19 +49,19 @@ Symbology LabelPdfBuilder::barcodeFor(const QString& code, const QString& type) 
         return Symbology::qr;
     }
     if (type == QLatin1String("ean13")) {
-        return validFor(code, 13) ? Symbology::ean13 : Symbology::code128;
+        return validFor(code, "ean13") ? Symbology::ean13 : Symbology::code128;
     }
     if (type == QLatin1String("ean8")) {
-        return validFor(code, 8) ? Symbology::ean8 : Symbology::code128;
+        return validFor(code, "ean8") ? Symbology::ean8 : Symbology::code128;
     }
     if (allDigits(code)) {
-        if (code.size() == 13 && validFor(code, 13)) {
+        if (code.size() == 13 && validFor(code, "ean13")) {
             return Symbology::ean13;
         }
-        if (code.size() == 8 && validFor(code, 8)) {
+        if (code.size() == 8 && validFor(code, "ean8")) {
             return Symbology::ean8;
         }
-        if (code.size() == 12 && validFor(code, 12)) {
+        if (code.size() == 12 && validFor(code, "upca")) {
             return Symbology::upca;
         }
     }

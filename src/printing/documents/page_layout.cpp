@@ -320,8 +320,7 @@ ElementPtr PageLayout::pageFooter(int page, int pageCount) const {
 
 QByteArray PageLayout::pdf() const {
     const double mm = PagePlan::pointsPerMm;
-    const PageMargins margins{m_tpl.marginTopMm * mm, m_tpl.marginRightMm * mm, m_tpl.marginBottomMm * mm,
-                              m_tpl.marginLeftMm * mm};
+    const PageMargins margins = m_parts.margins();
     const double height = m_tpl.docType == PrintTemplate::a5 ? 210 : 297;
     const PagePlan plan = PagePlan::flow(
         QSizeF(m_tpl.paperWidthMm * mm, height * mm), margins, pageContent(),

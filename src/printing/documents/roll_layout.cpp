@@ -190,7 +190,7 @@ std::vector<ElementPtr> RollLayout::content() const {
         closing = m_b.t(r.isSale() ? QStringLiteral("doc.not_invoice") : QStringLiteral("doc.not_invoice_order"));
     }
     out.push_back(m_parts.centred(closing, false, 0.85));
-    const double printable = (m_tpl.paperWidthMm - m_tpl.marginLeftMm - m_tpl.marginRightMm) * PagePlan::pointsPerMm;
+    const double printable = m_parts.printableWidth();
     if (m_tpl.showBarcode && !r.reference.isEmpty() && r.kind != QLatin1String(ReceiptData::kProforma)) {
         if (ElementPtr code = m_parts.referenceBarcode(r.reference, 0.85 * printable, 28, Qt::AlignHCenter)) {
             out.push_back(DocumentParts::space(4));
@@ -210,11 +210,7 @@ std::vector<ElementPtr> RollLayout::content() const {
 }
 
 QByteArray RollLayout::pdf() const {
-    const double mm = PagePlan::pointsPerMm;
-    const PageMargins margins{m_tpl.marginTopMm * mm, m_tpl.marginRightMm * mm, m_tpl.marginBottomMm * mm,
-                              m_tpl.marginLeftMm * mm};
-    const auto column = std::make_shared<ColumnBox>(content());
-    return PagePlan::roll(m_tpl.paperWidthMm * mm, margins, column).write(m_receipt.reference, m_company.name);
+    return m_parts.rollPdf(content(), m_receipt.reference, m_company.name);
 }
 
 }  // namespace corvel

@@ -268,11 +268,7 @@ std::vector<ElementPtr> SessionReportLayout::content() const {
 }
 
 QByteArray SessionReportLayout::pdf() const {
-    const double mm = PagePlan::pointsPerMm;
-    const PageMargins margins{m_tpl.marginTopMm * mm, m_tpl.marginRightMm * mm, m_tpl.marginBottomMm * mm,
-                              m_tpl.marginLeftMm * mm};
-    return PagePlan::roll(m_tpl.paperWidthMm * mm, margins, std::make_shared<ColumnBox>(content()))
-        .write(text("session_name") + QStringLiteral(" report"), m_company.name);
+    return m_parts.rollPdf(content(), text("session_name") + QStringLiteral(" report"), m_company.name);
 }
 
 }  // namespace corvel

@@ -1,5 +1,7 @@
 #include "printing/layout/barcode_block.h"
 
+#include "domain/pos/ean_code.h"
+
 #include <zint.h>
 
 #include <QPainterPath>
@@ -39,16 +41,6 @@ int fullLength(Symbology s) {
     }
 }
 
-int gs1CheckDigit(const QString& body) {
-    int sum = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        // Weights 3 and 1 alternate from the rightmost digit of the body.
-        const int digit = body.at(body.size() - 1 - i).digitValue();
-        sum += digit * (i % 2 == 0 ? 3 : 1);
-    }
-    return (10 - sum % 10) % 10;
-}
-
 }  // namespace
 
 BarcodeBlock::BarcodeBlock(Symbology symbology, const QString& data, double width, double height, Qt::Alignment align)
@@ -61,14 +53,14 @@ BarcodeBlock::BarcodeBlock(Symbology symbology, const QString& data, double widt
             }
         }
         if (data.size() == length) {
-            if (gs1CheckDigit(data.left(length - 1)) != data.back().digitValue()) {
+            if (EanCode::checkDigit(data) != data.back().digitValue()) {
                 throw std::runtime_error("wrong check digit");
             }
             payload = data.left(length - 1);
         } else if (data.size() != length - 1) {
             throw std::runtime_error("wrong barcode length");
         }
-        m_encoded = payload + QString::number(gs1CheckDigit(payload));
+        m_encoded = payload + QString::number(EanCode::checkDigit(payload + QLatin1Char('0')));
     } else {
         m_encoded = data;
     }

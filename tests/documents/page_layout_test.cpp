@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QRegularExpression>
 
 #include "document_test_support.h"
@@ -83,8 +85,24 @@ TEST(PageDocument, ProductImagesAndBlankCells) {
     ProductImages images;
     images[r.lines[0].productId] = DocumentSamples::productPng(1);
     images[r.lines[1].productId] = QByteArray("not an image");  // the line prints without its image
-    PdfProbe pdf(documentBuilder("fr").buildNow(r, a4, sampleCompany(), images));
+    // A camera photo is scaled down to the printed size before it goes into the document.
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            row[x] = qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x ^ y) % 256);
+        }
+    }
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "BMP");
+    images[r.lines[2].productId] = bmp;
+    const QByteArray bytes = documentBuilder("fr").buildNow(r, a4, sampleCompany(), images);
+    EXPECT_LT(bytes.size(), 400'000) << bytes.size();
+    PdfProbe pdf(bytes);
     EXPECT_EQ(pdf.pages(), 1);
+    EXPECT_EQ(pdf.imageCount(), 2 + 2) << "two product images, the logo and its transparency mask";
     EXPECT_TRUE(pdf.text().contains("Café moulu 250 g"));
     // The description column starts after the 32-point image column.
     const auto* code = pdf.find("EAU15");

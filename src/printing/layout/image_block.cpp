@@ -1,6 +1,7 @@
 #include "printing/layout/image_block.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvel {
 
@@ -28,9 +29,16 @@ void ImageBlock::paint(QPainter& painter, const QRectF& box) const {
         x = box.right() - size.width();
     }
     const double y = box.top() + (box.height() - size.height()) / 2;
+    // A photo of thousands of pixels printed a few centimetres wide would make the document heavy and slow to
+    // print: anything finer than 300 dots per inch at its printed size is scaled down first.
+    constexpr double kDotsPerPoint = 300.0 / 72.0;
+    const QSize needed(std::max(1, static_cast<int>(std::ceil(size.width() * kDotsPerPoint))),
+                       std::max(1, static_cast<int>(std::ceil(size.height() * kDotsPerPoint))));
+    const bool tooFine = m_image.width() > needed.width() * 1.5 || m_image.height() > needed.height() * 1.5;
+    const QImage drawn = tooFine ? m_image.scaled(needed, Qt::KeepAspectRatio, Qt::SmoothTransformation) : m_image;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(x, y), size), m_image);
+    painter.drawImage(QRectF(QPointF(x, y), size), drawn);
     painter.restore();
 }
 

@@ -140,16 +140,30 @@ TEST(RollDocument, ArabicTableKeepsProductColumnRightAndNumbersLeft) {
     EXPECT_GT(pdf.find("Eau")->xMin, pdf.pageSize(1).width() / 2);
 }
 
-TEST(RollDocument, WrongLoyaltyValueFailsTheBuild) {
-    auto b = documentBuilder("en");
-    ReceiptData r = receipt();
-    r.loyalty = Json{{"won", "12"}};
-    try {
-        b.buildNow(r, PrintTemplate::defaults("thermal"), sampleCompany(), {});
-        FAIL() << "expected PDF_FAILED";
-    } catch (const AppException& e) {
-        EXPECT_EQ(e.code(), "PDF_FAILED");
-        EXPECT_FALSE(e.retryable());
+TEST(RollDocument, UnreadableInputFailsTheBuild) {
+    ReceiptData badLoyalty = receipt();
+    badLoyalty.loyalty = Json{{"won", "12"}};
+    ReceiptData badPointName = receipt();
+    badPointName.loyalty = Json{{"point_name", 3}};
+    PdfFontData notFonts = DocumentService::loadFonts();
+    notFonts.arabicBold = QByteArray("not a font");
+    struct Case {
+        const char* name;
+        PdfFontData fonts;
+        ReceiptData receipt;
+    };
+    const Case cases[] = {{"loyalty number as text", DocumentService::loadFonts(), badLoyalty},
+                          {"point name not text", DocumentService::loadFonts(), badPointName},
+                          {"font file not a font", notFonts, receipt()}};
+    for (const Case& c : cases) {
+        PdfDocumentBuilder b(true, c.fonts, S("en").translator(), "en");
+        try {
+            b.buildNow(c.receipt, PrintTemplate::defaults("thermal"), sampleCompany(), {});
+            ADD_FAILURE() << c.name << ": expected PDF_FAILED";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.code(), "PDF_FAILED") << c.name;
+            EXPECT_FALSE(e.retryable());
+        }
     }
 }
 

@@ -90,6 +90,27 @@ TEST_F(DocumentServiceTest, CardSlipsPrintCustomerThenMerchantOnceEach) {
     EXPECT_TRUE(PdfProbe(backend.calls[1].bytes).text().contains("COPIE COMMERÇANT"));
 }
 
+TEST_F(DocumentServiceTest, SlipsCarryTheTerminalLogoOfTheirMethod) {
+    PrintTemplate roll = PrintTemplate::defaults(PrintTemplate::thermal);
+    roll.printMode = PrintTemplate::modeDriver;
+    roll.showLogo = false;
+    runTask(service.saveTemplate(3, roll));
+    Json raw = DocumentSamples::bootstrapJson();
+    raw["payment_methods"][1]["terminal_logo"] = DocumentSamples::productPng(3).toBase64().toStdString();
+    const PosBootstrap terminalShop(raw);
+    auto slipImages = [&](const CardData& card, const QString& name) {
+        ReceiptData r = DocumentSamples::sale(1, false);
+        r.payments = {ReceiptPayment{name, r.total, card}};
+        backend.calls.clear();
+        runTask(service.printCardSlips(r, terminalShop, "fr", S("fr").translator()));
+        EXPECT_EQ(backend.calls.size(), 2);
+        return PdfProbe(backend.calls.value(0).bytes).imageCount();
+    };
+    EXPECT_EQ(slipImages({{"payment_method_id", "2"}}, "Autre nom"), 1) << "by method id";
+    EXPECT_EQ(slipImages({}, "Carte bancaire"), 1) << "by name, among methods with a terminal";
+    EXPECT_EQ(slipImages({{"payment_method_id", "x"}}, "Espèces"), 0) << "the cash method has no terminal";
+}
+
 TEST_F(DocumentServiceTest, DocumentsAndReportsGoThroughTheQueue) {
     useDriverOnRoll();
     PrintTemplate a4 = PrintTemplate::defaults("a4");

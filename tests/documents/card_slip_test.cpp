@@ -14,6 +14,7 @@ QString slipText(const ReceiptData& r, const ReceiptPayment& p, bool merchant, c
     auto b = documentBuilder(lang);
     PdfProbe pdf(b.buildCardSlipNow(r, p, PrintTemplate::defaults("thermal"), sampleCompany(), merchant, std::nullopt));
     EXPECT_EQ(pdf.pages(), 1);
+    EXPECT_EQ(pdf.info("Title"), r.reference + " card");
     return pdf.text();
 }
 

@@ -44,6 +44,13 @@ int PdfProbe::pages() const {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+QString PdfProbe::info(const QString& field) const {
+    const auto m =
+        QRegularExpression(QStringLiteral("(?m)^") + QRegularExpression::escape(field) + QStringLiteral(":\\s+(.*)$"))
+            .match(run(QStringLiteral("pdfinfo"), {m_path}));
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
 QSizeF PdfProbe::pageSize(int page) const {
     const QString out = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page),
                                                         QStringLiteral("-l"), QString::number(page), m_path});

@@ -20,9 +20,10 @@ public:
     explicit PdfProbe(const QByteArray& pdf);
 
     int pages() const;
-    QSizeF pageSize(int page) const;    // points
-    QStringList embeddedFonts() const;  // names of the fonts embedded; a font not embedded fails the test
-    QString text(int page = 0) const;   // NFKC-normalised; 0 for every page
+    QString info(const QString& field) const;  // a pdfinfo field: "Title", "Author"...
+    QSizeF pageSize(int page) const;           // points
+    QStringList embeddedFonts() const;         // names of the fonts embedded; a font not embedded fails the test
+    QString text(int page = 0) const;          // NFKC-normalised; 0 for every page
     const std::vector<Word>& words(int page = 1) const;
     const Word* find(const QString& word, int page = 1) const;
     // Every barcode zbarimg decodes from the page rendered at dpi, as "TYPE:data".

@@ -81,6 +81,8 @@ TEST(RollDocument, SampleReceiptReadsBackWithItsCodesAndFonts) {
     const ReceiptData sample = DocumentService::sample(DocumentSamples::bootstrap());
     PdfProbe pdf(b.buildNow(sample, tpl, sampleCompany(), {}));
     EXPECT_EQ(pdf.pages(), 1);
+    EXPECT_EQ(pdf.info("Title"), "Order 00001-001-0001");
+    EXPECT_EQ(pdf.info("Author"), "Atlas Market");
     EXPECT_EQ(pdf.pageSize(1).width(), 227);  // 80 mm in whole points
     EXPECT_EQ(pdf.embeddedFonts(), (QStringList{"NotoSans-Bold", "NotoSans-Regular", "NotoSansArabic-Regular"}));
     const QString text = pdf.text();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "printing/layout/pdf_info_update.h"
 #include "printing/layout/spacer.h"
 
 namespace corvel {
@@ -16,24 +17,6 @@ QPageSize wholePointSize(QSizeF size) {
     return QPageSize(QSize(std::max(1, static_cast<int>(std::lround(size.width()))),
                            std::max(1, static_cast<int>(std::lround(size.height())))),
                      QString(), QPageSize::ExactMatch);
-}
-
-QString xmlEscaped(const QString& text) {
-    return text.toHtmlEscaped();
-}
-
-QByteArray xmpMetadata(const QString& title, const QString& author) {
-    // Qt's writer has no author field; readers of metadata find it here.
-    return QStringLiteral(
-               "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
-               "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
-               "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
-               "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>\n"
-               "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%1</rdf:li></rdf:Alt></dc:title>\n"
-               "<dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>\n"
-               "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>")
-        .arg(xmlEscaped(title), xmlEscaped(author))
-        .toUtf8();
 }
 
 }  // namespace
@@ -121,7 +104,6 @@ QByteArray PagePlan::write(const QString& title, const QString& author) const {
         writer.setResolution(72);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Corvel POS"));
-        writer.setDocumentXmpMetadata(xmpMetadata(title, author));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         const std::vector<Page> pages = m_pages.empty() ? std::vector<Page>{Page{QSizeF(100, 100), {}}} : m_pages;
         writer.setPageSize(wholePointSize(pages.front().size));
@@ -147,7 +129,7 @@ QByteArray PagePlan::write(const QString& title, const QString& author) const {
     if (bytes.isEmpty()) {
         throw std::runtime_error("the PDF writer wrote nothing");
     }
-    return bytes;
+    return PdfInfoUpdate::withAuthor(bytes, title, author);
 }
 
 }  // namespace corvel

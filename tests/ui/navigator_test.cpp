@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -175,6 +175,10 @@ TEST_F(NavigatorTest, ARouteBelowTheTopGetsNoInput) {
     m_pageField->setFocus();
     EXPECT_FALSE(m_pageField->hasFocus());
     EXPECT_TRUE(top()->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 6; ++i) {  // Tab cycles inside the dialog
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(top()->isAncestorOf(QApplication::focusWidget()));
+    }
 
     // The scrim click is a dismissal, not a click on the page below.
     QTest::mouseClick(m_nav->childAt(inPage), Qt::LeftButton, {}, m_nav->childAt(inPage)->mapFrom(m_nav, inPage));

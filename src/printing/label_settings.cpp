@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-
-#include "core/float_round.h"
-#include "core/json_read.h"
 
 namespace corvel {
 
@@ -54,51 +50,6 @@ void visitFields(Self& s, Visitor&& v) {
     v.choice("scope", s.scope, L::scopes());
 }
 
-struct Writer {
-    Json& out;
-    void flag(const char* key, bool value) { out[key] = value; }
-    void text(const char* key, const QString& value) { out[key] = value.toStdString(); }
-    void choice(const char* key, const QString& value, const QStringList&) { text(key, value); }
-    void real(const char* key, double value, LabelSettings::Range) { out[key] = value; }
-    void rounded(const char* key, int value, LabelSettings::Range) { out[key] = value; }
-};
-
-struct Reader {
-    const Json& map;
-
-    const Json* at(const char* key) const { return JsonRead::member(map, key); }
-
-    void flag(const char* key, bool& field) const {
-        if (const Json* v = at(key); v && v->is_boolean()) {
-            field = v->get<bool>();
-        }
-    }
-    void text(const char* key, QString& field) const {
-        if (const Json* v = at(key); v && v->is_string()) {
-            field = QString::fromStdString(v->get<std::string>());
-        }
-    }
-    void choice(const char* key, QString& field, const QStringList& allowed) const {
-        if (const Json* v = at(key); v && v->is_string()) {
-            const QString value = QString::fromStdString(v->get<std::string>());
-            if (allowed.contains(value)) {
-                field = value;
-            }
-        }
-    }
-    void real(const char* key, double& field, LabelSettings::Range range) const {
-        if (const Json* v = at(key); v && v->is_number()) {
-            field = std::clamp(v->get<double>(), range.min, range.max);
-        }
-    }
-    void rounded(const char* key, int& field, LabelSettings::Range range) const {
-        if (const Json* v = at(key); v && v->is_number()) {
-            // Halves away from zero; the value is already within the range, so the conversion cannot overflow.
-            field = static_cast<int>(floatRound(std::clamp(v->get<double>(), range.min, range.max), 1.0));
-        }
-    }
-};
-
 int fitting(double sheet, double margin, double gap, double label) {
     const double count = std::floor((sheet - 2 * margin + gap) / (label + gap));
     if (!(count >= 1)) {
@@ -138,14 +89,14 @@ const QStringList& LabelSettings::scopes() {
 LabelSettings LabelSettings::fromJson(const Json& value) {
     LabelSettings s;
     if (value.is_object()) {
-        visitFields(s, Reader{value});
+        visitFields(s, SettingsJsonReader(value));
     }
     return s;
 }
 
 Json LabelSettings::toJson() const {
     Json out = Json::object();
-    visitFields(*this, Writer{out});
+    visitFields(*this, SettingsJsonWriter(out));
     return out;
 }
 

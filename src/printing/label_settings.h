@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "core/json.h"
+#include "printing/settings_json.h"
 
 namespace corvel {
 
@@ -24,10 +25,7 @@ struct LabelSettings {
     static const QStringList& quantityModes();
     static const QStringList& scopes();
 
-    struct Range {
-        double min;
-        double max;
-    };
+    using Range = ClampRange;
     static constexpr Range widthRange{15, 210};
     static constexpr Range heightRange{10, 300};
     static constexpr Range sheetWidthRange{50, 420};

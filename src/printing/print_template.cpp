@@ -1,7 +1,5 @@
 #include "printing/print_template.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "core/json_read.h"
@@ -14,7 +12,7 @@ namespace {
 template <typename Self, typename Visitor>
 void visitFields(Self& t, Visitor&& v) {
     using T = PrintTemplate;
-    v.text("doc_type", t.docType);
+    v.text("doc_type", t.docType);  // read before the defaults are chosen: see fromJson
     v.real("paper_width_mm", t.paperWidthMm, T::paperWidthRange);
     v.real("margin_top_mm", t.marginTopMm, T::marginRange);
     v.real("margin_right_mm", t.marginRightMm, T::marginRange);
@@ -46,72 +44,10 @@ void visitFields(Self& t, Visitor&& v) {
     v.flag("preview", t.preview);
     v.choice("roll_layout", t.rollLayout, T::rollLayouts());
     v.choice("print_mode", t.printMode, T::printModes());
-    v.dots("printer_dots", t.printerDots);
+    v.choice("printer_dots", t.printerDots, T::printerDotChoices);
     v.truncated("print_darkness", t.printDarkness, T::darknessRange);
     v.flag("auto_cut", t.autoCut);
 }
-
-struct Writer {
-    Json& out;
-    void text(const char* key, const QString& value) { out[key] = value.toStdString(); }
-    void real(const char* key, double value, PrintTemplate::Range) { out[key] = value; }
-    void flag(const char* key, bool value) { out[key] = value; }
-    void truncated(const char* key, int value, PrintTemplate::Range) { out[key] = value; }
-    void choice(const char* key, const QString& value, const QStringList&) { text(key, value); }
-    void dots(const char* key, int value) { out[key] = value; }
-};
-
-// Reads over a template that already holds the type's defaults: a value of the wrong kind keeps the default.
-struct Reader {
-    const Json& map;
-
-    const Json* at(const char* key) const { return JsonRead::member(map, key); }
-
-    void text(const char* key, QString& field) const {
-        if (std::string_view(key) == "doc_type") {
-            return;  // decided before the defaults were chosen
-        }
-        if (const Json* v = at(key); v && v->is_string()) {
-            field = QString::fromStdString(v->get<std::string>());
-        }
-    }
-    void real(const char* key, double& field, PrintTemplate::Range range) const {
-        if (const Json* v = at(key); v && v->is_number()) {
-            field = v->get<double>();
-        }
-        field = std::clamp(field, range.min, range.max);
-    }
-    void flag(const char* key, bool& field) const {
-        if (const Json* v = at(key); v && v->is_boolean()) {
-            field = v->get<bool>();
-        }
-    }
-    void truncated(const char* key, int& field, PrintTemplate::Range range) const {
-        if (const Json* v = at(key); v && v->is_number()) {
-            // Clamping before the conversion keeps a huge number from overflowing the integer.
-            field = static_cast<int>(std::trunc(std::clamp(v->get<double>(), range.min, range.max)));
-        }
-        field = std::clamp(field, static_cast<int>(range.min), static_cast<int>(range.max));
-    }
-    void choice(const char* key, QString& field, const QStringList& allowed) const {
-        if (const Json* v = at(key); v && v->is_string()) {
-            const QString value = QString::fromStdString(v->get<std::string>());
-            if (allowed.contains(value)) {
-                field = value;
-            }
-        }
-    }
-    void dots(const char* key, int& field) const {
-        if (const Json* v = at(key); v && v->is_number()) {
-            const double value = v->get<double>();
-            for (int allowed : PrintTemplate::printerDotChoices) {
-                if (value == allowed) {
-                    field = allowed;
-                }
-            }
-        }
-    }
-};
 
 }  // namespace
 
@@ -165,13 +101,14 @@ PrintTemplate PrintTemplate::fromJson(const Json& map) {
         type = QString::fromStdString(v->get<std::string>());
     }
     PrintTemplate t = defaults(type);
-    visitFields(t, Reader{map});
+    visitFields(t, SettingsJsonReader(map));
+    t.docType = defaults(type).docType;  // an unknown type reads as "thermal"
     return t;
 }
 
 Json PrintTemplate::toJson() const {
     Json out = Json::object();
-    visitFields(*this, Writer{out});
+    visitFields(*this, SettingsJsonWriter(out));
     return out;
 }
 

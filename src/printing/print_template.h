@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/json.h"
+#include "printing/settings_json.h"
 
 namespace corvel {
 
@@ -26,10 +27,7 @@ struct PrintTemplate {
     static const QStringList& printModes();
     static constexpr std::array<int, 3> printerDotChoices{384, 512, 576};
 
-    struct Range {
-        double min;
-        double max;
-    };
+    using Range = ClampRange;
     static constexpr Range paperWidthRange{40, 210};
     static constexpr Range marginRange{0, 40};
     static constexpr Range fontSizeRange{5, 16};

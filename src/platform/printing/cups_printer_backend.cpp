@@ -85,7 +85,9 @@ CupsPrinterBackend::CupsPrinterBackend(QString server, RawSpooler spooler)
 
 QCoro::Task<QList<PrinterInfo>> CupsPrinterBackend::listPrinters() {
     const QString server = m_server;
-    QList<PrinterInfo> printers = co_await QtConcurrent::run([server] { return listOn(server); });
+    // The future is named: GCC 12 destroys a lambda temporary of a co_await expression twice.
+    QFuture<QList<PrinterInfo>> listing = QtConcurrent::run([server] { return listOn(server); });
+    QList<PrinterInfo> printers = co_await listing;
     m_cache = printers;
     co_return printers;
 }
@@ -103,8 +105,9 @@ QCoro::Task<bool> CupsPrinterBackend::printPdf(QString printerName, QByteArray p
     const QString server = m_server;
     const QByteArray printer = printerName.toUtf8();
     const QByteArray title = jobName.toUtf8();
-    co_return co_await QtConcurrent::run(
+    QFuture<bool> printing = QtConcurrent::run(
         [server, printer, pdf, format, title] { return printPdfOn(server, printer, pdf, format, title); });
+    co_return co_await printing;
 }
 
 QCoro::Task<PageRaster> CupsPrinterBackend::rasterize(QByteArray pdf, double dotsPerInch) {

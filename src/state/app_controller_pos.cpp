@@ -88,7 +88,8 @@ QCoro::Task<void> AppController::afterSyncFailure(int64_t configId, std::excepti
     if (isUnreachable(failure)) {
         // The cached copy keeps the shop selling; the choice is not remembered and nothing is started.
         try {
-            if (co_await m_services.syncService().cachedBootstrap(configId)) {
+            const bool cached = (co_await m_services.syncService().cachedBootstrap(configId)).has_value();
+            if (cached) {
                 co_await _loadLocal(configId);
                 publish({.online = false, .busy = false, .notice = noticeKey("notice.sync_failed_cache")});
                 co_await _afterConfig();

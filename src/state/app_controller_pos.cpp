@@ -113,15 +113,20 @@ QCoro::Task<void> AppController::_loadLocal(int64_t configId) {
         throw AppException(ErrorCode::serverError, QStringLiteral("no cached configuration"));
     }
     auto boot = std::make_shared<const PosBootstrap>(std::move(*cached));
-    std::vector<Product> products = co_await sync.cachedProducts(configId);
-    const QList<Json> partnerMaps = co_await m_services.store().loadPartners(configId);
+    // The three reads are queued at once, in this order, so the database worker reads the customers and the
+    // stock while this thread indexes the catalogue.
+    QCoro::Task<std::vector<Product>> productsRead = sync.cachedProducts(configId);
+    QFuture<QList<Json>> partnersRead = m_services.store().loadPartners(configId);
+    QFuture<QMap<int64_t, StockInfo>> stockRead = m_services.store().loadStock(configId);
+    std::vector<Product> products = co_await std::move(productsRead);
+    Catalog catalog(_withOpenPriceProducts(std::move(products), boot.get()));
+    const QList<Json> partnerMaps = co_await partnersRead;
     QList<Partner> partners;
     partners.reserve(partnerMaps.size());
     for (const Json& map : partnerMaps) {
         partners.append(Partner(map));
     }
-    QMap<int64_t, StockInfo> stock = co_await m_services.store().loadStock(configId);
-    Catalog catalog(_withOpenPriceProducts(std::move(products), boot.get()));
+    QMap<int64_t, StockInfo> stock = co_await stockRead;
     const std::optional<QDateTime> lastSync = co_await sync.lastSuccess(configId);
     publish({.boot = boot,
              .session = boot->session(),

@@ -49,6 +49,23 @@ bool desktopEnabled(const Json& config) {
     return found != config.end() && found->is_boolean() && found->get<bool>();
 }
 
+// One question to a server through a client of its own, closed whatever the answer.
+template <typename T, typename Ask>
+QCoro::Task<T> askOnce(std::shared_ptr<OdooRpcClient> client, Ask ask) {
+    std::exception_ptr failure;
+    std::optional<T> answer;
+    try {
+        answer = co_await ask(*client);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    client->close();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(*answer);
+}
+
 }  // namespace
 
 AppController::AppController(AppServices& services, AppContext& context)
@@ -410,35 +427,13 @@ QCoro::Task<void> AppController::setPosBinding(QString binding) {
 }
 
 QCoro::Task<Json> AppController::testConnection(QString address) {
-    const std::shared_ptr<OdooRpcClient> client = _client(address);
-    std::exception_ptr failure;
-    Json version;
-    try {
-        version = co_await client->version();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    client->close();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    co_return version;
+    // Awaited here, so that a refused address fails the task rather than the call.
+    co_return co_await askOnce<Json>(_client(address), [](OdooRpcClient& client) { return client.version(); });
 }
 
 QCoro::Task<QStringList> AppController::listDatabases(QString address) {
-    const std::shared_ptr<OdooRpcClient> client = _client(address);
-    std::exception_ptr failure;
-    QStringList names;
-    try {
-        names = co_await client->listDatabases();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    client->close();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    co_return names;
+    co_return co_await askOnce<QStringList>(_client(address),
+                                            [](OdooRpcClient& client) { return client.listDatabases(); });
 }
 
 void AppController::_startHeartbeat() {

@@ -239,17 +239,20 @@ TEST_F(AppControllerTest, BusyIsClearedOnEveryFailurePathOfConnect) {
     }
 }
 
+// A workstation that once connected as admin/s3cret to point of sale 1 (employee login on), then started again.
+void preparePastConnection(TestApp& app) {
+    PosFixture fixture;
+    fixture.employeeLogin = true;
+    app.cachePointOfSale(fixture);
+    app.secrets.set(QStringLiteral("conn.config_id"), QStringLiteral("1"));
+    app.folder.setValue(QStringLiteral("offline.auth"),
+                        PinCache::hash(AppController::_offlineAuthMaterial("corvel", "admin", "s3cret")));
+    runTask(app.controller().init());
+}
+
 class LoginFallback : public AppControllerTest {
 protected:
-    void SetUp() override {
-        PosFixture fixture;
-        fixture.employeeLogin = true;
-        app.cachePointOfSale(fixture);
-        app.secrets.set(QStringLiteral("conn.config_id"), QStringLiteral("1"));
-        app.folder.setValue(QStringLiteral("offline.auth"),
-                            PinCache::hash(AppController::_offlineAuthMaterial("corvel", "admin", "s3cret")));
-        runTask(controller().init());
-    }
+    void SetUp() override { preparePastConnection(app); }
 };
 
 TEST_F(LoginFallback, OnlyAnUnreachableServerFallsBackToTheOfflineLogin) {
@@ -298,13 +301,7 @@ TEST_F(LoginFallback, OnlyAnUnreachableServerFallsBackToTheOfflineLogin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestApp fresh;
-        PosFixture fixture;
-        fixture.employeeLogin = true;
-        fresh.cachePointOfSale(fixture);
-        fresh.secrets.set(QStringLiteral("conn.config_id"), QStringLiteral("1"));
-        fresh.folder.setValue(QStringLiteral("offline.auth"),
-                              PinCache::hash(AppController::_offlineAuthMaterial("corvel", "admin", "s3cret")));
-        runTask(fresh.controller().init());
+        preparePastConnection(fresh);
         c.arrange(fresh);
         fresh.module->failWith("connect", c.failure);
 

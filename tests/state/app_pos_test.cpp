@@ -59,8 +59,10 @@ std::vector<int64_t> idsOf(const QList<Partner>& partners) {
     return ids;
 }
 
-AppSettings settingsWith(bool syncOnLogin, int64_t autoSyncMinutes) {
-    return AppSettings().copyWith({.autoSyncMinutes = autoSyncMinutes, .syncOnLogin = syncOnLogin});
+TestAppOptions syncSettings(bool syncOnLogin, int64_t autoSyncMinutes) {
+    TestAppOptions options;
+    options.settings = AppSettings().copyWith({.autoSyncMinutes = autoSyncMinutes, .syncOnLogin = syncOnLogin});
+    return options;
 }
 
 // Waits for the work the controller started without waiting (flushes).
@@ -130,7 +132,7 @@ TEST_F(PointOfSale, TheChoiceUsesTheCacheOrSynchronises) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestApp a({.settings = settingsWith(c.syncOnLogin, 15)});
+        TestApp a(syncSettings(c.syncOnLogin, 15));
         const Json boot = bootstrapJson();
         if (c.cached) {
             a.folder.cachePointOfSale(boot, a.clock.nowUtc().addDays(-1), {productJson(1, "Thé vert")});
@@ -216,7 +218,7 @@ TEST_F(PointOfSale, AutomaticSynchronisationInterval) {
     for (const Case& c : {Case{0, false, 0}, Case{-3, false, 0}, Case{15, true, 15 * 60000},
                           Case{int64_t{1} << 40, true, (INT_MAX / 60000) * 60000}}) {
         SCOPED_TRACE(c.minutes);
-        TestApp a({.settings = settingsWith(false, c.minutes)});
+        TestApp a(syncSettings(false, c.minutes));
         a.controller()._startAutoSync();
         EXPECT_EQ(a.controller().autoSyncActive(), c.active);
         if (c.active) {
@@ -226,7 +228,7 @@ TEST_F(PointOfSale, AutomaticSynchronisationInterval) {
 }
 
 TEST_F(PointOfSale, AutomaticSynchronisationTick) {
-    TestApp a({.settings = settingsWith(false, 15)});
+    TestApp a(syncSettings(false, 15));
     startSelling(a, {}, {productJson(1, "Thé vert")});
     ASSERT_TRUE(a.controller().autoSyncActive());
     scriptSynchronisation(*a.module, bootstrapJson(), {productJson(1, "Thé vert"), productJson(2, "Café")},
@@ -417,7 +419,7 @@ TEST_F(PointOfSale, DeletedLinesAreKeptOfflineAndSentOnline) {
 }
 
 TEST_F(PointOfSale, StockRefreshAndTheWayBackToTheChoice) {
-    TestApp a({.settings = settingsWith(false, 15)});
+    TestApp a(syncSettings(false, 15));
     startSelling(a);
     a.module->answer("load_stock", Json{{"records", Json::array({stockJson(5, 3)})}, {"next_offset", false}});
     runTask(a.controller().refreshStock({5}));

@@ -217,7 +217,9 @@ TEST_F(Session, ManagerValidationChangesNothing) {
 }
 
 TEST_F(Session, LockAndUnlock) {
-    TestApp a({.settings = AppSettings().copyWith({.sessionTimeoutMinutes = 5})});
+    TestAppOptions options;
+    options.settings = AppSettings().copyWith({.sessionTimeoutMinutes = 5});
+    TestApp a(options);
     start(a, withEmployees(), sessionJson(7, "opened"));
     AppController& c = a.controller();
     a.module->answer("employee_login", Json{{"ok", true}});

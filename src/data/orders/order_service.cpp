@@ -249,6 +249,39 @@ QCoro::Task<Json> OrderService::_submit(PendingOrder& order) {
     std::rethrow_exception(other);
 }
 
+QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder& order) {
+    Submission submission;
+    try {
+        submission.answer = co_await _submit(order);
+    } catch (const AppException& error) {
+        submission.failure = error;
+    }
+    co_return submission;
+}
+
+PendingOrder OrderService::newRow(QString uuid, int64_t configId, int64_t sessionId, QDateTime now, Json payload,
+                                  double total, QString reference, bool online, const ReceiptData& receipt) {
+    PendingOrder order;
+    order.uuid = std::move(uuid);
+    order.configId = configId;
+    order.sessionId = sessionId;
+    order.createdAt = std::move(now);
+    order.payload = std::move(payload);
+    order.status = kPending;
+    order.total = total;
+    order.reference = std::move(reference);
+    order.offline = !online;
+    order.receipt = receipt.toJson();
+    return order;
+}
+
+QCoro::Task<void> OrderService::journal(const PendingOrder& order, const QString& what, bool online) {
+    co_await save(order);
+    emitChange();
+    m_logger.info(what + QLatin1Char(' ') + order.reference + QString::fromUtf8(" (") + order.uuid +
+                  QString::fromUtf8(") journaled, online=") + flagText(online));
+}
+
 QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool online) {
     const PosBootstrap& boot = request.bootstrap;
     const double total = request.totals.total;
@@ -266,39 +299,23 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
     const QString uuid = request.cart.editUuid ? *request.cart.editUuid : newUuid();
     const QDateTime now = m_clock.nowUtc();
 
-    PendingOrder order;
-    order.uuid = uuid;
-    order.configId = boot.config().id();
-    order.sessionId = sessionId;
-    order.createdAt = now;
-    order.payload = buildPayload(request, sequence, uuid, now, !online);
-    order.status = kPending;
-    order.total = total;
-    order.reference = reference;
-    order.offline = !online;
     const ReceiptData local =
         ReceiptData::local(request.cashierName, boot.currency(), now, request.cart.partner, request.payments, reference,
                            request.change, request.session.name(), request.totals, uuid);
-    order.receipt = local.toJson();
+    PendingOrder order = newRow(uuid, boot.config().id(), sessionId, now,
+                                buildPayload(request, sequence, uuid, now, !online), total, reference, online, local);
 
     // Held from before the row exists, so that a flush listing it meanwhile waits for this submission.
     UuidGuard guard = co_await hold(uuid);
-    co_await save(order);
-    emitChange();
-    m_logger.info(QString::fromUtf8("Sale ") + reference + QString::fromUtf8(" (") + uuid +
-                  QString::fromUtf8(") journaled, online=") + flagText(online));
+    co_await journal(order, QString::fromUtf8("Sale"), online);
 
     if (!online || !m_api) {
         co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};
     }
 
-    std::optional<Json> answer;
-    std::optional<AppException> failure;
-    try {
-        answer = co_await _submit(order);
-    } catch (const AppException& error) {
-        failure = error;
-    }
+    const Submission sent = co_await trySubmit(order);
+    const std::optional<Json>& answer = sent.answer;
+    const std::optional<AppException>& failure = sent.failure;
     if (answer) {
         ReceiptData receipt =
             confirmedReceipt(order, *answer, QString::fromLatin1(ReceiptData::kSale), local, request.payments);
@@ -343,37 +360,21 @@ QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, Q
     const ReceiptData local = ReceiptData::local(cashierName, bootstrap.currency(), now, customer, {}, reference, 0,
                                                  sessionName, totals, uuid, {.kind = kind, .provisional = true});
 
-    PendingOrder order;
-    order.uuid = uuid;
-    order.configId = bootstrap.config().id();
-    order.sessionId = sessionId;
-    order.createdAt = now;
-    order.payload = std::move(payload);
-    order.payload["corvel_kind"] = "sale_order";
-    order.payload["confirm"] = confirm;
-    order.payload["offline"] = !online;
-    order.status = kPending;
-    order.total = totals.total;
-    order.reference = reference;
-    order.offline = !online;
-    order.receipt = local.toJson();
+    payload["corvel_kind"] = "sale_order";
+    payload["confirm"] = confirm;
+    payload["offline"] = !online;
+    PendingOrder order = newRow(uuid, bootstrap.config().id(), sessionId, now, std::move(payload), totals.total,
+                                reference, online, local);
 
     UuidGuard guard = co_await hold(uuid);
-    co_await save(order);
-    emitChange();
-    m_logger.info(QString::fromUtf8("Sale order ") + reference + QString::fromUtf8(" (") + uuid +
-                  QString::fromUtf8(") journaled, online=") + flagText(online));
+    co_await journal(order, QString::fromUtf8("Sale order"), online);
 
     if (!online || !m_api) {
         co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};
     }
-    std::optional<Json> answer;
-    std::optional<AppException> failure;
-    try {
-        answer = co_await _submit(order);
-    } catch (const AppException& error) {
-        failure = error;
-    }
+    const Submission sent = co_await trySubmit(order);
+    const std::optional<Json>& answer = sent.answer;
+    const std::optional<AppException>& failure = sent.failure;
     if (answer) {
         ReceiptData receipt = confirmedReceipt(order, *answer, saleOrderKind(*answer), local, {});
         co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt)};
@@ -404,22 +405,21 @@ QCoro::Task<int64_t> OrderService::flushPending(int64_t configId) {
         co_await m_store.listOrders(configId, std::move(statuses), kFlushBatch, SqliteStore::OrderAge::oldestFirst);
     int64_t accepted = 0;
     for (const PendingOrder& row : listed) {
-        UuidGuard guard = co_await hold(row.uuid);
-        // Read again: while this flush waited, the sale may have been sent, cancelled or withdrawn.
+        // A sale that another operation holds (its own checkout, a retry, a withdrawal) is settled by it.
+        if (m_busy->contains(row.uuid)) {
+            continue;
+        }
+        UuidGuard guard(m_busy, row.uuid);
+        // Read again: since the list was made, the sale may have been sent, cancelled or withdrawn.
         auto current = co_await m_store.getOrder(row.uuid);
         if (!current || current->status != kPending) {
             continue;
         }
         PendingOrder& order = *current;
         order.payload["offline"] = true;
-        std::optional<AppException> failure;
-        try {
-            co_await _submit(order);
-            ++accepted;
-        } catch (const AppException& error) {
-            failure = error;
-        }
+        const std::optional<AppException> failure = (co_await trySubmit(order)).failure;
         if (!failure) {
+            ++accepted;
             continue;
         }
         if (failure->retryable()) {
@@ -445,12 +445,7 @@ QCoro::Task<PendingOrder> OrderService::retry(QString uuid) {
     }
     order.status = kPending;
     order.payload["offline"] = true;
-    std::optional<AppException> failure;
-    try {
-        co_await _submit(order);
-    } catch (const AppException& error) {
-        failure = error;
-    }
+    const std::optional<AppException> failure = (co_await trySubmit(order)).failure;
     if (!failure) {
         co_return order;
     }
@@ -545,6 +540,18 @@ QCoro::Task<PendingOrder> OrderService::withdrawForCorrection(QString uuid) {
     emitChange();
     m_logger.warning(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" withdrawn for correction"));
     co_return order;
+}
+
+QCoro::Task<void> OrderService::restoreWithdrawn(PendingOrder previous) {
+    UuidGuard guard = co_await hold(previous.uuid);
+    const auto current = co_await m_store.getOrder(previous.uuid);
+    if (!current || current->status != kCancelled || current->lastErrorCode != QString::fromUtf8("REOPENED")) {
+        co_return;
+    }
+    co_await save(previous);
+    emitChange();
+    m_logger.warning(QString::fromUtf8("Sale ") + previous.reference +
+                     QString::fromUtf8(" put back after a failed reopen"));
 }
 
 }  // namespace corvel

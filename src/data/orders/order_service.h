@@ -28,8 +28,9 @@ class SqliteStore;
 // The sale journal. Every sale, sale order and quotation is written to the orders table as "pending" before it is
 // offered to the companion module, so a crash, a refused connection or a restart never loses it; the queue sends
 // what is left later, oldest first. The server recognises a uuid it already holds, so sending a row twice is
-// harmless, but the service still never has two operations on one uuid at a time: a submission, a status check
-// followed by a cancellation, or a withdrawal waits for the one under way and then reads the row afresh.
+// harmless, but the service still never has two operations on one uuid at a time: a retry, a status check
+// followed by a cancellation, or a withdrawal waits for the operation under way and then reads the row afresh; the
+// flush leaves a sale that another operation holds to that operation.
 //
 // Runs on the interface thread. `changes` is emitted once for each change of the journal, always from the event
 // loop after the step that made it (queued), so a listener never runs inside the journal's own code.
@@ -80,10 +81,10 @@ public:
     QCoro::Task<bool> cancelIfAbsent(QString uuid);
     // Cancels a pending or conflicting order so that it can be corrected and sold again under a new uuid.
     QCoro::Task<PendingOrder> withdrawForCorrection(QString uuid);
+    // Puts back a withdrawn order as it was before the withdrawal, when the sale could not be reopened in the cart:
+    // a sale is never left neither queued nor in the cart. Does nothing unless the row is still withdrawn.
+    QCoro::Task<void> restoreWithdrawn(PendingOrder previous);
 
-    // One submission of a journaled order: attempts counted, the row saved with its outcome, one change event.
-    // The caller must hold the order's uuid (see UuidGuard in the source).
-    QCoro::Task<Json> _submit(PendingOrder& order);
     // The server's receipt with the till's card data on the payments that lack it.
     static ReceiptData _withLocalCards(ReceiptData receipt, const std::vector<PaymentLine>& payments);
 
@@ -93,7 +94,20 @@ signals:
 
 private:
     class UuidGuard;
+    struct Submission {
+        std::optional<Json> answer;
+        std::optional<AppException> failure;  // a refusal or a reachability failure; other errors are raised
+    };
 
+    static PendingOrder newRow(QString uuid, int64_t configId, int64_t sessionId, QDateTime now, Json payload,
+                               double total, QString reference, bool online, const ReceiptData& receipt);
+    // Saves a new row, announces it and logs "<what> <reference> (<uuid>) journaled, online=...".
+    QCoro::Task<void> journal(const PendingOrder& order, const QString& what, bool online);
+    QCoro::Task<Submission> trySubmit(PendingOrder& order);
+
+    // One submission of a journaled order: attempts counted, the row saved with its outcome, one change event.
+    // The caller holds the order's uuid.
+    QCoro::Task<Json> _submit(PendingOrder& order);
     QCoro::Task<UuidGuard> hold(QString uuid);
     QCoro::Task<PendingOrder> readOrder(const QString& uuid);
     QCoro::Task<void> save(const PendingOrder& order);

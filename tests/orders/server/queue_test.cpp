@@ -114,7 +114,7 @@ TEST_F(QueueTest, TwoFlushesAtOnceSendEachSaleOnce) {
     EXPECT_EQ(submitted(), uuids);
 }
 
-TEST_F(QueueTest, FlushWaitsForASubmissionUnderWayAndDoesNotSendItAgain) {
+TEST_F(QueueTest, FlushLeavesASubmissionUnderWayAloneAndDoesNotSendItAgain) {
     // A sale left pending by an earlier failure, then an online sale whose answer is slow, with a flush meanwhile.
     const QString older = sell(m_till->sale(1), false).order.uuid;
     m_odoo.setFault({{"method", "submit_order"}, {"kind", "delay"}, {"delay_ms", 800}, {"nth", 1}});
@@ -126,6 +126,20 @@ TEST_F(QueueTest, FlushWaitsForASubmissionUnderWayAndDoesNotSendItAgain) {
     EXPECT_EQ(sent.size(), 2u);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), older.toStdString()), 1);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), outcome.order.uuid.toStdString()), 1);
+}
+
+TEST_F(QueueTest, ASaleWithdrawnDuringAFlushIsNotSent) {
+    // The cashier reopens the third sale while the flush is still busy with the first: the flush must not send it
+    // afterwards, or the corrected sale would be recorded twice.
+    std::vector<QString> uuids;
+    for (int i = 0; i < 3; ++i)
+        uuids.push_back(sell(m_till->sale(1, i), false).order.uuid);
+    m_odoo.setFault({{"method", "submit_order"}, {"kind", "delay"}, {"delay_ms", 300}});
+    const auto [flushed, withdrawn] = together(m_service->flushPending(1), m_service->withdrawForCorrection(uuids[2]));
+    EXPECT_EQ(flushed, 2);
+    EXPECT_EQ(withdrawn.status, "cancelled");
+    EXPECT_EQ(submitted(), (std::vector<std::string>{uuids[0].toStdString(), uuids[1].toStdString()}));
+    EXPECT_EQ(row(uuids[2]).lastErrorCode, QString("REOPENED"));
 }
 
 TEST_F(QueueTest, AFlushTakesTheOldest500) {
@@ -242,6 +256,17 @@ TEST_F(QueueTest, WithdrawForCorrection) {
     EXPECT_TRUE(withdrawn.syncedAt);
     EXPECT_EQ(row(pending).status, "cancelled");
     EXPECT_EQ(failureOf(m_service->withdrawForCorrection(pending)).code(), "ORDER_ALREADY_RECORDED");
+    // The cart could not take the sale back: it returns to the queue as it was, and goes out.
+    PendingOrder before = withdrawn;
+    before.status = "pending";
+    before.lastErrorCode.reset();
+    before.lastError.reset();
+    before.syncedAt.reset();
+    runTask(m_service->restoreWithdrawn(before));
+    EXPECT_EQ(row(pending).status, "pending");
+    EXPECT_EQ(runTask(m_service->flushPending(1)), 1);
+    runTask(m_service->restoreWithdrawn(before));  // no longer withdrawn: left alone
+    EXPECT_EQ(row(pending).status, "synced");
 
     // Offline: a pending sale must be checked with the server first; a refused one can go.
     const QString stillPending = sell(m_till->sale(1, 3), false).order.uuid;

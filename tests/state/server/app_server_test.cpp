@@ -217,6 +217,39 @@ TEST_F(AppAgainstServer, ConnectionScreenOperations) {
     EXPECT_TRUE(odoo->requests("get_server_info").empty());
 }
 
+TEST_F(AppAgainstServer, WorkOfflineThenTheHeartbeatSignsInAgain) {
+    const QString url = odoo->baseUrl();
+    runTask(controller().setPosBinding(QStringLiteral(" caisse PRINCIPALE ")));
+    runTask(
+        controller().login(url, FakeOdoo::db, FakeOdoo::login, FakeOdoo::password, QStringLiteral("password"), true));
+    ASSERT_EQ(controller().configId(), 1);
+    EXPECT_EQ(state().configs().size(), 1u) << "only the bound point of sale is offered";
+
+    // At the next start the server answers as no Odoo would: the connection screen shows the error, and the
+    // cashier works offline with the remembered secret, without a module client until a beat signs in.
+    app.restart();
+    odoo->setFault({{"method", "common.version"}, {"kind", "status"}, {"status", 404}});
+    runTask(controller().init());
+    EXPECT_EQ(state().phase(), AppPhase::connect);
+    ASSERT_TRUE(state().appError());
+    EXPECT_EQ(state().appError()->code(), QStringLiteral("NOT_ODOO"));
+    odoo->clearFaults();
+    odoo->clearLog();
+    runTask(controller().workOffline());
+    EXPECT_EQ(state().phase(), AppPhase::cashier);
+    EXPECT_FALSE(state().online());
+    EXPECT_EQ(state().notice(), QStringLiteral("notice.offline_start"));
+    EXPECT_EQ(controller().moduleClient(), nullptr);
+    EXPECT_TRUE(odoo->requestLog().empty());
+
+    runTask(controller().beat());
+    EXPECT_TRUE(state().online());
+    EXPECT_NE(controller().moduleClient(), nullptr);
+    EXPECT_EQ(&*app.services().orderService().api(), &*controller().moduleClient());
+    EXPECT_EQ(odoo->requests("common.authenticate").size(), 1u);
+    EXPECT_EQ(lines("Server reachable again"), 1);
+}
+
 TEST_F(AppAgainstServer, CashierLockAndClosing) {
     runTask(app.settings().update(AppSettings().copyWith({.sessionTimeoutMinutes = 5})));
     app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);

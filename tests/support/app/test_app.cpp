@@ -6,9 +6,18 @@
 
 namespace corvel::test {
 
-TestApp::TestApp(TestAppOptions options) : m_options(std::move(options)) {
-    // Read once per run by the address policy, so it must be set before the first policy is made.
+namespace {
+
+// The address policy reads its domain once per run: set before any test of a binary using the kit makes one.
+const bool allowedDomainIsLocalhost = [] {
     qputenv("CORVEL_ALLOWED_DOMAIN", "localhost");
+    return true;
+}();
+
+}  // namespace
+
+TestApp::TestApp(TestAppOptions options) : m_options(std::move(options)) {
+    Q_UNUSED(allowedDomainIsLocalhost);
     build();
 }
 

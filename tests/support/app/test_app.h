@@ -16,10 +16,10 @@
 #include "state/settings_controller.h"
 #include "support/app/memory_secret_store.h"
 #include "support/app/pos_fixtures.h"
-#include "support/app/qt_printers.h"
 #include "support/app/scripted_module.h"
 #include "support/app/support_folder.h"
 #include "support/capture_logger.h"
+#include "support/qt_printers.h"
 
 namespace corvel::test {
 

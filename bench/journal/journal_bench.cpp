@@ -76,6 +76,7 @@ double elapsedMs(const QElapsedTimer& timer) {
 
 struct Figures {
     Stats checkout;
+    double checkoutRoundTripMs = 0;
     Stats journalWrite;
     Stats offlineCheckout;
     int confirmed = 0;
@@ -135,6 +136,7 @@ QCoro::Task<Figures> runBench(const QString& dbPath, int onlineSales, int offlin
         sample = outcome.order;
     }
     figures.checkout = statsOf(checkoutMs);
+    figures.checkoutRoundTripMs = logger.submits ? logger.submitMs / logger.submits : 0;
 
     // The same rows written again under new uuids, each write flushed to disk before the next.
     std::vector<double> writeMs;
@@ -193,13 +195,15 @@ int main(int argc, char** argv) {
     std::printf("online checkouts:        %d (%d confirmed), 5 lines each\n", online, figures->confirmed);
     std::printf("checkout to outcome:     median %7.2f ms, p99 %7.2f ms  (target: median < 25 ms)\n",
                 figures->checkout.median, figures->checkout.p99);
+    std::printf("  submission round trip: mean %7.2f ms (server and loopback, as the client measured them)\n",
+                figures->checkoutRoundTripMs);
     std::printf("journal write alone:     median %7.2f ms, p99 %7.2f ms  (target: median < 5 ms, flushed to disk)\n",
                 figures->journalWrite.median, figures->journalWrite.p99);
     std::printf("offline checkout:        median %7.2f ms, p99 %7.2f ms  (sequence, receipt and journal, no network)\n",
                 figures->offlineCheckout.median, figures->offlineCheckout.p99);
     std::printf("flush of %d offline:    %8.1f ms for %lld accepted  (target < 10000 ms)\n", offline, figures->flushMs,
                 static_cast<long long>(figures->flushed));
-    std::printf("  of which round trips:  %8.1f ms (server and loopback, as the client measured them)\n",
+    std::printf("  of which round trips:  %8.1f ms (server and loopback, in the client's whole milliseconds)\n",
                 figures->flushRoundTripMs);
     std::printf("  journal and the rest:  %8.1f ms\n", figures->flushMs - figures->flushRoundTripMs);
     return 0;

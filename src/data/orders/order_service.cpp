@@ -305,7 +305,7 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
     PendingOrder order = newRow(uuid, boot.config().id(), sessionId, now,
                                 buildPayload(request, sequence, uuid, now, !online), total, reference, online, local);
 
-    // Held from before the row exists, so that a flush listing it meanwhile waits for this submission.
+    // Held from before the row exists, so that a flush listing it meanwhile leaves it to this submission.
     UuidGuard guard = co_await hold(uuid);
     co_await journal(order, QString::fromUtf8("Sale"), online);
 

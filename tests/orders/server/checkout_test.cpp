@@ -267,6 +267,8 @@ TEST_F(CheckoutTest, SaleOrdersAndQuotations) {
     EXPECT_EQ(quotation.order.payload["confirm"], false);
     EXPECT_TRUE(quotation.order.reference.startsWith("BC-"));
     EXPECT_EQ(quotation.receipt->kind, "quotation");
+    EXPECT_FALSE(quotation.receipt->orderName.isEmpty());  // the server's receipt, not the till's
+    EXPECT_FALSE(m_log.all().contains("could not be read"));
     EXPECT_EQ(m_odoo.requests("create_sale_order").back()["kwargs"]["confirm"], false);
 
     const SaleOutcome offline = runTask(m_service->createSaleOrder(m_till->boot(), "Karim", true, false, customer,

@@ -45,6 +45,9 @@ QCoro::Task<int> run(QString dbPath, int64_t total) {
     OrderService service(*store, log, clock);
     service.setApi(api);
 
+    // As the application does once a point of sale is selected: what an earlier run left is sent first.
+    co_await service.flushPending(1);
+
     int64_t sold = (co_await store->listOrders(1, {}, 100000)).size();
     while (sold < total) {
         const SaleOutcome outcome = co_await service.checkout(till.sale(1 + sold % 5, static_cast<int>(sold)), true);

@@ -73,9 +73,10 @@ TEST_F(SoakTest, NoSaleLostOrDoubled) {
                     m_client->waitForFinished(10000);
                     readOutput();
                     EXPECT_EQ(lastSold, kClientKilledAt - 1);
+                    // The unanswered call was never handled: the server holds one order fewer than it had calls.
                     m_odoo.setFault({{"method", "submit_order"},
                                      {"kind", "exit_after"},
-                                     {"nth", kServerKilledAfter - submitCalls()}});
+                                     {"nth", kServerKilledAfter - (submitCalls() - 1)}});
                     startClient();
                     step = Step::killServer;
                 }
@@ -122,15 +123,19 @@ TEST_F(SoakTest, NoSaleLostOrDoubled) {
     ASSERT_EQ(rows.size(), kSales);
     QSet<QString> references;
     int duplicates = 0;
+    const std::string lastBeforeDeath = state["orders"][kServerKilledAfter - 1]["uuid"];
     for (const PendingOrder& row : rows) {
         EXPECT_EQ(row.status, "synced") << row.reference.toStdString();
         references.insert(row.reference);
         EXPECT_TRUE(serverUuids.contains(row.uuid)) << row.reference.toStdString();
-        duplicates += row.result && (*row.result)["duplicate"] == true;
+        if (row.result && (*row.result)["duplicate"] == true) {
+            ++duplicates;
+            EXPECT_EQ(row.uuid.toStdString(), lastBeforeDeath);
+        }
     }
     EXPECT_EQ(references.size(), kSales);
-    // The 80th order was recorded before the server died: its re-send was answered as a duplicate.
-    EXPECT_GE(duplicates, 1);
+    // Only the 80th order was recorded without the till hearing of it: its re-send was answered as a duplicate.
+    EXPECT_EQ(duplicates, 1);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"notice", 6,
      "offline_start sync_failed_cache offline_no_session sync_done offline_start_no_sales "
      "online_relogin"},
-    {"settings", 116,
+    {"settings", 118,
      "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help "
      "last_sale_reprint last_sale_reprint_help virtual_keyboard virtual_keyboard_help "
      "virtual_keyboard_off virtual_keyboard_touch virtual_keyboard_always ui_scale zoom_in "
@@ -113,7 +113,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "logs_note about about_text tab_screens nomenclature nomenclature_none nomenclature_rules "
      "category_images category_images_help low_stock_warning low_stock_warning_help scan_sounds "
      "scan_sounds_help scan_sounds_test sync_on_login sync_on_login_help tab_database "
-     "password_required password_wrong unlock"},
+     "password_required password_wrong unlock save_failed page_pending"},
     {"vk", 4, "space hide shift lang"},
     {"keys", 30,
      "zoom sale_order proforma labels new_product numpad_qty title press_f1 help customer "

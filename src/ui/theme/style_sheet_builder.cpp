@@ -124,6 +124,9 @@ QString StyleSheetBuilder::build(const Theme& theme) {
     };
     outlined(QStringLiteral("QPushButton[kind=\"outlined\"]"), touch.outlinedButton.height(), 15, s.primary);
     outlined(QStringLiteral("QPushButton[kind=\"key\"]"), touch.keypadKey, 22, s.onSurface);
+    // A chosen entry of a segmented choice (checkable outlined buttons).
+    sheet.add(QStringLiteral("QPushButton[kind=\"outlined\"]:checked { background: %1; color: %2; border-color: %3; }")
+                  .arg(c(s.secondaryContainer), c(s.onSecondaryContainer), c(s.outline)));
     sheet.add(QStringLiteral("QPushButton[kind=\"key\"] { padding: 0; min-width: %1; font-weight: 500; }")
                   .arg(px(touch.keypadKey)));
 

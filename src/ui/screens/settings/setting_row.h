@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace corvel {
+
+// One entry of a settings card: a title, an optional help line (or several lines) under it, and the entry's
+// control at the end of the line; further widgets go under the text.
+class SettingRow : public QWidget {
+    Q_OBJECT
+public:
+    SettingRow(const QString& title, const QString& help, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    void setHelp(const QString& help);
+    QString title() const;
+    QString help() const;
+    // The control at the end of the line (the row takes it).
+    void setTrailing(QWidget* control);
+    // A widget under the texts, stretched (the row takes it).
+    void addBelow(QWidget* widget);
+    // Lets the texts be selected and copied.
+    void setSelectable(bool selectable);
+
+private:
+    QLabel* m_title;
+    QLabel* m_help;
+    QHBoxLayout* m_line;
+    QVBoxLayout* m_texts;
+};
+
+}  // namespace corvel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "domain/loyalty/loyalty_program_def.h"
+#include "domain/pos/barcode_nomenclature.h"
+
+class QWidget;
+
+namespace corvel {
+
+// What the settings pages use of the parts of the application around them: the sale controller (its barcode
+// rules and loyalty programs, a recompute of the open cart), the scan sounds and the diagnostics screen. The
+// screen that pushes the settings fills what it has; a missing hook falls back as each field says.
+struct SettingsHooks {
+    // The sale controller's barcode rules; without it, read from the loaded point of sale's data.
+    std::function<std::optional<BarcodeNomenclature>()> nomenclature;
+    // The sale controller's loyalty programs; without it, read from the loaded point of sale's data.
+    std::function<std::vector<LoyaltyProgramDef>()> loyaltyPrograms;
+    // The open cart's totals and rewards follow the settings (after a loyalty switch); nothing without it.
+    std::function<void()> recomputeSale;
+    // Fetches the current customer's loyalty balance again; nothing without it.
+    std::function<void()> refreshLoyalty;
+    // Plays a scan sound; without it the page plays through its own sound output.
+    std::function<void(bool success)> playScanSound;
+    // Pushes the diagnostics screen over the settings; the test button is absent without it.
+    std::function<void(QWidget* over)> openDiagnostics;
+};
+
+}  // namespace corvel

@@ -1,0 +1,327 @@
+#include "ui/screens/settings/settings_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "core/spawn.h"
+#include "l10n/tr_context.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/settings_controller.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/settings/connection_tab_page.h"
+#include "ui/screens/settings/interface_tab_page.h"
+#include "ui/screens/settings/permissions_tab_page.h"
+#include "ui/screens/settings/placeholder_tab_page.h"
+#include "ui/screens/settings/pos_tab_page.h"
+#include "ui/screens/settings/security_tab_page.h"
+#include "ui/screens/settings/settings_gate.h"
+#include "ui/screens/settings/settings_glyphs.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget* parent)
+    : QWidget(parent), m_env{&context, SettingsWriter(context, {}), std::move(hooks)}, m_gate(new SettingsGate(this)) {
+    QPointer<SettingsScreen> self = this;
+    m_env.writer = SettingsWriter(context, [self](const QString& error) {
+        if (self) {
+            self->showSaveFailure(error);
+        }
+    });
+    setObjectName(QStringLiteral("settingsScreen"));
+    m_syncTimer.setSingleShot(true);
+    m_syncTimer.setInterval(0);
+    connect(&m_syncTimer, &QTimer::timeout, this, &SettingsScreen::syncNow);
+    m_ringTimer.setInterval(60);
+    connect(&m_ringTimer, &QTimer::timeout, this, [this] {
+        m_ringAngle = (m_ringAngle + 30) % 360;
+        updateGate();
+    });
+    connect(m_gate, &SettingsGate::changed, this, &SettingsScreen::updateGate);
+    connect(m_gate, &SettingsGate::checked, this, [this](bool) {
+        if (m_password) {
+            m_password->clear();
+        }
+        scheduleSync();
+    });
+    // After the holders' other listeners (the root installs the new language and theme first), on the next turn.
+    context.appController().listen(this, [this](const AppState*, const AppState&) { scheduleSync(); });
+    context.settings().listen(this, [this](const AppSettings*, const AppSettings&) { scheduleSync(); });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QFrame(this);
+    bar->setProperty("topBar", true);
+    auto* barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    auto* titleLine = new QHBoxLayout();
+    m_back = Buttons::make(ButtonKind::Icon, QString(), bar);
+    m_back->setObjectName(QStringLiteral("back"));
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (Route* route = Route::of(this)) {
+            route->cancel();
+        }
+    });
+    titleLine->addWidget(m_back);
+    m_title = new QLabel(bar);
+    m_title->setProperty("role", "barTitle");
+    titleLine->addWidget(m_title, 1);
+    barLayout->addLayout(titleLine);
+    m_tabBar = new QTabBar(bar);
+    m_tabBar->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabBar->setUsesScrollButtons(true);
+    m_tabBar->setExpanding(false);
+    m_tabBar->setDrawBase(false);
+    m_tabBar->setElideMode(Qt::ElideNone);
+    barLayout->addWidget(m_tabBar);
+    connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0 && size_t(index) < m_tabs.size()) {
+            m_selected = m_tabs[size_t(index)];
+            if (m_stack) {
+                m_stack->setCurrentIndex(index);
+            }
+        }
+    });
+    column->addWidget(bar);
+    m_body = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_body, 1);
+    syncNow();
+}
+
+SettingsScreen::~SettingsScreen() = default;
+
+SettingsScreen::Shape SettingsScreen::currentShape() const {
+    const AppState& state = m_env.context->appController().state();
+    const AppSettings& settings = m_env.context->settings().state();
+    return {m_gate->shows(SettingsGate::passwordHash(state)), state.boot() != nullptr, settings.language(),
+            settings.uiScale(), settings.touchMode()};
+}
+
+void SettingsScreen::scheduleSync() {
+    m_syncTimer.start();
+}
+
+void SettingsScreen::syncNow() {
+    m_syncTimer.stop();
+    m_hash = SettingsGate::passwordHash(m_env.context->appController().state());
+    const Shape shape = currentShape();
+    if (!m_built || !(shape == m_shape)) {
+        rebuild(shape);
+        return;
+    }
+    for (const auto& [tab, page] : m_pages) {
+        page->refresh();
+    }
+}
+
+void SettingsScreen::rebuild(const Shape& shape) {
+    m_shape = shape;
+    m_built = true;
+    m_showsGate = shape.gate;
+    const Theme& theme = Theme::of(this);
+    const S s = S::of(this);
+    m_title->setText(s.t(QStringLiteral("settings.title")));
+    m_back->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::back, theme.scheme.onSurface, theme.px(24),
+                                                 devicePixelRatioF(), theme.rightToLeft())));
+    m_back->setIconSize(QSize(theme.px(24), theme.px(24)));
+    m_back->setAccessibleName(s.t(QStringLiteral("common.close")));
+    static_cast<QHBoxLayout*>(m_title->parentWidget()->layout()->itemAt(0)->layout())
+        ->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(4));
+
+    // The old content goes at once (its pages stop following the holders), the new one replaces it.
+    QLayout* bodyLayout = m_body->layout();
+    while (QLayoutItem* item = bodyLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_pages.clear();
+    m_stack = nullptr;
+    m_password = nullptr;
+    m_unlock = nullptr;
+    m_gateError = nullptr;
+    m_tabs.clear();
+    {
+        const QSignalBlocker blocker(m_tabBar);
+        while (m_tabBar->count() > 0) {
+            m_tabBar->removeTab(0);
+        }
+    }
+    m_tabBar->setVisible(!shape.gate);
+    bodyLayout->addWidget(shape.gate ? buildGate() : buildFrame());
+}
+
+QWidget* SettingsScreen::buildGate() {
+    const Theme& theme = Theme::of(this);
+    const S s = S::of(this);
+    auto* area = new QWidget(m_body);
+    area->setObjectName(QStringLiteral("settingsGate"));
+    auto* outer = new QVBoxLayout(area);
+    outer->addStretch(1);
+    auto* column = new QWidget(area);
+    column->setFixedWidth(theme.px(380));
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(theme.px(12));
+    auto* lock = new QLabel(column);
+    lock->setAlignment(Qt::AlignCenter);
+    lock->setPixmap(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockClosed, theme.scheme.primary, theme.px(64),
+                                           devicePixelRatioF()));
+    layout->addWidget(lock);
+    auto* text = new QLabel(s.t(QStringLiteral("settings.password_required")), column);
+    text->setProperty("role", "body");
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    auto* label = new QLabel(s.t(QStringLiteral("conn.password")), column);
+    label->setProperty("role", "caption");
+    layout->addWidget(label);
+    m_password = new QLineEdit(column);
+    m_password->setObjectName(QStringLiteral("settingsPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setAccessibleName(label->text());
+    // Typed passwords are never offered to an input method's memory.
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    label->setBuddy(m_password);
+    layout->addWidget(m_password);
+    m_gateError = new QLabel(column);
+    m_gateError->setObjectName(QStringLiteral("gateError"));
+    m_gateError->setWordWrap(true);
+    QPalette palette = m_gateError->palette();
+    palette.setColor(QPalette::WindowText, theme.scheme.error);
+    m_gateError->setPalette(palette);
+    m_gateError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
+    layout->addWidget(m_gateError);
+    m_unlock = Buttons::filled(s.t(QStringLiteral("settings.unlock")), column);
+    m_unlock->setObjectName(QStringLiteral("unlock"));
+    m_unlock->setIconSize(QSize(theme.px(20), theme.px(20)));
+    layout->addWidget(m_unlock);
+    connect(m_unlock, &QPushButton::clicked, this, &SettingsScreen::submitPassword);
+    connect(m_password, &QLineEdit::returnPressed, this, &SettingsScreen::submitPassword);
+    auto* centre = new QHBoxLayout();
+    centre->addStretch(1);
+    centre->addWidget(column);
+    centre->addStretch(1);
+    outer->addLayout(centre);
+    outer->addStretch(2);
+    updateGate();
+    QPointer<QLineEdit> field = m_password;
+    QTimer::singleShot(0, this, [field] {
+        if (field) {
+            field->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    return area;
+}
+
+void SettingsScreen::updateGate() {
+    if (!m_unlock) {
+        m_ringTimer.stop();
+        return;
+    }
+    const Theme& theme = Theme::of(this);
+    const bool checking = m_gate->checking();
+    m_unlock->setEnabled(!checking);
+    if (checking) {
+        if (!m_ringTimer.isActive()) {
+            m_ringTimer.start();
+        }
+        m_unlock->setIcon(
+            QIcon(SettingsGlyphs::ring(theme.scheme.onSurface, theme.px(20), devicePixelRatioF(), m_ringAngle)));
+    } else {
+        m_ringTimer.stop();
+        m_unlock->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockOpen, theme.scheme.onPrimary,
+                                                       theme.px(20), devicePixelRatioF())));
+    }
+    const QString error = m_gate->errorKey();
+    m_gateError->setText(error.isEmpty() ? QString() : TrContext::tr(this, error));
+    m_gateError->setVisible(!error.isEmpty());
+}
+
+void SettingsScreen::submitPassword() {
+    if (!m_password || m_gate->checking()) {
+        return;
+    }
+    spawn(m_gate->check(m_password->text(), m_hash), QStringLiteral("Settings password check"),
+          m_env.context->services().logger());
+}
+
+QWidget* SettingsScreen::buildFrame() {
+    const S s = S::of(this);
+    m_stack = new QStackedWidget(m_body);
+    m_stack->setObjectName(QStringLiteral("settingsPages"));
+    m_tabs = SettingsTabs::shown(m_shape.configLoaded);
+    const QSignalBlocker blocker(m_tabBar);
+    int selected = 0;
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
+        const SettingsTab tab = m_tabs[i];
+        m_tabBar->addTab(s.t(QString::fromLatin1(SettingsTabs::info(tab).labelKey)));
+        SettingsPage* page = makePage(tab);
+        m_pages[tab] = page;
+        m_stack->addWidget(page);
+        if (tab == m_selected) {
+            selected = static_cast<int>(i);
+        }
+    }
+    m_selected = m_tabs[size_t(selected)];
+    m_tabBar->setCurrentIndex(selected);
+    m_stack->setCurrentIndex(selected);
+    return m_stack;
+}
+
+SettingsPage* SettingsScreen::makePage(SettingsTab tab) {
+    switch (tab) {
+        case SettingsTab::connection:
+            return new ConnectionTabPage(m_env, m_stack);
+        case SettingsTab::pos:
+            return new PosTabPage(m_env, m_stack);
+        case SettingsTab::interface:
+            return new InterfaceTabPage(m_env, m_stack);
+        case SettingsTab::permissions:
+            return new PermissionsTabPage(m_env, m_stack);
+        case SettingsTab::security:
+            return new SecurityTabPage(m_env, m_stack);
+        case SettingsTab::printing:
+        case SettingsTab::labels:
+        case SettingsTab::screens:
+        case SettingsTab::database:
+            break;
+    }
+    return new PlaceholderTabPage(m_env, QString::fromLatin1(SettingsTabs::info(tab).labelKey), m_stack);
+}
+
+SettingsPage* SettingsScreen::page(SettingsTab tab) const {
+    const auto it = m_pages.find(tab);
+    return it == m_pages.end() ? nullptr : it->second;
+}
+
+void SettingsScreen::selectTab(SettingsTab tab) {
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
+        if (m_tabs[i] == tab) {
+            m_tabBar->setCurrentIndex(static_cast<int>(i));
+        }
+    }
+}
+
+void SettingsScreen::showSaveFailure(const QString& error) {
+    showToast(this, TrContext::tr(this, QStringLiteral("settings.save_failed"), {{QStringLiteral("error"), error}}),
+              true);
+}
+
+}  // namespace corvel

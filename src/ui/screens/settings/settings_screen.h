@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <vector>
+
+#include "ui/screens/settings/settings_env.h"
+#include "ui/screens/settings/settings_tabs.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+
+namespace corvel {
+
+class AppContext;
+class SettingsGate;
+class SettingsPage;
+
+// The settings: every local setting, the permissions and the maintenance pages, pushed as a page over the sale
+// or session screen. When the point of sale sets a settings password the screen first asks for it (once per
+// opening). Controls write as they change; a failed write is shown as an error message. The screen follows the
+// settings and the application state live: a new language, zoom or touch size rebuilds it, a point of sale
+// loaded or dropped shows nine or six tabs.
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    SettingsScreen(AppContext& context, SettingsHooks hooks = {}, QWidget* parent = nullptr);
+    ~SettingsScreen() override;
+
+    bool showsGate() const { return m_showsGate; }
+    const std::vector<SettingsTab>& shownTabs() const { return m_tabs; }
+    SettingsGate& gate() const { return *m_gate; }
+    QLineEdit* passwordField() const { return m_password; }
+    QPushButton* unlockButton() const { return m_unlock; }
+    QLabel* gateError() const { return m_gateError; }
+    QTabBar* tabBar() const { return m_tabBar; }
+    // The page of a tab while the frame shows it, else null.
+    SettingsPage* page(SettingsTab tab) const;
+    void selectTab(SettingsTab tab);
+    // Brings the screen in line with the current settings and state now (it does so by itself after each
+    // change, on the next turn of the event loop).
+    void syncNow();
+
+private:
+    struct Shape {
+        bool gate = false;
+        bool configLoaded = false;
+        QString language;
+        double scale = 1.0;
+        bool touch = false;
+        bool operator==(const Shape&) const = default;
+    };
+
+    Shape currentShape() const;
+    void scheduleSync();
+    void rebuild(const Shape& shape);
+    QWidget* buildGate();
+    QWidget* buildFrame();
+    SettingsPage* makePage(SettingsTab tab);
+    void updateGate();
+    void submitPassword();
+    void showSaveFailure(const QString& error);
+
+    SettingsEnv m_env;
+    SettingsGate* m_gate;
+    QString m_hash;
+    Shape m_shape;
+    bool m_built = false;
+    bool m_showsGate = false;
+    std::vector<SettingsTab> m_tabs;
+    std::map<SettingsTab, SettingsPage*> m_pages;
+    SettingsTab m_selected = SettingsTab::connection;
+    QTimer m_syncTimer;
+    QTimer m_ringTimer;
+    int m_ringAngle = 0;
+
+    QLabel* m_title = nullptr;
+    QPushButton* m_back = nullptr;
+    QWidget* m_body = nullptr;
+    QTabBar* m_tabBar = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QLineEdit* m_password = nullptr;
+    QPushButton* m_unlock = nullptr;
+    QLabel* m_gateError = nullptr;
+};
+
+}  // namespace corvel

@@ -1,0 +1,34 @@
+#include "ui/screens/settings/settings_tabs.h"
+
+namespace corvel {
+
+const std::array<SettingsTabs::Info, 9>& SettingsTabs::all() {
+    static const std::array<Info, 9> tabs = {{
+        {SettingsTab::connection, "settings.tab_connection", false},
+        {SettingsTab::pos, "settings.tab_pos", false},
+        {SettingsTab::printing, "settings.tab_printing", true},
+        {SettingsTab::labels, "settings.tab_labels", true},
+        {SettingsTab::interface, "settings.tab_interface", false},
+        {SettingsTab::screens, "settings.tab_screens", false},
+        {SettingsTab::database, "settings.tab_database", false},
+        {SettingsTab::permissions, "settings.tab_permissions", true},
+        {SettingsTab::security, "settings.tab_security", false},
+    }};
+    return tabs;
+}
+
+const SettingsTabs::Info& SettingsTabs::info(SettingsTab tab) {
+    return all()[static_cast<size_t>(tab)];
+}
+
+std::vector<SettingsTab> SettingsTabs::shown(bool configLoaded) {
+    std::vector<SettingsTab> tabs;
+    for (const Info& info : all()) {
+        if (configLoaded || !info.needsConfig) {
+            tabs.push_back(info.tab);
+        }
+    }
+    return tabs;
+}
+
+}  // namespace corvel

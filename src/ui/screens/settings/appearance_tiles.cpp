@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "l10n/s.h"
 #include "state/app_context.h"
@@ -221,16 +222,17 @@ void AppearanceTiles::placePresets() {
         return;
     }
     const Theme& theme = Theme::of(this);
-    const int cell = m_presets.front()->sizeHint().width() + theme.px(10);
+    const int cell = std::max(1, m_presets.front()->sizeHint().width() + theme.px(10));
     const int available = std::max(width(), m_presetArea->width());
-    const int columns = std::max(1, available > 0 ? available / cell : 6);
+    const int count = static_cast<int>(m_presets.size());
+    const int columns = std::clamp(available / cell, 1, count);
     if (columns == m_presetColumns) {
         return;
     }
     for (PresetCard* card : m_presets) {
         m_presetGrid->removeWidget(card);
     }
-    for (int column = 0; column <= std::max(columns, m_presetGrid->columnCount()); ++column) {
+    for (int column = 0; column <= count; ++column) {
         m_presetGrid->setColumnStretch(column, 0);
     }
     for (size_t i = 0; i < m_presets.size(); ++i) {

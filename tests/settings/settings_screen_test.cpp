@@ -1,0 +1,352 @@
+// The settings screen offscreen, in a window with its navigator over a first page, as the application shows it:
+// the password gate, the tabs, live language, theme and scale, the permissions, the save failures, and the
+// pages' own controls.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "../ui/shots.h"
+#include "core/pin_cache.h"
+#include "l10n/s_delegate.h"
+#include "settings_fixture.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/navigator.h"
+#include "ui/screens/settings/appearance_tiles.h"
+#include "ui/screens/settings/interface_tab_page.h"
+#include "ui/screens/settings/preset_card.h"
+#include "ui/screens/settings/setting_row.h"
+#include "ui/screens/settings/settings_gate.h"
+#include "ui/screens/settings/settings_page.h"
+#include "ui/screens/settings/settings_screen.h"
+#include "ui/screens/settings/toggle_switch.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_applier.h"
+#include "ui/theme/theme_builder.h"
+#include "ui/theme/theme_settings.h"
+
+namespace corvel::test {
+namespace {
+
+void applyLook(const AppSettings& settings, const QString& supportDir) {
+    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(ThemeSettings::inputs(settings, supportDir))));
+    SDelegate::install(qApp, QLocale(settings.language()));
+}
+
+class SettingsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(window.get());
+        layout->addWidget(nav);
+        nav->show(new Route(Route::Kind::Page, new QLabel(QStringLiteral("sale"))));
+        window->resize(1280, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override {
+        window.reset();
+        app.settle();
+        applyLook(AppSettings(), QString());
+    }
+
+    // What the root of the interface does with the settings: the look and the language follow them live.
+    void followSettingsLikeTheRoot() {
+        app.settings().listen(window.get(), [this](const AppSettings*, const AppSettings& next) {
+            applyLook(next, app.services().supportPath());
+        });
+    }
+
+    SettingsScreen* open(SettingsHooks hooks = {}) {
+        auto* screen = new SettingsScreen(app.context(), std::move(hooks));
+        nav->show(new Route(Route::Kind::Page, screen));
+        QApplication::processEvents();
+        return screen;
+    }
+
+    template <typename T>
+    T* find(SettingsScreen* screen, const char* name) {
+        T* found = screen->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static QStringList tabTexts(SettingsScreen* screen) {
+        QStringList texts;
+        for (int i = 0; i < screen->tabBar()->count(); ++i) {
+            texts.append(screen->tabBar()->tabText(i));
+        }
+        return texts;
+    }
+
+    void settleScreen() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+    }
+
+    const AppSettings& settings() { return app.settings().state(); }
+
+    TestApp app;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+};
+
+TEST_F(SettingsScreenTest, ThePasswordGateTakesAWrongThenTheRightPasswordAndAsksAgainNextTime) {
+    startSelling(
+        app, settingsBoot({{"corvel_settings_password_hash", PinCache::hash(QStringLiteral("2468")).toStdString()}}));
+    SettingsScreen* screen = open();
+    ASSERT_TRUE(screen->showsGate());
+    EXPECT_FALSE(screen->tabBar()->isVisibleTo(screen));
+    EXPECT_TRUE(screen->passwordField()->hasFocus());
+    EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(screen->passwordField(), QStringLiteral("1357"));
+    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    EXPECT_FALSE(screen->unlockButton()->isEnabled());  // checking
+    ASSERT_TRUE(waitUntil([&] { return !screen->gate().checking(); }));
+    EXPECT_TRUE(screen->showsGate());
+    EXPECT_EQ(screen->gateError()->text(), QStringLiteral("Mot de passe incorrect."));
+    EXPECT_TRUE(screen->passwordField()->text().isEmpty());
+    EXPECT_TRUE(screen->unlockButton()->isEnabled());
+    saveShot(screen, QStringLiteral("settings_gate_wrong"));
+
+    QTest::keyClicks(screen->passwordField(), QStringLiteral("2468"));
+    QTest::mouseClick(screen->unlockButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen->showsGate(); }));
+    EXPECT_EQ(screen->shownTabs().size(), 9u);
+    EXPECT_EQ(screen->passwordField(), nullptr);
+
+    // Every opening asks again.
+    nav->current()->cancel();
+    SettingsScreen* again = open();
+    EXPECT_TRUE(again->showsGate());
+}
+
+TEST_F(SettingsScreenTest, TheTabsFollowTheLoadedPointOfSale) {
+    SettingsScreen* bare = open();
+    EXPECT_FALSE(bare->showsGate());
+    EXPECT_EQ(tabTexts(bare),
+              (QStringList{"Connexion", "Point de vente", "Interface", "Écrans", "Base de données", "Sécurité"}));
+    bare->selectTab(SettingsTab::database);
+    EXPECT_NE(find<QLabel>(bare, "pendingNote"), nullptr);
+    nav->current()->cancel();
+
+    // No password (absent, empty or false): open to everyone, nine tabs.
+    startSelling(app, settingsBoot({{"corvel_settings_password_hash", false}}));
+    SettingsScreen* screen = open();
+    EXPECT_FALSE(screen->showsGate());
+    EXPECT_EQ(screen->tabBar()->count(), 9);
+    EXPECT_EQ(screen->tabBar()->currentIndex(), 0);
+
+    // Logging out drops the point of sale: the open screen goes back to six tabs.
+    runTask(app.controller().logout());
+    settleScreen();
+    EXPECT_EQ(screen->tabBar()->count(), 6);
+}
+
+TEST_F(SettingsScreenTest, ArabicTurnsTheWindowRightToLeftLive) {
+    followSettingsLikeTheRoot();
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::interface);
+    auto* language = find<QComboBox>(screen, "language");
+    ASSERT_EQ(language->itemText(1), QStringLiteral("العربية"));
+    language->setCurrentIndex(1);
+    emit language->activated(1);
+    settleScreen();
+
+    EXPECT_EQ(settings().language(), QStringLiteral("ar"));
+    EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(screen->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(screen->tabBar()->tabText(0), S(QStringLiteral("ar")).t(QStringLiteral("settings.tab_connection")));
+    // Still on the interface page, rebuilt in Arabic.
+    EXPECT_EQ(screen->tabBar()->currentIndex(), 2);
+    EXPECT_EQ(find<QComboBox>(screen, "language")->currentText(), QStringLiteral("العربية"));
+    saveShot(screen, QStringLiteral("settings_interface_ar"));
+}
+
+TEST_F(SettingsScreenTest, ThemeAndScaleChangesRepolishEveryOpenRoute) {
+    followSettingsLikeTheRoot();
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::interface);
+    auto confirm = confirmDialog(screen, QStringLiteral("Titre"), QStringLiteral("Message"));
+    QApplication::processEvents();
+    auto* dialogButton = nav->current()->content()->findChild<QPushButton*>(QStringLiteral("confirmButton"));
+    ASSERT_NE(dialogButton, nullptr);
+    auto* pageSwitch = find<ToggleSwitch>(screen, "darkMode");
+    const QLabel* pageLabel = screen->findChild<SettingRow*>()->findChild<QLabel*>();
+    const QLabel* dialogLabel = nav->current()->content()->findChild<QLabel*>(QStringLiteral("dialogMessage"));
+    const int buttonHeight = dialogButton->sizeHint().height();
+    const int switchHeight = pageSwitch->sizeHint().height();
+
+    // The switch under the dialog is driven directly: the dialog keeps the input.
+    pageSwitch->toggle();
+    settleScreen();
+    ASSERT_TRUE(settings().darkMode());
+    const QColor onSurface = Theme::of(window.get()).scheme.onSurface;
+    EXPECT_TRUE(Theme::of(window.get()).scheme.dark);
+    EXPECT_EQ(pageLabel->palette().color(QPalette::WindowText), onSurface);
+    EXPECT_EQ(dialogLabel->palette().color(QPalette::WindowText), onSurface);
+
+    runTask(app.settings().update(settings().copyWith({.uiScale = 1.5})));
+    settleScreen();
+    EXPECT_NEAR(dialogButton->sizeHint().height(), buttonHeight * 1.5, 2);
+    // The page was rebuilt at the new scale: its switches too.
+    EXPECT_NEAR(find<ToggleSwitch>(screen, "darkMode")->sizeHint().height(), switchHeight * 1.5, 2);
+    nav->dismissTop();
+    EXPECT_FALSE(runTask(std::move(confirm)));
+}
+
+TEST_F(SettingsScreenTest, APermissionChangedOnTheTabGovernsTheNextCheckAtOnce) {
+    Json boot = settingsBoot();
+    boot["user"]["is_pos_manager"] = false;  // a basic user
+    startSelling(app, boot);
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::permissions);
+    // What the permission guard asks at each check: the current table for the current role.
+    const auto allowedNow = [this](Perm perm) {
+        return settings().permissions().allows(perm, app.controller().state().isManager());
+    };
+
+    // The default table: the basic defaults, every advanced switch on, manager validation on; no label printing.
+    for (const Perm perm : PermInfo::all()) {
+        const QString key = QString::fromLatin1(PermInfo::key(perm).data(), qsizetype(PermInfo::key(perm).size()));
+        auto* basic = screen->findChild<ToggleSwitch*>(QStringLiteral("basic_") + key);
+        auto* advanced = screen->findChild<ToggleSwitch*>(QStringLiteral("advanced_") + key);
+        if (perm == Perm::printLabels) {
+            EXPECT_EQ(basic, nullptr);
+            continue;
+        }
+        ASSERT_NE(basic, nullptr) << key.toStdString();
+        EXPECT_EQ(basic->isChecked(), PermInfo::basicDefault(perm)) << key.toStdString();
+        EXPECT_TRUE(advanced->isChecked()) << key.toStdString();
+    }
+    EXPECT_TRUE(find<ToggleSwitch>(screen, "managerValidation")->isChecked());
+    EXPECT_EQ(find<QLabel>(screen, "currentUser")->text().section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Utilisateur actuel : Administrateur — De base"));
+
+    ASSERT_FALSE(allowedNow(Perm::price));
+    QTest::mouseClick(find<ToggleSwitch>(screen, "basic_price"), Qt::LeftButton);
+    EXPECT_TRUE(allowedNow(Perm::price));  // published before the write ends
+    QTest::mouseClick(find<ToggleSwitch>(screen, "advanced_discount"), Qt::LeftButton);
+    QTest::mouseClick(find<ToggleSwitch>(screen, "basic_remove_line"), Qt::LeftButton);
+    QTest::mouseClick(find<ToggleSwitch>(screen, "basic_remove_line"), Qt::LeftButton);  // back to its default
+    QTest::mouseClick(find<ToggleSwitch>(screen, "managerValidation"), Qt::LeftButton);
+    EXPECT_EQ(settings().permissions().toJson(), (Json{{"basic", {{"price", true}, {"remove_line", true}}},
+                                                       {"advanced", {{"discount", false}}},
+                                                       {"manager_validation", false}}));
+    settleScreen();
+    EXPECT_TRUE(find<ToggleSwitch>(screen, "basic_price")->isChecked());
+
+    QTest::mouseClick(find<QPushButton>(screen, "permissionsReset"), Qt::LeftButton);
+    EXPECT_EQ(settings().permissions().toJson(),
+              (Json{{"basic", Json::object()}, {"advanced", Json::object()}, {"manager_validation", false}}));
+    EXPECT_FALSE(allowedNow(Perm::price));
+    waitUntil([this] {
+        const auto text = app.folder.value(QStringLiteral("app.settings"));
+        return text && Json::parse(text->toStdString()).at("permissions").at("basic").empty();
+    });
+}
+
+TEST_F(SettingsScreenTest, AFailedWriteIsShownAndTheChangeStaysInForce) {
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::pos);
+    app.folder.store().database().query("PRAGMA query_only = 1").waitForFinished();
+    auto* merge = screen->page(SettingsTab::pos)->findChildren<ToggleSwitch*>().value(0);
+    ASSERT_NE(merge, nullptr);
+    const bool before = merge->isChecked();
+    QTest::mouseClick(merge, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return nav->toasts().isShowing(); }));
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Error);
+    EXPECT_TRUE(nav->toasts().text().startsWith(QStringLiteral("Réglage non enregistré sur ce poste : ")));
+    EXPECT_NE(merge->isChecked(), before);
+    app.folder.store().database().query("PRAGMA query_only = 0").waitForFinished();
+}
+
+TEST_F(SettingsScreenTest, PointOfSalePageFollowsTheConnectionAndKeepsWhatIsTyped) {
+    startSelling(app, settingsBoot());
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::pos);
+    auto* change = find<QPushButton>(screen, "syncNow");
+    EXPECT_TRUE(change->isEnabled());
+    app.controller()._setOnline(false);
+    settleScreen();
+    EXPECT_FALSE(find<QPushButton>(screen, "syncNow")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>(screen, "fullSync")->isEnabled());
+
+    auto* name = find<QLineEdit>(screen, "terminalName");
+    QTest::keyClicks(name, QStringLiteral("  CAISSE-2 "));
+    settleScreen();
+    EXPECT_EQ(settings().terminalName(), QStringLiteral("CAISSE-2"));
+    EXPECT_EQ(find<QLineEdit>(screen, "terminalName")->text(), QStringLiteral("  CAISSE-2 "));
+
+    // Sale orders off: their options are greyed and keep their values.
+    EXPECT_FALSE(find<QComboBox>(screen, "saleOrderMode")->isEnabled());
+    runTask(app.settings().update(settings().copyWith({.saleOrders = true})));
+    settleScreen();
+    EXPECT_TRUE(find<QComboBox>(screen, "saleOrderMode")->isEnabled());
+    EXPECT_TRUE(find<ToggleSwitch>(screen, "saleOrderPrint")->isEnabled());
+}
+
+TEST_F(SettingsScreenTest, ZoomAndPresetsWriteTheirValues) {
+    runTask(app.settings().update(settings().copyWith({.uiScale = 0.65})));
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::interface);
+    auto* zoom = find<QSlider>(screen, "zoom");
+    EXPECT_EQ(zoom->value(), 7);
+    zoom->setValue(12);
+    EXPECT_DOUBLE_EQ(settings().uiScale(), 1.2);
+    settleScreen();
+    QTest::mouseClick(find<QPushButton>(screen, "zoomReset"), Qt::LeftButton);
+    EXPECT_EQ(settings().uiScale(), 1.0);
+    settleScreen();
+
+    auto* night = find<PresetCard>(screen, "preset_night");
+    QTest::mouseClick(night, Qt::LeftButton);
+    EXPECT_EQ(settings().primaryColor(), 0xFF818CF8LL);
+    EXPECT_TRUE(settings().darkMode());
+    settleScreen();
+    int marked = 0;
+    for (auto* card : screen->findChildren<PresetCard*>()) {
+        marked += card->isSelected() ? 1 : 0;
+    }
+    EXPECT_EQ(marked, 1);
+    EXPECT_TRUE(find<PresetCard>(screen, "preset_night")->isSelected());
+}
+
+TEST_F(SettingsScreenTest, LogoutAsksFirstThenClosesThePagesAndReturnsToTheConnection) {
+    startSelling(app, settingsBoot());
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::security);
+    QTest::mouseClick(find<QPushButton>(screen, "logout"), Qt::LeftButton);
+    QApplication::processEvents();
+    auto* cancel = nav->current()->content()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    settleScreen();
+    EXPECT_EQ(nav->depth(), 2);
+    EXPECT_EQ(app.controller().state().phase(), AppPhase::pos);
+
+    QTest::mouseClick(find<QPushButton>(screen, "logout"), Qt::LeftButton);
+    QApplication::processEvents();
+    QTest::mouseClick(nav->current()->content()->findChild<QPushButton*>(QStringLiteral("confirmButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return app.controller().state().phase() == AppPhase::connect; }));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(app.controller().state().serverUrl(), QString::fromLatin1(TestApp::url));
+    EXPECT_FALSE(app.controller().state().boot());
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -21,6 +21,7 @@
 #include "state/settings_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/screens/settings/appearance_sample.h"
+#include "ui/screens/settings/choice_box.h"
 #include "ui/screens/settings/color_swatch.h"
 #include "ui/screens/settings/preset_card.h"
 #include "ui/screens/settings/segmented_choice.h"
@@ -114,7 +115,7 @@ AppearanceTiles::AppearanceTiles(SettingsEnv env, QWidget* parent) : QWidget(par
 
     auto* fontRow =
         new SettingRow(s.t(QStringLiteral("settings.font")), s.t(QStringLiteral("settings.font_help")), this);
-    m_fonts = new QComboBox();
+    m_fonts = new ChoiceBox();
     m_fonts->setObjectName(QStringLiteral("fontFamily"));
     m_fonts->setAccessibleName(fontRow->title());
     m_fonts->setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -21,6 +21,7 @@ ConnectionTabPage::ConnectionTabPage(SettingsEnv env, QWidget* parent) : Setting
     std::vector<SettingRow*> rows;
     for (int i = 0; i < 5; ++i) {
         SettingRow* row = addRow(section, QString(), QString());
+        row->showAsLabelOverValue();
         row->setSelectable(true);
         rows.push_back(row);
     }
@@ -29,9 +30,8 @@ ConnectionTabPage::ConnectionTabPage(SettingsEnv env, QWidget* parent) : Setting
         for (size_t i = 0; i < rows.size(); ++i) {
             rows[i]->setVisible(i < entries.size());
             if (i < entries.size()) {
-                // A label over its value.
-                rows[i]->setHelp(entries[i].label);
-                rows[i]->setTitle(entries[i].value);
+                rows[i]->setTitle(entries[i].label);
+                rows[i]->setHelp(entries[i].value);
             }
         }
     });

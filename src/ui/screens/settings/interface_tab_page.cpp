@@ -20,6 +20,7 @@
 #include "ui/screens/settings/appearance_tiles.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
+#include "ui/screens/settings/settings_slider.h"
 #include "ui/screens/settings/toggle_switch.h"
 
 namespace corvel {
@@ -115,6 +116,8 @@ void InterfaceTabPage::buildZoom(SettingsSection* section) {
     SettingRow* row = addRow(section, QString(), QString());
     auto* value = new QLabel();
     value->setProperty("role", "body");
+    // A number with its unit reads left to right in every language.
+    value->setLayoutDirection(Qt::LeftToRight);
     auto* reset = Buttons::text(QStringLiteral("100 %"));
     reset->setObjectName(QStringLiteral("zoomReset"));
     auto* trailing = new QWidget();
@@ -123,12 +126,11 @@ void InterfaceTabPage::buildZoom(SettingsSection* section) {
     trailingLayout->addWidget(value);
     trailingLayout->addWidget(reset);
     row->setTrailing(trailing);
-    auto* slider = new QSlider(Qt::Horizontal);
+    auto* slider = new SettingsSlider();
     slider->setObjectName(QStringLiteral("zoom"));
     slider->setRange(InterfaceTabModel::kZoomMinStep, InterfaceTabModel::kZoomMaxStep);
     slider->setPageStep(1);
     slider->setTickInterval(1);
-    slider->setTickPosition(QSlider::TicksBelow);
     slider->setAccessibleName(t(QStringLiteral("settings.ui_scale")));
     row->addBelow(slider);
     // Saved when the thumb is let go (or moved by keys): every new scale rebuilds the whole interface.

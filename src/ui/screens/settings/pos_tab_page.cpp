@@ -23,6 +23,7 @@
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_navigation.h"
 #include "ui/screens/settings/settings_section.h"
+#include "ui/screens/settings/settings_slider.h"
 #include "ui/screens/settings/toggle_switch.h"
 #include "ui/theme/theme.h"
 
@@ -93,14 +94,15 @@ void PosTabPage::buildScanner() {
     SettingRow* row = addRow(section, t(QStringLiteral("settings.scanner_delay")), QString());
     auto* value = new QLabel();
     value->setProperty("role", "body");
+    // A number with its unit reads left to right in every language.
+    value->setLayoutDirection(Qt::LeftToRight);
     row->setTrailing(value);
-    auto* slider = new QSlider(Qt::Horizontal);
+    auto* slider = new SettingsSlider();
     slider->setObjectName(QStringLiteral("scannerDelay"));
     slider->setRange(PosTabModel::kScannerMinMs, PosTabModel::kScannerMaxMs);
     slider->setSingleStep(PosTabModel::kScannerStepMs);
     slider->setPageStep(PosTabModel::kScannerStepMs);
     slider->setTickInterval(PosTabModel::kScannerStepMs);
-    slider->setTickPosition(QSlider::TicksBelow);
     slider->setAccessibleName(row->title());
     row->addBelow(slider);
     const auto label = [](int64_t ms) { return QString::number(ms) + QStringLiteral(" ms"); };

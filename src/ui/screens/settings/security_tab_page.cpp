@@ -58,8 +58,12 @@ SecurityTabPage::SecurityTabPage(SettingsEnv env, QWidget* parent) : SettingsPag
     auto* about = addSection(QStringLiteral("settings.about"));
     SettingRow* product = addRow(about, AccountTabsModel::aboutTitle(), t(QStringLiteral("settings.about_text")));
     product->setObjectName(QStringLiteral("about"));
-    SettingRow* support =
-        addRow(about, t(QStringLiteral("support.label")), AccountTabsModel::supportContact().join(QLatin1Char('\n')));
+    // Each line of the contact is kept left to right (a telephone number must not be reordered in Arabic).
+    QStringList contact;
+    for (const QString& line : AccountTabsModel::supportContact()) {
+        contact.append(QChar(0x2066) + line + QChar(0x2069));
+    }
+    SettingRow* support = addRow(about, t(QStringLiteral("support.label")), contact.join(QLatin1Char('\n')));
     support->setSelectable(true);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/screens/settings/setting_row.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -28,6 +29,20 @@ SettingRow::SettingRow(const QString& title, const QString& help, QWidget* paren
     m_help->setWordWrap(true);
     m_help->setVisible(!help.isEmpty());
     m_texts->addWidget(m_help);
+    alignTexts();
+}
+
+void SettingRow::alignTexts() {
+    const Qt::Alignment side = Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    m_title->setAlignment(side | Qt::AlignVCenter);
+    m_help->setAlignment(side | Qt::AlignVCenter);
+}
+
+void SettingRow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        alignTexts();
+    }
+    QWidget::changeEvent(event);
 }
 
 void SettingRow::setTitle(const QString& title) {
@@ -55,6 +70,13 @@ void SettingRow::setTrailing(QWidget* control) {
 void SettingRow::addBelow(QWidget* widget) {
     widget->setParent(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(widget);
+}
+
+void SettingRow::showAsLabelOverValue() {
+    m_title->setProperty("role", "caption");
+    m_help->setProperty("role", "body");
+    m_help->setStyle(m_help->style());
+    m_title->setStyle(m_title->style());
 }
 
 void SettingRow::setSelectable(bool selectable) {

@@ -23,10 +23,19 @@ public:
     void setTrailing(QWidget* control);
     // A widget under the texts, stretched (the row takes it).
     void addBelow(QWidget* widget);
+    // A small label over its value (the title is the label, the help line the value).
+    void showAsLabelOverValue();
     // Lets the texts be selected and copied.
     void setSelectable(bool selectable);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Texts start on the side the interface reads from, also when they are written in the other direction
+    // (a Latin name in an Arabic interface).
+    void alignTexts();
+
     QLabel* m_title;
     QLabel* m_help;
     QHBoxLayout* m_line;

@@ -7,6 +7,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/settings_controller.h"
+#include "ui/screens/settings/choice_box.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
 #include "ui/screens/settings/toggle_switch.h"
@@ -106,9 +107,8 @@ QComboBox* SettingsPage::addChoice(SettingsSection* section, const QString& titl
                                    std::function<AppSettings::Changes(const QVariant&)> changes,
                                    std::function<void(const QVariant&)> onChoose) {
     SettingRow* row = addRow(section, t(titleKey), helpKey.isEmpty() ? QString() : t(helpKey));
-    auto* combo = new QComboBox(row);
+    auto* combo = new ChoiceBox(row);
     combo->setAccessibleName(row->title());
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->setTrailing(combo);
     if (!onChoose) {
         onChoose = [writer = m_env.writer, changes](const QVariant& chosen) { writer.start(changes(chosen)); };

@@ -27,6 +27,7 @@
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_glyphs.h"
+#include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -156,6 +157,8 @@ void SettingsScreen::rebuild(const Shape& shape) {
     m_stack = nullptr;
     m_password = nullptr;
     m_unlock = nullptr;
+    m_unlockIcon = nullptr;
+    m_unlockText = nullptr;
     m_gateError = nullptr;
     m_tabs.clear();
     {
@@ -208,9 +211,23 @@ QWidget* SettingsScreen::buildGate() {
     m_gateError->setPalette(palette);
     m_gateError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
     layout->addWidget(m_gateError);
-    m_unlock = Buttons::filled(s.t(QStringLiteral("settings.unlock")), column);
+    // The icon and the label are laid out by the button itself, so they stay together in both reading
+    // directions (the style draws an icon apart from a right-to-left text).
+    m_unlock = Buttons::filled(QString(), column);
     m_unlock->setObjectName(QStringLiteral("unlock"));
-    m_unlock->setIconSize(QSize(theme.px(20), theme.px(20)));
+    m_unlock->setAccessibleName(s.t(QStringLiteral("settings.unlock")));
+    auto* inside = new QHBoxLayout(m_unlock);
+    inside->setContentsMargins(theme.px(16), 0, theme.px(16), 0);
+    inside->setSpacing(theme.px(8));
+    m_unlockIcon = new QLabel(m_unlock);
+    m_unlockText = new QLabel(s.t(QStringLiteral("settings.unlock")), m_unlock);
+    for (QLabel* part : {m_unlockIcon, m_unlockText}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    inside->addStretch(1);
+    inside->addWidget(m_unlockIcon);
+    inside->addWidget(m_unlockText);
+    inside->addStretch(1);
     layout->addWidget(m_unlock);
     connect(m_unlock, &QPushButton::clicked, this, &SettingsScreen::submitPassword);
     connect(m_password, &QLineEdit::returnPressed, this, &SettingsScreen::submitPassword);
@@ -238,16 +255,23 @@ void SettingsScreen::updateGate() {
     const Theme& theme = Theme::of(this);
     const bool checking = m_gate->checking();
     m_unlock->setEnabled(!checking);
+    // The colours of the filled button's own text, enabled and disabled.
+    QColor disabled = theme.scheme.onSurface;
+    disabled.setAlphaF(0.38f);
+    const QColor color = checking ? disabled : theme.scheme.onPrimary;
+    m_unlockText->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
+                                    .arg(StyleSheetBuilder::css(color))
+                                    .arg(theme.px(theme.touchSizes.filledTextSize))
+                                    .arg(theme.touchSizes.filledTextWeight));
     if (checking) {
         if (!m_ringTimer.isActive()) {
             m_ringTimer.start();
         }
-        m_unlock->setIcon(
-            QIcon(SettingsGlyphs::ring(theme.scheme.onSurface, theme.px(20), devicePixelRatioF(), m_ringAngle)));
+        m_unlockIcon->setPixmap(SettingsGlyphs::ring(color, theme.px(20), devicePixelRatioF(), m_ringAngle));
     } else {
         m_ringTimer.stop();
-        m_unlock->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockOpen, theme.scheme.onPrimary,
-                                                       theme.px(20), devicePixelRatioF())));
+        m_unlockIcon->setPixmap(
+            SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockOpen, color, theme.px(20), devicePixelRatioF()));
     }
     const QString error = m_gate->errorKey();
     m_gateError->setText(error.isEmpty() ? QString() : TrContext::tr(this, error));

@@ -86,6 +86,8 @@ private:
     QStackedWidget* m_stack = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_unlock = nullptr;
+    QLabel* m_unlockIcon = nullptr;
+    QLabel* m_unlockText = nullptr;
     QLabel* m_gateError = nullptr;
 };
 

@@ -117,9 +117,16 @@ QComboBox* SettingsPage::addChoice(SettingsSection* section, const QString& titl
     onRefresh([this, combo, choices, value] {
         const QSignalBlocker blocker(combo);
         const std::vector<SettingChoice> list = choices(settings());
-        combo->clear();
-        for (const SettingChoice& choice : list) {
-            combo->addItem(choice.label, choice.value);
+        // Refilled only when the entries changed, so an open list is not closed by an unrelated change.
+        bool same = combo->count() == static_cast<int>(list.size());
+        for (int i = 0; same && i < combo->count(); ++i) {
+            same = combo->itemText(i) == list[size_t(i)].label && combo->itemData(i) == list[size_t(i)].value;
+        }
+        if (!same) {
+            combo->clear();
+            for (const SettingChoice& choice : list) {
+                combo->addItem(choice.label, choice.value);
+            }
         }
         combo->setCurrentIndex(SettingChoices::indexOf(list, value(settings())));
     });

@@ -250,11 +250,7 @@ QCoro::Task<void> AppController::syncNow(bool full) {
     } catch (...) {
         failure = std::current_exception();
     }
-    publish({.busy = false, .error = failure});
-    if (isUnreachable(failure)) {
-        _setOnline(false);
-    }
-    std::rethrow_exception(failure);
+    failBusyOperation(failure);
 }
 
 QCoro::Task<void> AppController::refreshStock(std::vector<int64_t> productIds) {
@@ -475,6 +471,14 @@ std::shared_ptr<CorvelApi> AppController::_requireOnline() const {
         throw AppException(ErrorCode::network, QStringLiteral("offline"), true);
     }
     return m_api;
+}
+
+void AppController::failBusyOperation(const std::exception_ptr& failure) {
+    publish({.busy = false, .error = failure});
+    if (isUnreachable(failure)) {
+        _setOnline(false);
+    }
+    std::rethrow_exception(failure);
 }
 
 int64_t AppController::requireConfigId() const {

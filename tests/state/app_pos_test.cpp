@@ -245,6 +245,24 @@ TEST_F(PointOfSale, AutomaticSynchronisationTick) {
     EXPECT_TRUE(a.logger.contains(LogLevel::warning, QStringLiteral("Automatic synchronization failed: NETWORK")));
 }
 
+TEST_F(PointOfSale, AManualSynchronisationWaitsForARunningAutomaticOne) {
+    TestApp a(syncSettings(false, 15));
+    startSelling(a, {}, {productJson(1, "Thé vert")});
+    scriptSynchronisation(*a.module, bootstrapJson(), {productJson(1, "Thé vert")});
+    a.module->clear("load_products");
+    a.module->answer("load_products",
+                     Json{{"records", Json::array({productJson(1, "Thé vert")})}, {"next_offset", false}}, 50);
+    a.module->clearCalls();
+    auto automatic = a.controller().autoSyncTick();
+    runTask(a.controller().syncNow());
+    runTask(std::move(automatic));
+    // One run on the store at a time: the manual run starts once the automatic one has ended.
+    EXPECT_EQ(a.module->methods(),
+              (std::vector<std::string>{"load_products", "load_product_ids", "load_stock", "load_bootstrap",
+                                        "load_products", "load_product_ids", "load_stock", "load_partners"}));
+    EXPECT_EQ(a.controller().state().notice(), QStringLiteral("notice.sync_done"));
+}
+
 TEST_F(PointOfSale, ManualSynchronisation) {
     TestApp a;
     startSelling(a, {}, {productJson(1, "Thé vert")});

@@ -331,7 +331,8 @@ QCoro::Task<void> AppController::refreshCounts() {
     std::vector<QString> conflictStatus(1, QStringLiteral("conflict"));
     const QList<PendingOrder> pending = co_await m_services.store().listOrders(*cfg, std::move(pendingStatus));
     const QList<PendingOrder> conflict = co_await m_services.store().listOrders(*cfg, std::move(conflictStatus));
-    if (!m_disposed) {
+    // Counts of a point of sale left meanwhile would be shown under the new one.
+    if (!m_disposed && configId() == cfg) {
         publish({.pendingCount = pending.size(), .conflictCount = conflict.size()});
     }
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QTimer>
+#include <optional>
+
+#include "ui/keyboard/keyboard_look.h"
+#include "ui/keyboard/keyboard_model.h"
+#include "ui/keyboard/keyboard_settings.h"
+
+class QWidget;
+
+namespace corvel {
+
+class KeyboardPanel;
+
+// The on-screen keyboard of one window. It watches every pointer release and focus change in the window, shows
+// its panel over the bottom of the window for the focused text field, and types into that field through Qt's
+// input method, so the field's own rules (validators, maximum length, change signals) apply as for typed text.
+// While the panel is drawn, bottomInset() is its height: the owner of the window's layout keeps that room free.
+class VirtualKeyboardHost : public QObject {
+    Q_OBJECT
+public:
+    // A widget carrying this property set to true encloses a focus scope (a dialog, a page); otherwise the
+    // window is the scope. After Enter the keyboard follows the focus only within the served field's scope.
+    static constexpr const char* focusScopeProperty = "corvelFocusScope";
+
+    VirtualKeyboardHost(QWidget* window, const KeyboardSettings& settings);
+    ~VirtualKeyboardHost() override;
+
+    void setSettings(const KeyboardSettings& settings);
+    void setLook(const KeyboardLook& look);
+
+    const KeyboardModel& model() const { return m_model; }
+    KeyboardPanel* panel() const { return m_panel; }
+    bool isShown() const { return m_model.drawn(); }
+    // The room, in the window's pixels, that the panel covers at the bottom; 0 while it is not drawn.
+    int bottomInset() const { return m_inset; }
+
+    // The focused text field of this window that the keyboard can type into, if any.
+    QWidget* focusedField() const;
+    // Shows the keyboard for the focused field (as a qualifying tap would); hides it when there is none.
+    void showForFocusedField();
+    void hide();
+
+signals:
+    void bottomInsetChanged(int inset);
+    void visibilityChanged(bool shown);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Release {
+        QPoint position;  // in the window's coordinates
+        bool touch = false;
+        KeyboardMode mode = KeyboardMode::off;
+    };
+
+    void onPointerEvent(QWidget* receiver, QEvent* event);
+    void afterTap();
+    void onFocusChanged(QWidget* now);
+    void onKey(const KeyboardKey& key);
+    void onKeyLongPressed(const KeyboardKey& key);
+    void show(QWidget* field);
+    void refresh();
+    void scrollIntoView(QWidget* field);
+    std::optional<KeyboardField> fieldInfo(QWidget* field) const;
+    void apply(QWidget* field, const TextEditCommand& command);
+    void performInputAction(QWidget* field);
+    int panelHeight() const;
+
+    QPointer<QWidget> m_window;
+    KeyboardPanel* m_panel = nullptr;
+    KeyboardModel m_model;
+    QTimer m_tapTimer;
+    Release m_release;
+    int m_inset = 0;
+    bool m_shown = false;
+    quint64 m_enterGeneration = 0;
+};
+
+}  // namespace corvel

@@ -19,6 +19,9 @@ struct KeyboardField {
     FocusId node = nullptr;
     FocusId scope = nullptr;
     TextEditState state;
+    // The field's own position of the state's position 0, for a field that shows only part of its text (the
+    // paragraphs around the caret of a long text).
+    int origin = 0;
     bool numeric = false;
     bool singleLine = true;
 };

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTouchEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -79,8 +80,7 @@ VirtualKeyboardHost::VirtualKeyboardHost(QWidget* window, const KeyboardSettings
 
     QCoreApplication::instance()->installEventFilter(this);
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        connect(application, &QApplication::focusChanged, this,
-                [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+        connect(application, &QApplication::focusChanged, this, &VirtualKeyboardHost::queueFocusCheck);
     }
 }
 
@@ -138,10 +138,19 @@ void VirtualKeyboardHost::hide() {
 bool VirtualKeyboardHost::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (isPress(type) || isRelease(type)) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && m_window && widget->window() == m_window) {
-            onPointerEvent(widget, event);
-        } else if (widget && isRelease(type) && !m_tapTimer.isActive()) {
+        // Pointer events are watched where they enter the window and where they reach a widget: events made
+        // by a program may skip the window.
+        bool ours = false;
+        if (auto* window = qobject_cast<QWindow*>(watched)) {
+            ours = m_window && window == m_window->windowHandle();
+        } else if (auto* widget = qobject_cast<QWidget*>(watched)) {
+            ours = m_window && widget->window() == m_window;
+        } else {
+            return false;
+        }
+        if (ours) {
+            onPointerEvent(static_cast<QPointerEvent*>(event));
+        } else if (isRelease(type) && !m_tapTimer.isActive()) {
             // The pointer went down here and came up in a pop-up: no tap of ours is coming.
             m_model.cancelTap();
         }
@@ -156,23 +165,26 @@ bool VirtualKeyboardHost::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void VirtualKeyboardHost::onPointerEvent(QWidget* receiver, QEvent* event) {
+void VirtualKeyboardHost::onPointerEvent(const QPointerEvent* event) {
+    if (event->points().isEmpty()) {
+        return;
+    }
+    const QPoint position = m_window->mapFromGlobal(event->points().constFirst().globalPosition().toPoint());
+    // Keys are not taps: Enter may move the focus, and the keyboard must follow it (or hide) at once rather
+    // than wait for a tap's evaluation that would change nothing.
+    if (m_panel->isVisible() && m_panel->geometry().contains(position)) {
+        return;
+    }
     const KeyboardMode mode = m_model.settings().mode();
     if (isPress(event->type())) {
-        // Until the release is evaluated, the focus moves of a press elsewhere belong to the tap. A key press
-        // on the panel is not a tap: Enter may move the focus, and the keyboard must follow it at once.
-        if (receiver != m_panel) {
-            m_model.pointerPressed(mode);
-        }
+        // Until the release is evaluated, the focus moves of this press belong to the tap.
+        m_model.pointerPressed(mode);
         return;
     }
-    const auto* pointer = static_cast<QPointerEvent*>(event);
-    if (pointer->points().isEmpty() || !m_model.pointerReleased(mode)) {
-        return;
+    if (m_model.pointerReleased(mode)) {
+        m_release = {position, isTouchPointer(event), mode};
+        m_tapTimer.start();
     }
-    const QPointF global = pointer->points().constFirst().globalPosition();
-    m_release = {m_window->mapFromGlobal(global.toPoint()), isTouchPointer(pointer), mode};
-    m_tapTimer.start();
 }
 
 void VirtualKeyboardHost::afterTap() {
@@ -202,12 +214,23 @@ void VirtualKeyboardHost::afterTap() {
     }
 }
 
-void VirtualKeyboardHost::onFocusChanged(QWidget* now) {
+void VirtualKeyboardHost::queueFocusCheck() {
+    // Qt moves the focus for a press before anyone sees the press: the change is judged once the event that
+    // caused it has been handled, when a press has marked its tap as pending.
+    if (m_focusCheckQueued) {
+        return;
+    }
+    m_focusCheckQueued = true;
+    QMetaObject::invokeMethod(this, &VirtualKeyboardHost::checkFocus, Qt::QueuedConnection);
+}
+
+void VirtualKeyboardHost::checkFocus() {
+    m_focusCheckQueued = false;
     if (!m_window) {
         return;
     }
     QWidget* field = focusedField();
-    QWidget* node = field ? field : now;
+    QWidget* node = field ? field : QApplication::focusWidget();
     const FocusOutcome outcome = m_model.focusChanged(node, node ? scopeOf(node) : nullptr, field != nullptr);
     if (outcome != FocusOutcome::ignored) {
         refresh();
@@ -227,9 +250,10 @@ void VirtualKeyboardHost::show(QWidget* field) {
 
 void VirtualKeyboardHost::onKey(const KeyboardKey& key) {
     QWidget* field = focusedField();
-    const KeyEffect effect = m_model.press(key, fieldInfo(field));
+    const std::optional<KeyboardField> info = fieldInfo(field);
+    const KeyEffect effect = m_model.press(key, info);
     if (field && !effect.edit.isNone()) {
-        apply(field, effect.edit);
+        apply(field, effect.edit, info->origin);
     }
     if (field && effect.performInputAction) {
         performInputAction(field);
@@ -249,12 +273,24 @@ std::optional<KeyboardField> VirtualKeyboardHost::fieldInfo(QWidget* field) cons
     KeyboardField info;
     info.node = field;
     info.scope = scopeOf(field);
-    info.state.text = field->inputMethodQuery(Qt::ImSurroundingText).toString();
     const QVariant cursor = field->inputMethodQuery(Qt::ImCursorPosition);
     const QVariant anchor = field->inputMethodQuery(Qt::ImAnchorPosition);
-    if (cursor.isValid()) {
-        info.state.extent = cursor.toInt();
-        info.state.base = anchor.isValid() ? anchor.toInt() : info.state.extent;
+    const QVariant before = field->inputMethodQuery(Qt::ImTextBeforeCursor);
+    const QVariant after = field->inputMethodQuery(Qt::ImTextAfterCursor);
+    if (cursor.isValid() && before.isValid() && after.isValid()) {
+        // The text on both sides of the caret reaches across paragraphs, where the surrounding text of a
+        // multi-line field stops at its own paragraph.
+        const QString head = before.toString();
+        info.state.text = head + after.toString();
+        info.state.extent = static_cast<int>(head.size());
+        info.origin = cursor.toInt() - info.state.extent;
+        info.state.base = anchor.isValid() ? anchor.toInt() - info.origin : info.state.extent;
+    } else {
+        info.state.text = field->inputMethodQuery(Qt::ImSurroundingText).toString();
+        if (cursor.isValid()) {
+            info.state.extent = cursor.toInt();
+            info.state.base = anchor.isValid() ? anchor.toInt() : info.state.extent;
+        }
     }
     const auto hints = Qt::InputMethodHints(field->inputMethodQuery(Qt::ImHints).toInt());
     info.numeric = hints & (Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly | Qt::ImhDialableCharactersOnly);
@@ -263,17 +299,17 @@ std::optional<KeyboardField> VirtualKeyboardHost::fieldInfo(QWidget* field) cons
     return info;
 }
 
-void VirtualKeyboardHost::apply(QWidget* field, const TextEditCommand& command) {
+void VirtualKeyboardHost::apply(QWidget* field, const TextEditCommand& command, int origin) {
     using Attribute = QInputMethodEvent::Attribute;
     if (command.kind == TextEditCommand::Kind::moveCaret) {
-        QInputMethodEvent move(QString(), {Attribute(QInputMethodEvent::Selection, command.caret, 0)});
+        QInputMethodEvent move(QString(), {Attribute(QInputMethodEvent::Selection, origin + command.caret, 0)});
         QCoreApplication::sendEvent(field, &move);
         return;
     }
     // The caret goes to the end of the range first, so the replacement is counted from a known place whatever
     // the field had selected.
     const QPointer<QWidget> guard(field);
-    QInputMethodEvent place(QString(), {Attribute(QInputMethodEvent::Selection, command.end, 0)});
+    QInputMethodEvent place(QString(), {Attribute(QInputMethodEvent::Selection, origin + command.end, 0)});
     QCoreApplication::sendEvent(field, &place);
     if (!guard) {
         return;
@@ -293,11 +329,15 @@ void VirtualKeyboardHost::performInputAction(QWidget* field) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(field, &release);
     }
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_enterGeneration) {
-            m_model.setEnterInProgress(false);
-        }
-    });
+    // Posted after any focus check the Enter caused, so that check still sees the Enter.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == m_enterGeneration) {
+                m_model.setEnterInProgress(false);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 int VirtualKeyboardHost::panelHeight() const {

@@ -10,6 +10,7 @@
 #include "ui/keyboard/keyboard_model.h"
 #include "ui/keyboard/keyboard_settings.h"
 
+class QPointerEvent;
 class QWidget;
 
 namespace corvel {
@@ -59,16 +60,17 @@ private:
         KeyboardMode mode = KeyboardMode::off;
     };
 
-    void onPointerEvent(QWidget* receiver, QEvent* event);
+    void onPointerEvent(const QPointerEvent* event);
     void afterTap();
-    void onFocusChanged(QWidget* now);
+    void queueFocusCheck();
+    void checkFocus();
     void onKey(const KeyboardKey& key);
     void onKeyLongPressed(const KeyboardKey& key);
     void show(QWidget* field);
     void refresh();
     void scrollIntoView(QWidget* field);
     std::optional<KeyboardField> fieldInfo(QWidget* field) const;
-    void apply(QWidget* field, const TextEditCommand& command);
+    void apply(QWidget* field, const TextEditCommand& command, int origin);
     void performInputAction(QWidget* field);
     int panelHeight() const;
 
@@ -79,6 +81,7 @@ private:
     Release m_release;
     int m_inset = 0;
     bool m_shown = false;
+    bool m_focusCheckQueued = false;
     quint64 m_enterGeneration = 0;
 };
 

@@ -328,10 +328,10 @@ TEST(KeyboardModel, EnterAndEditingKeys) {
 }
 
 TEST(KeyboardModel, PanelHeight) {
-    EXPECT_EQ(KeyboardModel::panelHeight(600), 240);
-    EXPECT_EQ(KeyboardModel::panelHeight(400), 200);
-    EXPECT_EQ(KeyboardModel::panelHeight(1000), 330);
-    EXPECT_EQ(KeyboardModel::panelHeight(700), 280);
+    EXPECT_DOUBLE_EQ(KeyboardModel::panelHeight(600), 240);
+    EXPECT_DOUBLE_EQ(KeyboardModel::panelHeight(400), 200);
+    EXPECT_DOUBLE_EQ(KeyboardModel::panelHeight(1000), 330);
+    EXPECT_DOUBLE_EQ(KeyboardModel::panelHeight(700), 280);
 }
 
 TEST(KeyboardModel, DrawnOnlyWhileTheSettingAllowsIt) {

@@ -322,12 +322,49 @@ TEST_F(KeyboardHostTest, HeldBackspaceRepeats) {
     EXPECT_EQ(m_name->text().size(), left) << "released: no more repeats";
 }
 
-TEST_F(KeyboardHostTest, HidesWithItsKeyAndTheLastTapWins) {
+TEST_F(KeyboardHostTest, LongPressOnShiftLocksCapitals) {
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(100);
+    touch(m_name);
+    ASSERT_TRUE(waitShown(true));
+    const QPoint at = m_host->panel()->keyCenter(KeyAction::shift);
+    QTest::mousePress(m_host->panel(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(m_host->model().shift()) << "the press acts as a tap first";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_host->model().capsLock(); }, 1000));
+    QTest::mouseRelease(m_host->panel(), Qt::LeftButton, {}, at);
+    key(KeyAction::type, "a");
+    key(KeyAction::type, "b");
+    EXPECT_EQ(m_name->text(), "AB");
+}
+
+TEST_F(KeyboardHostTest, HideKeyKeepsTheFocusAndOnlyTheLastTapCounts) {
     touch(m_name);
     ASSERT_TRUE(waitShown(true));
     key(KeyAction::hide);
     EXPECT_FALSE(m_host->isShown());
     EXPECT_TRUE(m_name->hasFocus());
+
+    // A touch on the field at once followed by one on the button: only the button's is judged.
+    touch(m_name);
+    touch(m_button);
+    settle();
+    EXPECT_FALSE(m_host->isShown());
+}
+
+TEST_F(KeyboardHostTest, HeightFollowsTheWindowAndTheInterfaceScale) {
+    m_host->setSettings(settings("always"));
+    m_name->setFocus();
+    m_host->showForFocusedField();
+    ASSERT_TRUE(m_host->isShown());
+    QSignalSpy insets(m_host, &VirtualKeyboardHost::bottomInsetChanged);
+    m_window->resize(800, 1000);
+    EXPECT_EQ(m_host->bottomInset(), 330);
+    EXPECT_EQ(m_host->panel()->geometry(), QRect(0, 670, 800, 330));
+    KeyboardSettings scaled = settings("always");
+    scaled.scale = 1.5;
+    m_host->setSettings(scaled);
+    // 1000 pixels are 667 logical ones at 1.5: 267 logical, 400 on screen.
+    EXPECT_EQ(m_host->bottomInset(), 400);
+    EXPECT_EQ(insets.count(), 2);
 }
 
 TEST(KeyboardHostScroll, BringsTheFieldToThirtyPercentOfTheRoomAboveThePanel) {

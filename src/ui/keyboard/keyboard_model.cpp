@@ -248,8 +248,6 @@ void KeyboardModel::longPress(const KeyboardKey& key) {
     }
 }
 
-int KeyboardModel::panelHeight(double hostHeight) {
-    return static_cast<int>(std::lround(std::clamp(hostHeight * 0.4, 200.0, 330.0)));
-}
+double KeyboardModel::panelHeight(double hostHeight) { return std::clamp(hostHeight * 0.4, 200.0, 330.0); }
 
 }  // namespace corvel

@@ -103,7 +103,7 @@ public:
     void longPress(const KeyboardKey& key);
 
     // The panel's height for a host of that height (logical pixels).
-    static int panelHeight(double hostHeight);
+    static double panelHeight(double hostHeight);
     static int padMaxWidth(bool numeric) { return numeric ? 460 : 1180; }
 
 private:

@@ -23,6 +23,7 @@ struct Shot {
     bool numeric;
     bool symbols;
     bool shift;
+    bool holdKey = false;
 };
 
 // The keyboard over a small customer form, as a cashier sees it. With CORVEL_SHOTS set, each picture is written
@@ -70,7 +71,15 @@ QImage render(const Shot& shot) {
         press(KeyAction::shift);
     }
     QCoreApplication::processEvents();
+    const QPoint held = panel->keyCenter(KeyAction::type, QStringLiteral("e"));
+    if (shot.holdKey) {
+        QTest::mousePress(panel, Qt::LeftButton, {}, held);
+        QTest::qWait(100);
+    }
     const QImage image = window.grab().toImage();
+    if (shot.holdKey) {
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, held);
+    }
     if (const QByteArray folder = qgetenv("CORVEL_SHOTS"); !folder.isEmpty()) {
         QDir().mkpath(QString::fromLocal8Bit(folder));
         image.save(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("keyboard_%1.png").arg(shot.name)));
@@ -82,11 +91,17 @@ QImage render(const Shot& shot) {
 
 TEST(KeyboardShots, EveryLayoutAndThemeDrawsItsKeys) {
     const std::vector<Shot> shots = {
-        {"fr_light", "fr", false, false, false, false},     {"fr_dark", "fr", true, false, false, false},
-        {"fr_shift_dark", "fr", true, false, false, true},  {"fr_symbols_light", "fr", false, false, true, false},
-        {"en_light", "en", false, false, false, false},     {"ar_light", "ar", false, false, false, false},
-        {"ar_dark", "ar", true, false, false, false},       {"ar_symbols_dark", "ar", true, false, true, false},
-        {"numeric_light", "fr", false, true, false, false}, {"numeric_ar_dark", "ar", true, true, false, false},
+        {"fr_light", "fr", false, false, false, false},
+        {"fr_dark", "fr", true, false, false, false},
+        {"fr_shift_dark", "fr", true, false, false, true},
+        {"fr_symbols_light", "fr", false, false, true, false},
+        {"en_light", "en", false, false, false, false},
+        {"ar_light", "ar", false, false, false, false},
+        {"ar_dark", "ar", true, false, false, false},
+        {"ar_symbols_dark", "ar", true, false, true, false},
+        {"numeric_light", "fr", false, true, false, false},
+        {"numeric_ar_dark", "ar", true, true, false, false},
+        {"fr_pressed_light", "fr", false, false, false, false, true},
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);

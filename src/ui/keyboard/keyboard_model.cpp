@@ -248,6 +248,8 @@ void KeyboardModel::longPress(const KeyboardKey& key) {
     }
 }
 
-double KeyboardModel::panelHeight(double hostHeight) { return std::clamp(hostHeight * 0.4, 200.0, 330.0); }
+double KeyboardModel::panelHeight(double hostHeight) {
+    return std::clamp(hostHeight * 0.4, 200.0, 330.0);
+}
 
 }  // namespace corvel

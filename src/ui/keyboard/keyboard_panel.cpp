@@ -16,6 +16,7 @@ namespace corvel {
 namespace {
 
 constexpr int mousePointId = -1;
+constexpr double pressLookMs = 60.0;
 
 QColor blend(const QColor& base, const QColor& over, double amount) {
     return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * amount,
@@ -41,6 +42,8 @@ KeyboardPanel::KeyboardPanel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The keys keep their order whatever the interface's direction.
     setLayoutDirection(Qt::LeftToRight);
+    m_pressAnimation.setInterval(16);
+    connect(&m_pressAnimation, &QTimer::timeout, this, &KeyboardPanel::stepPresses);
 }
 
 KeyboardPanel::~KeyboardPanel() = default;
@@ -65,6 +68,8 @@ void KeyboardPanel::setRows(std::vector<std::vector<KeyboardKey>> rows, int maxP
     }
     m_rows = std::move(rows);
     m_maxPadWidth = maxPadWidth;
+    m_pressAmounts.clear();
+    animatePresses();
     update();
 }
 
@@ -191,7 +196,7 @@ void KeyboardPanel::pressAt(int pointId, const QPointF& position) {
                 press->longPress.start();
             }
             m_presses[pointId] = std::move(press);
-            update();
+            animatePresses();
             emit keyPressed(key);
             return;
         }
@@ -205,7 +210,7 @@ void KeyboardPanel::release(int pointId) {
     }
     retire(std::move(it->second));
     m_presses.erase(it);
-    update();
+    animatePresses();
 }
 
 void KeyboardPanel::releaseAll() {
@@ -228,6 +233,36 @@ bool KeyboardPanel::isPressed(int row, int column) const {
                        [&](const auto& entry) { return entry.second->row == row && entry.second->column == column; });
 }
 
+void KeyboardPanel::animatePresses() {
+    for (const auto& [pointId, press] : m_presses) {
+        m_pressAmounts.try_emplace({press->row, press->column}, 0.0);
+    }
+    if (!m_pressAnimation.isActive()) {
+        m_pressClock.start();
+        m_pressAnimation.start();
+    }
+}
+
+void KeyboardPanel::stepPresses() {
+    const double step = static_cast<double>(m_pressClock.restart()) / pressLookMs;
+    bool moving = false;
+    for (auto it = m_pressAmounts.begin(); it != m_pressAmounts.end();) {
+        const bool down = isPressed(it->first.first, it->first.second);
+        it->second = std::clamp(it->second + (down ? step : -step), 0.0, 1.0);
+        moving = moving || (down ? it->second < 1.0 : it->second > 0.0);
+        it = !down && it->second <= 0.0 ? m_pressAmounts.erase(it) : std::next(it);
+    }
+    if (!moving) {
+        m_pressAnimation.stop();
+    }
+    update();
+}
+
+double KeyboardPanel::pressAmount(int row, int column) const {
+    const auto it = m_pressAmounts.find({row, column});
+    return it == m_pressAmounts.end() ? 0.0 : it->second;
+}
+
 void KeyboardPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -245,12 +280,12 @@ void KeyboardPanel::paintEvent(QPaintEvent*) {
     for (std::size_t row = 0; row < rects.size(); ++row) {
         for (std::size_t column = 0; column < rects[row].size(); ++column) {
             paintKey(painter, m_rows[row][column], rects[row][column],
-                     isPressed(static_cast<int>(row), static_cast<int>(column)));
+                     pressAmount(static_cast<int>(row), static_cast<int>(column)));
         }
     }
 }
 
-void KeyboardPanel::paintKey(QPainter& painter, const KeyboardKey& key, const QRectF& cell, bool pressed) const {
+void KeyboardPanel::paintKey(QPainter& painter, const KeyboardKey& key, const QRectF& cell, double pressed) const {
     const double gap = 3 * m_scale;
     const QRectF rect = cell.adjusted(gap, gap, -gap, -gap);
     if (rect.width() <= 0 || rect.height() <= 0) {
@@ -266,14 +301,12 @@ void KeyboardPanel::paintKey(QPainter& painter, const KeyboardKey& key, const QR
         fill = container ? m_look.primaryContainer : m_look.primary;
         text = container ? m_look.onPrimaryContainer : m_look.onPrimary;
     }
-    if (pressed) {
-        fill = blend(fill, m_look.primary, 0.25);
-    }
+    fill = blend(fill, m_look.primary, 0.25 * pressed);
     const double radius = 8 * m_scale;
     painter.setPen(Qt::NoPen);
-    if (!pressed) {
+    if (pressed < 1.0) {
         QColor shadow = m_look.shadow;
-        shadow.setAlphaF(0.22);
+        shadow.setAlphaF(0.22 * (1.0 - pressed));
         painter.setBrush(shadow);
         painter.drawRoundedRect(rect.translated(0, 1.2 * m_scale), radius, radius);
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -8,8 +10,6 @@
 
 #include "ui/keyboard/keyboard_key.h"
 #include "ui/keyboard/keyboard_look.h"
-
-class QTimer;
 
 namespace corvel {
 
@@ -51,7 +51,10 @@ private:
     void releaseAll();
     void retire(std::unique_ptr<Press> press);
     bool isPressed(int row, int column) const;
-    void paintKey(QPainter& painter, const KeyboardKey& key, const QRectF& rect, bool pressed) const;
+    void animatePresses();
+    void stepPresses();
+    double pressAmount(int row, int column) const;
+    void paintKey(QPainter& painter, const KeyboardKey& key, const QRectF& rect, double pressed) const;
     void paintIcon(QPainter& painter, KeyIcon icon, const QRectF& box, const QColor& color) const;
 
     std::vector<std::vector<KeyboardKey>> m_rows;
@@ -60,6 +63,10 @@ private:
     double m_scale = 1.0;
     std::map<int, std::unique_ptr<Press>> m_presses;
     std::vector<std::unique_ptr<Press>> m_retired;
+    // How far each key is into its pressed look (0 to 1), moving over 60 ms as keys go down and up.
+    std::map<std::pair<int, int>, double> m_pressAmounts;
+    QTimer m_pressAnimation;
+    QElapsedTimer m_pressClock;
 };
 
 }  // namespace corvel

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
@@ -365,6 +366,32 @@ TEST_F(KeyboardHostTest, HeightFollowsTheWindowAndTheInterfaceScale) {
     // 1000 pixels are 667 logical ones at 1.5: 267 logical, 400 on screen.
     EXPECT_EQ(m_host->bottomInset(), 400);
     EXPECT_EQ(insets.count(), 2);
+}
+
+TEST_F(KeyboardHostTest, KeysHaveAccessibleNamesAndCanBePressed) {
+    touch(m_name);
+    ASSERT_TRUE(waitShown(true));
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(m_host->panel());
+    ASSERT_NE(panel, nullptr);
+    QStringList names;
+    QAccessibleInterface* hide = nullptr;
+    QAccessibleInterface* letterA = nullptr;
+    for (int i = 0; i < panel->childCount(); ++i) {
+        QAccessibleInterface* key = panel->child(i);
+        names << key->text(QAccessible::Name);
+        hide = key->text(QAccessible::Name) == "Masquer le clavier" ? key : hide;
+        letterA = key->text(QAccessible::Name) == "a" ? key : letterA;
+    }
+    EXPECT_TRUE(names.contains("Langue du clavier"));
+    EXPECT_TRUE(names.contains("Maj"));
+    EXPECT_TRUE(names.contains("Espace"));
+    ASSERT_NE(letterA, nullptr);
+    EXPECT_EQ(panel->childAt(letterA->rect().center().x(), letterA->rect().center().y()), letterA);
+    letterA->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(m_name->text(), "a");
+    ASSERT_NE(hide, nullptr);
+    hide->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(m_host->isShown());
 }
 
 TEST(KeyboardHostScroll, BringsTheFieldToThirtyPercentOfTheRoomAboveThePanel) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "ui/keyboard/keyboard_model.h"
+#include "ui/keyboard/keyboard_panel_accessible.h"
 
 namespace corvel {
 
@@ -36,6 +37,7 @@ struct KeyboardPanel::Press {
 };
 
 KeyboardPanel::KeyboardPanel(QWidget* parent) : QWidget(parent) {
+    KeyboardPanelAccessible::install();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_InputMethodEnabled, false);

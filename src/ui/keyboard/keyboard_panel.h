@@ -25,6 +25,9 @@ public:
     void setRows(std::vector<std::vector<KeyboardKey>> rows, int maxPadWidth);
     void setLook(const KeyboardLook& look);
     void setScale(double scale);
+    // The interface language, for the keys' accessible names.
+    void setLanguage(const QString& language) { m_language = language; }
+    const QString& language() const { return m_language; }
 
     const std::vector<std::vector<KeyboardKey>>& rows() const { return m_rows; }
     // The rectangle of each key, in the panel's coordinates, row by row.
@@ -61,6 +64,7 @@ private:
     int m_maxPadWidth = 1180;
     KeyboardLook m_look = KeyboardLook::light();
     double m_scale = 1.0;
+    QString m_language = QStringLiteral("fr");
     std::map<int, std::unique_ptr<Press>> m_presses;
     std::vector<std::unique_ptr<Press>> m_retired;
     // How far each key is into its pressed look (0 to 1), moving over 60 ms as keys go down and up.

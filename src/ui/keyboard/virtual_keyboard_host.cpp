@@ -69,6 +69,7 @@ VirtualKeyboardHost::VirtualKeyboardHost(QWidget* window, const KeyboardSettings
     m_panel->setObjectName(QStringLiteral("virtualKeyboardPanel"));
     m_panel->hide();
     m_panel->setScale(settings.scale);
+    m_panel->setLanguage(settings.language);
     m_panel->setLook(window->palette().color(QPalette::Window).lightness() < 128 ? KeyboardLook::dark()
                                                                                  : KeyboardLook::light());
     connect(m_panel, &KeyboardPanel::keyPressed, this, &VirtualKeyboardHost::onKey);
@@ -97,6 +98,7 @@ void VirtualKeyboardHost::setSettings(const KeyboardSettings& settings) {
     }
     m_model.setSettings(settings);
     m_panel->setScale(settings.scale);
+    m_panel->setLanguage(settings.language);
     refresh();
 }
 

@@ -4,13 +4,13 @@
 
 #include "ui/keyboard/keyboard_editor.h"
 
+#include "keyboard_test_values.h"
+
 using namespace corvel;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using keyboard_test::u;
 
 struct EditCase {
     const char* name;

@@ -2,19 +2,15 @@
 
 #include "ui/keyboard/keyboard_model.h"
 
+#include "keyboard_test_values.h"
+
 using namespace corvel;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
+using keyboard_test::u;
 KeyboardSettings settings(const char* mode, const char* language = "fr") {
-    KeyboardSettings value;
-    value.virtualKeyboard = QString::fromUtf8(mode);
-    value.language = QString::fromUtf8(language);
-    return value;
+    return keyboard_test::keyboardSettings(mode, language);
 }
 
 // Two fields of one scope and one of another, by address only.

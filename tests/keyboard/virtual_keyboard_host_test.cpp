@@ -20,19 +20,15 @@
 #include "ui/keyboard/keyboard_panel.h"
 #include "ui/keyboard/virtual_keyboard_host.h"
 
+#include "keyboard_test_values.h"
+
 using namespace corvel;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
+using keyboard_test::u;
 KeyboardSettings settings(const char* mode, const char* language = "fr") {
-    KeyboardSettings value;
-    value.virtualKeyboard = QString::fromUtf8(mode);
-    value.language = QString::fromUtf8(language);
-    return value;
+    return keyboard_test::keyboardSettings(mode, language);
 }
 
 QPointingDevice* touchScreen() {

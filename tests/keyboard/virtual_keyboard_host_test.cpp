@@ -202,9 +202,12 @@ TEST_F(KeyboardHostTest, TypesThroughTheFieldsOwnRules) {
 }
 
 TEST_F(KeyboardHostTest, ArabicLayoutTypesArabic) {
-    m_host->setSettings(settings("touch", "ar"));
     touch(m_name);
     ASSERT_TRUE(waitShown(true));
+    EXPECT_EQ(m_host->panel()->rows()[1][0].character, "a");
+    // The interface switches to Arabic while the keyboard is up: its default layout follows at once.
+    m_host->setSettings(settings("touch", "ar"));
+    EXPECT_EQ(m_host->panel()->rows()[1][0].character, u("\u0636"));
     key(KeyAction::type, "\u0633");
     key(KeyAction::type, "\u0644");
     key(KeyAction::type, "\u0627");
@@ -302,6 +305,19 @@ TEST_F(KeyboardHostTest, EnterInAMultiLineFieldStartsALine) {
     key(KeyAction::backspace);
     key(KeyAction::backspace);
     EXPECT_EQ(m_notes->toPlainText(), "one") << "backspace at a paragraph's start joins it to the previous one";
+
+    // Caret keys cross paragraphs too.
+    m_notes->setPlainText(QStringLiteral("one\ntwo"));
+    QTextCursor cursor = m_notes->textCursor();
+    cursor.setPosition(4);
+    m_notes->setTextCursor(cursor);
+    key(KeyAction::left);
+    EXPECT_EQ(m_notes->textCursor().position(), 3);
+    key(KeyAction::right);
+    key(KeyAction::right);
+    EXPECT_EQ(m_notes->textCursor().position(), 5);
+    key(KeyAction::type, "x");
+    EXPECT_EQ(m_notes->toPlainText(), "one\ntxwo");
 }
 
 TEST_F(KeyboardHostTest, HeldBackspaceRepeats) {

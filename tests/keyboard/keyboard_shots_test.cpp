@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFormLayout>
 #include <QImage>
@@ -11,6 +12,8 @@
 #include "l10n/s.h"
 #include "ui/keyboard/keyboard_panel.h"
 #include "ui/keyboard/virtual_keyboard_host.h"
+#include "ui/theme/theme_applier.h"
+#include "ui/theme/theme_builder.h"
 
 using namespace corvel;
 
@@ -26,20 +29,16 @@ struct Shot {
     bool holdKey = false;
 };
 
-// The keyboard over a small customer form, as a cashier sees it. With CORVEL_SHOTS set, each picture is written
-// there as a PNG.
+// The keyboard over a small customer form in the window's own theme, as a cashier sees it. With CORVEL_SHOTS
+// set, each picture is written there as a PNG.
 QImage render(const Shot& shot) {
     const S texts{QString::fromUtf8(shot.language)};
     QWidget window;
     window.resize(1024, 640);
-    window.setLayoutDirection(texts.languageCode() == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-    const KeyboardLook look = shot.dark ? KeyboardLook::dark() : KeyboardLook::light();
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, look.surface);
-    palette.setColor(QPalette::WindowText, look.onSurface);
-    palette.setColor(QPalette::Base, look.panelColor());
-    palette.setColor(QPalette::Text, look.onSurface);
-    window.setPalette(palette);
+    ThemeInputs inputs;
+    inputs.dark = shot.dark;
+    inputs.language = texts.languageCode();
+    ThemeApplier::apply(window, std::make_shared<const Theme>(buildTheme(inputs)));
     window.setAutoFillBackground(true);
     auto* form = new QFormLayout(&window);
     auto* name = new QLineEdit(texts.languageCode() == "ar" ? QString::fromUtf8("سلمى") : QStringLiteral("Chloé"));
@@ -56,7 +55,6 @@ QImage render(const Shot& shot) {
     settings.virtualKeyboard = QStringLiteral("always");
     settings.language = texts.languageCode();
     VirtualKeyboardHost host(&window, settings);
-    host.setLook(look);
     (shot.numeric ? phone : name)->setFocus();
     QCoreApplication::processEvents();
     host.showForFocusedField();
@@ -108,9 +106,52 @@ TEST(KeyboardShots, EveryLayoutAndThemeDrawsItsKeys) {
         const QImage image = render(shot);
         ASSERT_EQ(image.height(), 640);
         // The panel covers the bottom 256 pixels (0.4 of 640) in its own colour, with keys drawn over it.
-        const KeyboardLook look = shot.dark ? KeyboardLook::dark() : KeyboardLook::light();
+        ThemeInputs inputs;
+        inputs.dark = shot.dark;
+        const KeyboardLook look = KeyboardLook::fromScheme(buildTheme(inputs).scheme);
         EXPECT_EQ(image.pixelColor(1, 639 - 2), look.panelColor());
         EXPECT_NE(image.pixelColor(1, 640 - 257), look.panelColor());
         EXPECT_EQ(image.pixelColor(2, 500), look.panelColor()) << "the panel's side margin";
     }
+}
+
+// Under a right-to-left interface the keys keep their order and their labels are not mirrored: "?123" stays
+// "?123" and "(" stays "(".
+TEST(KeyboardShots, LabelsAreDrawnTheSameInBothDirections) {
+    const QPalette palette = QApplication::palette();
+    const QFont font = QApplication::font();
+    const auto keyImages = [](Qt::LayoutDirection direction) {
+        ThemeInputs inputs;
+        inputs.language = direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("fr");
+        ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(inputs)));
+        QWidget window;
+        window.resize(1024, 640);
+        window.show();
+        KeyboardSettings settings;
+        settings.virtualKeyboard = QStringLiteral("always");
+        VirtualKeyboardHost host(&window, settings);
+        auto* field = new QLineEdit(&window);
+        field->show();
+        field->setFocus();
+        host.showForFocusedField();
+        KeyboardPanel* panel = host.panel();
+        // Grabbed through the window, as screenshots and the renderer take them.
+        const auto cell = [&](int row, int column) {
+            return panel->keyRects()[row][column].toAlignedRect().translated(panel->pos());
+        };
+        const QImage page = window.grab().toImage();
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->keyCenter(KeyAction::page));
+        const QImage symbols = window.grab().toImage();
+        std::vector<QImage> images{page.copy(cell(4, 0)), symbols.copy(cell(1, 4)), symbols.copy(cell(1, 5))};
+        qApp->setStyleSheet(QString());
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        return images;
+    };
+    const auto leftToRight = keyImages(Qt::LeftToRight);
+    const auto rightToLeft = keyImages(Qt::RightToLeft);
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+    EXPECT_TRUE(leftToRight[0] == rightToLeft[0]) << "?123";
+    EXPECT_TRUE(leftToRight[1] == rightToLeft[1]) << "(";
+    EXPECT_TRUE(leftToRight[2] == rightToLeft[2]) << ")";
 }

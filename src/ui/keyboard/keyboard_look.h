@@ -4,6 +4,8 @@
 
 namespace corvel {
 
+struct ColorScheme;
+
 // The colours of the keyboard, taken from the theme's colour scheme.
 struct KeyboardLook {
     QColor surface;
@@ -19,9 +21,7 @@ struct KeyboardLook {
 
     QColor panelColor() const { return surfaceContainerHighest.isValid() ? surfaceContainerHighest : surface; }
 
-    // Stand-ins close to the default theme, for a host that is given no look.
-    static KeyboardLook light();
-    static KeyboardLook dark();
+    static KeyboardLook fromScheme(const ColorScheme& scheme);
 
     bool operator==(const KeyboardLook&) const = default;
 };

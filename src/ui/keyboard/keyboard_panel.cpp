@@ -267,6 +267,8 @@ double KeyboardPanel::pressAmount(int row, int column) const {
 
 void KeyboardPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // A painter takes the application's direction, not the widget's: "?123" must not become "123?" in Arabic.
+    painter.setLayoutDirection(Qt::LeftToRight);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), m_look.panelColor());
     // The raised edge: a short shade under the panel's top border.
@@ -333,7 +335,7 @@ void KeyboardPanel::paintKey(QPainter& painter, const KeyboardKey& key, const QR
     }
     painter.setFont(font);
     painter.setPen(text);
-    painter.drawText(rect, Qt::AlignCenter, key.label);
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextForceLeftToRight, key.label);
 }
 
 void KeyboardPanel::paintIcon(QPainter& painter, KeyIcon icon, const QRectF& box, const QColor& color) const {

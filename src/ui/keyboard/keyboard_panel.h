@@ -62,7 +62,7 @@ private:
 
     std::vector<std::vector<KeyboardKey>> m_rows;
     int m_maxPadWidth = 1180;
-    KeyboardLook m_look = KeyboardLook::light();
+    KeyboardLook m_look;
     double m_scale = 1.0;
     QString m_language = QStringLiteral("fr");
     std::map<int, std::unique_ptr<Press>> m_presses;

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/controls/navigator.h"
 #include "ui/keyboard/keyboard_panel.h"
+#include "ui/theme/theme.h"
 
 namespace corvel {
 
@@ -25,9 +27,11 @@ bool isEditable(const QWidget* widget) {
            widget->inputMethodQuery(Qt::ImEnabled).toBool() && !widget->inputMethodQuery(Qt::ImReadOnly).toBool();
 }
 
+// A widget marked as a scope, else the navigator's route (page or dialog) that holds the widget, else its window.
 QWidget* scopeOf(QWidget* widget) {
     for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (parent->property(VirtualKeyboardHost::focusScopeProperty).toBool() || parent->isWindow()) {
+        if (parent->property(VirtualKeyboardHost::focusScopeProperty).toBool() || parent->isWindow() ||
+            qobject_cast<Navigator*>(parent->parentWidget())) {
             return parent;
         }
     }
@@ -63,15 +67,14 @@ bool isRelease(QEvent::Type type) {
 
 }  // namespace
 
-VirtualKeyboardHost::VirtualKeyboardHost(QWidget* window, const KeyboardSettings& settings)
-    : QObject(window), m_window(window), m_model(settings) {
-    m_panel = new KeyboardPanel(window);
+VirtualKeyboardHost::VirtualKeyboardHost(QWidget* container, const KeyboardSettings& settings)
+    : QObject(container), m_container(container), m_model(settings) {
+    m_panel = new KeyboardPanel(container);
     m_panel->setObjectName(QStringLiteral("virtualKeyboardPanel"));
     m_panel->hide();
     m_panel->setScale(settings.scale);
     m_panel->setLanguage(settings.language);
-    m_panel->setLook(window->palette().color(QPalette::Window).lightness() < 128 ? KeyboardLook::dark()
-                                                                                 : KeyboardLook::light());
+    followTheme();
     connect(m_panel, &KeyboardPanel::keyPressed, this, &VirtualKeyboardHost::onKey);
     connect(m_panel, &KeyboardPanel::keyLongPressed, this, &VirtualKeyboardHost::onKeyLongPressed);
 
@@ -103,15 +106,30 @@ void VirtualKeyboardHost::setSettings(const KeyboardSettings& settings) {
 }
 
 void VirtualKeyboardHost::setLook(const KeyboardLook& look) {
+    m_lookFromTheme = false;
     m_panel->setLook(look);
 }
 
+void VirtualKeyboardHost::followTheme() {
+    if (m_lookFromTheme) {
+        m_panel->setLook(KeyboardLook::fromScheme(Theme::of(m_container).scheme));
+    }
+}
+
+VirtualKeyboardHost* VirtualKeyboardHost::attachTo(Navigator& navigator, const KeyboardSettings& settings) {
+    auto* host = new VirtualKeyboardHost(&navigator, settings);
+    navigator.addOverlay(host->panel());
+    connect(host, &VirtualKeyboardHost::bottomInsetChanged, &navigator, &Navigator::setBottomInset);
+    return host;
+}
+
 QWidget* VirtualKeyboardHost::focusedField() const {
-    if (!m_window) {
+    if (!m_container) {
         return nullptr;
     }
-    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
-        if (widget->window() != m_window) {
+    // The window's focus widget, also while another window (a customer display) is the active one.
+    for (QWidget* widget = m_container->window()->focusWidget(); widget; widget = widget->parentWidget()) {
+        if (widget->window() != m_container->window()) {
             return nullptr;
         }
         if (isEditable(widget)) {
@@ -144,9 +162,9 @@ bool VirtualKeyboardHost::eventFilter(QObject* watched, QEvent* event) {
         // by a program may skip the window.
         bool ours = false;
         if (auto* window = qobject_cast<QWindow*>(watched)) {
-            ours = m_window && window == m_window->windowHandle();
+            ours = m_container && window == m_container->window()->windowHandle();
         } else if (auto* widget = qobject_cast<QWidget*>(watched)) {
-            ours = m_window && widget->window() == m_window;
+            ours = m_container && widget->window() == m_container->window();
         } else {
             return false;
         }
@@ -156,9 +174,12 @@ bool VirtualKeyboardHost::eventFilter(QObject* watched, QEvent* event) {
             // The pointer went down here and came up in a pop-up: no tap of ours is coming.
             m_model.cancelTap();
         }
-    } else if (watched == m_window) {
+    } else if (watched == m_container) {
         if (type == QEvent::Resize) {
             refresh();
+        } else if (type == QEvent::StyleChange || type == QEvent::PaletteChange) {
+            // A new theme was installed.
+            followTheme();
         } else if (type == QEvent::ChildAdded && m_panel->isVisible()) {
             // A page or dialog added later must not cover the keyboard.
             m_panel->raise();
@@ -171,7 +192,7 @@ void VirtualKeyboardHost::onPointerEvent(const QPointerEvent* event) {
     if (event->points().isEmpty()) {
         return;
     }
-    const QPoint position = m_window->mapFromGlobal(event->points().constFirst().globalPosition().toPoint());
+    const QPoint position = m_container->mapFromGlobal(event->points().constFirst().globalPosition().toPoint());
     // Keys are not taps: Enter may move the focus, and the keyboard must follow it (or hide) at once rather
     // than wait for a tap's evaluation that would change nothing.
     if (m_panel->isVisible() && m_panel->geometry().contains(position)) {
@@ -190,7 +211,7 @@ void VirtualKeyboardHost::onPointerEvent(const QPointerEvent* event) {
 }
 
 void VirtualKeyboardHost::afterTap() {
-    if (!m_window) {
+    if (!m_container) {
         return;
     }
     TapFacts facts;
@@ -201,7 +222,7 @@ void VirtualKeyboardHost::afterTap() {
     facts.hasField = field != nullptr;
     if (field) {
         const int margin = static_cast<int>(std::lround(KeyboardModel::tapMargin * m_model.settings().scale));
-        const QRect rect(field->mapTo(m_window, QPoint(0, 0)), field->size());
+        const QRect rect(m_container->mapFromGlobal(field->mapToGlobal(QPoint(0, 0))), field->size());
         facts.onField = rect.adjusted(-margin, -margin, margin, margin).contains(m_release.position);
     }
     switch (m_model.afterTap(facts)) {
@@ -228,11 +249,11 @@ void VirtualKeyboardHost::queueFocusCheck() {
 
 void VirtualKeyboardHost::checkFocus() {
     m_focusCheckQueued = false;
-    if (!m_window) {
+    if (!m_container) {
         return;
     }
     QWidget* field = focusedField();
-    QWidget* node = field ? field : QApplication::focusWidget();
+    QWidget* node = field ? field : m_container->window()->focusWidget();
     const FocusOutcome outcome = m_model.focusChanged(node, node ? scopeOf(node) : nullptr, field != nullptr);
     if (outcome != FocusOutcome::ignored) {
         refresh();
@@ -344,11 +365,11 @@ void VirtualKeyboardHost::performInputAction(QWidget* field) {
 
 int VirtualKeyboardHost::panelHeight() const {
     const double scale = m_model.settings().scale > 0 ? m_model.settings().scale : 1.0;
-    return static_cast<int>(std::lround(KeyboardModel::panelHeight(m_window->height() / scale) * scale));
+    return static_cast<int>(std::lround(KeyboardModel::panelHeight(m_container->height() / scale) * scale));
 }
 
 void VirtualKeyboardHost::refresh() {
-    if (!m_window) {
+    if (!m_container) {
         return;
     }
     const bool drawn = m_model.drawn();
@@ -356,7 +377,7 @@ void VirtualKeyboardHost::refresh() {
     m_panel->setRows(m_model.rows(field), KeyboardModel::padMaxWidth(m_model.showsNumericPad(field)));
     const int inset = drawn ? panelHeight() : 0;
     if (drawn) {
-        m_panel->setGeometry(0, m_window->height() - inset, m_window->width(), inset);
+        m_panel->setGeometry(0, m_container->height() - inset, m_container->width(), inset);
         m_panel->show();
         m_panel->raise();
     } else {
@@ -373,7 +394,7 @@ void VirtualKeyboardHost::refresh() {
 }
 
 void VirtualKeyboardHost::scrollIntoView(QWidget* field) {
-    for (QWidget* parent = field->parentWidget(); parent && parent != m_window; parent = parent->parentWidget()) {
+    for (QWidget* parent = field->parentWidget(); parent && parent != m_container; parent = parent->parentWidget()) {
         auto* area = qobject_cast<QAbstractScrollArea*>(parent);
         if (!area || !area->viewport()->isAncestorOf(field)) {
             continue;
@@ -383,7 +404,7 @@ void VirtualKeyboardHost::scrollIntoView(QWidget* field) {
         int visibleHeight = viewport->height();
         if (m_panel->isVisible()) {
             // When nothing keeps the room free, the part of the viewport under the panel does not count.
-            const int viewportTop = viewport->mapTo(m_window, QPoint(0, 0)).y();
+            const int viewportTop = m_container->mapFromGlobal(viewport->mapToGlobal(QPoint(0, 0))).y();
             visibleHeight = std::clamp(m_panel->y() - viewportTop, 0, viewport->height());
         }
         QScrollBar* bar = area->verticalScrollBar();

@@ -16,22 +16,33 @@ class QWidget;
 namespace corvel {
 
 class KeyboardPanel;
+class Navigator;
 
 // The on-screen keyboard of one window. It watches every pointer release and focus change in the window, shows
-// its panel over the bottom of the window for the focused text field, and types into that field through Qt's
-// input method, so the field's own rules (validators, maximum length, change signals) apply as for typed text.
-// While the panel is drawn, bottomInset() is its height: the owner of the window's layout keeps that room free.
+// its panel over the bottom of its container (the window, or the navigator that holds the screens) for the
+// focused text field, and types into that field through Qt's input method, so the field's own rules
+// (validators, maximum length, change signals) apply as for typed text. While the panel is drawn, bottomInset()
+// is its height: the owner of the container's layout keeps that room free. Its colours follow the theme
+// installed for the container unless a look is set.
+//
+//     VirtualKeyboardHost::attachTo(navigator, settings);   // the navigator keeps the room free
 class VirtualKeyboardHost : public QObject {
     Q_OBJECT
 public:
     // A widget carrying this property set to true encloses a focus scope (a dialog, a page); otherwise the
     // window is the scope. After Enter the keyboard follows the focus only within the served field's scope.
+    // Routes of a navigator are scopes of their own.
     static constexpr const char* focusScopeProperty = "corvelFocusScope";
 
-    VirtualKeyboardHost(QWidget* window, const KeyboardSettings& settings);
+    // The panel is a child of container, placed along its bottom edge.
+    VirtualKeyboardHost(QWidget* container, const KeyboardSettings& settings);
+    // A host over the navigator's routes: its panel is the navigator's overlay, its height the navigator's
+    // bottom inset. The navigator owns the host.
+    static VirtualKeyboardHost* attachTo(Navigator& navigator, const KeyboardSettings& settings);
     ~VirtualKeyboardHost() override;
 
     void setSettings(const KeyboardSettings& settings);
+    // Fixed colours instead of the theme's.
     void setLook(const KeyboardLook& look);
 
     const KeyboardModel& model() const { return m_model; }
@@ -66,6 +77,7 @@ private:
     void checkFocus();
     void onKey(const KeyboardKey& key);
     void onKeyLongPressed(const KeyboardKey& key);
+    void followTheme();
     void show(QWidget* field);
     void refresh();
     void scrollIntoView(QWidget* field);
@@ -74,7 +86,7 @@ private:
     void performInputAction(QWidget* field);
     int panelHeight() const;
 
-    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_container;
     KeyboardPanel* m_panel = nullptr;
     KeyboardModel m_model;
     QTimer m_tapTimer;
@@ -82,6 +94,7 @@ private:
     int m_inset = 0;
     bool m_shown = false;
     bool m_focusCheckQueued = false;
+    bool m_lookFromTheme = true;
     quint64 m_enterGeneration = 0;
 };
 

@@ -17,6 +17,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "ui/controls/dialogs.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
 #include "ui/keyboard/keyboard_panel.h"
 #include "ui/keyboard/virtual_keyboard_host.h"
 
@@ -404,6 +407,60 @@ TEST_F(KeyboardHostTest, KeysHaveAccessibleNamesAndCanBePressed) {
     ASSERT_NE(hide, nullptr);
     hide->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_FALSE(m_host->isShown());
+}
+
+TEST(KeyboardOverNavigator, ReservesItsRoomAndServesDialogs) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new Navigator(&window);
+    layout->addWidget(nav);
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    auto* name = new QLineEdit;
+    pageLayout->addWidget(name);
+    pageLayout->addStretch();
+    auto* route = new Route(Route::Kind::Page, page);
+    route->setInitialFocus(name);
+    nav->show(route);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    VirtualKeyboardHost* host = VirtualKeyboardHost::attachTo(*nav, settings("touch"));
+    const auto touch = [&](QWidget* widget) {
+        const QPoint at = widget->mapTo(&window, widget->rect().center());
+        QTest::touchEvent(&window, touchScreen()).press(0, at);
+        QTest::touchEvent(&window, touchScreen()).release(0, at);
+    };
+    const auto waitShown = [&](bool shown) { return QTest::qWaitFor([&] { return host->isShown() == shown; }, 2000); };
+
+    touch(name);
+    ASSERT_TRUE(waitShown(true));
+    EXPECT_EQ(nav->bottomInset(), 240);
+    EXPECT_EQ(page->geometry(), QRect(0, 0, 800, 360)) << "the page lays out above the keyboard";
+
+    // A dialog opens and takes the focus: another route, so the keyboard steps back.
+    auto dialog = textDialog(nav, QStringLiteral("Note"), QStringLiteral("x"));
+    QLineEdit* note = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            note = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return note != nullptr && note != name;
+        },
+        1000));
+    ASSERT_TRUE(waitShown(false));
+    EXPECT_EQ(nav->bottomInset(), 0);
+
+    // Its field is served like any other, with the panel above the dialog's scrim.
+    touch(note);
+    ASSERT_TRUE(waitShown(true));
+    note->end(false);
+    QTest::mouseClick(host->panel(), Qt::LeftButton, {}, host->panel()->keyCenter(KeyAction::type, "y"));
+    EXPECT_EQ(note->text(), "xy");
+    const QPoint onPanel = host->panel()->mapTo(&window, QPoint(300, 20));
+    EXPECT_EQ(window.childAt(onPanel), host->panel());
+    nav->closeAll();
 }
 
 TEST(KeyboardHostScroll, BringsTheFieldToThirtyPercentOfTheRoomAboveThePanel) {

@@ -118,8 +118,6 @@ TEST(KeyboardShots, EveryLayoutAndThemeDrawsItsKeys) {
 // Under a right-to-left interface the keys keep their order and their labels are not mirrored: "?123" stays
 // "?123" and "(" stays "(".
 TEST(KeyboardShots, LabelsAreDrawnTheSameInBothDirections) {
-    const QPalette palette = QApplication::palette();
-    const QFont font = QApplication::font();
     const auto keyImages = [](Qt::LayoutDirection direction) {
         ThemeInputs inputs;
         inputs.language = direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("fr");
@@ -143,14 +141,12 @@ TEST(KeyboardShots, LabelsAreDrawnTheSameInBothDirections) {
         QTest::mouseClick(panel, Qt::LeftButton, {}, panel->keyCenter(KeyAction::page));
         const QImage symbols = window.grab().toImage();
         std::vector<QImage> images{page.copy(cell(4, 0)), symbols.copy(cell(1, 4)), symbols.copy(cell(1, 5))};
-        qApp->setStyleSheet(QString());
-        QApplication::setLayoutDirection(Qt::LeftToRight);
         return images;
     };
     const auto leftToRight = keyImages(Qt::LeftToRight);
     const auto rightToLeft = keyImages(Qt::RightToLeft);
-    QApplication::setPalette(palette);
-    QApplication::setFont(font);
+    // Back to the theme the tests' main installed.
+    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme({})));
     EXPECT_TRUE(leftToRight[0] == rightToLeft[0]) << "?123";
     EXPECT_TRUE(leftToRight[1] == rightToLeft[1]) << "(";
     EXPECT_TRUE(leftToRight[2] == rightToLeft[2]) << ")";

@@ -52,6 +52,8 @@ protected:
         m_price = new QLineEdit;
         m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         m_notes = new QPlainTextEdit;
+        // Every field above the 240 pixels the keyboard takes at the bottom.
+        m_notes->setFixedHeight(80);
         m_locked = new QLineEdit(QStringLiteral("locked"));
         m_locked->setReadOnly(true);
         m_button = new QPushButton(QStringLiteral("OK"));
@@ -64,6 +66,7 @@ protected:
         m_window->show();
         m_window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+        ASSERT_LT(m_button->geometry().bottom(), 360);
         m_host = new VirtualKeyboardHost(m_window.get(), settings("touch"));
     }
 

@@ -500,6 +500,11 @@ TEST(KeyboardHostScroll, BringsTheFieldToThirtyPercentOfTheRoomAboveThePanel) {
 
 TEST(KeyboardHostLifetime, AWindowClosedWithTheHostLeavesNothingBehind) {
     auto window = std::make_unique<QWidget>();
+    auto* removed = new VirtualKeyboardHost(window.get(), settings("touch"));
+    const QPointer<KeyboardPanel> removedPanel = removed->panel();
+    delete removed;
+    EXPECT_TRUE(removedPanel.isNull()) << "the panel goes with its host";
+
     QPointer<VirtualKeyboardHost> host = new VirtualKeyboardHost(window.get(), settings("touch"));
     window.reset();
     EXPECT_TRUE(host.isNull());

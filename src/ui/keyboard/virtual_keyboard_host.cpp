@@ -93,10 +93,12 @@ VirtualKeyboardHost::~VirtualKeyboardHost() {
     if (QCoreApplication::instance()) {
         QCoreApplication::instance()->removeEventFilter(this);
     }
+    // The panel goes with the host, also when the container stays.
+    delete m_panel.data();
 }
 
 void VirtualKeyboardHost::setSettings(const KeyboardSettings& settings) {
-    if (settings == m_model.settings()) {
+    if (!alive() || settings == m_model.settings()) {
         return;
     }
     m_model.setSettings(settings);
@@ -107,11 +109,13 @@ void VirtualKeyboardHost::setSettings(const KeyboardSettings& settings) {
 
 void VirtualKeyboardHost::setLook(const KeyboardLook& look) {
     m_lookFromTheme = false;
-    m_panel->setLook(look);
+    if (m_panel) {
+        m_panel->setLook(look);
+    }
 }
 
 void VirtualKeyboardHost::followTheme() {
-    if (m_lookFromTheme) {
+    if (m_lookFromTheme && alive()) {
         m_panel->setLook(KeyboardLook::fromScheme(Theme::of(m_container).scheme));
     }
 }
@@ -124,7 +128,7 @@ VirtualKeyboardHost* VirtualKeyboardHost::attachTo(Navigator& navigator, const K
 }
 
 QWidget* VirtualKeyboardHost::focusedField() const {
-    if (!m_container) {
+    if (!alive()) {
         return nullptr;
     }
     // The window's focus widget, also while another window (a customer display) is the active one.
@@ -156,6 +160,9 @@ void VirtualKeyboardHost::hide() {
 }
 
 bool VirtualKeyboardHost::eventFilter(QObject* watched, QEvent* event) {
+    if (!alive()) {
+        return false;
+    }
     const QEvent::Type type = event->type();
     if (isPress(type) || isRelease(type)) {
         // Pointer events are watched where they enter the window and where they reach a widget: events made
@@ -211,7 +218,7 @@ void VirtualKeyboardHost::onPointerEvent(const QPointerEvent* event) {
 }
 
 void VirtualKeyboardHost::afterTap() {
-    if (!m_container) {
+    if (!alive()) {
         return;
     }
     TapFacts facts;
@@ -249,7 +256,7 @@ void VirtualKeyboardHost::queueFocusCheck() {
 
 void VirtualKeyboardHost::checkFocus() {
     m_focusCheckQueued = false;
-    if (!m_container) {
+    if (!alive()) {
         return;
     }
     QWidget* field = focusedField();
@@ -369,7 +376,7 @@ int VirtualKeyboardHost::panelHeight() const {
 }
 
 void VirtualKeyboardHost::refresh() {
-    if (!m_container) {
+    if (!alive()) {
         return;
     }
     const bool drawn = m_model.drawn();

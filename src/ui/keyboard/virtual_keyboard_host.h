@@ -46,9 +46,9 @@ public:
     void setLook(const KeyboardLook& look);
 
     const KeyboardModel& model() const { return m_model; }
-    KeyboardPanel* panel() const { return m_panel; }
+    KeyboardPanel* panel() const { return m_panel.data(); }
     bool isShown() const { return m_model.drawn(); }
-    // The room, in the window's pixels, that the panel covers at the bottom; 0 while it is not drawn.
+    // The room, in the container's pixels, that the panel covers at its bottom; 0 while it is not drawn.
     int bottomInset() const { return m_inset; }
 
     // The focused text field of this window that the keyboard can type into, if any.
@@ -66,7 +66,7 @@ protected:
 
 private:
     struct Release {
-        QPoint position;  // in the window's coordinates
+        QPoint position;  // in the container's coordinates
         bool touch = false;
         KeyboardMode mode = KeyboardMode::off;
     };
@@ -85,9 +85,11 @@ private:
     void apply(QWidget* field, const TextEditCommand& command, int origin);
     void performInputAction(QWidget* field);
     int panelHeight() const;
+    // The container and the panel both still exist (either can go first while a window closes).
+    bool alive() const { return m_container && m_panel; }
 
     QPointer<QWidget> m_container;
-    KeyboardPanel* m_panel = nullptr;
+    QPointer<KeyboardPanel> m_panel;
     KeyboardModel m_model;
     QTimer m_tapTimer;
     Release m_release;

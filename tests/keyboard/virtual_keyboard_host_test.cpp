@@ -466,36 +466,56 @@ TEST(KeyboardOverNavigator, ReservesItsRoomAndServesDialogs) {
     nav->closeAll();
 }
 
+// Over a plain window the panel covers the bottom of the scroll area; over the navigator the page shrinks above
+// it. Either way the field lands at 30 % of the room left above the panel.
 TEST(KeyboardHostScroll, BringsTheFieldToThirtyPercentOfTheRoomAboveThePanel) {
-    QWidget window;
-    window.resize(600, 600);
-    auto* area = new QScrollArea(&window);
-    area->setGeometry(window.rect());
-    area->setWidgetResizable(true);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    std::vector<QLineEdit*> fields;
-    for (int i = 0; i < 30; ++i) {
-        fields.push_back(new QLineEdit(QString::number(i)));
-        layout->addWidget(fields.back());
-    }
-    area->setWidget(content);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    VirtualKeyboardHost host(&window, settings("always"));
+    for (const bool overNavigator : {false, true}) {
+        SCOPED_TRACE(overNavigator ? "over the navigator" : "over a window");
+        QWidget window;
+        window.resize(600, 600);
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        std::vector<QLineEdit*> fields;
+        for (int i = 0; i < 30; ++i) {
+            fields.push_back(new QLineEdit(QString::number(i)));
+            layout->addWidget(fields.back());
+        }
+        area->setWidget(content);
+        auto* windowLayout = new QVBoxLayout(&window);
+        windowLayout->setContentsMargins(0, 0, 0, 0);
+        Navigator* nav = nullptr;
+        if (overNavigator) {
+            nav = new Navigator;
+            windowLayout->addWidget(nav);
+            nav->show(new Route(Route::Kind::Page, area));
+        } else {
+            windowLayout->addWidget(area);
+        }
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        VirtualKeyboardHost* host = overNavigator ? VirtualKeyboardHost::attachTo(*nav, settings("always"))
+                                                  : new VirtualKeyboardHost(&window, settings("always"));
 
-    QLineEdit* field = fields[12];
-    field->setFocus();
-    host.showForFocusedField();
-    ASSERT_TRUE(host.isShown());
-    QScrollBar* bar = area->verticalScrollBar();
-    const int before = bar->value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() != before; }, 1000));
-    QTest::qWait(250);
-    const int room = host.panel()->y() - area->viewport()->mapTo(&window, QPoint(0, 0)).y();
-    const int top = field->mapTo(area->viewport(), QPoint(0, 0)).y();
-    EXPECT_NEAR(top, 0.3 * (room - field->height()), 2);
+        QLineEdit* field = fields[12];
+        field->setFocus();
+        host->showForFocusedField();
+        ASSERT_TRUE(host->isShown());
+        QScrollBar* bar = area->verticalScrollBar();
+        const int before = bar->value();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() != before; }, 1000));
+        QTest::qWait(250);
+        const QWidget* viewport = area->viewport();
+        const int viewportTop = viewport->mapTo(&window, QPoint(0, 0)).y();
+        const int room = std::min(host->panel()->mapTo(&window, QPoint(0, 0)).y() - viewportTop, viewport->height());
+        const int top = field->mapTo(area->viewport(), QPoint(0, 0)).y();
+        EXPECT_NEAR(top, 0.3 * (room - field->height()), 2);
+        if (overNavigator) {
+            EXPECT_EQ(area->geometry().bottom() + 1, 600 - host->bottomInset()) << "the page ends above the panel";
+        }
+    }
 }
 
 TEST(KeyboardHostLifetime, AWindowClosedWithTheHostLeavesNothingBehind) {

@@ -197,6 +197,10 @@ bool VirtualKeyboardHost::eventFilter(QObject* watched, QEvent* event) {
 
 void VirtualKeyboardHost::onPointerEvent(const QPointerEvent* event) {
     if (event->points().isEmpty()) {
+        // A touch cancelled without its points: no release to judge, and no tap left pending either.
+        if (isRelease(event->type()) && !m_tapTimer.isActive()) {
+            m_model.cancelTap();
+        }
         return;
     }
     const QPoint position = m_container->mapFromGlobal(event->points().constFirst().globalPosition().toPoint());

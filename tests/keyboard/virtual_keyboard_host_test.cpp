@@ -369,6 +369,18 @@ TEST_F(KeyboardHostTest, HideKeyKeepsTheFocusAndOnlyTheLastTapCounts) {
     EXPECT_FALSE(m_host->isShown());
 }
 
+TEST_F(KeyboardHostTest, APressThatEndsInAPopUpLeavesNoTapPending) {
+    touch(m_name);
+    ASSERT_TRUE(waitShown(true));
+    QTest::mousePress(m_name, Qt::LeftButton, {}, m_name->rect().center());
+    EXPECT_TRUE(m_host->model().tapPending());
+    QWidget popUp;
+    popUp.resize(100, 100);
+    popUp.show();
+    QTest::mouseRelease(&popUp, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_FALSE(m_host->model().tapPending()) << "focus changes are judged again";
+}
+
 TEST_F(KeyboardHostTest, HeightFollowsTheWindowAndTheInterfaceScale) {
     m_host->setSettings(settings("always"));
     m_name->setFocus();

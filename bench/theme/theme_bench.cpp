@@ -80,13 +80,17 @@ void BM_BuildTheme(benchmark::State& state) {
 }
 
 // Build, install and re-polish: every widget gets its new style, palette and font, layouts take the new sizes.
+void changeSettings(QWidget& window, int64_t step) {
+    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(inputsFor(step))));
+    window.ensurePolished();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void BM_SettingsChangeWith300Widgets(benchmark::State& state) {
     const auto window = window300();
     int64_t step = 0;
     for (auto _ : state) {
-        ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(inputsFor(step++))));
-        window->ensurePolished();
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        changeSettings(*window, step++);
     }
 }
 
@@ -95,9 +99,7 @@ void BM_SettingsChangeAndPaint(benchmark::State& state) {
     const auto window = window300();
     int64_t step = 0;
     for (auto _ : state) {
-        ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(inputsFor(step++))));
-        window->ensurePolished();
-        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        changeSettings(*window, step++);
         window->repaint();
     }
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/hct.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 #include "ui/controls/keypad_reducer.h"
 #include "ui/controls/number_entry.h"

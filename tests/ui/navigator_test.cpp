@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +12,7 @@
 
 #include "core/app_exception.h"
 #include "l10n/s_delegate.h"
+#include "shots.h"
 #include "support/run_task.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
@@ -135,13 +136,17 @@ TEST_F(NavigatorTest, NumberDialogTakesKeysUpToItsMaximum) {
     EXPECT_EQ(test::runTask(std::move(task)), std::optional<double>(100.0));
 }
 
-TEST_F(NavigatorTest, NumberDialogReadsAHardwareKeyboard) {
+TEST_F(NavigatorTest, NumberDialogIgnoresTypedKeys) {
+    // A scanner types like a keyboard: its digits and Enter must not fill and accept a quantity.
     auto task = numberDialog(m_nav, QStringLiteral("Prix"), {3.0, std::nullopt, std::nullopt});
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    QTest::keyClicks(focused, QStringLiteral("2,5"));
+    QTest::keyClicks(focused, QStringLiteral("3017620422003"));
     QTest::keyClick(focused, Qt::Key_Return);
-    EXPECT_EQ(test::runTask(std::move(task)), std::optional<double>(2.5));
+    EXPECT_EQ(m_nav->depth(), 2);
+    EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("numberDisplay"))->text(), QStringLiteral("3"));
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
 }
 
 TEST_F(NavigatorTest, TextDialogGivesTheTextAsTyped) {
@@ -170,6 +175,10 @@ TEST_F(NavigatorTest, ARouteBelowTheTopGetsNoInput) {
     m_pageField->setFocus();
     EXPECT_FALSE(m_pageField->hasFocus());
     EXPECT_TRUE(top()->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 6; ++i) {  // Tab cycles inside the dialog
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(top()->isAncestorOf(QApplication::focusWidget()));
+    }
 
     // The scrim click is a dismissal, not a click on the page below.
     QTest::mouseClick(m_nav->childAt(inPage), Qt::LeftButton, {}, m_nav->childAt(inPage)->mapFrom(m_nav, inPage));
@@ -191,9 +200,13 @@ TEST_F(NavigatorTest, PagesCoverPagesAndComeBack) {
     EXPECT_TRUE(m_nav->isCurrent(second));
     second->finish(QStringLiteral("done"));
     EXPECT_EQ(test::runTask(std::move(task)).toString(), QStringLiteral("done"));
+    auto* third = new Route(Route::Kind::Page, new QLabel(QStringLiteral("Third")));
+    auto typed = m_nav->pushFor<int>(third);
+    third->finish(42);
+    EXPECT_EQ(test::runTask(std::move(typed)), std::optional<int>(42));
     EXPECT_TRUE(m_nav->isCurrent(m_page));
     EXPECT_TRUE(m_pageButton->isVisible());
-    EXPECT_EQ(current.count(), 2);
+    EXPECT_EQ(current.count(), 4);
 }
 
 TEST_F(NavigatorTest, ANonDismissibleDialogIgnoresEscapeAndScrim) {
@@ -243,14 +256,37 @@ TEST_F(NavigatorTest, ASecondToastReplacesTheFirst) {
     showToast(&lonely, QStringLiteral("nowhere"));  // no navigator: nothing happens
 }
 
-TEST_F(NavigatorTest, ABottomInsetKeepsDialogCardsInView) {
+// The on-screen keyboard's place: docked at the bottom, above every route, usable while a dialog is open.
+TEST_F(NavigatorTest, TheBottomPanelPushesRoutesUpAndKeepsItsInput) {
+    auto* panel = new QPushButton(QStringLiteral("key"));
+    panel->setMinimumHeight(300);
+    QSignalSpy pressed(panel, &QPushButton::clicked);
+    panel->hide();
+    m_nav->setBottomPanel(panel);
+    EXPECT_EQ(m_nav->bottomInset(), 0);
+
     auto task = textDialog(m_nav, QStringLiteral("Note"), QString());
     QWidget* card = top();
-    m_nav->setBottomInset(400);
-    EXPECT_LE(card->geometry().bottom(), m_nav->height() - 400);
-    EXPECT_EQ(m_nav->routeArea().height(), m_nav->height() - 400);
-    m_nav->dismissTop();
-    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+    auto* field = inTop<QLineEdit>("textField");
+    panel->show();
+    settle();
+    EXPECT_EQ(m_nav->bottomInset(), panel->height());
+    EXPECT_EQ(panel->geometry().bottom(), m_nav->height() - 1);
+    EXPECT_EQ(panel->width(), m_nav->width());
+    EXPECT_LE(card->geometry().bottom(), panel->geometry().top());
+    test::saveShot(card, QStringLiteral("text_dialog_above_bottom_panel"));
+    EXPECT_EQ(m_nav->routeArea().height(), m_nav->height() - panel->height());
+
+    QTest::mouseClick(panel, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_TRUE(m_nav->isCurrent(m_nav->current()));
+    EXPECT_EQ(m_nav->depth(), 2);  // a press on the panel is not a click on the scrim
+    QTest::keyClicks(field, QStringLiteral("ok"));
+    panel->hide();
+    settle();
+    EXPECT_EQ(m_nav->bottomInset(), 0);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<QString>(QStringLiteral("ok")));
 }
 
 TEST_F(NavigatorTest, AnArabicDialogIsRightToLeftButItsKeypadReads789) {
@@ -283,7 +319,64 @@ TEST_F(NavigatorTest, AnArabicDialogIsRightToLeftButItsKeypadReads789) {
     auto* display = top()->findChild<QLabel*>(QStringLiteral("numberDisplay"));
     EXPECT_EQ(display->text(), QStringLiteral("1,5"));
     EXPECT_EQ(display->layoutDirection(), Qt::LeftToRight);
+    test::saveShot(card, QStringLiteral("number_dialog_ar"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+}
+
+// The lock screen's place: above every route, which keeps its state and gets nothing meanwhile.
+TEST_F(NavigatorTest, TheCoverTakesAllInputUntilItHides) {
+    auto* cover = new QWidget();
+    auto* pin = new QLineEdit(cover);
+    cover->hide();
+    m_nav->setCover(cover);
+    auto task = textDialog(m_nav, QStringLiteral("Note"), QStringLiteral("x"));
+    auto* field = inTop<QLineEdit>("textField");
+    Route* dialog = m_nav->current();
+    EXPECT_TRUE(m_nav->hasInput(dialog));
+
+    cover->show();
+    settle();
+    EXPECT_TRUE(m_nav->isCovered());
+    EXPECT_TRUE(m_nav->isCurrent(dialog));
+    EXPECT_FALSE(m_nav->hasInput(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), pin);
+    EXPECT_EQ(cover->geometry(), m_nav->routeArea());
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    QTest::keyClick(pin, Qt::Key_Escape);
+    QTest::mouseClick(inTop<QPushButton>("okButton"), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
+    EXPECT_EQ(m_nav->depth(), 2);
+    field->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), pin);
+    QTest::keyClicks(pin, QStringLiteral("1234"));
+    EXPECT_EQ(pin->text(), QStringLiteral("1234"));
+
+    cover->hide();
+    settle();
+    EXPECT_TRUE(m_nav->hasInput(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<QString>(QStringLiteral("x")));
+}
+
+TEST_F(NavigatorTest, ALiveScaleChangeResizesOpenDialogs) {
+    auto task = numberDialog(m_nav, QStringLiteral("Quantité"), {});
+    settle();
+    QWidget* card = top();
+    QPushButton* seven = top()->findChild<NumericKeypad*>()->keyButton(QStringLiteral("7"));
+    EXPECT_EQ(seven->height(), 56);
+    EXPECT_EQ(card->width(), 340);
+
+    ThemeInputs bigger;
+    bigger.scale = 1.5;
+    bigger.touch = true;
+    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(bigger)));
+    settle();
+    EXPECT_EQ(seven->height(), 96);  // touch key 64 at 1.5
+    EXPECT_EQ(card->width(), 510);
+    EXPECT_LE(card->geometry().bottom(), m_nav->height());
+    m_nav->dismissTop();
     EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
 }
 

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLinearGradient>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -88,11 +89,31 @@ TEST(ThemeTest, HeaderLookPerStyle) {
     EXPECT_EQ(modernDark.posLook->headerGradient->first, modernDark.scheme.primaryContainer);
     EXPECT_EQ(modernDark.posLook->headerGradient->second, modernDark.scheme.tertiaryContainer);
 
+    // The gradient mirrors in Arabic: the seed colour stays on the start side.
+    const QRect header(0, 0, 1000, 60);
+    const QBrush ltrBrush = modern.posLook->headerBrush(header, Qt::LeftToRight);
+    const QBrush rtlBrush = modern.posLook->headerBrush(header, Qt::RightToLeft);
+    const auto* ltr = static_cast<const QLinearGradient*>(ltrBrush.gradient());
+    const auto* rtl = static_cast<const QLinearGradient*>(rtlBrush.gradient());
+    ASSERT_TRUE(ltr != nullptr && rtl != nullptr);
+    EXPECT_LT(ltr->start().x(), ltr->finalStop().x());
+    EXPECT_GT(rtl->start().x(), rtl->finalStop().x());
+
     const Theme classic = buildTheme(inputs("classic"));
     EXPECT_FALSE(classic.posLook->headerGradient.has_value());
     EXPECT_EQ(classic.posLook->headerColor, classic.scheme.primaryContainer);
     EXPECT_EQ(classic.posLook->onHeader, classic.scheme.onPrimaryContainer);
     EXPECT_EQ(classic.posLook->panelColor, QColor(Qt::transparent));
+    EXPECT_EQ(classic.posLook->headerBrush(header, Qt::LeftToRight).color(), classic.scheme.primaryContainer);
+
+    // A theme without a look gets one from its scheme.
+    auto bare = std::make_shared<Theme>(modern);
+    bare->posLook.reset();
+    QObject scope;
+    scope.setProperty(Theme::themeProperty, QVariant::fromValue(ThemePtr(bare)));
+    const PosLook fallback = PosLook::of(&scope);
+    EXPECT_EQ(fallback.headerColor, modern.scheme.primaryContainer);
+    EXPECT_FALSE(fallback.headerGradient.has_value());
 }
 
 // The sizes a finger needs, measured on real buttons polished by the generated style sheet.

@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("out"), QStringLiteral("PNG file (one screen)."), QStringLiteral("file")},
         {QStringLiteral("gallery"), QStringLiteral("Folder: every screen in every style, light and dark, fr and ar."),
          QStringLiteral("folder")},
+        {QStringLiteral("once"), QStringLiteral("With --gallery: each screen once, in the language and look given.")},
     });
     parser.process(app);
 
@@ -137,12 +138,15 @@ int main(int argc, char** argv) {
                 names.append(name);
             }
         }
+        const bool once = parser.isSet(QStringLiteral("once"));
+        const QStringList languages = once ? QStringList{inputs.language} : QStringList{"fr", "ar"};
+        const QStringList styles = once ? QStringList{inputs.style} : QStringList{"modern", "classic", "contrast"};
+        const std::vector<bool> brightness = once ? std::vector<bool>{inputs.dark} : std::vector<bool>{false, true};
         int written = 0;
         for (const QString& name : names) {
-            for (const QString language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
-                for (const QString style :
-                     {QStringLiteral("modern"), QStringLiteral("classic"), QStringLiteral("contrast")}) {
-                    for (const bool dark : {false, true}) {
+            for (const QString& language : languages) {
+                for (const QString& style : styles) {
+                    for (const bool dark : brightness) {
                         ThemeInputs variant = inputs;
                         variant.language = language;
                         variant.style = style;

@@ -1,6 +1,5 @@
 #include "ui/controls/dialogs.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,17 +32,8 @@ QCoro::Task<QVariant> openDialog(QWidget* context, DialogCard* card, QWidget* in
     co_return result;
 }
 
-Route* routeOf(const QWidget* card) {
-    Navigator* nav = Navigator::of(card);
-    if (nav == nullptr) {
-        return nullptr;
-    }
-    Route* top = nav->current();
-    return top != nullptr && top->content() == card ? top : nullptr;
-}
-
 void finishCard(const QWidget* card, const QVariant& result) {
-    if (Route* route = routeOf(card)) {
+    if (Route* route = Route::of(card)) {
         route->finish(result);
     }
 }
@@ -58,41 +48,6 @@ QLabel* messageLabel(const QString& message, QWidget* parent, bool selectable) {
     }
     return label;
 }
-
-// Keys typed on a hardware keyboard go to the number dialog's keypad.
-class NumberKeys : public QObject {
-public:
-    NumberKeys(NumericKeypad* keypad, QPushButton* ok, QObject* parent) : QObject(parent), m_keypad(keypad), m_ok(ok) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) {
-            return false;
-        }
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.size() == 1 && text[0].isDigit() && text[0].digitValue() >= 0) {
-            m_keypad->press(KeypadKey::number(text[0].digitValue()));
-        } else if (text == QLatin1String(".") || text == QLatin1String(",")) {
-            m_keypad->press(KeypadKey::point());
-        } else if (key->key() == Qt::Key_Backspace) {
-            m_keypad->press(KeypadKey::backspace());
-        } else if (key->key() == Qt::Key_Delete) {
-            m_keypad->press(KeypadKey::clear());
-        } else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (m_ok->isEnabled()) {
-                m_ok->click();
-            }
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-private:
-    NumericKeypad* m_keypad;
-    QPushButton* m_ok;
-};
 
 }  // namespace
 
@@ -169,6 +124,7 @@ QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
     auto* card = new DialogCard(title);
     card->setParent(Navigator::of(context));
     card->setDesignWidth(340);
+    // Only the on-screen keypad types here: a scanner burst while the dialog is open must not become a quantity.
     card->setFocusPolicy(Qt::StrongFocus);
     const Theme& theme = Theme::of(card);
     const QString language = S::of(card).languageCode();
@@ -207,7 +163,6 @@ QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
         refresh();
     });
     card->body()->addWidget(keypad);
-    card->installEventFilter(new NumberKeys(keypad, ok, card));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { finishCard(card, {}); });
     QObject::connect(ok, &QPushButton::clicked, card, [card, entry] {
         if (entry->valid()) {

@@ -30,6 +30,8 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
     m_text->setPalette(textPalette);
     m_close = Buttons::make(ButtonKind::Icon, QString(), this);
     m_close->setObjectName(QStringLiteral("errorClose"));
+    m_close->setAccessibleName(TrContext::tr(this, QStringLiteral("common.close")));
+    m_close->setToolTip(m_close->accessibleName());
     m_close->hide();
     connect(m_close, &QPushButton::clicked, this, [this] {
         if (m_closeAction) {

@@ -151,7 +151,7 @@ void Navigator::onFinished(Route* route) {
         }
     }
     if (wasTop) {
-        if (!m_entries.empty() && m_entries.back().savedFocus) {
+        if (!m_entries.empty() && m_entries.back().savedFocus && !isCovered()) {
             m_entries.back().savedFocus->setFocus(Qt::OtherFocusReason);
         } else {
             focusTop();
@@ -162,6 +162,15 @@ void Navigator::onFinished(Route* route) {
 
 Route* Navigator::current() const {
     return m_entries.empty() ? nullptr : m_entries.back().route;
+}
+
+Route* Navigator::routeOf(const QWidget* widget) const {
+    for (const Entry& entry : m_entries) {
+        if (entry.frame == widget || entry.frame->isAncestorOf(widget)) {
+            return entry.route;
+        }
+    }
+    return nullptr;
 }
 
 bool Navigator::dismissTop() {
@@ -189,6 +198,93 @@ void Navigator::addOverlay(QWidget* overlay) {
     overlay->setParent(this);
     m_overlays.emplace_back(overlay);
     raiseOverlays();
+}
+
+void Navigator::setBottomPanel(QWidget* panel) {
+    if (m_bottomPanel == panel) {
+        return;
+    }
+    if (m_bottomPanel) {
+        m_bottomPanel->removeEventFilter(this);
+        m_bottomPanel->setParent(nullptr);
+    }
+    m_bottomPanel = panel;
+    if (panel != nullptr) {
+        const bool visible = !panel->isHidden();
+        panel->setParent(this);
+        panel->setVisible(visible);
+        panel->installEventFilter(this);
+    }
+    raiseOverlays();
+    layoutBottomPanel();
+}
+
+void Navigator::setCover(QWidget* cover) {
+    if (m_cover == cover) {
+        return;
+    }
+    if (m_cover) {
+        m_cover->removeEventFilter(this);
+        m_cover->setParent(nullptr);
+    }
+    m_cover = cover;
+    if (cover != nullptr) {
+        const bool visible = !cover->isHidden();
+        cover->setParent(this);
+        cover->setGeometry(routeArea());
+        cover->setVisible(visible);
+        cover->installEventFilter(this);
+        if (visible) {
+            coverShownOrHidden(true);
+        }
+    }
+    raiseOverlays();
+}
+
+void Navigator::coverShownOrHidden(bool shown) {
+    if (shown) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && isInRoutes(focus)) {
+            m_focusBeforeCover = focus;
+        }
+        m_cover->setGeometry(routeArea());
+        raiseOverlays();
+        focusCover();
+    } else if (m_focusBeforeCover && isInTop(m_focusBeforeCover)) {
+        m_focusBeforeCover->setFocus(Qt::OtherFocusReason);
+    } else {
+        focusTop();
+    }
+}
+
+void Navigator::focusCover() {
+    if (QWidget* target = firstFocusable(m_cover)) {
+        target->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_cover->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool Navigator::isInRoutes(const QWidget* widget) const {
+    for (const Entry& entry : m_entries) {
+        if (entry.frame == widget || entry.frame->isAncestorOf(widget)) {
+            return true;
+        }
+    }
+    return m_toasts != nullptr && (m_toasts->bar() == widget || m_toasts->bar()->isAncestorOf(widget));
+}
+
+void Navigator::layoutBottomPanel() {
+    if (!m_bottomPanel || m_bottomPanel->isHidden()) {
+        setBottomInset(0);
+        return;
+    }
+    QWidget* panel = m_bottomPanel;
+    const int wanted = panel->hasHeightForWidth() ? panel->heightForWidth(width()) : panel->sizeHint().height();
+    const int height = std::min(this->height(), std::max(wanted, panel->minimumHeight()));
+    panel->setGeometry(0, this->height() - height, width(), height);
+    panel->raise();
+    setBottomInset(height);
 }
 
 void Navigator::setBottomInset(int pixels) {
@@ -228,6 +324,9 @@ void Navigator::layoutAll() {
         layoutEntry(entry);
     }
     m_toasts->relayout(m_bottomInset);
+    if (m_cover) {
+        m_cover->setGeometry(routeArea());
+    }
 }
 
 void Navigator::raiseOverlays() {
@@ -240,10 +339,16 @@ void Navigator::raiseOverlays() {
             overlay->raise();
         }
     }
+    if (m_cover) {
+        m_cover->raise();
+    }
+    if (m_bottomPanel) {
+        m_bottomPanel->raise();
+    }
 }
 
 void Navigator::focusTop() {
-    if (m_entries.empty()) {
+    if (m_entries.empty() || isCovered()) {
         return;
     }
     const Entry& top = m_entries.back();
@@ -282,10 +387,28 @@ bool Navigator::isInTop(const QWidget* widget) const {
 
 bool Navigator::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (!watched->isWidgetType() || m_entries.empty()) {
+    if (watched == m_bottomPanel && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::LayoutRequest)) {
+        layoutBottomPanel();
+        return false;
+    }
+    if (watched == m_cover && (type == QEvent::Show || type == QEvent::Hide)) {
+        coverShownOrHidden(type == QEvent::Show);
+        return false;
+    }
+    if (!watched->isWidgetType()) {
         return false;
     }
     auto* widget = static_cast<QWidget*>(watched);
+    if (isCovered()) {
+        if (type == QEvent::FocusIn && isInRoutes(widget)) {
+            focusCover();
+            return false;
+        }
+        return isInputEvent(type) && isInRoutes(widget);
+    }
+    if (m_entries.empty()) {
+        return false;
+    }
     if (type == QEvent::FocusIn && isBelowTop(widget)) {
         focusTop();
         return false;
@@ -305,6 +428,7 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event) {
 
 void Navigator::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layoutBottomPanel();
     layoutAll();
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "ui/controls/route.h"
@@ -14,12 +15,14 @@ namespace corvel {
 
 // The one window's stack of routes. Pages fill the area; dialogs are a card centred over a scrim. Only the top
 // route gets input: clicks, keys, wheel and touch aimed below it are dropped, and focus cannot move below it.
-// Escape or a click on the scrim dismisses a dismissible dialog with its cancel result. Toasts and overlays
-// (the on-screen keyboard) sit above every route.
+// Escape or a click on the scrim dismisses a dismissible dialog with its cancel result. Toasts, the cover (the
+// lock screen) and the bottom panel (the on-screen keyboard) sit above every route.
 //
 //     QPointer<Screen> self = this;
-//     const QVariant answer = co_await nav.push(route);
-//     if (!self || !nav.isCurrent(m_route)) co_return;   // the screen went away or is covered
+//     const std::optional<int> answer = co_await nav.pushFor<int>(route);
+//     if (!self || !nav.isCurrent(m_route)) co_return;   // the screen went away or another route is on top
+//
+// A route's result arrives on a later turn of the event loop, never inside the click that finished it.
 class Navigator : public QWidget {
     Q_OBJECT
 public:
@@ -29,11 +32,24 @@ public:
 
     // Shows route on top (the navigator takes it) and completes with its result when it finishes.
     QCoro::Task<QVariant> push(Route* route);
+    // push, with the result as T; none for the cancel result (or a result of another type).
+    template <typename T>
+    QCoro::Task<std::optional<T>> pushFor(Route* route) {
+        const QVariant result = co_await push(route);
+        if (result.isNull() || !result.canConvert<T>()) {
+            co_return std::nullopt;
+        }
+        co_return result.value<T>();
+    }
     // Shows a page without waiting for it (the root's pages).
     Route* show(Route* route);
 
     bool isCurrent(const Route* route) const { return route != nullptr && current() == route; }
+    // The route is on top and nothing covers it: the test for screens that read keys for the whole window.
+    bool hasInput(const Route* route) const { return isCurrent(route) && !isCovered(); }
     Route* current() const;
+    // The route whose page or dialog holds widget, or null.
+    Route* routeOf(const QWidget* widget) const;
     int depth() const { return static_cast<int>(m_entries.size()); }
 
     // Dismisses the top route when it is a dismissible dialog; true when it did.
@@ -43,9 +59,20 @@ public:
 
     ToastHost& toasts() { return *m_toasts; }
 
-    // Room for a panel docked at the bottom of the window (the on-screen keyboard). addOverlay parents the panel
-    // to the navigator and keeps it above routes and toasts; the panel places itself and reports the height it
-    // covers with setBottomInset, which moves pages, dialog cards and toasts out of its way.
+    // The panel docked at the bottom of the window (the on-screen keyboard). The navigator parents it, keeps it
+    // above routes and toasts, gives it the full width and the height of its size hint while it is visible, and
+    // moves pages, dialog cards and toasts above it. The panel only shows and hides itself; its input is never
+    // blocked (it belongs to no route). Null removes it (the caller keeps ownership then).
+    void setBottomPanel(QWidget* panel);
+    QWidget* bottomPanel() const { return m_bottomPanel; }
+    // The cover (the lock screen): while it is visible it fills the route area above every route, toast and
+    // overlay, and takes all input and focus from the routes, which stay as they are underneath (Escape dismisses
+    // nothing). The bottom panel stays above it and usable. Null removes it (the caller keeps ownership then).
+    void setCover(QWidget* cover);
+    QWidget* cover() const { return m_cover; }
+    bool isCovered() const { return m_cover && !m_cover->isHidden(); }
+
+    // Any other widget to keep above the routes (it places itself); setBottomInset reserves room by hand.
     void addOverlay(QWidget* overlay);
     void setBottomInset(int pixels);
     int bottomInset() const { return m_bottomInset; }
@@ -76,6 +103,10 @@ private:
     void layoutEntry(const Entry& entry);
     void layoutAll();
     void raiseOverlays();
+    void layoutBottomPanel();
+    void coverShownOrHidden(bool shown);
+    void focusCover();
+    bool isInRoutes(const QWidget* widget) const;
     void focusTop();
     bool isBelowTop(const QWidget* widget) const;
     bool isInTop(const QWidget* widget) const;
@@ -83,6 +114,9 @@ private:
     std::vector<Entry> m_entries;
     ToastHost* m_toasts = nullptr;
     std::vector<QPointer<QWidget>> m_overlays;
+    QPointer<QWidget> m_bottomPanel;
+    QPointer<QWidget> m_cover;
+    QPointer<QWidget> m_focusBeforeCover;
     int m_bottomInset = 0;
     bool m_closing = false;
     bool m_destroying = false;

@@ -30,6 +30,9 @@ public:
     void setInitialFocus(QWidget* widget) { m_initialFocus = widget; }
     QWidget* initialFocus() const { return m_initialFocus; }
 
+    // The route that shows widget (a dialog card's button finds its dialog with it), or null.
+    static Route* of(const QWidget* widget);
+
     const QVariant& cancelResult() const { return m_cancelResult; }
     // Ends the route with result; later calls do nothing.
     void finish(const QVariant& result);

@@ -22,8 +22,10 @@ void Scrim::placeCard(const QRect& area) {
     const QSize hint = m_card->sizeHint().expandedTo(m_card->minimumSizeHint());
     const int maxWidth = std::max(theme.px(120), area.width() - 2 * margin);
     const int width = std::min(std::max(hint.width(), m_card->minimumWidth()), maxWidth);
+    // Wrapped texts ask for less height at the card's real width than their size hint says.
     int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : hint.height();
-    height = std::min(std::max(height, hint.height()), std::max(theme.px(80), area.height() - 2 * margin));
+    height = std::max(height, m_card->minimumSizeHint().height());
+    height = std::min(height, std::max(theme.px(80), area.height() - 2 * margin));
     m_card->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
 }
 

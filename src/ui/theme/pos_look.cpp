@@ -1,5 +1,7 @@
 #include "ui/theme/pos_look.h"
 
+#include <QLinearGradient>
+
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/theme.h"
 
@@ -16,6 +18,17 @@ PosLook PosLook::fromScheme(const ColorScheme& scheme) {
     look.onHeader = scheme.onPrimaryContainer.isValid() ? scheme.onPrimaryContainer : scheme.onPrimary;
     look.panelColor = Qt::transparent;
     return look;
+}
+
+QBrush PosLook::headerBrush(const QRect& rect, Qt::LayoutDirection direction) const {
+    if (!headerGradient) {
+        return QBrush(headerColor);
+    }
+    const bool rtl = direction == Qt::RightToLeft;
+    QLinearGradient gradient(rtl ? rect.right() : rect.left(), 0, rtl ? rect.left() : rect.right(), 0);
+    gradient.setColorAt(0, headerGradient->first);
+    gradient.setColorAt(1, headerGradient->second);
+    return QBrush(gradient);
 }
 
 }  // namespace corvel

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
+#include <QRect>
 #include <optional>
 #include <utility>
 
@@ -22,6 +24,10 @@ struct PosLook {
     static PosLook of(const QObject* context);
     // Header in the primary container, no gradient, transparent panel.
     static PosLook fromScheme(const ColorScheme& scheme);
+
+    // What the header is filled with over rect: the gradient runs from the start side to the end side of the
+    // reading direction.
+    QBrush headerBrush(const QRect& rect, Qt::LayoutDirection direction) const;
 };
 
 }  // namespace corvel

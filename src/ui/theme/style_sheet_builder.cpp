@@ -78,11 +78,21 @@ QString StyleSheetBuilder::build(const Theme& theme) {
         QStringLiteral("QLabel[role=\"caption\"] { font-size: %1; color: %2; }").arg(px(13), c(s.onSurfaceVariant)));
 
     // Buttons: the vertical size is all border and content, so the minimum height is the touch size exactly.
-    const auto buttonHeight = [&](int total, int borderWidth) { return px(total - 2 * borderWidth); };
+    // Scaled apart so that rounding cannot make the total one pixel off.
+    const auto buttonHeight = [&](int total, int borderWidth) {
+        return QString::number(std::max(0, theme.px(total) - 2 * theme.px(borderWidth))) + QStringLiteral("px");
+    };
     sheet.add(QStringLiteral("QPushButton { border-radius: %1; padding: 0 %2; font-size: %3; font-weight: 600; "
                              "min-width: %4; }")
                   .arg(px(shape.buttonRadius), px(16), px(14), px(touch.filledButton.width() - 32)));
+    // No dotted focus rectangle; each kind below marks the focused button in its own way instead.
     sheet.add(QStringLiteral("QPushButton:focus { outline: none; }"));
+    // Before hover and press (same weight, so the later rule wins): a pressed button always shows it is pressed.
+    sheet.add(
+        QStringLiteral("QPushButton[kind=\"text\"]:focus { background: %1; }").arg(c(withOpacity(s.primary, 0.12))));
+    sheet.add(QStringLiteral("QPushButton[kind=\"outlined\"]:focus { border-color: %1; }").arg(c(s.primary)));
+    sheet.add(QStringLiteral("QPushButton[kind=\"filled\"]:focus { background: %1; }")
+                  .arg(c(blend(s.primary, s.onPrimary, 0.12))));
     sheet.add(
         QStringLiteral("QPushButton[kind=\"filled\"], QPushButton:default { background: %1; color: %2; "
                        "border: none; min-height: %3; font-size: %4; font-weight: %5; }")

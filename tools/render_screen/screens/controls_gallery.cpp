@@ -50,17 +50,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const PosLook look = PosLook::of(this);
         QPainter painter(this);
-        if (look.headerGradient) {
-            const bool rtl = layoutDirection() == Qt::RightToLeft;
-            QLinearGradient gradient(rtl ? width() : 0, 0, rtl ? 0 : width(), 0);
-            gradient.setColorAt(0, look.headerGradient->first);
-            gradient.setColorAt(1, look.headerGradient->second);
-            painter.fillRect(rect(), gradient);
-        } else {
-            painter.fillRect(rect(), look.headerColor);
-        }
+        painter.fillRect(rect(), PosLook::of(this).headerBrush(rect(), layoutDirection()));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "state/app_settings.h"
 #include "ui/keyboard/keyboard_model.h"
 
 #include "keyboard_test_values.h"
@@ -61,6 +62,18 @@ TEST(KeyboardModel, SettingModes) {
     EXPECT_EQ(settings("off").mode(), KeyboardMode::off);
     EXPECT_EQ(settings("Touch").mode(), KeyboardMode::off);
     EXPECT_EQ(settings("").mode(), KeyboardMode::off);
+}
+
+TEST(KeyboardModel, SettingsOfTheWorkstation) {
+    AppSettings::Changes changes;
+    changes.virtualKeyboard = QStringLiteral("touch");
+    changes.language = QStringLiteral("ar");
+    changes.uiScale = 1.25;
+    const KeyboardSettings keyboard = KeyboardSettings::from(AppSettings().copyWith(changes));
+    EXPECT_EQ(keyboard.mode(), KeyboardMode::touch);
+    EXPECT_EQ(keyboard.language, "ar");
+    EXPECT_DOUBLE_EQ(keyboard.scale, 1.25);
+    EXPECT_EQ(KeyboardSettings::from(AppSettings()).mode(), KeyboardMode::off) << "off by default";
 }
 
 TEST(KeyboardModel, TapDecisions) {

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "support/app/test_app.h"
+#include "support/run_task.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -528,6 +530,25 @@ TEST(KeyboardHostScroll, BringsTheFieldToThirtyPercentOfTheRoomAboveThePanel) {
             EXPECT_EQ(area->geometry().bottom() + 1, 600 - host->bottomInset()) << "the page ends above the panel";
         }
     }
+}
+
+TEST(KeyboardHostSettings, FollowsTheWorkstationsSettings) {
+    test::TestApp app;
+    QWidget window;
+    window.resize(800, 600);
+    auto* name = new QLineEdit(&window);
+    window.show();
+    name->setFocus();
+    VirtualKeyboardHost host(&window, {});
+    host.follow(app.settings());
+    EXPECT_EQ(host.model().settings().mode(), KeyboardMode::off);
+
+    AppSettings::Changes changes;
+    changes.virtualKeyboard = QStringLiteral("always");
+    changes.language = QStringLiteral("ar");
+    test::runTask(app.settings().update(app.settings().state().copyWith(changes)));
+    EXPECT_EQ(host.model().settings().mode(), KeyboardMode::always);
+    EXPECT_EQ(host.model().layout(), KeyboardLayout::arabic);
 }
 
 TEST(KeyboardHostLifetime, AWindowClosedWithTheHostLeavesNothingBehind) {

@@ -1,5 +1,7 @@
 #include "ui/keyboard/keyboard_settings.h"
 
+#include "state/app_settings.h"
+
 namespace corvel {
 
 KeyboardMode KeyboardSettings::mode() const {
@@ -10,6 +12,10 @@ KeyboardMode KeyboardSettings::mode() const {
         return KeyboardMode::always;
     }
     return KeyboardMode::off;
+}
+
+KeyboardSettings KeyboardSettings::from(const AppSettings& settings) {
+    return {settings.virtualKeyboard(), settings.language(), settings.uiScale()};
 }
 
 }  // namespace corvel

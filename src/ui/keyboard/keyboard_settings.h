@@ -4,6 +4,8 @@
 
 namespace corvel {
 
+class AppSettings;
+
 // When the on-screen keyboard may appear.
 enum class KeyboardMode { off, touch, always };
 
@@ -18,6 +20,9 @@ struct KeyboardSettings {
     double scale = 1.0;
 
     KeyboardMode mode() const;
+
+    // What the keyboard reads of the workstation's settings: "virtual_keyboard", "language" and "ui_scale".
+    static KeyboardSettings from(const AppSettings& settings);
 
     bool operator==(const KeyboardSettings&) const = default;
 };

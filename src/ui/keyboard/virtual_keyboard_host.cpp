@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/settings_controller.h"
 #include "ui/controls/navigator.h"
 #include "ui/keyboard/keyboard_panel.h"
 #include "ui/theme/theme.h"
@@ -105,6 +106,11 @@ void VirtualKeyboardHost::setSettings(const KeyboardSettings& settings) {
     m_panel->setScale(settings.scale);
     m_panel->setLanguage(settings.language);
     refresh();
+}
+
+void VirtualKeyboardHost::follow(SettingsController& settings) {
+    settings.listen(
+        this, [this](const AppSettings*, const AppSettings& next) { setSettings(KeyboardSettings::from(next)); }, true);
 }
 
 void VirtualKeyboardHost::setLook(const KeyboardLook& look) {

@@ -17,6 +17,7 @@ namespace corvel {
 
 class KeyboardPanel;
 class Navigator;
+class SettingsController;
 
 // The on-screen keyboard of one window. It watches every pointer release and focus change in the window, shows
 // its panel over the bottom of its container (the window, or the navigator that holds the screens) for the
@@ -25,7 +26,7 @@ class Navigator;
 // is its height: the owner of the container's layout keeps that room free. Its colours follow the theme
 // installed for the container unless a look is set.
 //
-//     VirtualKeyboardHost::attachTo(navigator, settings);   // the navigator keeps the room free
+//     VirtualKeyboardHost::attachTo(navigator, KeyboardSettings::from(settings.state()))->follow(settings);
 class VirtualKeyboardHost : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +43,8 @@ public:
     ~VirtualKeyboardHost() override;
 
     void setSettings(const KeyboardSettings& settings);
+    // Takes the workstation's settings now and at every change, for the host's life.
+    void follow(SettingsController& settings);
     // Fixed colours instead of the theme's.
     void setLook(const KeyboardLook& look);
 

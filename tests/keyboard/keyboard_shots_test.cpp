@@ -151,3 +151,21 @@ TEST(KeyboardShots, LabelsAreDrawnTheSameInBothDirections) {
     EXPECT_TRUE(leftToRight[1] == rightToLeft[1]) << "(";
     EXPECT_TRUE(leftToRight[2] == rightToLeft[2]) << ")";
 }
+
+TEST(KeyboardShots, ColoursFollowALiveThemeChange) {
+    QWidget window;
+    ThemeInputs inputs;
+    ThemeApplier::apply(window, std::make_shared<const Theme>(buildTheme(inputs)));
+    VirtualKeyboardHost host(&window, {});
+    EXPECT_EQ(host.panel()->look(), KeyboardLook::fromScheme(buildTheme(inputs).scheme));
+    inputs.dark = true;
+    ThemeApplier::apply(window, std::make_shared<const Theme>(buildTheme(inputs)));
+    EXPECT_EQ(host.panel()->look(), KeyboardLook::fromScheme(buildTheme(inputs).scheme));
+    // Colours set by hand stay.
+    KeyboardLook fixed = host.panel()->look();
+    fixed.primary = Qt::red;
+    host.setLook(fixed);
+    inputs.dark = false;
+    ThemeApplier::apply(window, std::make_shared<const Theme>(buildTheme(inputs)));
+    EXPECT_EQ(host.panel()->look().primary, QColor(Qt::red));
+}

@@ -24,6 +24,7 @@ public:
 
     void setRows(std::vector<std::vector<KeyboardKey>> rows, int maxPadWidth);
     void setLook(const KeyboardLook& look);
+    const KeyboardLook& look() const { return m_look; }
     void setScale(double scale);
     // The interface language, for the keys' accessible names.
     void setLanguage(const QString& language) { m_language = language; }

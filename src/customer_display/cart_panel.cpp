@@ -1,0 +1,221 @@
+#include "customer_display/cart_panel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <algorithm>
+
+#include "customer_display/display_sides.h"
+#include "customer_display/display_text.h"
+#include "customer_display/logo_frame.h"
+
+namespace corvel {
+
+namespace {
+
+constexpr double rowPaddingX = 24;
+constexpr double rowPaddingY = 14;
+constexpr double gap = 20;
+
+void paintPersonIcon(QPainter& painter, const QRectF& box, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const double s = std::min(box.width(), box.height());
+    const QPointF c = box.center();
+    painter.drawEllipse(QPointF(c.x(), c.y() - s * 0.18), s * 0.2, s * 0.2);
+    QPainterPath body;
+    body.moveTo(c.x() - s * 0.38, c.y() + s * 0.42);
+    body.cubicTo(c.x() - s * 0.38, c.y() + s * 0.02, c.x() + s * 0.38, c.y() + s * 0.02, c.x() + s * 0.38,
+                 c.y() + s * 0.42);
+    body.closeSubpath();
+    painter.drawPath(body);
+    painter.restore();
+}
+
+}  // namespace
+
+CartPanel::CartPanel(QWidget* parent) : DisplayPanel(parent) {
+    m_scroll.setDuration(200);
+    m_scroll.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_offset = value.toDouble();
+        update();
+    });
+}
+
+void CartPanel::setInputs(const DisplayInputs& inputs) {
+    m_inputs = inputs;
+    m_look = DisplayLook(inputs.config, inputs.fontFamily);
+    setLayoutDirection(m_look.direction());
+    m_scrollPending = true;
+    update();
+}
+
+QRectF CartPanel::listArea() const {
+    return QRectF(0, headerHeight, width(), std::max(0.0, height() - headerHeight - footerHeight));
+}
+
+double CartPanel::rowHeight(int index, double width) const {
+    const DisplayLine& line = m_inputs.state.lines[static_cast<size_t>(index)];
+    const bool last = index + 1 == static_cast<int>(m_inputs.state.lines.size());
+    const double totalWidth =
+        DisplayText(m_look.money(line.total), m_look.font(28, QFont::Bold), m_look.direction()).naturalWidth();
+    const double nameWidth = std::max(40.0, width - 2 * rowPaddingX - totalWidth - gap);
+    const DisplayText name(line.name, m_look.font(26, last ? QFont::Bold : QFont::Medium), m_look.direction(), 2);
+    const DisplayText detail(QStringLiteral("x"), m_look.font(20), m_look.direction());
+    return 2 * rowPaddingY + std::max(name.height(nameWidth), 34.0) + 4 + detail.height(nameWidth);
+}
+
+double CartPanel::contentHeight() const {
+    double sum = 0;
+    for (int i = 0; i < static_cast<int>(m_inputs.state.lines.size()); ++i) {
+        sum += rowHeight(i, width());
+    }
+    return sum;
+}
+
+double CartPanel::maxScrollOffset() const {
+    return std::max(0.0, contentHeight() - listArea().height());
+}
+
+void CartPanel::scrollToEnd() {
+    const double target = maxScrollOffset();
+    m_scroll.stop();
+    if (std::abs(target - m_offset) < 0.5) {
+        m_offset = target;
+        return;
+    }
+    m_scroll.setStartValue(std::min(m_offset, target + listArea().height()));
+    m_scroll.setEndValue(target);
+    m_scroll.start();
+}
+
+void CartPanel::paintEvent(QPaintEvent*) {
+    if (m_scrollPending) {
+        m_scrollPending = false;
+        m_offset = std::min(m_offset, maxScrollOffset() + listArea().height());
+        // Once this frame is laid out, the newest line slides into view.
+        QTimer::singleShot(0, this, [this] { scrollToEnd(); });
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    paintLines(painter, listArea());
+    paintHeader(painter, QRectF(0, 0, width(), headerHeight));
+    paintFooter(painter, QRectF(0, height() - footerHeight, width(), footerHeight));
+}
+
+void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
+    painter.fillRect(area, m_look.primary());
+    const bool rtl = m_look.rightToLeft();
+    QRectF row = area.adjusted(rowPaddingX, 0, -rowPaddingX, 0);
+    const LogoFrame logo(m_inputs.logo, 44);
+    if (!logo.isEmpty()) {
+        const QRectF box = DisplaySides::atStart(row, logo.size().width(), rtl);
+        logo.draw(painter, QPointF(box.left(), area.center().y() - logo.size().height() / 2));
+        row = DisplaySides::afterStart(row, logo.size().width() + gap, rtl);
+    }
+    if (!m_inputs.state.customer.isEmpty()) {
+        const DisplayText customer(m_inputs.state.customer, m_look.font(22, QFont::Medium), m_look.direction());
+        const double textWidth = std::min(customer.naturalWidth() + 2, row.width() * 0.45);
+        const double iconSize = 30;
+        const QRectF box = DisplaySides::atEnd(row, textWidth + iconSize + 10, rtl);
+        const QRectF icon = DisplaySides::atStart(box, iconSize, rtl);
+        paintPersonIcon(painter, QRectF(icon.left(), area.center().y() - iconSize / 2, iconSize, iconSize), Qt::white);
+        const QRectF text = DisplaySides::atEnd(box, textWidth, rtl);
+        const double h = customer.height(textWidth);
+        customer.draw(painter, QRectF(text.left(), area.center().y() - h / 2, textWidth, h), Qt::white,
+                      DisplayText::Place::start);
+        row = DisplaySides::atStart(row, row.width() - box.width() - gap, rtl);
+    }
+    const DisplayText company(m_look.config().companyName, m_look.font(28, QFont::Bold), m_look.direction());
+    const double h = company.height(row.width());
+    company.draw(painter, QRectF(row.left(), area.center().y() - h / 2, row.width(), h), Qt::white,
+                 DisplayText::Place::start);
+}
+
+void CartPanel::paintLines(QPainter& painter, const QRectF& area) const {
+    painter.save();
+    painter.setClipRect(area);
+    double y = area.top() - m_offset;
+    const int count = static_cast<int>(m_inputs.state.lines.size());
+    for (int i = 0; i < count; ++i) {
+        const double h = rowHeight(i, area.width());
+        if (y + h >= area.top() && y <= area.bottom()) {
+            paintRow(painter, i, QRectF(area.left(), y, area.width(), h));
+        }
+        y += h;
+    }
+    painter.restore();
+}
+
+void CartPanel::paintRow(QPainter& painter, int index, const QRectF& row) const {
+    const DisplayLine& line = m_inputs.state.lines[static_cast<size_t>(index)];
+    const bool last = index + 1 == static_cast<int>(m_inputs.state.lines.size());
+    const bool rtl = m_look.rightToLeft();
+    if (last) {
+        QColor highlight = m_look.primaryContainer();
+        highlight.setAlphaF(0.5f);
+        painter.fillRect(row, highlight);
+    }
+    painter.fillRect(QRectF(row.left(), row.bottom() - 1, row.width(), 1), QColor(0xE3, 0xE3, 0xE3));
+
+    const QRectF inner = row.adjusted(rowPaddingX, rowPaddingY, -rowPaddingX, -rowPaddingY);
+    const DisplayText total(m_look.money(line.total), m_look.font(28, QFont::Bold), m_look.direction());
+    const double totalWidth = total.naturalWidth() + 2;
+    total.draw(painter, DisplaySides::atEnd(inner, totalWidth, rtl), QColor(0x1A, 0x1A, 0x1A), DisplayText::Place::end);
+
+    const QRectF text = DisplaySides::atStart(inner, std::max(40.0, inner.width() - totalWidth - gap), rtl);
+    const DisplayText name(line.name, m_look.font(26, last ? QFont::Bold : QFont::Medium), m_look.direction(), 2);
+    const double nameHeight = std::max(name.height(text.width()), 34.0);
+    name.draw(painter, QRectF(text.left(), text.top(), text.width(), nameHeight), QColor(0x1A, 0x1A, 0x1A),
+              DisplayText::Place::start);
+
+    QString detail = m_look.qty(line.qty) + QStringLiteral(" x ") + m_look.money(line.unit);
+    if (line.discount > 0) {
+        detail += QStringLiteral("   (-") + m_look.percent(line.discount) + QStringLiteral("%)");
+    }
+    const DisplayText detailText(detail, m_look.font(20), m_look.direction());
+    detailText.draw(painter, QRectF(text.left(), text.top() + nameHeight + 4, text.width(), 30),
+                    QColor(0x75, 0x75, 0x75), DisplayText::Place::start);
+}
+
+void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
+    painter.fillRect(area, Qt::black);
+    const bool rtl = m_look.rightToLeft();
+    const QRectF inner = area.adjusted(rowPaddingX + 8, 18, -rowPaddingX - 8, -18);
+
+    const DisplayText totalLabel(m_look.text(QStringLiteral("cd.total")), m_look.font(24), m_look.direction());
+    const DisplayText total(m_look.money(m_inputs.state.total), m_look.font(64, QFont::Bold), m_look.direction());
+    const double endWidth =
+        std::min(inner.width() * 0.65, std::max(totalLabel.naturalWidth(), total.naturalWidth()) + 4);
+    const QRectF end = DisplaySides::atEnd(inner, endWidth, rtl);
+    const double labelHeight = totalLabel.height(endWidth);
+    const double totalHeight = total.height(endWidth);
+    const double endTop = end.center().y() - (labelHeight + totalHeight) / 2;
+    totalLabel.draw(painter, QRectF(end.left(), endTop, endWidth, labelHeight), QColor(0xCC, 0xCC, 0xCC),
+                    DisplayText::Place::end);
+    total.draw(painter, QRectF(end.left(), endTop + labelHeight, endWidth, totalHeight), Qt::white,
+               DisplayText::Place::end);
+
+    const QRectF start = DisplaySides::atStart(inner, inner.width() - endWidth - gap, rtl);
+    const DisplayText items(
+        m_look.text(QStringLiteral("cd.items"), {{QStringLiteral("n"), m_look.qty(m_inputs.state.itemCount())}}),
+        m_look.font(22), m_look.direction());
+    const bool savings = m_inputs.state.discount > 0.0001;
+    const DisplayText saved(
+        m_look.text(QStringLiteral("cd.savings"), {{QStringLiteral("amount"), m_look.money(m_inputs.state.discount)}}),
+        m_look.font(24, QFont::DemiBold), m_look.direction());
+    const double itemsHeight = items.height(start.width());
+    const double savedHeight = savings ? saved.height(start.width()) + 6 : 0;
+    const double startTop = start.center().y() - (itemsHeight + savedHeight) / 2;
+    items.draw(painter, QRectF(start.left(), startTop, start.width(), itemsHeight), QColor(0xDD, 0xDD, 0xDD),
+               DisplayText::Place::start);
+    if (savings) {
+        saved.draw(painter, QRectF(start.left(), startTop + itemsHeight + 6, start.width(), savedHeight),
+                   DisplayLook::savings(), DisplayText::Place::start);
+    }
+}
+
+}  // namespace corvel

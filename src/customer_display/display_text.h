@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace corvel {
+
+// Text drawn on the display's panels: wrapped to a width, at most a number of lines with an ellipsis on the
+// last, placed at the start, centre or end of its box in the reading direction.
+class DisplayText {
+public:
+    enum class Place { start, centre, end };
+
+    DisplayText(QString text, QFont font, Qt::LayoutDirection direction, int maxLines = 1);
+
+    // The height the text takes in a box of that width.
+    double height(double width) const;
+    // The width of the widest line when unwrapped (for rows of several texts).
+    double naturalWidth() const;
+    // Draws the text inside the box, from its top.
+    void draw(QPainter& painter, const QRectF& box, const QColor& color, Place place) const;
+
+private:
+    QStringList lines(double width) const;
+
+    QString m_text;
+    QFont m_font;
+    Qt::LayoutDirection m_direction;
+    int m_maxLines;
+};
+
+}  // namespace corvel

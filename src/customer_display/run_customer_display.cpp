@@ -1,0 +1,45 @@
+#include "customer_display/run_customer_display.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include "customer_display/customer_display_app.h"
+#include "customer_display/monitors.h"
+
+namespace corvel {
+
+int runCustomerDisplay(const DisplayLaunchArgs& args, int& argc, char** argv) {
+    std::unique_ptr<QApplication> ownApp;
+    if (!QCoreApplication::instance()) {
+        ownApp = std::make_unique<QApplication>(argc, argv);
+    }
+    QApplication::setApplicationName(QStringLiteral("Corvel POS - Client"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvel POS - Client"));
+    QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
+                               {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic")});
+
+    // A tool window stays out of the task bar; it never takes the keyboard from the point of sale.
+    CustomerDisplayApp window(args);
+    window.setWindowFlag(Qt::Tool);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.resize(1024, 768);
+    QObject::connect(&window, &CustomerDisplayApp::finished, qApp, [](int code) { QCoreApplication::exit(code); });
+
+    if (const std::optional<MonitorInfo> monitor = Monitors::find(args.monitor)) {
+        Monitors::moveWindowTo(window, *monitor);
+    }
+    QPointer<CustomerDisplayApp> guard(&window);
+    QTimer::singleShot(150, &window, [guard] {
+        if (guard) {
+            guard->showFullScreen();
+        }
+    });
+    // Closing the window ends the process.
+    QApplication::setQuitOnLastWindowClosed(true);
+    return QApplication::exec();
+}
+
+}  // namespace corvel

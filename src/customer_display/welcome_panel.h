@@ -1,0 +1,23 @@
+#pragma once
+
+#include "customer_display/display_look.h"
+#include "customer_display/display_panel.h"
+
+namespace corvel {
+
+// Between sales without advertising: the logo, the company name and the welcome text.
+class WelcomePanel final : public DisplayPanel {
+    Q_OBJECT
+public:
+    using DisplayPanel::DisplayPanel;
+    void setInputs(const DisplayInputs& inputs) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DisplayInputs m_inputs;
+    DisplayLook m_look;
+};
+
+}  // namespace corvel

@@ -11,6 +11,7 @@
 #include "customer_display/ad_images.h"
 #include "customer_display/display_launch_args.h"
 #include "customer_display/display_protocol.h"
+#include "customer_display/latch.h"
 #include "customer_display/link_connection.h"
 #include "customer_display/monitors.h"
 
@@ -128,8 +129,15 @@ QCoro::Task<void> CustomerDisplayLink::apply() {
     QPointer<CustomerDisplayLink> self(this);
     const quint64 ticket = ++m_applyRequested;
     if (m_applying) {
-        while (self && m_applyDone < ticket) {
-            co_await qCoro(this, &CustomerDisplayLink::applied);
+        auto* done = new Latch(this);
+        connect(this, &CustomerDisplayLink::applied, done, [this, done, ticket] {
+            if (m_applyDone >= ticket) {
+                done->release();
+            }
+        });
+        co_await qCoro(done, &Latch::released);
+        if (self) {
+            done->deleteLater();
         }
         co_return;
     }
@@ -253,6 +261,12 @@ void CustomerDisplayLink::onLine(LinkConnection* connection, const QByteArray& l
         return;
     }
     connection->markAuthenticated();
+    if (m_stopping) {
+        // The process being shut down connected late: it is told to end now rather than killed later.
+        connection->write(DisplayProtocol::encode(DisplayProtocol::quit()));
+        connection->finish();
+        return;
+    }
     if (LinkConnection* previous = m_client; previous && previous != connection) {
         m_client = nullptr;
         previous->abort();
@@ -348,12 +362,18 @@ QCoro::Task<void> CustomerDisplayLink::shutdown() {
                 }
             });
             // The state also falls to NotRunning for a program that never started, which has no exit code.
-            while (process && process->state() != QProcess::NotRunning) {
-                co_await qCoro(process.data(), &QProcess::stateChanged);
-                if (!self) {
-                    co_return;
+            auto* ended = new Latch(this);
+            connect(process, &QProcess::stateChanged, ended, [ended](QProcess::ProcessState state) {
+                if (state == QProcess::NotRunning) {
+                    ended->release();
                 }
+            });
+            connect(process, &QObject::destroyed, ended, &Latch::release);
+            co_await qCoro(ended, &Latch::released);
+            if (!self) {
+                co_return;
             }
+            ended->deleteLater();
         }
         if (process) {
             process->deleteLater();

@@ -53,8 +53,23 @@ void CartPanel::setInputs(const DisplayInputs& inputs) {
     update();
 }
 
+double CartPanel::footerHeight() const {
+    // Arabic type is taller than Latin at the same size: the footer grows to hold the total.
+    const DisplayText label(m_look.text(QStringLiteral("cd.total")), m_look.font(24), m_look.direction());
+    const DisplayText total(m_look.money(m_inputs.state.total), m_look.font(64, QFont::Bold), m_look.direction());
+    return std::max(minFooterHeight, label.height(1e6) + total.height(1e6) + 28);
+}
+
 QRectF CartPanel::listArea() const {
-    return QRectF(0, headerHeight, width(), std::max(0.0, height() - headerHeight - footerHeight));
+    return QRectF(0, headerHeight, width(), std::max(0.0, height() - headerHeight - footerHeight()));
+}
+
+QString CartPanel::detailOf(const DisplayLine& line) const {
+    QString detail = m_look.qty(line.qty) + QStringLiteral(" x ") + m_look.money(line.unit);
+    if (line.discount > 0) {
+        detail += QStringLiteral("   (-") + m_look.percent(line.discount) + QStringLiteral("%)");
+    }
+    return detail;
 }
 
 double CartPanel::rowHeight(int index, double width) const {
@@ -64,7 +79,7 @@ double CartPanel::rowHeight(int index, double width) const {
         DisplayText(m_look.money(line.total), m_look.font(28, QFont::Bold), m_look.direction()).naturalWidth();
     const double nameWidth = std::max(40.0, width - 2 * rowPaddingX - totalWidth - gap);
     const DisplayText name(line.name, m_look.font(26, last ? QFont::Bold : QFont::Medium), m_look.direction(), 2);
-    const DisplayText detail(QStringLiteral("x"), m_look.font(20), m_look.direction());
+    const DisplayText detail(detailOf(line), m_look.font(20), m_look.direction());
     return 2 * rowPaddingY + std::max(name.height(nameWidth), 34.0) + 4 + detail.height(nameWidth);
 }
 
@@ -103,7 +118,8 @@ void CartPanel::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     paintLines(painter, listArea());
     paintHeader(painter, QRectF(0, 0, width(), headerHeight));
-    paintFooter(painter, QRectF(0, height() - footerHeight, width(), footerHeight));
+    const double footer = footerHeight();
+    paintFooter(painter, QRectF(0, height() - footer, width(), footer));
 }
 
 void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
@@ -172,19 +188,16 @@ void CartPanel::paintRow(QPainter& painter, int index, const QRectF& row) const 
     name.draw(painter, QRectF(text.left(), text.top(), text.width(), nameHeight), QColor(0x1A, 0x1A, 0x1A),
               DisplayText::Place::start);
 
-    QString detail = m_look.qty(line.qty) + QStringLiteral(" x ") + m_look.money(line.unit);
-    if (line.discount > 0) {
-        detail += QStringLiteral("   (-") + m_look.percent(line.discount) + QStringLiteral("%)");
-    }
-    const DisplayText detailText(detail, m_look.font(20), m_look.direction());
-    detailText.draw(painter, QRectF(text.left(), text.top() + nameHeight + 4, text.width(), 30),
+    const DisplayText detailText(detailOf(line), m_look.font(20), m_look.direction());
+    detailText.draw(painter,
+                    QRectF(text.left(), text.top() + nameHeight + 4, text.width(), detailText.height(text.width())),
                     QColor(0x75, 0x75, 0x75), DisplayText::Place::start);
 }
 
 void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
     painter.fillRect(area, Qt::black);
     const bool rtl = m_look.rightToLeft();
-    const QRectF inner = area.adjusted(rowPaddingX + 8, 18, -rowPaddingX - 8, -18);
+    const QRectF inner = area.adjusted(rowPaddingX + 8, 14, -rowPaddingX - 8, -14);
 
     const DisplayText totalLabel(m_look.text(QStringLiteral("cd.total")), m_look.font(24), m_look.direction());
     const DisplayText total(m_look.money(m_inputs.state.total), m_look.font(64, QFont::Bold), m_look.direction());

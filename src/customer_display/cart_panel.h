@@ -23,14 +23,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct RowGeometry {
-        double height = 0;
-    };
-
     static constexpr double headerHeight = 88;
-    static constexpr double footerHeight = 150;
+    static constexpr double minFooterHeight = 150;
 
+    double footerHeight() const;
     QRectF listArea() const;
+    QString detailOf(const DisplayLine& line) const;
     double rowHeight(int index, double width) const;
     double contentHeight() const;
     void scrollToEnd();

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <memory>
 
 namespace corvel {
 
@@ -40,19 +41,70 @@ QStringList DisplayText::lines(double width) const {
     return out;
 }
 
+namespace {
+
+// One line laid out with the fonts it really uses: a fallback font (Arabic script, symbols) can be taller than
+// the main one, so heights come from the layout, not from the main font's metrics.
+struct LaidLine {
+    std::unique_ptr<QTextLayout> layout;
+    double height = 0;
+    double naturalWidth = 0;
+    double ascent = 0;
+};
+
+LaidLine layOut(const QString& text, const QFont& font, Qt::LayoutDirection direction, double width,
+                Qt::Alignment alignment) {
+    LaidLine laid;
+    laid.layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option(alignment | Qt::AlignAbsolute);
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    laid.layout->setTextOption(option);
+    laid.layout->beginLayout();
+    QTextLine line = laid.layout->createLine();
+    if (line.isValid()) {
+        if (width > 0) {
+            line.setLineWidth(width);
+        } else {
+            line.setNumColumns(static_cast<int>(text.size()));
+        }
+        laid.height = line.height();
+        laid.naturalWidth = line.naturalTextWidth();
+        laid.ascent = line.ascent();
+    }
+    laid.layout->endLayout();
+    return laid;
+}
+
+}  // namespace
+
+QStringList DisplayText::shownLines(double width) const {
+    if (m_maxLines == 1) {
+        if (m_text.isEmpty()) {
+            return {};
+        }
+        return {QFontMetricsF(m_font).elidedText(m_text, Qt::ElideRight, width)};
+    }
+    return lines(width);
+}
+
 double DisplayText::height(double width) const {
-    const qsizetype count = m_maxLines == 1 ? (m_text.isEmpty() ? 0 : 1) : lines(width).size();
-    return static_cast<double>(count) * QFontMetricsF(m_font).lineSpacing();
+    double sum = 0;
+    for (const QString& line : shownLines(width)) {
+        sum += layOut(line.isEmpty() ? QStringLiteral(" ") : line, m_font, m_direction, width, Qt::AlignLeft).height;
+    }
+    return sum;
 }
 
 double DisplayText::naturalWidth() const {
-    return QFontMetricsF(m_font).horizontalAdvance(m_text);
+    return layOut(m_text, m_font, m_direction, 0, Qt::AlignLeft).naturalWidth + 1;
+}
+
+double DisplayText::ascent() const {
+    return layOut(m_text, m_font, m_direction, 0, Qt::AlignLeft).ascent;
 }
 
 void DisplayText::draw(QPainter& painter, const QRectF& box, const QColor& color, Place place) const {
-    const QStringList shown = m_maxLines == 1
-                                  ? QStringList{QFontMetricsF(m_font).elidedText(m_text, Qt::ElideRight, box.width())}
-                                  : lines(box.width());
     const bool rtl = m_direction == Qt::RightToLeft;
     Qt::Alignment horizontal = Qt::AlignHCenter;
     if (place == Place::start) {
@@ -61,17 +113,12 @@ void DisplayText::draw(QPainter& painter, const QRectF& box, const QColor& color
         horizontal = rtl ? Qt::AlignLeft : Qt::AlignRight;
     }
     painter.save();
-    painter.setFont(m_font);
     painter.setPen(color);
-    painter.setLayoutDirection(m_direction);
-    const double spacing = QFontMetricsF(m_font).lineSpacing();
     double y = box.top();
-    for (const QString& line : shown) {
-        QTextOption option(horizontal | Qt::AlignAbsolute | Qt::AlignTop);
-        option.setTextDirection(m_direction);
-        option.setWrapMode(QTextOption::NoWrap);
-        painter.drawText(QRectF(box.left(), y, box.width(), spacing), line, option);
-        y += spacing;
+    for (const QString& line : shownLines(box.width())) {
+        const LaidLine laid = layOut(line, m_font, m_direction, box.width(), horizontal);
+        laid.layout->draw(&painter, QPointF(box.left(), y));
+        y += laid.height;
     }
     painter.restore();
 }

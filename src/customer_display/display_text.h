@@ -21,11 +21,14 @@ public:
     double height(double width) const;
     // The width of the widest line when unwrapped (for rows of several texts).
     double naturalWidth() const;
+    // The distance from the top of the first line to its baseline.
+    double ascent() const;
     // Draws the text inside the box, from its top.
     void draw(QPainter& painter, const QRectF& box, const QColor& color, Place place) const;
 
 private:
     QStringList lines(double width) const;
+    QStringList shownLines(double width) const;
 
     QString m_text;
     QFont m_font;

@@ -45,8 +45,7 @@ CentredContent::Block row(const DisplayLook& look, const QString& label, const Q
     block.draw = [=](QPainter& painter, const QRectF& box) {
         const double labelHeight = labelText.height(labelWidth);
         // Both texts share the amount's baseline.
-        const double labelTop = box.top() + QFontMetricsF(look.font(size, QFont::Bold)).ascent() -
-                                QFontMetricsF(look.font(static_cast<int>(size * 0.7), QFont::Light)).ascent();
+        const double labelTop = box.top() + amountText.ascent() - labelText.ascent();
         const QRectF labelBox = rtl ? QRectF(box.right() - labelWidth, labelTop, labelWidth, labelHeight)
                                     : QRectF(box.left(), labelTop, labelWidth, labelHeight);
         const QRectF amountBox = rtl ? QRectF(box.left(), box.top(), amountWidth, height)

@@ -1,5 +1,6 @@
 #include "customer_display/customer_display_app.h"
 
+#include <QCloseEvent>
 #include <QHostAddress>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,6 +45,11 @@ CustomerDisplayApp::~CustomerDisplayApp() {
     m_thanksTimer.stop();
     delete m_socket;
     delete m_attempt;
+}
+
+void CustomerDisplayApp::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    emit finished(0);
 }
 
 int CustomerDisplayApp::thanksDurationMs(int seconds) {

@@ -55,6 +55,10 @@ signals:
     // The process should end with this code.
     void finished(int exitCode);
 
+protected:
+    // Closing the window ends the process.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void connectToPointOfSale();
     void onConnected(QTcpSocket* socket);

@@ -21,9 +21,9 @@ int runCustomerDisplay(const DisplayLaunchArgs& args, int& argc, char** argv) {
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
                                {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic")});
 
-    // A tool window stays out of the task bar; it never takes the keyboard from the point of sale.
+    // Nobody types on the display: it never takes the keyboard from the point-of-sale window.
     CustomerDisplayApp window(args);
-    window.setWindowFlag(Qt::Tool);
+    window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.resize(1024, 768);
     QObject::connect(&window, &CustomerDisplayApp::finished, qApp, [](int code) { QCoreApplication::exit(code); });
@@ -37,8 +37,6 @@ int runCustomerDisplay(const DisplayLaunchArgs& args, int& argc, char** argv) {
             guard->showFullScreen();
         }
     });
-    // Closing the window ends the process.
-    QApplication::setQuitOnLastWindowClosed(true);
     return QApplication::exec();
 }
 

@@ -1,11 +1,19 @@
-// From the point of sale writing a new state to the customer display having painted it, both ends in one process
-// over loopback TCP (offscreen). The link's 60 ms debounce comes on top by design and is not measured here.
+// From a cart change to the customer display having painted it (offscreen, loopback TCP):
+// - cartChangeToRepaint: the state written by hand, both ends in this process, no debounce;
+// - linkToDisplayProcess: through CustomerDisplayLink to a real display process, which stamps each repaint with
+//   the system's monotonic clock; with the link's 60 ms debounce (as shipped) and without it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+
+#include "core/logger.h"
 #include "customer_display/customer_display_app.h"
+#include "customer_display/customer_display_link.h"
 #include "customer_display/display_screen.h"
 #include "display_test_support.h"
 
@@ -55,9 +63,76 @@ void cartChangeToRepaint(benchmark::State& run) {
     }
 }
 
+#ifdef CORVEL_DISPLAY_TRACE_CHILD
+class BenchSource final : public DisplayLinkSource {
+public:
+    DisplayState state;
+    DisplayLinkSettings linkSettings() const override { return {true, {}, {}}; }
+    DisplayConfig displayConfig() const override { return {}; }
+    DisplayState displayState() const override { return state; }
+};
+
+// The repaint stamp of the last picture in the trace with that many lines, or 0.
+qint64 paintedAt(const QString& trace, int lines) {
+    QFile file(trace);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> pictures = file.readAll().split('\n');
+    for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
+        const QList<QByteArray> fields = it->split(' ');
+        if (fields.size() == 5 && fields[1].toInt() == lines) {
+            return fields[4].mid(1).toLongLong();
+        }
+    }
+    return 0;
+}
+
+qint64 steadyNanos() {
+    return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+}
+
+void linkToDisplayProcess(benchmark::State& run) {
+    QTemporaryDir dir;
+    const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+    qputenv("CORVEL_DISPLAY_TRACE", trace.toUtf8());
+    BenchSource source;
+    NullLogger logger;
+    DisplayLinkOptions options;
+    options.program = QStringLiteral(CORVEL_DISPLAY_TRACE_CHILD);
+    options.stateDebounceMs = static_cast<int>(run.range(0));
+    options.customerMonitor = [](const QString&, const QString&) { return std::optional<MonitorInfo>(MonitorInfo{}); };
+    CustomerDisplayLink link(source, logger, options);
+    link.attach();
+    if (!test::waitUntil([&] { return link.status() == DisplayStatus::connected; }, 10000)) {
+        run.SkipWithError("the display process did not connect");
+        return;
+    }
+    int lines = 0;
+    for (auto _ : run) {
+        lines = lines % 40 + 1;
+        source.state = cartOf(lines);
+        const qint64 changed = steadyNanos();
+        link.stateChanged();
+        qint64 painted = 0;
+        test::waitUntil(
+            [&] {
+                painted = paintedAt(trace, lines);
+                return painted > changed;
+            },
+            5000);
+        run.SetIterationTime(static_cast<double>(painted - changed) / 1e9);
+    }
+    qunsetenv("CORVEL_DISPLAY_TRACE");
+}
+#endif
+
 }  // namespace
 
 BENCHMARK(cartChangeToRepaint)->Arg(10)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+#ifdef CORVEL_DISPLAY_TRACE_CHILD
+BENCHMARK(linkToDisplayProcess)->Arg(60)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -7,6 +7,8 @@ namespace corvel {
 LinkConnection::LinkConnection(QTcpSocket* socket, int helloTimeoutMs, QObject* parent)
     : QObject(parent), m_socket(socket) {
     m_socket->setParent(this);
+    // Bounded, so a peer cannot make this process buffer without limit between two reads.
+    m_socket->setReadBufferSize(qint64{1} << 20);
     m_helloTimer.setSingleShot(true);
     connect(&m_helloTimer, &QTimer::timeout, this, [this] {
         if (!m_authenticated) {

@@ -62,7 +62,11 @@ protected:
         if (!file.open(QIODevice::ReadOnly)) {
             return {};
         }
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList pictures;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            pictures.append(line.section(QStringLiteral(" @"), 0, 0));  // without its time stamp
+        }
+        return pictures;
     }
     // Waits for the display to paint this: "<kind> <lines> <total> <thanks>".
     bool shows(const QString& picture, int ms = 5000) {

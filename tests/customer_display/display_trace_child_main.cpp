@@ -1,9 +1,11 @@
 // The customer display as the point of sale starts it, plus a trace of every picture it shows: one line per
-// repaint ("<panel kind> <line count> <total> <thanks flag>") in the file named by CORVEL_DISPLAY_TRACE, and
-// "exit <code>" at the end. CORVEL_DISPLAY_WATCHDOG_MS and CORVEL_DISPLAY_LOST_MS shorten its clocks.
+// repaint ("<panel kind> <line count> <total> <thanks flag> @<steady clock in ns>") in the file named by
+// CORVEL_DISPLAY_TRACE, and "exit <code>" at the end. The steady clock is the system's monotonic one, which the
+// point of sale's process reads too. CORVEL_DISPLAY_WATCHDOG_MS and CORVEL_DISPLAY_LOST_MS shorten its clocks.
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <chrono>
 
 #include "customer_display/customer_display_app.h"
 #include "customer_display/display_launch_args.h"
@@ -42,7 +44,9 @@ int main(int argc, char** argv) {
         const DisplayState& state = window.state();
         trace(QByteArray::number(static_cast<int>(window.screen()->kind())) + ' ' +
               QByteArray::number(static_cast<qulonglong>(state.lines.size())) + ' ' + QByteArray::number(state.total) +
-              ' ' + (window.showsThanks() ? "thanks" : "-"));
+              ' ' + (window.showsThanks() ? "thanks" : "-") + " @" +
+              QByteArray::number(static_cast<qlonglong>(std::chrono::steady_clock::now().time_since_epoch() /
+                                                        std::chrono::nanoseconds(1))));
     });
     QObject::connect(&window, &CustomerDisplayApp::finished, &app, [](int code) { QCoreApplication::exit(code); });
     window.resize(800, 600);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "customer_display/display_fonts.h"
 #include "customer_display/display_look.h"
 #include "customer_display/display_screen.h"
 
@@ -92,6 +96,54 @@ TEST(DisplayLook, MoneyQuantityAndPercent) {
     pale.primaryColor = 0xFFFFF59D;
     const QColor primary = DisplayLook(pale).primary();
     EXPECT_LT(primary.lightnessF(), 0.5);
+}
+
+TEST(DisplayFonts, BuiltInUserAndUnknownFamilies) {
+    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("Tajawal"), {}), QStringLiteral("Tajawal"));
+    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("Comic Sans MS"), {}), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(DisplayFonts::resolve(QString(), {}), QStringLiteral("Segoe UI"));
+
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir(data.path()).mkdir(QStringLiteral("fonts")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/noto/NotoKufiArabic-Regular.ttf"),
+                            data.filePath(QStringLiteral("fonts/kufi.ttf"))));
+    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("file:Noto Kufi Arabic"), data.path()),
+              QStringLiteral("Noto Kufi Arabic"));
+    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("file:Not There"), data.path()), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("file:Noto Kufi Arabic"), QString()), QStringLiteral("Segoe UI"));
+}
+
+TEST(CartPanel, NewestLineScrollsIntoView) {
+    DisplayInputs inputs;
+    inputs.state.active = true;
+    for (int i = 0; i < 30; ++i) {
+        inputs.state.lines.push_back({QStringLiteral("Article %1").arg(i + 1), 1, 1, 1, 0});
+    }
+    DisplayScreen screen;
+    screen.resize(1024, 768);
+    screen.setInputs(inputs);
+    screen.show();
+    CartPanel* cart = screen.cartPanel();
+    ASSERT_TRUE(cart);
+    ASSERT_GT(cart->maxScrollOffset(), 0);
+    auto settle = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    };
+    settle();
+    EXPECT_DOUBLE_EQ(cart->scrollOffset(), cart->maxScrollOffset());
+
+    // One more line: the panel is updated in place and follows it.
+    const double before = cart->maxScrollOffset();
+    inputs.state.lines.push_back({QStringLiteral("Dernier"), 1, 1, 1, 0});
+    screen.setInputs(inputs);
+    EXPECT_EQ(screen.cartPanel(), cart);
+    settle();
+    EXPECT_GT(cart->maxScrollOffset(), before);
+    EXPECT_DOUBLE_EQ(cart->scrollOffset(), cart->maxScrollOffset());
 }
 
 // Renders every panel in French and Arabic, checks the colour roles, and writes the pictures to $CORVEL_SHOTS.

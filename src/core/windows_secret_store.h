@@ -8,6 +8,7 @@
 
 #include "core/json.h"
 #include "core/logger.h"
+#include "core/secret_store.h"
 #include "platform/platform_paths.h"
 #include "platform/secret_protector.h"
 
@@ -15,7 +16,7 @@ namespace corvel {
 
 // The saved connection: text values under "corvel_pos." + key, kept in "secrets.dat" in the application-support
 // folder, sealed as a whole so that only the same user on the same machine can read it.
-class WindowsSecretStore {
+class WindowsSecretStore final : public SecretStore {
 public:
     static constexpr const char* fileName = "secrets.dat";
     static constexpr const char* keyPrefix = "corvel_pos.";
@@ -24,14 +25,14 @@ public:
 
     // Without a protector, the platform's own is made in the application-support folder when first needed.
     WindowsSecretStore(PlatformPaths paths, Logger& logger, std::unique_ptr<SecretProtector> protector = nullptr);
-    ~WindowsSecretStore();
+    ~WindowsSecretStore() override;
 
     // The text stored under the key, or none. A missing or unreadable file reads as empty.
-    QCoro::Task<std::optional<QString>> read(QString key);
+    QCoro::Task<std::optional<QString>> read(QString key) override;
     // Stores the text and saves the file; a failed save raises, and the change stays to be saved by the next one.
-    QCoro::Task<void> write(QString key, QString value);
+    QCoro::Task<void> write(QString key, QString value) override;
     // Removes the member; saves only when something was removed.
-    QCoro::Task<void> remove(QString key);
+    QCoro::Task<void> remove(QString key) override;
 
     // The path of "secrets.dat" (the folder is made when missing). Raises FileSystemError.
     QString target();

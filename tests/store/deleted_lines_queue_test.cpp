@@ -1,4 +1,6 @@
+#include <QDeadlineTimer>
 #include <QPromise>
+#include <QThread>
 #include <stdexcept>
 
 #include "core/uuid.h"
@@ -58,9 +60,13 @@ std::vector<std::string> names(const std::vector<Json>& list) {
     return out;
 }
 
+// Runs the event loop until the condition holds; processEvents returns at once when nothing is queued, so the
+// wait is bounded by time, not by a number of rounds (the database worker may be slow on a loaded machine).
 void spinUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
+    const QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
     }
     ASSERT_TRUE(done());
 }

@@ -72,7 +72,7 @@ QCoro::Task<CorvelConnection> CorvelApi::connect(std::shared_ptr<OdooRpcClient> 
     if (!posUser)
         throw AppException::module(QStringLiteral("FORBIDDEN"));
 
-    co_return CorvelConnection{std::move(api), std::move(info)};
+    co_return CorvelConnection{std::move(api), std::move(info), uid};
 }
 
 }  // namespace corvel

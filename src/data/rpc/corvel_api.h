@@ -24,6 +24,8 @@ class OdooRpcClient;
 struct CorvelConnection {
     std::shared_ptr<CorvelApi> api;
     Json serverInfo;
+    // The server user the credentials signed in as.
+    int64_t uid = 0;
 };
 
 // The client of the companion module (model "corvel.pos.api") on the Odoo server. Every operation is one call of

@@ -375,8 +375,9 @@ QFuture<std::optional<PendingOrder>> SqliteStore::getOrder(QString uuid) {
     });
 }
 
-QFuture<QList<PendingOrder>> SqliteStore::listOrders(int64_t configId, std::vector<QString> statuses, int64_t limit) {
-    return m_db->post([configId, statuses = std::move(statuses), limit](SqliteConnection& c) {
+QFuture<QList<PendingOrder>> SqliteStore::listOrders(int64_t configId, std::vector<QString> statuses, int64_t limit,
+                                                     OrderAge order) {
+    return m_db->post([configId, statuses = std::move(statuses), limit, order](SqliteConnection& c) {
         std::string sql = std::string("SELECT ") + PendingOrder::columnList() + " FROM orders WHERE config_id = ?";
         SqlArgs args{configId};
         if (!statuses.empty()) {
@@ -387,7 +388,8 @@ QFuture<QList<PendingOrder>> SqliteStore::listOrders(int64_t configId, std::vect
             }
             sql += ")";
         }
-        sql += " ORDER BY created_at DESC LIMIT ?";
+        sql += order == OrderAge::oldestFirst ? " ORDER BY created_at ASC, rowid ASC LIMIT ?"
+                                              : " ORDER BY created_at DESC, rowid DESC LIMIT ?";
         args.emplace_back(limit);
         QList<PendingOrder> orders;
         for (const auto& row : c.query(sql, args)) {

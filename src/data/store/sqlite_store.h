@@ -92,9 +92,10 @@ public:
     // Sale journal.
     QFuture<void> saveOrder(PendingOrder order);
     QFuture<std::optional<PendingOrder>> getOrder(QString uuid);
-    // Newest first; an empty status list applies no status filter.
+    enum class OrderAge { newestFirst, oldestFirst };
+    // By journaling time, newest first unless asked otherwise; an empty status list applies no status filter.
     QFuture<QList<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
-                                            int64_t limit = kDefaultOrderLimit);
+                                            int64_t limit = kDefaultOrderLimit, OrderAge order = OrderAge::newestFirst);
     QFuture<int64_t> countUnsynced(int64_t configId);
 
     // Maintenance.

@@ -1,0 +1,557 @@
+#include "data/orders/order_service.h"
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+#include <QMetaObject>
+#include <chrono>
+#include <cmath>
+#include <exception>
+
+#include "core/app_exception.h"
+#include "core/json_read.h"
+#include "core/uuid.h"
+#include "data/rpc/corvel_api.h"
+#include "data/store/sqlite_store.h"
+
+namespace corvel {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kPending = QString::fromLatin1(PendingOrder::kPending);
+const QString kSynced = QString::fromLatin1(PendingOrder::kSynced);
+const QString kConflict = QString::fromLatin1(PendingOrder::kConflict);
+const QString kCancelled = QString::fromLatin1(PendingOrder::kCancelled);
+
+AppException unknownOrder() {
+    return AppException(ErrorCode::serverError, QString::fromUtf8("unknown order"));
+}
+
+// The module's session refusals: the sale waits until a session is open on the server.
+bool isSessionRefusal(const AppException& error) {
+    const auto code = error.apiCode();
+    return code && (*code == QLatin1String("NO_OPEN_SESSION") || *code == QLatin1String("SESSION_NOT_OPEN"));
+}
+
+// Only an explicit refusal by the companion module proves the server did not record the sale. Any other failure
+// that is not about reachability (an HTTP 500, a proxy's page...) may have come after the server saved it.
+bool isModuleRefusal(const AppException& error) {
+    return error.apiCode().has_value() && !isSessionRefusal(error);
+}
+
+// Clears a busy flag however the scope ends.
+class FlagReset {
+public:
+    explicit FlagReset(bool& flag) : m_flag(flag) {}
+    ~FlagReset() { m_flag = false; }
+    FlagReset(const FlagReset&) = delete;
+    FlagReset& operator=(const FlagReset&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+QString flagText(bool value) {
+    return value ? QString::fromUtf8("true") : QString::fromUtf8("false");
+}
+
+}  // namespace
+
+// Marks a uuid busy for as long as it lives.
+class OrderService::UuidGuard {
+public:
+    UuidGuard() = default;
+    UuidGuard(std::shared_ptr<QSet<QString>> busy, QString uuid) : m_busy(std::move(busy)), m_uuid(std::move(uuid)) {
+        m_busy->insert(m_uuid);
+    }
+    UuidGuard(UuidGuard&& other) noexcept : m_busy(std::move(other.m_busy)), m_uuid(std::move(other.m_uuid)) {}
+    UuidGuard& operator=(UuidGuard&& other) noexcept {
+        if (this != &other) {
+            release();
+            m_busy = std::move(other.m_busy);
+            m_uuid = std::move(other.m_uuid);
+        }
+        return *this;
+    }
+    UuidGuard(const UuidGuard&) = delete;
+    UuidGuard& operator=(const UuidGuard&) = delete;
+    ~UuidGuard() { release(); }
+
+private:
+    void release() {
+        if (m_busy) {
+            m_busy->remove(m_uuid);
+            m_busy.reset();
+        }
+    }
+
+    std::shared_ptr<QSet<QString>> m_busy;
+    QString m_uuid;
+};
+
+OrderService::OrderService(SqliteStore& store, Logger& logger, const Clock& clock, QObject* parent)
+    : QObject(parent), m_store(store), m_logger(logger), m_clock(clock) {}
+
+OrderService::~OrderService() = default;
+
+QCoro::Task<OrderService::UuidGuard> OrderService::hold(QString uuid) {
+    // Operations on one uuid are rare and short next to the submission they wait for; polling keeps the guard free
+    // of any signal that could resume a waiter inside the releasing code.
+    while (m_busy->contains(uuid)) {
+        co_await QCoro::sleepFor(5ms);
+    }
+    co_return UuidGuard(m_busy, std::move(uuid));
+}
+
+void OrderService::emitChange() {
+    QMetaObject::invokeMethod(this, &OrderService::changes, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> OrderService::save(const PendingOrder& order) {
+    co_await m_store.saveOrder(order);
+}
+
+QCoro::Task<PendingOrder> OrderService::readOrder(const QString& uuid) {
+    auto order = co_await m_store.getOrder(uuid);
+    if (!order) {
+        throw unknownOrder();
+    }
+    co_return std::move(*order);
+}
+
+QCoro::Task<int64_t> OrderService::reserveSequence(int64_t sessionId, int64_t loginNumber) {
+    co_return co_await m_store.nextSequence(sessionId, loginNumber);
+}
+
+QCoro::Task<void> OrderService::checkOfflineAllowed(PosBootstrap bootstrap, double amount) {
+    const PosConfigInfo& config = bootstrap.config();
+    if (!config.offlineSales()) {
+        throw AppException(ErrorCode::offlineNotAllowed);
+    }
+    const double maxAmount = config.offlineMaxAmount();
+    if (maxAmount > 0 && amount > maxAmount) {
+        throw AppException(ErrorCode::offlineLimit, QString::fromUtf8("amount"));
+    }
+    const int64_t maxPending = config.offlineMaxPending();
+    if (maxPending > 0) {
+        const int64_t unsynced = co_await m_store.countUnsynced(config.id());
+        if (unsynced >= maxPending) {
+            throw AppException(ErrorCode::offlineLimit, QString::fromUtf8("count"));
+        }
+    }
+}
+
+QString OrderService::saleOrderKind(const Json& answer) {
+    const std::string state = JsonRead::text(answer, "state");
+    return state == "draft" || state == "sent" ? QString::fromLatin1(ReceiptData::kQuotation)
+                                               : QString::fromLatin1(ReceiptData::kSaleOrder);
+}
+
+ReceiptData OrderService::_withLocalCards(ReceiptData receipt, const std::vector<PaymentLine>& payments) {
+    std::vector<const PaymentLine*> approved;
+    for (const PaymentLine& line : payments) {
+        if (line.approved) {
+            approved.push_back(&line);
+        }
+    }
+    for (ReceiptPayment& payment : receipt.payments) {
+        if (approved.empty()) {
+            break;
+        }
+        if (payment.card) {
+            continue;
+        }
+        for (auto it = approved.begin(); it != approved.end(); ++it) {
+            const PaymentLine& line = **it;
+            if (JsonRead::qtext(line.method.data(), "name") == payment.name &&
+                std::fabs(line.amount - payment.amount) < 0.005) {
+                payment.card = ReceiptPayment::tillCard(line);
+                approved.erase(it);
+                break;
+            }
+        }
+    }
+    return receipt;
+}
+
+ReceiptData OrderService::confirmedReceipt(const PendingOrder& order, const Json& answer, const QString& kind,
+                                           const ReceiptData& local, const std::vector<PaymentLine>& payments) {
+    try {
+        return _withLocalCards(ReceiptData::fromServer(answer, kind), payments);
+    } catch (const std::exception& error) {
+        // The server holds the sale: it is confirmed whatever its answer looks like. The till's receipt shows it.
+        m_logger.warning(QString::fromUtf8("Sale ") + order.reference +
+                         QString::fromUtf8(" confirmed, but the server's receipt could not be read: ") +
+                         errorText(error));
+        ReceiptData receipt = local;
+        receipt.provisional = false;
+        return receipt;
+    }
+}
+
+QCoro::Task<Json> OrderService::_submit(PendingOrder& order) {
+    const std::shared_ptr<CorvelApi> api = m_api;
+    if (!api) {
+        throw AppException(ErrorCode::network, QString::fromUtf8("no api"), true);
+    }
+    order.attempts += 1;
+    std::optional<Json> answer;
+    std::optional<AppException> refusal;
+    std::exception_ptr other;
+    try {
+        if (order.isSaleOrder()) {
+            answer =
+                co_await api->createSaleOrder(order.configId, order.payload, JsonRead::flag(order.payload, "confirm"));
+        } else {
+            answer = co_await api->submitOrder(order.configId, order.payload);
+        }
+    } catch (const AppException& error) {
+        refusal = error;
+    } catch (...) {
+        other = std::current_exception();
+    }
+
+    if (answer) {
+        order.status = kSynced;
+        order.result = *answer;
+        order.syncedAt = m_clock.nowUtc();
+        order.lastErrorCode.reset();
+        order.lastError.reset();
+        try {
+            co_await save(order);
+        } catch (...) {
+            emitChange();
+            throw;
+        }
+        const bool duplicate = JsonRead::flag(*answer, "duplicate");
+        m_logger.info(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" confirmed by Odoo as ") +
+                      JsonRead::qtext(*answer, "name") +
+                      (duplicate ? QString::fromUtf8(" (already recorded)") : QString()));
+        emitChange();
+        co_return std::move(*answer);
+    }
+    if (refusal) {
+        order.lastErrorCode = refusal->code();
+        order.lastError = refusal->details();
+        try {
+            co_await save(order);
+        } catch (...) {
+            emitChange();
+            throw;
+        }
+        m_logger.warning(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" not confirmed: ") +
+                         refusal->code());
+        emitChange();
+        throw *refusal;
+    }
+    emitChange();
+    std::rethrow_exception(other);
+}
+
+QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder& order) {
+    Submission submission;
+    try {
+        submission.answer = co_await _submit(order);
+    } catch (const AppException& error) {
+        submission.failure = error;
+    }
+    co_return submission;
+}
+
+PendingOrder OrderService::newRow(QString uuid, int64_t configId, int64_t sessionId, QDateTime now, Json payload,
+                                  double total, QString reference, bool online, const ReceiptData& receipt) {
+    PendingOrder order;
+    order.uuid = std::move(uuid);
+    order.configId = configId;
+    order.sessionId = sessionId;
+    order.createdAt = std::move(now);
+    order.payload = std::move(payload);
+    order.status = kPending;
+    order.total = total;
+    order.reference = std::move(reference);
+    order.offline = !online;
+    order.receipt = receipt.toJson();
+    return order;
+}
+
+QCoro::Task<void> OrderService::journal(const PendingOrder& order, const QString& what, bool online) {
+    co_await save(order);
+    emitChange();
+    m_logger.info(what + QLatin1Char(' ') + order.reference + QString::fromUtf8(" (") + order.uuid +
+                  QString::fromUtf8(") journaled, online=") + flagText(online));
+}
+
+QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool online) {
+    const PosBootstrap& boot = request.bootstrap;
+    const double total = request.totals.total;
+    if (!online) {
+        co_await checkOfflineAllowed(boot, total);
+    }
+    const int64_t sessionId = request.session.id();
+    int64_t sequence = 0;
+    if (request.cart.reservedSequence) {
+        sequence = *request.cart.reservedSequence;
+    } else {
+        sequence = co_await m_store.nextSequence(sessionId, request.loginNumber);
+    }
+    const QString reference = QString::fromUtf8("Order ") + receiptRef(sessionId, request.loginNumber, sequence);
+    const QString uuid = request.cart.editUuid ? *request.cart.editUuid : newUuid();
+    const QDateTime now = m_clock.nowUtc();
+
+    const ReceiptData local =
+        ReceiptData::local(request.cashierName, boot.currency(), now, request.cart.partner, request.payments, reference,
+                           request.change, request.session.name(), request.totals, uuid);
+    PendingOrder order = newRow(uuid, boot.config().id(), sessionId, now,
+                                buildPayload(request, sequence, uuid, now, !online), total, reference, online, local);
+
+    // Held from before the row exists, so that a flush listing it meanwhile leaves it to this submission.
+    UuidGuard guard = co_await hold(uuid);
+    co_await journal(order, QString::fromUtf8("Sale"), online);
+
+    if (!online || !m_api) {
+        co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};
+    }
+
+    const Submission sent = co_await trySubmit(order);
+    const std::optional<Json>& answer = sent.answer;
+    const std::optional<AppException>& failure = sent.failure;
+    if (answer) {
+        ReceiptData receipt =
+            confirmedReceipt(order, *answer, QString::fromLatin1(ReceiptData::kSale), local, request.payments);
+        co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt)};
+    }
+    if (failure->retryable()) {
+        std::optional<AppException> limit;
+        try {
+            co_await checkOfflineAllowed(boot, total);
+        } catch (const AppException& error) {
+            limit = error;
+        }
+        if (limit) {
+            co_return SaleOutcome{SaleState::unconfirmed, std::move(order), failure, local};
+        }
+        order.payload["offline"] = true;
+        co_await save(order);
+        emitChange();
+        co_return SaleOutcome{SaleState::pendingOffline, std::move(order), failure, local};
+    }
+    if (isModuleRefusal(*failure)) {
+        order.status = kCancelled;
+        order.lastErrorCode = failure->code();
+        order.lastError = failure->details();
+        co_await save(order);
+        emitChange();
+        co_return SaleOutcome{SaleState::rejected, std::move(order), failure, std::nullopt};
+    }
+    // The server may hold the sale: it stays pending for the queue, whose re-send the server answers as a
+    // duplicate if it does.
+    co_return SaleOutcome{SaleState::unconfirmed, std::move(order), failure, local};
+}
+
+QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, QString cashierName, bool confirm,
+                                                       bool online, Partner customer, Json payload, int64_t sessionId,
+                                                       QString sessionName, CartTotals totals) {
+    const QString uuid = QString::fromStdString(JsonRead::requireText(payload, "uuid"));
+    const QDateTime now = m_clock.nowUtc();
+    const QString reference = OrderPayload::saleOrderReference(now);
+    const QString kind =
+        confirm ? QString::fromLatin1(ReceiptData::kSaleOrder) : QString::fromLatin1(ReceiptData::kQuotation);
+    const ReceiptData local = ReceiptData::local(cashierName, bootstrap.currency(), now, customer, {}, reference, 0,
+                                                 sessionName, totals, uuid, {.kind = kind, .provisional = true});
+
+    payload["corvel_kind"] = "sale_order";
+    payload["confirm"] = confirm;
+    payload["offline"] = !online;
+    PendingOrder order = newRow(uuid, bootstrap.config().id(), sessionId, now, std::move(payload), totals.total,
+                                reference, online, local);
+
+    UuidGuard guard = co_await hold(uuid);
+    co_await journal(order, QString::fromUtf8("Sale order"), online);
+
+    if (!online || !m_api) {
+        co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};
+    }
+    const Submission sent = co_await trySubmit(order);
+    const std::optional<Json>& answer = sent.answer;
+    const std::optional<AppException>& failure = sent.failure;
+    if (answer) {
+        ReceiptData receipt = confirmedReceipt(order, *answer, saleOrderKind(*answer), local, {});
+        co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt)};
+    }
+    if (failure->retryable()) {
+        order.payload["offline"] = true;
+        co_await save(order);
+        emitChange();
+        co_return SaleOutcome{SaleState::pendingOffline, std::move(order), failure, local};
+    }
+    if (isModuleRefusal(*failure)) {
+        order.status = kCancelled;
+        co_await save(order);
+        emitChange();
+    }
+    throw *failure;
+}
+
+QCoro::Task<int64_t> OrderService::flushPending(int64_t configId) {
+    if (m_flushing || !m_api) {
+        co_return 0;
+    }
+    m_flushing = true;
+    const FlagReset reset(m_flushing);
+
+    std::vector<QString> statuses(1, kPending);
+    QList<PendingOrder> listed =
+        co_await m_store.listOrders(configId, std::move(statuses), kFlushBatch, SqliteStore::OrderAge::oldestFirst);
+    int64_t accepted = 0;
+    for (const PendingOrder& row : listed) {
+        // A sale that another operation holds (its own checkout, a retry, a withdrawal) is settled by it.
+        if (m_busy->contains(row.uuid)) {
+            continue;
+        }
+        UuidGuard guard(m_busy, row.uuid);
+        // Read again: since the list was made, the sale may have been sent, cancelled or withdrawn.
+        auto current = co_await m_store.getOrder(row.uuid);
+        if (!current || current->status != kPending) {
+            continue;
+        }
+        PendingOrder& order = *current;
+        order.payload["offline"] = true;
+        const std::optional<AppException> failure = (co_await trySubmit(order)).failure;
+        if (!failure) {
+            ++accepted;
+            continue;
+        }
+        if (failure->retryable()) {
+            break;
+        }
+        if (isModuleRefusal(*failure)) {
+            order.status = kConflict;
+            co_await save(order);
+            emitChange();
+        }
+    }
+    co_return accepted;
+}
+
+QCoro::Task<PendingOrder> OrderService::retry(QString uuid) {
+    UuidGuard guard = co_await hold(uuid);
+    PendingOrder order = co_await readOrder(uuid);
+    if (order.status == kSynced) {
+        throw AppException(ErrorCode::orderAlreadyRecorded);
+    }
+    if (!order.isUnsynced()) {
+        throw AppException(ErrorCode::serverError, QString::fromUtf8("order cancelled"));
+    }
+    order.status = kPending;
+    order.payload["offline"] = true;
+    const std::optional<AppException> failure = (co_await trySubmit(order)).failure;
+    if (!failure) {
+        co_return order;
+    }
+    if (isModuleRefusal(*failure) || (failure->apiCode() == QString::fromUtf8("SESSION_NOT_OPEN"))) {
+        order.status = kConflict;
+        co_await save(order);
+    }
+    throw *failure;
+}
+
+QCoro::Task<void> OrderService::reconcileHeld(PendingOrder& order) {
+    const std::shared_ptr<CorvelApi> api = m_api;
+    if (!api) {
+        throw AppException(ErrorCode::network, QString(), true);
+    }
+    const bool saleOrder = order.isSaleOrder();
+    // Two statements: GCC 12 miscompiles a co_await inside a conditional expression.
+    Json status;
+    if (saleOrder) {
+        status = co_await api->saleOrderStatus(order.configId, order.uuid);
+    } else {
+        status = co_await api->getOrderStatus(order.configId, order.uuid);
+    }
+    if (!JsonRead::flag(status, "exists")) {
+        co_return;
+    }
+    // Readers of `result` expect the order record, as a submission's answer gives it.
+    Json record = std::move(status);
+    if (!saleOrder) {
+        if (const auto id = JsonRead::refId(record, "id")) {
+            record = co_await api->getOrder(order.configId, *id);
+        }
+    }
+    order.status = kSynced;
+    order.result = std::move(record);
+    order.syncedAt = m_clock.nowUtc();
+    co_await save(order);
+    emitChange();
+}
+
+QCoro::Task<PendingOrder> OrderService::reconcile(QString uuid) {
+    UuidGuard guard = co_await hold(uuid);
+    PendingOrder order = co_await readOrder(uuid);
+    co_await reconcileHeld(order);
+    co_return order;
+}
+
+QCoro::Task<bool> OrderService::cancelIfAbsent(QString uuid) {
+    UuidGuard guard = co_await hold(uuid);
+    PendingOrder order = co_await readOrder(uuid);
+    co_await reconcileHeld(order);
+    if (order.status == kSynced) {
+        co_return false;
+    }
+    order.status = kCancelled;
+    order.syncedAt = m_clock.nowUtc();
+    co_await save(order);
+    emitChange();
+    m_logger.warning(QString::fromUtf8("Sale ") + order.reference +
+                     QString::fromUtf8(" cancelled by user after server check"));
+    co_return true;
+}
+
+QCoro::Task<PendingOrder> OrderService::withdrawForCorrection(QString uuid) {
+    UuidGuard guard = co_await hold(uuid);
+    PendingOrder order = co_await readOrder(uuid);
+    if (!order.isUnsynced()) {
+        throw AppException(ErrorCode::orderAlreadyRecorded);
+    }
+    const bool conflict = order.status == kConflict;
+    if (m_api) {
+        std::optional<AppException> failure;
+        try {
+            co_await reconcileHeld(order);
+        } catch (const AppException& error) {
+            failure = error;
+        }
+        if (failure && !(conflict && failure->retryable())) {
+            throw *failure;
+        }
+        if (order.status == kSynced) {
+            throw AppException(ErrorCode::orderAlreadyRecorded);
+        }
+    } else if (!conflict) {
+        throw AppException(ErrorCode::network, QString::fromUtf8("check with Odoo first"), true);
+    }
+    order.status = kCancelled;
+    order.lastErrorCode = QString::fromUtf8("REOPENED");
+    order.lastError = QString::fromUtf8("Reopened in the cart for correction");
+    order.syncedAt = m_clock.nowUtc();
+    co_await save(order);
+    emitChange();
+    m_logger.warning(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" withdrawn for correction"));
+    co_return order;
+}
+
+QCoro::Task<void> OrderService::restoreWithdrawn(PendingOrder previous) {
+    UuidGuard guard = co_await hold(previous.uuid);
+    const auto current = co_await m_store.getOrder(previous.uuid);
+    if (!current || current->status != kCancelled || current->lastErrorCode != QString::fromUtf8("REOPENED")) {
+        co_return;
+    }
+    co_await save(previous);
+    emitChange();
+    m_logger.warning(QString::fromUtf8("Sale ") + previous.reference +
+                     QString::fromUtf8(" put back after a failed reopen"));
+}
+
+}  // namespace corvel

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/logger.h"
+#include "data/models/partner.h"
+#include "data/models/pos_bootstrap.h"
+#include "data/orders/checkout_request.h"
+#include "data/orders/order_payload.h"
+#include "data/orders/sale_outcome.h"
+#include "data/store/pending_order.h"
+#include "printing/records/receipt_data.h"
+
+namespace corvel {
+
+class CorvelApi;
+class SqliteStore;
+
+// The sale journal. Every sale, sale order and quotation is written to the orders table as "pending" before it is
+// offered to the companion module, so a crash, a refused connection or a restart never loses it; the queue sends
+// what is left later, oldest first. The server recognises a uuid it already holds, so sending a row twice is
+// harmless, but the service still never has two operations on one uuid at a time: a retry, a status check
+// followed by a cancellation, or a withdrawal waits for the operation under way and then reads the row afresh; the
+// flush leaves a sale that another operation holds to that operation.
+//
+// Runs on the interface thread. `changes` is emitted once for each change of the journal, always from the event
+// loop after the step that made it (queued), so a listener never runs inside the journal's own code.
+class OrderService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int64_t kFlushBatch = 500;
+
+    // store, logger and clock must outlive the service.
+    OrderService(SqliteStore& store, Logger& logger, const Clock& clock, QObject* parent = nullptr);
+    ~OrderService() override;
+
+    // The module client of the current connection; none at start and after logout (every sale then stays in the
+    // journal).
+    void setApi(std::shared_ptr<CorvelApi> api) { m_api = std::move(api); }
+    const std::shared_ptr<CorvelApi>& api() const { return m_api; }
+
+    // Journals one sale and, when online (the application is online and has a module client), submits it.
+    QCoro::Task<SaleOutcome> checkout(CheckoutRequest request, bool online);
+    // Journals a quotation (confirm false) or a sale order (confirm true) built by the sale controller and, when
+    // online, submits it. Session id 0 and an empty name stand for no session. A refusal by the server raises.
+    QCoro::Task<SaleOutcome> createSaleOrder(PosBootstrap bootstrap, QString cashierName, bool confirm, bool online,
+                                             Partner customer, Json payload, int64_t sessionId, QString sessionName,
+                                             CartTotals totals);
+    QCoro::Task<int64_t> reserveSequence(int64_t sessionId, int64_t loginNumber);
+    // Completes when an offline sale of the amount is allowed; raises OFFLINE_NOT_ALLOWED or OFFLINE_LIMIT.
+    QCoro::Task<void> checkOfflineAllowed(PosBootstrap bootstrap, double amount);
+
+    static QString receiptRef(int64_t sessionId, int64_t loginNumber, int64_t sequence) {
+        return OrderPayload::receiptRef(sessionId, loginNumber, sequence);
+    }
+    static Json buildPayload(const CheckoutRequest& request, int64_t sequence, const QString& uuid,
+                             const QDateTime& time, bool offline) {
+        return OrderPayload::build(request, sequence, uuid, time, offline);
+    }
+    static Json linesPayload(const CartTotals& totals) { return OrderPayload::lines(totals); }
+    // "quotation" for a draft or sent sale order, else "sale_order".
+    static QString saleOrderKind(const Json& answer);
+
+    // The queue. Sends the configuration's oldest pending sales (at most 500), oldest first; returns how many the
+    // server accepted. Returns 0 at once while another flush runs or without a module client.
+    QCoro::Task<int64_t> flushPending(int64_t configId);
+    // Sends one pending or conflicting order again; returns it synced, raises the submission's error otherwise.
+    QCoro::Task<PendingOrder> retry(QString uuid);
+    // Asks the server whether it holds the order; marks it synced, with the server's order record, when it does.
+    QCoro::Task<PendingOrder> reconcile(QString uuid);
+    // Cancels an order the server confirms it does not hold (true); false when the server has it (now synced).
+    QCoro::Task<bool> cancelIfAbsent(QString uuid);
+    // Cancels a pending or conflicting order so that it can be corrected and sold again under a new uuid.
+    QCoro::Task<PendingOrder> withdrawForCorrection(QString uuid);
+    // Puts back a withdrawn order as it was before the withdrawal, when the sale could not be reopened in the cart:
+    // a sale is never left neither queued nor in the cart. Does nothing unless the row is still withdrawn.
+    QCoro::Task<void> restoreWithdrawn(PendingOrder previous);
+
+    // The server's receipt with the till's card data on the payments that lack it.
+    static ReceiptData _withLocalCards(ReceiptData receipt, const std::vector<PaymentLine>& payments);
+
+signals:
+    // One event per change of the journal, delivered queued.
+    void changes();
+
+private:
+    class UuidGuard;
+    struct Submission {
+        std::optional<Json> answer;
+        std::optional<AppException> failure;  // a refusal or a reachability failure; other errors are raised
+    };
+
+    static PendingOrder newRow(QString uuid, int64_t configId, int64_t sessionId, QDateTime now, Json payload,
+                               double total, QString reference, bool online, const ReceiptData& receipt);
+    // Saves a new row, announces it and logs "<what> <reference> (<uuid>) journaled, online=...".
+    QCoro::Task<void> journal(const PendingOrder& order, const QString& what, bool online);
+    QCoro::Task<Submission> trySubmit(PendingOrder& order);
+
+    // One submission of a journaled order: attempts counted, the row saved with its outcome, one change event.
+    // The caller holds the order's uuid.
+    QCoro::Task<Json> _submit(PendingOrder& order);
+    QCoro::Task<UuidGuard> hold(QString uuid);
+    QCoro::Task<PendingOrder> readOrder(const QString& uuid);
+    QCoro::Task<void> save(const PendingOrder& order);
+    QCoro::Task<void> reconcileHeld(PendingOrder& order);
+    void emitChange();
+    // A sale accepted by the server: its server receipt, or the local one when the answer cannot be read.
+    ReceiptData confirmedReceipt(const PendingOrder& order, const Json& answer, const QString& kind,
+                                 const ReceiptData& local, const std::vector<PaymentLine>& payments);
+
+    SqliteStore& m_store;
+    Logger& m_logger;
+    const Clock& m_clock;
+    std::shared_ptr<CorvelApi> m_api;
+    bool m_flushing = false;
+    // Uuids with an operation under way; shared with the guards so that a guard outliving the service is harmless.
+    std::shared_ptr<QSet<QString>> m_busy = std::make_shared<QSet<QString>>();
+};
+
+}  // namespace corvel

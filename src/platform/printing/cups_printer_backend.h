@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "platform/printing/raw_spooler.h"
+#include "printing/printer_backend.h"
+
+namespace corvel {
+
+// The printers of a CUPS server: listing and PDF jobs on worker threads, raw documents through the spooler
+// table on a thread of their own, pages rendered with QtPdf. No server means no printers, not an error.
+class CupsPrinterBackend final : public PrinterBackend {
+public:
+    // server: a host or local socket path; empty means the system's server.
+    explicit CupsPrinterBackend(QString server = {});
+    // For tests: raw documents through another spooler table.
+    CupsPrinterBackend(QString server, RawSpooler spooler);
+
+    QCoro::Task<QList<PrinterInfo>> listPrinters() override;
+    QCoro::Task<bool> printPdf(QString printerName, QByteArray pdf, PageFormat format, QString jobName) override;
+    QCoro::Task<PageRaster> rasterize(QByteArray pdf, double dotsPerInch) override;
+    QCoro::Task<bool> printRaw(QString printerName, QByteArray bytes, QString documentName) override;
+
+private:
+    QString m_server;
+    RawSpooler m_spooler;
+    QList<PrinterInfo> m_cache;
+};
+
+}  // namespace corvel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace corvel {
+
+// What users see of a queued print job.
+struct PrintJobInfo {
+    QString id;
+    QString label;
+    QString printerName;  // empty: the default printer
+    int attempts = 0;
+    QDateTime createdAt;  // start of the current retry period
+    bool waiting = true;  // false: stopped until a user retries it
+
+    bool operator==(const PrintJobInfo&) const = default;
+};
+
+}  // namespace corvel

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "printing/page_format.h"
+#include "printing/print_job_info.h"
+#include "printing/print_outcome.h"
+#include "printing/print_queue_timings.h"
+#include "printing/print_template.h"
+#include "printing/printer_backend.h"
+
+namespace corvel {
+
+class Clock;
+class Logger;
+
+// The one print dispatcher: every document goes through one in-memory queue with one pump per printer key.
+// A caller waits a few seconds for its document; the queue keeps trying failed jobs in the background for a
+// while, and stops a job whose printer does not answer until a user retries it. Runs on the event loop's thread.
+class PrinterService final : public QObject {
+    Q_OBJECT
+public:
+    PrinterService(PrinterBackend& backend, Logger& logger, const Clock& clock, PrintQueueTimings timings = {},
+                   QObject* parent = nullptr);
+    ~PrinterService() override;
+
+    // Prints with the template's printer, mode and copies (copies: the template's when not given). Throws
+    // PRINT_FAILED only when the document cannot be turned into ESC/POS bytes; nothing is queued then.
+    QCoro::Task<PrintOutcome> submitPdf(QByteArray pdf, PrintTemplate printTemplate, QString label,
+                                        std::optional<int> copies = std::nullopt);
+    // Queues a label document for the printer named (empty: the default printer).
+    QCoro::Task<PrintOutcome> submitPdfOn(QString printerName, QByteArray pdf, PageFormat format);
+    // Prints a label document once, now.
+    QCoro::Task<void> printPdfOn(QString printerName, QByteArray pdf, PageFormat format);
+
+    // The system's printers; an error is logged and gives none.
+    QCoro::Task<QList<PrinterInfo>> printers();
+    // The printer to use for a name (empty: the default printer); throws PRINTER_UNAVAILABLE.
+    QCoro::Task<QString> resolvePrinterName(QString printerName);
+    QCoro::Task<QString> resolvePrinter(PrintTemplate printTemplate);
+
+    void retryJob(const QString& id);
+    void cancelJob(const QString& id);
+    void retryAll();
+
+    // The queue as users see it, in submission order.
+    const QList<PrintJobInfo>& queue() const { return m_queue; }
+
+    static PageFormat formatOf(const PrintTemplate& printTemplate);
+    // The ESC/POS job of the document's first page.
+    QCoro::Task<QByteArray> escPosJob(QByteArray pdf, PrintTemplate printTemplate);
+
+signals:
+    void queueChanged(const QList<PrintJobInfo>& jobs);
+
+private:
+    struct QueuedJob;
+    using JobBody = std::function<QCoro::Task<void>()>;
+
+    // What a document job keeps between its attempts; printedCopies is shared by all of them.
+    struct DocumentJob {
+        QByteArray pdf;
+        PrintTemplate printTemplate;
+        QString label;
+        int copies = 1;
+        std::optional<QByteArray> escPos;
+        PageFormat format;
+        std::shared_ptr<int> printedCopies;
+    };
+
+    QCoro::Task<void> printDocument(DocumentJob job);
+
+    QCoro::Task<PrintOutcome> submitJob(QString label, QString key, JobBody run);
+    QCoro::Task<void> pump(QString key);
+    void startPump(const QString& key);
+    void endRun(const QString& key);
+    bool isLive(const std::shared_ptr<QueuedJob>& job) const;
+    std::shared_ptr<QueuedJob> find(const QString& id) const;
+    void publish();
+
+    PrinterBackend& m_backend;
+    Logger& m_logger;
+    const Clock& m_clock;
+    PrintQueueTimings m_timings;
+    QList<std::shared_ptr<QueuedJob>> m_jobs;
+    QSet<QString> m_busy;
+    QTimer m_retryTimer;
+    int64_t m_sequence = 0;
+    QList<PrintJobInfo> m_queue;
+};
+
+}  // namespace corvel

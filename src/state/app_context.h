@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "state/unimplemented_error.h"
+
+namespace corvel {
+
+class AppController;
+class AppServices;
+class SettingsController;
+
+// The application-wide holders, reached from every screen and controller: the services bundle and the settings
+// holder given by the start-up (tests give fakes), and the application controller made at its first read.
+// Reading a part that was not provided raises UnimplementedError "overridden in main".
+class AppContext {
+public:
+    using SettingsFactory = std::function<std::unique_ptr<SettingsController>()>;
+
+    AppContext();
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // The services must outlive the context.
+    void provideServices(AppServices& services);
+    // Called once, at the first read of the settings.
+    void provideSettings(SettingsFactory factory);
+
+    AppServices& services() const;
+    SettingsController& settings();
+    AppController& appController();
+    // Whether the application controller exists yet (it is made by the first read).
+    bool hasAppController() const { return m_appController != nullptr; }
+
+private:
+    AppServices* m_services = nullptr;
+    SettingsFactory m_settingsFactory;
+    std::unique_ptr<SettingsController> m_settings;
+    std::unique_ptr<AppController> m_appController;
+};
+
+}  // namespace corvel

@@ -1,0 +1,886 @@
+#include "state/app_controller.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QUrl>
+#include <set>
+
+#include "core/app_exception.h"
+#include "core/db_error.h"
+#include "core/format_error.h"
+#include "core/json_read.h"
+#include "core/json_type_error.h"
+#include "core/pin_cache.h"
+#include "core/spawn.h"
+#include "data/models/pos_bootstrap.h"
+#include "data/orders/order_service.h"
+#include "data/rpc/odoo_rpc_client.h"
+#include "data/store/local_store.h"
+#include "state/app_context.h"
+#include "state/app_services.h"
+#include "state/settings_controller.h"
+
+namespace corvel {
+
+namespace {
+
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+std::optional<AppException> asAppException(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return e;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// How a failure is named in the log: its code, or the kind of error.
+QString failureName(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return e.code();
+    } catch (const JsonTypeError&) {
+        return QStringLiteral("JsonTypeError");
+    } catch (const DbError&) {
+        return QStringLiteral("DbError");
+    } catch (const FormatError&) {
+        return QStringLiteral("FormatError");
+    } catch (...) {
+        return QStringLiteral("Error");
+    }
+}
+
+std::optional<int64_t> idOf(const Json& config) {
+    const auto found = config.find("id");
+    if (found == config.end() || !found->is_number_integer()) {
+        return std::nullopt;
+    }
+    return found->get<int64_t>();
+}
+
+bool desktopEnabled(const Json& config) {
+    const auto found = config.find("desktop_enabled");
+    return found != config.end() && found->is_boolean() && found->get<bool>();
+}
+
+std::optional<int64_t> wholeNumber(const QString& text) {
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    return ok ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+QString loginNumberKey(int64_t sessionId) {
+    return QStringLiteral("login_number.") + QString::number(sessionId);
+}
+
+// One question to a server through a client of its own, closed whatever the answer.
+template <typename T, typename Ask>
+QCoro::Task<T> askOnce(std::shared_ptr<OdooRpcClient> client, Ask ask) {
+    std::exception_ptr failure;
+    std::optional<T> answer;
+    try {
+        answer = co_await ask(*client);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    client->close();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(*answer);
+}
+
+QString noticeKey(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+AppException noPointOfSale() {
+    return AppException(ErrorCode::serverError, QStringLiteral("no point of sale chosen"));
+}
+
+}  // namespace
+
+AppController::AppController(AppServices& services, AppContext& context)
+    : m_services(services), m_context(context), m_lastActivity(services.clock().nowUtc()) {
+    m_heartbeat.setInterval(kHeartbeatMs);
+    QObject::connect(&m_heartbeat, &QTimer::timeout, this, [this] { startTask(beat(), QStringLiteral("heartbeat")); });
+    m_lockTimer.setInterval(kLockTickMs);
+    QObject::connect(&m_lockTimer, &QTimer::timeout, this, [this] { lockTick(); });
+}
+
+AppController::~AppController() {
+    dispose();
+}
+
+QMetaObject::Connection AppController::listen(QObject* context, Listener listener, bool callNow) {
+    if (callNow) {
+        listener(nullptr, m_state);
+    }
+    return QObject::connect(this, &AppController::stateChanged, context,
+                            [listener](const AppState& previous, const AppState& next) { listener(&previous, next); });
+}
+
+void AppController::publish(const AppState::Changes& changes) {
+    publishState(m_state.copyWith(changes));
+}
+
+void AppController::publishState(AppState next) {
+    const AppState previous = std::exchange(m_state, std::move(next));
+    emit stateChanged(previous, m_state);
+}
+
+void AppController::startTask(QCoro::Task<void> task, const QString& label) {
+    ++m_running;
+    spawn(tracked(std::move(task)), label, m_services.logger());
+}
+
+QCoro::Task<void> AppController::tracked(QCoro::Task<void> task) {
+    struct Finished {
+        int& running;
+        ~Finished() { --running; }
+    } finished{m_running};
+    co_await std::move(task);
+}
+
+// ---- connection -------------------------------------------------------------------------------------------
+
+QCoro::Task<void> AppController::init() {
+    subscribeJournal();
+    SecretStore& secrets = m_services.secretStore();
+    const QString url = (co_await secrets.read(key(keyUrl))).value_or(QString());
+    const QString database = (co_await secrets.read(key(keyDb))).value_or(QString());
+    const QString login = (co_await secrets.read(key(keyLogin))).value_or(QString());
+    const QString method = (co_await secrets.read(key(keyAuthMethod))).value_or(QStringLiteral("api_key"));
+    const bool remember = (co_await secrets.read(key(keyRememberSecret))) == QStringLiteral("1");
+    std::optional<QString> secret;
+    if (remember) {
+        secret = co_await secrets.read(key(keySecret));
+    }
+    const std::optional<int64_t> savedConfig = co_await savedConfigId();
+
+    publish({.phase = AppPhase::connect,
+             .serverUrl = url,
+             .database = database,
+             .login = login,
+             .authMethod = method,
+             .rememberSecret = remember});
+    _startLockTimer();
+
+    if (!remember || !secret || url.isEmpty() || database.isEmpty() || login.isEmpty()) {
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await connect(url, database, login, *secret, method, true, savedConfig);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::optional<AppException> appError = asAppException(failure);
+    if (appError && appError->retryable() && savedConfig) {
+        if (co_await m_services.syncService().cachedBootstrap(*savedConfig)) {
+            co_await enterOffline(*savedConfig, *secret);
+            co_return;
+        }
+    }
+    if (!appError) {
+        m_services.logger().error(QStringLiteral("Automatic connection failed"), errorText(failure));
+    }
+    publish({.phase = AppPhase::connect, .error = failure});
+}
+
+std::shared_ptr<OdooRpcClient> AppController::_client(const QString& address) {
+    const ServerUrlCheck check = m_services.domainPolicy().check(address);
+    if (!check.ok()) {
+        throw AppException(ErrorCode::invalidUrl, check.error().value_or(QString()));
+    }
+    return std::make_shared<OdooRpcClient>(QUrl(*check.uri()), m_services.domainPolicy(), m_services.logger(),
+                                           m_services.rpcOptions());
+}
+
+void AppController::replaceClient(std::shared_ptr<OdooRpcClient> client) {
+    if (m_client && m_client != client) {
+        m_client->close();
+    }
+    m_client = std::move(client);
+}
+
+QCoro::Task<void> AppController::connect(QString address, QString database, QString login, QString secret,
+                                         QString authMethod, bool remember, std::optional<int64_t> autoSelectConfig) {
+    publish({.busy = true, .error = std::nullopt});
+    std::exception_ptr failure;
+    try {
+        co_await connectSteps(std::move(address), database.trimmed(), login.trimmed(), std::move(secret),
+                              std::move(authMethod), remember, autoSelectConfig);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Whatever failed, the screen must be usable again.
+        publish({.busy = false, .error = failure});
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> AppController::connectSteps(QString address, QString database, QString login, QString secret,
+                                              QString authMethod, bool remember,
+                                              std::optional<int64_t> autoSelectConfig) {
+    std::shared_ptr<OdooRpcClient> client = _client(address);
+    const QUrl url = client->baseUrl();
+    OdooCredentials credentials(url, database, login, secret);
+
+    CorvelConnection connection;
+    std::exception_ptr refused;
+    try {
+        connection = co_await m_services.connectModule(client, credentials);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        client->close();
+        std::rethrow_exception(refused);
+    }
+
+    replaceClient(client);
+    m_api = connection.api;
+    m_credentials = credentials;
+    m_credentialsRefused = false;
+    ++m_link;
+    attachJournalClient(m_api);
+
+    const QString uri = url.toString();
+    SecretStore& secrets = m_services.secretStore();
+    co_await secrets.write(key(keyUrl), uri);
+    co_await secrets.write(key(keyDb), database);
+    co_await secrets.write(key(keyLogin), login);
+    co_await secrets.write(key(keyAuthMethod), authMethod);
+    co_await secrets.write(key(keyRememberSecret), remember ? QStringLiteral("1") : QStringLiteral("0"));
+    if (remember) {
+        co_await secrets.write(key(keySecret), secret);
+    } else {
+        co_await secrets.remove(key(keySecret));
+    }
+
+    m_services.logger().info(QStringLiteral("Connected to ") + url.host() + QStringLiteral(" db=") + database +
+                             QStringLiteral(" uid=") + QString::number(connection.uid));
+    co_await storeValue(key(keyOfflineAuth), PinCache::hash(_offlineAuthMaterial(database, login, secret)));
+
+    const QString binding = co_await posBinding();
+    auto api = m_api;
+    const std::vector<Json> configs = _boundConfigs(co_await api->listConfigs(), binding);
+    if (!binding.isEmpty() && configs.empty()) {
+        throw AppException(ErrorCode::posNotFound, binding);
+    }
+    if (!binding.isEmpty()) {
+        autoSelectConfig = idOf(configs.front());
+    }
+
+    publish({.phase = AppPhase::selectConfig,
+             .online = true,
+             .busy = false,
+             .serverUrl = uri,
+             .database = database,
+             .login = login,
+             .authMethod = authMethod,
+             .rememberSecret = remember,
+             .serverInfo = connection.serverInfo,
+             .configs = configs});
+    _startHeartbeat();
+
+    std::vector<int64_t> enabled;
+    for (const Json& config : configs) {
+        if (desktopEnabled(config) && idOf(config)) {
+            enabled.push_back(*idOf(config));
+        }
+    }
+    if (autoSelectConfig && std::find(enabled.begin(), enabled.end(), *autoSelectConfig) != enabled.end()) {
+        co_await selectConfig(*autoSelectConfig);
+    } else if (enabled.size() == 1) {
+        co_await selectConfig(enabled.front());
+    }
+}
+
+std::vector<Json> AppController::_boundConfigs(const std::vector<Json>& configs, const QString& binding) {
+    if (binding.isEmpty()) {
+        return configs;
+    }
+    const std::optional<int64_t> boundId = wholeNumber(binding);
+    const QString boundName = binding.toLower();
+    std::vector<Json> kept;
+    for (const Json& config : configs) {
+        const std::optional<int64_t> id = idOf(config);
+        // Odoo's false is an empty name, never the text "false".
+        const QString name = JsonRead::qtext(config, "name");
+        if ((boundId && id == boundId) || name.trimmed().toLower() == boundName) {
+            kept.push_back(config);
+        }
+    }
+    return kept;
+}
+
+bool AppController::_serverUnreachable(const std::exception_ptr& error) {
+    const std::optional<AppException> appError = asAppException(error);
+    if (!appError) {
+        return true;
+    }
+    static const QStringList unreachable = {key(ErrorCode::network), key(ErrorCode::timeout),
+                                            key(ErrorCode::certificate), key(ErrorCode::notOdoo),
+                                            key(ErrorCode::serverError)};
+    return appError->retryable() || unreachable.contains(appError->code());
+}
+
+QString AppController::_offlineAuthMaterial(const QString& database, const QString& login, const QString& secret) {
+    return database.trimmed() + QLatin1Char('\n') + login.trimmed().toLower() + QLatin1Char('\n') + secret;
+}
+
+QCoro::Task<void> AppController::login(QString address, QString database, QString login, QString secret,
+                                       QString authMethod, bool remember) {
+    std::exception_ptr failure;
+    try {
+        co_await connect(address, database, login, secret, authMethod, remember);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!_serverUnreachable(failure) || !(co_await hasOfflineData())) {
+        std::rethrow_exception(failure);
+    }
+    m_services.logger().info(QStringLiteral("Server unreachable at login (") + failureName(failure) +
+                             QStringLiteral("): offline login"));
+    publish({.busy = false, .error = std::nullopt});
+    co_await loginOffline(database, login, secret);
+    if (remember) {
+        co_await m_services.secretStore().write(key(keyRememberSecret), QStringLiteral("1"));
+        co_await m_services.secretStore().write(key(keySecret), secret);
+    }
+}
+
+QCoro::Task<void> AppController::loginOffline(QString database, QString login, QString secret) {
+    const std::optional<int64_t> saved = co_await savedConfigId();
+    if (!saved || !(co_await m_services.syncService().cachedBootstrap(*saved))) {
+        throw AppException(ErrorCode::offlineNoCache);
+    }
+    const QString binding = co_await posBinding();
+    if (!binding.isEmpty()) {
+        const std::optional<PosBootstrap> boot = co_await m_services.syncService().cachedBootstrap(*saved);
+        if (!boot) {
+            throw AppException(ErrorCode::posNotFound, binding);
+        }
+        const bool idMatches = wholeNumber(binding) == std::optional<int64_t>(boot->config().id());
+        const bool nameMatches = boot->config().name().trimmed().toLower() == binding.toLower();
+        if (!idMatches && !nameMatches) {
+            throw AppException(ErrorCode::posNotFound, binding);
+        }
+    }
+    const std::optional<QString> stored = co_await m_services.store().getValue(key(keyOfflineAuth));
+    bool accepted = false;
+    if (stored) {
+        try {
+            accepted = PinCache::verify(_offlineAuthMaterial(database, login, secret), *stored);
+        } catch (const std::exception& e) {
+            // A damaged hash cannot prove anything: refused like a wrong secret.
+            m_services.logger().warning(QStringLiteral("Offline login hash unreadable: ") + errorText(e));
+        }
+    }
+    if (!accepted) {
+        throw AppException(ErrorCode::offlineBadCredentials);
+    }
+    m_services.logger().info(QStringLiteral("Offline login"));
+    publish({.database = database.trimmed(), .login = login.trimmed()});
+    co_await enterOffline(*saved, secret);
+}
+
+QCoro::Task<void> AppController::workOffline() {
+    std::exception_ptr failure;
+    try {
+        const std::optional<int64_t> saved = co_await savedConfigId();
+        if (!saved) {
+            throw AppException(ErrorCode::offlineNoCache);
+        }
+        std::optional<QString> secret;
+        if ((co_await m_services.secretStore().read(key(keyRememberSecret))) == QStringLiteral("1")) {
+            secret = co_await m_services.secretStore().read(key(keySecret));
+        }
+        if (!secret) {
+            throw AppException(ErrorCode::offlinePasswordRequired);
+        }
+        co_await enterOffline(*saved, *secret);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        publish({.error = failure});
+    }
+}
+
+QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) {
+    if (!(co_await m_services.syncService().cachedBootstrap(configId))) {
+        publish(
+            {.phase = AppPhase::connect, .error = std::make_exception_ptr(AppException(ErrorCode::offlineNoCache))});
+        co_return;
+    }
+    const ServerUrlCheck check = m_services.domainPolicy().check(m_state.serverUrl());
+    if (check.ok()) {
+        replaceClient(_client(*check.uri()));
+        if (secret.isEmpty()) {
+            m_credentials.reset();
+        } else {
+            m_credentials.emplace(QUrl(*check.uri()), m_state.database(), m_state.login(), secret);
+        }
+        ++m_link;
+    }
+    co_await _loadLocal(configId);
+    const bool offlineSales = m_state.boot() && m_state.boot()->config().offlineSales();
+    publish({.online = false,
+             .error = std::nullopt,
+             .notice = noticeKey(offlineSales ? "notice.offline_start" : "notice.offline_start_no_sales")});
+    _startHeartbeat();
+    co_await _afterConfig();
+}
+
+QCoro::Task<bool> AppController::hasOfflineData() {
+    const std::optional<int64_t> saved = co_await savedConfigId();
+    co_return saved && (co_await m_services.syncService().cachedBootstrap(*saved)).has_value();
+}
+
+QCoro::Task<QString> AppController::posBinding() {
+    co_return (co_await m_services.secretStore().read(key(keyPosBinding))).value_or(QString()).trimmed();
+}
+
+QCoro::Task<void> AppController::setPosBinding(QString binding) {
+    const QString text = binding.trimmed();
+    if (text.isEmpty()) {
+        co_await m_services.secretStore().remove(key(keyPosBinding));
+    } else {
+        co_await m_services.secretStore().write(key(keyPosBinding), text);
+    }
+}
+
+QCoro::Task<Json> AppController::testConnection(QString address) {
+    // Awaited here, so that a refused address fails the task rather than the call.
+    co_return co_await askOnce<Json>(_client(address), [](OdooRpcClient& client) { return client.version(); });
+}
+
+QCoro::Task<QStringList> AppController::listDatabases(QString address) {
+    co_return co_await askOnce<QStringList>(_client(address),
+                                            [](OdooRpcClient& client) { return client.listDatabases(); });
+}
+
+void AppController::_startHeartbeat() {
+    m_heartbeat.start();
+}
+
+QCoro::Task<void> AppController::beat() {
+    if (!m_client) {
+        co_return;
+    }
+    const uint64_t link = m_link;
+    const std::shared_ptr<OdooRpcClient> client = m_client;
+    if (!m_credentials) {
+        // Without a secret the workstation cannot sign in again by itself: it only tells the user, once.
+        try {
+            co_await client->version();
+        } catch (...) {
+            co_return;
+        }
+        if (link == m_link && !m_reloginNoticeShown) {
+            m_reloginNoticeShown = true;
+            publish({.notice = noticeKey("notice.online_relogin")});
+        }
+        co_return;
+    }
+    if (m_credentialsRefused) {
+        co_return;
+    }
+    const OdooCredentials credentials = *m_credentials;
+    std::shared_ptr<CorvelApi> api = m_api;
+    std::exception_ptr failure;
+    std::optional<CorvelConnection> connection;
+    try {
+        if (api) {
+            co_await api->getServerInfo();
+        } else {
+            connection = co_await m_services.connectModule(client, credentials);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (link != m_link) {
+        co_return;  // the connection changed meanwhile: this outcome is about the old one
+    }
+    if (!failure) {
+        if (connection) {
+            m_api = connection->api;
+            attachJournalClient(m_api);
+            publish({.serverInfo = connection->serverInfo});
+        }
+        _setOnline(true);
+        co_return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& e) {
+        if (e.retryable()) {
+            _setOnline(false);
+        } else if (e.code() == QLatin1String(ErrorCode::badCredentials)) {
+            m_credentialsRefused = true;
+            m_services.logger().warning(QStringLiteral("Credentials refused by the server"));
+            publish({.online = false, .error = failure});
+        }
+    }
+}
+
+void AppController::_setOnline(bool online) {
+    if (m_state.online() == online) {
+        return;
+    }
+    m_services.logger().info(online ? QStringLiteral("Server reachable again")
+                                    : QStringLiteral("Server unreachable: offline mode"));
+    publish({.online = online});
+    if (online) {
+        startTask(flushOrders(), QStringLiteral("flushOrders"));
+    }
+}
+
+QCoro::Task<void> AppController::logout() {
+    m_heartbeat.stop();
+    m_autoSync.stop();
+    co_await m_services.secretStore().remove(key(keySecret));
+    co_await m_services.secretStore().write(key(keyRememberSecret), QStringLiteral("0"));
+    replaceClient(nullptr);
+    m_api.reset();
+    m_credentials.reset();
+    ++m_link;
+    attachJournalClient(nullptr);
+    m_services.logger().info(QStringLiteral("Logged out"));
+    publishState(AppState().copyWith({.phase = AppPhase::connect,
+                                      .online = false,
+                                      .busy = false,
+                                      .serverUrl = m_state.serverUrl(),
+                                      .database = m_state.database(),
+                                      .login = m_state.login(),
+                                      .authMethod = m_state.authMethod(),
+                                      .rememberSecret = false}));
+}
+
+void AppController::dispose() {
+    if (m_disposed) {
+        return;
+    }
+    m_disposed = true;
+    m_heartbeat.stop();
+    m_autoSync.stop();
+    m_lockTimer.stop();
+    QObject::disconnect(m_journalSubscription);
+    replaceClient(nullptr);
+}
+
+// ---- point of sale and local data ------------------------------------------------------------------------
+
+QCoro::Task<void> AppController::selectConfig(int64_t configId) {
+    if (!m_api) {
+        co_return;
+    }
+    SyncService& sync = m_services.syncService();
+    const bool cached = (co_await sync.cachedBootstrap(configId)).has_value();
+    const bool synced = (co_await sync.lastSuccess(configId)).has_value();
+    if (cached && synced && !m_context.settings().state().syncOnLogin()) {
+        co_await storeSecret(key(keyConfigId), QString::number(configId));
+        co_await _loadLocal(configId);
+        publish({.busy = false, .error = std::nullopt});
+        _startAutoSync();
+        startTask(flushOrders(), QStringLiteral("flushOrders"));
+        co_await _afterConfig();
+        co_return;
+    }
+
+    publish({.phase = AppPhase::syncing, .busy = true, .syncProgress = std::nullopt, .error = std::nullopt});
+    std::exception_ptr failure;
+    try {
+        auto api = m_api;
+        co_await sync.synchronize(api, configId,
+                                  [this](const SyncProgress& progress) { publish({.syncProgress = progress}); });
+        co_await storeSecret(key(keyConfigId), QString::number(configId));
+        co_await _loadLocal(configId);
+        publish({.busy = false});
+        _startAutoSync();
+        startTask(flushOrders(), QStringLiteral("flushOrders"));
+        co_await _afterConfig();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::optional<AppException> appError = asAppException(failure);
+    if (!appError) {
+        publish({.busy = false});
+        std::rethrow_exception(failure);
+    }
+    if (appError->retryable() && (co_await sync.cachedBootstrap(configId))) {
+        co_await _loadLocal(configId);
+        publish({.online = false, .busy = false, .notice = noticeKey("notice.sync_failed_cache")});
+        co_await _afterConfig();
+        co_return;
+    }
+    publish({.phase = AppPhase::selectConfig, .busy = false, .error = failure});
+}
+
+QCoro::Task<void> AppController::_loadLocal(int64_t configId) {
+    SyncService& sync = m_services.syncService();
+    std::optional<PosBootstrap> cached = co_await sync.cachedBootstrap(configId);
+    if (!cached) {
+        throw AppException(ErrorCode::serverError, QStringLiteral("no cached configuration"));
+    }
+    auto boot = std::make_shared<const PosBootstrap>(std::move(*cached));
+    std::vector<Product> products = co_await sync.cachedProducts(configId);
+    const QList<Json> partnerMaps = co_await m_services.store().loadPartners(configId);
+    QList<Partner> partners;
+    partners.reserve(partnerMaps.size());
+    for (const Json& map : partnerMaps) {
+        partners.append(Partner(map));
+    }
+    QMap<int64_t, StockInfo> stock = co_await m_services.store().loadStock(configId);
+    Catalog catalog(_withOpenPriceProducts(std::move(products), boot.get()));
+    const std::optional<QDateTime> lastSync = co_await sync.lastSuccess(configId);
+    publish({.boot = boot,
+             .session = boot->session(),
+             .catalog = std::move(catalog),
+             .partners = std::move(partners),
+             .stock = std::move(stock),
+             .lastSync = lastSync});
+    co_await refreshCounts();
+}
+
+std::vector<Product> AppController::_withOpenPriceProducts(std::vector<Product> products, const PosBootstrap* boot) {
+    if (!boot) {
+        return products;
+    }
+    const auto found = boot->raw().find("open_price_products");
+    if (found == boot->raw().end() || !found->is_array() || found->empty()) {
+        return products;
+    }
+    std::set<int64_t> ids;
+    for (const Product& product : products) {
+        ids.insert(product.id());
+    }
+    for (const Json& map : *found) {
+        if (!map.is_object()) {
+            continue;
+        }
+        const std::optional<int64_t> id = idOf(map);
+        if (id && ids.count(*id)) {
+            continue;
+        }
+        products.emplace_back(map);
+    }
+    return products;
+}
+
+void AppController::_startAutoSync() {
+    m_autoSync.stop();
+}
+
+QCoro::Task<void> AppController::flushOrders() {
+    const std::optional<int64_t> cfg = configId();
+    if (!cfg || !m_state.online()) {
+        co_return;
+    }
+    const int64_t sent = co_await flushJournal(*cfg);
+    if (sent > 0) {
+        m_services.logger().info(QString::number(sent) + QStringLiteral(" pending sales synchronized"));
+    }
+    co_await refreshCounts();
+    co_await flushDeletedLines();
+}
+
+QCoro::Task<void> AppController::refreshCounts() {
+    const std::optional<int64_t> cfg = configId();
+    if (!cfg) {
+        co_return;
+    }
+    // GCC 12 cannot keep an initializer list alive across a suspension: the status lists are built first.
+    std::vector<QString> pendingStatus(1, QStringLiteral("pending"));
+    std::vector<QString> conflictStatus(1, QStringLiteral("conflict"));
+    const QList<PendingOrder> pending = co_await m_services.store().listOrders(*cfg, std::move(pendingStatus));
+    const QList<PendingOrder> conflict = co_await m_services.store().listOrders(*cfg, std::move(conflictStatus));
+    if (!m_disposed) {
+        publish({.pendingCount = pending.size(), .conflictCount = conflict.size()});
+    }
+}
+
+DeletedLinesQueue& AppController::deletedLines() {
+    if (!m_deletedLines) {
+        m_deletedLines = std::make_unique<DeletedLinesQueue>(m_services.store());
+    }
+    return *m_deletedLines;
+}
+
+QCoro::Task<void> AppController::flushDeletedLines() {
+    const std::optional<int64_t> cfg = configId();
+    const std::shared_ptr<CorvelApi> api = m_api;
+    if (!cfg || !api || !m_state.online() || !m_state.boot()->config().deletedLinesAvailable()) {
+        co_return;
+    }
+    try {
+        const int accepted = co_await deletedLines().flush(*cfg, *api);
+        if (accepted > 0) {
+            m_services.logger().info(QString::number(accepted) +
+                                     QStringLiteral(" deleted cart lines recorded in Odoo"));
+        }
+    } catch (const AppException& e) {
+        if (e.retryable()) {
+            _setOnline(false);
+        }
+    } catch (const std::exception& e) {
+        m_services.logger().warning(QStringLiteral("Deleted cart lines not sent: ") + errorText(e));
+    }
+}
+
+AppState AppController::clearNotice() {
+    publish({.notice = std::nullopt});
+    return m_state;
+}
+
+AppState AppController::clearError() {
+    publish({.error = std::nullopt});
+    return m_state;
+}
+
+// ---- session, cashier and lock ---------------------------------------------------------------------------
+
+QCoro::Task<void> AppController::_afterConfig() {
+    if (!m_state.boot()) {
+        throw noPointOfSale();
+    }
+    if (m_state.boot()->config().hrEnabled() && !m_state.employee()) {
+        publish({.phase = AppPhase::cashier});
+        co_return;
+    }
+    co_await checkSession();
+}
+
+QCoro::Task<void> AppController::checkSession() {
+    const std::optional<int64_t> cfg = configId();
+    if (!cfg) {
+        throw noPointOfSale();
+    }
+    if (m_state.online() && m_api) {
+        const std::shared_ptr<CorvelApi> api = m_api;
+        std::exception_ptr failure;
+        try {
+            const Json answer = co_await api->getSessionState(*cfg);
+            std::optional<SessionInfo> session;
+            if (answer.is_object() && answer.contains("session") && answer.at("session").is_object()) {
+                session.emplace(answer.at("session"));
+            }
+            publish({.session = session});
+            if (session && session->isOpen()) {
+                const int64_t number = co_await api->sessionLogin(*cfg, session->id());
+                co_await storeValue(loginNumberKey(session->id()), QString::number(number));
+                co_await _cacheSession(*session);
+                publish({.phase = AppPhase::pos, .loginNumber = number});
+            } else {
+                publish({.phase = AppPhase::session, .loginNumber = std::nullopt});
+            }
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::optional<AppException> appError = asAppException(failure);
+        if (!appError) {
+            std::rethrow_exception(failure);
+        }
+        if (!appError->retryable()) {
+            publish({.phase = AppPhase::session, .error = failure});
+            co_return;
+        }
+        _setOnline(false);
+    }
+    const std::optional<SessionInfo> session = m_state.session();
+    std::optional<int64_t> number;
+    if (session) {
+        const std::optional<QString> stored = co_await m_services.store().getValue(loginNumberKey(session->id()));
+        if (stored) {
+            number = wholeNumber(*stored);
+        }
+    }
+    if (session && session->isOpen() && number) {
+        publish({.phase = AppPhase::pos, .loginNumber = *number});
+    } else {
+        publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_no_session")});
+    }
+}
+
+QCoro::Task<void> AppController::_cacheSession(SessionInfo session) {
+    const AppState::BootPtr boot = m_state.boot();
+    if (!boot) {
+        co_return;
+    }
+    Json raw = boot->raw();
+    raw["session"] = session.data();
+    co_await LocalStore(m_services.store()).setJson(SyncService::bootKey(boot->config().id()), raw);
+}
+
+void AppController::_startLockTimer() {
+    m_lockTimer.start();
+}
+
+void AppController::lockTick() {
+    const int64_t timeout = m_context.settings().state().sessionTimeoutMinutes();
+    if (timeout <= 0 || m_state.phase() != AppPhase::pos) {
+        return;
+    }
+    const int64_t idleMinutes = m_lastActivity.secsTo(m_services.clock().nowUtc()) / 60;
+    if (idleMinutes >= timeout) {
+        lock();
+    }
+}
+
+void AppController::lock() {
+    if (m_state.phase() == AppPhase::pos) {
+        publish({.phase = AppPhase::locked});
+    }
+}
+
+QDateTime AppController::touch() {
+    m_lastActivity = m_services.clock().nowUtc();
+    return m_lastActivity;
+}
+
+// ---- stored values and the journal -----------------------------------------------------------------------
+
+QCoro::Task<std::optional<int64_t>> AppController::savedConfigId() {
+    const std::optional<QString> text = co_await m_services.secretStore().read(key(keyConfigId));
+    co_return text ? wholeNumber(*text) : std::nullopt;
+}
+
+QCoro::Task<void> AppController::storeValue(QString name, QString value) {
+    co_await m_services.store().setValue(std::move(name), std::move(value));
+}
+
+QCoro::Task<void> AppController::storeSecret(QString name, QString value) {
+    co_await m_services.secretStore().write(std::move(name), std::move(value));
+}
+
+void AppController::attachJournalClient(const std::shared_ptr<CorvelApi>& api) {
+    m_services.orderService().setApi(api);
+}
+
+QCoro::Task<int64_t> AppController::flushJournal(int64_t configId) {
+    co_return co_await m_services.orderService().flushPending(configId);
+}
+
+void AppController::subscribeJournal() {
+    QObject::disconnect(m_journalSubscription);
+    m_journalSubscription = QObject::connect(&m_services.orderService(), &OrderService::changes, this, [this] {
+        if (!m_disposed) {
+            startTask(refreshCounts(), QStringLiteral("refreshCounts"));
+        }
+    });
+}
+
+}  // namespace corvel

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+#include "data/deleted_lines_queue.h"
+#include "data/models/product.h"
+#include "data/rpc/corvel_api.h"
+#include "data/rpc/odoo_credentials.h"
+#include "state/app_state.h"
+
+namespace corvel {
+
+class AppContext;
+class AppServices;
+class OdooRpcClient;
+class PosBootstrap;
+
+// The one owner of AppState: carries the workstation from the saved connection to a point of sale, a session, a
+// cashier and selling, and back; watches the server with a heartbeat and falls back to offline mode. Every
+// operation runs on the interface thread; each change replaces the state whole and is published with
+// stateChanged.
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kHeartbeatMs = 20000;
+    static constexpr int kLockTickMs = 30000;
+
+    // Keys of the saved connection in the secret store.
+    static constexpr const char* keyUrl = "conn.url";
+    static constexpr const char* keyDb = "conn.db";
+    static constexpr const char* keyLogin = "conn.login";
+    static constexpr const char* keyAuthMethod = "conn.auth_method";
+    static constexpr const char* keyRememberSecret = "conn.remember_secret";
+    static constexpr const char* keySecret = "conn.secret";
+    static constexpr const char* keyConfigId = "conn.config_id";
+    static constexpr const char* keyPosBinding = "conn.pos_binding";
+    // Key of the offline login hash in the store's key/value table.
+    static constexpr const char* keyOfflineAuth = "offline.auth";
+
+    // previous is null for the immediate first call of a listener.
+    using Listener = std::function<void(const AppState* previous, const AppState& next)>;
+
+    // context gives the settings each time one is needed.
+    AppController(AppServices& services, AppContext& context);
+    ~AppController() override;
+
+    const AppState& state() const { return m_state; }
+    std::optional<int64_t> configId() const { return m_state.configId(); }
+    // The module client of the current connection, none when offline since start.
+    const std::shared_ptr<CorvelApi>& moduleClient() const { return m_api; }
+    bool hasCredentials() const { return m_credentials.has_value(); }
+    // Work the controller started without waiting (heartbeat beats, flushes) that has not ended yet.
+    int runningTasks() const { return m_running; }
+    bool heartbeatActive() const { return m_heartbeat.isActive(); }
+
+    // Calls the listener on every new state while context lives; with callNow, once at once with no previous one.
+    QMetaObject::Connection listen(QObject* context, Listener listener, bool callNow = false);
+
+    // Connection and offline mode.
+    QCoro::Task<void> init();
+    QCoro::Task<void> connect(QString address, QString database, QString login, QString secret, QString authMethod,
+                              bool remember, std::optional<int64_t> autoSelectConfig = std::nullopt);
+    QCoro::Task<void> login(QString address, QString database, QString login, QString secret, QString authMethod,
+                            bool remember);
+    QCoro::Task<void> loginOffline(QString database, QString login, QString secret);
+    QCoro::Task<void> workOffline();
+    QCoro::Task<void> enterOffline(int64_t configId, QString secret);
+    QCoro::Task<bool> hasOfflineData();
+    QCoro::Task<QString> posBinding();
+    QCoro::Task<void> setPosBinding(QString binding);
+    QCoro::Task<Json> testConnection(QString address);
+    QCoro::Task<QStringList> listDatabases(QString address);
+    QCoro::Task<void> logout();
+    void dispose();
+
+    // The heartbeat's work, run by its timer every 20 s.
+    QCoro::Task<void> beat();
+    void _setOnline(bool online);
+
+    // Whether a failed login may fall back to the offline login: the server could not be reached or did not
+    // answer as a server should. Refused credentials never fall back.
+    static bool _serverUnreachable(const std::exception_ptr& error);
+    // What the offline login hash is made of.
+    static QString _offlineAuthMaterial(const QString& database, const QString& login, const QString& secret);
+    // The configurations a binding (an id or a name) lets this workstation use.
+    static std::vector<Json> _boundConfigs(const std::vector<Json>& configs, const QString& binding);
+
+    // Point of sale and local data.
+    QCoro::Task<void> selectConfig(int64_t configId);
+    QCoro::Task<void> _loadLocal(int64_t configId);
+    static std::vector<Product> _withOpenPriceProducts(std::vector<Product> products, const PosBootstrap* boot);
+    void _startAutoSync();
+    QCoro::Task<void> flushOrders();
+    QCoro::Task<void> refreshCounts();
+    QCoro::Task<void> flushDeletedLines();
+    AppState clearNotice();
+    AppState clearError();
+
+    // Session, cashier and lock.
+    QCoro::Task<void> _afterConfig();
+    QCoro::Task<void> checkSession();
+    QCoro::Task<void> _cacheSession(SessionInfo session);
+    void _startLockTimer();
+    // The lock timer's work, run every 30 s.
+    void lockTick();
+    void lock();
+    QDateTime touch();
+
+signals:
+    void stateChanged(const corvel::AppState& previous, const corvel::AppState& next);
+
+private:
+    // Starts work without waiting for it; an error that escapes is logged as "Unhandled error".
+    void startTask(QCoro::Task<void> task, const QString& label);
+    QCoro::Task<void> tracked(QCoro::Task<void> task);
+    void publish(const AppState::Changes& changes);
+    void publishState(AppState next);
+    std::shared_ptr<OdooRpcClient> _client(const QString& address);
+    QCoro::Task<void> connectSteps(QString address, QString database, QString login, QString secret, QString authMethod,
+                                   bool remember, std::optional<int64_t> autoSelectConfig);
+    void _startHeartbeat();
+    void replaceClient(std::shared_ptr<OdooRpcClient> client);
+    // The module client the journal sends with; none takes it back.
+    void attachJournalClient(const std::shared_ptr<CorvelApi>& api);
+    QCoro::Task<int64_t> flushJournal(int64_t configId);
+    void subscribeJournal();
+
+    QCoro::Task<std::optional<int64_t>> savedConfigId();
+    QCoro::Task<void> storeValue(QString key, QString value);
+    QCoro::Task<void> storeSecret(QString key, QString value);
+    DeletedLinesQueue& deletedLines();
+
+    AppServices& m_services;
+    AppContext& m_context;
+    AppState m_state;
+
+    std::shared_ptr<OdooRpcClient> m_client;
+    std::shared_ptr<CorvelApi> m_api;
+    std::optional<OdooCredentials> m_credentials;
+    // Moves with every change of connection, so a beat that outlived its connection drops its outcome.
+    uint64_t m_link = 0;
+    // Set when the server refused the saved credentials: beats stop signing in (a server locks an account that
+    // keeps failing) until the next successful connection.
+    bool m_credentialsRefused = false;
+    bool m_reloginNoticeShown = false;
+    bool m_disposed = false;
+    int m_running = 0;
+
+    QTimer m_heartbeat;
+    QTimer m_autoSync;
+    QTimer m_lockTimer;
+    QMetaObject::Connection m_journalSubscription;
+    QDateTime m_lastActivity;
+    std::unique_ptr<DeletedLinesQueue> m_deletedLines;
+};
+
+}  // namespace corvel

@@ -11,9 +11,9 @@
 #include "customer_display/ad_images.h"
 #include "customer_display/display_launch_args.h"
 #include "customer_display/display_protocol.h"
-#include "customer_display/latch.h"
 #include "customer_display/link_connection.h"
 #include "customer_display/monitors.h"
+#include "printing/one_shot_signal.h"
 
 namespace corvel {
 
@@ -129,13 +129,15 @@ QCoro::Task<void> CustomerDisplayLink::apply() {
     QPointer<CustomerDisplayLink> self(this);
     const quint64 ticket = ++m_applyRequested;
     if (m_applying) {
-        auto* done = new Latch(this);
+        // Awaited through a signal sent once: several "applied" could be queued before the first resumes us.
+        auto* done = new OneShotSignal;
+        done->setParent(this);
         connect(this, &CustomerDisplayLink::applied, done, [this, done, ticket] {
             if (m_applyDone >= ticket) {
-                done->release();
+                done->settle();
             }
         });
-        co_await qCoro(done, &Latch::released);
+        co_await qCoro(done, &OneShotSignal::settled);
         if (self) {
             done->deleteLater();
         }
@@ -362,14 +364,15 @@ QCoro::Task<void> CustomerDisplayLink::shutdown() {
                 }
             });
             // The state also falls to NotRunning for a program that never started, which has no exit code.
-            auto* ended = new Latch(this);
+            auto* ended = new OneShotSignal;
+            ended->setParent(this);
             connect(process, &QProcess::stateChanged, ended, [ended](QProcess::ProcessState state) {
                 if (state == QProcess::NotRunning) {
-                    ended->release();
+                    ended->settle();
                 }
             });
-            connect(process, &QObject::destroyed, ended, &Latch::release);
-            co_await qCoro(ended, &Latch::released);
+            connect(process, &QObject::destroyed, ended, [ended] { ended->settle(); });
+            co_await qCoro(ended, &OneShotSignal::settled);
             if (!self) {
                 co_return;
             }

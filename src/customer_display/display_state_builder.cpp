@@ -1,7 +1,5 @@
 #include "customer_display/display_state_builder.h"
 
-#include "data/models/pos_bootstrap.h"
-
 namespace corvel {
 
 bool DisplayStateBuilder::amountsWithTaxes(bool showTaxesSetting, bool taxIncludedDisplay) {
@@ -35,23 +33,6 @@ DisplayState DisplayStateBuilder::build(const CartTotals& totals, const std::opt
     state.customer = customer ? customer->name() : QString();
     state.sale = std::move(lastSale);
     return state;
-}
-
-DisplayConfig DisplayStateBuilder::withBootstrap(DisplayConfig config, const PosBootstrap* bootstrap) {
-    if (!bootstrap) {
-        config.companyName.clear();
-        config.logo.reset();
-        config.currencySymbol.clear();
-        config.currencyBefore = false;
-        config.decimals = 2;
-        return config;
-    }
-    config.companyName = bootstrap->company().name();
-    config.logo = bootstrap->company().logoBase64();
-    config.currencySymbol = bootstrap->currency().symbol;
-    config.currencyBefore = bootstrap->currency().position == QLatin1String("before");
-    config.decimals = bootstrap->currency().decimalPlaces;
-    return config;
 }
 
 }  // namespace corvel

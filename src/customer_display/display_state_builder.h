@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "customer_display/display_config.h"
 #include "customer_display/display_sale.h"
 #include "customer_display/display_state.h"
 #include "data/models/partner.h"
@@ -10,9 +9,7 @@
 
 namespace corvel {
 
-class PosBootstrap;
-
-// Builds what the link sends from the point of sale's own records.
+// The display state of a sale, from its computed totals.
 class DisplayStateBuilder {
 public:
     // Amounts include taxes unless the "show_taxes" setting is on and the point of sale shows prices untaxed.
@@ -21,10 +18,6 @@ public:
     // The active state of a sale: its computed lines, then its reward lines, with the customer and the last sale.
     static DisplayState build(const CartTotals& totals, const std::optional<Partner>& customer, bool withTaxes,
                               std::optional<DisplaySale> lastSale);
-
-    // The company and currency part of the configuration; without bootstrap: no name, no logo, no symbol and
-    // two decimals.
-    static DisplayConfig withBootstrap(DisplayConfig config, const PosBootstrap* bootstrap);
 };
 
 }  // namespace corvel

@@ -2,8 +2,10 @@
 
 #include <QFile>
 
+#include "customer_display/display_config_builder.h"
 #include "customer_display/display_state_builder.h"
 #include "data/models/pos_bootstrap.h"
+#include "state/app_settings.h"
 
 namespace corvel {
 namespace {
@@ -62,30 +64,47 @@ TEST(DisplayStateBuilder, LinesRewardsCustomerAndLastSale) {
     EXPECT_FALSE(DisplayStateBuilder::amountsWithTaxes(true, false));
 }
 
-TEST(DisplayStateBuilder, ConfigTakesCompanyAndCurrencyFromTheBootstrap) {
-    DisplayConfig settings;
-    settings.welcome = QStringLiteral("Bonjour");
-    settings.companyName = QStringLiteral("stale");
-    settings.decimals = 4;
-    const DisplayConfig none = DisplayStateBuilder::withBootstrap(settings, nullptr);
-    EXPECT_EQ(none.companyName, QString());
-    EXPECT_FALSE(none.logo);
-    EXPECT_EQ(none.currencySymbol, QString());
-    EXPECT_FALSE(none.currencyBefore);
-    EXPECT_EQ(none.decimals, 2);
-    EXPECT_EQ(none.welcome, QStringLiteral("Bonjour"));
+TEST(DisplayConfigBuilder, SettingsAndBootstrapMakeTheConfig) {
+    const AppSettings settings = AppSettings::fromJson(Json::parse(R"({"language":"ar","primary_color":4280391411,
+        "customer_welcome":"Bonjour","ads_enabled":false,"ads_interval_seconds":20,"ads_during_sale":false,
+        "customer_thanks_seconds":5,"font_family":"file:Amiri","customer_display":true,"customer_monitor":"HDMI-2",
+        "pos_monitor":"eDP-1"})"));
+    const DisplayConfig none = DisplayConfigBuilder::build(settings, nullptr, QStringLiteral("/data/corvel"));
+    DisplayConfig expected;
+    expected.lang = QStringLiteral("ar");
+    expected.primaryColor = 4280391411u;
+    expected.welcome = QStringLiteral("Bonjour");
+    expected.adsEnabled = false;
+    expected.adsDir = QStringLiteral("/data/corvel/ads");
+    expected.adsInterval = 20;
+    expected.adsDuringSale = false;
+    expected.thanksSeconds = 5;
+    expected.fontFamily = QStringLiteral("file:Amiri");
+    expected.dataDir = QStringLiteral("/data/corvel");
+    EXPECT_EQ(none, expected);  // without bootstrap: no company, no logo, no symbol, two decimals
 
     QFile file(QStringLiteral(CORVEL_TEST_DATA_DIR "/records/fixtures/bootstrap_full.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const PosBootstrap bootstrap(Json::parse(file.readAll().toStdString()));
-    const DisplayConfig with = DisplayStateBuilder::withBootstrap(settings, &bootstrap);
+    const DisplayConfig with = DisplayConfigBuilder::build(settings, &bootstrap, QStringLiteral("/data/corvel"));
     EXPECT_EQ(with.companyName, bootstrap.company().name());
-    EXPECT_EQ(with.logo, bootstrap.company().logoBase64());
-    EXPECT_EQ(with.currencySymbol, bootstrap.currency().symbol);
-    EXPECT_EQ(with.currencyBefore, bootstrap.currency().position == QLatin1String("before"));
-    EXPECT_EQ(with.decimals, bootstrap.currency().decimalPlaces);
     EXPECT_FALSE(with.companyName.isEmpty());
-    EXPECT_TRUE(with.logo);
+    EXPECT_EQ(with.logo, QStringLiteral("iVBORw0KGgo="));
+    EXPECT_EQ(with.currencySymbol, QStringLiteral("DH"));
+    EXPECT_FALSE(with.currencyBefore);
+    EXPECT_EQ(with.decimals, 2);
+    EXPECT_EQ(with.welcome, QStringLiteral("Bonjour"));
+
+    EXPECT_EQ(DisplayConfigBuilder::linkSettingsOf(settings),
+              (DisplayLinkSettings{true, QStringLiteral("HDMI-2"), QStringLiteral("eDP-1")}));
+    const AppSettings otherWelcome = AppSettings::fromJson(Json::parse(R"({"customer_display":true,
+        "customer_monitor":"HDMI-2","pos_monitor":"eDP-1","customer_welcome":"Salut","primary_color":1})"));
+    const AppSettings otherMonitor = AppSettings::fromJson(Json::parse(R"({"customer_display":true,
+        "customer_monitor":"HDMI-3","pos_monitor":"eDP-1"})"));
+    EXPECT_TRUE(DisplayConfigBuilder::restartsDisplay(nullptr, settings));
+    EXPECT_FALSE(DisplayConfigBuilder::restartsDisplay(&settings, otherWelcome));
+    EXPECT_TRUE(DisplayConfigBuilder::restartsDisplay(&settings, otherMonitor));
+    EXPECT_TRUE(DisplayConfigBuilder::restartsDisplay(&settings, AppSettings::fromJson(Json::object())));
 }
 
 }  // namespace

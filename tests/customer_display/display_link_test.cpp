@@ -169,6 +169,12 @@ TEST_F(DisplayLinkTest, SaleAppearsOnTheDisplayProcessLineByLine) {
     EXPECT_EQ(link->status(), DisplayStatus::starting);
     ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
     EXPECT_NE(link->processId(), pid);
+
+    // The link going away with the point of sale tells its display to quit.
+    const qint64 last = link->processId();
+    link.reset();
+    EXPECT_FALSE(alive(last));
+    EXPECT_EQ(trace().count(QStringLiteral("exit 0")), 2);
 }
 
 TEST_F(DisplayLinkTest, OnlyTheTokenHolderIsAdmitted) {

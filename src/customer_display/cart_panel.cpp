@@ -78,7 +78,9 @@ double CartPanel::rowHeight(int index, double width) const {
     const double totalWidth =
         DisplayText(m_look.money(line.total), m_look.font(28, QFont::Bold), m_look.direction()).naturalWidth();
     const double nameWidth = std::max(40.0, width - 2 * rowPaddingX - totalWidth - gap);
-    const DisplayText name(line.name, m_look.font(26, last ? QFont::Bold : QFont::Medium), m_look.direction(), 2);
+    const DisplayText name =
+        DisplayText(line.name, m_look.font(26, last ? QFont::Bold : QFont::Medium), m_look.direction(), 2)
+            .inOwnDirection();
     const DisplayText detail(detailOf(line), m_look.font(20), m_look.direction());
     return 2 * rowPaddingY + std::max(name.height(nameWidth), 34.0) + 4 + detail.height(nameWidth);
 }
@@ -133,7 +135,8 @@ void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
         row = DisplaySides::afterStart(row, logo.size().width() + gap, rtl);
     }
     if (!m_inputs.state.customer.isEmpty()) {
-        const DisplayText customer(m_inputs.state.customer, m_look.font(22, QFont::Medium), m_look.direction());
+        const DisplayText customer =
+            DisplayText(m_inputs.state.customer, m_look.font(22, QFont::Medium), m_look.direction()).inOwnDirection();
         const double textWidth = std::min(customer.naturalWidth() + 2, row.width() * 0.45);
         const double iconSize = 30;
         const QRectF box = DisplaySides::atEnd(row, textWidth + iconSize + 10, rtl);
@@ -145,7 +148,8 @@ void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
                       DisplayText::Place::start);
         row = DisplaySides::atStart(row, row.width() - box.width() - gap, rtl);
     }
-    const DisplayText company(m_look.config().companyName, m_look.font(28, QFont::Bold), m_look.direction());
+    const DisplayText company =
+        DisplayText(m_look.config().companyName, m_look.font(28, QFont::Bold), m_look.direction()).inOwnDirection();
     const double h = company.height(row.width());
     company.draw(painter, QRectF(row.left(), area.center().y() - h / 2, row.width(), h), Qt::white,
                  DisplayText::Place::start);
@@ -183,7 +187,9 @@ void CartPanel::paintRow(QPainter& painter, int index, const QRectF& row) const 
     total.draw(painter, DisplaySides::atEnd(inner, totalWidth, rtl), QColor(0x1A, 0x1A, 0x1A), DisplayText::Place::end);
 
     const QRectF text = DisplaySides::atStart(inner, std::max(40.0, inner.width() - totalWidth - gap), rtl);
-    const DisplayText name(line.name, m_look.font(26, last ? QFont::Bold : QFont::Medium), m_look.direction(), 2);
+    const DisplayText name =
+        DisplayText(line.name, m_look.font(26, last ? QFont::Bold : QFont::Medium), m_look.direction(), 2)
+            .inOwnDirection();
     const double nameHeight = std::max(name.height(text.width()), 34.0);
     name.draw(painter, QRectF(text.left(), text.top(), text.width(), nameHeight), QColor(0x1A, 0x1A, 0x1A),
               DisplayText::Place::start);

@@ -4,39 +4,16 @@
 #include <cmath>
 
 #include "core/fmt.h"
+#include "ui/theme/color_scheme.h"
 
 namespace corvel {
-
-namespace {
-
-// White type sits on the primary colour everywhere, so a light seed is darkened until it reads.
-QColor primaryOf(quint32 argb) {
-    QColor seed = QColor::fromRgb(argb);
-    seed.setAlpha(255);
-    float h = 0, s = 0, l = 0;
-    seed.getHslF(&h, &s, &l);
-    if (l > 0.42f) {
-        seed.setHslF(h, s, 0.42f);
-    }
-    return seed;
-}
-
-QColor containerOf(const QColor& primary) {
-    float h = 0, s = 0, l = 0;
-    primary.getHslF(&h, &s, &l);
-    QColor container;
-    container.setHslF(h < 0 ? 0 : h, std::min(s, 0.6f), 0.86f);
-    return container;
-}
-
-}  // namespace
 
 DisplayLook::DisplayLook(const DisplayConfig& config, QString fontFamily)
     : m_config(config),
       m_fontFamily(std::move(fontFamily)),
       m_texts(config.lang),
-      m_primary(primaryOf(config.primaryColor)),
-      m_primaryContainer(containerOf(m_primary)) {}
+      // The light scheme of the seed: white type reads on its primary colour, whatever the seed's own lightness.
+      m_scheme(ColorScheme::fromSeed(config.primaryColor, false, SchemeVariant::TonalSpot)) {}
 
 QFont DisplayLook::font(int pixelSize, QFont::Weight weight) const {
     QFont font(m_fontFamily);
@@ -49,7 +26,7 @@ QFont DisplayLook::font(int pixelSize, QFont::Weight weight) const {
 
 QString DisplayLook::money(double amount) const {
     // A currency never has more than a few decimals; the bound keeps an odd configuration from exploding.
-    const QString number = Fmt::number(m_config.lang, amount, std::clamp(m_config.decimals, 0, 6));
+    const QString number = isolated(Fmt::number(m_config.lang, amount, std::clamp(m_config.decimals, 0, 6)));
     if (m_config.currencySymbol.isEmpty()) {
         return number;
     }
@@ -58,7 +35,16 @@ QString DisplayLook::money(double amount) const {
 }
 
 QString DisplayLook::qty(double quantity) const {
-    return Fmt::qty(quantity, m_config.lang);
+    return isolated(Fmt::qty(quantity, m_config.lang));
+}
+
+// In right-to-left text the bidirectional rules would move a number's minus sign to its far end ("0,20-"); an
+// isolate keeps the number in its own left-to-right order.
+QString DisplayLook::isolated(const QString& number) const {
+    if (!rightToLeft()) {
+        return number;
+    }
+    return QChar(0x2066) + number + QChar(0x2069);
 }
 
 QString DisplayLook::percent(double value) const {

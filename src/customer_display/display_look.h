@@ -6,6 +6,7 @@
 
 #include "customer_display/display_config.h"
 #include "l10n/s.h"
+#include "ui/theme/color_scheme.h"
 
 namespace corvel {
 
@@ -18,8 +19,8 @@ public:
     bool rightToLeft() const { return m_config.lang == QLatin1String("ar"); }
     Qt::LayoutDirection direction() const { return rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight; }
 
-    QColor primary() const { return m_primary; }
-    QColor primaryContainer() const { return m_primaryContainer; }
+    QColor primary() const { return m_scheme.primary; }
+    QColor primaryContainer() const { return m_scheme.primaryContainer; }
     static QColor savings() { return QColor(0x4A, 0xDE, 0x80); }
     static QColor amber() { return QColor(0xFF, 0xC1, 0x07); }
 
@@ -36,11 +37,12 @@ public:
     QString welcome() const;
 
 private:
+    QString isolated(const QString& number) const;
+
     DisplayConfig m_config;
     QString m_fontFamily;
     S m_texts;
-    QColor m_primary;
-    QColor m_primaryContainer;
+    ColorScheme m_scheme;
 };
 
 }  // namespace corvel

@@ -9,7 +9,16 @@
 namespace corvel {
 
 DisplayText::DisplayText(QString text, QFont font, Qt::LayoutDirection direction, int maxLines)
-    : m_text(std::move(text)), m_font(std::move(font)), m_direction(direction), m_maxLines(std::max(1, maxLines)) {}
+    : m_text(std::move(text)),
+      m_font(std::move(font)),
+      m_direction(direction),
+      m_textDirection(direction),
+      m_maxLines(std::max(1, maxLines)) {}
+
+DisplayText DisplayText::inOwnDirection() && {
+    m_textDirection = m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    return std::move(*this);
+}
 
 QStringList DisplayText::lines(double width) const {
     QStringList out;
@@ -18,7 +27,7 @@ QStringList DisplayText::lines(double width) const {
     }
     QTextLayout layout(m_text, m_font);
     QTextOption option;
-    option.setTextDirection(m_direction);
+    option.setTextDirection(m_textDirection);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -91,17 +100,18 @@ QStringList DisplayText::shownLines(double width) const {
 double DisplayText::height(double width) const {
     double sum = 0;
     for (const QString& line : shownLines(width)) {
-        sum += layOut(line.isEmpty() ? QStringLiteral(" ") : line, m_font, m_direction, width, Qt::AlignLeft).height;
+        sum +=
+            layOut(line.isEmpty() ? QStringLiteral(" ") : line, m_font, m_textDirection, width, Qt::AlignLeft).height;
     }
     return sum;
 }
 
 double DisplayText::naturalWidth() const {
-    return layOut(m_text, m_font, m_direction, 0, Qt::AlignLeft).naturalWidth + 1;
+    return layOut(m_text, m_font, m_textDirection, 0, Qt::AlignLeft).naturalWidth + 1;
 }
 
 double DisplayText::ascent() const {
-    return layOut(m_text, m_font, m_direction, 0, Qt::AlignLeft).ascent;
+    return layOut(m_text, m_font, m_textDirection, 0, Qt::AlignLeft).ascent;
 }
 
 void DisplayText::draw(QPainter& painter, const QRectF& box, const QColor& color, Place place) const {
@@ -116,7 +126,7 @@ void DisplayText::draw(QPainter& painter, const QRectF& box, const QColor& color
     painter.setPen(color);
     double y = box.top();
     for (const QString& line : shownLines(box.width())) {
-        const LaidLine laid = layOut(line, m_font, m_direction, box.width(), horizontal);
+        const LaidLine laid = layOut(line, m_font, m_textDirection, box.width(), horizontal);
         laid.layout->draw(&painter, QPointF(box.left(), y));
         y += laid.height;
     }

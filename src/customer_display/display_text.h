@@ -17,6 +17,10 @@ public:
 
     DisplayText(QString text, QFont font, Qt::LayoutDirection direction, int maxLines = 1);
 
+    // Names and other texts typed by people read in the direction of their own script (a Latin product name in
+    // an Arabic display keeps its punctuation in place); they are still placed by the display's direction.
+    DisplayText inOwnDirection() &&;
+
     // The height the text takes in a box of that width.
     double height(double width) const;
     // The width of the widest line when unwrapped (for rows of several texts).
@@ -33,6 +37,7 @@ private:
     QString m_text;
     QFont m_font;
     Qt::LayoutDirection m_direction;
+    Qt::LayoutDirection m_textDirection;
     int m_maxLines;
 };
 

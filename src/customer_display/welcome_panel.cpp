@@ -28,7 +28,9 @@ void WelcomePanel::paintEvent(QPaintEvent*) {
     }
     double gap = logo.isEmpty() ? 0 : 40;
     if (!m_look.config().companyName.isEmpty()) {
-        const DisplayText name(m_look.config().companyName, m_look.font(56, QFont::Bold), m_look.direction(), 2);
+        const DisplayText name =
+            DisplayText(m_look.config().companyName, m_look.font(56, QFont::Bold), m_look.direction(), 2)
+                .inOwnDirection();
         content.add({textWidth, name.height(textWidth), gap, [name](QPainter& p, const QRectF& box) {
                          name.draw(p, box, Qt::white, DisplayText::Place::centre);
                      }});

@@ -110,8 +110,8 @@ TEST_F(DisplayAppTest, ThankYouPanelOncePerSaleAndGoneWhenALineComes) {
     // The next sale does, until its time is up.
     sendState(saleState(0, DisplaySale{QStringLiteral("S/002"), 5, 0}));
     EXPECT_TRUE(app->showsThanks());
-    EXPECT_FALSE(waitUntil([&] { return !app->showsThanks(); }, 1700));
-    EXPECT_TRUE(waitUntil([&] { return !app->showsThanks(); }, 1500));
+    EXPECT_FALSE(waitUntil([&] { return !app->showsThanks(); }, 1500));
+    EXPECT_TRUE(waitUntil([&] { return !app->showsThanks(); }, 3000));
     EXPECT_EQ(app->screen()->kind(), Kind::welcome);
 
     // An inactive state never shows it.

@@ -178,6 +178,7 @@ TEST_F(DisplayLinkTest, SaleAppearsOnTheDisplayProcessLineByLine) {
 }
 
 TEST_F(DisplayLinkTest, OnlyTheTokenHolderIsAdmitted) {
+    options.helloTimeoutMs = 1000;
     makeLink().attach();
     ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
     const quint16 port = link->port();

@@ -8,10 +8,10 @@
 #include <exception>
 
 #include "customer_display/ad_images.h"
-#include "customer_display/display_fonts.h"
 #include "customer_display/display_inputs.h"
 #include "customer_display/display_protocol.h"
 #include "customer_display/display_screen.h"
+#include "ui/theme/font_resolver.h"
 
 namespace corvel {
 
@@ -165,7 +165,7 @@ void CustomerDisplayApp::applyConfig(const Json& message) {
             m_logo = QImage::fromData(*decoded);
         }
     }
-    m_fontFamily = DisplayFonts::resolve(m_config.fontFamily, m_config.dataDir);
+    m_fontFamily = FontResolver::resolveFontFamily(m_config.fontFamily, m_config.dataDir);
     redraw();
     loadAds();
 }

@@ -5,6 +5,7 @@
 
 #include "core/fmt.h"
 #include "ui/theme/color_scheme.h"
+#include "ui/theme/font_resolver.h"
 
 namespace corvel {
 
@@ -18,7 +19,7 @@ DisplayLook::DisplayLook(const DisplayConfig& config, QString fontFamily)
 QFont DisplayLook::font(int pixelSize, QFont::Weight weight) const {
     QFont font(m_fontFamily);
     font.setFamilies(
-        {m_fontFamily, QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic")});
+        FontResolver::installedFamilies(QStringList{m_fontFamily} + FontResolver::fallbackFamilies(m_fontFamily)));
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;

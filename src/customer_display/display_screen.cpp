@@ -8,6 +8,7 @@
 #include "customer_display/cart_panel.h"
 #include "customer_display/thanks_panel.h"
 #include "customer_display/welcome_panel.h"
+#include "ui/theme/font_resolver.h"
 
 namespace corvel {
 
@@ -56,6 +57,8 @@ DisplayScreen::Kind DisplayScreen::kindFor(const DisplayInputs& inputs) {
 }
 
 DisplayScreen::DisplayScreen(QWidget* parent) : QWidget(parent) {
+    // The panels measure their texts with the installed families the settings' names stand for.
+    FontResolver::installSubstitutions();
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
-#include "customer_display/display_fonts.h"
 #include "customer_display/display_look.h"
 #include "customer_display/display_screen.h"
 
@@ -69,6 +71,28 @@ TEST(DisplayScreen, PanelChoice) {
     }
 }
 
+// Where the first glyph of a character lands in a right-to-left line.
+double glyphX(const QString& line, QChar c) {
+    QTextLayout layout(line, QFont(QStringLiteral("Noto Sans")));
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine laid = layout.createLine();
+    laid.setLineWidth(1000);
+    layout.endLayout();
+    double x = 1e9;
+    for (const QGlyphRun& run : laid.glyphRuns()) {
+        const QList<quint32> wanted = run.rawFont().glyphIndexesForString(QString(c));
+        for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i) {
+            if (!wanted.isEmpty() && run.glyphIndexes()[i] == wanted.front()) {
+                x = std::min(x, run.positions()[i].x());
+            }
+        }
+    }
+    return x;
+}
+
 TEST(DisplayLook, MoneyQuantityAndPercent) {
     DisplayConfig config;
     config.currencySymbol = QStringLiteral("€");
@@ -91,26 +115,20 @@ TEST(DisplayLook, MoneyQuantityAndPercent) {
     welcome.welcome = QStringLiteral("Bonjour");
     EXPECT_EQ(DisplayLook(welcome).welcome(), QStringLiteral("Bonjour"));
 
+    // In Arabic a negative number keeps its minus sign on its left.
+    DisplayConfig arabic;
+    arabic.lang = QStringLiteral("ar");
+    arabic.currencySymbol = QStringLiteral("د.م.");
+    for (const QString& text : {DisplayLook(arabic).qty(-1), DisplayLook(arabic).money(-0.2)}) {
+        const QString line = QStringLiteral("الباقي ") + text;
+        EXPECT_LT(glyphX(line, u'-'), glyphX(line, text.contains(u'1') ? u'1' : u'0')) << text.toStdString();
+    }
+
     // White type must read on the primary colour, even from a pale seed.
     DisplayConfig pale;
     pale.primaryColor = 0xFFFFF59D;
     const QColor primary = DisplayLook(pale).primary();
     EXPECT_LT(primary.lightnessF(), 0.5);
-}
-
-TEST(DisplayFonts, BuiltInUserAndUnknownFamilies) {
-    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("Tajawal"), {}), QStringLiteral("Tajawal"));
-    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("Comic Sans MS"), {}), QStringLiteral("Segoe UI"));
-    EXPECT_EQ(DisplayFonts::resolve(QString(), {}), QStringLiteral("Segoe UI"));
-
-    QTemporaryDir data;
-    ASSERT_TRUE(QDir(data.path()).mkdir(QStringLiteral("fonts")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/fonts/truetype/noto/NotoKufiArabic-Regular.ttf"),
-                            data.filePath(QStringLiteral("fonts/kufi.ttf"))));
-    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("file:Noto Kufi Arabic"), data.path()),
-              QStringLiteral("Noto Kufi Arabic"));
-    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("file:Not There"), data.path()), QStringLiteral("Segoe UI"));
-    EXPECT_EQ(DisplayFonts::resolve(QStringLiteral("file:Noto Kufi Arabic"), QString()), QStringLiteral("Segoe UI"));
 }
 
 TEST(CartPanel, NewestLineScrollsIntoView) {

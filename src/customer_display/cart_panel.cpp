@@ -49,6 +49,7 @@ void CartPanel::setInputs(const DisplayInputs& inputs) {
     m_inputs = inputs;
     m_look = DisplayLook(inputs.config, inputs.fontFamily);
     setLayoutDirection(m_look.direction());
+    m_rowHeights.clear();
     m_scrollPending = true;
     update();
 }
@@ -72,7 +73,7 @@ QString CartPanel::detailOf(const DisplayLine& line) const {
     return detail;
 }
 
-double CartPanel::rowHeight(int index, double width) const {
+double CartPanel::measureRow(int index, double width) const {
     const DisplayLine& line = m_inputs.state.lines[static_cast<size_t>(index)];
     const bool last = index + 1 == static_cast<int>(m_inputs.state.lines.size());
     const double totalWidth =
@@ -83,6 +84,19 @@ double CartPanel::rowHeight(int index, double width) const {
             .inOwnDirection();
     const DisplayText detail(detailOf(line), m_look.font(20), m_look.direction());
     return 2 * rowPaddingY + std::max(name.height(nameWidth), 34.0) + 4 + detail.height(nameWidth);
+}
+
+// Rows are measured once per state and width: painting and each step of the scroll animation reuse them.
+double CartPanel::rowHeight(int index, double width) const {
+    if (m_measuredWidth != width || m_rowHeights.size() != m_inputs.state.lines.size()) {
+        m_rowHeights.clear();
+        m_rowHeights.reserve(m_inputs.state.lines.size());
+        for (int i = 0; i < static_cast<int>(m_inputs.state.lines.size()); ++i) {
+            m_rowHeights.push_back(measureRow(i, width));
+        }
+        m_measuredWidth = width;
+    }
+    return m_rowHeights[static_cast<size_t>(index)];
 }
 
 double CartPanel::contentHeight() const {

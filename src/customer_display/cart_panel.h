@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QVariantAnimation>
+#include <vector>
 
 #include "customer_display/display_look.h"
 #include "customer_display/display_panel.h"
@@ -29,6 +30,7 @@ private:
     double footerHeight() const;
     QRectF listArea() const;
     QString detailOf(const DisplayLine& line) const;
+    double measureRow(int index, double width) const;
     double rowHeight(int index, double width) const;
     double contentHeight() const;
     void scrollToEnd();
@@ -39,6 +41,8 @@ private:
 
     DisplayInputs m_inputs;
     DisplayLook m_look;
+    mutable std::vector<double> m_rowHeights;
+    mutable double m_measuredWidth = -1;
     double m_offset = 0;
     bool m_scrollPending = false;
     QVariantAnimation m_scroll;

@@ -40,12 +40,12 @@ QStringList DisplayText::lines(double width) const {
     const QFontMetricsF metrics(m_font);
     for (int i = 0; i < ranges.size() && i < m_maxLines; ++i) {
         const bool last = i == m_maxLines - 1 && ranges.size() > m_maxLines;
-        QString piece = last ? m_text.mid(ranges[i].first) : m_text.mid(ranges[i].first, ranges[i].second);
-        piece = piece.trimmed();
-        if (last || (m_maxLines == 1 && metrics.horizontalAdvance(piece) > width)) {
-            piece = metrics.elidedText(piece.simplified(), Qt::ElideRight, width);
+        QString segment = last ? m_text.mid(ranges[i].first) : m_text.mid(ranges[i].first, ranges[i].second);
+        segment = segment.trimmed();
+        if (last || (m_maxLines == 1 && metrics.horizontalAdvance(segment) > width)) {
+            segment = metrics.elidedText(segment.simplified(), Qt::ElideRight, width);
         }
-        out.append(piece);
+        out.append(segment);
     }
     return out;
 }

@@ -29,10 +29,8 @@ AdSlideshow::AdSlideshow(bool withBanner, QWidget* parent) : DisplayPanel(parent
     connect(&m_fadeAnimation, &QVariantAnimation::finished, this, [this] { m_previous = QImage(); });
 }
 
-void AdSlideshow::setInputs(const DisplayInputs& inputs) {
-    m_inputs = inputs;
-    m_look = DisplayLook(inputs.config, inputs.fontFamily);
-    setLayoutDirection(m_look.direction());
+void AdSlideshow::inputsChanged() {
+    const DisplayInputs& inputs = this->inputs();
     const int interval = std::clamp(inputs.config.adsInterval, 2, 600) * 1000;
     if (interval != m_timer.interval() || !m_timer.isActive()) {
         m_timer.start(interval);
@@ -90,7 +88,7 @@ void AdSlideshow::resizeEvent(QResizeEvent* event) {
 void AdSlideshow::showEvent(QShowEvent* event) {
     DisplayPanel::showEvent(event);
     if (!m_timer.isActive()) {
-        m_timer.start(std::clamp(m_inputs.config.adsInterval, 2, 600) * 1000);
+        m_timer.start(std::clamp(inputs().config.adsInterval, 2, 600) * 1000);
     }
 }
 
@@ -131,15 +129,15 @@ void AdSlideshow::paintBanner(QPainter& painter) const {
     shade.setColorAt(0, QColor(0, 0, 0, 235));
     shade.setColorAt(1, QColor(0, 0, 0, 0));
     painter.fillRect(band, shade);
-    const bool rtl = m_look.rightToLeft();
+    const bool rtl = look().rightToLeft();
     QRectF row = band.adjusted(32, 30, -32, -20);
-    const LogoFrame logo(m_inputs.logo, 56);
+    const LogoFrame logo(inputs().logo, 56);
     if (!logo.isEmpty()) {
         const QRectF box = DisplaySides::atStart(row, logo.size().width(), rtl);
         logo.draw(painter, QPointF(box.left(), row.center().y() - logo.size().height() / 2));
         row = DisplaySides::afterStart(row, logo.size().width() + 24, rtl);
     }
-    const DisplayText welcome(m_look.welcome(), m_look.font(30, QFont::DemiBold), m_look.direction());
+    const DisplayText welcome(look().welcome(), look().font(30, QFont::DemiBold), look().direction());
     const double h = welcome.height(row.width());
     welcome.draw(painter, QRectF(row.left(), row.center().y() - h / 2, row.width(), h), Qt::white,
                  DisplayText::Place::start);

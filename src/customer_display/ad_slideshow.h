@@ -18,14 +18,13 @@ class AdSlideshow final : public DisplayPanel {
 public:
     explicit AdSlideshow(bool withBanner, QWidget* parent = nullptr);
 
-    void setInputs(const DisplayInputs& inputs) override;
-
     int index() const { return m_index; }
     int intervalMs() const { return m_timer.interval(); }
     // One tick of the slide timer.
     void advance();
 
 protected:
+    void inputsChanged() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -38,8 +37,6 @@ private:
     void paintBanner(QPainter& painter) const;
 
     bool m_withBanner;
-    DisplayInputs m_inputs;
-    DisplayLook m_look;
     QStringList m_images;
     int m_index = 0;
     QImage m_current;

@@ -45,19 +45,15 @@ CartPanel::CartPanel(QWidget* parent) : DisplayPanel(parent) {
     });
 }
 
-void CartPanel::setInputs(const DisplayInputs& inputs) {
-    m_inputs = inputs;
-    m_look = DisplayLook(inputs.config, inputs.fontFamily);
-    setLayoutDirection(m_look.direction());
+void CartPanel::inputsChanged() {
     m_rowHeights.clear();
     m_scrollPending = true;
-    update();
 }
 
 double CartPanel::footerHeight() const {
     // Arabic type is taller than Latin at the same size: the footer grows to hold the total.
-    const DisplayText label(m_look.text(QStringLiteral("cd.total")), m_look.font(24), m_look.direction());
-    const DisplayText total(m_look.money(m_inputs.state.total), m_look.font(64, QFont::Bold), m_look.direction());
+    const DisplayText label(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
+    const DisplayText total(look().money(inputs().state.total), look().font(64, QFont::Bold), look().direction());
     return std::max(minFooterHeight, label.height(1e6) + total.height(1e6) + 28);
 }
 
@@ -66,32 +62,32 @@ QRectF CartPanel::listArea() const {
 }
 
 QString CartPanel::detailOf(const DisplayLine& line) const {
-    QString detail = m_look.qty(line.qty) + QStringLiteral(" x ") + m_look.money(line.unit);
+    QString detail = look().qty(line.qty) + QStringLiteral(" x ") + look().money(line.unit);
     if (line.discount > 0) {
-        detail += QStringLiteral("   (-") + m_look.percent(line.discount) + QStringLiteral("%)");
+        detail += QStringLiteral("   (-") + look().percent(line.discount) + QStringLiteral("%)");
     }
     return detail;
 }
 
 double CartPanel::measureRow(int index, double width) const {
-    const DisplayLine& line = m_inputs.state.lines[static_cast<size_t>(index)];
-    const bool last = index + 1 == static_cast<int>(m_inputs.state.lines.size());
+    const DisplayLine& line = inputs().state.lines[static_cast<size_t>(index)];
+    const bool last = index + 1 == static_cast<int>(inputs().state.lines.size());
     const double totalWidth =
-        DisplayText(m_look.money(line.total), m_look.font(28, QFont::Bold), m_look.direction()).naturalWidth();
+        DisplayText(look().money(line.total), look().font(28, QFont::Bold), look().direction()).naturalWidth();
     const double nameWidth = std::max(40.0, width - 2 * rowPaddingX - totalWidth - gap);
     const DisplayText name =
-        DisplayText(line.name, m_look.font(26, last ? QFont::Bold : QFont::Medium), m_look.direction(), 2)
+        DisplayText(line.name, look().font(26, last ? QFont::Bold : QFont::Medium), look().direction(), 2)
             .inOwnDirection();
-    const DisplayText detail(detailOf(line), m_look.font(20), m_look.direction());
+    const DisplayText detail(detailOf(line), look().font(20), look().direction());
     return 2 * rowPaddingY + std::max(name.height(nameWidth), 34.0) + 4 + detail.height(nameWidth);
 }
 
 // Rows are measured once per state and width: painting and each step of the scroll animation reuse them.
 double CartPanel::rowHeight(int index, double width) const {
-    if (m_measuredWidth != width || m_rowHeights.size() != m_inputs.state.lines.size()) {
+    if (m_measuredWidth != width || m_rowHeights.size() != inputs().state.lines.size()) {
         m_rowHeights.clear();
-        m_rowHeights.reserve(m_inputs.state.lines.size());
-        for (int i = 0; i < static_cast<int>(m_inputs.state.lines.size()); ++i) {
+        m_rowHeights.reserve(inputs().state.lines.size());
+        for (int i = 0; i < static_cast<int>(inputs().state.lines.size()); ++i) {
             m_rowHeights.push_back(measureRow(i, width));
         }
         m_measuredWidth = width;
@@ -101,7 +97,7 @@ double CartPanel::rowHeight(int index, double width) const {
 
 double CartPanel::contentHeight() const {
     double sum = 0;
-    for (int i = 0; i < static_cast<int>(m_inputs.state.lines.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(inputs().state.lines.size()); ++i) {
         sum += rowHeight(i, width());
     }
     return sum;
@@ -139,18 +135,18 @@ void CartPanel::paintEvent(QPaintEvent*) {
 }
 
 void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
-    painter.fillRect(area, m_look.primary());
-    const bool rtl = m_look.rightToLeft();
+    painter.fillRect(area, look().primary());
+    const bool rtl = look().rightToLeft();
     QRectF row = area.adjusted(rowPaddingX, 0, -rowPaddingX, 0);
-    const LogoFrame logo(m_inputs.logo, 44);
+    const LogoFrame logo(inputs().logo, 44);
     if (!logo.isEmpty()) {
         const QRectF box = DisplaySides::atStart(row, logo.size().width(), rtl);
         logo.draw(painter, QPointF(box.left(), area.center().y() - logo.size().height() / 2));
         row = DisplaySides::afterStart(row, logo.size().width() + gap, rtl);
     }
-    if (!m_inputs.state.customer.isEmpty()) {
+    if (!inputs().state.customer.isEmpty()) {
         const DisplayText customer =
-            DisplayText(m_inputs.state.customer, m_look.font(22, QFont::Medium), m_look.direction()).inOwnDirection();
+            DisplayText(inputs().state.customer, look().font(22, QFont::Medium), look().direction()).inOwnDirection();
         const double textWidth = std::min(customer.naturalWidth() + 2, row.width() * 0.45);
         const double iconSize = 30;
         const QRectF box = DisplaySides::atEnd(row, textWidth + iconSize + 10, rtl);
@@ -163,7 +159,7 @@ void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
         row = DisplaySides::atStart(row, row.width() - box.width() - gap, rtl);
     }
     const DisplayText company =
-        DisplayText(m_look.config().companyName, m_look.font(28, QFont::Bold), m_look.direction()).inOwnDirection();
+        DisplayText(look().config().companyName, look().font(28, QFont::Bold), look().direction()).inOwnDirection();
     const double h = company.height(row.width());
     company.draw(painter, QRectF(row.left(), area.center().y() - h / 2, row.width(), h), Qt::white,
                  DisplayText::Place::start);
@@ -173,7 +169,7 @@ void CartPanel::paintLines(QPainter& painter, const QRectF& area) const {
     painter.save();
     painter.setClipRect(area);
     double y = area.top() - m_offset;
-    const int count = static_cast<int>(m_inputs.state.lines.size());
+    const int count = static_cast<int>(inputs().state.lines.size());
     for (int i = 0; i < count; ++i) {
         const double h = rowHeight(i, area.width());
         if (y + h >= area.top() && y <= area.bottom()) {
@@ -185,30 +181,30 @@ void CartPanel::paintLines(QPainter& painter, const QRectF& area) const {
 }
 
 void CartPanel::paintRow(QPainter& painter, int index, const QRectF& row) const {
-    const DisplayLine& line = m_inputs.state.lines[static_cast<size_t>(index)];
-    const bool last = index + 1 == static_cast<int>(m_inputs.state.lines.size());
-    const bool rtl = m_look.rightToLeft();
+    const DisplayLine& line = inputs().state.lines[static_cast<size_t>(index)];
+    const bool last = index + 1 == static_cast<int>(inputs().state.lines.size());
+    const bool rtl = look().rightToLeft();
     if (last) {
-        QColor highlight = m_look.primaryContainer();
+        QColor highlight = look().primaryContainer();
         highlight.setAlphaF(0.5f);
         painter.fillRect(row, highlight);
     }
     painter.fillRect(QRectF(row.left(), row.bottom() - 1, row.width(), 1), QColor(0xE3, 0xE3, 0xE3));
 
     const QRectF inner = row.adjusted(rowPaddingX, rowPaddingY, -rowPaddingX, -rowPaddingY);
-    const DisplayText total(m_look.money(line.total), m_look.font(28, QFont::Bold), m_look.direction());
+    const DisplayText total(look().money(line.total), look().font(28, QFont::Bold), look().direction());
     const double totalWidth = total.naturalWidth() + 2;
     total.draw(painter, DisplaySides::atEnd(inner, totalWidth, rtl), QColor(0x1A, 0x1A, 0x1A), DisplayText::Place::end);
 
     const QRectF text = DisplaySides::atStart(inner, std::max(40.0, inner.width() - totalWidth - gap), rtl);
     const DisplayText name =
-        DisplayText(line.name, m_look.font(26, last ? QFont::Bold : QFont::Medium), m_look.direction(), 2)
+        DisplayText(line.name, look().font(26, last ? QFont::Bold : QFont::Medium), look().direction(), 2)
             .inOwnDirection();
     const double nameHeight = std::max(name.height(text.width()), 34.0);
     name.draw(painter, QRectF(text.left(), text.top(), text.width(), nameHeight), QColor(0x1A, 0x1A, 0x1A),
               DisplayText::Place::start);
 
-    const DisplayText detailText(detailOf(line), m_look.font(20), m_look.direction());
+    const DisplayText detailText(detailOf(line), look().font(20), look().direction());
     detailText.draw(painter,
                     QRectF(text.left(), text.top() + nameHeight + 4, text.width(), detailText.height(text.width())),
                     QColor(0x75, 0x75, 0x75), DisplayText::Place::start);
@@ -216,11 +212,11 @@ void CartPanel::paintRow(QPainter& painter, int index, const QRectF& row) const 
 
 void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
     painter.fillRect(area, Qt::black);
-    const bool rtl = m_look.rightToLeft();
+    const bool rtl = look().rightToLeft();
     const QRectF inner = area.adjusted(rowPaddingX + 8, 14, -rowPaddingX - 8, -14);
 
-    const DisplayText totalLabel(m_look.text(QStringLiteral("cd.total")), m_look.font(24), m_look.direction());
-    const DisplayText total(m_look.money(m_inputs.state.total), m_look.font(64, QFont::Bold), m_look.direction());
+    const DisplayText totalLabel(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
+    const DisplayText total(look().money(inputs().state.total), look().font(64, QFont::Bold), look().direction());
     const double endWidth =
         std::min(inner.width() * 0.65, std::max(totalLabel.naturalWidth(), total.naturalWidth()) + 4);
     const QRectF end = DisplaySides::atEnd(inner, endWidth, rtl);
@@ -234,12 +230,12 @@ void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
 
     const QRectF start = DisplaySides::atStart(inner, inner.width() - endWidth - gap, rtl);
     const DisplayText items(
-        m_look.text(QStringLiteral("cd.items"), {{QStringLiteral("n"), m_look.qty(m_inputs.state.itemCount())}}),
-        m_look.font(22), m_look.direction());
-    const bool savings = m_inputs.state.discount > 0.0001;
+        look().text(QStringLiteral("cd.items"), {{QStringLiteral("n"), look().qty(inputs().state.itemCount())}}),
+        look().font(22), look().direction());
+    const bool savings = inputs().state.discount > 0.0001;
     const DisplayText saved(
-        m_look.text(QStringLiteral("cd.savings"), {{QStringLiteral("amount"), m_look.money(m_inputs.state.discount)}}),
-        m_look.font(24, QFont::DemiBold), m_look.direction());
+        look().text(QStringLiteral("cd.savings"), {{QStringLiteral("amount"), look().money(inputs().state.discount)}}),
+        look().font(24, QFont::DemiBold), look().direction());
     const double itemsHeight = items.height(start.width());
     const double savedHeight = savings ? saved.height(start.width()) + 6 : 0;
     const double startTop = start.center().y() - (itemsHeight + savedHeight) / 2;

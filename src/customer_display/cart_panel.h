@@ -15,12 +15,11 @@ class CartPanel final : public DisplayPanel {
 public:
     explicit CartPanel(QWidget* parent = nullptr);
 
-    void setInputs(const DisplayInputs& inputs) override;
-
     double scrollOffset() const { return m_offset; }
     double maxScrollOffset() const;
 
 protected:
+    void inputsChanged() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -39,8 +38,6 @@ private:
     void paintRow(QPainter& painter, int index, const QRectF& row) const;
     void paintFooter(QPainter& painter, const QRectF& area) const;
 
-    DisplayInputs m_inputs;
-    DisplayLook m_look;
     mutable std::vector<double> m_rowHeights;
     mutable double m_measuredWidth = -1;
     double m_offset = 0;

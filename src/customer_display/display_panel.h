@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "customer_display/display_inputs.h"
+#include "customer_display/display_look.h"
 
 namespace corvel {
 
@@ -11,7 +12,19 @@ class DisplayPanel : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
-    virtual void setInputs(const DisplayInputs& inputs) = 0;
+
+    void setInputs(const DisplayInputs& inputs);
+
+protected:
+    // After new inputs are taken, before the panel is drawn again.
+    virtual void inputsChanged() {}
+
+    const DisplayInputs& inputs() const { return m_inputs; }
+    const DisplayLook& look() const { return m_look; }
+
+private:
+    DisplayInputs m_inputs;
+    DisplayLook m_look;
 };
 
 }  // namespace corvel

@@ -60,30 +60,23 @@ CentredContent::Block row(const DisplayLook& look, const QString& label, const Q
 
 }  // namespace
 
-void ThanksPanel::setInputs(const DisplayInputs& inputs) {
-    m_inputs = inputs;
-    m_look = DisplayLook(inputs.config, inputs.fontFamily);
-    setLayoutDirection(m_look.direction());
-    update();
-}
-
 void ThanksPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_look.primary());
-    const DisplaySale sale = m_inputs.state.sale.value_or(DisplaySale{});
+    painter.fillRect(rect(), look().primary());
+    const DisplaySale sale = inputs().state.sale.value_or(DisplaySale{});
 
     CentredContent content;
     content.add({180, 180, 0, [](QPainter& p, const QRectF& box) { paintCheck(p, box); }});
-    const DisplayText title(m_look.text(QStringLiteral("cd.thanks")), m_look.font(64, QFont::Bold), m_look.direction());
+    const DisplayText title(look().text(QStringLiteral("cd.thanks")), look().font(64, QFont::Bold), look().direction());
     const double titleWidth = title.naturalWidth() + 2;
     content.add({titleWidth, title.height(titleWidth), 32, [title](QPainter& p, const QRectF& box) {
                      title.draw(p, box, Qt::white, DisplayText::Place::centre);
                  }});
-    content.add(row(m_look, m_look.text(QStringLiteral("cd.total")), m_look.money(sale.total), 36, Qt::white, 40));
+    content.add(row(look(), look().text(QStringLiteral("cd.total")), look().money(sale.total), 36, Qt::white, 40));
     content.add(
-        row(m_look, m_look.text(QStringLiteral("cd.paid")), m_look.money(sale.total + sale.change), 36, Qt::white, 12));
+        row(look(), look().text(QStringLiteral("cd.paid")), look().money(sale.total + sale.change), 36, Qt::white, 12));
     if (sale.change > 0.00001) {
-        content.add(row(m_look, m_look.text(QStringLiteral("cd.change")), m_look.money(sale.change), 72,
+        content.add(row(look(), look().text(QStringLiteral("cd.change")), look().money(sale.change), 72,
                         DisplayLook::amber(), 20));
     }
     content.paint(painter, rect());

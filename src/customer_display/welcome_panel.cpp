@@ -9,34 +9,27 @@
 
 namespace corvel {
 
-void WelcomePanel::setInputs(const DisplayInputs& inputs) {
-    m_inputs = inputs;
-    m_look = DisplayLook(inputs.config, inputs.fontFamily);
-    setLayoutDirection(m_look.direction());
-    update();
-}
-
 void WelcomePanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_look.primary());
+    painter.fillRect(rect(), look().primary());
     const double textWidth = std::max(200.0, width() * 0.8);
     CentredContent content;
-    const LogoFrame logo(m_inputs.logo, 160);
+    const LogoFrame logo(inputs().logo, 160);
     if (!logo.isEmpty()) {
         content.add({logo.size().width(), logo.size().height(), 0,
                      [logo](QPainter& p, const QRectF& box) { logo.draw(p, box.topLeft()); }});
     }
     double gap = logo.isEmpty() ? 0 : 40;
-    if (!m_look.config().companyName.isEmpty()) {
+    if (!look().config().companyName.isEmpty()) {
         const DisplayText name =
-            DisplayText(m_look.config().companyName, m_look.font(56, QFont::Bold), m_look.direction(), 2)
+            DisplayText(look().config().companyName, look().font(56, QFont::Bold), look().direction(), 2)
                 .inOwnDirection();
         content.add({textWidth, name.height(textWidth), gap, [name](QPainter& p, const QRectF& box) {
                          name.draw(p, box, Qt::white, DisplayText::Place::centre);
                      }});
         gap = 24;
     }
-    const DisplayText welcome(m_look.welcome(), m_look.font(36, QFont::Light), m_look.direction(), 3);
+    const DisplayText welcome(look().welcome(), look().font(36, QFont::Light), look().direction(), 3);
     content.add({textWidth, welcome.height(textWidth), gap, [welcome](QPainter& p, const QRectF& box) {
                      welcome.draw(p, box, QColor(255, 255, 255, 230), DisplayText::Place::centre);
                  }});

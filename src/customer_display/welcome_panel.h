@@ -10,14 +10,9 @@ class WelcomePanel final : public DisplayPanel {
     Q_OBJECT
 public:
     using DisplayPanel::DisplayPanel;
-    void setInputs(const DisplayInputs& inputs) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    DisplayInputs m_inputs;
-    DisplayLook m_look;
 };
 
 }  // namespace corvel

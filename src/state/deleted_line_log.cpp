@@ -45,7 +45,8 @@ LineSnap DeletedLineLog::snapOf(const ComputedLine& computed) {
 }
 
 void DeletedLineLog::watch(const CartTotals& totals, const QString& uuid) {
-    const auto known = std::find_if(m_snaps.begin(), m_snaps.end(), [&](const LineSnap& s) { return s.lineUuid == uuid; });
+    const auto known =
+        std::find_if(m_snaps.begin(), m_snaps.end(), [&](const LineSnap& s) { return s.lineUuid == uuid; });
     if (known != m_snaps.end()) {
         return;
     }
@@ -59,9 +60,8 @@ void DeletedLineLog::watch(const CartTotals& totals, const QString& uuid) {
     for (const CartLine& line : m_cart.lines) {
         if (line.uuid == uuid) {
             const double price = line.manualPrice ? *line.manualPrice : line.product.lstPrice();
-            m_snaps.push_back(
-                LineSnap{line.uuid, line.product.id(), line.displayName(), line.qty, price, line.discount, 0, 0,
-                         line.customerNote});
+            m_snaps.push_back(LineSnap{line.uuid, line.product.id(), line.displayName(), line.qty, price, line.discount,
+                                       0, 0, line.customerNote});
             return;
         }
     }
@@ -109,7 +109,8 @@ void DeletedLineLog::flush(const DeletedLineReport& report) {
         if (removed <= kMinRemoved) {
             continue;
         }
-        const QString type = report.type.value_or(gone ? QStringLiteral("line_deleted") : QStringLiteral("qty_decreased"));
+        const QString type =
+            report.type.value_or(gone ? QStringLiteral("line_deleted") : QStringLiteral("qty_decreased"));
         const QString orderRef = report.orderRef.value_or(m_cart.editName.value_or(QString()));
         const std::optional<QString> orderUuid = report.orderUuid ? report.orderUuid : m_cart.editUuid;
         std::optional<int64_t> partnerId = report.partnerId;

@@ -62,7 +62,8 @@ std::vector<HeldOrder> readHeldList(const std::optional<QString>& text) {
 PosController::PosController(AppServices& services, AppContext& context, DeletedLineLog::Sink sink)
     : m_services(services),
       m_context(context),
-      m_deleted(*m_cart, services.clock(), [this] { return till(); }, std::move(sink)) {
+      m_deleted(
+          *m_cart, services.clock(), [this] { return till(); }, std::move(sink)) {
     m_cartSaveTimer.setSingleShot(true);
     m_cartSaveTimer.setInterval(kCartSaveDelayMs);
     QObject::connect(&m_cartSaveTimer, &QTimer::timeout, this, [this] { cartSaveTick(); });
@@ -149,12 +150,14 @@ void PosController::onAppState(const AppState* previous, const AppState& next) {
     if (changed || m_cart->isEmpty()) {
         _resetCommercial();
     }
-    if (changed) {
-        // The stored values may be read at once: the reset above must not undo what they restore.
-        m_restoring = true;
-        startTask(_loadHeld(configId, ++m_loadGeneration), QStringLiteral("loadHeld"));
+    if (!changed) {
+        _recompute();
+        return;
     }
+    m_restoring = true;
     _recompute();
+    // Last: the stored values may be read at once, and what they restore must not be reset or priced over.
+    startTask(_loadHeld(configId, ++m_loadGeneration), QStringLiteral("loadHeld"));
 }
 
 void PosController::_resetCommercial() {
@@ -194,9 +197,8 @@ void PosController::_recompute(std::optional<PosMessage> message) {
         // Refused rewards are withdrawn, the last requested first, until the calculator accepts the rest.
         while (totals->loyalty && totals->loyalty->errorCode && !m_cart->rewardRequests.empty()) {
             m_cart->rewardRequests.pop_back();
-            message = PosMessage{QStringLiteral("loyalty.err.") + QString::fromStdString(*totals->loyalty->errorCode),
-                                 {},
-                                 true};
+            message = PosMessage{
+                QStringLiteral("loyalty.err.") + QString::fromStdString(*totals->loyalty->errorCode), {}, true};
             *totals = m_calculator->compute(*m_cart);
         }
     }

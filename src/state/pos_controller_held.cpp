@@ -43,8 +43,8 @@ Json heldLine(const Json& orderLine) {
 }  // namespace
 
 QString PosController::holdLabel(int heldBefore, bool withCustomer) const {
-    QString label = QLatin1Char('#') + QString::number(heldBefore + 1) + QLatin1Char(' ') +
-                    Fmt::time(m_services.clock().nowUtc());
+    QString label =
+        QLatin1Char('#') + QString::number(heldBefore + 1) + QLatin1Char(' ') + Fmt::time(m_services.clock().nowUtc());
     if (withCustomer && m_cart->partner) {
         label += QStringLiteral(" \u00B7 ") + m_cart->partner->name();
     }
@@ -67,7 +67,8 @@ bool PosController::holdCurrent() {
 
 void PosController::recall(const QString& heldId) {
     const std::vector<HeldOrder>& current = m_state.held();
-    const auto found = std::find_if(current.begin(), current.end(), [&](const HeldOrder& h) { return h.id() == heldId; });
+    const auto found =
+        std::find_if(current.begin(), current.end(), [&](const HeldOrder& h) { return h.id() == heldId; });
     if (found == current.end()) {
         return;
     }
@@ -104,7 +105,8 @@ void PosController::recall(const QString& heldId) {
         publish({.lastSale = std::nullopt});
     }
     if (dropped == 0) {
-        _recompute(PosMessage{QStringLiteral("pos.msg_recalled"), {{QStringLiteral("label"), recalled.label()}}, false});
+        _recompute(
+            PosMessage{QStringLiteral("pos.msg_recalled"), {{QStringLiteral("label"), recalled.label()}}, false});
     } else {
         _recompute(PosMessage{QStringLiteral("pos.msg_recalled_missing"), {{QStringLiteral("count"), dropped}}, true});
     }
@@ -149,13 +151,12 @@ void PosController::reopenRefusedSale(const Json& order, const QString& label, s
     }
     const Json& total = order.value("expected_total", Json(0));
     const auto note = order.find("note");
-    HeldOrder reopened(newUuid(), m_services.clock().nowUtc(), label, std::move(lines),
-                       total.is_number() ? total.get<double>() : 0.0, std::move(partner),
-                       integerMember(order, "pricelist_id"), integerMember(order, "fiscal_position_id"),
-                       order.value("to_invoice", Json()) == Json(true),
-                       note != order.end() && note->is_string() ? QString::fromStdString(note->get<std::string>())
-                                                                : QString(),
-                       std::move(editUuid), std::move(editName));
+    HeldOrder reopened(
+        newUuid(), m_services.clock().nowUtc(), label, std::move(lines), total.is_number() ? total.get<double>() : 0.0,
+        std::move(partner), integerMember(order, "pricelist_id"), integerMember(order, "fiscal_position_id"),
+        order.value("to_invoice", Json()) == Json(true),
+        note != order.end() && note->is_string() ? QString::fromStdString(note->get<std::string>()) : QString(),
+        std::move(editUuid), std::move(editName));
     const QString id = reopened.id();
     std::vector<HeldOrder> held = m_state.held();
     held.push_back(std::move(reopened));
@@ -202,10 +203,10 @@ void PosController::_logHeldDeleted(const HeldOrder& held) {
                                     QStringLiteral(" not reported: ") + errorText(e));
         return;
     }
-    DeletedLineReport report{.type = QStringLiteral("order_deleted"),
-                             .orderRef = held.editName() && !held.editName()->isEmpty() ? *held.editName()
-                                                                                         : held.label(),
-                             .orderUuid = held.editUuid()};
+    DeletedLineReport report{
+        .type = QStringLiteral("order_deleted"),
+        .orderRef = held.editName() && !held.editName()->isEmpty() ? *held.editName() : held.label(),
+        .orderUuid = held.editUuid()};
     if (held.partner()) {
         report.partnerId = integerMember(*held.partner(), "id");
     }

@@ -50,15 +50,9 @@ Json SaleShop::bootstrap(int64_t configId, const std::string& name) {
 
 Json SaleShop::product(int64_t id, const std::string& name, double price, std::vector<int64_t> taxes, bool storable,
                        bool toWeight) {
-    return Json{{"id", id},
-                {"display_name", name},
-                {"product_tmpl_id", id + 1000},
-                {"lst_price", price},
-                {"standard_price", 0},
-                {"categ_id", 1},
-                {"taxes_id", taxes},
-                {"is_storable", storable},
-                {"to_weight", toWeight}};
+    return Json{{"id", id},           {"display_name", name},    {"product_tmpl_id", id + 1000},
+                {"lst_price", price}, {"standard_price", 0},     {"categ_id", 1},
+                {"taxes_id", taxes},  {"is_storable", storable}, {"to_weight", toWeight}};
 }
 
 std::vector<Json> SaleShop::products() {
@@ -112,9 +106,7 @@ void SaleTill::restart() {
 
 void SaleTill::settle() {
     QDeadlineTimer deadline(10000);
-    auto busy = [this] {
-        return app.context().hasPosController() && app.context().posController().runningTasks() > 0;
-    };
+    auto busy = [this] { return app.context().hasPosController() && app.context().posController().runningTasks() > 0; };
     QCoreApplication::processEvents();
     while (busy() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

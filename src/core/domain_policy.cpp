@@ -1,6 +1,7 @@
 #include "core/domain_policy.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #ifndef CORVEL_BUILD_ALLOWED_DOMAIN
 #define CORVEL_BUILD_ALLOWED_DOMAIN ""
@@ -21,6 +22,10 @@ QString asciiLower(const QString& text) {
         }
     }
     return out;
+}
+
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 bool isDigits(const QString& text) {
@@ -53,7 +58,9 @@ struct Address {
 };
 
 Address parseAddress(const QString& text) {
-    static const QRegularExpression schemePattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"));
+    // Anchored at the true end of text: "$" would also match before a final line feed.
+    static const QRegularExpression schemePattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*")));
     Address address;
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon <= 0 || !schemePattern.match(text.left(colon)).hasMatch()) {
@@ -139,7 +146,8 @@ const QString& DomainPolicy::installedDomain() {
 DomainPolicy::DomainPolicy() : m_domain(installedDomain()) {}
 
 bool DomainPolicy::isAllowedHost(const QString& host) const {
-    static const QRegularExpression label(QStringLiteral("^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?$"));
+    static const QRegularExpression label(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?")));
     // Without an allowed domain every host is refused, instead of the empty suffix matching almost anything.
     if (m_domain.isEmpty()) {
         return false;
@@ -199,7 +207,7 @@ ServerUrlCheck DomainPolicy::check(const QString& text) const {
         return ServerUrlCheck::refused(invalid);
     }
     const QString host = asciiLower(parsed.host);
-    if (host.isEmpty()) {
+    if (host.isEmpty() || hasControlCharacter(host)) {
         return ServerUrlCheck::refused(invalid);
     }
     if (parsed.scheme != httpsScheme) {

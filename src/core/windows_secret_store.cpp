@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/json_text.h"
 #include "platform/file_system_error.h"
 #include "platform/private_file.h"
 #include "platform/protection_error.h"
@@ -49,11 +50,11 @@ std::optional<Json> WindowsSecretStore::decode(const QByteArray& bytes) {
         return std::nullopt;
     }
     // The parser refuses text that is not UTF-8.
-    Json members = Json::parse(plain.constData(), plain.constData() + plain.size(), nullptr, false);
-    if (!members.is_object()) {
+    std::optional<Json> members = JsonText::parse(std::string_view(plain.constData(), size_t(plain.size())));
+    if (!members || !members->is_object()) {
         return std::nullopt;
     }
-    for (const auto& [name, value] : members.items()) {
+    for (const auto& [name, value] : members->items()) {
         if (!value.is_string()) {
             return std::nullopt;
         }

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/json_text.h"
 #include "data/deleted_lines_sender.h"
 #include "data/store/sqlite_store.h"
 
@@ -41,12 +42,12 @@ std::vector<Json> DeletedLinesQueue::parse(const std::optional<std::string>& tex
     if (!text || text->empty()) {
         return entries;
     }
-    Json list = Json::parse(*text, nullptr, false);
-    if (list.is_discarded() || !list.is_array()) {
+    std::optional<Json> list = JsonText::parse(*text);
+    if (!list || !list->is_array()) {
         return entries;
     }
-    entries.reserve(list.size());
-    for (auto& element : list) {
+    entries.reserve(list->size());
+    for (auto& element : *list) {
         if (element.is_object()) {
             entries.push_back(std::move(element));
         }

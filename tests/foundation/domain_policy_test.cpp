@@ -43,6 +43,11 @@ TEST_F(DomainPolicyTest, ChecksTypedAddresses) {
         {"https://shop." + d + "#top", "error.url_invalid"},
         {"shop." + d + ":44x", "error.url_invalid"},
         {"https://sh[op." + d, "error.url_invalid"},
+        {"shop\n." + d, "error.url_invalid"},
+        {"https://shop\r\n." + d + "/", "error.url_invalid"},
+        {QString("sh") + QChar(0) + "op." + d, "error.url_invalid"},
+        {QString::fromUtf8("shop\u0085.") + d, "error.url_invalid"},
+        {"https\n://shop." + d, "error.url_invalid"},
         {"http://shop." + d, "error.url_https_required"},
         {"ftp://shop." + d, "error.url_https_required"},
         {"http://user@shop." + d + ":8069", "error.url_https_required"},
@@ -76,6 +81,7 @@ TEST_F(DomainPolicyTest, ChecksHostsAndAddressesOfTheClient) {
     EXPECT_FALSE(m_policy.isAllowedHost(""));
     EXPECT_FALSE(m_policy.isAllowedHost(d + ".."));
     EXPECT_FALSE(m_policy.isAllowedHost("x" + d));
+    EXPECT_FALSE(m_policy.isAllowedHost("shop\n." + d));
 
     for (const QString& good : QStringList{"https://" + d, "https://shop." + d + ":443/jsonrpc"}) {
         EXPECT_TRUE(m_policy.isAllowedUri(QUrl(good))) << good.toStdString();

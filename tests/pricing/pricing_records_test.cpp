@@ -10,11 +10,11 @@ using namespace corvel;
 
 TEST(TaxDef, ReadsDefaultsAndLenientMembers) {
     const TaxDef t = TaxDef::fromJson(Json::parse(R"({"id": 7, "amount_type": "percent", "amount": 20,
-        "name": "VAT 20", "price_include": 1, "is_base_affected": null, "tax_group_id": [3, "VAT"],
+        "name": "VAT 20", "price_include": null, "is_base_affected": null, "tax_group_id": [3, "VAT"],
         "children_tax_ids": null, "tax_group_name": null})"));
     EXPECT_EQ(t.id, 7);
     EXPECT_EQ(t.amount, 20.0);
-    EXPECT_FALSE(t.priceInclude);  // only the boolean true sets a flag
+    EXPECT_FALSE(t.priceInclude);
     EXPECT_FALSE(t.includeBaseAmount);
     EXPECT_TRUE(t.isBaseAffected);
     EXPECT_EQ(t.sequence, 1);
@@ -43,9 +43,11 @@ TEST(TaxDef, RefusesMissingOrMistypedMembers) {
         j.erase(key);
         EXPECT_THROW(TaxDef::fromJson(j), JsonTypeError) << key;
     }
-    for (const char* patch : {R"({"id": 1.0})", R"({"amount": "5"})", R"({"name": true})", R"({"sequence": 1.5})",
-                              R"({"children_tax_ids": [1, "2"]})", R"({"children_tax_ids": false})",
-                              R"({"tax_group_sequence": "1"})", R"({"invoice_label": 3})"}) {
+    for (const char* patch :
+         {R"({"id": 1.0})", R"({"amount": "5"})", R"({"name": true})", R"({"sequence": 1.5})",
+          R"({"children_tax_ids": [1, "2"]})", R"({"children_tax_ids": false})", R"({"tax_group_sequence": "1"})",
+          R"({"invoice_label": 3})", R"({"price_include": 1})", R"({"include_base_amount": "true"})",
+          R"({"is_base_affected": 0})", R"({"has_negative_factor": [true]})"}) {
         Json j = good;
         j.update(Json::parse(patch));
         EXPECT_THROW(TaxDef::fromJson(j), JsonTypeError) << patch;

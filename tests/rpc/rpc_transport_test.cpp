@@ -50,6 +50,9 @@ struct Row {
 };
 
 TEST_F(RpcTransport, EveryAnswerOfTheServerMapsToItsRow) {
+    // 20 KB nested 10,000 deep: copying or printing such a value would overflow the stack.
+    const std::string deep =
+        R"({"jsonrpc":"2.0","id":1,"result":)" + std::string(10'000, '[') + std::string(10'000, ']') + "}";
     const std::vector<Row> rows = {
         {"404", {{"kind", "status"}, {"status", 404}}, "NOT_ODOO", "HTTP 404", false, ""},
         {"401", {{"kind", "status"}, {"status", 401}}, "NOT_ODOO", "HTTP 401", false, ""},
@@ -65,6 +68,7 @@ TEST_F(RpcTransport, EveryAnswerOfTheServerMapsToItsRow) {
         {"invalid UTF-8", {{"kind", "body"}, {"body", "invalid_utf8"}}, "NOT_ODOO", "invalid JSON", false, ""},
         {"empty body", {{"kind", "body"}, {"body", "empty"}}, "NOT_ODOO", "invalid JSON", false, ""},
         {"JSON array", {{"kind", "body"}, {"body", "json_array"}}, "NOT_ODOO", "invalid JSON-RPC", false, ""},
+        {"nested too deep", {{"kind", "body"}, {"body", deep}}, "NOT_ODOO", "invalid JSON", false, ""},
         {"session expired",
          {{"kind", "rpc_error"}, {"error", "session_expired"}},
          "SESSION_EXPIRED",

@@ -104,6 +104,8 @@ TEST_F(SqliteStoreTest, KeyValueAndJsonValues) {
 
     await(s.setValue("boot.2", "not json"));
     EXPECT_THROW(await(local.getJson("boot.2")), FormatError);
+    await(s.setValue("boot.2", QString(R"({"a":)") + QString(300, '[') + QString(300, ']') + "}"));
+    EXPECT_THROW(await(local.getJson("boot.2")), FormatError);
     await(s.setValue("boot.3", "[1, 2]"));
     EXPECT_THROW(await(local.getJson("boot.3")), JsonTypeError);
 }

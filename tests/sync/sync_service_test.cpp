@@ -91,23 +91,44 @@ TEST(SyncProducts, FailureInPruneKeepsMark) {
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id = 7"), 1);  // the page stays stored
 }
 
-TEST(SyncProducts, APageThatDoesNotMoveForwardFailsInsteadOfLooping) {
-    SyncBench bench;
-    settle(bench.store->setValue(SyncService::productsSinceKey(kCfg), "2026-01-01 00:00:00"));
-    auto api = std::make_shared<ScriptedApi>();
-    api->products = [](int64_t offset, const auto&) {
-        return page(Json::array({product(offset + 1)}), 9, offset, "2026-03-01 09:30:00");
-    };
-    api->productIds = [] { return std::vector<int64_t>{1}; };
-    try {
-        runTask(bench.service->syncProducts(api, kCfg));
-        FAIL() << "expected a server error";
-    } catch (const AppException& e) {
-        EXPECT_EQ(e.code(), "SERVER_ERROR");
-        EXPECT_FALSE(e.retryable());
+// A page that does not move forward would page forever; one whose next offset is not a whole number would end the
+// pull early and move the mark past the rest of the catalogue. Both fail the run and keep the marks.
+TEST(SyncPaging, ANextOffsetThatIsNotAForwardWholeNumberFailsAndKeepsTheMarks) {
+    const std::vector<std::pair<const char*, Json>> cases = {
+        {"the same offset", 0}, {"a real number", 500.0}, {"a text", "500"}, {"true", true}};
+    for (const auto& [name, next] : cases) {
+        SCOPED_TRACE(name);
+        SyncBench bench;
+        settle(bench.store->setValue(SyncService::productsSinceKey(kCfg), "2026-01-01 00:00:00"));
+        auto api = std::make_shared<ScriptedApi>();
+        api->products = [next = next](int64_t offset, const auto&) {
+            return page(Json::array({product(offset + 1)}), 900, next, "2026-03-01 09:30:00");
+        };
+        api->productIds = [] { return std::vector<int64_t>{1}; };
+        api->stock = [next = next](int64_t, const auto&) {
+            return Json{{"records",
+                         Json::array({{{"id", 1}, {"qty_available", 1}, {"virtual_available", 1}, {"free_qty", 1}}})},
+                        {"next_offset", next},
+                        {"server_time", "2026-03-01 09:30:00"}};
+        };
+        for (const char* operation : {"load_products", "load_stock"}) {
+            SCOPED_TRACE(operation);
+            try {
+                if (std::string(operation) == "load_products") {
+                    runTask(bench.service->syncProducts(api, kCfg));
+                } else {
+                    runTask(bench.service->syncStock(api, kCfg));
+                }
+                FAIL() << "expected a server error";
+            } catch (const AppException& e) {
+                EXPECT_EQ(e.code(), "SERVER_ERROR");
+                EXPECT_FALSE(e.retryable());
+            }
+            EXPECT_EQ(api->callsOf(operation).size(), 1u);
+        }
+        EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
+        EXPECT_EQ(bench.value(SyncService::stockAtKey(kCfg)), std::nullopt);
     }
-    EXPECT_EQ(api->callsOf("load_products").size(), 1u);
-    EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
 }
 
 TEST(SyncImages, FetchedByStampInBatchesOfHundred) {

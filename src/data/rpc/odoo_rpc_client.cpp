@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/json_read.h"
+#include "core/json_text.h"
 #include "core/json_type_error.h"
 #include "data/rpc/rpc_reply_wait.h"
 
@@ -262,13 +263,11 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     if (status != 200)
         throw AppException(ErrorCode::notOdoo, statusText);
 
-    Json answer;
-    try {
-        const QByteArray bytes = reply->readAll();
-        answer = Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::exception&) {
+    const QByteArray bytes = reply->readAll();
+    std::optional<Json> parsed = JsonText::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!parsed)
         throw AppException(ErrorCode::notOdoo, QString::fromLatin1("invalid JSON"));
-    }
+    Json answer = std::move(*parsed);
     if (!answer.is_object())
         throw AppException(ErrorCode::notOdoo, QString::fromLatin1("invalid JSON-RPC"));
 

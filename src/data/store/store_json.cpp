@@ -1,6 +1,7 @@
 #include "data/store/store_json.h"
 
 #include "core/format_error.h"
+#include "core/json_text.h"
 #include "core/json_type_error.h"
 
 namespace corvel {
@@ -10,11 +11,11 @@ std::string StoreJson::encode(const Json& value) {
 }
 
 Json StoreJson::decode(std::string_view text, std::string_view what) {
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) {
+    std::optional<Json> value = JsonText::parse(text);
+    if (!value) {
         throw FormatError(std::string(what) + " is not JSON text");
     }
-    return value;
+    return std::move(*value);
 }
 
 Json StoreJson::decodeObject(std::string_view text, std::string_view what) {

@@ -48,12 +48,18 @@ int64_t countOf(const Json* value) {
     return 0;
 }
 
-// The offset of the next page, none after the last one. A server whose next page does not move forward would
-// keep the workstation paging forever: that answer fails the run instead.
+// The offset of the next page, none after the last one (false, null or absent). A server whose next page does not
+// move forward would keep the workstation paging forever, and one that names it in another form (500.0, "500")
+// would end the pull early and move the mark past products never fetched: both answers fail the run instead.
 std::optional<int64_t> nextOffset(const Json& page, int64_t offset, const char* operation) {
     const Json* next = JsonRead::member(page, "next_offset");
-    if (!next || !next->is_number_integer()) {
+    if (!next || next->is_null() || (next->is_boolean() && !next->get<bool>())) {
         return std::nullopt;
+    }
+    if (!next->is_number_integer()) {
+        throw AppException(QString::fromLatin1(ErrorCode::serverError),
+                           QString::fromLatin1(operation) + u": next_offset is "_qs +
+                               QString::fromLatin1(next->type_name()) + u", not a whole number"_qs);
     }
     const auto value = next->get<int64_t>();
     if (value <= offset) {

@@ -55,6 +55,18 @@ std::vector<int64_t> optionalIntList(const Json& map, std::string_view key) {
     return ids;
 }
 
+// Absent and null take the fallback; any other kind than true or false is refused.
+bool optionalFlag(const Json& map, std::string_view key, bool fallback) {
+    const Json* value = JsonRead::member(map, key);
+    if (!value || value->is_null()) {
+        return fallback;
+    }
+    if (!value->is_boolean()) {
+        wrongKind(key, "true or false", *value);
+    }
+    return value->get<bool>();
+}
+
 }  // namespace
 
 TaxDef TaxDef::fromJson(const Json& map) {
@@ -63,9 +75,9 @@ TaxDef TaxDef::fromJson(const Json& map) {
     t.name = optionalText(map, "name", std::string());
     t.amountType = JsonRead::requireText(map, "amount_type");
     t.amount = JsonRead::requireNumber(map, "amount");
-    t.priceInclude = JsonRead::flag(map, "price_include");
-    t.includeBaseAmount = JsonRead::flag(map, "include_base_amount");
-    t.isBaseAffected = JsonRead::flagDefaultTrue(map, "is_base_affected");
+    t.priceInclude = optionalFlag(map, "price_include", false);
+    t.includeBaseAmount = optionalFlag(map, "include_base_amount", false);
+    t.isBaseAffected = optionalFlag(map, "is_base_affected", true);
     t.sequence = optionalInt(map, "sequence", 1);
     t.childrenTaxIds = optionalIntList(map, "children_tax_ids");
     // The server may send the group as a pair or false; only a plain id counts.
@@ -73,7 +85,7 @@ TaxDef TaxDef::fromJson(const Json& map) {
     t.taxGroupName = optionalText(map, "tax_group_name", std::string());
     t.taxGroupSequence = optionalInt(map, "tax_group_sequence", 0);
     t.invoiceLabel = optionalText(map, "invoice_label", t.name);
-    t.hasNegativeFactor = JsonRead::flag(map, "has_negative_factor");
+    t.hasNegativeFactor = optionalFlag(map, "has_negative_factor", false);
     return t;
 }
 

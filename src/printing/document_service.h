@@ -1,0 +1,60 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+#include "core/json.h"
+#include "l10n/s.h"
+#include "printing/documents/document_company.h"
+#include "printing/documents/pdf_font_data.h"
+#include "printing/print_outcome.h"
+#include "printing/print_template.h"
+#include "printing/records/receipt_data.h"
+
+namespace corvel {
+
+class PosBootstrap;
+class PrinterService;
+class SqliteStore;
+
+// The screens' front door to documents: templates of a point of sale, the document fonts, the company block,
+// rendering to PDF and handing PDFs to the print queue. Holds nothing but its two services: make one where
+// it is needed and drop it.
+class DocumentService {
+public:
+    DocumentService(SqliteStore& store, PrinterService& printer) : m_store(store), m_printer(printer) {}
+
+    QCoro::Task<PrintTemplate> templateFor(int64_t configId, QString docType);
+    QCoro::Task<void> saveTemplate(int64_t configId, PrintTemplate tpl);
+
+    // The four document fonts, read from the program's assets once per process.
+    static PdfFontData loadFonts();
+    // Where loadFonts reads; tests and tools may point it elsewhere before the first load.
+    static void setFontFolder(const QString& folder);
+
+    static DocumentCompany company(const PosBootstrap& bootstrap);
+
+    QCoro::Task<QByteArray> render(ReceiptData receipt, PrintTemplate tpl, const PosBootstrap& bootstrap,
+                                   QString language, bool showTaxes, Translate translate);
+    QCoro::Task<QByteArray> renderSessionReport(Json report, const PosBootstrap& bootstrap, QString language,
+                                                bool showTaxes, Translate translate);
+
+    // Render and queue: the document with its type's template and copies; each card payment's customer and
+    // merchant slips (one copy each); a session report (one copy).
+    QCoro::Task<PrintOutcome> printDocument(ReceiptData receipt, QString docType, const PosBootstrap& bootstrap,
+                                            QString language, bool showTaxes, Translate translate);
+    QCoro::Task<PrintOutcome> printCardSlips(ReceiptData receipt, const PosBootstrap& bootstrap, QString language,
+                                             Translate translate);
+    QCoro::Task<PrintOutcome> printSessionReport(Json report, const PosBootstrap& bootstrap, QString language,
+                                                 bool showTaxes, Translate translate);
+
+    static ReceiptData sample(const PosBootstrap& bootstrap);
+
+private:
+    SqliteStore& m_store;
+    PrinterService& m_printer;
+};
+
+}  // namespace corvel

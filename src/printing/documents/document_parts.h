@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+#include "printing/documents/pdf_document_builder.h"
+#include "printing/layout/barcode_block.h"
+#include "printing/layout/page_plan.h"
+
+namespace corvel {
+
+struct ReceiptLine;
+
+// Pieces shared by the roll, page, card-slip and session-report layouts: the title, the company block and
+// logo, loyalty rows, the shown unit price, number formats, separators and label/value rows.
+class DocumentParts {
+public:
+    DocumentParts(const PdfDocumentBuilder& builder, const PrintTemplate& tpl) : m_b(builder), m_tpl(tpl) {}
+
+    static bool looksLikeInvoice(const QString& text);
+    // The reference without its leading non-digits; empty when no digit is left to encode.
+    static QString barcodeText(const QString& reference);
+
+    QString documentTitle(const ReceiptData& receipt) const;
+    std::vector<QString> companyLines(const DocumentCompany& company) const;
+    ElementPtr logo(const DocumentCompany& company) const;
+    Qt::Alignment align(const QString& logoAlign) const;
+    std::vector<std::pair<QString, QString>> loyaltyRows(const ReceiptData& receipt) const;
+    double unitPrice(const ReceiptLine& line) const;
+
+    QString plain(const ReceiptData& receipt, double amount) const;
+    QString percent(double discount) const;
+    QString qty(double quantity) const;
+
+    // A black rule 0.5 point thick in a band 1 point high, 3 points of space above and below.
+    static ElementPtr separator();
+    static ElementPtr space(double points);
+    // Label at the start side taking the free width, a gap of 4 points, the value at the end side.
+    ElementPtr rollRow(const QString& label, const QString& value, bool bold = false, double scale = 1,
+                       bool centreVertically = false) const;
+    // A Code 128 of the reference with its text under it, or nothing when the reference has no digit.
+    ElementPtr referenceBarcode(const QString& reference, double width, double height, Qt::Alignment align) const;
+    ElementPtr centred(const QString& text, bool bold = false, double scale = 1) const;
+    Qt::Alignment startSide() const { return m_b.rtl() ? Qt::AlignRight : Qt::AlignLeft; }
+    Qt::Alignment endSide() const { return m_b.rtl() ? Qt::AlignLeft : Qt::AlignRight; }
+
+    // The template's margins in points, and a one-page roll document of these elements.
+    PageMargins margins() const;
+    QByteArray rollPdf(std::vector<ElementPtr> elements, const QString& title, const QString& author) const;
+    double printableWidth() const;
+
+    const PdfDocumentBuilder& builder() const { return m_b; }
+    const PrintTemplate& tpl() const { return m_tpl; }
+
+private:
+    const PdfDocumentBuilder& m_b;
+    const PrintTemplate& m_tpl;
+};
+
+}  // namespace corvel

@@ -1,0 +1,250 @@
+#include "printing/documents/label_pdf_builder.h"
+
+#include <algorithm>
+
+#include "core/app_exception.h"
+#include "core/fmt.h"
+#include "domain/pos/ean_code.h"
+#include "printing/layout/column_box.h"
+#include "printing/layout/fill_column.h"
+#include "printing/layout/fit_box.h"
+#include "printing/layout/frame_box.h"
+#include "printing/layout/page_plan.h"
+#include "printing/layout/run_row.h"
+#include "printing/layout/spacer.h"
+#include "printing/layout/text_block.h"
+#include "printing/layout/turned_box.h"
+
+namespace corvel {
+
+namespace {
+
+constexpr double kMm = PagePlan::pointsPerMm;
+
+bool allDigits(const QString& code) {
+    return !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool validFor(const QString& code, const char* encoding) {
+    // Without its check digit (the barcode library adds it), or with the right one.
+    const int length = EanCode::encodingLength(QString::fromLatin1(encoding));
+    return allDigits(code) &&
+           (code.size() == length - 1 || EanCode::checkEncoding(code, QString::fromLatin1(encoding)));
+}
+
+}  // namespace
+
+LabelPdfBuilder::LabelPdfBuilder(PdfFontData fonts, CurrencyInfo currency, QString lang, QString companyName)
+    : m_builder(
+          true, std::move(fonts), [](const QString& key, const TextParams&) { return key; }, lang),
+      m_currency(std::move(currency)),
+      m_lang(std::move(lang)),
+      m_companyName(std::move(companyName)) {}
+
+Symbology LabelPdfBuilder::barcodeFor(const QString& code, const QString& type) {
+    if (type == QLatin1String("code128")) {
+        return Symbology::code128;
+    }
+    if (type == QLatin1String("qr")) {
+        return Symbology::qr;
+    }
+    if (type == QLatin1String("ean13")) {
+        return validFor(code, "ean13") ? Symbology::ean13 : Symbology::code128;
+    }
+    if (type == QLatin1String("ean8")) {
+        return validFor(code, "ean8") ? Symbology::ean8 : Symbology::code128;
+    }
+    if (allDigits(code)) {
+        if (code.size() == 13 && validFor(code, "ean13")) {
+            return Symbology::ean13;
+        }
+        if (code.size() == 8 && validFor(code, "ean8")) {
+            return Symbology::ean8;
+        }
+        if (code.size() == 12 && validFor(code, "upca")) {
+            return Symbology::upca;
+        }
+    }
+    return Symbology::code128;
+}
+
+ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth,
+                                         double innerHeight) {
+    const Symbology symbology = barcodeFor(item.barcode, settings.barcodeType);
+    const double h = settings.barcodeHeight * innerHeight;
+    const double w = symbology == Symbology::qr ? h : 0.92 * innerWidth;
+    std::shared_ptr<BarcodeBlock> symbol;
+    try {
+        symbol = std::make_shared<BarcodeBlock>(symbology, item.barcode, w, h);
+    } catch (const std::runtime_error&) {
+        // A code the chosen symbology refuses (Code 128 beyond Latin-1, for one) still gets a label.
+        symbol = std::make_shared<BarcodeBlock>(Symbology::qr, item.barcode, h, h);
+    }
+    std::vector<ElementPtr> parts{symbol};
+    if (settings.showBarcodeText) {
+        TextStyle style = m_builder.latinStyle(m_builder.style(settings.barcodeTextSize));
+        style.letterSpacing = 0.5;
+        parts.push_back(std::make_shared<Spacer>(0.4 * kMm));
+        parts.push_back(std::make_shared<TextBlock>(item.barcode, style, Qt::AlignHCenter));
+    }
+    return std::make_shared<FitBox>(std::make_shared<ColumnBox>(std::move(parts)), innerWidth, 0);
+}
+
+ElementPtr LabelPdfBuilder::priceBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth,
+                                       double innerHeight, bool showsBarcode) {
+    const double size = settings.bigPrice ? settings.bigPriceSize : settings.priceSize;
+    const double k = showsBarcode ? (settings.bigPrice ? 0.42 : 0.32) : 0.6;
+    const double boxHeight = std::min(1.2 * size, k * innerHeight);
+    QString amount = Fmt::number(m_lang, item.price, m_currency.decimalPlaces);
+    QString decimals;
+    if (settings.smallDecimals) {
+        const QChar separator = m_lang == QLatin1String("en") ? QLatin1Char('.') : QLatin1Char(',');
+        const qsizetype at = amount.lastIndexOf(separator);
+        if (at > 0) {
+            decimals = amount.mid(at);
+            amount = amount.left(at);
+        }
+    }
+    const TextStyle big = m_builder.latinStyle(m_builder.style(size, true));
+    const TextStyle half = m_builder.latinStyle(m_builder.style(size / 2, true));
+    const bool arabicSide =
+        PdfDocumentBuilder::hasArabic(m_currency.symbol) || PdfDocumentBuilder::hasArabic(item.uomName);
+    const TextStyle side = arabicSide ? m_builder.arabicStyle(half) : half;
+    const Qt::LayoutDirection sideDirection = arabicSide ? Qt::RightToLeft : Qt::LeftToRight;
+    const bool currency = settings.showCurrency && !m_currency.symbol.isEmpty();
+    const bool before = m_currency.position == QLatin1String("before");
+    const double blank = size * 0.15;
+    std::vector<ElementPtr> runs;
+    if (currency && before) {
+        runs.push_back(std::make_shared<TextBlock>(m_currency.symbol, side, Qt::AlignLeft, sideDirection));
+        runs.push_back(std::make_shared<Spacer>(0, blank));
+    }
+    runs.push_back(std::make_shared<TextBlock>(amount, big));
+    if (!decimals.isEmpty()) {
+        runs.push_back(std::make_shared<TextBlock>(decimals, half));
+    }
+    if (currency && !before) {
+        runs.push_back(std::make_shared<Spacer>(0, blank));
+        runs.push_back(std::make_shared<TextBlock>(m_currency.symbol, side, Qt::AlignLeft, sideDirection));
+    }
+    if (settings.showUom && !item.uomName.isEmpty()) {
+        runs.push_back(std::make_shared<TextBlock>(QStringLiteral(" / "), half));
+        runs.push_back(std::make_shared<TextBlock>(item.uomName, side, Qt::AlignLeft, sideDirection));
+    }
+    auto line = std::make_shared<RunRow>(std::move(runs), Qt::LeftToRight, 0, Qt::AlignLeft);
+    return std::make_shared<FitBox>(line, innerWidth, boxHeight);
+}
+
+ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings& settings, const QString& dateText) {
+    const double w = settings.width * kMm;
+    const double h = settings.height * kMm;
+    const double padding = settings.padding * kMm;
+    const double innerWidth = std::max(w - 2 * padding, 10.0);
+    const double innerHeight = std::max(h - 2 * padding, 10.0);
+    const bool showsPrice = settings.format != LabelSettings::formatBarcode && settings.showPrice;
+    const bool showsBarcode = settings.showBarcode && !item.barcode.isEmpty();
+    const TextStyle small =
+        m_builder.latinStyle(m_builder.style(std::min(std::max(settings.barcodeTextSize, 4.0), 0.12 * innerHeight)));
+
+    std::vector<FillColumn::Item> items;
+    if (settings.showCompany && !m_companyName.isEmpty()) {
+        items.push_back({m_builder.pdfText(m_companyName, small, Qt::AlignHCenter, 1)});
+    }
+    if (settings.showName) {
+        const double f = showsPrice || showsBarcode ? 0.34 : 0.9;
+        const double size = std::min(settings.nameSize, f * innerHeight / (settings.nameLines * 1.25));
+        const QString name = settings.nameUpper ? item.name.toUpper() : item.name;
+        items.push_back({m_builder.text(name, settings.nameLines, m_builder.style(size, true))});
+    }
+    if (settings.showCode && !item.defaultCode.isEmpty()) {
+        items.push_back({std::make_shared<TextBlock>(item.defaultCode, small, Qt::AlignHCenter, Qt::LeftToRight, 1)});
+    }
+    const double gap = std::min(0.03 * innerHeight, 0.6 * kMm);
+    auto addPrice = [&] {
+        if (showsPrice) {
+            items.push_back({std::make_shared<Spacer>(gap)});
+            items.push_back({priceBlock(item, settings, innerWidth, innerHeight, showsBarcode)});
+        }
+    };
+    auto addBarcode = [&] {
+        if (showsBarcode) {
+            items.push_back({std::make_shared<Spacer>(gap)});
+            items.push_back({barcodeBlock(item, settings, innerWidth, innerHeight), true});
+        }
+    };
+    if (settings.bigPrice) {
+        addPrice();
+        addBarcode();
+    } else {
+        addBarcode();
+        addPrice();
+    }
+    if (!showsBarcode) {
+        items.push_back({std::make_shared<Spacer>(0), true});
+    }
+    if (settings.showDate && !dateText.isEmpty()) {
+        items.push_back({std::make_shared<TextBlock>(dateText, small, Qt::AlignHCenter)});
+    }
+    return std::make_shared<FrameBox>(std::make_shared<FillColumn>(std::move(items), innerHeight), padding,
+                                      settings.border ? 0.5 : 0);
+}
+
+QByteArray LabelPdfBuilder::buildNow(const std::vector<LabelItem>& items, const LabelSettings& settings,
+                                     const QDateTime& now) {
+    try {
+        m_builder.fontTheme();
+        const QString dateText = Fmt::date(now);
+        std::vector<const LabelItem*> labels;
+        for (const LabelItem& item : items) {
+            for (int i = 0; i < item.count; ++i) {
+                labels.push_back(&item);
+            }
+        }
+        const double w = settings.width * kMm;
+        const double h = settings.height * kMm;
+        const QSizeF footprint = settings.rotate ? QSizeF(h, w) : QSizeF(w, h);
+        auto placed = [&](const LabelItem& item) {
+            ElementPtr box = labelBox(item, settings, dateText);
+            if (settings.rotate) {
+                box = std::make_shared<TurnedBox>(box, w, h);
+            }
+            return box;
+        };
+        PagePlan plan;
+        if (labels.empty()) {
+            plan.addPage({QSizeF(w, h), {}});
+        } else if (settings.paper == LabelSettings::paperSheet) {
+            const auto grid = settings.grid();
+            const size_t perPage = static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows);
+            const double margin = settings.sheetMargin * kMm;
+            const double gap = settings.gap * kMm;
+            const QSizeF sheet(settings.sheetWidth * kMm, settings.sheetHeight * kMm);
+            for (size_t first = 0; first < labels.size(); first += perPage) {
+                PagePlan::Page page{sheet, {}};
+                for (size_t k = first; k < std::min(labels.size(), first + perPage); ++k) {
+                    const size_t index = k - first;
+                    const double x = margin + static_cast<double>(index % grid.columns) * (footprint.width() + gap);
+                    const double y = margin + static_cast<double>(index / grid.columns) * (footprint.height() + gap);
+                    page.items.push_back({placed(*labels[k]), QRectF(QPointF(x, y), footprint)});
+                }
+                plan.addPage(std::move(page));
+            }
+        } else {
+            for (const LabelItem* item : labels) {
+                plan.addPage({footprint, {{placed(*item), QRectF(QPointF(0, 0), footprint)}}});
+            }
+        }
+        return plan.write(QStringLiteral("Labels"), m_companyName);
+    } catch (const AppException& e) {
+        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), e.toString(), false);
+    } catch (const std::exception& e) {
+        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), errorText(e), false);
+    }
+}
+
+QCoro::Task<QByteArray> LabelPdfBuilder::build(const std::vector<LabelItem>& items, const LabelSettings& settings,
+                                               const QDateTime& now) {
+    co_return buildNow(items, settings, now);
+}
+
+}  // namespace corvel

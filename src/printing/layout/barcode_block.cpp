@@ -1,0 +1,130 @@
+#include "printing/layout/barcode_block.h"
+
+#include "domain/pos/ean_code.h"
+
+#include <zint.h>
+
+#include <QPainterPath>
+
+#include <memory>
+#include <stdexcept>
+
+namespace corvel {
+
+namespace {
+
+int zintSymbology(Symbology s) {
+    switch (s) {
+        case Symbology::code128:
+            return BARCODE_CODE128;
+        case Symbology::ean13:
+        case Symbology::ean8:
+            return BARCODE_EANX;
+        case Symbology::upca:
+            return BARCODE_UPCA;
+        case Symbology::qr:
+            return BARCODE_QRCODE;
+    }
+    return BARCODE_CODE128;
+}
+
+int fullLength(Symbology s) {
+    switch (s) {
+        case Symbology::ean13:
+            return 13;
+        case Symbology::ean8:
+            return 8;
+        case Symbology::upca:
+            return 12;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+BarcodeBlock::BarcodeBlock(Symbology symbology, const QString& data, double width, double height, Qt::Alignment align)
+    : m_symbology(symbology), m_width(width), m_height(height), m_align(align) {
+    QString payload = data;
+    if (const int length = fullLength(symbology)) {
+        for (QChar c : data) {
+            if (c < u'0' || c > u'9') {
+                throw std::runtime_error("barcode data must be digits");
+            }
+        }
+        if (data.size() == length) {
+            if (EanCode::checkDigit(data) != data.back().digitValue()) {
+                throw std::runtime_error("wrong check digit");
+            }
+            payload = data.left(length - 1);
+        } else if (data.size() != length - 1) {
+            throw std::runtime_error("wrong barcode length");
+        }
+        m_encoded = payload + QString::number(EanCode::checkDigit(payload + QLatin1Char('0')));
+    } else {
+        m_encoded = data;
+    }
+    if (payload.isEmpty()) {
+        throw std::runtime_error("empty barcode data");
+    }
+
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(), ZBarcode_Delete);
+    if (!symbol) {
+        throw std::runtime_error("barcode library out of memory");
+    }
+    symbol->symbology = zintSymbology(symbology);
+    symbol->show_hrt = 0;
+    symbol->output_options |= BARCODE_QUIET_ZONES;
+    symbol->input_mode = UNICODE_MODE;
+    if (symbology == Symbology::qr) {
+        symbol->option_1 = 1;  // error correction level L
+    }
+    const QByteArray bytes = payload.toUtf8();
+    int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                             static_cast<int>(bytes.size()));
+    if (rc < ZINT_ERROR) {
+        rc = ZBarcode_Buffer_Vector(symbol.get(), 0);
+    }
+    if (rc >= ZINT_ERROR || !symbol->vector) {
+        throw std::runtime_error(std::string("barcode not encoded: ") + symbol->errtxt);
+    }
+    m_vectorSize = QSizeF(symbol->vector->width, symbol->vector->height);
+    for (auto* r = symbol->vector->rectangles; r; r = r->next) {
+        m_bars.emplace_back(r->x, r->y, r->width, r->height);
+    }
+}
+
+QSizeF BarcodeBlock::size(double available) const {
+    double w = std::min(m_width, available);
+    double h = m_symbology == Symbology::qr ? w : m_height * (w / m_width);
+    if (m_symbology == Symbology::qr) {
+        h = w = std::min(w, m_height);
+    }
+    return {w, h};
+}
+
+double BarcodeBlock::heightFor(double width) const {
+    return size(width).height();
+}
+
+void BarcodeBlock::paint(QPainter& painter, const QRectF& box) const {
+    const QSizeF s = size(box.width());
+    double x = box.left();
+    if (m_align & Qt::AlignHCenter) {
+        x += (box.width() - s.width()) / 2;
+    } else if (m_align & Qt::AlignRight) {
+        x = box.right() - s.width();
+    }
+    const double sx = s.width() / m_vectorSize.width();
+    const double sy = s.height() / m_vectorSize.height();
+    QPainterPath path;
+    for (const QRectF& bar : m_bars) {
+        path.addRect(QRectF(x + bar.x() * sx, box.top() + bar.y() * sy, bar.width() * sx, bar.height() * sy));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillPath(path, Qt::black);
+    painter.restore();
+}
+
+}  // namespace corvel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "printing/layout/layout_element.h"
+
+namespace corvel {
+
+struct PageMargins {
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    double left = 0;
+};
+
+// Pages with elements placed on them, and the two ways documents fill them: one roll page that grows with its
+// content, and a flow of fixed pages with a header and a footer made per page from its number and the count.
+class PagePlan {
+public:
+    struct Placed {
+        ElementPtr element;
+        QRectF box;
+    };
+    struct Page {
+        QSizeF size;
+        std::vector<Placed> items;
+    };
+    using Decoration = std::function<ElementPtr(int page, int pageCount)>;
+
+    static constexpr double pointsPerMm = 72.0 / 25.4;
+
+    void addPage(Page page) { m_pages.push_back(std::move(page)); }
+    const std::vector<Page>& pages() const { return m_pages; }
+
+    // One page as wide as width, as high as its content and margins.
+    static PagePlan roll(double width, const PageMargins& margins, const ElementPtr& content);
+    // Pages of a fixed size; the body's slices (table rows included) are broken between pages. header may be
+    // empty; the header is asked for every page (it may answer nothing), the footer too.
+    static PagePlan flow(QSizeF pageSize, const PageMargins& margins, const std::vector<ElementPtr>& body,
+                         const Decoration& header, const Decoration& footer);
+
+    // The PDF bytes: pages in whole points, resolution 72, so one unit is one point. Throws std::runtime_error.
+    QByteArray write(const QString& title, const QString& author) const;
+
+private:
+    std::vector<Page> m_pages;
+};
+
+}  // namespace corvel

@@ -1,0 +1,149 @@
+#include "printing/layout/table_block.h"
+
+#include <algorithm>
+
+namespace corvel {
+
+namespace {
+
+class TableRowSlice : public LayoutElement {
+public:
+    TableRowSlice(std::shared_ptr<const TableBlock::Data> data, size_t row) : m_data(std::move(data)), m_row(row) {}
+
+    double heightFor(double width) const override { return m_data->rowHeight(m_row, width); }
+    double naturalWidth() const override { return 0; }
+    void paint(QPainter& painter, const QRectF& box) const override { m_data->paintRow(painter, m_row, box); }
+
+private:
+    std::shared_ptr<const TableBlock::Data> m_data;
+    size_t m_row;
+};
+
+}  // namespace
+
+TableBlock::TableBlock(std::vector<TableColumn> columns, std::vector<TableRow> rows, TableStyle style)
+    : m_data(std::make_shared<Data>(Data{std::move(columns), std::move(rows), style})) {}
+
+std::vector<double> TableBlock::Data::widths(double width) const {
+    std::vector<double> result(columns.size(), 0);
+    double left = width - 2 * style.sides.width -
+                  style.vertical.width * std::max<double>(0, static_cast<double>(columns.size()) - 1);
+    double shares = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].fixed) {
+            result[i] = columns[i].value;
+            left -= columns[i].value;
+        } else {
+            shares += columns[i].value;
+        }
+    }
+    left = std::max(0.0, left);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].fixed && shares > 0) {
+            result[i] = left * columns[i].value / shares;
+        }
+    }
+    return result;
+}
+
+double TableBlock::Data::rowHeight(size_t row, double width) const {
+    const auto w = widths(width);
+    double content = 0;
+    const auto& cells = rows[row].cells;
+    for (size_t c = 0; c < cells.size() && c < w.size(); ++c) {
+        if (cells[c]) {
+            content = std::max(content, cells[c]->heightFor(std::max(0.0, w[c] - style.padLeft - style.padRight)));
+        }
+    }
+    double h = content + style.padTop + style.padBottom;
+    h += row == 0 ? style.top.width : style.between.width;
+    if (row + 1 == rows.size()) {
+        h += style.bottom.width;
+    }
+    return h;
+}
+
+void TableBlock::Data::paintRow(QPainter& painter, size_t row, const QRectF& box) const {
+    const auto w = widths(box.width());
+    const double total = rowHeight(row, box.width());
+    const TableRule& above = row == 0 ? style.top : style.between;
+    const bool last = row + 1 == rows.size();
+    const double bodyTop = box.top() + above.width;
+    const double bodyHeight = total - above.width - (last ? style.bottom.width : 0);
+    if (above.width > 0) {
+        painter.fillRect(QRectF(box.left(), box.top(), box.width(), above.width), above.color);
+    }
+    if (last && style.bottom.width > 0) {
+        painter.fillRect(QRectF(box.left(), bodyTop + bodyHeight, box.width(), style.bottom.width), style.bottom.color);
+    }
+    if (rows[row].background.alpha() > 0) {
+        painter.fillRect(
+            QRectF(box.left() + style.sides.width, bodyTop, box.width() - 2 * style.sides.width, bodyHeight),
+            rows[row].background);
+    }
+    if (style.sides.width > 0) {
+        painter.fillRect(QRectF(box.left(), box.top(), style.sides.width, total), style.sides.color);
+        painter.fillRect(QRectF(box.right() - style.sides.width, box.top(), style.sides.width, total),
+                         style.sides.color);
+    }
+    double x = box.left() + style.sides.width;
+    const auto& cells = rows[row].cells;
+    for (size_t c = 0; c < w.size(); ++c) {
+        if (c > 0 && style.vertical.width > 0) {
+            painter.fillRect(QRectF(x, bodyTop, style.vertical.width, bodyHeight), style.vertical.color);
+            x += style.vertical.width;
+        }
+        if (c < cells.size() && cells[c]) {
+            const double innerWidth = std::max(0.0, w[c] - style.padLeft - style.padRight);
+            const double h = cells[c]->heightFor(innerWidth);
+            double y = bodyTop + style.padTop;
+            if (style.centreVertically) {
+                y = bodyTop + (bodyHeight - h) / 2;
+            }
+            cells[c]->paint(painter, QRectF(x + style.padLeft, y, innerWidth, h));
+        }
+        x += w[c];
+    }
+}
+
+double TableBlock::heightFor(double width) const {
+    double h = 0;
+    for (size_t r = 0; r < m_data->rows.size(); ++r) {
+        h += m_data->rowHeight(r, width);
+    }
+    return h;
+}
+
+double TableBlock::naturalWidth() const {
+    double w = 0;
+    for (const auto& column : m_data->columns) {
+        w += column.fixed ? column.value : 0;
+    }
+    for (const auto& row : m_data->rows) {
+        double rowWidth = 0;
+        for (const auto& cell : row.cells) {
+            rowWidth += (cell ? cell->naturalWidth() : 0) + m_data->style.padLeft + m_data->style.padRight;
+        }
+        w = std::max(w, rowWidth);
+    }
+    return w;
+}
+
+void TableBlock::paint(QPainter& painter, const QRectF& box) const {
+    double y = box.top();
+    for (size_t r = 0; r < m_data->rows.size(); ++r) {
+        const double h = m_data->rowHeight(r, box.width());
+        m_data->paintRow(painter, r, QRectF(box.left(), y, box.width(), h));
+        y += h;
+    }
+}
+
+std::vector<ElementPtr> TableBlock::pageSlices(const ElementPtr&) const {
+    std::vector<ElementPtr> slices;
+    for (size_t r = 0; r < m_data->rows.size(); ++r) {
+        slices.push_back(std::make_shared<TableRowSlice>(m_data, r));
+    }
+    return slices;
+}
+
+}  // namespace corvel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <memory>
+#include <vector>
+
+#include "printing/layout/layout_element.h"
+
+namespace corvel {
+
+struct TableRule {
+    double width = 0;
+    QColor color = Qt::black;
+};
+
+struct TableStyle {
+    double padLeft = 3;
+    double padRight = 3;
+    double padTop = 2;
+    double padBottom = 2;
+    TableRule top;       // above the first row
+    TableRule bottom;    // below the last row
+    TableRule between;   // between rows
+    TableRule vertical;  // between columns
+    TableRule sides;     // left and right edges
+    bool centreVertically = false;
+};
+
+struct TableColumn {
+    bool fixed = false;
+    double value = 1;  // points when fixed, else a share of what the fixed columns leave
+};
+
+struct TableRow {
+    std::vector<ElementPtr> cells;
+    QColor background = Qt::transparent;
+};
+
+// Rows of cells under columns of fixed and flexible widths, with rules and row backgrounds. Columns run from
+// left to right as given (a right-to-left document orders them itself). A page flow may break it between rows.
+class TableBlock : public LayoutElement {
+public:
+    TableBlock(std::vector<TableColumn> columns, std::vector<TableRow> rows, TableStyle style);
+
+    double heightFor(double width) const override;
+    double naturalWidth() const override;
+    void paint(QPainter& painter, const QRectF& box) const override;
+    std::vector<ElementPtr> pageSlices(const ElementPtr& self) const override;
+
+    struct Data {
+        std::vector<TableColumn> columns;
+        std::vector<TableRow> rows;
+        TableStyle style;
+        std::vector<double> widths(double width) const;
+        double rowHeight(size_t row, double width) const;
+        void paintRow(QPainter& painter, size_t row, const QRectF& box) const;
+    };
+
+private:
+    std::shared_ptr<const Data> m_data;
+};
+
+}  // namespace corvel

@@ -1,0 +1,113 @@
+#include "printing/layout/text_block.h"
+
+#include <QImage>
+#include <QTextLine>
+#include <cmath>
+#include <limits>
+
+namespace corvel {
+
+namespace {
+
+constexpr double kUnbounded = 1e6;
+
+QString paragraphText(QString text) {
+    // A line feed inside a paragraph is a line break, not the end of the paragraph.
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.remove(QLatin1Char('\r'));
+    return text;
+}
+
+}  // namespace
+
+TextBlock::TextBlock(QString text, TextStyle style, Qt::Alignment align, Qt::LayoutDirection direction, int maxLines)
+    : m_text(paragraphText(std::move(text))),
+      m_style(std::move(style)),
+      m_font(m_style.font(), measuringDevice()),
+      m_align(align),
+      m_direction(direction),
+      m_maxLines(maxLines) {}
+
+QPaintDevice* TextBlock::measuringDevice() {
+    static QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = static_cast<int>(std::lround(72.0 / 0.0254));
+        image->setDotsPerMeterX(dotsPerMeter);
+        image->setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+const TextBlock::Laid& TextBlock::laidOut(double width) const {
+    if (m_cache && std::abs(m_cache->width - width) < 1e-6) {
+        return *m_cache;
+    }
+    Laid laid;
+    laid.width = width;
+    laid.layout = std::make_unique<QTextLayout>(m_text, m_font, measuringDevice());
+    QTextOption option;
+    option.setTextDirection(m_direction);
+    option.setAlignment(m_align | Qt::AlignAbsolute);
+    option.setWrapMode(m_style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    laid.layout->setTextOption(option);
+    laid.layout->setCacheEnabled(true);
+    double y = 0;
+    int lines = 0;
+    laid.layout->beginLayout();
+    while (true) {
+        if (m_maxLines > 0 && lines == m_maxLines) {
+            break;
+        }
+        QTextLine line = laid.layout->createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(std::max(width, 1.0));
+        line.setPosition(QPointF(0, y));
+        y += line.height() * m_style.lineSpacing;
+        ++lines;
+    }
+    laid.layout->endLayout();
+    if (lines == 0 && m_text.isEmpty()) {
+        y = 0;
+    }
+    laid.height = y;
+    m_cache = std::move(laid);
+    return *m_cache;
+}
+
+double TextBlock::heightFor(double width) const {
+    return laidOut(width).height;
+}
+
+double TextBlock::naturalWidth() const {
+    if (!m_natural) {
+        QTextLayout layout(m_text, m_font, measuringDevice());
+        QTextOption option;
+        option.setTextDirection(m_direction);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setUseDesignMetrics(true);
+        layout.setTextOption(option);
+        double widest = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(kUnbounded);
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        m_natural = std::ceil(widest * 100) / 100 + 0.01;
+    }
+    return *m_natural;
+}
+
+void TextBlock::paint(QPainter& painter, const QRectF& box) const {
+    const Laid& laid = laidOut(box.width());
+    painter.save();
+    painter.setPen(m_style.color);
+    laid.layout->draw(&painter, box.topLeft());
+    painter.restore();
+}
+
+}  // namespace corvel

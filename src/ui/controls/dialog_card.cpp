@@ -1,0 +1,64 @@
+#include "ui/controls/dialog_card.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("dialogCard"));
+    setProperty("dialogCard", true);
+    auto* column = new QVBoxLayout(this);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setProperty("role", QStringLiteral("headline"));
+    m_title->setWordWrap(true);
+    m_title->setVisible(!title.isEmpty());
+    column->addWidget(m_title);
+    m_body = new QVBoxLayout();
+    column->addLayout(m_body, 1);
+    m_buttons = new QHBoxLayout();
+    m_buttons->addStretch(1);
+    column->addLayout(m_buttons);
+    applyMetrics();
+}
+
+QPushButton* DialogCard::addButton(ButtonKind kind, const QString& text) {
+    QPushButton* button = Buttons::make(kind, text, this);
+    m_buttons->addWidget(button);
+    return button;
+}
+
+void DialogCard::setDesignWidth(int designPixels) {
+    m_designWidth = designPixels;
+    applyMetrics();
+}
+
+void DialogCard::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        applyMetrics();
+    }
+}
+
+void DialogCard::applyMetrics() {
+    const Theme& theme = Theme::of(this);
+    const int pad = theme.px(24);
+    layout()->setContentsMargins(pad, pad, pad, theme.px(20));
+    static_cast<QVBoxLayout*>(layout())->setSpacing(theme.px(16));
+    m_body->setSpacing(theme.px(10));
+    m_buttons->setSpacing(theme.px(8));
+    if (m_designWidth > 0) {
+        setFixedWidth(theme.px(m_designWidth));
+    } else {
+        setMinimumWidth(theme.px(400));
+        setMaximumWidth(theme.px(560));
+    }
+}
+
+}  // namespace corvel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFrame>
+
+#include "ui/controls/buttons.h"
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace corvel {
+
+// The card of a dialog route: a heading, the body, and a row of buttons at the end side.
+class DialogCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit DialogCard(const QString& title, QWidget* parent = nullptr);
+
+    QVBoxLayout* body() const { return m_body; }
+    QPushButton* addButton(ButtonKind kind, const QString& text);
+    QLabel* titleLabel() const { return m_title; }
+    // The card's width in design pixels (kept at every interface scale); 0 lets the content decide.
+    void setDesignWidth(int designPixels);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyMetrics();
+
+    QLabel* m_title;
+    QVBoxLayout* m_body;
+    QHBoxLayout* m_buttons;
+    int m_designWidth = 0;
+};
+
+}  // namespace corvel

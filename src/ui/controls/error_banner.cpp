@@ -1,0 +1,96 @@
+#include "ui/controls/error_banner.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "l10n/tr_context.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/icons.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("errorBanner"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout(this);
+    m_icon = new QLabel(this);
+    m_icon->setAlignment(Qt::AlignTop);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("errorText"));
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QPalette textPalette = m_text->palette();
+    textPalette.setColor(QPalette::WindowText, StatusColors::danger());
+    m_text->setPalette(textPalette);
+    m_close = Buttons::make(ButtonKind::Icon, QString(), this);
+    m_close->setObjectName(QStringLiteral("errorClose"));
+    m_close->setAccessibleName(TrContext::tr(this, QStringLiteral("common.close")));
+    m_close->setToolTip(m_close->accessibleName());
+    m_close->hide();
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        if (m_closeAction) {
+            m_closeAction();
+        }
+    });
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1);
+    row->addWidget(m_close, 0, Qt::AlignTop);
+    applyMetrics();
+}
+
+void ErrorBanner::setErrorKey(const QString& key) {
+    m_text->setText(TrContext::tr(this, key));
+}
+
+void ErrorBanner::setError(const std::exception_ptr& error) {
+    m_text->setText(TrContext::trError(this, error));
+}
+
+void ErrorBanner::setCloseAction(std::function<void()> action) {
+    m_closeAction = std::move(action);
+    m_close->setVisible(static_cast<bool>(m_closeAction));
+}
+
+QString ErrorBanner::text() const {
+    return m_text->text();
+}
+
+void ErrorBanner::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = StatusColors::danger();
+    fill.setAlphaF(0.08f);
+    QColor line = StatusColors::danger();
+    line.setAlphaF(0.5f);
+    const qreal radius = theme.px(8);
+    painter.setPen(QPen(line, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+void ErrorBanner::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        applyMetrics();
+    }
+}
+
+void ErrorBanner::applyMetrics() {
+    const Theme& theme = Theme::of(this);
+    layout()->setContentsMargins(theme.px(12), theme.px(10), theme.px(8), theme.px(10));
+    static_cast<QHBoxLayout*>(layout())->setSpacing(theme.px(10));
+    const int iconSize = theme.px(20);
+    m_icon->setPixmap(Icons::pixmap(IconKind::Error, StatusColors::danger(), iconSize, devicePixelRatioF()));
+    m_icon->setFixedSize(iconSize, iconSize);
+    m_close->setIcon(Icons::icon(IconKind::Close, StatusColors::danger()));
+    m_close->setIconSize(QSize(theme.px(18), theme.px(18)));
+}
+
+}  // namespace corvel

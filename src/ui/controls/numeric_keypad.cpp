@@ -1,0 +1,120 @@
+#include "ui/controls/numeric_keypad.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "l10n/s.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/icons.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+NumericKeypad::NumericKeypad(QString text, ChangeCallback onChange, bool decimals, std::vector<QWidget*> extras,
+                             QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_onChange(std::move(onChange)) {
+    setObjectName(QStringLiteral("numericKeypad"));
+    setLayoutDirection(Qt::LeftToRight);
+    m_options.decimals = decimals;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_grid = new QGridLayout();
+    column->addLayout(m_grid);
+    m_bottom = new QHBoxLayout();
+    column->addLayout(m_bottom);
+
+    const QString labels[] = {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("4"),
+                              QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("1"), QStringLiteral("2"),
+                              QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("0"), QStringLiteral(".")};
+    for (int i = 0; i < 12; ++i) {
+        const QString& label = labels[i];
+        QPushButton* key = Buttons::make(ButtonKind::Key, label, this);
+        key->setObjectName(QStringLiteral("key_") + label);
+        key->setFocusPolicy(Qt::NoFocus);
+        key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        KeypadKey action;
+        if (label == QLatin1String("C")) {
+            action = KeypadKey::clear();
+        } else if (label == QLatin1String(".")) {
+            action = KeypadKey::point();
+            m_point = key;
+        } else {
+            action = KeypadKey::number(label.toInt());
+        }
+        connect(key, &QPushButton::clicked, this, [this, action] { press(action); });
+        m_grid->addWidget(key, i / 3, i % 3);
+        m_keys.push_back(key);
+    }
+    m_backspace = Buttons::make(ButtonKind::Key, QString(), this);
+    m_backspace->setObjectName(QStringLiteral("key_backspace"));
+    m_backspace->setFocusPolicy(Qt::NoFocus);
+    m_backspace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_backspace, &QPushButton::clicked, this, [this] { press(KeypadKey::backspace()); });
+    m_bottom->addWidget(m_backspace, 1);
+    for (QWidget* extra : extras) {
+        extra->setParent(this);
+        m_bottom->addWidget(extra);
+    }
+    applyMetrics();
+}
+
+void NumericKeypad::setDecimalsEnabled(bool enabled) {
+    m_options.decimals = enabled;
+    m_point->setEnabled(enabled);
+}
+
+void NumericKeypad::setSignEnabled(bool enabled) {
+    m_options.sign = enabled;
+    if (enabled && m_sign == nullptr) {
+        m_sign = Buttons::make(ButtonKind::Key, QStringLiteral("+/−"), this);
+        m_sign->setObjectName(QStringLiteral("key_sign"));
+        m_sign->setFocusPolicy(Qt::NoFocus);
+        connect(m_sign, &QPushButton::clicked, this, [this] { press(KeypadKey::sign()); });
+        m_bottom->insertWidget(0, m_sign);
+    }
+    if (m_sign != nullptr) {
+        m_sign->setVisible(enabled);
+    }
+}
+
+void NumericKeypad::press(KeypadKey key) {
+    const auto next = KeypadReducer::press(m_text, key, m_options);
+    if (next && m_onChange) {
+        m_onChange(*next);
+    }
+}
+
+QPushButton* NumericKeypad::keyButton(const QString& label) const {
+    return findChild<QPushButton*>(QStringLiteral("key_") + label);
+}
+
+void NumericKeypad::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange) {
+        applyMetrics();
+    }
+}
+
+void NumericKeypad::applyMetrics() {
+    if (m_applying) {
+        return;
+    }
+    m_applying = true;
+    const Theme& theme = Theme::of(this);
+    const int spacing = theme.px(6);
+    m_grid->setSpacing(spacing);
+    m_bottom->setSpacing(spacing);
+    static_cast<QVBoxLayout*>(layout())->setSpacing(spacing);
+    m_point->setText(KeypadReducer::decimalSeparator(S::of(this).languageCode()));
+    m_point->setEnabled(m_options.decimals);
+    const int iconSize = theme.px(24);
+    m_backspace->setIcon(Icons::icon(IconKind::Backspace, theme.scheme.onSurface));
+    m_backspace->setIconSize(QSize(iconSize, iconSize));
+    m_applying = false;
+}
+
+}  // namespace corvel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "ui/controls/keypad_reducer.h"
+
+class QGridLayout;
+class QHBoxLayout;
+class QPushButton;
+
+namespace corvel {
+
+// The on-screen number pad: 7 8 9 / 4 5 6 / 1 2 3 / C 0 . and a row with backspace and the caller's extra
+// controls. It keeps no text of its own: each key hands the new text to the change callback and the caller
+// gives it back with setText. Laid out left to right in every language, so the digits keep their places.
+class NumericKeypad : public QWidget {
+    Q_OBJECT
+public:
+    using ChangeCallback = std::function<void(const QString& text)>;
+
+    NumericKeypad(QString text, ChangeCallback onChange, bool decimals, std::vector<QWidget*> extras = {},
+                  QWidget* parent = nullptr);
+
+    void setText(const QString& text) { m_text = text; }
+    void setChangeCallback(ChangeCallback onChange) { m_onChange = std::move(onChange); }
+    const QString& text() const { return m_text; }
+    void setDecimalsEnabled(bool enabled);
+    bool decimalsEnabled() const { return m_options.decimals; }
+    void setSignEnabled(bool enabled);
+
+    // Presses a key as a tap would.
+    void press(KeypadKey key);
+    QPushButton* keyButton(const QString& label) const;
+    QPushButton* backspaceButton() const { return m_backspace; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyMetrics();
+
+    QString m_text;
+    ChangeCallback m_onChange;
+    KeypadOptions m_options;
+    QGridLayout* m_grid;
+    QHBoxLayout* m_bottom;
+    QPushButton* m_point = nullptr;
+    QPushButton* m_sign = nullptr;
+    QPushButton* m_backspace = nullptr;
+    std::vector<QPushButton*> m_keys;
+    bool m_applying = false;
+};
+
+}  // namespace corvel

@@ -1,0 +1,62 @@
+#include "ui/controls/scrim.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+Scrim::Scrim(QWidget* card, QWidget* parent) : QWidget(parent), m_card(card) {
+    setObjectName(QStringLiteral("scrim"));
+    m_card->setParent(this);
+    m_card->installEventFilter(this);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Scrim::placeCard(const QRect& area) {
+    m_area = area;
+    const Theme& theme = Theme::of(this);
+    const int margin = theme.px(24);
+    const QSize hint = m_card->sizeHint().expandedTo(m_card->minimumSizeHint());
+    const int maxWidth = std::max(theme.px(120), area.width() - 2 * margin);
+    const int width = std::min(std::max(hint.width(), m_card->minimumWidth()), maxWidth);
+    // Wrapped texts ask for less height at the card's real width than their size hint says.
+    int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : hint.height();
+    height = std::max(height, m_card->minimumSizeHint().height());
+    height = std::min(height, std::max(theme.px(80), area.height() - 2 * margin));
+    m_card->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
+}
+
+void Scrim::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QColor dim = Theme::of(this).scheme.scrim;
+    dim.setAlphaF(0.32f);
+    painter.fillRect(rect(), dim);
+}
+
+void Scrim::mousePressEvent(QMouseEvent* event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void Scrim::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+                       !m_card->geometry().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    if (click) {
+        emit clicked();
+    }
+}
+
+bool Scrim::eventFilter(QObject* watched, QEvent* event) {
+    // The card asks for a new size (a message appeared, the scale changed): centre it again.
+    if (watched == m_card && event->type() == QEvent::LayoutRequest && m_area.isValid()) {
+        placeCard(m_area);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace corvel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <optional>
+
+#include "ui/controls/icons.h"
+
+class QLabel;
+
+namespace corvel {
+
+// A small rounded label in a meaning colour (online, offline, queued prints...): optional icon, then the text
+// in weight 600, on the colour at 15 % (or, solid, on the surface colour at 92 % for a gradient header).
+class StatusChip : public QFrame {
+    Q_OBJECT
+public:
+    StatusChip(const QString& label, const QColor& color, std::optional<IconKind> icon = std::nullopt,
+               bool solid = false, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    void setColor(const QColor& color);
+    QString label() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyMetrics();
+
+    struct Metrics {
+        int padding;
+        int spacing;
+        int iconSize;
+        QColor color;
+        QFont font;
+        bool operator==(const Metrics&) const = default;
+    };
+    std::optional<Metrics> m_applied;
+
+    QLabel* m_icon;
+    QLabel* m_label;
+    QColor m_color;
+    std::optional<IconKind> m_iconKind;
+    bool m_solid;
+};
+
+}  // namespace corvel

@@ -1,0 +1,90 @@
+#include "ui/controls/toast_host.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+QString kindName(ToastKind kind) {
+    switch (kind) {
+        case ToastKind::Error:
+            return QStringLiteral("error");
+        case ToastKind::Warning:
+            return QStringLiteral("warning");
+        case ToastKind::Info:
+            break;
+    }
+    return QStringLiteral("info");
+}
+
+}  // namespace
+
+ToastHost::ToastHost(QWidget* area) : QObject(area), m_area(area) {
+    m_bar = new QFrame(area);
+    m_bar->setObjectName(QStringLiteral("toast"));
+    m_bar->setProperty("toast", QStringLiteral("info"));
+    m_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    m_label = new QLabel(m_bar);
+    m_label->setProperty("toast", QStringLiteral("info"));
+    m_label->setWordWrap(true);
+    auto* layout = new QHBoxLayout(m_bar);
+    layout->addWidget(m_label);
+    m_bar->hide();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &ToastHost::hide);
+}
+
+void ToastHost::show(const QString& text, ToastKind kind) {
+    hide();
+    m_kind = kind;
+    m_bar->setProperty("toast", kindName(kind));
+    m_label->setProperty("toast", kindName(kind));
+    m_bar->style()->unpolish(m_bar);
+    m_bar->style()->polish(m_bar);
+    m_label->style()->unpolish(m_label);
+    m_label->style()->polish(m_label);
+    m_label->setText(text);
+    m_bar->show();
+    m_bar->raise();
+    relayout(m_bottomInset);
+    m_timer.start(durationMs(kind));
+}
+
+void ToastHost::hide() {
+    m_timer.stop();
+    m_bar->hide();
+}
+
+bool ToastHost::isShowing() const {
+    return m_bar->isVisible();
+}
+
+QString ToastHost::text() const {
+    return isShowing() ? m_label->text() : QString();
+}
+
+void ToastHost::relayout(int bottomInset) {
+    m_bottomInset = bottomInset;
+    if (!m_bar->isVisible()) {
+        return;
+    }
+    const Theme& theme = Theme::of(m_area);
+    const int margin = theme.px(16);
+    m_bar->layout()->setContentsMargins(theme.px(20), theme.px(14), theme.px(20), theme.px(14));
+    const int available = std::max(theme.px(120), m_area->width() - 2 * margin);
+    const int width = std::min(available, std::max(theme.px(320), std::min(theme.px(640), m_bar->sizeHint().width())));
+    const int height = m_bar->heightForWidth(width) > 0 ? m_bar->heightForWidth(width) : m_bar->sizeHint().height();
+    const int x = (m_area->width() - width) / 2;
+    const int y = m_area->height() - bottomInset - margin - height;
+    m_bar->setGeometry(x, y, width, height);
+    m_bar->raise();
+}
+
+}  // namespace corvel

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "document_test_support.h"
+#include "pdf_probe.h"
+#include "printing/documents/label_pdf_builder.h"
+
+namespace corvel {
+namespace {
+
+using test::PdfProbe;
+
+const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 30));
+
+QByteArray labels(const std::vector<LabelItem>& items, const LabelSettings& settings, const QString& lang = "fr",
+                  CurrencyInfo currency = DocumentSamples::bootstrap().currency()) {
+    LabelPdfBuilder builder(DocumentService::loadFonts(), currency, lang, "Atlas Market");
+    return builder.buildNow(items, settings, kNow);
+}
+
+LabelItem item(const QString& name, double price, const QString& barcode = {}, int count = 1) {
+    return LabelItem{name, price, barcode, "REF-" + name, "kg", count};
+}
+
+TEST(LabelLayout, SymbologyRules) {
+    struct Case {
+        const char* code;
+        const char* type;
+        Symbology expected;
+    };
+    const Case cases[] = {
+        {"6111234567895", "auto", Symbology::ean13},   {"6111234567890", "auto", Symbology::code128},
+        {"40123455", "auto", Symbology::ean8},         {"036000291452", "auto", Symbology::upca},
+        {"0123456789", "auto", Symbology::code128},    {"611123456789", "ean13", Symbology::ean13},
+        {"611123456789", "auto", Symbology::code128},  // 12 digits without a valid UPC-A check digit
+        {"ABC123", "ean13", Symbology::code128},       {"ABC123", "qr", Symbology::qr},
+        {"4012345", "ean8", Symbology::ean8},          {"6111234567895", "code128", Symbology::code128},
+        {"٦١١١٢٣٤٥٦٧٨٩٠", "auto", Symbology::code128},  // Arabic-Indic digits are not ASCII digits
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LabelPdfBuilder::barcodeFor(QString::fromUtf8(c.code), c.type), c.expected)
+            << c.code << " " << c.type;
+    }
+}
+
+TEST(LabelLayout, EveryBarcodeScans) {
+    LabelSettings s;
+    s.width = 60;
+    s.height = 40;
+    s.showName = false;
+    s.showPrice = false;
+    const std::vector<LabelItem> items{item("a", 1, "6111234567895"), item("b", 1, "40123455"),
+                                       item("c", 1, "036000291452"), item("d", 1, "SKU-42/x")};
+    PdfProbe pdf(labels(items, s));
+    ASSERT_EQ(pdf.pages(), 4);
+    EXPECT_EQ(pdf.barcodes(1, 600), QStringList{"EAN-13:6111234567895"});
+    EXPECT_EQ(pdf.barcodes(2, 600), QStringList{"EAN-8:40123455"});
+    const QStringList upc = pdf.barcodes(3, 600);
+    ASSERT_EQ(upc.size(), 1);
+    EXPECT_TRUE(upc[0] == "UPC-A:036000291452" || upc[0] == "EAN-13:0036000291452") << upc[0].toStdString();
+    EXPECT_EQ(pdf.barcodes(4, 600), QStringList{"CODE-128:SKU-42/x"});
+    s.barcodeType = "qr";
+    PdfProbe qr(labels({item("e", 1, "6111234567890")}, s));
+    EXPECT_EQ(qr.barcodes(1, 600), QStringList{"QR-Code:6111234567890"});
+}
+
+TEST(LabelLayout, CountsSheetsAndRotation) {
+    LabelSettings roll;
+    roll.rotate = true;
+    PdfProbe rolled(labels({item("A", 1, {}, 3), item("B", 1, {}, 0)}, roll));
+    ASSERT_EQ(rolled.pages(), 3);
+    EXPECT_EQ(rolled.pageSize(1), QSizeF(71, 108));  // 25 × 38 mm in whole points
+    EXPECT_EQ(rolled.text().count("REF-A"), 0) << "reference off by default";
+    EXPECT_EQ(rolled.text().count("A\n"), 3);
+
+    LabelSettings sheet;
+    sheet.paper = "sheet";
+    std::vector<LabelItem> many;
+    for (int i = 1; i <= 45; ++i) {
+        many.push_back(item(QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), i));
+    }
+    PdfProbe sheets(labels(many, sheet));
+    ASSERT_EQ(sheets.pages(), 2);
+    EXPECT_EQ(sheets.pageSize(1), QSizeF(595, 842));
+    const QRegularExpression name("\\bP\\d\\d\\b");
+    EXPECT_EQ(sheets.text(1).count(name), 40);
+    EXPECT_EQ(sheets.text(2).count(name), 5);
+    // Left to right, then downwards: P02 right of P01, P05 under P01.
+    const auto* p1 = sheets.find("P01");
+    const auto* p2 = sheets.find("P02");
+    const auto* p5 = sheets.find("P05");
+    ASSERT_TRUE(p1 && p2 && p5);
+    EXPECT_GT(p2->xMin, p1->xMax);
+    EXPECT_NEAR(p5->xMin, p1->xMin, 1);
+    EXPECT_GT(p5->yMin, p1->yMax);
+
+    PdfProbe none(labels({}, roll));
+    EXPECT_EQ(none.pages(), 1);
+    EXPECT_EQ(none.pageSize(1), QSizeF(108, 71));
+}
+
+TEST(LabelLayout, PriceTextSplitAndFormats) {
+    LabelSettings s;
+    s.width = 60;
+    s.showDate = true;
+    const QString fr = PdfProbe(labels({item("Huile", 1234.5)}, s)).text();
+    EXPECT_TRUE(fr.contains("1 234,50 DH") || fr.contains("1 234 ,50 DH")) << fr.toStdString();
+    EXPECT_TRUE(fr.contains("14/12/2026"));
+    const QString en = PdfProbe(labels({item("Oil", 1234.5)}, s, "en")).text();
+    EXPECT_TRUE(en.contains("1,234.50 DH") || en.contains("1,234 .50 DH")) << en.toStdString();
+
+    s.format = "barcode";
+    EXPECT_FALSE(PdfProbe(labels({item("Oil", 1234.5)}, s, "en")).text().contains("1,234"));
+
+    // The date of a label without barcode sits at the bottom edge (25 mm label, 1.5 mm padding).
+    s.format = "shelf";
+    s.width = 38;
+    PdfProbe bottom(labels({item("Sel", 3)}, s));
+    const auto* date = bottom.find("14/12/2026");
+    ASSERT_TRUE(date);
+    EXPECT_NEAR(date->yMax, (25 - 1.5) * 72 / 25.4, 2.5);
+
+    // A currency in Arabic letters comes from the Arabic fonts; the digits keep the document fonts.
+    CurrencyInfo dirham = DocumentSamples::bootstrap().currency();
+    dirham.symbol = "د.م.";
+    PdfProbe arabic(labels({item("Sel", 3)}, s, "fr", dirham));
+    EXPECT_EQ(arabic.embeddedFonts(), (QStringList{"NotoSans-Bold", "NotoSans-Regular", "NotoSansArabic-Bold"}));
+}
+
+}  // namespace
+}  // namespace corvel

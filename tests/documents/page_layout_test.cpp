@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+
+#include "document_test_support.h"
+#include "pdf_probe.h"
+
+namespace corvel {
+namespace {
+
+using test::documentBuilder;
+using test::PdfProbe;
+using test::sampleCompany;
+
+TEST(PageDocument, LongInvoiceFlowsOverPagesWithCountsAndSmallHeader) {
+    auto b = documentBuilder("fr");
+    const ReceiptData invoice = DocumentSamples::sale(120, true);
+    PdfProbe pdf(b.buildNow(invoice, PrintTemplate::defaults("a4"), sampleCompany(), {}));
+    const int n = pdf.pages();
+    ASSERT_GE(n, 3);
+    const QRegularExpression footer(QStringLiteral("(\\d+)/(\\d+)\\s*$"));
+    int lines = 0;
+    for (int page = 1; page <= n; ++page) {
+        EXPECT_EQ(pdf.pageSize(page), QSizeF(595, 842));
+        const QString text = pdf.text(page).trimmed();
+        const auto m = footer.match(text);
+        ASSERT_TRUE(m.hasMatch()) << "page " << page;
+        EXPECT_EQ(m.captured(1).toInt(), page);
+        EXPECT_EQ(m.captured(2).toInt(), n);
+        EXPECT_EQ(text.contains("FACTURE N° FAC/2026/00042 - Order 00042-001-0107"), page >= 2) << "page " << page;
+        EXPECT_EQ(text.contains("Désignation"), page == 1) << "header row on the first page only";
+        EXPECT_TRUE(text.contains("Merci de votre visite"));
+        EXPECT_TRUE(
+            text.contains("Atlas Market - N° fiscal: MA00112233 - Registre du commerce: RC 424242 - "
+                          "atlas-market.example"));
+        lines += static_cast<int>(text.count("TVA 20%") + text.count("TVA 10%"));
+    }
+    EXPECT_EQ(lines, 120 + 2) << "every line once, and the tax table's two groups";
+    const QString last = pdf.text(n);
+    EXPECT_TRUE(last.contains("Facture: FAC/2026/00042"));
+    EXPECT_TRUE(last.contains("Points gagnés (Points Atlas)"));
+    EXPECT_EQ(pdf.barcodes(n), (QStringList{"CODE-128:00042-001-0107", "QR-Code:" + invoice.uuid}));
+    EXPECT_EQ(pdf.embeddedFonts(), (QStringList{"NotoSans-Bold", "NotoSans-Regular", "NotoSansArabic-Regular"}));
+}
+
+TEST(PageDocument, OnePageQuotationOnA5) {
+    auto b = documentBuilder("en");
+    ReceiptData quotation = DocumentSamples::sale(2, false);
+    quotation.kind = "quotation";
+    DocumentCompany company = sampleCompany();
+    company.vat.clear();
+    company.registry.clear();
+    company.website.clear();
+    PdfProbe pdf(b.buildNow(quotation, PrintTemplate::defaults("a5"), company, {}));
+    ASSERT_EQ(pdf.pages(), 1);
+    EXPECT_EQ(pdf.pageSize(1), QSizeF(420, 595));
+    const QString text = pdf.text();
+    EXPECT_TRUE(text.contains("QUOTATION"));
+    EXPECT_TRUE(text.contains("Quotation - prices subject to confirmation"));
+    EXPECT_FALSE(text.contains("Espèces")) << "no payments block on a quotation";
+    EXPECT_TRUE(text.contains(QRegularExpression("Atlas Market\\s+1/1")));
+}
+
+TEST(PageDocument, TaxSwitchAndColumns) {
+    const ReceiptData r = DocumentSamples::sale(3, false);
+    const PrintTemplate a4 = PrintTemplate::defaults("a4");
+    PdfProbe withTaxes(documentBuilder("en").buildNow(r, a4, sampleCompany(), {}));
+    PdfProbe without(documentBuilder("en", false).buildNow(r, a4, sampleCompany(), {}));
+    const QString on = withTaxes.text();
+    const QString off = without.text();
+    for (const char* shown : {"Taxes", "Untaxed total", "Total taxes", "Base"}) {
+        EXPECT_TRUE(on.contains(shown)) << shown;
+        EXPECT_FALSE(off.contains(shown)) << shown;
+    }
+    EXPECT_TRUE(on.contains("10.00%"));
+    EXPECT_TRUE(off.contains("TOTAL"));
+}
+
+TEST(PageDocument, ProductImagesAndBlankCells) {
+    PrintTemplate a4 = PrintTemplate::defaults("a4");
+    a4.showProductImages = true;
+    const ReceiptData r = DocumentSamples::sale(3, false);
+    ProductImages images;
+    images[r.lines[0].productId] = DocumentSamples::productPng(1);
+    images[r.lines[1].productId] = QByteArray("not an image");  // the line prints without its image
+    // A camera photo is scaled down to the printed size before it goes into the document.
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            row[x] = qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x ^ y) % 256);
+        }
+    }
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "BMP");
+    images[r.lines[2].productId] = bmp;
+    const QByteArray bytes = documentBuilder("fr").buildNow(r, a4, sampleCompany(), images);
+    EXPECT_LT(bytes.size(), 400'000) << bytes.size();
+    PdfProbe pdf(bytes);
+    EXPECT_EQ(pdf.pages(), 1);
+    EXPECT_EQ(pdf.imageCount(), 2 + 2) << "two product images, the logo and its transparency mask";
+    EXPECT_TRUE(pdf.text().contains("Café moulu 250 g"));
+    // The description column starts after the 32-point image column.
+    const auto* code = pdf.find("EAU15");
+    ASSERT_TRUE(code);
+    EXPECT_NEAR(code->xMin, 15 * 72 / 25.4 + 32 + 3, 1.5);
+}
+
+TEST(PageDocument, ArabicHeaderHalvesAndFooterChangeSides) {
+    PdfProbe pdf(documentBuilder("ar").buildNow(DocumentSamples::sale(3, true), PrintTemplate::defaults("a4"),
+                                                sampleCompany(), {}));
+    const double middle = 595.0 / 2;
+    const auto* company = pdf.find("Market");
+    const auto* reference = pdf.find("00042-001-0107");
+    const test::PdfProbe::Word* pageCount = nullptr;
+    for (const auto& w : pdf.words()) {
+        if (w.text.startsWith("1/")) {
+            pageCount = &w;
+        }
+    }
+    ASSERT_TRUE(company && reference && pageCount);
+    EXPECT_GT(company->xMin, middle);
+    EXPECT_LT(reference->xMax, middle);
+    EXPECT_NEAR(pageCount->xMin, 15 * 72 / 25.4, 1.5);
+    // The table keeps its column order: the code column at the left.
+    const auto* code = pdf.find("EAU15");
+    ASSERT_TRUE(code);
+    EXPECT_LT(code->xMin, 100);
+}
+
+}  // namespace
+}  // namespace corvel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <vector>
+
+namespace corvel::test {
+
+// Reads a PDF back with the poppler and zbar command-line tools, as a person checking a printout would.
+class PdfProbe {
+public:
+    struct Word {
+        QString text;  // NFKC-normalised
+        double xMin, yMin, xMax, yMax;
+    };
+
+    explicit PdfProbe(const QByteArray& pdf);
+
+    int pages() const;
+    QString info(const QString& field) const;  // a pdfinfo field: "Title", "Author"...
+    QSizeF pageSize(int page) const;           // points
+    QStringList embeddedFonts() const;         // names of the fonts embedded; a font not embedded fails the test
+    QString text(int page = 0) const;          // NFKC-normalised; 0 for every page
+    const std::vector<Word>& words(int page = 1) const;
+    const Word* find(const QString& word, int page = 1) const;
+    // Every barcode zbarimg decodes from the page rendered at dpi, as "TYPE:data".
+    QStringList barcodes(int page = 1, int dpi = 300) const;
+    int imageCount() const;
+    QString path() const { return m_path; }
+
+private:
+    QString run(const QString& program, const QStringList& args) const;
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    mutable std::vector<std::vector<Word>> m_words;
+};
+
+}  // namespace corvel::test

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "core/app_exception.h"
+#include "document_test_support.h"
+#include "pdf_probe.h"
+
+namespace corvel {
+namespace {
+
+using test::documentBuilder;
+using test::PdfProbe;
+using test::sampleCompany;
+
+QString reportText(const Json& report, bool showTaxes = true, const QString& lang = "en") {
+    auto b = documentBuilder(lang, showTaxes);
+    PdfProbe pdf(b.buildSessionReportNow(report, PrintTemplate::defaults("thermal"), sampleCompany()));
+    EXPECT_EQ(pdf.pages(), 1);
+    return pdf.text();
+}
+
+TEST(SessionReport, XAndZReports) {
+    const QString x = reportText(DocumentSamples::sessionReport(false));
+    EXPECT_TRUE(x.contains("X REPORT (session in progress)"));
+    EXPECT_TRUE(x.contains("in progress"));
+    EXPECT_TRUE(x.contains("Espèces (41)"));
+    EXPECT_TRUE(x.contains("4 780.45 DH") || x.contains("4,780.45 DH"));
+    EXPECT_TRUE(x.contains("Expected cash"));
+    EXPECT_FALSE(x.contains("Counted cash")) << "an X report never shows counted cash";
+    EXPECT_FALSE(x.contains("Difference"));
+    EXPECT_TRUE(x.contains("PRODUCTS SOLD"));
+    EXPECT_TRUE(x.contains("PRODUCTS RETURNED"));
+    EXPECT_TRUE(x.contains("[EAU15] Eau minérale 1,5 L"));
+
+    Json closed = DocumentSamples::sessionReport(true);
+    closed["cash"].erase("counted");
+    closed["details"] = "true";  // not a boolean: a summary
+    const QString z = reportText(closed, false);
+    EXPECT_TRUE(z.contains("Z REPORT (closing)"));
+    EXPECT_TRUE(z.contains("14/12/2026 19:00")) << "closing time in local time";
+    EXPECT_TRUE(z.contains("Partial report"));
+    EXPECT_FALSE(z.contains("PRODUCTS SOLD"));
+    EXPECT_FALSE(z.contains("Counted cash")) << "left out when not a number";
+    EXPECT_TRUE(z.contains("Difference"));
+    EXPECT_FALSE(z.contains("Untaxed total"));
+    EXPECT_TRUE(z.contains("Net total"));
+}
+
+TEST(SessionReport, OptionalRowsAndOfflineBox) {
+    Json r = DocumentSamples::sessionReport(false);
+    r["refund_count"] = 0;
+    r["refunds_total"] = 0;
+    r["cash"]["control"] = false;
+    r["payments"] = Json::parse(R"([{"name": "Chèque", "amount": 12.5}])");
+    r["offline"] = true;
+    r["provisional_count"] = 0;
+    const QString text = reportText(r);
+    EXPECT_FALSE(text.contains("Refunds"));
+    EXPECT_FALSE(text.contains("CASH\n"));
+    EXPECT_TRUE(text.contains("Chèque (0)"));
+    EXPECT_TRUE(text.contains("PROVISIONAL – OFFLINE"));
+    EXPECT_FALSE(text.contains("not yet sent"));
+}
+
+TEST(SessionReport, LocalReportFromTheJournalPrints) {
+    for (const QString lang : {"fr", "ar"}) {
+        const QString text = reportText(DocumentSamples::localSessionReport(true), true, lang);
+        EXPECT_TRUE(text.contains("Caisse 1/00042")) << lang.toStdString();
+        if (lang == "fr") {
+            EXPECT_TRUE(text.contains("RAPPORT X (session en cours)"));
+            EXPECT_TRUE(text.contains("3 vente(s) pas encore envoyée(s) à Odoo."));
+        }
+    }
+}
+
+TEST(SessionReport, UnreadableReportsFail) {
+    Json noCurrency = DocumentSamples::sessionReport(false);
+    noCurrency.erase("currency");
+    Json paymentsNotList = DocumentSamples::sessionReport(false);
+    paymentsNotList["payments"] = Json::object();
+    Json entryNotObject = DocumentSamples::sessionReport(false);
+    entryNotObject["products_sold"].push_back(3);
+    Json codeNotText = DocumentSamples::sessionReport(false);
+    codeNotText["products_sold"][0]["code"] = 12;
+    for (const Json& bad : {noCurrency, paymentsNotList, entryNotObject, codeNotText}) {
+        auto b = documentBuilder("en");
+        try {
+            b.buildSessionReportNow(bad, PrintTemplate::defaults("thermal"), sampleCompany());
+            ADD_FAILURE() << "expected PDF_FAILED";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.code(), "PDF_FAILED");
+        }
+    }
+    Json cashNotObject = DocumentSamples::sessionReport(false);
+    cashNotObject["cash"] = 5;  // counts as no cash block
+    EXPECT_FALSE(reportText(cashNotObject).contains("Expected cash"));
+}
+
+}  // namespace
+}  // namespace corvel

@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include "support/qt_printers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/app_exception.h"
+#include "l10n/s_delegate.h"
+#include "shots.h"
+#include "support/run_task.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/error_banner.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/numeric_keypad.h"
+#include "ui/controls/status_chip.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/theme_applier.h"
+#include "ui/theme/theme_builder.h"
+
+namespace corvel {
+namespace {
+
+// One window with a navigator and a page holding a button, as the application's root has.
+class NavigatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_nav = new Navigator(m_window.get());
+        layout->addWidget(m_nav);
+        auto* page = new QWidget();
+        auto* pageLayout = new QVBoxLayout(page);
+        m_pageButton = new QPushButton(QStringLiteral("Page"), page);
+        m_pageField = new QLineEdit(page);
+        pageLayout->addWidget(m_pageButton);
+        pageLayout->addWidget(m_pageField);
+        m_page = m_nav->show(new Route(Route::Kind::Page, page));
+        m_window->resize(1024, 768);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->activateWindow();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override {
+        m_window.reset();
+        setLanguage(QStringLiteral("fr"));
+    }
+
+    static void setLanguage(const QString& language) {
+        ThemeInputs in;
+        in.language = language;
+        ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(in)));
+        SDelegate::install(qApp, QLocale(language));
+    }
+
+    QWidget* top() const { return m_nav->current()->content(); }
+    template <typename T>
+    T* inTop(const char* name) const {
+        T* found = top()->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void settle() { QApplication::processEvents(); }
+
+    std::unique_ptr<QWidget> m_window;
+    Navigator* m_nav = nullptr;
+    Route* m_page = nullptr;
+    QPushButton* m_pageButton = nullptr;
+    QLineEdit* m_pageField = nullptr;
+};
+
+TEST_F(NavigatorTest, ConfirmGivesTrueOnlyForTheConfirmButton) {
+    auto task = confirmDialog(m_nav, QStringLiteral("Vider"), QStringLiteral("Retirer toutes les lignes ?"));
+    QPushButton* confirm = inTop<QPushButton>("confirmButton");
+    EXPECT_EQ(confirm->text(), QStringLiteral("Confirmer"));
+    EXPECT_FALSE(confirm->property("danger").toBool());
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_TRUE(test::runTask(std::move(task)));
+    EXPECT_TRUE(m_nav->isCurrent(m_page));
+
+    auto danger = confirmDialog(m_nav, QStringLiteral("Vider"), QString(), {QStringLiteral("Vider le panier"), true});
+    EXPECT_EQ(inTop<QPushButton>("confirmButton")->text(), QStringLiteral("Vider le panier"));
+    EXPECT_TRUE(inTop<QPushButton>("confirmButton")->property("danger").toBool());
+    QTest::mouseClick(inTop<QPushButton>("cancelButton"), Qt::LeftButton);
+    EXPECT_FALSE(test::runTask(std::move(danger)));
+}
+
+TEST_F(NavigatorTest, EscapeOnAConfirmationGivesFalse) {
+    auto task = confirmDialog(m_nav, QStringLiteral("Titre"), QStringLiteral("Message"));
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(top()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(test::runTask(std::move(task)));
+    EXPECT_EQ(m_nav->depth(), 1);
+}
+
+TEST_F(NavigatorTest, ADismissedNumberDialogGivesNone) {
+    auto task = numberDialog(m_nav, QStringLiteral("Quantité"), {std::nullopt, 4.0, std::nullopt});
+    QWidget* card = top();
+    ASSERT_NE(card, nullptr);
+    QWidget* scrim = card->parentWidget();
+    // A click on the card itself does not dismiss; a click on the scrim does.
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, card->geometry().center());
+    EXPECT_EQ(m_nav->depth(), 2);
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+}
+
+TEST_F(NavigatorTest, NumberDialogTakesKeysUpToItsMaximum) {
+    auto task = numberDialog(m_nav, QStringLiteral("Quantité"), {std::nullopt, std::nullopt, 100.0});
+    auto* display = top()->findChild<QLabel*>(QStringLiteral("numberDisplay"));
+    auto* keypad = top()->findChild<NumericKeypad*>();
+    QPushButton* ok = inTop<QPushButton>("okButton");
+    EXPECT_EQ(display->text(), QStringLiteral("0"));
+    EXPECT_FALSE(ok->isEnabled());
+    for (const char* key : {"1", "0", "0"}) {
+        QTest::mouseClick(keypad->keyButton(QString::fromLatin1(key)), Qt::LeftButton);
+    }
+    EXPECT_EQ(display->text(), QStringLiteral("100"));
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::mouseClick(keypad->keyButton(QStringLiteral("0")), Qt::LeftButton);
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::mouseClick(keypad->backspaceButton(), Qt::LeftButton);
+    QTest::mouseClick(keypad->keyButton(QStringLiteral(".")), Qt::LeftButton);
+    EXPECT_EQ(display->text(), QStringLiteral("100,"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<double>(100.0));
+}
+
+TEST_F(NavigatorTest, NumberDialogIgnoresTypedKeys) {
+    // A scanner types like a keyboard: its digits and Enter must not fill and accept a quantity.
+    auto task = numberDialog(m_nav, QStringLiteral("Prix"), {3.0, std::nullopt, std::nullopt});
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClicks(focused, QStringLiteral("3017620422003"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(m_nav->depth(), 2);
+    EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("numberDisplay"))->text(), QStringLiteral("3"));
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+}
+
+TEST_F(NavigatorTest, TextDialogGivesTheTextAsTyped) {
+    auto task = textDialog(m_nav, QStringLiteral("Note"), QStringLiteral("x"));
+    auto* field = inTop<QLineEdit>("textField");
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("  sans sucre "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<QString>(QStringLiteral("  sans sucre ")));
+
+    auto cancelled = textDialog(m_nav, QStringLiteral("Note"), QStringLiteral("x"));
+    QTest::mouseClick(inTop<QPushButton>("cancelButton"), Qt::LeftButton);
+    EXPECT_EQ(test::runTask(std::move(cancelled)), std::nullopt);
+}
+
+TEST_F(NavigatorTest, ARouteBelowTheTopGetsNoInput) {
+    QSignalSpy clicks(m_pageButton, &QPushButton::clicked);
+    auto task = infoDialog(m_nav, QStringLiteral("Info"), QStringLiteral("Message"));
+    const QPoint inPage = m_pageButton->mapTo(m_nav, m_pageButton->rect().center());
+    QTest::mouseClick(m_pageButton, Qt::LeftButton);  // sent straight to the covered button
+    QTest::keyClick(m_pageButton, Qt::Key_Space);
+    QTest::keyClicks(m_pageField, QStringLiteral("abc"));
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_TRUE(m_pageField->text().isEmpty());
+    m_pageField->setFocus();
+    EXPECT_FALSE(m_pageField->hasFocus());
+    EXPECT_TRUE(top()->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 6; ++i) {  // Tab cycles inside the dialog
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(top()->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // The scrim click is a dismissal, not a click on the page below.
+    QTest::mouseClick(m_nav->childAt(inPage), Qt::LeftButton, {}, m_nav->childAt(inPage)->mapFrom(m_nav, inPage));
+    test::runTask(std::move(task));
+    EXPECT_EQ(clicks.count(), 0);
+    QTest::mouseClick(m_pageButton, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST_F(NavigatorTest, PagesCoverPagesAndComeBack) {
+    QSignalSpy current(m_nav, &Navigator::currentChanged);
+    auto* second = new Route(Route::Kind::Page, new QLabel(QStringLiteral("Second")));
+    auto task = m_nav->push(second);
+    EXPECT_TRUE(m_nav->isCurrent(second));
+    EXPECT_FALSE(m_nav->isCurrent(m_page));
+    EXPECT_FALSE(m_pageButton->isVisible());
+    // Escape leaves pages alone.
+    QTest::keyClick(m_nav, Qt::Key_Escape);
+    EXPECT_TRUE(m_nav->isCurrent(second));
+    second->finish(QStringLiteral("done"));
+    EXPECT_EQ(test::runTask(std::move(task)).toString(), QStringLiteral("done"));
+    auto* third = new Route(Route::Kind::Page, new QLabel(QStringLiteral("Third")));
+    auto typed = m_nav->pushFor<int>(third);
+    third->finish(42);
+    EXPECT_EQ(test::runTask(std::move(typed)), std::optional<int>(42));
+    EXPECT_TRUE(m_nav->isCurrent(m_page));
+    EXPECT_TRUE(m_pageButton->isVisible());
+    EXPECT_EQ(current.count(), 4);
+}
+
+TEST_F(NavigatorTest, ANonDismissibleDialogIgnoresEscapeAndScrim) {
+    auto* card = new QLabel(QStringLiteral("Envoi en cours"));
+    auto* route = new Route(Route::Kind::Dialog, card, QStringLiteral("cancel"));
+    route->setDismissible(false);
+    auto task = m_nav->push(route);
+    QTest::keyClick(m_nav, Qt::Key_Escape);
+    EXPECT_FALSE(m_nav->dismissTop());
+    EXPECT_TRUE(m_nav->isCurrent(route));
+    route->finish(QStringLiteral("sent"));
+    EXPECT_EQ(test::runTask(std::move(task)).toString(), QStringLiteral("sent"));
+}
+
+TEST_F(NavigatorTest, ClosingTheNavigatorFinishesEveryRouteWithItsCancelResult) {
+    auto confirm = confirmDialog(m_nav, QStringLiteral("A"), QStringLiteral("B"));
+    auto number = numberDialog(m_nav, QStringLiteral("C"), {});
+    EXPECT_EQ(m_nav->depth(), 3);
+    m_window.reset();
+    EXPECT_EQ(test::runTask(std::move(number)), std::nullopt);
+    EXPECT_FALSE(test::runTask(std::move(confirm)));
+}
+
+TEST_F(NavigatorTest, ASecondToastReplacesTheFirst) {
+    ToastHost& toasts = m_nav->toasts();
+    showToast(m_pageButton, QStringLiteral("Premier"), true);
+    EXPECT_TRUE(toasts.isShowing());
+    EXPECT_EQ(toasts.kind(), ToastKind::Error);
+    EXPECT_GT(toasts.remainingMs(), 5000);
+    QTest::qWait(50);
+    showToast(m_pageButton, QStringLiteral("Second"), true, true);
+    EXPECT_EQ(toasts.text(), QStringLiteral("Second"));
+    EXPECT_EQ(toasts.kind(), ToastKind::Error);  // error wins over warning
+    EXPECT_GT(toasts.remainingMs(), 5950);
+    EXPECT_EQ(m_nav->findChildren<QFrame*>(QStringLiteral("toast")).size(), 1);
+
+    showToast(m_pageButton, QStringLiteral("Attention"), false, true);
+    EXPECT_EQ(toasts.kind(), ToastKind::Warning);
+    EXPECT_LE(toasts.remainingMs(), 3000);
+    EXPECT_GT(toasts.remainingMs(), 2900);
+    // Above the page, clear of a docked keyboard, and transparent to clicks.
+    m_nav->setBottomInset(300);
+    EXPECT_LE(toasts.bar()->geometry().bottom(), m_nav->height() - 300);
+    EXPECT_TRUE(toasts.bar()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    QWidget lonely;
+    showToast(&lonely, QStringLiteral("nowhere"));  // no navigator: nothing happens
+}
+
+// The on-screen keyboard's place: docked at the bottom, above every route, usable while a dialog is open.
+TEST_F(NavigatorTest, TheBottomPanelPushesRoutesUpAndKeepsItsInput) {
+    auto* panel = new QPushButton(QStringLiteral("key"));
+    panel->setMinimumHeight(300);
+    QSignalSpy pressed(panel, &QPushButton::clicked);
+    panel->hide();
+    m_nav->setBottomPanel(panel);
+    EXPECT_EQ(m_nav->bottomInset(), 0);
+
+    auto task = textDialog(m_nav, QStringLiteral("Note"), QString());
+    QWidget* card = top();
+    auto* field = inTop<QLineEdit>("textField");
+    panel->show();
+    settle();
+    EXPECT_EQ(m_nav->bottomInset(), panel->height());
+    EXPECT_EQ(panel->geometry().bottom(), m_nav->height() - 1);
+    EXPECT_EQ(panel->width(), m_nav->width());
+    EXPECT_LE(card->geometry().bottom(), panel->geometry().top());
+    test::saveShot(card, QStringLiteral("text_dialog_above_bottom_panel"));
+    EXPECT_EQ(m_nav->routeArea().height(), m_nav->height() - panel->height());
+
+    QTest::mouseClick(panel, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_TRUE(m_nav->isCurrent(m_nav->current()));
+    EXPECT_EQ(m_nav->depth(), 2);  // a press on the panel is not a click on the scrim
+    QTest::keyClicks(field, QStringLiteral("ok"));
+    panel->hide();
+    settle();
+    EXPECT_EQ(m_nav->bottomInset(), 0);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<QString>(QStringLiteral("ok")));
+}
+
+TEST_F(NavigatorTest, AnArabicDialogIsRightToLeftButItsKeypadReads789) {
+    setLanguage(QStringLiteral("ar"));
+    m_window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(m_window.get());
+    m_nav = new Navigator(m_window.get());
+    layout->addWidget(m_nav);
+    m_window->resize(1024, 768);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+
+    auto task = numberDialog(m_nav, QStringLiteral("الكمية"), {std::nullopt, 1.5, std::nullopt});
+    settle();
+    QWidget* card = top();
+    EXPECT_EQ(card->layoutDirection(), Qt::RightToLeft);
+    QPushButton* ok = inTop<QPushButton>("okButton");
+    QPushButton* cancel = inTop<QPushButton>("cancelButton");
+    EXPECT_EQ(ok->text(), QStringLiteral("موافق"));
+    EXPECT_LT(ok->x(), cancel->x());  // the end side is on the left
+    auto* title = inTop<QLabel>("dialogTitle");
+    EXPECT_GT(title->mapTo(card, QPoint(0, 0)).x() + title->width(), card->width() - 40);
+
+    auto* keypad = top()->findChild<NumericKeypad*>();
+    const auto xOf = [keypad](const char* key) { return keypad->keyButton(QString::fromLatin1(key))->x(); };
+    EXPECT_LT(xOf("7"), xOf("8"));
+    EXPECT_LT(xOf("8"), xOf("9"));
+    EXPECT_LT(xOf("C"), xOf("."));
+    EXPECT_EQ(keypad->keyButton(QStringLiteral("."))->text(), QStringLiteral(","));
+    auto* display = top()->findChild<QLabel*>(QStringLiteral("numberDisplay"));
+    EXPECT_EQ(display->text(), QStringLiteral("1,5"));
+    EXPECT_EQ(display->layoutDirection(), Qt::LeftToRight);
+    test::saveShot(card, QStringLiteral("number_dialog_ar"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+}
+
+// The lock screen's place: above every route, which keeps its state and gets nothing meanwhile.
+TEST_F(NavigatorTest, TheCoverTakesAllInputUntilItHides) {
+    auto* cover = new QWidget();
+    auto* pin = new QLineEdit(cover);
+    cover->hide();
+    m_nav->setCover(cover);
+    auto task = textDialog(m_nav, QStringLiteral("Note"), QStringLiteral("x"));
+    auto* field = inTop<QLineEdit>("textField");
+    Route* dialog = m_nav->current();
+    EXPECT_TRUE(m_nav->hasInput(dialog));
+
+    cover->show();
+    settle();
+    EXPECT_TRUE(m_nav->isCovered());
+    EXPECT_TRUE(m_nav->isCurrent(dialog));
+    EXPECT_FALSE(m_nav->hasInput(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), pin);
+    EXPECT_EQ(cover->geometry(), m_nav->routeArea());
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    QTest::keyClick(pin, Qt::Key_Escape);
+    QTest::mouseClick(inTop<QPushButton>("okButton"), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
+    EXPECT_EQ(m_nav->depth(), 2);
+    field->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), pin);
+    QTest::keyClicks(pin, QStringLiteral("1234"));
+    EXPECT_EQ(pin->text(), QStringLiteral("1234"));
+
+    cover->hide();
+    settle();
+    EXPECT_TRUE(m_nav->hasInput(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<QString>(QStringLiteral("x")));
+}
+
+TEST_F(NavigatorTest, ALiveScaleChangeResizesOpenDialogs) {
+    auto task = numberDialog(m_nav, QStringLiteral("Quantité"), {});
+    settle();
+    QWidget* card = top();
+    QPushButton* seven = top()->findChild<NumericKeypad*>()->keyButton(QStringLiteral("7"));
+    EXPECT_EQ(seven->height(), 56);
+    EXPECT_EQ(card->width(), 340);
+
+    ThemeInputs bigger;
+    bigger.scale = 1.5;
+    bigger.touch = true;
+    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(bigger)));
+    settle();
+    EXPECT_EQ(seven->height(), 96);  // touch key 64 at 1.5
+    EXPECT_EQ(card->width(), 510);
+    EXPECT_LE(card->geometry().bottom(), m_nav->height());
+    m_nav->dismissTop();
+    EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+}
+
+TEST_F(NavigatorTest, ErrorBannerShowsKeysAndErrors) {
+    ErrorBanner banner(m_pageButton);
+    banner.setErrorKey(QStringLiteral("pos.open_price_invalid"));
+    EXPECT_EQ(banner.text(), QStringLiteral("Saisissez un prix valide."));
+    banner.setError(std::make_exception_ptr(AppException(QStringLiteral("NETWORK"))));
+    EXPECT_EQ(banner.text(), QStringLiteral("Serveur injoignable. Vérifiez la connexion réseau."));
+    banner.setError(std::make_exception_ptr(std::runtime_error("boom")));
+    EXPECT_EQ(banner.text(), QStringLiteral("Une erreur est survenue"));
+    auto* close = banner.findChild<QPushButton*>(QStringLiteral("errorClose"));
+    EXPECT_TRUE(close->isHidden());
+    int closed = 0;
+    banner.setCloseAction([&closed] { ++closed; });
+    close->click();
+    EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace corvel

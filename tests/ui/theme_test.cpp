@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "support/qt_printers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "state/app_settings.h"
+#include "support/run_task.h"
+#include "ui/controls/buttons.h"
+#include "ui/theme/custom_fonts.h"
+#include "ui/theme/font_resolver.h"
+#include "ui/theme/style_sheet_builder.h"
+#include "ui/theme/theme_applier.h"
+#include "ui/theme/theme_builder.h"
+#include "ui/theme/theme_settings.h"
+
+namespace corvel {
+namespace {
+
+constexpr std::uint32_t kTeal = 0xFF00695Cu;
+
+ThemeInputs inputs(const QString& style, bool dark = false, bool touch = false, double scale = 1.0) {
+    ThemeInputs in;
+    in.seed = kTeal;
+    in.style = style;
+    in.dark = dark;
+    in.touch = touch;
+    in.scale = scale;
+    return in;
+}
+
+TEST(ThemeTest, PrimaryIsTheSeedInLightModernAndContrastOnly) {
+    const ColorScheme generated = ColorScheme::fromSeed(kTeal, false, SchemeVariant::TonalSpot);
+    EXPECT_EQ(buildTheme(inputs("classic")).scheme.primary, generated.primary);
+    EXPECT_EQ(buildTheme(inputs("something else")).scheme.primary, generated.primary);
+    EXPECT_EQ(buildTheme(inputs("modern")).scheme.primary.rgba(), kTeal);
+    EXPECT_EQ(buildTheme(inputs("contrast")).scheme.primary.rgba(), kTeal);
+    // Dark keeps the generated primary, with the on-primary text chosen for its brightness.
+    const Theme dark = buildTheme(inputs("modern", true));
+    EXPECT_EQ(dark.scheme.primary, ColorScheme::fromSeed(kTeal, true, SchemeVariant::Vibrant).primary);
+    EXPECT_EQ(dark.scheme.onPrimary, QColor(Qt::black));
+    EXPECT_EQ(buildTheme(inputs("modern")).scheme.onPrimary, QColor(Qt::white));
+}
+
+TEST(ThemeTest, ShapesAndContrastOutlinesFollowTheStyle) {
+    struct Row {
+        const char* style;
+        int card, button, border;
+    };
+    for (const Row& row : {Row{"modern", 14, 12, 1}, Row{"classic", 12, 24, 1}, Row{"contrast", 6, 6, 2}}) {
+        const Theme theme = buildTheme(inputs(row.style));
+        EXPECT_EQ(theme.shapes.cardRadius, row.card) << row.style;
+        EXPECT_EQ(theme.shapes.buttonRadius, row.button) << row.style;
+        EXPECT_EQ(theme.shapes.borderWidth, row.border) << row.style;
+    }
+    const Theme dark = buildTheme(inputs("contrast", true));
+    EXPECT_EQ(dark.scheme.outline.rgb(), QColor(Qt::white).rgb());
+    EXPECT_NEAR(dark.scheme.outline.alphaF(), 0.70, 0.005);
+    EXPECT_EQ(dark.scheme.onSurface, QColor(Qt::white));
+    // Cards and chips are drawn with that outline, 2 wide.
+    const QString outline = StyleSheetBuilder::css(dark.scheme.outline);
+    EXPECT_TRUE(dark.styleSheet.contains(QStringLiteral("QFrame[card=\"true\"] { background: %1; border: 2px solid %2")
+                                             .arg(StyleSheetBuilder::css(dark.scheme.surfaceContainerLow), outline)));
+    EXPECT_TRUE(dark.styleSheet.contains(
+        QStringLiteral("QFrame[chip=\"true\"] { background: transparent; border: 2px solid %1").arg(outline)));
+    const Theme light = buildTheme(inputs("contrast"));
+    EXPECT_EQ(light.scheme.outline.rgb(), QColor(Qt::black).rgb());
+    EXPECT_NEAR(light.scheme.outline.alphaF(), 0.87, 0.005);
+    EXPECT_NEAR(light.scheme.outlineVariant.alphaF(), 0.54, 0.005);
+}
+
+TEST(ThemeTest, HeaderLookPerStyle) {
+    const Theme modern = buildTheme(inputs("modern"));
+    ASSERT_TRUE(modern.posLook->headerGradient.has_value());
+    EXPECT_EQ(modern.posLook->headerGradient->first.rgba(), kTeal);
+    const QColor tertiary = modern.scheme.tertiary;
+    const QColor end = modern.posLook->headerGradient->second;
+    EXPECT_NEAR(end.red(), 0x00 + (tertiary.red() - 0x00) * 0.55, 1.0);
+    EXPECT_NEAR(end.green(), 0x69 + (tertiary.green() - 0x69) * 0.55, 1.0);
+    EXPECT_NEAR(end.blue(), 0x5C + (tertiary.blue() - 0x5C) * 0.55, 1.0);
+    EXPECT_EQ(modern.posLook->panelColor, modern.scheme.surfaceContainerLow);
+
+    const Theme modernDark = buildTheme(inputs("modern", true));
+    EXPECT_EQ(modernDark.posLook->headerGradient->first, modernDark.scheme.primaryContainer);
+    EXPECT_EQ(modernDark.posLook->headerGradient->second, modernDark.scheme.tertiaryContainer);
+
+    // The gradient mirrors in Arabic: the seed colour stays on the start side.
+    const QRect header(0, 0, 1000, 60);
+    const QBrush ltrBrush = modern.posLook->headerBrush(header, Qt::LeftToRight);
+    const QBrush rtlBrush = modern.posLook->headerBrush(header, Qt::RightToLeft);
+    const auto* ltr = static_cast<const QLinearGradient*>(ltrBrush.gradient());
+    const auto* rtl = static_cast<const QLinearGradient*>(rtlBrush.gradient());
+    ASSERT_TRUE(ltr != nullptr && rtl != nullptr);
+    EXPECT_LT(ltr->start().x(), ltr->finalStop().x());
+    EXPECT_GT(rtl->start().x(), rtl->finalStop().x());
+
+    const Theme classic = buildTheme(inputs("classic"));
+    EXPECT_FALSE(classic.posLook->headerGradient.has_value());
+    EXPECT_EQ(classic.posLook->headerColor, classic.scheme.primaryContainer);
+    EXPECT_EQ(classic.posLook->onHeader, classic.scheme.onPrimaryContainer);
+    EXPECT_EQ(classic.posLook->panelColor, QColor(Qt::transparent));
+    EXPECT_EQ(classic.posLook->headerBrush(header, Qt::LeftToRight).color(), classic.scheme.primaryContainer);
+
+    // A theme without a look gets one from its scheme.
+    auto bare = std::make_shared<Theme>(modern);
+    bare->posLook.reset();
+    QObject scope;
+    scope.setProperty(Theme::themeProperty, QVariant::fromValue(ThemePtr(bare)));
+    const PosLook fallback = PosLook::of(&scope);
+    EXPECT_EQ(fallback.headerColor, modern.scheme.primaryContainer);
+    EXPECT_FALSE(fallback.headerGradient.has_value());
+}
+
+// The sizes a finger needs, measured on real buttons polished by the generated style sheet.
+TEST(ThemeTest, TouchSizesOfPolishedButtons) {
+    struct Row {
+        bool touch;
+        double scale;
+        int filled, outlined, filledText;
+    };
+    const Row rows[] = {{false, 1.0, 52, 48, 16}, {true, 1.0, 60, 56, 18}, {false, 1.5, 78, 72, 24}};
+    for (const Row& row : rows) {
+        const auto theme = std::make_shared<const Theme>(buildTheme(inputs("contrast", false, row.touch, row.scale)));
+        QWidget window;
+        ThemeApplier::apply(window, theme);
+        QPushButton* filled = Buttons::filled(QStringLiteral("Paiement"), &window);
+        QPushButton* outlined = Buttons::outlined(QStringLiteral("Attente"), &window);
+        window.ensurePolished();
+        filled->ensurePolished();
+        outlined->ensurePolished();
+        SCOPED_TRACE(testing::Message() << "touch " << row.touch << " scale " << row.scale);
+        EXPECT_EQ(filled->sizeHint().height(), row.filled);
+        EXPECT_EQ(outlined->sizeHint().height(), row.outlined);
+        EXPECT_GE(filled->sizeHint().width(), theme->px(64));
+        EXPECT_EQ(filled->font().pixelSize(), row.filledText);
+        EXPECT_EQ(filled->font().weight(), QFont::DemiBold);
+    }
+}
+
+TEST(ThemeTest, ArabicTurnsTheInterfaceRightToLeft) {
+    ThemeInputs in = inputs("modern");
+    EXPECT_EQ(buildTheme(in).direction(), Qt::LeftToRight);
+    in.language = QStringLiteral("ar");
+    EXPECT_EQ(buildTheme(in).direction(), Qt::RightToLeft);
+}
+
+TEST(ThemeSettingsTest, TheSettingsGiveTheInputs) {
+    QTemporaryDir support;
+    EXPECT_EQ(ThemeSettings::inputs(AppSettings(), support.path()), ThemeInputs{});
+    AppSettings::Changes changes;
+    changes.primaryColor = 0xFF3949ABLL;
+    changes.darkMode = true;
+    changes.fontFamily = QStringLiteral("Lobster");
+    changes.uiStyle = QStringLiteral("contrast");
+    changes.touchMode = true;
+    changes.uiScale = 1.3;
+    changes.language = QStringLiteral("ar");
+    const ThemeInputs in = ThemeSettings::inputs(AppSettings().copyWith(changes), support.path());
+    EXPECT_EQ(in.seed, 0xFF3949ABu);
+    EXPECT_TRUE(in.dark);
+    EXPECT_EQ(in.fontFamily, QStringLiteral("Segoe UI"));
+    EXPECT_EQ(in.style, QStringLiteral("contrast"));
+    EXPECT_TRUE(in.touch);
+    EXPECT_DOUBLE_EQ(in.scale, 1.3);
+    EXPECT_TRUE(in.rightToLeft());
+}
+
+TEST(FontResolverTest, SettingsResolveToFamilies) {
+    QTemporaryDir support;
+    EXPECT_EQ(FontResolver::resolveFontFamily(QStringLiteral("Tajawal"), support.path()), QStringLiteral("Tajawal"));
+    EXPECT_EQ(FontResolver::resolveFontFamily(QStringLiteral("Comic Sans"), support.path()),
+              QStringLiteral("Segoe UI"));
+    EXPECT_EQ(FontResolver::resolveFontFamily(QStringLiteral("file:Sample"), support.path()),
+              QStringLiteral("User Sample"));
+    EXPECT_EQ(FontResolver::fallbackFamilies(QStringLiteral("Poppins")).front(), QStringLiteral("Tajawal"));
+    EXPECT_EQ(FontResolver::fallbackFamilies(QStringLiteral("User Sample")).front(), QStringLiteral("Tajawal"));
+    EXPECT_EQ(FontResolver::fallbackFamilies(QStringLiteral("Almarai")),
+              (QStringList{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans Arabic")}));
+    EXPECT_EQ(FontResolver::label(QStringLiteral("Segoe UI")), QStringLiteral("Segoe UI (Windows)"));
+}
+
+TEST(FontResolverTest, MissingWindowsFamiliesDrawWithInstalledFonts) {
+    FontResolver::installSubstitutions();
+    // The theme's font is the installed Latin family first: Latin lines keep their own height, Arabic letters
+    // come from the Arabic fallback.
+    for (const char* family : {"Segoe UI", "Poppins", "Tajawal"}) {
+        ThemeInputs in;
+        in.fontFamily = QString::fromLatin1(family);
+        const Theme theme = buildTheme(in);
+        EXPECT_EQ(theme.font.families(), (QStringList{QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic")}))
+            << family;
+        QFont noto(QStringLiteral("Noto Sans"));
+        noto.setPixelSize(theme.font.pixelSize());
+        EXPECT_EQ(QFontMetrics(theme.font).lineSpacing(), QFontMetrics(noto).lineSpacing()) << family;
+    }
+    QFont segoe(QStringLiteral("Segoe UI"));
+    EXPECT_EQ(QFontInfo(segoe).family(), QStringLiteral("Noto Sans"));
+    QFont consolas(QStringLiteral("Consolas"));
+    EXPECT_EQ(QFontInfo(consolas).family(), FontResolver::monospaceFamily());
+    EXPECT_TRUE(QFontInfo(consolas).fixedPitch());
+}
+
+void touch(const QString& path, const QByteArray& bytes = "x") {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(CustomFontsTest, FamiliesAreNamedByTheirFiles) {
+    QTemporaryDir dir;
+    for (const char* name :
+         {"Sample-Regular.ttf", "Sample-Bold.ttf", "-Light.ttf", "Caps.TTF", "notes.txt", "Other.otf"}) {
+        touch(dir.filePath(QString::fromLatin1(name)));
+    }
+    QDir(dir.path()).mkdir(QStringLiteral("Nested.ttf"));
+    QStringList names;
+    std::map<QString, int> files;
+    for (const auto& family : CustomFonts::list(dir.path())) {
+        names.append(family.name);
+        files[family.name] = static_cast<int>(family.paths.size());
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("-Light"), QStringLiteral("Caps"), QStringLiteral("Other"),
+                                  QStringLiteral("Sample")}));
+    EXPECT_EQ(files[QStringLiteral("Sample")], 2);
+    EXPECT_TRUE(CustomFonts::list(dir.filePath(QStringLiteral("absent"))).empty());
+    EXPECT_EQ(CustomFonts::directory(QStringLiteral("/data/support")), QStringLiteral("/data/support/fonts"));
+}
+
+QByteArray systemFontBytes(const char* file) {
+    QFile font(QStringLiteral("/usr/share/fonts/truetype/noto/") + QString::fromLatin1(file));
+    return font.open(QIODevice::ReadOnly) ? font.readAll() : QByteArray();
+}
+
+TEST(CustomFontsTest, AUserFamilyLoadsOnceAndAMissingOneStaysMissing) {
+    const QByteArray regular = systemFontBytes("NotoSansArabic-Regular.ttf");
+    const QByteArray bold = systemFontBytes("NotoSansArabic-Bold.ttf");
+    ASSERT_FALSE(regular.isEmpty());
+    QTemporaryDir dir;
+    touch(dir.filePath(QStringLiteral("Sample-Regular.ttf")), regular);
+    touch(dir.filePath(QStringLiteral("Sample-Bold.ttf")), bold);
+    touch(dir.filePath(QStringLiteral("Broken-Regular.ttf")), "not a font");
+
+    EXPECT_TRUE(test::runTask(CustomFonts::ensure(dir.path(), QStringLiteral("Sample"))));
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("User Sample"))).family(), QStringLiteral("Noto Sans Arabic"));
+    EXPECT_EQ(FontResolver::installedFamilies({QStringLiteral("User Sample")}).front(),
+              QStringLiteral("Noto Sans Arabic"));
+    EXPECT_FALSE(test::runTask(CustomFonts::ensure(dir.path(), QStringLiteral("Broken"))));
+
+    // Asked for before its files were there: not tried again in this run.
+    EXPECT_FALSE(test::runTask(CustomFonts::ensure(dir.path(), QStringLiteral("Late"))));
+    touch(dir.filePath(QStringLiteral("Late-Regular.ttf")), regular);
+    EXPECT_FALSE(test::runTask(CustomFonts::ensure(dir.path(), QStringLiteral("Late"))));
+}
+
+}  // namespace
+}  // namespace corvel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <vector>
+
+#include "core/json.h"
+#include "data/models/pos_bootstrap.h"
+#include "printing/documents/pdf_document_builder.h"
+#include "printing/label_settings.h"
+#include "printing/records/receipt_data.h"
+
+namespace corvel {
+
+// Sample data for looking at documents: a Moroccan shop with French and Arabic product names. Used by the
+// render tool, the document tests and the benchmark.
+class DocumentSamples {
+public:
+    static Json bootstrapJson();
+    static PosBootstrap bootstrap();
+    static QByteArray logoPng();
+    static QByteArray productPng(int seed);
+
+    // lines sale lines, every third one Arabic, with codes, discounts, notes and two tax groups; with a customer
+    // and a posted invoice when invoiced is true.
+    static ReceiptData sale(int lines, bool invoiced);
+    static ReceiptData cardSale();
+    static ProductImages productImages(const ReceiptData& receipt);
+
+    static Json sessionReport(bool closed);
+    // The X report the workstation computes from its own journal when the server cannot be reached: sales of
+    // the sample shop, a refund and a sale not yet sent.
+    static Json localSessionReport(bool details);
+    static std::vector<LabelItem> labelItems(int count);
+};
+
+}  // namespace corvel

@@ -1,0 +1,112 @@
+// Writes the workstation's documents, filled with sample data, as PDF files into a folder, so that anyone can
+// look at them: render_documents [--lang fr|en|ar] [--no-taxes] [--out <folder>]
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/app_exception.h"
+#include "document_samples.h"
+#include "l10n/s.h"
+#include "printing/document_service.h"
+#include "printing/documents/label_pdf_builder.h"
+#include "printing/documents/pdf_document_builder.h"
+#include "printing/print_template.h"
+
+using namespace corvel;
+
+namespace {
+
+void save(const QDir& dir, const QString& name, const QByteArray& pdf) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
+        throw std::runtime_error("cannot write " + file.fileName().toStdString());
+    }
+    std::printf("%s\n", qPrintable(file.fileName()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("lang"), QStringLiteral("Document language: fr, en or ar."),
+                      QStringLiteral("lang"), QStringLiteral("fr")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder to write into."), QStringLiteral("folder"),
+                      QStringLiteral("documents")});
+    parser.addOption({QStringLiteral("no-taxes"), QStringLiteral("Documents without the tax details.")});
+    parser.process(app);
+    const QString lang = parser.value(QStringLiteral("lang"));
+    const bool showTaxes = !parser.isSet(QStringLiteral("no-taxes"));
+    QDir dir(parser.value(QStringLiteral("out")));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+    try {
+        const PosBootstrap bootstrap = DocumentSamples::bootstrap();
+        const DocumentCompany company = DocumentService::company(bootstrap);
+        const PdfFontData fonts = DocumentService::loadFonts();
+        const Translate translate = S(lang).translator();
+        auto builder = [&] { return PdfDocumentBuilder(showTaxes, fonts, translate, lang); };
+        const QString suffix = QLatin1Char('_') + lang + QStringLiteral(".pdf");
+
+        PrintTemplate roll = PrintTemplate::defaults(PrintTemplate::thermal);
+        roll.showQrCode = true;
+        save(dir, QStringLiteral("sample_receipt") + suffix,
+             builder().buildNow(DocumentService::sample(bootstrap), roll, company, {}));
+        PrintTemplate table = roll;
+        table.rollLayout = PrintTemplate::layoutTable;
+        table.showProductCode = true;
+        save(dir, QStringLiteral("receipt_table") + suffix,
+             builder().buildNow(DocumentSamples::sale(9, true), table, company, {}));
+
+        PrintTemplate a4 = PrintTemplate::defaults(PrintTemplate::a4);
+        a4.showProductImages = true;
+        const ReceiptData invoice = DocumentSamples::sale(120, true);
+        save(dir, QStringLiteral("invoice_a4") + suffix,
+             builder().buildNow(invoice, a4, company, DocumentSamples::productImages(invoice)));
+        ReceiptData a5receipt = DocumentSamples::sale(12, false);
+        a5receipt.reprint = true;
+        save(dir, QStringLiteral("receipt_a5") + suffix,
+             builder().buildNow(a5receipt, PrintTemplate::defaults(PrintTemplate::a5), company, {}));
+
+        const ReceiptData card = DocumentSamples::cardSale();
+        PdfDocumentBuilder slips = builder();
+        save(dir, QStringLiteral("card_slip_customer") + suffix,
+             slips.buildCardSlipNow(card, card.payments.front(), roll, company, false, DocumentSamples::logoPng()));
+        save(dir, QStringLiteral("card_slip_merchant") + suffix,
+             slips.buildCardSlipNow(card, card.payments.front(), roll, company, true, std::nullopt));
+
+        save(dir, QStringLiteral("report_x") + suffix,
+             builder().buildSessionReportNow(DocumentSamples::localSessionReport(true), roll, company));
+        save(dir, QStringLiteral("report_z") + suffix,
+             builder().buildSessionReportNow(DocumentSamples::sessionReport(true), roll, company));
+
+        LabelSettings sheet;
+        sheet.paper = LabelSettings::paperSheet;
+        sheet.border = true;
+        sheet.showDate = true;
+        LabelPdfBuilder labels(fonts, bootstrap.currency(), lang, company.name);
+        save(dir, QStringLiteral("labels_sheet") + suffix,
+             labels.buildNow(DocumentSamples::labelItems(45), sheet, QDateTime::currentDateTime()));
+        LabelSettings rotated;
+        rotated.rotate = true;
+        rotated.bigPrice = true;
+        rotated.border = true;
+        rotated.showUom = true;
+        save(dir, QStringLiteral("labels_roll") + suffix,
+             labels.buildNow(DocumentSamples::labelItems(4), rotated, QDateTime::currentDateTime()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(errorText(e)));
+        return 1;
+    }
+    return 0;
+}

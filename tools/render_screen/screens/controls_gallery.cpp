@@ -1,0 +1,240 @@
+// The shared controls and dialogs over a page of fixture content.
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/fmt.h"
+#include "l10n/tr_context.h"
+#include "screen_registry.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/error_banner.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/numeric_keypad.h"
+#include "ui/controls/status_chip.h"
+#include "ui/theme/pos_look.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+// The sale screen's header colours (PosLook), with chips drawn solid over a gradient.
+class HeaderSample : public QWidget {
+public:
+    explicit HeaderSample(QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        const Theme& theme = Theme::of(this);
+        row->setContentsMargins(theme.px(16), theme.px(8), theme.px(16), theme.px(8));
+        m_title = new QLabel(QStringLiteral("Corvel POS"), this);
+        m_title->setFont(theme.fontAt(20, 700));
+        row->addWidget(m_title);
+        row->addStretch(1);
+        const PosLook look = PosLook::of(this);
+        const bool solid = look.headerGradient.has_value();
+        row->addWidget(new StatusChip(TrContext::tr(this, QStringLiteral("pay.paid")), QColor(0xFF16A34Au),
+                                      IconKind::Check, solid, this));
+        row->addWidget(new StatusChip(TrContext::tr(this, QStringLiteral("orders.offline")), StatusColors::warning(),
+                                      IconKind::Warning, solid, this));
+        QPalette palette = m_title->palette();
+        palette.setColor(QPalette::WindowText, look.onHeader);
+        m_title->setPalette(palette);
+        setFixedHeight(theme.px(64));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), PosLook::of(this).headerBrush(rect(), layoutDirection()));
+    }
+
+private:
+    QLabel* m_title;
+};
+
+QFrame* card(QWidget* parent, const QString& name, double price, const QString& language) {
+    auto* frame = new QFrame(parent);
+    frame->setProperty("card", true);
+    auto* column = new QVBoxLayout(frame);
+    const Theme& theme = Theme::of(parent);
+    column->setContentsMargins(theme.px(14), theme.px(12), theme.px(14), theme.px(12));
+    auto* title = new QLabel(name, frame);
+    title->setProperty("role", QStringLiteral("title"));
+    title->setWordWrap(true);
+    auto* amount = new QLabel(Fmt::number(language, price) + QStringLiteral(" MAD"), frame);
+    amount->setProperty("role", QStringLiteral("caption"));
+    column->addWidget(title);
+    column->addWidget(amount);
+    column->addStretch(1);
+    frame->setMinimumSize(theme.px(150), theme.px(88));
+    return frame;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setProperty("divider", true);
+    return line;
+}
+
+QWidget* galleryPage(const QString& language) {
+    auto* page = new QWidget();
+    page->setObjectName(QStringLiteral("gallery"));
+    const auto tr = [page](const char* key) { return TrContext::tr(page, QString::fromLatin1(key)); };
+    const Theme& theme = Theme::of(page);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new HeaderSample(page));
+
+    auto* body = new QHBoxLayout();
+    const int pad = theme.px(20);
+    body->setContentsMargins(pad, pad, pad, pad);
+    body->setSpacing(theme.px(28));
+    outer->addLayout(body, 1);
+
+    auto* left = new QVBoxLayout();
+    left->setSpacing(theme.px(16));
+    body->addLayout(left, 3);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(theme.px(10));
+    buttons->addWidget(Buttons::filled(tr("pos.pay"), page));
+    QPushButton* danger = Buttons::filled(tr("pos.clear_cart"), page);
+    Buttons::setDanger(danger, true);
+    buttons->addWidget(danger);
+    QPushButton* disabled = Buttons::filled(tr("pay.validate"), page);
+    disabled->setEnabled(false);
+    buttons->addWidget(disabled);
+    buttons->addWidget(Buttons::outlined(tr("pos.hold"), page));
+    buttons->addWidget(Buttons::text(tr("common.cancel"), page));
+    buttons->addStretch(1);
+    left->addLayout(buttons);
+
+    auto* chips = new QHBoxLayout();
+    chips->setSpacing(theme.px(8));
+    chips->addWidget(new StatusChip(tr("pay.paid"), QColor(0xFF16A34Au), IconKind::Check, false, page));
+    chips->addWidget(new StatusChip(tr("orders.offline"), StatusColors::warning(), IconKind::Warning, false, page));
+    chips->addWidget(new StatusChip(tr("print.offline"), StatusColors::danger(), IconKind::Error, false, page));
+    chips->addWidget(new StatusChip(tr("pos.pricelist"), theme.scheme.primary, std::nullopt, false, page));
+    chips->addStretch(1);
+    left->addLayout(chips);
+    left->addWidget(divider(page));
+
+    auto* cards = new QGridLayout();
+    cards->setSpacing(theme.px(10));
+    cards->addWidget(card(page, QStringLiteral("Café noir"), 12, language), 0, 0);
+    cards->addWidget(card(page, QStringLiteral("Croissant au beurre"), 8.5, language), 0, 1);
+    cards->addWidget(card(page, QStringLiteral("شاي بالنعناع"), 15, language), 0, 2);
+    cards->addWidget(card(page, QStringLiteral("Eau minérale 1,5 L — pack de 6 bouteilles"), 36, language), 0, 3);
+    left->addLayout(cards);
+    left->addWidget(divider(page));
+
+    auto* search = new QLineEdit(page);
+    search->setPlaceholderText(tr("pos.search_hint"));
+    left->addWidget(search);
+    auto* fields = new QHBoxLayout();
+    fields->setSpacing(theme.px(10));
+    auto* filled = new QLineEdit(QStringLiteral("Sans sucre, bien chaud"), page);
+    fields->addWidget(filled, 2);
+    auto* off = new QLineEdit(QStringLiteral("0612345678"), page);
+    off->setEnabled(false);
+    fields->addWidget(off, 1);
+    auto* combo = new QComboBox(page);
+    combo->addItems({tr("pos.pricelist_none"), QStringLiteral("Grossistes")});
+    fields->addWidget(combo, 2);
+    left->addLayout(fields);
+
+    auto* banner = new ErrorBanner(page);
+    banner->setErrorKey(QStringLiteral("pos.open_price_invalid"));
+    banner->setCloseAction([] {});
+    left->addWidget(banner);
+    left->addStretch(1);
+
+    auto* right = new QVBoxLayout();
+    right->setSpacing(theme.px(10));
+    body->addLayout(right, 1);
+    auto* shown = new QLabel(QStringLiteral("12,5"), page);
+    shown->setLayoutDirection(Qt::LeftToRight);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter | Qt::AlignAbsolute);
+    shown->setFont(theme.fontAt(28, 500));
+    right->addWidget(shown);
+    auto* keypad = new NumericKeypad(QStringLiteral("12.5"), nullptr, true, {}, page);
+    keypad->setChangeCallback([keypad, shown, language](const QString& text) {
+        keypad->setText(text);
+        shown->setText(KeypadReducer::display(text, language));
+    });
+    right->addWidget(keypad);
+    right->addStretch(1);
+    return page;
+}
+
+void showGallery(RenderContext& ctx) {
+    ctx.nav->show(new Route(Route::Kind::Page, galleryPage(ctx.language)));
+}
+
+QString tr(RenderContext& ctx, const char* key) {
+    return TrContext::tr(ctx.nav, QString::fromLatin1(key));
+}
+
+}  // namespace
+
+CORVEL_RENDER_SCREEN("gallery", "Buttons, chips, cards, fields, error banner, keypad, header", showGallery);
+
+CORVEL_RENDER_SCREEN("dialog.info", "Information dialog", [](RenderContext& ctx) {
+    showGallery(ctx);
+    infoDialog(ctx.nav, tr(ctx, "pay.offline_title"), tr(ctx, "pay.offline_confirm"));
+});
+
+CORVEL_RENDER_SCREEN("dialog.confirm", "Confirmation dialog", [](RenderContext& ctx) {
+    showGallery(ctx);
+    confirmDialog(ctx.nav, tr(ctx, "print.reset"), tr(ctx, "print.reset_confirm"));
+});
+
+CORVEL_RENDER_SCREEN("dialog.confirm_danger", "Confirmation dialog, danger", [](RenderContext& ctx) {
+    showGallery(ctx);
+    confirmDialog(ctx.nav, tr(ctx, "pos.clear_cart"), tr(ctx, "pos.clear_cart_confirm"),
+                  ConfirmOptions{tr(ctx, "pos.clear_cart"), true});
+});
+
+CORVEL_RENDER_SCREEN("dialog.text", "Text dialog, one line", [](RenderContext& ctx) {
+    showGallery(ctx);
+    textDialog(ctx.nav, tr(ctx, "pos.note"), QStringLiteral("Sans sucre, bien chaud"));
+});
+
+CORVEL_RENDER_SCREEN("dialog.text_lines", "Text dialog, four lines", [](RenderContext& ctx) {
+    showGallery(ctx);
+    textDialog(ctx.nav, tr(ctx, "session.notes"), QStringLiteral("Fond de caisse compté.\nRouleau changé."), 4);
+});
+
+CORVEL_RENDER_SCREEN("dialog.number", "Number dialog with 1.5 and a maximum of 100", [](RenderContext& ctx) {
+    showGallery(ctx);
+    numberDialog(ctx.nav, tr(ctx, "pos.qty"), NumberDialogOptions{std::nullopt, 1.5, 100.0});
+});
+
+CORVEL_RENDER_SCREEN("dialog.number_hint", "Number dialog showing the hint 3", [](RenderContext& ctx) {
+    showGallery(ctx);
+    numberDialog(ctx.nav, tr(ctx, "pos.price"), NumberDialogOptions{3.0, std::nullopt, std::nullopt});
+});
+
+CORVEL_RENDER_SCREEN("toast.info", "Information toast", [](RenderContext& ctx) {
+    showGallery(ctx);
+    showToast(ctx.nav, tr(ctx, "print.sent"));
+});
+
+CORVEL_RENDER_SCREEN("toast.warning", "Warning toast", [](RenderContext& ctx) {
+    showGallery(ctx);
+    showToast(ctx.nav, tr(ctx, "pos.msg_discount_not_allowed"), false, true);
+});
+
+CORVEL_RENDER_SCREEN("toast.error", "Error toast", [](RenderContext& ctx) {
+    showGallery(ctx);
+    showToast(ctx.nav, tr(ctx, "pos.msg_prices_updated"), true);
+});
+
+}  // namespace corvel

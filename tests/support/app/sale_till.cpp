@@ -111,6 +111,8 @@ void SaleTill::settle() {
     while (busy() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    // What the ended work queued for the event loop.
+    QCoreApplication::processEvents();
 }
 
 Product SaleTill::productById(int64_t id) {

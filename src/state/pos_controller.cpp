@@ -59,11 +59,14 @@ std::vector<HeldOrder> readHeldList(const std::optional<QString>& text) {
 
 }  // namespace
 
-PosController::PosController(AppServices& services, AppContext& context, DeletedLineLog::Sink sink)
+PosController::PosController(AppServices& services, AppContext& context, DeletedLinesSink sink)
     : m_services(services),
       m_context(context),
       m_deleted(
-          *m_cart, services.clock(), [this] { return till(); }, std::move(sink)) {
+          *m_cart, services.clock(), [this] { return till(); },
+          [this, sink = std::move(sink)](std::vector<Json> entries) {
+              startTask(sink(std::move(entries)), QStringLiteral("logDeletedLines"));
+          }) {
     m_cartSaveTimer.setSingleShot(true);
     m_cartSaveTimer.setInterval(kCartSaveDelayMs);
     QObject::connect(&m_cartSaveTimer, &QTimer::timeout, this, [this] { cartSaveTick(); });

@@ -122,14 +122,14 @@ void PosController::startTask(QCoro::Task<void> task, const QString& label) {
 // ---- the application state ---------------------------------------------------------------------------------
 
 void PosController::onAppState(const AppState* previous, const AppState& next) {
-    Q_UNUSED(previous);
     const AppState::BootPtr& boot = next.boot();
-    if (!boot || boot == m_boot || m_disposed) {
+    if (!boot || (previous && previous->boot() == boot) || m_disposed) {
         return;
     }
-    const std::optional<int64_t> before = m_boot ? std::optional<int64_t>(m_boot->config().id()) : std::nullopt;
+    // A state without a point of sale (the first one, or after a logout) counts as another point of sale.
+    const AppState::BootPtr before = previous ? previous->boot() : nullptr;
     const int64_t configId = boot->config().id();
-    const bool changed = before != configId;
+    const bool changed = !before || before->config().id() != configId;
     if (changed) {
         // The cart belongs to the point of sale it was made on: a save still waiting goes there now.
         writeWaitingCartSave();

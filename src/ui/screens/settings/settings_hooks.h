@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -7,10 +9,13 @@
 
 #include "domain/loyalty/loyalty_program_def.h"
 #include "domain/pos/barcode_nomenclature.h"
+#include "domain/pos/perm.h"
 
 class QWidget;
 
 namespace corvel {
+
+class CustomerDisplayLink;
 
 // What the settings pages use of the parts of the application around them: the sale controller (its barcode
 // rules and loyalty programs, a recompute of the open cart), the scan sounds and the diagnostics screen. The
@@ -28,6 +33,15 @@ struct SettingsHooks {
     std::function<void(bool success)> playScanSound;
     // Pushes the diagnostics screen over the settings; the test button is absent without it.
     std::function<void(QWidget* over)> openDiagnostics;
+    // The customer display link of the process (owned by the root); without it the screens tab shows the
+    // display as off and its restart and reload buttons do nothing.
+    CustomerDisplayLink* displayLink = nullptr;
+    // Where backups go: the user's Documents folder when empty.
+    QString documentsDir;
+    // Ends the process after a restore or a wipe was staged; QCoreApplication::exit(0) without it.
+    std::function<void()> quit;
+    // The permission guard of the sale screen (asks a manager when needed); the label test prints need none.
+    std::function<QCoro::Task<bool>(QWidget* over, Perm perm)> ensurePermission;
 };
 
 }  // namespace corvel

@@ -20,6 +20,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/connection_tab_page.h"
+#include "ui/screens/settings/database_tab_page.h"
 #include "ui/screens/settings/interface_tab_page.h"
 #include "ui/screens/settings/permissions_tab_page.h"
 #include "ui/screens/settings/placeholder_tab_page.h"
@@ -324,8 +325,9 @@ SettingsPage* SettingsScreen::makePage(SettingsTab tab) {
         case SettingsTab::printing:
         case SettingsTab::labels:
         case SettingsTab::screens:
-        case SettingsTab::database:
             break;
+        case SettingsTab::database:
+            return new DatabaseTabPage(m_env, m_stack);
     }
     return new PlaceholderTabPage(m_env, QString::fromLatin1(SettingsTabs::info(tab).labelKey), m_stack);
 }

@@ -25,6 +25,7 @@
 #include "ui/screens/settings/permissions_tab_page.h"
 #include "ui/screens/settings/placeholder_tab_page.h"
 #include "ui/screens/settings/pos_tab_page.h"
+#include "ui/screens/settings/printing_tab_page.h"
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_glyphs.h"
@@ -323,6 +324,7 @@ SettingsPage* SettingsScreen::makePage(SettingsTab tab) {
         case SettingsTab::security:
             return new SecurityTabPage(m_env, m_stack);
         case SettingsTab::printing:
+            return new PrintingTabPage(m_env, m_stack);
         case SettingsTab::labels:
         case SettingsTab::screens:
             break;

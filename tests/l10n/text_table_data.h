@@ -124,8 +124,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "mode_confirmed mode_draft_help mode_confirmed_help print change_customer lines create "
      "created_quotation created_order queued msg_customer"},
     {"proforma", 4, "title print enable enable_help"},
-    {"labels", 77,
-     "title menu empty none too_many sent remove_title remove_confirm failed count quantity "
+    {"labels", 79,
+     "title menu empty none too_many sent remove_title remove_confirm remove_logged remove_queued failed count quantity "
      "qty_order qty_custom qty_per_product scope scope_cart scope_selected format format_shelf "
      "format_barcode big_price big_price_help size width height printer preview print "
      "disabled_odoo sec_general enabled enabled_help preview_first sec_paper paper paper_roll "

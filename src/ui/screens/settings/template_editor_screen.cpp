@@ -1,14 +1,9 @@
 #include "ui/screens/settings/template_editor_screen.h"
 
-#include <QBuffer>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -28,6 +23,7 @@
 #include "ui/controls/error_banner.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/choice_box.h"
+#include "ui/screens/settings/pdf_pages.h"
 #include "ui/screens/settings/segmented_choice.h"
 #include "ui/screens/settings/settings_glyphs.h"
 #include "ui/screens/settings/settings_slider.h"
@@ -125,13 +121,14 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     previewScroll->setObjectName(QStringLiteral("preview"));
     auto* pages = new QWidget(previewScroll);
     auto* pageColumn = new QVBoxLayout(pages);
-    pageColumn->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     pageColumn->setContentsMargins(theme.px(24), theme.px(24), theme.px(24), theme.px(24));
-    pageColumn->setSpacing(theme.px(16));
-    m_pages = pages;
     m_waiting = new QLabel(QStringLiteral("…"), pages);
     m_waiting->setAlignment(Qt::AlignCenter);
     pageColumn->addWidget(m_waiting);
+    m_pages = new PdfPages(pages);
+    m_pages->hide();
+    pageColumn->addWidget(m_pages);
+    pageColumn->addStretch(1);
     previewScroll->setWidget(pages);
     row->addWidget(previewScroll, 1);
     m_body->hide();
@@ -213,41 +210,9 @@ QCoro::Task<void> TemplateEditorScreen::render() {
 }
 
 void TemplateEditorScreen::showPreview() {
-    QLayout* column = m_pages->layout();
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget() != m_waiting) {
-            delete item->widget();
-        }
-        delete item;
-    }
     m_waiting->hide();
-    QBuffer buffer(&m_preview);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    const qreal ratio = devicePixelRatioF();
-    const Theme& theme = Theme::of(this);
-    for (int i = 0; i < document.pageCount(); ++i) {
-        const QSizeF points = document.pagePointSize(i);
-        // A roll is shown near its printed size; a sheet fits a comfortable reading width.
-        const double scale = std::min(1.6, theme.px(560) / std::max(points.width(), 1.0));
-        const QSize size(int(points.width() * scale), int(points.height() * scale));
-        QImage image = document.render(i, size * ratio);
-        QImage page(image.size(), QImage::Format_RGB32);
-        page.fill(Qt::white);
-        {
-            QPainter painter(&page);
-            painter.drawImage(0, 0, image);
-        }
-        page.setDevicePixelRatio(ratio);
-        auto* label = new QLabel(m_pages);
-        label->setObjectName(QStringLiteral("previewPage"));
-        label->setPixmap(QPixmap::fromImage(page));
-        label->setFixedSize(size);
-        label->setStyleSheet(QStringLiteral("border: 1px solid palette(mid);"));
-        column->addWidget(label);
-        column->setAlignment(label, Qt::AlignHCenter);
-    }
+    m_pages->show();
+    m_pages->setDocument(m_preview, Theme::of(this).px(560));
 }
 
 QCoro::Task<void> TemplateEditorScreen::save() {

@@ -21,6 +21,7 @@ namespace corvel {
 
 class AppContext;
 class ErrorBanner;
+class PdfPages;
 class SettingsSlider;
 
 // The layout of one document type: a form on the left, the sample receipt rendered with it on the right, again
@@ -65,7 +66,7 @@ private:
     QPushButton* m_reset = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_form = nullptr;
-    QWidget* m_pages = nullptr;
+    PdfPages* m_pages = nullptr;
     QLabel* m_waiting = nullptr;
     ErrorBanner* m_banner = nullptr;
     std::vector<std::function<void()>> m_refreshSteps;

@@ -22,6 +22,7 @@
 #include "ui/screens/settings/connection_tab_page.h"
 #include "ui/screens/settings/database_tab_page.h"
 #include "ui/screens/settings/interface_tab_page.h"
+#include "ui/screens/settings/labels_tab_page.h"
 #include "ui/screens/settings/permissions_tab_page.h"
 #include "ui/screens/settings/placeholder_tab_page.h"
 #include "ui/screens/settings/pos_tab_page.h"
@@ -326,6 +327,7 @@ SettingsPage* SettingsScreen::makePage(SettingsTab tab) {
         case SettingsTab::printing:
             return new PrintingTabPage(m_env, m_stack);
         case SettingsTab::labels:
+            return new LabelsTabPage(m_env, m_stack);
         case SettingsTab::screens:
             break;
         case SettingsTab::database:

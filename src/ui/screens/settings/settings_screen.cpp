@@ -27,6 +27,7 @@
 #include "ui/screens/settings/placeholder_tab_page.h"
 #include "ui/screens/settings/pos_tab_page.h"
 #include "ui/screens/settings/printing_tab_page.h"
+#include "ui/screens/settings/screens_tab_page.h"
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_glyphs.h"
@@ -329,7 +330,7 @@ SettingsPage* SettingsScreen::makePage(SettingsTab tab) {
         case SettingsTab::labels:
             return new LabelsTabPage(m_env, m_stack);
         case SettingsTab::screens:
-            break;
+            return new ScreensTabPage(m_env, m_stack);
         case SettingsTab::database:
             return new DatabaseTabPage(m_env, m_stack);
     }

@@ -110,10 +110,9 @@ QCoro::Task<QByteArray> LabelPrinting::render(AppContext& context, std::vector<L
     co_return pdf;
 }
 
-QCoro::Task<PrintOutcome> LabelPrinting::send(AppContext& context, QByteArray pdf, LabelSettings settings) {
+QCoro::Task<PrintOutcome> LabelPrinting::send(PrinterService& printers, QByteArray pdf, LabelSettings settings) {
     const PageFormat format = LabelJob::pageFormat(settings);
-    const PrintOutcome outcome =
-        co_await context.services().printerService().submitPdfOn(settings.printer, std::move(pdf), format);
+    const PrintOutcome outcome = co_await printers.submitPdfOn(settings.printer, std::move(pdf), format);
     co_return outcome;
 }
 
@@ -141,13 +140,13 @@ QCoro::Task<std::optional<PrintOutcome>> LabelPrinting::printItems(QWidget* scre
         if (preview || settings.preview) {
             const bool print = co_await previewDialog(guard, pdf);
             if (print) {
-                sent = co_await send(context, pdf, settings);
+                sent = co_await send(context.services().printerService(), pdf, settings);
                 if (*sent == PrintOutcome::queued && shown(guard)) {
                     showToast(guard, TrContext::tr(guard, QStringLiteral("print.queued")), false, true);
                 }
             }
         } else {
-            sent = co_await send(context, pdf, settings);
+            sent = co_await send(context.services().printerService(), pdf, settings);
             if (shown(guard)) {
                 if (*sent == PrintOutcome::printed) {
                     showToast(guard,

@@ -16,6 +16,7 @@ class QWidget;
 namespace corvel {
 
 class AppContext;
+class PrinterService;
 
 // Product labels from the cart: the dialog of choices, then rendering, the optional preview and the print
 // queue, then the offer to take the labelled lines out of the cart. Messages show only while the calling screen
@@ -41,7 +42,8 @@ public:
     // The labels as a PDF; needs a loaded point of sale. Raises PDF_FAILED.
     static QCoro::Task<QByteArray> render(AppContext& context, std::vector<LabelItem> items, LabelSettings settings,
                                           QString language);
-    static QCoro::Task<PrintOutcome> send(AppContext& context, QByteArray pdf, LabelSettings settings);
+    // Queues the PDF on the label printer (the default printer when none is set), page of the label or sheet.
+    static QCoro::Task<PrintOutcome> send(PrinterService& printers, QByteArray pdf, LabelSettings settings);
 };
 
 }  // namespace corvel

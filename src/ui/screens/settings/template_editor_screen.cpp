@@ -284,7 +284,9 @@ void TemplateEditorScreen::addSlider(const QString& labelKey, double PrintTempla
     });
     m_refreshSteps.push_back([this, title, slider, label, field, range, unit] {
         const double value = (*m_template).*field;
-        title->setText(TemplateEditorModel::sliderTitle(label, value, unit));
+        // The number and its unit read left to right in every language.
+        title->setText(label + QStringLiteral(" : ") + QChar(0x2066) +
+                       TemplateEditorModel::sliderTitle(QString(), value, unit).mid(3) + QChar(0x2069));
         const QSignalBlocker blocker(slider);
         slider->setValue(range.stepOf(value));
     });
@@ -425,9 +427,10 @@ void TemplateEditorScreen::buildForm() {
         row->addWidget(lineTitle(t(QStringLiteral("print.printer_width")), line), 1);
         auto* dots = new ChoiceBox(line);
         dots->setObjectName(QStringLiteral("printerDots"));
-        dots->addItem(QStringLiteral("80 mm (576 points)"), 576);
-        dots->addItem(QStringLiteral("80 mm (512 points)"), 512);
-        dots->addItem(QStringLiteral("58 mm (384 points)"), 384);
+        for (const auto& [text, dots576] : {std::pair{"80 mm (576 points)", 576}, std::pair{"80 mm (512 points)", 512},
+                                            std::pair{"58 mm (384 points)", 384}}) {
+            dots->addItem(QChar(0x2066) + QString::fromLatin1(text) + QChar(0x2069), dots576);
+        }
         row->addWidget(dots);
         connect(dots, &QComboBox::activated, this, [this, dots](int index) {
             const QVariant value = dots->itemData(index);

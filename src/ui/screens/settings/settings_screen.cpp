@@ -168,6 +168,14 @@ void SettingsScreen::rebuild(const Shape& shape) {
         }
     }
     m_tabBar->setVisible(!shape.gate);
+    m_tabBar->setIconSize(QSize(theme.px(20), theme.px(20)));
+    // Nine tabs with their icons fit a 1280-pixel window; the scroll arrows, when needed, take the bar's colour.
+    m_tabBar->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: %1px %2px; } "
+                       "QTabBar QToolButton { background: %3; border: none; }")
+            .arg(theme.px(6))
+            .arg(theme.px(10))
+            .arg(StyleSheetBuilder::css(theme.style == UiStyle::Modern ? theme.scheme.surface : theme.pageBackground)));
     bodyLayout->addWidget(shape.gate ? buildGate() : buildFrame());
 }
 
@@ -295,7 +303,10 @@ QWidget* SettingsScreen::buildFrame() {
     int selected = 0;
     for (size_t i = 0; i < m_tabs.size(); ++i) {
         const SettingsTab tab = m_tabs[i];
-        m_tabBar->addTab(s.t(QString::fromLatin1(SettingsTabs::info(tab).labelKey)));
+        const Theme& theme = Theme::of(this);
+        m_tabBar->addTab(QIcon(SettingsGlyphs::tab(static_cast<int>(tab), theme.scheme.onSurfaceVariant, theme.px(20),
+                                                   devicePixelRatioF())),
+                         s.t(QString::fromLatin1(SettingsTabs::info(tab).labelKey)));
         SettingsPage* page = makePage(tab);
         m_pages[tab] = page;
         m_stack->addWidget(page);

@@ -32,8 +32,8 @@ std::optional<QColor> CategoryBarView::paletteColor(int64_t index) {
     return QColor::fromRgba(palette[static_cast<size_t>(index - 1)]);
 }
 
-CategoryBarView CategoryBarView::build(const std::vector<PosCategoryInfo>& categories,
-                                       std::optional<int64_t> selected, bool categoryImages) {
+CategoryBarView CategoryBarView::build(const std::vector<PosCategoryInfo>& categories, std::optional<int64_t> selected,
+                                       bool categoryImages) {
     CategoryBarView view;
     if (categories.empty()) {
         return view;

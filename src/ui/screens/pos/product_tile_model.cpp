@@ -28,8 +28,8 @@ double ProductTileModel::displayUnitPrice(const CartCalculator& calculator, cons
                                           std::optional<int64_t> pricelistId, bool taxIncluded) {
     const double price = calculator.unitPrice(product, fiscalPositionId, pricelistId, 1.0);
     const std::vector<TaxDef> taxes = calculator.taxesFor(product, fiscalPositionId).second;
-    const TaxComputation computed = calculator.taxEngine().computeTaxDetails(
-        taxes, calculator._roundingMethod(), price, 1.0, boot.currency().rounding);
+    const TaxComputation computed = calculator.taxEngine().computeTaxDetails(taxes, calculator._roundingMethod(), price,
+                                                                             1.0, boot.currency().rounding);
     return taxIncluded ? computed.totalIncluded : computed.totalExcluded;
 }
 

@@ -34,9 +34,9 @@ public:
     // Prices shown include taxes when show_taxes is off, else when the configuration displays them so.
     static bool taxIncludedDisplay(bool showTaxes, const PosConfigInfo& config);
     // The unit price a product would be sold at in the current cart, for quantity 1.
-    static double displayUnitPrice(const CartCalculator& calculator, const Product& product,
-                                   const PosBootstrap& boot, std::optional<int64_t> fiscalPositionId,
-                                   std::optional<int64_t> pricelistId, bool taxIncluded);
+    static double displayUnitPrice(const CartCalculator& calculator, const Product& product, const PosBootstrap& boot,
+                                   std::optional<int64_t> fiscalPositionId, std::optional<int64_t> pricelistId,
+                                   bool taxIncluded);
     // The tile's code line: the internal reference, else the barcode; empty for neither.
     static QString code(const Product& product);
     // Green with 5 or more left once the cart is served, orange above 0, red at 0 or below.

@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-
 namespace corvel {
 
 bool QtyBuffer::type(const QString& line, QChar character, double lineQty, Micros now) {
-    const bool restart = m_line != line || !m_lastKey || now - *m_lastKey > kRestartAfter ||
-                         (m_applied && *m_applied != lineQty);
+    const bool restart =
+        m_line != line || !m_lastKey || now - *m_lastKey > kRestartAfter || (m_applied && *m_applied != lineQty);
     if (restart) {
         m_text.clear();
         m_line = line;

@@ -1,0 +1,125 @@
+#include "ui/screens/pos/cart_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/fmt.h"
+#include "l10n/s.h"
+#include "l10n/tr_context.h"
+#include "ui/controls/buttons.h"
+#include "ui/theme/pos_look.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+constexpr int kUuidRole = Qt::UserRole + 1;
+
+}  // namespace
+
+CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
+    const Theme& theme = Theme::of(this);
+    setFixedWidth(theme.px(kWidth));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(theme.px(10), theme.px(10), theme.px(10), theme.px(10));
+    column->setSpacing(theme.px(8));
+
+    m_customer = Buttons::outlined(QString(), this);
+    m_customer->setFocusPolicy(Qt::NoFocus);
+    m_customer->setMinimumHeight(theme.px(48));
+    connect(m_customer, &QPushButton::clicked, this, &CartPanel::chooseCustomer);
+    column->addWidget(m_customer);
+
+    m_lines = new QListWidget(this);
+    m_lines->setFocusPolicy(Qt::NoFocus);
+    m_lines->setFrameShape(QFrame::NoFrame);
+    m_lines->setWordWrap(true);
+    m_lines->setUniformItemSizes(false);
+    m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lines->viewport()->setAutoFillBackground(false);
+    m_lines->setAutoFillBackground(false);
+    connect(m_lines, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { emit lineChosen(item->data(kUuidRole).toString()); });
+    column->addWidget(m_lines, 1);
+
+    m_empty = new QLabel(this);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setProperty("role", QStringLiteral("caption"));
+    column->addWidget(m_empty, 1);
+
+    auto* totals = new QHBoxLayout();
+    m_totalLabel = new QLabel(this);
+    m_totalLabel->setFont(theme.fontAt(22, 700));
+    m_total = new QLabel(this);
+    m_total->setFont(theme.fontAt(28, 800));
+    m_total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    totals->addWidget(m_totalLabel);
+    totals->addStretch(1);
+    totals->addWidget(m_total);
+    column->addLayout(totals);
+
+    m_pay = Buttons::filled(QString(), this);
+    m_pay->setFocusPolicy(Qt::NoFocus);
+    m_pay->setMinimumHeight(theme.px(58));
+    connect(m_pay, &QPushButton::clicked, this, &CartPanel::openPayment);
+    column->addWidget(m_pay);
+}
+
+void CartPanel::setState(const PosState& state, const PosBootstrap* boot, bool canSell) {
+    const Cart& cart = state.cart();
+    const QString language = S::of(this).languageCode();
+    const QString customer =
+        cart.partner ? cart.partner->name() : TrContext::tr(this, QStringLiteral("pos.customer_none"));
+    m_customer->setText(customer + QStringLiteral("  F2"));
+    m_lines->clear();
+    const auto money = [&](double amount) {
+        return boot ? Fmt::money(amount, boot->currency(), language) : Fmt::number(language, amount);
+    };
+    const bool included = boot == nullptr || boot->config().taxIncludedDisplay();
+    const auto& computed = state.totals().lines;
+    for (size_t i = 0; i < cart.lines.size(); ++i) {
+        const CartLine& line = cart.lines[i];
+        const double total =
+            i < computed.size() ? (included ? computed[i].totalIncluded : computed[i].totalExcluded) : 0.0;
+        const double unit = i < computed.size() ? computed[i].unitPrice : line.product.lstPrice();
+        auto* item =
+            new QListWidgetItem(line.displayName() + QLatin1Char('\n') + Fmt::qty(line.qty, language) +
+                                    QStringLiteral(" × ") + money(unit) + QStringLiteral("   =  ") + money(total),
+                                m_lines);
+        item->setData(kUuidRole, line.uuid);
+        if (line.qty < 0) {
+            item->setForeground(StatusColors::danger());
+        }
+        if (cart.selectedUuid == line.uuid) {
+            item->setSelected(true);
+            m_lines->scrollToItem(item);
+        }
+    }
+    const bool empty = cart.lines.empty();
+    m_lines->setVisible(!empty);
+    m_empty->setVisible(empty);
+    m_empty->setText(TrContext::tr(this, QStringLiteral("pos.cart_empty")) + QStringLiteral("\n\n") +
+                     TrContext::tr(this, QStringLiteral("keys.press_f1")));
+    m_totalLabel->setText(TrContext::tr(this, QStringLiteral("pos.total")));
+    m_total->setText(money(state.totals().total));
+    m_pay->setText(TrContext::tr(this, QStringLiteral("pos.pay")) + QStringLiteral("  F12"));
+    m_pay->setEnabled(!empty && canSell && !state.busy());
+}
+
+int CartPanel::lineCount() const {
+    return m_lines->count();
+}
+
+void CartPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), PosLook::of(this).panelColor);
+}
+
+}  // namespace corvel

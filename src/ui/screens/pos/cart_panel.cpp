@@ -43,6 +43,15 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lines->viewport()->setAutoFillBackground(false);
+    m_lines->setStyleSheet(QStringLiteral("QListWidget::item { padding: %1px; border-radius: %2px; }"
+                                          "QListWidget::item:selected { background: %3; color: %4; }")
+                               .arg(theme.px(6))
+                               .arg(theme.px(10))
+                               .arg(QStringLiteral("rgba(%1, %2, %3, 40)")
+                                        .arg(theme.scheme.primary.red())
+                                        .arg(theme.scheme.primary.green())
+                                        .arg(theme.scheme.primary.blue()),
+                                    theme.scheme.onSurface.name()));
     m_lines->setAutoFillBackground(false);
     connect(m_lines, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { emit lineChosen(item->data(kUuidRole).toString()); });

@@ -119,7 +119,11 @@ void PosScreen::buildLayout() {
         clearSearch();
         requestSearchFocus();
     });
-    connect(m_search, &QLineEdit::textChanged, this, &PosScreen::scheduleQuery);
+    clear->setVisible(false);
+    connect(m_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
+        clear->setVisible(!text.isEmpty());
+        scheduleQuery();
+    });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(m_search->text()); });
     m_search->installEventFilter(this);
     products->addWidget(m_search);

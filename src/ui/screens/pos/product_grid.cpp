@@ -98,6 +98,22 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
 
 // ---- delegate
 
+namespace {
+
+// Each text in its own direction (a French name stays readable in the Arabic interface, a price keeps its digits
+// and currency in order), placed on the start side of the interface.
+void drawLine(QPainter* p, const QRect& rect, const QString& text, bool rtlLayout, bool rtlText) {
+    p->save();
+    p->setLayoutDirection(rtlText ? Qt::RightToLeft : Qt::LeftToRight);
+    p->drawText(rect,
+                Qt::AlignAbsolute | (rtlLayout ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine |
+                    Qt::TextDontClip,
+                text);
+    p->restore();
+}
+
+}  // namespace
+
 ProductTileDelegate::ProductTileDelegate(const ProductListModel& model, const ProductGridContext& context,
                                          ProductImageCache& images, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model), m_context(context), m_images(images) {}
@@ -207,7 +223,6 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
 
     // Texts.
-    const Qt::Alignment start = Qt::AlignLeading | Qt::AlignTop;
     int y = picture.bottom() + pad / 2;
     const int textWidth = tile.width() - 2 * pad;
     p->setPen(c.onSurface);
@@ -215,6 +230,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     {
         // Two lines at most, the second cut with an ellipsis.
         const QString name = product.name();
+        const bool nameRtl = name.isRightToLeft();
         QString first = name;
         QString rest;
         if (nameMetrics.horizontalAdvance(name) > textWidth) {
@@ -229,20 +245,18 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             first = name.left(cut).trimmed();
             rest = nameMetrics.elidedText(name.mid(cut).trimmed(), Qt::ElideRight, textWidth);
         }
-        p->drawText(QRect(tile.left() + pad, y, textWidth, nameMetrics.lineSpacing()), start | Qt::TextSingleLine,
-                    first);
+        drawLine(p, QRect(tile.left() + pad, y, textWidth, nameMetrics.lineSpacing()), first, rtl, nameRtl);
         y += nameMetrics.lineSpacing();
         if (!rest.isEmpty()) {
-            p->drawText(QRect(tile.left() + pad, y, textWidth, nameMetrics.lineSpacing()), start | Qt::TextSingleLine,
-                        rest);
+            drawLine(p, QRect(tile.left() + pad, y, textWidth, nameMetrics.lineSpacing()), rest, rtl, nameRtl);
         }
         y += nameMetrics.lineSpacing();
     }
     if (!code.isEmpty()) {
         p->setFont(codeFont);
         p->setPen(c.onSurfaceVariant);
-        p->drawText(QRect(tile.left() + pad, y, textWidth, codeMetrics.lineSpacing()), start | Qt::TextSingleLine,
-                    codeMetrics.elidedText(code, Qt::ElideRight, textWidth));
+        drawLine(p, QRect(tile.left() + pad, y, textWidth, codeMetrics.lineSpacing()),
+                 codeMetrics.elidedText(code, Qt::ElideRight, textWidth), rtl, false);
         y += codeMetrics.lineSpacing();
     }
     if (priced) {
@@ -252,8 +266,8 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                                m_context.fiscalPositionId, m_context.pricelistId, included);
         p->setFont(priceFont);
         p->setPen(c.primary);
-        p->drawText(QRect(tile.left() + pad, y, textWidth, priceMetrics.lineSpacing()), start | Qt::TextSingleLine,
-                    Fmt::money(price, m_context.boot->currency(), language));
+        drawLine(p, QRect(tile.left() + pad, y, textWidth, priceMetrics.lineSpacing()),
+                 Fmt::money(price, m_context.boot->currency(), language), rtl, false);
     }
     p->restore();
 }

@@ -38,8 +38,9 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     m_lines = new QListWidget(this);
     m_lines->setFocusPolicy(Qt::NoFocus);
     m_lines->setFrameShape(QFrame::NoFrame);
-    m_lines->setWordWrap(true);
-    m_lines->setUniformItemSizes(false);
+    m_lines->setWordWrap(false);
+    m_lines->setTextElideMode(Qt::ElideRight);
+    m_lines->setUniformItemSizes(true);
     m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lines->viewport()->setAutoFillBackground(false);
@@ -87,28 +88,50 @@ void CartPanel::setState(const PosState& state, const PosBootstrap* boot, bool c
     const QString customer =
         cart.partner ? cart.partner->name() : TrContext::tr(this, QStringLiteral("pos.customer_none"));
     m_customer->setText(customer + QStringLiteral("  F2"));
-    m_lines->clear();
     const auto money = [&](double amount) {
         return boot ? Fmt::money(amount, boot->currency(), language) : Fmt::number(language, amount);
     };
     const bool included = boot == nullptr || boot->config().taxIncludedDisplay();
     const auto& computed = state.totals().lines;
-    for (size_t i = 0; i < cart.lines.size(); ++i) {
-        const CartLine& line = cart.lines[i];
+    // Rows are kept and only their texts change while the lines stay the same, so an edit in a long cart costs
+    // little.
+    const int count = static_cast<int>(cart.lines.size());
+    while (m_lines->count() > count) {
+        delete m_lines->takeItem(m_lines->count() - 1);
+    }
+    while (m_lines->count() < count) {
+        new QListWidgetItem(m_lines);
+    }
+    QListWidgetItem* selected = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const CartLine& line = cart.lines[static_cast<size_t>(i)];
+        const size_t at = static_cast<size_t>(i);
         const double total =
-            i < computed.size() ? (included ? computed[i].totalIncluded : computed[i].totalExcluded) : 0.0;
-        const double unit = i < computed.size() ? computed[i].unitPrice : line.product.lstPrice();
-        auto* item =
-            new QListWidgetItem(line.displayName() + QLatin1Char('\n') + Fmt::qty(line.qty, language) +
-                                    QStringLiteral(" × ") + money(unit) + QStringLiteral("   =  ") + money(total),
-                                m_lines);
-        item->setData(kUuidRole, line.uuid);
-        if (line.qty < 0) {
-            item->setForeground(StatusColors::danger());
+            at < computed.size() ? (included ? computed[at].totalIncluded : computed[at].totalExcluded) : 0.0;
+        const double unit = at < computed.size() ? computed[at].unitPrice : line.product.lstPrice();
+        QListWidgetItem* item = m_lines->item(i);
+        const QString text = line.displayName() + QLatin1Char('\n') + Fmt::qty(line.qty, language) +
+                             QStringLiteral(" × ") + money(unit) + QStringLiteral("   =  ") + money(total);
+        if (item->text() != text) {
+            item->setText(text);
+        }
+        if (item->data(kUuidRole).toString() != line.uuid) {
+            item->setData(kUuidRole, line.uuid);
+        }
+        const QBrush foreground = line.qty < 0 ? QBrush(StatusColors::danger()) : QBrush();
+        if (item->foreground() != foreground) {
+            item->setForeground(foreground);
         }
         if (cart.selectedUuid == line.uuid) {
-            item->setSelected(true);
-            m_lines->scrollToItem(item);
+            selected = item;
+        }
+    }
+    if (selected != m_lines->currentItem() || (selected && !selected->isSelected())) {
+        if (selected) {
+            m_lines->setCurrentItem(selected);
+            m_lines->scrollToItem(selected);
+        } else {
+            m_lines->clearSelection();
         }
     }
     const bool empty = cart.lines.empty();

@@ -348,6 +348,10 @@ void ProductGrid::setImageLoader(ProductImageCache::Loader loader) {
 
 void ProductGrid::setProducts(std::vector<Product> products, bool catalogHasProducts) {
     const bool none = products.empty();
+    m_rows.clear();
+    for (size_t row = 0; row < products.size(); ++row) {
+        m_rows.emplace(products[row].id(), static_cast<int>(row));
+    }
     m_model.setProducts(std::move(products));
     m_empty->setText(none ? TrContext::tr(this, catalogHasProducts ? QStringLiteral("pos.no_match")
                                                                    : QStringLiteral("pos.no_products"))
@@ -358,11 +362,39 @@ void ProductGrid::setProducts(std::vector<Product> products, bool catalogHasProd
 
 void ProductGrid::setContext(ProductGridContext context) {
     const bool columnsChanged = context.gridColumns != m_context.gridColumns;
+    // A cart edit redraws only the tiles whose in-cart quantity changed; prices, stock and settings redraw all.
+    const bool everything =
+        columnsChanged || context.boot != m_context.boot || context.calculator != m_context.calculator ||
+        context.pricelistId != m_context.pricelistId || context.fiscalPositionId != m_context.fiscalPositionId ||
+        !context.stock.isSharedWith(m_context.stock) || context.showTaxes != m_context.showTaxes ||
+        context.productImages != m_context.productImages || context.stockDisplay != m_context.stockDisplay;
+    std::vector<int64_t> changed;
+    if (!everything) {
+        for (const auto& [id, qty] : context.inCart) {
+            const auto old = m_context.inCart.find(id);
+            if (old == m_context.inCart.end() || old->second != qty) {
+                changed.push_back(id);
+            }
+        }
+        for (const auto& [id, qty] : m_context.inCart) {
+            if (!context.inCart.contains(id)) {
+                changed.push_back(id);
+            }
+        }
+    }
     m_context = std::move(context);
     if (columnsChanged) {
         relayout();
     }
-    m_view->viewport()->update();
+    if (everything) {
+        m_view->viewport()->update();
+        return;
+    }
+    for (const int64_t id : changed) {
+        if (const auto row = m_rows.find(id); row != m_rows.end()) {
+            m_view->update(m_model.index(row->second));
+        }
+    }
 }
 
 QString ProductGrid::emptyText() const {

@@ -137,6 +137,7 @@ private:
     QListView* m_view;
     QLabel* m_empty;
     ProductTileDelegate* m_delegate;
+    std::unordered_map<int64_t, int> m_rows;  // product id to row
     int m_columns = 1;
 };
 

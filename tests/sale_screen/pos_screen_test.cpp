@@ -7,15 +7,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "core/fmt.h"
 #include "support/app/sale_till.h"
+#include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/pos/cart_panel.h"
 #include "ui/screens/pos/category_bar.h"
+#include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/sale_search_adaptor.h"
@@ -29,9 +33,15 @@ using test::SaleTillOptions;
 
 constexpr const char* kCafeCode = "3760001000011";
 
-SaleTillOptions shop() {
+SaleTillOptions shop(bool manager = true) {
     SaleTillOptions options;
-    options.changeBoot = [](Json& boot) {
+    if (!manager) {
+        // A basic cashier who may not remove lines (nor, by default, make returns).
+        options.settings =
+            options.settings.copyWith({.permissions = PermissionTable().set(Perm::removeLine, false, false)});
+    }
+    options.changeBoot = [manager](Json& boot) {
+        boot["user"]["is_pos_manager"] = manager;
         boot["pos_categories"] = Json::parse(R"([
             {"id": 1, "name": "Boissons", "parent_id": false, "sequence": 1, "color": 4},
             {"id": 2, "name": "Chaudes", "parent_id": 1, "sequence": 1},
@@ -48,6 +58,8 @@ SaleTillOptions shop() {
 
 class PosScreenTest : public ::testing::Test {
 protected:
+    explicit PosScreenTest(bool manager = true) : till(shop(manager)) {}
+
     void SetUp() override {
         till.start();
         ASSERT_TRUE(till.app.controller().state().canSell());
@@ -104,7 +116,7 @@ protected:
         return names.join(QLatin1Char(','));
     }
 
-    SaleTill till{shop()};
+    SaleTill till;
     std::unique_ptr<QWidget> window;
     Navigator* nav = nullptr;
     PosScreen* screen = nullptr;
@@ -156,10 +168,48 @@ TEST_F(PosScreenTest, ScriptedKeyboardSession) {
     dialog->cancel();
     QApplication::processEvents();
 
-    // Back on top, F4 parks the sale.
+    // Back on top, F4 parks the sale; Ctrl with the equals key zooms in; the clock shows the till's time.
     key(Qt::Key_F4);
     EXPECT_TRUE(till.cart().lines.empty());
     EXPECT_EQ(till.state().held().size(), 1u);
+    key(Qt::Key_Equal, {}, Qt::ControlModifier);
+    QTRY_COMPARE(till.app.settings().state().uiScale(), 1.1);
+    EXPECT_EQ(screen->header()->clockText(), Fmt::time(till.app.clock.nowLocal()));
+}
+
+class BasicCashierTest : public PosScreenTest {
+protected:
+    BasicCashierTest() : PosScreenTest(false) {}
+};
+
+TEST_F(BasicCashierTest, KeysAndTypedFormsAskTheirButtonsPermission) {
+    till.pos().addProduct(till.productById(2));
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    auto refused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        QApplication::processEvents();
+        EXPECT_EQ(till.cart().lines.size(), 1u);
+        EXPECT_EQ(till.cart().lines[0].qty, 1);
+        EXPECT_TRUE(nav->toasts().isShowing());
+        EXPECT_EQ(nav->toasts().kind(), ToastKind::Warning);
+        nav->toasts().hide();
+    };
+    // A minus on a quantity-1 line removes it: refused like the remove button.
+    key(Qt::Key_Minus, QStringLiteral("-"), Qt::KeypadModifier);
+    refused("keypad minus");
+    key(Qt::Key_Delete);
+    refused("Delete");
+    key(Qt::Key_Slash, QStringLiteral("/"), Qt::KeypadModifier);
+    refused("keypad divide makes a return");
+    keys(QStringLiteral("*0"), 200);
+    enter(200);
+    refused("*0");
+    keys(QStringLiteral("*-1"), 200);
+    enter(200);
+    refused("*-1");
+    // What needs no permission still works.
+    key(Qt::Key_Plus, QStringLiteral("+"), Qt::KeypadModifier);
+    EXPECT_EQ(till.cart().lines[0].qty, 2);
 }
 
 TEST_F(PosScreenTest, SearchDebounceEnterAndNotices) {
@@ -202,6 +252,18 @@ TEST_F(PosScreenTest, SearchDebounceEnterAndNotices) {
     EXPECT_TRUE(nav->toasts().isShowing());
 }
 
+TEST_F(PosScreenTest, WithoutSearchAsYouTypeOnlyEnterFilters) {
+    test::runTask(till.app.settings().update(till.app.settings().state().copyWith({.searchAsYouType = false})));
+    keys(QStringLiteral("th"), 200);
+    QTest::qWait(250);
+    EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+    keys(QStringLiteral("x"), 200);
+    enter(200);
+    EXPECT_EQ(screen->grid()->emptyText(), QStringLiteral("Aucun article ne correspond."));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+}
+
 TEST_F(PosScreenTest, TapsKeepTheFocusInTheSearchField) {
     // A category tap filters the grid with the sub-categories; the tile takes no focus.
     CategoryTileButton* boissons = screen->categoryBar()->tiles(0).at(1);
@@ -217,6 +279,17 @@ TEST_F(PosScreenTest, TapsKeepTheFocusInTheSearchField) {
     ASSERT_EQ(till.cart().lines.size(), 1u);
     EXPECT_EQ(till.cart().lines[0].product.id(), 2);
     screen->cartPanel()->setFocus();
+    QTRY_VERIFY(screen->searchField()->hasFocus());
+
+    // Under a dialog the focus is never pulled back to the search field.
+    auto* button = new QPushButton(QStringLiteral("OK"));
+    auto* dialog = new Route(Route::Kind::Dialog, button);
+    auto task = nav->push(dialog);
+    QApplication::processEvents();
+    button->setFocus();
+    QTest::qWait(250);
+    EXPECT_FALSE(screen->searchField()->hasFocus());
+    dialog->cancel();
     QTRY_VERIFY(screen->searchField()->hasFocus());
 
     // Another text field keeps its focus.

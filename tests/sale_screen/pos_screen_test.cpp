@@ -17,11 +17,11 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/pos/cart_panel.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/product_grid.h"
+#include "ui/screens/pos/sale_cart_panel.h"
 #include "ui/screens/pos/sale_search_adaptor.h"
 
 namespace corvel {

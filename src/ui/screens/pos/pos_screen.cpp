@@ -22,11 +22,11 @@
 #include "state/settings_controller.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/pos/cart_panel.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/product_grid.h"
+#include "ui/screens/pos/sale_cart_panel.h"
 #include "ui/screens/pos/sale_search_adaptor.h"
 #include "ui/theme/theme.h"
 
@@ -144,10 +144,10 @@ void PosScreen::buildLayout() {
     divider->setProperty("role", QStringLiteral("divider"));
     body->addWidget(divider);
 
-    m_cart = new CartPanel(this);
-    connect(m_cart, &CartPanel::lineChosen, this, [this](const QString& uuid) { m_pos.selectLine(uuid); });
-    connect(m_cart, &CartPanel::chooseCustomer, this, [this] { run(PosCommand::chooseCustomer, {}); });
-    connect(m_cart, &CartPanel::openPayment, this, [this] { run(PosCommand::openPayment, {}); });
+    m_cart = new SaleCartPanel(this);
+    connect(m_cart, &SaleCartPanel::lineChosen, this, [this](const QString& uuid) { m_pos.selectLine(uuid); });
+    connect(m_cart, &SaleCartPanel::chooseCustomer, this, [this] { run(PosCommand::chooseCustomer, {}); });
+    connect(m_cart, &SaleCartPanel::openPayment, this, [this] { run(PosCommand::openPayment, {}); });
     body->addWidget(m_cart);
 }
 

@@ -21,7 +21,7 @@ namespace corvel {
 class AppContext;
 class AppController;
 class AppState;
-class CartPanel;
+class SaleCartPanel;
 class CategoryBar;
 class PosController;
 class PosHeader;
@@ -59,7 +59,7 @@ public:
     ProductGrid* grid() const { return m_grid; }
     CategoryBar* categoryBar() const { return m_categories; }
     PosHeader* header() const { return m_header; }
-    CartPanel* cartPanel() const { return m_cart; }
+    SaleCartPanel* cartPanel() const { return m_cart; }
     PosKeyHandler& keys() { return *m_keys; }
     SaleSearchAdaptor& search() { return *m_searchOps; }
     bool queryWaiting() const { return m_queryTimer.isActive(); }
@@ -127,7 +127,7 @@ private:
     QLineEdit* m_search = nullptr;
     CategoryBar* m_categories = nullptr;
     ProductGrid* m_grid = nullptr;
-    CartPanel* m_cart = nullptr;
+    SaleCartPanel* m_cart = nullptr;
 
     QTimer m_queryTimer;
     QTimer m_refocusTimer;

@@ -13,12 +13,12 @@ namespace corvel {
 
 // The right-hand column of the sale screen, 440 px wide on the panel colour: the customer, the cart lines with the
 // selected one marked, the total and the way to payment.
-class CartPanel : public QWidget {
+class SaleCartPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 440;
 
-    explicit CartPanel(QWidget* parent = nullptr);
+    explicit SaleCartPanel(QWidget* parent = nullptr);
 
     void setState(const PosState& state, const PosBootstrap* boot, bool canSell);
 

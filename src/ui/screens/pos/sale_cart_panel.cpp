@@ -1,4 +1,4 @@
-#include "ui/screens/pos/cart_panel.h"
+#include "ui/screens/pos/sale_cart_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +22,7 @@ constexpr int kUuidRole = Qt::UserRole + 1;
 
 }  // namespace
 
-CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
+SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     const Theme& theme = Theme::of(this);
     setFixedWidth(theme.px(kWidth));
     auto* column = new QVBoxLayout(this);
@@ -32,7 +32,7 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     m_customer = Buttons::outlined(QString(), this);
     m_customer->setFocusPolicy(Qt::NoFocus);
     m_customer->setMinimumHeight(theme.px(48));
-    connect(m_customer, &QPushButton::clicked, this, &CartPanel::chooseCustomer);
+    connect(m_customer, &QPushButton::clicked, this, &SaleCartPanel::chooseCustomer);
     column->addWidget(m_customer);
 
     m_lines = new QListWidget(this);
@@ -78,11 +78,11 @@ CartPanel::CartPanel(QWidget* parent) : QWidget(parent) {
     m_pay = Buttons::filled(QString(), this);
     m_pay->setFocusPolicy(Qt::NoFocus);
     m_pay->setMinimumHeight(theme.px(58));
-    connect(m_pay, &QPushButton::clicked, this, &CartPanel::openPayment);
+    connect(m_pay, &QPushButton::clicked, this, &SaleCartPanel::openPayment);
     column->addWidget(m_pay);
 }
 
-void CartPanel::setState(const PosState& state, const PosBootstrap* boot, bool canSell) {
+void SaleCartPanel::setState(const PosState& state, const PosBootstrap* boot, bool canSell) {
     const Cart& cart = state.cart();
     const QString language = S::of(this).languageCode();
     const QString customer =
@@ -145,11 +145,11 @@ void CartPanel::setState(const PosState& state, const PosBootstrap* boot, bool c
     m_pay->setEnabled(!empty && canSell && !state.busy());
 }
 
-int CartPanel::lineCount() const {
+int SaleCartPanel::lineCount() const {
     return m_lines->count();
 }
 
-void CartPanel::paintEvent(QPaintEvent*) {
+void SaleCartPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), PosLook::of(this).panelColor);
 }

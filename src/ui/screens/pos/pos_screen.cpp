@@ -482,6 +482,12 @@ void PosScreen::refreshProducts() {
 
 void PosScreen::refreshCategories() {
     const auto& boot = m_app.state().boot();
+    // Redrawn only when the categories, the chosen one or the pictures setting changed.
+    const CategoryKey key{boot.get(), m_searchOps->categoryId(), m_settings.state().categoryImages()};
+    if (m_shownCategories == key) {
+        return;
+    }
+    m_shownCategories = key;
     static const std::vector<PosCategoryInfo> none;
     m_categories->show(CategoryBarView::build(boot ? boot->posCategories() : none, m_searchOps->categoryId(),
                                               m_settings.state().categoryImages()));

@@ -129,6 +129,14 @@ private:
     ProductGrid* m_grid = nullptr;
     SaleCartPanel* m_cart = nullptr;
 
+    struct CategoryKey {
+        const void* boot;
+        std::optional<int64_t> categoryId;
+        bool pictures;
+        bool operator==(const CategoryKey&) const = default;
+    };
+    std::optional<CategoryKey> m_shownCategories;
+
     QTimer m_queryTimer;
     QTimer m_refocusTimer;
     QTimer m_clockTimer;

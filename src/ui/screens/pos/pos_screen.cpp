@@ -82,6 +82,14 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
 
 PosScreen::~PosScreen() {
     *m_alive = false;
+    // The children go after this object's members: no focus change or new state may reach it meanwhile.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(&m_app, nullptr, this, nullptr);
+    disconnect(&m_pos, nullptr, this, nullptr);
+    disconnect(&m_settings, nullptr, this, nullptr);
+    m_queryTimer.stop();
+    m_refocusTimer.stop();
+    m_clockTimer.stop();
     if (m_window) {
         m_window->removeEventFilter(this);
     }

@@ -44,8 +44,10 @@ public:
     // previous is null for the immediate first call of a listener.
     using Listener = std::function<void(const PosState* previous, const PosState& next)>;
 
-    // sink receives the deleted-line entries, to be queued and sent for the current point of sale.
-    PosController(AppServices& services, AppContext& context, DeletedLineLog::Sink sink);
+    // Queues and sends deleted-line entries for the current point of sale.
+    using DeletedLinesSink = std::function<QCoro::Task<void>(std::vector<Json> entries)>;
+
+    PosController(AppServices& services, AppContext& context, DeletedLinesSink sink);
     ~PosController() override;
 
     const PosState& state() const { return m_state; }

@@ -15,7 +15,6 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/pos/pos_screen.h"
-#include "ui/screens/pos/sale_search_adaptor.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
 
@@ -143,7 +142,7 @@ void BM_SearchLetterToRepaintedGrid(benchmark::State& state) {
         const QChar letter = letters.at(n++ % letters.size());
         b.nowMs += 200;
         b.key(letter.toUpper().unicode(), QString(letter));
-        b.screen->search().setQuery(b.screen->searchField()->text());
+        b.till.pos().setQuery(b.screen->searchField()->text());
         QApplication::sendPostedEvents();
         QApplication::processEvents();
     }

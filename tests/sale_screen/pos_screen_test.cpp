@@ -22,7 +22,6 @@
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/sale_cart_panel.h"
-#include "ui/screens/pos/sale_search_adaptor.h"
 
 namespace corvel {
 namespace {
@@ -262,6 +261,20 @@ TEST_F(PosScreenTest, WithoutSearchAsYouTypeOnlyEnterFilters) {
     EXPECT_EQ(screen->grid()->emptyText(), QStringLiteral("Aucun article ne correspond."));
     key(Qt::Key_Escape);
     EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+}
+
+TEST_F(PosScreenTest, ANewScreenStartsWithAnEmptySearch) {
+    keys(QStringLiteral("th"), 200);
+    QTRY_COMPARE(till.state().query(), QStringLiteral("th"));
+    // The lock and unlock make the screen again.
+    route->finish({});
+    QApplication::processEvents();
+    screen = new PosScreen(till.app.context());
+    route = nav->show(new Route(Route::Kind::Page, screen));
+    QTRY_VERIFY(screen->searchField()->hasFocus());
+    EXPECT_EQ(till.state().query(), QString());
+    EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+    EXPECT_TRUE(screen->keys().qtyBuffer().isEmpty());
 }
 
 TEST_F(PosScreenTest, TapsKeepTheFocusInTheSearchField) {

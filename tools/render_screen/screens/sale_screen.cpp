@@ -14,7 +14,6 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/pos/pos_screen.h"
-#include "ui/screens/pos/sale_search_adaptor.h"
 
 namespace corvel {
 namespace {
@@ -181,6 +180,7 @@ test::SaleTill& till() {
 
 CORVEL_RENDER_SCREEN("sale.main", "Sale screen: a fixture shop of 40 products with a cart of three lines",
                      [](RenderContext& ctx) {
+                         till().pos().setCategory(std::nullopt);
                          ctx.nav->show(new Route(Route::Kind::Page, new PosScreen(till().app.context())));
                      });
 
@@ -188,7 +188,7 @@ CORVEL_RENDER_SCREEN("sale.category", "Sale screen with the third level of categ
                      [](RenderContext& ctx) {
                          auto* screen = new PosScreen(till().app.context());
                          ctx.nav->show(new Route(Route::Kind::Page, screen));
-                         screen->search().setCategory(111);
+                         till().pos().setCategory(111);
                      });
 
 }  // namespace

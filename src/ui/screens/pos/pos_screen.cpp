@@ -27,7 +27,6 @@
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/sale_cart_panel.h"
-#include "ui/screens/pos/sale_search_adaptor.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -42,8 +41,16 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
     PosKeyHost& host = *this;
     m_keys = std::make_unique<PosKeyHandler>(host, std::chrono::milliseconds(settings.scannerMaxDelayMs()),
                                              static_cast<int>(settings.scannerMinLength()), context.services().clock());
-    m_searchOps = new SaleSearchAdaptor(
-        m_pos, m_app, [this](std::optional<Perm> perm, std::function<void()> action) { guarded(perm, action); }, this);
+    // Typed forms and scans that remove a line or make a return ask what their buttons ask.
+    // The guard outlives the screen in the controller (a newer screen replaces it): once the screen is gone, what
+    // needs a permission is refused.
+    m_pos.setGuard([this, alive = m_alive](std::optional<Perm> perm, std::function<void()> action) {
+        if (!perm) {
+            action();
+        } else if (*alive) {
+            guarded(perm, std::move(action));
+        }
+    });
     m_guard = [this](Perm perm) { return tableGuard(perm); };
 
     m_queryTimer.setSingleShot(true);
@@ -52,7 +59,7 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
     m_clockTimer.setInterval(kClockTickMs);
     connect(&m_queryTimer, &QTimer::timeout, this, [this] {
         if (isShown()) {
-            m_searchOps->setQuery(m_search->text());
+            m_pos.setQuery(m_search->text());
         }
     });
     connect(&m_refocusTimer, &QTimer::timeout, this, &PosScreen::refocusTick);
@@ -63,10 +70,10 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
     });
 
     buildLayout();
-    connect(m_searchOps, &SaleSearchAdaptor::changed, this, [this] {
-        refreshProducts();
-        refreshCategories();
-    });
+    // A new screen (after a lock, a cashier switch) starts with an empty field: the grid follows it.
+    if (!m_pos.state().query().isEmpty()) {
+        m_pos.setQuery(QString());
+    }
     m_app.listen(
         this, [this](const AppState* previous, const AppState& next) { onAppState(previous, next); }, true);
     m_pos.listen(
@@ -138,7 +145,7 @@ void PosScreen::buildLayout() {
 
     m_categories = new CategoryBar(this);
     connect(m_categories, &CategoryBar::categoryChosen, this,
-            [this](std::optional<int64_t> id) { m_searchOps->setCategory(id); });
+            [this](std::optional<int64_t> id) { m_pos.setCategory(id); });
     products->addWidget(m_categories);
 
     m_grid = new ProductGrid(this);
@@ -226,8 +233,8 @@ void PosScreen::scheduleQuery() {
 
 void PosScreen::setQueryNow(const QString& text) {
     m_queryTimer.stop();
-    if (text != m_searchOps->query()) {
-        m_searchOps->setQuery(text);
+    if (text != m_pos.state().query()) {
+        m_pos.setQuery(text);
     }
 }
 
@@ -237,7 +244,7 @@ void PosScreen::clearSearch() {
 }
 
 void PosScreen::submitSearch(const QString& text) {
-    if (m_searchOps->submitSearch(text)) {
+    if (m_pos.submitSearch(text)) {
         m_keys->setManualSearch(false);
         clearSearch();
     } else {
@@ -333,7 +340,7 @@ void PosScreen::setQty(const QString& line, double qty) {
 
 void PosScreen::scan(const QString& code, double factor, const QString& rest) {
     m_search->setText(rest);
-    m_searchOps->scan(code, factor);
+    m_pos.scan(code, factor);
     setQueryNow(rest);
 }
 
@@ -477,6 +484,10 @@ void PosScreen::onPosState(const PosState* previous, const PosState& next) {
     const AppState& app = m_app.state();
     m_cart->setState(next, app.boot().get(), app.canSell());
     refreshGridContext();
+    if (!previous || previous->query() != next.query() || previous->categoryId() != next.categoryId()) {
+        refreshProducts();
+        refreshCategories();
+    }
     if (previous && next.message() && next.message() != previous->message()) {
         const PosMessage& message = *next.message();
         toast(TrContext::tr(this, message.key, message.params), message.warning);
@@ -485,19 +496,19 @@ void PosScreen::onPosState(const PosState* previous, const PosState& next) {
 
 void PosScreen::refreshProducts() {
     const std::optional<Catalog>& catalog = m_app.state().catalog();
-    m_grid->setProducts(m_searchOps->visibleProducts(), catalog && catalog->length() > 0);
+    m_grid->setProducts(m_pos.visibleProducts(), catalog && catalog->length() > 0);
 }
 
 void PosScreen::refreshCategories() {
     const auto& boot = m_app.state().boot();
     // Redrawn only when the categories, the chosen one or the pictures setting changed.
-    const CategoryKey key{boot.get(), m_searchOps->categoryId(), m_settings.state().categoryImages()};
+    const CategoryKey key{boot.get(), m_pos.state().categoryId(), m_settings.state().categoryImages()};
     if (m_shownCategories == key) {
         return;
     }
     m_shownCategories = key;
     static const std::vector<PosCategoryInfo> none;
-    m_categories->show(CategoryBarView::build(boot ? boot->posCategories() : none, m_searchOps->categoryId(),
+    m_categories->show(CategoryBarView::build(boot ? boot->posCategories() : none, m_pos.state().categoryId(),
                                               m_settings.state().categoryImages()));
 }
 

@@ -27,7 +27,6 @@ class PosController;
 class PosHeader;
 class PosState;
 class ProductGrid;
-class SaleSearchAdaptor;
 class SettingsController;
 
 // The screen of the phase pos, where a cashier sells: the header, the search field (which also receives the
@@ -61,7 +60,6 @@ public:
     PosHeader* header() const { return m_header; }
     SaleCartPanel* cartPanel() const { return m_cart; }
     PosKeyHandler& keys() { return *m_keys; }
-    SaleSearchAdaptor& search() { return *m_searchOps; }
     bool queryWaiting() const { return m_queryTimer.isActive(); }
     int queryDelay() const { return m_queryTimer.interval(); }
 
@@ -119,7 +117,6 @@ private:
     PosController& m_pos;
     SettingsController& m_settings;
     std::unique_ptr<PosKeyHandler> m_keys;
-    SaleSearchAdaptor* m_searchOps = nullptr;
     Guard m_guard;
     ActionRunner m_runner;
 

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QPromise>
+#include <QTest>
+
 #include "domain/pos/cart_calculator.h"
 #include "support/app/sale_till.h"
 #include "ui/screens/pos/category_bar_model.h"
+#include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/product_tile_model.h"
 
 namespace corvel {
@@ -171,6 +177,50 @@ TEST(ProductTileModel, DisplayedUnitPrice) {
     // show_taxes off: always with taxes; on: the configuration decides.
     EXPECT_TRUE(ProductTileModel::taxIncludedDisplay(false, boot.config()));
     EXPECT_EQ(ProductTileModel::taxIncludedDisplay(true, boot.config()), boot.config().taxIncludedDisplay());
+}
+
+}  // namespace
+}  // namespace corvel
+
+namespace corvel {
+namespace {
+
+TEST(ProductImageCache, LoadsOnceAndForgetsWithThePointOfSale) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+
+    ProductImageCache cache;
+    std::vector<int64_t> asked;
+    QPromise<std::optional<QByteArray>> slow;
+    cache.setLoader([&](int64_t id) {
+        asked.push_back(id);
+        if (id == 3) {
+            return slow.future();
+        }
+        return QtFuture::makeReadyFuture(id == 1 ? std::optional<QByteArray>(png) : std::nullopt);
+    });
+    QPixmap pixmap;
+    EXPECT_EQ(cache.state(1, &pixmap), ProductImageCache::State::loading);
+    EXPECT_EQ(cache.state(2, &pixmap), ProductImageCache::State::loading);
+    EXPECT_EQ(cache.state(3, &pixmap), ProductImageCache::State::loading);
+    QTRY_COMPARE(cache.state(1, &pixmap), ProductImageCache::State::ready);
+    EXPECT_EQ(pixmap.size(), QSize(4, 4));
+    EXPECT_EQ(cache.state(2, &pixmap), ProductImageCache::State::none);  // the store holds none: placeholder
+    EXPECT_EQ(asked, (std::vector<int64_t>{1, 2, 3}));                   // each asked once
+
+    // Another point of sale: a load of the previous one that ends now is dropped.
+    cache.setLoader([](int64_t) { return QtFuture::makeReadyFuture(std::optional<QByteArray>()); });
+    slow.start();
+    slow.addResult(std::optional<QByteArray>(png));
+    slow.finish();
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    EXPECT_EQ(cache.state(3, &pixmap), ProductImageCache::State::loading);
+    QTRY_COMPARE(cache.state(3, &pixmap), ProductImageCache::State::none);
 }
 
 }  // namespace

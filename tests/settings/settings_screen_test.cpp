@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,13 +14,16 @@
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "../ui/shots.h"
 #include "core/pin_cache.h"
 #include "l10n/s_delegate.h"
 #include "settings_fixture.h"
+#include "support/app/sale_till.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
+#include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/settings/appearance_tiles.h"
 #include "ui/screens/settings/interface_tab_page.h"
 #include "ui/screens/settings/preset_card.h"
@@ -35,6 +39,9 @@
 
 namespace corvel::test {
 namespace {
+
+using test::SaleTill;
+using test::SaleTillOptions;
 
 void applyLook(const AppSettings& settings, const QString& supportDir) {
     ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(ThemeSettings::inputs(settings, supportDir))));
@@ -346,6 +353,61 @@ TEST_F(SettingsScreenTest, LogoutAsksFirstThenClosesThePagesAndReturnsToTheConne
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(app.controller().state().serverUrl(), QString::fromLatin1(TestApp::url));
     EXPECT_FALSE(app.controller().state().boot());
+}
+
+// The real sale screen of a basic cashier with the settings pushed over it, as the main menu does.
+TEST(SettingsOverTheSaleScreen, APermissionTurnedOffOnTheTabRefusesTheCashierAtOnce) {
+    SaleTillOptions options;
+    options.changeBoot = [](Json& boot) { boot["user"]["is_pos_manager"] = false; };
+    SaleTill till(options);
+    till.start();
+    ASSERT_TRUE(till.app.controller().state().canSell());
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new Navigator(window.get());
+    layout->addWidget(nav);
+    auto* sale = new PosScreen(till.app.context());
+    nav->show(new Route(Route::Kind::Page, sale));
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    const auto pressDelete = [&window] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &release);
+        QApplication::processEvents();
+    };
+    const auto switchOnTab = [&](bool expectedBefore) {
+        auto* settings = new SettingsScreen(till.app.context());
+        nav->show(new Route(Route::Kind::Page, settings));
+        settings->selectTab(SettingsTab::permissions);
+        auto* removeLine = settings->findChild<ToggleSwitch*>(QStringLiteral("basic_remove_line"));
+        ASSERT_NE(removeLine, nullptr);
+        EXPECT_EQ(removeLine->isChecked(), expectedBefore);
+        QTest::mouseClick(removeLine, Qt::LeftButton);
+        QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("back")), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(nav->depth(), 1);
+    };
+
+    till.pos().addProduct(till.productById(2));
+    till.pos().addProduct(till.productById(5));
+    ASSERT_EQ(till.cart().lines.size(), 2u);
+    switchOnTab(true);
+    pressDelete();
+    EXPECT_EQ(till.cart().lines.size(), 2u);
+    EXPECT_TRUE(nav->toasts().isShowing());
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Warning);
+    nav->toasts().hide();
+
+    switchOnTab(false);
+    pressDelete();
+    EXPECT_EQ(till.cart().lines.size(), 1u);
+    window.reset();
+    till.settle();
 }
 
 }  // namespace

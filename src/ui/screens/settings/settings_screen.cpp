@@ -14,6 +14,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "state/pos_controller.h"
 #include "state/settings_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
@@ -34,6 +35,7 @@ namespace corvel {
 
 SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget* parent)
     : QWidget(parent), m_env{&context, SettingsWriter(context, {}), std::move(hooks)}, m_gate(new SettingsGate(this)) {
+    fillSaleHooks(context, m_env.hooks);
     QPointer<SettingsScreen> self = this;
     m_env.writer = SettingsWriter(context, [self](const QString& error) {
         if (self) {
@@ -105,6 +107,24 @@ SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget
 }
 
 SettingsScreen::~SettingsScreen() = default;
+
+void SettingsScreen::fillSaleHooks(AppContext& context, SettingsHooks& hooks) {
+    AppContext* app = &context;
+    if (!hooks.nomenclature) {
+        hooks.nomenclature = [app] { return app->posController().nomenclature(); };
+    }
+    if (!hooks.loyaltyPrograms) {
+        hooks.loyaltyPrograms = [app] { return app->posController().programs(); };
+    }
+    if (!hooks.recomputeSale) {
+        hooks.recomputeSale = [app] { app->posController()._recompute(); };
+    }
+    if (!hooks.refreshLoyalty) {
+        hooks.refreshLoyalty = [app] {
+            spawn(app->posController().refreshLoyalty(), QStringLiteral("Loyalty balance"), app->services().logger());
+        };
+    }
+}
 
 SettingsScreen::Shape SettingsScreen::currentShape() const {
     const AppState& state = m_env.context->appController().state();

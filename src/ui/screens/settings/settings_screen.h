@@ -39,6 +39,9 @@ public:
     QPushButton* unlockButton() const { return m_unlock; }
     QLabel* gateError() const { return m_gateError; }
     QTabBar* tabBar() const { return m_tabBar; }
+    // What the hooks left empty is taken from the sale controller: its barcode rules and loyalty programs, and
+    // the open cart's recompute and loyalty balance after a loyalty switch.
+    static void fillSaleHooks(AppContext& context, SettingsHooks& hooks);
     // The page of a tab while the frame shows it, else null.
     SettingsPage* page(SettingsTab tab) const;
     void selectTab(SettingsTab tab);

@@ -306,6 +306,45 @@ TEST_F(SettingsScreenTest, PointOfSalePageFollowsTheConnectionAndKeepsWhatIsType
     EXPECT_TRUE(find<ToggleSwitch>(screen, "saleOrderPrint")->isEnabled());
 }
 
+TEST_F(SettingsScreenTest, SoundTestPlaysBothSoundsEvenWhenTheyAreOff) {
+    runTask(app.settings().update(settings().copyWith({.scanSounds = false})));
+    std::vector<bool> played;
+    SettingsHooks hooks;
+    hooks.playScanSound = [&played](bool success) { played.push_back(success); };
+    SettingsScreen* screen = open(hooks);
+    screen->selectTab(SettingsTab::pos);
+    QTest::mouseClick(find<QPushButton>(screen, "soundTest"), Qt::LeftButton);
+    EXPECT_EQ(played, std::vector<bool>{true});
+    QTest::qWait(300);
+    EXPECT_EQ(played, std::vector<bool>{true});
+    ASSERT_TRUE(waitUntil([&played] { return played.size() == 2; }));
+    EXPECT_EQ(played, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SettingsScreenTest, ChangingThePointOfSaleClosesThePagesAndAFailureIsShown) {
+    runTask(app.settings().update(settings().copyWith({.autoSyncMinutes = 5})));
+    startSelling(app, settingsBoot());
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::pos);
+    app.module->clear("list_configs");
+    app.module->fail("list_configs", AppException(QStringLiteral("CORVEL:FORBIDDEN"), QString(), false));
+    QTest::mouseClick(find<QPushButton>(screen, "changePointOfSale"), Qt::LeftButton);
+    EXPECT_EQ(nav->depth(), 1);
+    ASSERT_TRUE(waitUntil([this] { return nav->toasts().isShowing(); }));
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Error);
+    EXPECT_EQ(app.controller().state().phase(), AppPhase::pos);
+    EXPECT_TRUE(app.controller().autoSyncActive());
+
+    app.module->clear("list_configs");
+    app.module->answer("list_configs", Json::array({configJson(1, "Caisse 1"), configJson(2, "Caisse 2")}));
+    screen = open();
+    screen->selectTab(SettingsTab::pos);
+    QTest::mouseClick(find<QPushButton>(screen, "changePointOfSale"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return app.controller().state().phase() == AppPhase::selectConfig; }));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_FALSE(app.controller().autoSyncActive());
+}
+
 TEST_F(SettingsScreenTest, ZoomAndPresetsWriteTheirValues) {
     runTask(app.settings().update(settings().copyWith({.uiScale = 0.65})));
     SettingsScreen* screen = open();

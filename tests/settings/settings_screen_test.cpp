@@ -120,6 +120,7 @@ TEST_F(SettingsScreenTest, ThePasswordGateTakesAWrongThenTheRightPasswordAndAsks
     EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Password);
 
     QTest::keyClicks(screen->passwordField(), QStringLiteral("1357"));
+    EXPECT_EQ(screen->passwordField()->displayText(), QStringLiteral("••••"));
     QTest::keyClick(screen->passwordField(), Qt::Key_Return);
     EXPECT_FALSE(screen->unlockButton()->isEnabled());  // checking
     ASSERT_TRUE(waitUntil([&] { return !screen->gate().checking(); }));

@@ -226,6 +226,7 @@ QWidget* SettingsScreen::buildGate() {
     m_password = new QLineEdit(column);
     m_password->setObjectName(QStringLiteral("settingsPassword"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));  // "•"
     m_password->setAccessibleName(label->text());
     // Typed passwords are never offered to an input method's memory.
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);

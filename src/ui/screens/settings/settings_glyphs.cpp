@@ -1,5 +1,7 @@
 #include "ui/screens/settings/settings_glyphs.h"
 
+#include "ui/screens/pos/pos_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -87,18 +89,9 @@ QPixmap SettingsGlyphs::tab(int tabIndex, const QColor& color, int size, qreal r
             p.drawRoundedRect(QRectF(s * 0.12, s * 0.35, s * 0.76, s * 0.32), s * 0.05, s * 0.05);
             p.drawRect(QRectF(s * 0.3, s * 0.55, s * 0.4, s * 0.3));
             break;
-        case 3: {  // labels: a price tag
-            QPainterPath tag;
-            tag.moveTo(s * 0.15, s * 0.2);
-            tag.lineTo(s * 0.5, s * 0.2);
-            tag.lineTo(s * 0.85, s * 0.55);
-            tag.lineTo(s * 0.55, s * 0.85);
-            tag.lineTo(s * 0.15, s * 0.5);
-            tag.closeSubpath();
-            p.drawPath(tag);
-            p.drawEllipse(QPointF(s * 0.33, s * 0.37), s * 0.05, s * 0.05);
+        case 3:  // labels: the sale screen's price tag
+            PosIcons::paint(p, PosIcon::category, QRectF(0, 0, s, s), color);
             break;
-        }
         case 4: {  // interface: a palette
             p.drawEllipse(QRectF(s * 0.12, s * 0.15, s * 0.76, s * 0.7));
             p.setBrush(color);

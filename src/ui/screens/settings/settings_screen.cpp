@@ -71,6 +71,7 @@ SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->setSpacing(0);
     auto* titleLine = new QHBoxLayout();
+    m_titleLine = titleLine;
     m_back = Buttons::make(ButtonKind::Icon, QString(), bar);
     m_back->setObjectName(QStringLiteral("back"));
     connect(m_back, &QPushButton::clicked, this, [this] {
@@ -161,8 +162,7 @@ void SettingsScreen::rebuild(const Shape& shape) {
                                                  devicePixelRatioF(), theme.rightToLeft())));
     m_back->setIconSize(QSize(theme.px(24), theme.px(24)));
     m_back->setAccessibleName(s.t(QStringLiteral("common.close")));
-    static_cast<QHBoxLayout*>(m_title->parentWidget()->layout()->itemAt(0)->layout())
-        ->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(4));
+    m_titleLine->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(4));
 
     // The old content goes at once (its pages stop following the holders), the new one replaces it.
     QLayout* bodyLayout = m_body->layout();

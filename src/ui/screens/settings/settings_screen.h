@@ -9,6 +9,7 @@
 #include "ui/screens/settings/settings_env.h"
 #include "ui/screens/settings/settings_tabs.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -83,6 +84,7 @@ private:
     int m_ringAngle = 0;
 
     QLabel* m_title = nullptr;
+    QHBoxLayout* m_titleLine = nullptr;
     QPushButton* m_back = nullptr;
     QWidget* m_body = nullptr;
     QTabBar* m_tabBar = nullptr;

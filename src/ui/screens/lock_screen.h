@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace corvel {
+
+class AppContext;
+class AppState;
+class ErrorBanner;
+
+// The screen of phase locked, drawn above every route: unlock as the logged-in cashier (with the PIN) or switch
+// cashier; with no cashier, unlock with the secret of the server connection. Logging out is always offered.
+class LockScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit LockScreen(AppContext& context, QWidget* parent = nullptr);
+
+    // Unlocking with what is typed in the secret field; the field is emptied whatever the outcome.
+    void unlockWithSecret();
+
+    QLineEdit* secretField() const { return m_secret; }
+    QPushButton* unlockButton() const { return m_unlock; }
+    QPushButton* unlockAsButton() const { return m_unlockAs; }
+    QPushButton* switchButton() const { return m_switch; }
+    QPushButton* logoutButton() const { return m_logout; }
+    ErrorBanner* errorBanner() const { return m_error; }
+    bool hasError() const { return m_wrongSecret; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh(const AppState& state);
+
+    AppContext& m_context;
+    QLabel* m_icon;
+    QLabel* m_title;
+    QWidget* m_cashierBlock;
+    QPushButton* m_unlockAs;
+    QPushButton* m_switch;
+    QWidget* m_secretBlock;
+    QLabel* m_secretLabel;
+    QLineEdit* m_secret;
+    QPushButton* m_unlock;
+    ErrorBanner* m_error;
+    QPushButton* m_logout;
+    bool m_wrongSecret = false;
+    bool m_refreshQueued = false;
+};
+
+}  // namespace corvel

@@ -12,6 +12,8 @@
 #include "state/app_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
 #include "ui/screens/pin_login.h"
 #include "ui/screens/screen_icons.h"
 #include "ui/screens/screen_layout.h"
@@ -24,9 +26,14 @@ LockScreen::LockScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     setAutoFillBackground(true);
     setAttribute(Qt::WA_StyledBackground, true);
     const Theme& theme = Theme::of(this);
-    auto* outer = new QVBoxLayout(this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_nav = new Navigator(this);
+    frame->addWidget(m_nav);
+    m_content = new QWidget();
+    auto* outer = new QVBoxLayout(m_content);
     outer->addStretch(1);
-    auto* column = new QWidget(this);
+    auto* column = new QWidget(m_content);
     column->setFixedWidth(theme.px(420));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +59,7 @@ LockScreen::LockScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     connect(m_unlockAs, &QPushButton::clicked, this, [this] {
         const std::optional<EmployeeInfo> employee = m_context.appController().state().employee();
         if (employee) {
-            startScreenTask(m_context, discard(PinLogin::run(this, m_context, *employee, true)),
+            startScreenTask(m_context, discard(PinLogin::run(m_content, m_context, *employee, true)),
                             QStringLiteral("unlock"));
         }
     });
@@ -86,6 +93,7 @@ LockScreen::LockScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     layout->addWidget(m_logout, 0, Qt::AlignHCenter);
     outer->addWidget(column, 0, Qt::AlignHCenter);
     outer->addStretch(1);
+    m_nav->show(new Route(Route::Kind::Page, m_content));
 
     m_context.appController().listen(
         this,

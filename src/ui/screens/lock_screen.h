@@ -11,9 +11,11 @@ namespace corvel {
 class AppContext;
 class AppState;
 class ErrorBanner;
+class Navigator;
 
 // The screen of phase locked, drawn above every route: unlock as the logged-in cashier (with the PIN) or switch
 // cashier; with no cashier, unlock with the secret of the server connection. Logging out is always offered.
+// It has a navigator of its own: the PIN dialog and messages open inside it, above the routes it covers.
 class LockScreen : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
     QPushButton* switchButton() const { return m_switch; }
     QPushButton* logoutButton() const { return m_logout; }
     ErrorBanner* errorBanner() const { return m_error; }
+    Navigator& nav() const { return *m_nav; }
     bool hasError() const { return m_wrongSecret; }
 
 protected:
@@ -37,6 +40,8 @@ private:
     void refresh(const AppState& state);
 
     AppContext& m_context;
+    Navigator* m_nav;
+    QWidget* m_content;
     QLabel* m_icon;
     QLabel* m_title;
     QWidget* m_cashierBlock;

@@ -5,6 +5,7 @@ namespace corvel {
 void PinEntry::press(KeypadKey key) {
     KeypadOptions options;
     options.decimals = false;
+    options.code = true;
     if (std::optional<QString> next = KeypadReducer::press(m_pin, key, options)) {
         setPin(*next);
     }

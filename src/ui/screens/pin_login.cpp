@@ -53,7 +53,7 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
     banner->hide();
     card->body()->addWidget(banner);
     auto* keypad = new NumericKeypad(QString(), nullptr, false, {}, card);
-    keypad->setDecimalsEnabled(false);
+    keypad->setCodeEntry(true);
     card->body()->addWidget(keypad);
     QPushButton* cancel = card->addButton(ButtonKind::Text, TrContext::tr(card, QStringLiteral("common.cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));

@@ -8,7 +8,8 @@
 
 namespace corvel {
 
-CardGrid::CardGrid(int maxTileDesignWidth, QWidget* parent) : QWidget(parent), m_maxTile(maxTileDesignWidth) {
+CardGrid::CardGrid(Rule rule, int tileDesignWidth, QWidget* parent)
+    : QWidget(parent), m_rule(rule), m_tile(tileDesignWidth) {
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(0, 0, 0, 0);
     const Theme& theme = Theme::of(this);
@@ -24,6 +25,8 @@ void CardGrid::setCards(std::vector<QWidget*> cards) {
     m_cards = std::move(cards);
     for (QWidget* card : m_cards) {
         card->setParent(this);
+        // Equal columns: a card's own width never widens its column.
+        card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
         card->show();
     }
     m_columns = 0;
@@ -38,8 +41,9 @@ void CardGrid::resizeEvent(QResizeEvent* event) {
 void CardGrid::place() {
     const Theme& theme = Theme::of(this);
     const int spacing = m_grid->spacing();
-    const int tile = theme.px(m_maxTile);
-    const int columns = std::max(1, (width() + spacing + tile - 1) / (tile + spacing));
+    const int tile = theme.px(m_tile);
+    const int columns = m_rule == Rule::maxWidth ? std::max(1, (width() + spacing + tile - 1) / (tile + spacing))
+                                                 : std::max(1, (width() + spacing) / (tile + spacing));
     if (columns == m_columns) {
         return;
     }

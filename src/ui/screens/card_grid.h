@@ -7,11 +7,14 @@ class QGridLayout;
 
 namespace corvel {
 
-// Cards in rows whose number of columns follows the width: as many as fit at the given maximum tile width.
+// Cards in rows of equal columns whose number follows the width: the fewest columns that keep tiles within a
+// maximum width, or the most that keep them above a minimum width.
 class CardGrid : public QWidget {
     Q_OBJECT
 public:
-    CardGrid(int maxTileDesignWidth, QWidget* parent = nullptr);
+    enum class Rule { maxWidth, minWidth };
+
+    CardGrid(Rule rule, int tileDesignWidth, QWidget* parent = nullptr);
 
     void setCards(std::vector<QWidget*> cards);
     const std::vector<QWidget*>& cards() const { return m_cards; }
@@ -23,7 +26,8 @@ protected:
 private:
     void place();
 
-    int m_maxTile;
+    Rule m_rule;
+    int m_tile;
     int m_columns = 0;
     QGridLayout* m_grid;
     std::vector<QWidget*> m_cards;

@@ -63,13 +63,13 @@ CashierScreen::CashierScreen(AppContext& context, QWidget* parent) : QWidget(par
     auto* canvas = new QWidget(scroll);
     auto* canvasLayout = new QVBoxLayout(canvas);
     canvasLayout->setContentsMargins(theme.px(24), theme.px(24), theme.px(24), theme.px(24));
-    m_grid = new CardGrid(220, canvas);
+    m_grid = new CardGrid(CardGrid::Rule::maxWidth, 220, canvas);
     canvasLayout->addWidget(m_grid);
     canvasLayout->addStretch(1);
     scroll->setWidget(canvas);
     outer->addWidget(scroll, 1);
     m_context.appController().listen(
-        this, [this](const AppState*, const AppState& next) { rebuild(next); }, true);
+        this, [this](const AppState*, const AppState& next) { showState(next); }, true);
 }
 
 QString CashierScreen::initial(const QString& name) {
@@ -95,12 +95,15 @@ void CashierScreen::changeEvent(QEvent* event) {
         m_rebuildQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_rebuildQueued = false;
-            rebuild(m_context.appController().state());
+            if (m_shown) {
+                showState(*m_shown);
+            }
         });
     }
 }
 
-void CashierScreen::rebuild(const AppState& state) {
+void CashierScreen::showState(const AppState& state) {
+    m_shown = state;
     const Theme& theme = Theme::of(this);
     const PosBootstrap* boot = state.boot().get();
     m_bar->setTitle((boot ? boot->config().name() : QString()) + QStringLiteral(" — ") +

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+
 #include <vector>
+#include "state/app_state.h"
 
 class QLabel;
 class QScrollArea;
@@ -28,13 +31,16 @@ public:
     TopBar* topBar() const { return m_bar; }
     QLabel* emptyText() const { return m_empty; }
 
+    // Draws the screen for a state: the controller's, at each change.
+    void showState(const AppState& state);
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void rebuild(const AppState& state);
-
     AppContext& m_context;
+    // The state last drawn, drawn again when the theme or the language changes.
+    std::optional<AppState> m_shown;
     TopBar* m_bar;
     QLabel* m_empty;
     QScrollArea* m_scroll;

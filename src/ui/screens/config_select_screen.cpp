@@ -59,12 +59,12 @@ ConfigSelectScreen::ConfigSelectScreen(AppContext& context, QWidget* parent) : Q
     m_empty = ScreenLayout::label(QStringLiteral("body"), QString(), body);
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);
-    m_grid = new CardGrid(300, body);
+    m_grid = new CardGrid(CardGrid::Rule::minWidth, 360, body);
     column->addWidget(m_grid, 1);
     outer->addWidget(body, 1);
 
     m_context.appController().listen(
-        this, [this](const AppState*, const AppState& next) { rebuild(next); }, true);
+        this, [this](const AppState*, const AppState& next) { showState(next); }, true);
 }
 
 std::vector<TapCard*> ConfigSelectScreen::cards() const {
@@ -82,12 +82,15 @@ void ConfigSelectScreen::changeEvent(QEvent* event) {
         m_rebuildQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_rebuildQueued = false;
-            rebuild(m_context.appController().state());
+            if (m_shown) {
+                showState(*m_shown);
+            }
         });
     }
 }
 
-void ConfigSelectScreen::rebuild(const AppState& state) {
+void ConfigSelectScreen::showState(const AppState& state) {
+    m_shown = state;
     m_bar->setTitle(TrContext::tr(this, QStringLiteral("config.title")));
     m_bar->clearActions();
     m_bar->addAction(new LanguageMenu(m_context, m_bar));
@@ -158,6 +161,9 @@ TapCard* ConfigSelectScreen::makeCard(const Json& config, bool busy) {
     chips->addStretch(1);
     column->addLayout(chips);
     card->setMinimumHeight(theme.px(140));
+    // A point of sale closed to workstations reads as greyed; its chip says why.
+    name->setEnabled(view.desktopEnabled);
+    icon->setEnabled(view.desktopEnabled);
     if (view.selectable(busy)) {
         const int64_t id = *view.id;
         card->setAction([this, id] {

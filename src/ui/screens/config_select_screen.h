@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+
+#include "state/app_state.h"
 
 #include "core/json.h"
 
@@ -31,14 +34,18 @@ public:
     StatusChip* emailWarning() const { return m_emailWarning; }
     QLabel* connectedAs() const { return m_connectedAs; }
 
+    // Draws the screen for a state: the controller's, at each change.
+    void showState(const AppState& state);
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void rebuild(const AppState& state);
     TapCard* makeCard(const Json& config, bool busy);
 
     AppContext& m_context;
+    // The state last drawn, drawn again when the theme or the language changes.
+    std::optional<AppState> m_shown;
     TopBar* m_bar;
     QLabel* m_connectedAs;
     StatusChip* m_emailWarning;

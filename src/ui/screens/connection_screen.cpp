@@ -123,6 +123,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_password = Buttons::outlined(QString(), this);
     for (QPushButton* button : {m_apiKey, m_password}) {
         button->setCheckable(true);
+        button->setFixedHeight(theme.px(48));
         methods->addWidget(button, 1);
     }
     connect(m_apiKey, &QPushButton::clicked, this, [this] { setMethod(QStringLiteral("api_key")); });

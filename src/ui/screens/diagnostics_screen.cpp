@@ -175,6 +175,9 @@ void DiagnosticsScreen::rebuild() {
         texts->addWidget(ScreenLayout::label(QStringLiteral("title"), check.label, row));
         QLabel* detail = ScreenLayout::label(QStringLiteral("caption"), check.detail, row);
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Selectable text takes its direction from its first letters: keep it on the reading side like the title.
+        detail->setAlignment(theme.rightToLeft() ? Qt::AlignRight | Qt::AlignAbsolute
+                                                 : Qt::AlignLeft | Qt::AlignAbsolute);
         texts->addWidget(detail);
         line->addLayout(texts, 1);
         m_rowsLayout->insertWidget(index++, row);

@@ -100,7 +100,7 @@ LockScreen::LockScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
         [this](const AppState* previous, const AppState& next) {
             if (previous == nullptr || previous->employee().has_value() != next.employee().has_value() ||
                 (next.employee() && previous->employee()->data() != next.employee()->data())) {
-                refresh(next);
+                showState(next);
             }
         },
         true);
@@ -123,12 +123,15 @@ void LockScreen::changeEvent(QEvent* event) {
         m_refreshQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_refreshQueued = false;
-            refresh(m_context.appController().state());
+            if (m_shown) {
+                showState(*m_shown);
+            }
         });
     }
 }
 
-void LockScreen::refresh(const AppState& state) {
+void LockScreen::showState(const AppState& state) {
+    m_shown = state;
     const Theme& theme = Theme::of(this);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, theme.pageBackground);

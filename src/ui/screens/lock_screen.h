@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+
+#include "state/app_state.h"
 
 class QLabel;
 class QLineEdit;
@@ -33,13 +36,16 @@ public:
     Navigator& nav() const { return *m_nav; }
     bool hasError() const { return m_wrongSecret; }
 
+    // Draws the screen for a state: the controller's, at each change.
+    void showState(const AppState& state);
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void refresh(const AppState& state);
-
     AppContext& m_context;
+    // The state last drawn, drawn again when the theme or the language changes.
+    std::optional<AppState> m_shown;
     Navigator* m_nav;
     QWidget* m_content;
     QLabel* m_icon;

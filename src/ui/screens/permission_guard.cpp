@@ -55,7 +55,10 @@ QString labelOf(const QObject* context, Perm perm) {
     return TrContext::tr(context, PermInfo::labelKey(perm));
 }
 
-QCoro::Task<bool> validationDialog(QWidget* context, AppContext& app, Perm perm) {
+}  // namespace
+
+QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContext& app, Perm perm,
+                                                     std::shared_ptr<const PosBootstrap> boot) {
     Navigator* nav = Navigator::of(context);
     if (nav == nullptr) {
         co_return false;
@@ -69,8 +72,8 @@ QCoro::Task<bool> validationDialog(QWidget* context, AppContext& app, Perm perm)
     checks.verifyPassword = [&logger](QString text, QString hash) {
         return ManagerValidation::verifyPasswordInBackground(std::move(text), std::move(hash), logger);
     };
-    auto model = std::make_shared<ManagerValidation>(perm, controller.state().boot().get(),
-                                                     app.settings().state().permissions(), std::move(checks), logger);
+    auto model = std::make_shared<ManagerValidation>(perm, boot.get(), app.settings().state().permissions(),
+                                                     std::move(checks), logger);
 
     auto* card = new DialogCard(TrContext::tr(context, QStringLiteral("perm.validation_title")));
     card->setParent(nav);
@@ -90,6 +93,7 @@ QCoro::Task<bool> validationDialog(QWidget* context, AppContext& app, Perm perm)
                                                         TrContext::tr(card, QStringLiteral("perm.manager")), card));
             managers = new QComboBox(card);
             managers->setObjectName(QStringLiteral("managers"));
+            managers->setPlaceholderText(TrContext::tr(card, QStringLiteral("perm.manager")));
             for (const EmployeeInfo& manager : model->managers()) {
                 managers->addItem(manager.name());
             }
@@ -200,8 +204,6 @@ QCoro::Task<bool> validationDialog(QWidget* context, AppContext& app, Perm perm)
     co_return result.toBool();
 }
 
-}  // namespace
-
 QCoro::Task<bool> PermissionGuard::ensurePermission(QWidget* context, AppContext& app, Perm perm) {
     const PermissionTable table = app.settings().state().permissions();
     const bool isManager = app.appController().state().isManager();
@@ -209,7 +211,8 @@ QCoro::Task<bool> PermissionGuard::ensurePermission(QWidget* context, AppContext
         case GateDecision::allowed:
             co_return true;
         case GateDecision::validate: {
-            const bool validated = co_await validationDialog(context, app, perm);
+            const AppState::BootPtr boot = app.appController().state().boot();
+            const bool validated = co_await managerValidation(context, app, perm, boot);
             co_return validated;
         }
         case GateDecision::denied:

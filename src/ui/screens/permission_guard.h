@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 #include "domain/pos/perm.h"
 
@@ -11,6 +12,7 @@ class QWidget;
 namespace corvel {
 
 class AppContext;
+class PosBootstrap;
 
 // The one gate of every guarded action. The role of whoever works decides through the permission table; a
 // refused action asks a manager's on-the-spot validation (PIN, or the settings password without employee
@@ -21,6 +23,10 @@ public:
     static QCoro::Task<bool> ensurePermission(QWidget* context, AppContext& app, Perm perm);
     // Runs action only when the gate opens.
     static QCoro::Task<void> guarded(QWidget* context, AppContext& app, Perm perm, std::function<void()> action);
+    // The manager validation dialog for the point of sale given (the loaded one when the gate opens it); true when
+    // a manager or the settings password validated.
+    static QCoro::Task<bool> managerValidation(QWidget* context, AppContext& app, Perm perm,
+                                               std::shared_ptr<const PosBootstrap> boot);
 };
 
 }  // namespace corvel

@@ -107,7 +107,7 @@ SessionScreen::SessionScreen(AppContext& context, Navigator& nav, QWidget* paren
     column->addStretch(1);
 
     m_context.appController().listen(
-        this, [this](const AppState*, const AppState& next) { refresh(next); }, true);
+        this, [this](const AppState*, const AppState& next) { showState(next); }, true);
 }
 
 void SessionScreen::changeEvent(QEvent* event) {
@@ -116,12 +116,15 @@ void SessionScreen::changeEvent(QEvent* event) {
         m_refreshQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_refreshQueued = false;
-            refresh(m_context.appController().state());
+            if (m_shown) {
+                showState(*m_shown);
+            }
         });
     }
 }
 
-void SessionScreen::refresh(const AppState& state) {
+void SessionScreen::showState(const AppState& state) {
+    m_shown = state;
     const Theme& theme = Theme::of(this);
     const PosBootstrap* boot = state.boot().get();
     AppController& controller = m_context.appController();

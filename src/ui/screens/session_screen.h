@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <optional>
 
+#include <optional>
+#include "state/app_state.h"
+
 #include "ui/screens/screen_error.h"
 
 class QLabel;
@@ -42,14 +45,18 @@ public:
     bool opening() const { return m_opening; }
     const std::optional<ScreenError>& error() const { return m_ownError; }
 
+    // Draws the screen for a state: the controller's, at each change.
+    void showState(const AppState& state);
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void refresh(const AppState& state);
     void setOpening(bool opening);
 
     AppContext& m_context;
+    // The state last drawn, drawn again when the theme or the language changes.
+    std::optional<AppState> m_shown;
     Navigator& m_nav;
     TopBar* m_bar;
     QLabel* m_icon;

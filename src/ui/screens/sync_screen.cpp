@@ -64,7 +64,8 @@ void SyncScreen::showProgress(const std::optional<SyncProgress>& progress) {
         m_bar->setRange(0, 0);
     }
     m_count->setVisible(m_view.count.has_value());
-    m_count->setText(m_view.count.value_or(QString()));
+    // A left-to-right mark keeps "1200 / 3400" in that order inside right-to-left text.
+    m_count->setText(m_view.count ? QChar(0x200E) + *m_view.count : QString());
     applyTexts();
 }
 
@@ -78,6 +79,10 @@ void SyncScreen::changeEvent(QEvent* event) {
 void SyncScreen::applyTexts() {
     const Theme& theme = Theme::of(this);
     m_icon->setPixmap(ScreenIcons::pixmap(Glyph::Sync, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
+                                        "QProgressBar::chunk { background: %2; border-radius: %3px; }")
+                             .arg(theme.scheme.surfaceContainerHighest.name(), theme.scheme.primary.name())
+                             .arg(theme.px(4)));
     m_title->setText(TrContext::tr(this, QStringLiteral("sync.title")));
     m_phase->setText(TrContext::tr(this, m_view.phaseKey));
 }

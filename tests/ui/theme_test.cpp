@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "state/app_settings.h"
 #include "support/run_task.h"
 #include "ui/controls/buttons.h"
 #include "ui/theme/custom_fonts.h"
@@ -18,6 +19,7 @@
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
+#include "ui/theme/theme_settings.h"
 
 namespace corvel {
 namespace {
@@ -147,6 +149,27 @@ TEST(ThemeTest, ArabicTurnsTheInterfaceRightToLeft) {
     EXPECT_EQ(buildTheme(in).direction(), Qt::LeftToRight);
     in.language = QStringLiteral("ar");
     EXPECT_EQ(buildTheme(in).direction(), Qt::RightToLeft);
+}
+
+TEST(ThemeSettingsTest, TheSettingsGiveTheInputs) {
+    QTemporaryDir support;
+    EXPECT_EQ(ThemeSettings::inputs(AppSettings(), support.path()), ThemeInputs{});
+    AppSettings::Changes changes;
+    changes.primaryColor = 0xFF3949ABLL;
+    changes.darkMode = true;
+    changes.fontFamily = QStringLiteral("Lobster");
+    changes.uiStyle = QStringLiteral("contrast");
+    changes.touchMode = true;
+    changes.uiScale = 1.3;
+    changes.language = QStringLiteral("ar");
+    const ThemeInputs in = ThemeSettings::inputs(AppSettings().copyWith(changes), support.path());
+    EXPECT_EQ(in.seed, 0xFF3949ABu);
+    EXPECT_TRUE(in.dark);
+    EXPECT_EQ(in.fontFamily, QStringLiteral("Segoe UI"));
+    EXPECT_EQ(in.style, QStringLiteral("contrast"));
+    EXPECT_TRUE(in.touch);
+    EXPECT_DOUBLE_EQ(in.scale, 1.3);
+    EXPECT_TRUE(in.rightToLeft());
 }
 
 TEST(FontResolverTest, SettingsResolveToFamilies) {

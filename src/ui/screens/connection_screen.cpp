@@ -29,6 +29,7 @@
 #include "ui/screens/screen_layout.h"
 #include "ui/screens/screen_pages.h"
 #include "ui/screens/screen_tasks.h"
+#include "ui/screens/style_redraw.h"
 #include "ui/screens/support_signature.h"
 #include "ui/screens/top_bar.h"
 #include "ui/theme/theme.h"
@@ -224,21 +225,15 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
         m_busy = next.busy();
         m_appError = next.error();
         refresh();
+        askOfflineData();
+    });
+    StyleRedraw::install(this, [this] {
+        applyTexts();
+        refresh();
     });
     applyTexts();
     refresh();
-}
-
-void ConnectionScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange && !m_textsQueued) {
-        m_textsQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_textsQueued = false;
-            applyTexts();
-            refresh();
-        });
-    }
+    askOfflineData();
 }
 
 void ConnectionScreen::applyTexts() {
@@ -305,10 +300,11 @@ void ConnectionScreen::refresh() {
     m_connect->setEnabled(!m_busy && check.ok());
     m_offline->setEnabled(!m_busy);
     const Theme& theme = Theme::of(this);
-    m_test->setIcon(m_testing ? ScreenIcons::icon(Glyph::Sync, theme.scheme.primary) : QIcon());
-    m_connect->setIcon(m_busy ? ScreenIcons::icon(Glyph::Sync, theme.scheme.onPrimary) : QIcon());
+    // The working sign stands before the text; right to left the style sheet would misplace it (see ScreenIcons).
+    const bool signs = !theme.rightToLeft();
+    m_test->setIcon(m_testing && signs ? ScreenIcons::icon(Glyph::Sync, theme.scheme.primary) : QIcon());
+    m_connect->setIcon(m_busy && signs ? ScreenIcons::icon(Glyph::Sync, theme.scheme.onPrimary) : QIcon());
     showError();
-    askOfflineData();
 }
 
 void ConnectionScreen::showError() {

@@ -124,7 +124,6 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_password = Buttons::outlined(QString(), this);
     for (QPushButton* button : {m_apiKey, m_password}) {
         button->setCheckable(true);
-        button->setFixedHeight(theme.px(48));
         methods->addWidget(button, 1);
     }
     connect(m_apiKey, &QPushButton::clicked, this, [this] { setMethod(QStringLiteral("api_key")); });
@@ -277,6 +276,10 @@ void ConnectionScreen::setMethod(const QString& method) {
         button->setProperty("kind", chosen ? QStringLiteral("filled") : QStringLiteral("outlined"));
         button->style()->unpolish(button);
         button->style()->polish(button);
+        // Both halves of the choice as tall as the taller kind, whichever is chosen.
+        const Theme& theme = Theme::of(button);
+        button->setFixedHeight(
+            theme.px(std::max(theme.touchSizes.filledButton.height(), theme.touchSizes.outlinedButton.height())));
     }
     m_secretLabel->setText(
         TrContext::tr(this, apiKey ? QStringLiteral("conn.api_key") : QStringLiteral("conn.password")));

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,13 +14,16 @@
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "../ui/shots.h"
 #include "core/pin_cache.h"
 #include "l10n/s_delegate.h"
 #include "settings_fixture.h"
+#include "support/app/sale_till.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
+#include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/settings/appearance_tiles.h"
 #include "ui/screens/settings/interface_tab_page.h"
 #include "ui/screens/settings/preset_card.h"
@@ -35,6 +39,9 @@
 
 namespace corvel::test {
 namespace {
+
+using test::SaleTill;
+using test::SaleTillOptions;
 
 void applyLook(const AppSettings& settings, const QString& supportDir) {
     ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(ThemeSettings::inputs(settings, supportDir))));
@@ -113,6 +120,7 @@ TEST_F(SettingsScreenTest, ThePasswordGateTakesAWrongThenTheRightPasswordAndAsks
     EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Password);
 
     QTest::keyClicks(screen->passwordField(), QStringLiteral("1357"));
+    EXPECT_EQ(screen->passwordField()->displayText(), QStringLiteral("••••"));
     QTest::keyClick(screen->passwordField(), Qt::Key_Return);
     EXPECT_FALSE(screen->unlockButton()->isEnabled());  // checking
     ASSERT_TRUE(waitUntil([&] { return !screen->gate().checking(); }));
@@ -299,6 +307,45 @@ TEST_F(SettingsScreenTest, PointOfSalePageFollowsTheConnectionAndKeepsWhatIsType
     EXPECT_TRUE(find<ToggleSwitch>(screen, "saleOrderPrint")->isEnabled());
 }
 
+TEST_F(SettingsScreenTest, SoundTestPlaysBothSoundsEvenWhenTheyAreOff) {
+    runTask(app.settings().update(settings().copyWith({.scanSounds = false})));
+    std::vector<bool> played;
+    SettingsHooks hooks;
+    hooks.playScanSound = [&played](bool success) { played.push_back(success); };
+    SettingsScreen* screen = open(hooks);
+    screen->selectTab(SettingsTab::pos);
+    QTest::mouseClick(find<QPushButton>(screen, "soundTest"), Qt::LeftButton);
+    EXPECT_EQ(played, std::vector<bool>{true});
+    QTest::qWait(300);
+    EXPECT_EQ(played, std::vector<bool>{true});
+    ASSERT_TRUE(waitUntil([&played] { return played.size() == 2; }));
+    EXPECT_EQ(played, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SettingsScreenTest, ChangingThePointOfSaleClosesThePagesAndAFailureIsShown) {
+    runTask(app.settings().update(settings().copyWith({.autoSyncMinutes = 5})));
+    startSelling(app, settingsBoot());
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::pos);
+    app.module->clear("list_configs");
+    app.module->fail("list_configs", AppException(QStringLiteral("CORVEL:FORBIDDEN"), QString(), false));
+    QTest::mouseClick(find<QPushButton>(screen, "changePointOfSale"), Qt::LeftButton);
+    EXPECT_EQ(nav->depth(), 1);
+    ASSERT_TRUE(waitUntil([this] { return nav->toasts().isShowing(); }));
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Error);
+    EXPECT_EQ(app.controller().state().phase(), AppPhase::pos);
+    EXPECT_TRUE(app.controller().autoSyncActive());
+
+    app.module->clear("list_configs");
+    app.module->answer("list_configs", Json::array({configJson(1, "Caisse 1"), configJson(2, "Caisse 2")}));
+    screen = open();
+    screen->selectTab(SettingsTab::pos);
+    QTest::mouseClick(find<QPushButton>(screen, "changePointOfSale"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return app.controller().state().phase() == AppPhase::selectConfig; }));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_FALSE(app.controller().autoSyncActive());
+}
+
 TEST_F(SettingsScreenTest, ZoomAndPresetsWriteTheirValues) {
     runTask(app.settings().update(settings().copyWith({.uiScale = 0.65})));
     SettingsScreen* screen = open();
@@ -346,6 +393,61 @@ TEST_F(SettingsScreenTest, LogoutAsksFirstThenClosesThePagesAndReturnsToTheConne
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(app.controller().state().serverUrl(), QString::fromLatin1(TestApp::url));
     EXPECT_FALSE(app.controller().state().boot());
+}
+
+// The real sale screen of a basic cashier with the settings pushed over it, as the main menu does.
+TEST(SettingsOverTheSaleScreen, APermissionTurnedOffOnTheTabRefusesTheCashierAtOnce) {
+    SaleTillOptions options;
+    options.changeBoot = [](Json& boot) { boot["user"]["is_pos_manager"] = false; };
+    SaleTill till(options);
+    till.start();
+    ASSERT_TRUE(till.app.controller().state().canSell());
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new Navigator(window.get());
+    layout->addWidget(nav);
+    auto* sale = new PosScreen(till.app.context());
+    nav->show(new Route(Route::Kind::Page, sale));
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    const auto pressDelete = [&window] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(window->windowHandle(), &release);
+        QApplication::processEvents();
+    };
+    const auto switchOnTab = [&](bool expectedBefore) {
+        auto* settings = new SettingsScreen(till.app.context());
+        nav->show(new Route(Route::Kind::Page, settings));
+        settings->selectTab(SettingsTab::permissions);
+        auto* removeLine = settings->findChild<ToggleSwitch*>(QStringLiteral("basic_remove_line"));
+        ASSERT_NE(removeLine, nullptr);
+        EXPECT_EQ(removeLine->isChecked(), expectedBefore);
+        QTest::mouseClick(removeLine, Qt::LeftButton);
+        QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("back")), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(nav->depth(), 1);
+    };
+
+    till.pos().addProduct(till.productById(2));
+    till.pos().addProduct(till.productById(5));
+    ASSERT_EQ(till.cart().lines.size(), 2u);
+    switchOnTab(true);
+    pressDelete();
+    EXPECT_EQ(till.cart().lines.size(), 2u);
+    EXPECT_TRUE(nav->toasts().isShowing());
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Warning);
+    nav->toasts().hide();
+
+    switchOnTab(false);
+    pressDelete();
+    EXPECT_EQ(till.cart().lines.size(), 1u);
+    window.reset();
+    till.settle();
 }
 
 }  // namespace

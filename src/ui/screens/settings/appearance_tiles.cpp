@@ -211,7 +211,7 @@ void AppearanceTiles::refresh() {
             }
         }
     }
-    static_cast<QLabel*>(m_darkIcon)->setPixmap(pixmap);
+    m_darkIcon->setPixmap(pixmap);
     for (ColorSwatch* swatch : m_swatches) {
         swatch->setSelected(int64_t(swatch->color()) == settings.primaryColor());
     }

@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QLabel;
 
 namespace corvel {
 
@@ -41,7 +42,7 @@ private:
     QGridLayout* m_presetGrid;
     SegmentedChoice* m_style;
     ToggleSwitch* m_dark;
-    QWidget* m_darkIcon;
+    QLabel* m_darkIcon;
     QComboBox* m_fonts;
     int m_presetColumns = 0;
 

@@ -59,6 +59,7 @@ void PosTabPage::buildSelectedPos() {
     auto* section = addSection(QStringLiteral("settings.selected_pos"));
     SettingRow* row = addRow(section, QString(), QString());
     auto* change = Buttons::outlined(t(QStringLiteral("config.change")));
+    change->setObjectName(QStringLiteral("changePointOfSale"));
     auto* line = new QWidget();
     auto* lineLayout = new QHBoxLayout(line);
     lineLayout->setContentsMargins(0, 0, 0, 0);

@@ -15,6 +15,7 @@
 #include "ui/screens/settings/logout_flow.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
+#include "ui/theme/theme.h"
 
 namespace corvel {
 
@@ -41,7 +42,7 @@ SecurityTabPage::SecurityTabPage(SettingsEnv env, QWidget* parent) : SettingsPag
     section->add(logs);
     auto* buttons = new QWidget();
     auto* layout = new QHBoxLayout(buttons);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, Theme::of(this).px(8), 0, 0);
     QPushButton* logout = Buttons::filled(t(QStringLiteral("common.logout")));
     logout->setObjectName(QStringLiteral("logout"));
     layout->addWidget(logout);

@@ -11,6 +11,9 @@ class SettingsGlyphs {
 public:
     enum class Kind { back, lockClosed, lockOpen };
 
+    // The icon of a settings tab.
+    static QPixmap tab(int tabIndex, const QColor& color, int size, qreal ratio);
+
     static QPixmap pixmap(Kind kind, const QColor& color, int size, qreal ratio, bool rightToLeft = false);
     // The ring with its gap turned by angle degrees.
     static QPixmap ring(const QColor& color, int size, qreal ratio, int angle);

@@ -19,7 +19,8 @@ class CustomerDisplayLink;
 
 // What the settings pages use of the parts of the application around them: the sale controller (its barcode
 // rules and loyalty programs, a recompute of the open cart), the scan sounds and the diagnostics screen. The
-// screen that pushes the settings fills what it has; a missing hook falls back as each field says.
+// settings screen takes the sale controller's parts from the application context (SettingsScreen::fillSaleHooks);
+// the screen that pushes it gives the rest. A missing hook falls back as each field says.
 struct SettingsHooks {
     // The sale controller's barcode rules; without it, read from the loaded point of sale's data.
     std::function<std::optional<BarcodeNomenclature>()> nomenclature;

@@ -14,6 +14,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "state/pos_controller.h"
 #include "state/settings_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
@@ -38,6 +39,7 @@ namespace corvel {
 
 SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget* parent)
     : QWidget(parent), m_env{&context, SettingsWriter(context, {}), std::move(hooks)}, m_gate(new SettingsGate(this)) {
+    fillSaleHooks(context, m_env.hooks);
     QPointer<SettingsScreen> self = this;
     m_env.writer = SettingsWriter(context, [self](const QString& error) {
         if (self) {
@@ -73,6 +75,7 @@ SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->setSpacing(0);
     auto* titleLine = new QHBoxLayout();
+    m_titleLine = titleLine;
     m_back = Buttons::make(ButtonKind::Icon, QString(), bar);
     m_back->setObjectName(QStringLiteral("back"));
     connect(m_back, &QPushButton::clicked, this, [this] {
@@ -110,6 +113,24 @@ SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget
 
 SettingsScreen::~SettingsScreen() = default;
 
+void SettingsScreen::fillSaleHooks(AppContext& context, SettingsHooks& hooks) {
+    AppContext* app = &context;
+    if (!hooks.nomenclature) {
+        hooks.nomenclature = [app] { return app->posController().nomenclature(); };
+    }
+    if (!hooks.loyaltyPrograms) {
+        hooks.loyaltyPrograms = [app] { return app->posController().programs(); };
+    }
+    if (!hooks.recomputeSale) {
+        hooks.recomputeSale = [app] { app->posController()._recompute(); };
+    }
+    if (!hooks.refreshLoyalty) {
+        hooks.refreshLoyalty = [app] {
+            spawn(app->posController().refreshLoyalty(), QStringLiteral("Loyalty balance"), app->services().logger());
+        };
+    }
+}
+
 SettingsScreen::Shape SettingsScreen::currentShape() const {
     const AppState& state = m_env.context->appController().state();
     const AppSettings& settings = m_env.context->settings().state();
@@ -145,8 +166,7 @@ void SettingsScreen::rebuild(const Shape& shape) {
                                                  devicePixelRatioF(), theme.rightToLeft())));
     m_back->setIconSize(QSize(theme.px(24), theme.px(24)));
     m_back->setAccessibleName(s.t(QStringLiteral("common.close")));
-    static_cast<QHBoxLayout*>(m_title->parentWidget()->layout()->itemAt(0)->layout())
-        ->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(4));
+    m_titleLine->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(4));
 
     // The old content goes at once (its pages stop following the holders), the new one replaces it.
     QLayout* bodyLayout = m_body->layout();
@@ -172,6 +192,14 @@ void SettingsScreen::rebuild(const Shape& shape) {
         }
     }
     m_tabBar->setVisible(!shape.gate);
+    m_tabBar->setIconSize(QSize(theme.px(20), theme.px(20)));
+    // Nine tabs with their icons fit a 1280-pixel window; the scroll arrows, when needed, take the bar's colour.
+    m_tabBar->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: %1px %2px; } "
+                       "QTabBar QToolButton { background: %3; border: none; }")
+            .arg(theme.px(6))
+            .arg(theme.px(10))
+            .arg(StyleSheetBuilder::css(theme.style == UiStyle::Modern ? theme.scheme.surface : theme.pageBackground)));
     bodyLayout->addWidget(shape.gate ? buildGate() : buildFrame());
 }
 
@@ -202,6 +230,7 @@ QWidget* SettingsScreen::buildGate() {
     m_password = new QLineEdit(column);
     m_password->setObjectName(QStringLiteral("settingsPassword"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));  // "•"
     m_password->setAccessibleName(label->text());
     // Typed passwords are never offered to an input method's memory.
     m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
@@ -299,7 +328,10 @@ QWidget* SettingsScreen::buildFrame() {
     int selected = 0;
     for (size_t i = 0; i < m_tabs.size(); ++i) {
         const SettingsTab tab = m_tabs[i];
-        m_tabBar->addTab(s.t(QString::fromLatin1(SettingsTabs::info(tab).labelKey)));
+        const Theme& theme = Theme::of(this);
+        m_tabBar->addTab(QIcon(SettingsGlyphs::tab(static_cast<int>(tab), theme.scheme.onSurfaceVariant, theme.px(20),
+                                                   devicePixelRatioF())),
+                         s.t(QString::fromLatin1(SettingsTabs::info(tab).labelKey)));
         SettingsPage* page = makePage(tab);
         m_pages[tab] = page;
         m_stack->addWidget(page);

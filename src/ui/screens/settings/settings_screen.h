@@ -9,6 +9,7 @@
 #include "ui/screens/settings/settings_env.h"
 #include "ui/screens/settings/settings_tabs.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +40,9 @@ public:
     QPushButton* unlockButton() const { return m_unlock; }
     QLabel* gateError() const { return m_gateError; }
     QTabBar* tabBar() const { return m_tabBar; }
+    // What the hooks left empty is taken from the sale controller: its barcode rules and loyalty programs, and
+    // the open cart's recompute and loyalty balance after a loyalty switch.
+    static void fillSaleHooks(AppContext& context, SettingsHooks& hooks);
     // The page of a tab while the frame shows it, else null.
     SettingsPage* page(SettingsTab tab) const;
     void selectTab(SettingsTab tab);
@@ -80,6 +84,7 @@ private:
     int m_ringAngle = 0;
 
     QLabel* m_title = nullptr;
+    QHBoxLayout* m_titleLine = nullptr;
     QPushButton* m_back = nullptr;
     QWidget* m_body = nullptr;
     QTabBar* m_tabBar = nullptr;

@@ -13,11 +13,6 @@ namespace {
     throw UnimplementedError("overridden in main");
 }
 
-QCoro::Task<void> unrecorded(Logger& logger, size_t count) {
-    logger.warning(QStringLiteral("Deleted cart lines not recorded: ") + QString::number(count));
-    co_return;
-}
-
 }  // namespace
 
 AppContext::AppContext() = default;
@@ -76,7 +71,7 @@ PosController& AppContext::posController() {
     if (!m_posController) {
         DeletedLinesSink sink = m_deletedLinesSink;
         if (!sink) {
-            sink = [this](std::vector<Json> entries) { return unrecorded(services().logger(), entries.size()); };
+            sink = [this](std::vector<Json> entries) { return appController().logDeletedLines(std::move(entries)); };
         }
         m_posController = std::make_unique<PosController>(services(), *this, std::move(sink));
     }

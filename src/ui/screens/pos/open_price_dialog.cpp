@@ -136,9 +136,6 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
         m_entry.setQty(text);
         redrawKeypad();
     });
-    for (QLineEdit* field : {m_price, m_description, m_qty}) {
-        connect(field, &QLineEdit::returnPressed, this, &OpenPriceDialog::submit);
-    }
     m_price->installEventFilter(this);
     m_qty->installEventFilter(this);
     installEventFilter(this);
@@ -146,10 +143,13 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
 }
 
 bool OpenPriceDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && (watched == m_price || watched == m_qty)) {
+    // A tap counts as well as the focus: it chooses the field even while the window is not the active one.
+    const bool chosen = event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress;
+    if (chosen && (watched == m_price || watched == m_qty)) {
         m_entry.focused(watched == m_qty ? OpenPriceEntry::Field::quantity : OpenPriceEntry::Field::price);
         redrawKeypad();
     }
+    // Enter in a field (which lets the key through) or anywhere else in the dialog submits, once.
     if (watched == this && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -38,11 +38,16 @@ QWidget* customerRow(const Partner& partner, QWidget* parent) {
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(theme.px(2));
-    texts->addWidget(ScreenLayout::label(QStringLiteral("body"), partner.name(), row, false));
+    QLabel* name = ScreenLayout::label(QStringLiteral("body"), partner.name(), row, false);
     QLabel* detail =
         ScreenLayout::label(QStringLiteral("caption"), CustomerSearch::detailLine(parent, partner), row, false);
     detail->setObjectName(QStringLiteral("customerDetail"));
-    texts->addWidget(detail);
+    // Names and details in another script keep the column's side instead of following their own direction.
+    const bool rtl = parent->layoutDirection() == Qt::RightToLeft;
+    for (QLabel* label : {name, detail}) {
+        label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+        texts->addWidget(label);
+    }
     layout->addLayout(texts, 1);
     return row;
 }
@@ -130,6 +135,11 @@ void CustomerDialog::showAppState(const AppState& state) {
     const bool mayCreate = online && state.boot() && state.boot()->user().canCreatePartner();
     m_offline->setVisible(!online);
     m_create->setVisible(mayCreate);
+}
+
+void CustomerDialog::showPartners(QList<Partner> partners) {
+    m_model.finish(m_model.begin(), std::move(partners));
+    redraw();
 }
 
 void CustomerDialog::onChanged(const QString& text) {

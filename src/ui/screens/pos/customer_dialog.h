@@ -45,6 +45,8 @@ public:
     const CustomerSearch& model() const { return m_model; }
     // Draws what depends on the application state (online, the server user's right to create customers).
     void showAppState(const AppState& state);
+    // Shows a list as a search answer would (the drawing tool's fixtures).
+    void showPartners(QList<Partner> partners);
     // Searches at once.
     void search(const QString& text);
     // Runs the new-customer form (after the permission).

@@ -27,7 +27,6 @@ LoyaltyStrip::LoyaltyStrip(PosController& pos, std::function<void()> openRewards
     m_text->setObjectName(QStringLiteral("loyaltyText"));
     m_text->setProperty("role", QStringLiteral("body"));
     m_text->setWordWrap(true);
-    m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * 2 + theme.px(2));
     layout->addWidget(m_text, 1);
     m_button = Buttons::text(TrContext::tr(this, QStringLiteral("loyalty.rewards")) + QStringLiteral("  Ctrl+L"), this);
     m_button->setObjectName(QStringLiteral("rewardsButton"));
@@ -54,10 +53,25 @@ void LoyaltyStrip::showSummary(const std::optional<LoyaltySummary>& summary) {
     if (!summary) {
         return;
     }
-    const QString text = LoyaltyView::stripText(this, *summary);
-    m_text->setText(text);
-    m_text->setToolTip(text);
+    m_fullText = LoyaltyView::stripText(this, *summary);
+    m_text->setToolTip(m_fullText);
+    fitText();
     m_button->setEnabled(LoyaltyView::rewardsButtonEnabled(*summary));
+}
+
+void LoyaltyStrip::fitText() {
+    const QFontMetrics metrics = m_text->fontMetrics();
+    const int width = m_text->width();
+    // Word wrapping leaves part of each line empty: keep a margin so that the cut text fits in two lines.
+    const int room = width * 2 - metrics.averageCharWidth() * 8;
+    m_text->setText(width > 0 && metrics.horizontalAdvance(m_fullText) > room
+                        ? metrics.elidedText(m_fullText, Qt::ElideRight, room)
+                        : m_fullText);
+}
+
+void LoyaltyStrip::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    fitText();
 }
 
 void LoyaltyStrip::paintEvent(QPaintEvent* event) {

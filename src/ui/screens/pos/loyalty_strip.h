@@ -26,8 +26,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // At most two lines, the rest cut with an ellipsis.
+    void fitText();
+
+    QString m_fullText;
     QLabel* m_icon;
     QLabel* m_text;
     QPushButton* m_button;

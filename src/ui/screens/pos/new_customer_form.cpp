@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "l10n/tr_context.h"
@@ -40,9 +41,21 @@ NewCustomerForm::NewCustomerForm(AppContext& app, QWidget* parent)
         group->addButton(button);
         types->addWidget(button, 1);
     }
-    m_person->setChecked(true);
-    connect(m_person, &QPushButton::clicked, this, [this] { m_companyType = QStringLiteral("person"); });
-    connect(m_company, &QPushButton::clicked, this, [this] { m_companyType = QStringLiteral("company"); });
+    // The chosen part is drawn filled, the other outlined.
+    const auto choose = [this](const QString& type) {
+        m_companyType = type;
+        for (QPushButton* button : {m_person, m_company}) {
+            const bool chosen = (button == m_company) == (type == QLatin1String("company"));
+            button->setChecked(chosen);
+            button->setProperty(
+                "kind", QString::fromLatin1(Buttons::kindName(chosen ? ButtonKind::Filled : ButtonKind::Outlined)));
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+        }
+    };
+    choose(m_companyType);
+    connect(m_person, &QPushButton::clicked, this, [choose] { choose(QStringLiteral("person")); });
+    connect(m_company, &QPushButton::clicked, this, [choose] { choose(QStringLiteral("company")); });
     body()->addLayout(types);
     body()->addSpacing(theme.px(12) - body()->spacing());
 

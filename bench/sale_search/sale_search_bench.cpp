@@ -14,6 +14,7 @@
 
 #include "domain/pos/ean_code.h"
 #include "support/app/sale_till.h"
+#include "support/app/scan_fixtures.h"
 
 using namespace corvel;
 using namespace corvel::test;
@@ -33,18 +34,6 @@ QString ean13(const QString& twelve) {
     return EanCode::sanitizeEan(twelve + QLatin1Char('0'));
 }
 
-Json nomenclature() {
-    return Json::parse(R"({"name": "Shop", "upc_ean_conv": "always", "rules": [
-        {"name": "Cashier", "sequence": 10, "type": "cashier", "encoding": "any", "pattern": "041", "alias": "0"},
-        {"name": "Customer", "sequence": 20, "type": "client", "encoding": "any", "pattern": "042", "alias": "0"},
-        {"name": "Discount", "sequence": 30, "type": "discount", "encoding": "any", "pattern": "22{NN}", "alias": "0"},
-        {"name": "Weight", "sequence": 40, "type": "weight", "encoding": "ean13", "pattern": "21.....{NNDDD}",
-         "alias": "0"},
-        {"name": "Price", "sequence": 50, "type": "price", "encoding": "ean13", "pattern": "23.....{NNNDD}",
-         "alias": "0"},
-        {"name": "Product", "sequence": 90, "type": "product", "encoding": "any", "pattern": ".*", "alias": "0"}]})");
-}
-
 // One till for every benchmark: the catalogue is cached, loaded and indexed once. Ended before the application.
 std::unique_ptr<SaleTill> shop;
 
@@ -56,7 +45,7 @@ SaleTill& till() {
         std::mt19937 random(20261214);
         const auto pick = [&](const std::vector<std::string>& words) { return words[random() % words.size()]; };
         SaleTillOptions options;
-        options.changeBoot = [](Json& boot) { boot["barcode_nomenclature"] = nomenclature(); };
+        options.changeBoot = [](Json& boot) { boot["barcode_nomenclature"] = shopNomenclature(); };
         options.products.clear();
         options.products.reserve(kProducts);
         for (int i = 10; i < 10 + kProducts; ++i) {

@@ -5,6 +5,7 @@
 
 #include "core/fmt.h"
 #include "support/app/sale_till.h"
+#include "support/app/scan_fixtures.h"
 #include "support/run_task.h"
 
 namespace corvel::test {
@@ -16,25 +17,11 @@ const char* const kPommes750 = "2100003007506";    // 0.750 kg
 const char* const kFromage1234 = "2300006012341";  // product 6 at 12.34
 const char* const kUnknownWeighed = "2100008005002";
 
-Json nomenclature() {
-    return Json::parse(R"({"name": "Shop", "upc_ean_conv": "always", "rules": [
-        {"name": "Cashier", "sequence": 10, "type": "cashier", "encoding": "any", "pattern": "041", "alias": "0"},
-        {"name": "Customer", "sequence": 20, "type": "client", "encoding": "any", "pattern": "042", "alias": "0"},
-        {"name": "Discount", "sequence": 30, "type": "discount", "encoding": "any", "pattern": "22{NN}", "alias": "0"},
-        {"name": "Weight", "sequence": 40, "type": "weight", "encoding": "ean13", "pattern": "21.....{NNDDD}",
-         "alias": "0"},
-        {"name": "Price", "sequence": 50, "type": "price", "encoding": "ean13", "pattern": "23.....{NNNDD}",
-         "alias": "0"},
-        {"name": "Old code", "sequence": 60, "type": "alias", "encoding": "any", "pattern": "ALIAS2",
-         "alias": "3760000000024"},
-        {"name": "Product", "sequence": 90, "type": "product", "encoding": "any", "pattern": ".*", "alias": "0"}]})");
-}
-
 SaleTillOptions scanShop(bool sounds = true) {
     SaleTillOptions options;
     options.settings = AppSettings().copyWith({.scanSounds = sounds});
     options.changeBoot = [](Json& boot) {
-        boot["barcode_nomenclature"] = nomenclature();
+        boot["barcode_nomenclature"] = shopNomenclature();
         boot["pos_categories"] = Json::parse(R"([{"id": 1, "name": "Food", "parent_id": false},
             {"id": 2, "name": "Drinks", "parent_id": 1}, {"id": 3, "name": "Hot", "parent_id": 2},
             {"id": 4, "name": "Other", "parent_id": false}])");

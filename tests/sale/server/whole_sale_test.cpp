@@ -145,6 +145,9 @@ TEST_F(WholeSale, ScanRewardQuickPayOfflineAndBack) {
     EXPECT_EQ(pos().state().lastSale()->reference, QString::fromStdString((*synced.result)["name"].get<std::string>()))
         << "the server's order name";
     EXPECT_EQ(odoo->requests("submit_order")[0]["args"][1]["loyalty"]["rewards"].size(), 1u);
+    const FakeJson stockAsked = odoo->requests("load_stock");
+    ASSERT_FALSE(stockAsked.empty()) << "the stock of the products sold is refreshed";
+    EXPECT_EQ(stockAsked.back()["kwargs"]["product_ids"], FakeJson::array({article->id(), weighed->id()}));
 
     // The server goes away: the next sale is kept offline under its local reference.
     odoo->kill();

@@ -15,6 +15,8 @@
 #include "support/run_task.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/status_chip.h"
+#include "ui/screens/diagnostics_run.h"
+#include "ui/screens/language_menu.h"
 #include "ui/screens/permission_guard.h"
 #include "ui/screens/tap_card.h"
 #include "ui/screens/top_bar.h"
@@ -181,9 +183,9 @@ TEST(ConnectionScreenWidget, RequiredFieldsBindingAndOfflineWithoutSecret) {
 }
 
 TEST(PermissionGuardWidget, RefusedWithoutValidationShowsAWarningNamingTheAction) {
-    AppSettings settings;
-    settings = settings.copyWith({.permissions = PermissionTable().withValidation(false)});
-    TestApp app({.settings = settings});
+    TestAppOptions options;
+    options.settings = AppSettings().copyWith({.permissions = PermissionTable().withValidation(false)});
+    TestApp app(options);
     PosFixture fixture;
     fixture.userIsManager = false;
     startSelling(app, fixture);
@@ -195,6 +197,58 @@ TEST(PermissionGuardWidget, RefusedWithoutValidationShowsAWarningNamingTheAction
     EXPECT_EQ(shell.nav().toasts().kind(), ToastKind::Warning);
     EXPECT_TRUE(shell.nav().toasts().text().contains(TrContext::tr(shell.page(), PermInfo::labelKey(Perm::price))))
         << shell.nav().toasts().text().toStdString();
+}
+
+TEST(DiagnosticsChecks, NoServerSavedAndAnOfflineDefaultPrinter) {
+    TestApp app;
+    app.printerBackend.printers = {{QStringLiteral("Ticket"), true, false}, {QStringLiteral("Bureau"), false, true}};
+    const S english(QStringLiteral("en"));
+    const std::vector<DiagnosticCheck> checks = runTask(DiagnosticsRun::run(app.context(), english));
+    QStringList lines;
+    for (const DiagnosticCheck& check : checks) {
+        lines.append(DiagnosticsRun::checkLine(check));
+    }
+    ASSERT_EQ(lines.size(), 7) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("i Application: Corvel POS 1.17.0+4 · ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("i Support: ")));
+    EXPECT_EQ(lines[2], QStringLiteral("i Data folder: ") + app.folder.path());
+    EXPECT_EQ(lines[3], QStringLiteral("KO Odoo API (connector): Connection not configured"));
+    EXPECT_EQ(lines[4], QStringLiteral("OK Local database: Available")) << "no point of sale: the probe alone";
+    EXPECT_EQ(lines[5], QStringLiteral("KO Printer: Ticket (Windows default printer) — offline"));
+    EXPECT_EQ(lines[6], QStringLiteral("OK Printer: Bureau"));
+}
+
+TEST(DiagnosticsChecks, LoadedPointOfSaleCountsItsJournal) {
+    TestApp app;
+    startSelling(app);
+    const S english(QStringLiteral("en"));
+    std::vector<DiagnosticCheck> checks = runTask(DiagnosticsRun::run(app.context(), english));
+    const auto line = [&checks](const char* label) {
+        for (const DiagnosticCheck& check : checks) {
+            if (check.label == QLatin1String(label)) {
+                return DiagnosticsRun::checkLine(check);
+            }
+        }
+        return QString();
+    };
+    EXPECT_EQ(line("Local database"), QStringLiteral("OK Local database: 0 products, 0 customers cached"));
+    EXPECT_TRUE(line("Synchronization").startsWith(QStringLiteral("OK Synchronization: Synced: ")));
+    EXPECT_EQ(line("Unsynchronized sales"), QStringLiteral("OK Unsynchronized sales: 0 pending, 0 in conflict"));
+    EXPECT_EQ(line("Odoo API (connector)").left(3), QStringLiteral("KO ")) << "the scripted module has no server";
+}
+
+TEST(LanguageMenuWidget, AChoiceIsStoredAndTheSameOneStoredAgain) {
+    TestApp app;
+    LanguageMenu menu(app.context());
+    menu.choose(QStringLiteral("ar"));
+    ASSERT_TRUE(waitUntil([&] {
+        return app.folder.value(QStringLiteral("app.settings")).value_or(QString()).contains(QStringLiteral("\"ar\""));
+    }));
+    EXPECT_EQ(app.settings().state().language(), QStringLiteral("ar"));
+    app.folder.setValue(QStringLiteral("app.settings"), QStringLiteral("{}"));
+    menu.choose(QStringLiteral("ar"));
+    EXPECT_TRUE(waitUntil([&] { return app.folder.value(QStringLiteral("app.settings")) != QStringLiteral("{}"); }));
+    EXPECT_EQ(LanguageMenu::entries().size(), 3u);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include "ui/screens/pos/loyalty_view.h"
 #include "ui/screens/pos/new_customer_form.h"
 #include "ui/screens/pos/open_price_dialog.h"
+#include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/rewards_dialog.h"
+#include "ui/screens/pos/sale_dialog_actions.h"
 
 namespace corvel::test {
 namespace {
@@ -70,6 +72,21 @@ protected:
         shell = std::make_unique<ScreenShell>(app.context());
     }
     QWidget* page() { return shell->page(); }
+    // The real sale screen on top, its dialog commands served by the sale dialogs.
+    PosScreen* showSaleScreen() {
+        auto* screen = new PosScreen(app.context());
+        screen->setActionRunner([this, screen](PosCommand command, QString) -> QCoro::Task<void> {
+            return SaleDialogActions::run(screen, app.context(), command);
+        });
+        nav().show(new Route(Route::Kind::Page, screen));
+        return screen;
+    }
+    void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QCoreApplication::sendEvent(shell->window().windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+        QCoreApplication::sendEvent(shell->window().windowHandle(), &release);
+    }
     Navigator& nav() { return shell->nav(); }
     template <typename T>
     T* dialog(const char* name) {
@@ -91,7 +108,8 @@ TEST_F(SaleDialogsAgainstServer, CustomerSearchLoyaltyRewardAndNewCustomer) {
     // F2: the first 25 customers, then part of a name typed; one search leaves after the pause.
     const Partner wanted = controller().state().partners().front();
     const QString part = wanted.name().section(QLatin1Char(' '), -1);  // the id that ends every fake name
-    QCoro::Task<std::optional<CustomerChoice>> choosing = showCustomerDialog(page(), app.context(), std::nullopt);
+    PosScreen* screen = showSaleScreen();
+    key(Qt::Key_F2);
     auto* customers = dialog<CustomerDialog>("customerDialog");
     ASSERT_NE(customers, nullptr);
     EXPECT_EQ(customers->list()->count(), std::min<qsizetype>(25, controller().state().partners().size()));
@@ -106,31 +124,27 @@ TEST_F(SaleDialogsAgainstServer, CustomerSearchLoyaltyRewardAndNewCustomer) {
     saveShot(&shell->window(), QStringLiteral("sale_dialogs_customer_search"));
     QListWidget* list = customers->list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    ASSERT_TRUE(waitUntil([&] { return choosing.isReady(); }));
-    const std::optional<CustomerChoice> choice = runTask(std::move(choosing));
-    ASSERT_TRUE(choice && choice->partner);
-    EXPECT_EQ(choice->partner->id(), wanted.id());
-    pos().setPartner(choice->partner);
+    ASSERT_TRUE(waitUntil([&] { return pos().state().cart().partner.has_value(); }));
+    EXPECT_EQ(pos().state().cart().partner->id(), wanted.id()) << "the sale takes the customer picked";
 
     // The strip shows the balance fetched from the server; a reward is taken with its digit key.
-    LoyaltyStrip strip(pos(), {}, page());
+    LoyaltyStrip strip(pos(), {}, screen);
     ASSERT_TRUE(waitUntil([&] {
         const auto& loyalty = pos().state().totals().loyalty;
         return loyalty && loyalty->balance.has_value();
     }));
     const LoyaltySummary summary = *pos().state().totals().loyalty;
     EXPECT_FALSE(strip.isHidden());
-    EXPECT_TRUE(strip.textLabel()->text().startsWith(QStringLiteral("Solde ") +
+    EXPECT_TRUE(strip.textLabel()->toolTip().startsWith(QStringLiteral("Solde ") +
                                                      LoyaltyView::fmtPoints(QStringLiteral("fr"), *summary.balance)))
-        << strip.textLabel()->text().toStdString();
+        << strip.textLabel()->toolTip().toStdString();
     EXPECT_TRUE(strip.rewardsButton()->isEnabled());
-    QCoro::Task<void> rewarding = showRewardsDialog(page(), app.context());
+    key(Qt::Key_L, Qt::ControlModifier);
     auto* rewards = dialog<RewardsDialog>("rewardsDialog");
     ASSERT_NE(rewards, nullptr);
     saveShot(&shell->window(), QStringLiteral("sale_dialogs_rewards"));
     QTest::keyClick(rewards->window()->focusWidget(), Qt::Key_1);
-    ASSERT_TRUE(waitUntil([&] { return rewarding.isReady(); }));
-    ASSERT_EQ(pos().state().cart().rewardRequests.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return pos().state().cart().rewardRequests.size() == 1; }));
     EXPECT_EQ(pos().state().cart().rewardRequests[0].rewardId, summary.program.rewards.front().id);
 
     // A new customer, created online: an empty name first, then a name and a phone with blanks around.

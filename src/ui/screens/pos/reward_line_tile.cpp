@@ -43,6 +43,11 @@ RewardLineTile::RewardLineTile(PosController& pos, const ComputedRewardLine& lin
         points->setObjectName(QStringLiteral("rewardPoints"));
         texts->addWidget(points);
     }
+    const Qt::Alignment side =
+        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->setAlignment(side | Qt::AlignVCenter);
+    }
     layout->addLayout(texts, 1);
     auto* amount = new QLabel(money(withTaxes ? line.totalIncluded : line.totalExcluded), this);
     amount->setObjectName(QStringLiteral("rewardAmount"));

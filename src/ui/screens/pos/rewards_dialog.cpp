@@ -1,5 +1,6 @@
 #include "ui/screens/pos/rewards_dialog.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,6 +50,14 @@ QPushButton* rewardRow(const LoyaltyRewardDef& reward, int index, const QString&
                       {{QStringLiteral("points"), LoyaltyView::fmtPoints(language, reward.requiredPoints)},
                        {QStringLiteral("unit"), unit}}),
         row, false));
+    // Descriptions typed in another script keep the column's side.
+    const Qt::Alignment side =
+        (parent->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    for (int i = 0; i < texts->count(); ++i) {
+        if (auto* label = qobject_cast<QLabel*>(texts->itemAt(i)->widget())) {
+            label->setAlignment(side | Qt::AlignVCenter);
+        }
+    }
     layout->addLayout(texts, 1);
     auto* icon = new QLabel(row);
     icon->setPixmap(SaleIcons::pixmap(reward.isProductReward() ? SaleGlyph::Gift : SaleGlyph::Percent,
@@ -84,7 +93,14 @@ RewardsDialog::RewardsDialog(const LoyaltySummary& summary, QWidget* parent)
     for (size_t i = 0; i < summary.program.rewards.size(); ++i) {
         const LoyaltyRewardDef& reward = summary.program.rewards[i];
         QPushButton* row = rewardRow(reward, static_cast<int>(i), unit, this);
-        row->setEnabled(LoyaltyView::affordable(reward, m_available));
+        const bool affordable = LoyaltyView::affordable(reward, m_available);
+        row->setEnabled(affordable);
+        if (!affordable) {
+            // Out of reach: faded as a whole, so the description does not read as an offer.
+            auto* fade = new QGraphicsOpacityEffect(row);
+            fade->setOpacity(0.45);
+            row->setGraphicsEffect(fade);
+        }
         connect(row, &QPushButton::clicked, this, [this, i] { pick(static_cast<int>(i)); });
         body()->addWidget(row);
         m_rows.push_back(row);

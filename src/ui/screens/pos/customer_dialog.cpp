@@ -118,12 +118,14 @@ CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, 
     connect(&m_debounce, &QTimer::timeout, this, [this] { search(m_pendingText); });
     connect(m_search, &QLineEdit::textChanged, this, &CustomerDialog::onChanged);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { search(m_search->text()); });
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const auto pick = [this](QListWidgetItem* item) {
         const int row = m_list->row(item);
         if (row >= 0 && row < m_model.list().size()) {
             choose(CustomerChoice{m_model.list().at(row)});
         }
-    });
+    };
+    connect(m_list, &QListWidget::itemClicked, this, pick);
+    connect(m_list, &QListWidget::itemActivated, this, pick);
 
     m_app.appController().listen(
         this, [this](const AppState*, const AppState& next) { showAppState(next); }, true);

@@ -21,6 +21,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/permission_guard.h"
 #include "ui/screens/settings/label_job.h"
 #include "ui/screens/settings/label_print_dialog.h"
 #include "ui/screens/settings/pdf_pages.h"
@@ -63,7 +64,7 @@ QCoro::Task<bool> previewDialog(QWidget* screen, QByteArray pdf) {
 
 // After the labels went out, offers to take the labelled lines out of the cart.
 QCoro::Task<void> offerRemoval(QPointer<QWidget> self, AppContext* context, std::vector<QString> uuids,
-                               LabelPrinting::PermissionGuard guard, PrintOutcome outcome) {
+                               LabelPrinting::Guard guard, PrintOutcome outcome) {
     if (uuids.empty() || !self) {
         co_return;
     }
@@ -171,7 +172,7 @@ QCoro::Task<std::optional<PrintOutcome>> LabelPrinting::printItems(QWidget* scre
     co_return sent;
 }
 
-QCoro::Task<void> LabelPrinting::showDialog(QWidget* screen, AppContext& context, PermissionGuard guard) {
+QCoro::Task<void> LabelPrinting::showDialog(QWidget* screen, AppContext& context, Guard guard) {
     QPointer<QWidget> self = screen;
     if (!available(context)) {
         co_return;
@@ -182,8 +183,9 @@ QCoro::Task<void> LabelPrinting::showDialog(QWidget* screen, AppContext& context
         co_return;
     }
     if (!guard) {
-        context.services().logger().warning(QStringLiteral("Labels refused: no permission guard"));
-        co_return;
+        guard = [app = &context](QWidget* over, Perm perm) {
+            return PermissionGuard::ensurePermission(over, *app, perm);
+        };
     }
     const bool allowed = co_await guard(screen, Perm::printLabels);
     if (!allowed || !shown(self)) {

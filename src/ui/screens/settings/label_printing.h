@@ -23,7 +23,7 @@ class PrinterService;
 // is still shown.
 class LabelPrinting {
 public:
-    using PermissionGuard = std::function<QCoro::Task<bool>(QWidget* over, Perm perm)>;
+    using Guard = std::function<QCoro::Task<bool>(QWidget* over, Perm perm)>;
     // Runs after the labels went to the printer, given how the printer took them.
     using AfterPrint = std::function<QCoro::Task<void>(PrintOutcome outcome)>;
 
@@ -31,9 +31,9 @@ public:
     static bool available(AppContext& context);
     static LabelSettings storedSettings(AppContext& context);
 
-    // The whole flow from the sale screen (Ctrl+E, the cart menu). Without a guard nobody can grant the label
-    // permission, so nothing is printed.
-    static QCoro::Task<void> showDialog(QWidget* screen, AppContext& context, PermissionGuard guard);
+    // The whole flow from the sale screen (Ctrl+E, the cart menu); the permission gate of the application unless
+    // another guard is given.
+    static QCoro::Task<void> showDialog(QWidget* screen, AppContext& context, Guard guard = {});
 
     // Renders and sends (or previews first); the outcome when the labels went to the printer.
     static QCoro::Task<std::optional<PrintOutcome>> printItems(QWidget* screen, AppContext& context,

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QString>
 #include <functional>
 #include <optional>
@@ -9,7 +7,6 @@
 
 #include "domain/loyalty/loyalty_program_def.h"
 #include "domain/pos/barcode_nomenclature.h"
-#include "domain/pos/perm.h"
 
 class QWidget;
 
@@ -41,8 +38,6 @@ struct SettingsHooks {
     QString documentsDir;
     // Ends the process after a restore or a wipe was staged; QCoreApplication::exit(0) without it.
     std::function<void()> quit;
-    // The permission guard of the sale screen (asks a manager when needed); the label test prints need none.
-    std::function<QCoro::Task<bool>(QWidget* over, Perm perm)> ensurePermission;
 };
 
 }  // namespace corvel

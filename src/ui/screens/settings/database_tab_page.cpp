@@ -55,9 +55,9 @@ QCoro::Task<bool> askWipe(QWidget* context, QString word, int64_t unsent) {
     text->setWordWrap(true);
     card->body()->addWidget(text);
     if (unsent > 0) {
-        auto* warning = new QLabel(
-            TrContext::tr(context, QStringLiteral("db.restore_unsynced_warning"), {{QStringLiteral("n"), qlonglong(unsent)}}),
-            card);
+        auto* warning = new QLabel(TrContext::tr(context, QStringLiteral("db.restore_unsynced_warning"),
+                                                 {{QStringLiteral("n"), qlonglong(unsent)}}),
+                                   card);
         warning->setObjectName(QStringLiteral("wipeWarning"));
         warning->setWordWrap(true);
         warning->setStyleSheet(QStringLiteral("color: #DC2626; font-weight: 700;"));
@@ -108,7 +108,8 @@ DatabaseTabPage::DatabaseTabPage(SettingsEnv env, QWidget* parent) : SettingsPag
     auto* where = new QWidget(first);
     auto* whereLayout = new QVBoxLayout(where);
     whereLayout->setContentsMargins(0, 0, 0, 0);
-    m_path = new QLabel(m_model->databasePath(), where);
+    // A path reads left to right in every language.
+    m_path = new QLabel(QChar(0x2066) + m_model->databasePath() + QChar(0x2069), where);
     m_path->setObjectName(QStringLiteral("databasePath"));
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_path->setWordWrap(true);
@@ -164,7 +165,7 @@ DatabaseTabPage::DatabaseTabPage(SettingsEnv env, QWidget* parent) : SettingsPag
     m_folder = smallLabel(QString(), second);
     m_folder->setObjectName(QStringLiteral("backupFolder"));
     second->add(m_folder);
-    m_wipe = Buttons::outlined(t(QStringLiteral("db.wipe")), second);
+    m_wipe = Buttons::filled(t(QStringLiteral("db.wipe")), second);
     m_wipe->setObjectName(QStringLiteral("wipeButton"));
     Buttons::setDanger(m_wipe, true);
     auto* wipeRow = new QWidget(second);
@@ -223,7 +224,7 @@ void DatabaseTabPage::showFigures() {
     m_export->setEnabled(!m_busy);
     m_export->setText(m_busy ? QStringLiteral("⏳ ") + t(QStringLiteral("db.export")) : t(QStringLiteral("db.export")));
     m_wipe->setEnabled(!m_busy);
-    m_folder->setText(m_figures.backupDir);
+    m_folder->setText(QChar(0x2066) + m_figures.backupDir + QChar(0x2069));
 
     clearLayout(m_backups->layout());
     if (m_figures.backups.empty()) {
@@ -287,8 +288,8 @@ QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
     }
     QString message = t(QStringLiteral("db.restore_confirm"), params);
     if (m_figures.unsent > 0) {
-        message += QStringLiteral("\n\n") +
-                   t(QStringLiteral("db.restore_unsynced_warning"), {{QStringLiteral("n"), qlonglong(m_figures.unsent)}});
+        message += QStringLiteral("\n\n") + t(QStringLiteral("db.restore_unsynced_warning"),
+                                              {{QStringLiteral("n"), qlonglong(m_figures.unsent)}});
     }
     const bool confirmed =
         co_await confirmDialog(this, t(QStringLiteral("db.restore_title")), message, {.danger = true});

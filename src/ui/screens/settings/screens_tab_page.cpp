@@ -198,8 +198,9 @@ ScreensTabPage::ScreensTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(
     interval->setObjectName(QStringLiteral("adsInterval"));
     adRows.push_back(interval->parentWidget());
     {
-        SettingRow* folder = addRow(ads, t(QStringLiteral("screens.ads_folder")),
-                                    adsFolder() + QLatin1Char('\n') + t(QStringLiteral("screens.ads_help")));
+        SettingRow* folder = addRow(
+            ads, t(QStringLiteral("screens.ads_folder")),
+            QChar(0x2066) + adsFolder() + QChar(0x2069) + QLatin1Char('\n') + t(QStringLiteral("screens.ads_help")));
         folder->setSelectable(true);
         adRows.push_back(folder);
         auto* buttons = new QWidget(ads);

@@ -345,8 +345,4 @@ HeldOrder::ProductLookup PosController::productLookup() const {
     return [catalog = *catalog](int64_t id) { return catalog.byId(id); };
 }
 
-void PosController::customerChanged() {
-    // The loyalty balance of the new customer is fetched by the loyalty operations.
-}
-
 }  // namespace corvel

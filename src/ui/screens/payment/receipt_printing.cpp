@@ -39,6 +39,8 @@ void showPrintOutcome(QWidget* context, PrintOutcome outcome) {
     }
 }
 
+QCoro::Task<void> printAndForget(QCoro::Task<bool> print) { co_await std::move(print); }
+
 QCoro::Task<bool> printReceipt(QWidget* context, AppContext& app, std::shared_ptr<ReceiptData> receipt,
                                QString docType, PosBootstrap bootstrap) {
     ReceiptPrinter printer = receiptPrinterFor(context, app);

@@ -24,6 +24,9 @@ DocumentService documentServiceOf(AppContext& app);
 ReceiptPrinter receiptPrinterFor(QWidget* context, AppContext& app);
 void showPrintOutcome(QWidget* context, PrintOutcome outcome);
 
+// A print started without waiting: its result is the toasts it shows.
+QCoro::Task<void> printAndForget(QCoro::Task<bool> print);
+
 QCoro::Task<bool> printReceipt(QWidget* context, AppContext& app, std::shared_ptr<ReceiptData> receipt,
                                QString docType, PosBootstrap bootstrap);
 QCoro::Task<void> printCardSlipsAfterSale(QWidget* context, AppContext& app, std::shared_ptr<ReceiptData> receipt,

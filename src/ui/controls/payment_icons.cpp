@@ -104,8 +104,8 @@ void draw(QPainter& p, PayIcon kind) {
             p.drawLine(QPointF(8, 16), QPointF(16, 16));
             break;
         case PayIcon::addCart:
-            p.drawPolyline(QPolygonF({QPointF(2, 4), QPointF(5, 4), QPointF(8, 16), QPointF(19, 16), QPointF(21, 7),
-                                      QPointF(6, 7)}));
+            p.drawPolyline(QPolygonF(
+                {QPointF(2, 4), QPointF(5, 4), QPointF(8, 16), QPointF(19, 16), QPointF(21, 7), QPointF(6, 7)}));
             p.drawEllipse(QPointF(9, 20), 1.5, 1.5);
             p.drawEllipse(QPointF(18, 20), 1.5, 1.5);
             p.drawLine(QPointF(13.5, 8.5), QPointF(13.5, 14));

@@ -1,8 +1,8 @@
 #include "ui/controls/pdf_dialog.h"
 
 #include <QBuffer>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPointer>

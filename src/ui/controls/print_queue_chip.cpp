@@ -34,9 +34,9 @@ QString PrintQueueView::chipText(const QList<PrintJobInfo>& jobs, const S& texts
 QString PrintQueueView::subtitle(const PrintJobInfo& job, const S& texts) {
     const QString printer =
         job.printerName.isEmpty() ? texts.t(QStringLiteral("print.default_printer")) : job.printerName;
-    const QString state = texts.t(job.waiting ? QStringLiteral("print.queue_waiting")
-                                              : QStringLiteral("print.queue_stopped"),
-                                  {{QStringLiteral("count"), job.attempts}});
+    const QString state =
+        texts.t(job.waiting ? QStringLiteral("print.queue_waiting") : QStringLiteral("print.queue_stopped"),
+                {{QStringLiteral("count"), job.attempts}});
     return printer + QStringLiteral(" · ") + Fmt::time(job.createdAt) + QStringLiteral(" · ") + state;
 }
 
@@ -89,8 +89,12 @@ public:
 
 private:
     void rebuild() {
+        // Later: the row whose button was tapped is still handling its click.
         while (QLayoutItem* item = m_column->takeAt(0)) {
-            delete item->widget();
+            if (QWidget* widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
             delete item;
         }
         const Theme& theme = Theme::of(this);

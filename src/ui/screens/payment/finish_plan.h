@@ -13,12 +13,12 @@ namespace corvel {
 // plan says whether it must be read.
 struct FinishPlan {
     enum class Step {
-        receiptScreen,  // the cashier chooses the document, or settles an unconfirmed sale
-        nothing,        // no receipt to print
-        document,       // preview, print or slips: see documentStep once the template is read
-        pricesChanged,  // refused with TOTAL_MISMATCH: synchronise, then say that prices changed
-        loyaltyRefused, // refused for a loyalty reason: fetch the balance again, then the error's text
-        refused,        // any other refusal
+        receiptScreen,   // the cashier chooses the document, or settles an unconfirmed sale
+        nothing,         // no receipt to print
+        document,        // preview, print or slips: see documentStep once the template is read
+        pricesChanged,   // refused with TOTAL_MISMATCH: synchronise, then say that prices changed
+        loyaltyRefused,  // refused for a loyalty reason: fetch the balance again, then the error's text
+        refused,         // any other refusal
     };
     enum class Document { preview, print, slipsOnly };
 

@@ -84,8 +84,7 @@ const PaymentLine* PaymentEntry::selectedLine() const {
     if (!m_selected) {
         return nullptr;
     }
-    const auto it =
-        std::find_if(m_lines.begin(), m_lines.end(), [&](const auto& l) { return l.uuid == *m_selected; });
+    const auto it = std::find_if(m_lines.begin(), m_lines.end(), [&](const auto& l) { return l.uuid == *m_selected; });
     return it == m_lines.end() ? nullptr : &*it;
 }
 
@@ -172,7 +171,9 @@ void PaymentEntry::exact() {
     setInput(Fmt::qty(selected->amount + check().remaining, QStringLiteral("en")));
 }
 
-void PaymentEntry::quickCash(double amount) { setInput(Fmt::qty(amount, QStringLiteral("en"))); }
+void PaymentEntry::quickCash(double amount) {
+    setInput(Fmt::qty(amount, QStringLiteral("en")));
+}
 
 bool PaymentEntry::typeChar(QChar c) {
     QString text = m_typed;

@@ -158,8 +158,8 @@ void PaymentScreen::build() {
     auto* title = new QLabel(texts.t(QStringLiteral("pay.title")), titleBar);
     title->setFont(theme.fontAt(22, 600));
     titleRow->addWidget(title);
-    m_offline = new StatusChip(texts.t(QStringLiteral("status.offline")), QColor(0xFF78716Cu), std::nullopt, false,
-                               titleBar);
+    m_offline =
+        new StatusChip(texts.t(QStringLiteral("status.offline")), QColor(0xFF78716Cu), std::nullopt, false, titleBar);
     titleRow->addWidget(m_offline);
     titleRow->addStretch(1);
     outer->addWidget(titleBar);
@@ -181,8 +181,8 @@ void PaymentScreen::build() {
     int position = 0;
     for (const PaymentMethodInfo& method : m_entry->offered()) {
         ++position;
-        const QString label = position <= 8 ? QStringLiteral("F%1  %2").arg(position).arg(method.name())
-                                            : method.name();
+        const QString label =
+            position <= 8 ? QStringLiteral("F%1  %2").arg(position).arg(method.name()) : method.name();
         QPushButton* button = Buttons::outlined(label, methods);
         button->setObjectName(QStringLiteral("method_%1").arg(method.id()));
         button->setIcon(PaymentIcons::icon(methodIcon(method), theme.scheme.primary));
@@ -218,10 +218,9 @@ void PaymentScreen::build() {
     summaryColumn->addWidget(scroll, 1);
     summaryColumn->addWidget(rule(summary, false));
     m_paid = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.paid")), QStringLiteral("paid"), false);
-    m_remaining = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.remaining")),
-                            QStringLiteral("remaining"), false);
-    m_change =
-        amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.change")), QStringLiteral("change"), true);
+    m_remaining =
+        amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.remaining")), QStringLiteral("remaining"), false);
+    m_change = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.change")), QStringLiteral("change"), true);
     m_error = new QLabel(summary);
     m_error->setObjectName(QStringLiteral("paymentError"));
     m_error->setWordWrap(true);
@@ -263,8 +262,8 @@ void PaymentScreen::build() {
     new QVBoxLayout(m_entryBox);
     m_entryBox->layout()->setContentsMargins(0, 0, 0, 0);
     actionColumn->addStretch(1);
-    m_proformaButton = Buttons::outlined(texts.t(QStringLiteral("proforma.print")) + QStringLiteral("  (Ctrl+R)"),
-                                         actions);
+    m_proformaButton =
+        Buttons::outlined(texts.t(QStringLiteral("proforma.print")) + QStringLiteral("  (Ctrl+R)"), actions);
     connect(m_proformaButton, &QPushButton::clicked, this, [this] {
         if (m_proforma) {
             m_proforma();
@@ -314,17 +313,18 @@ void PaymentScreen::rebuildLines() {
     }
     for (const PaymentLine& line : m_entry->lines()) {
         const QString uuid = line.uuid;
-        auto* row = new LineRow([this, uuid] {
-            m_entry->select(uuid);
-            rebuildEntry();
-            refresh();
-        }, m_lines->parentWidget());
+        auto* row = new LineRow(
+            [this, uuid] {
+                m_entry->select(uuid);
+                rebuildEntry();
+                refresh();
+            },
+            m_lines->parentWidget());
         row->setObjectName(QStringLiteral("paymentLine"));
         const bool selected = m_entry->selected() == uuid;
         row->setAutoFillBackground(true);
         QPalette palette = row->palette();
-        palette.setColor(QPalette::Window,
-                         selected ? theme.scheme.primaryContainer : theme.scheme.surfaceContainerLow);
+        palette.setColor(QPalette::Window, selected ? theme.scheme.primaryContainer : theme.scheme.surfaceContainerLow);
         row->setPalette(palette);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(theme.px(12), theme.px(8), theme.px(12), theme.px(8));
@@ -357,9 +357,8 @@ void PaymentScreen::rebuildLines() {
             lock->setPixmap(PaymentIcons::pixmap(PayIcon::lock, kGreen, theme.px(22), devicePixelRatioF()));
             layout->addWidget(lock);
         }
-        auto* amount = new QLabel(boot ? Fmt::money(line.amount, boot->currency(), language)
-                                       : Fmt::number(language, line.amount),
-                                  row);
+        auto* amount = new QLabel(
+            boot ? Fmt::money(line.amount, boot->currency(), language) : Fmt::number(language, line.amount), row);
         amount->setFont(theme.fontAt(24, 700));
         layout->addWidget(amount);
         if (!line.approved) {
@@ -405,8 +404,8 @@ void PaymentScreen::rebuildEntry() {
         m_entry->exact();
         refresh();
     });
-    m_keypad = new NumericKeypad(m_entry->typed(), [this](const QString& text) { setInput(text); }, true, {exact},
-                                 m_entryBox);
+    m_keypad = new NumericKeypad(
+        m_entry->typed(), [this](const QString& text) { setInput(text); }, true, {exact}, m_entryBox);
     layout->addWidget(m_keypad);
     if (line->method.isCash()) {
         m_chips = new QWidget(m_entryBox);
@@ -433,9 +432,9 @@ void PaymentScreen::refresh() {
     const bool rounding = boot && boot->config().cashRoundingEnabled() && totals.dueCash != totals.dueOther;
     m_roundingNote->setVisible(rounding);
     if (rounding) {
-        m_roundingNote->setText(texts.t(QStringLiteral("pay.cash_rounding_note"),
-                                        {{QStringLiteral("cash"), money(totals.dueCash)},
-                                         {QStringLiteral("other"), money(totals.dueOther)}}));
+        m_roundingNote->setText(texts.t(
+            QStringLiteral("pay.cash_rounding_note"),
+            {{QStringLiteral("cash"), money(totals.dueCash)}, {QStringLiteral("other"), money(totals.dueOther)}}));
     }
     rebuildLines();
     m_paid->setText(money(check.paid));
@@ -454,8 +453,8 @@ void PaymentScreen::refresh() {
     m_invoiceHelp->setVisible(canInvoice);
     m_invoice->setChecked(sale.cart().toInvoice);
     m_invoice->setEnabled(partner.has_value());
-    m_invoiceHelp->setText(texts.t(partner ? QStringLiteral("pay.invoice_help")
-                                           : QStringLiteral("pay.invoice_needs_customer")));
+    m_invoiceHelp->setText(
+        texts.t(partner ? QStringLiteral("pay.invoice_help") : QStringLiteral("pay.invoice_needs_customer")));
 
     if (const PaymentLine* line = m_entry->selectedLine()) {
         if (m_amountFor) {
@@ -488,8 +487,7 @@ void PaymentScreen::refresh() {
     m_proformaButton->setVisible(m_app.settings().state().proforma());
     m_proformaButton->setEnabled(!m_busy);
     m_validate->setEnabled(check.ok() && !m_busy);
-    m_validate->setText(m_busy ? QStringLiteral("…")
-                               : texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"));
+    m_validate->setText(m_busy ? QStringLiteral("…") : texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"));
     m_back->setEnabled(!m_busy);
 }
 
@@ -582,7 +580,9 @@ bool PaymentScreen::handleKey(const QKeyEvent& event) {
     return false;
 }
 
-QCoro::Task<void> PaymentScreen::validate() { co_await runValidate(m_entry->check()); }
+QCoro::Task<void> PaymentScreen::validate() {
+    co_await runValidate(m_entry->check());
+}
 
 QCoro::Task<void> PaymentScreen::runValidate(PaymentCheck check) {
     const std::shared_ptr<bool> alive = m_alive;

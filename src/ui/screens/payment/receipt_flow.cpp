@@ -9,13 +9,17 @@ ReceiptFlow::ReceiptFlow(SaleOutcome outcome, ReceiptPort port, QObject* parent)
     }
 }
 
-ReceiptFlow::~ReceiptFlow() { *m_alive = false; }
+ReceiptFlow::~ReceiptFlow() {
+    *m_alive = false;
+}
 
 ReceiptFlow::Header ReceiptFlow::header() const {
     const TextParams ref{{QStringLiteral("ref"), m_outcome.order.reference}};
     switch (m_state) {
         case SaleState::confirmed:
-            return {Icon::confirmed, QColor(0xFF16A34Au), QStringLiteral("sale.confirmed"),
+            return {Icon::confirmed,
+                    QColor(0xFF16A34Au),
+                    QStringLiteral("sale.confirmed"),
                     QStringLiteral("sale.confirmed_msg"),
                     {{QStringLiteral("name"), m_receipt ? m_receipt->orderName : QString()},
                      {QStringLiteral("ref"), m_receipt ? m_receipt->reference : QString()}}};
@@ -51,7 +55,11 @@ void ReceiptFlow::setBusy(bool busy) {
 void ReceiptFlow::confirm(const std::optional<Json>& result) {
     m_state = SaleState::confirmed;
     if (result) {
-        m_receipt = std::make_shared<ReceiptData>(ReceiptData::fromServer(*result));
+        try {
+            m_receipt = std::make_shared<ReceiptData>(ReceiptData::fromServer(*result));
+        } catch (const std::exception&) {
+            // The sale is confirmed all the same; the receipt made on the till stays.
+        }
     }
     if (m_port.clearCart) {
         m_port.clearCart();

@@ -48,8 +48,8 @@ QCoro::Task<bool> ReceiptPrinter::printReceipt(std::shared_ptr<ReceiptData> rece
         ReceiptData document = *receipt;
         QString language = m_texts.languageCode();
         Translate translate = m_texts.translator();
-        const PrintOutcome outcome = co_await m_documents.printDocument(document, docType, bootstrap, language,
-                                                                        m_options.showTaxes, translate);
+        const PrintOutcome outcome =
+            co_await m_documents.printDocument(document, docType, bootstrap, language, m_options.showTaxes, translate);
         showOutcome(outcome);
         result = true;
     } catch (...) {

@@ -26,8 +26,8 @@ ReceiptPrinter receiptPrinterFor(QWidget* context, AppContext& app) {
     ReceiptPrinter::Options options;
     options.showTaxes = settings.showTaxes();
     options.cardSlips = settings.cardSlips();
-    return ReceiptPrinter(documentServiceOf(app), options, S::of(context),
-                          app.services().logger(), std::move(feedback));
+    return ReceiptPrinter(documentServiceOf(app), options, S::of(context), app.services().logger(),
+                          std::move(feedback));
 }
 
 void showPrintOutcome(QWidget* context, PrintOutcome outcome) {
@@ -39,10 +39,12 @@ void showPrintOutcome(QWidget* context, PrintOutcome outcome) {
     }
 }
 
-QCoro::Task<void> printAndForget(QCoro::Task<bool> print) { co_await std::move(print); }
+QCoro::Task<void> printAndForget(QCoro::Task<bool> print) {
+    co_await std::move(print);
+}
 
-QCoro::Task<bool> printReceipt(QWidget* context, AppContext& app, std::shared_ptr<ReceiptData> receipt,
-                               QString docType, PosBootstrap bootstrap) {
+QCoro::Task<bool> printReceipt(QWidget* context, AppContext& app, std::shared_ptr<ReceiptData> receipt, QString docType,
+                               PosBootstrap bootstrap) {
     ReceiptPrinter printer = receiptPrinterFor(context, app);
     const bool printed = co_await printer.printReceipt(receipt, docType, bootstrap);
     co_return printed;

@@ -27,8 +27,8 @@ void showPrintOutcome(QWidget* context, PrintOutcome outcome);
 // A print started without waiting: its result is the toasts it shows.
 QCoro::Task<void> printAndForget(QCoro::Task<bool> print);
 
-QCoro::Task<bool> printReceipt(QWidget* context, AppContext& app, std::shared_ptr<ReceiptData> receipt,
-                               QString docType, PosBootstrap bootstrap);
+QCoro::Task<bool> printReceipt(QWidget* context, AppContext& app, std::shared_ptr<ReceiptData> receipt, QString docType,
+                               PosBootstrap bootstrap);
 QCoro::Task<void> printCardSlipsAfterSale(QWidget* context, AppContext& app, std::shared_ptr<ReceiptData> receipt,
                                           PosBootstrap bootstrap);
 // Renders the receipt and shows it in the PDF dialog, whose Print prints it like printReceipt; completes when the

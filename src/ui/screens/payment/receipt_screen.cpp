@@ -73,7 +73,9 @@ ReceiptScreen::ReceiptScreen(AppContext& app, SaleOutcome outcome, PosBootstrap 
     QTimer::singleShot(0, this, [this] { runTask(autoPrint(), QStringLiteral("receiptAutoPrint")); });
 }
 
-ReceiptScreen::~ReceiptScreen() { *m_alive = false; }
+ReceiptScreen::~ReceiptScreen() {
+    *m_alive = false;
+}
 
 void ReceiptScreen::runTask(QCoro::Task<void> task, const QString& label) {
     spawn(std::move(task), label, m_app.services().logger());
@@ -128,8 +130,8 @@ void ReceiptScreen::build() {
     m_invoice = new QLabel(body);
     m_invoice->setAlignment(Qt::AlignCenter);
     m_banner = new ErrorBanner(body);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_icon, m_title, m_message, m_total, m_change, m_invoice,
-                                                      m_banner}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_icon, m_title, m_message, m_total, m_change, m_invoice, m_banner}) {
         column->addWidget(w);
     }
 
@@ -214,7 +216,9 @@ void ReceiptScreen::build() {
     outer->addWidget(scroll, 1);
 }
 
-QString ReceiptScreen::titleText() const { return m_title->text(); }
+QString ReceiptScreen::titleText() const {
+    return m_title->text();
+}
 
 void ReceiptScreen::refresh() {
     const Theme& theme = Theme::of(this);
@@ -368,8 +372,7 @@ QCoro::Task<void> ReceiptScreen::officialInvoice() {
     std::exception_ptr failure;
     try {
         const Json answer = co_await api->getInvoicePdf(configId, *orderId);
-        const QByteArray pdf = QByteArray::fromBase64(
-            QByteArray::fromStdString(answer.value("pdf", std::string())));
+        const QByteArray pdf = QByteArray::fromBase64(QByteArray::fromStdString(answer.value("pdf", std::string())));
         const QString name = QString::fromStdString(answer.value("name", std::string()));
         if (!*alive) {
             co_return;

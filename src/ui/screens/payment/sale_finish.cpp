@@ -54,8 +54,7 @@ QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, Sal
             break;
         case FinishPlan::Document::print:
             spawn(ignoreFailure(printAndForget(printReceipt(where, *app, receipt, docType, bootstrap))),
-                  QStringLiteral("printReceipt"),
-                  logger);
+                  QStringLiteral("printReceipt"), logger);
             break;
         case FinishPlan::Document::slipsOnly:
             spawn(ignoreFailure(printCardSlipsAfterSale(where, *app, receipt, bootstrap)),

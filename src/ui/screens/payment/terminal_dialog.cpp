@@ -52,9 +52,9 @@ QCoro::Task<bool> runTerminalPayment(QWidget* context, AppContext& app, PaymentL
         co_return false;
     }
     const AppState& state = app.appController().state();
-    const QString amount =
-        state.boot() ? Fmt::money(line.amount, state.boot()->currency(), S::of(context).languageCode())
-                     : Fmt::number(S::of(context).languageCode(), line.amount);
+    const QString amount = state.boot()
+                               ? Fmt::money(line.amount, state.boot()->currency(), S::of(context).languageCode())
+                               : Fmt::number(S::of(context).languageCode(), line.amount);
     auto* card = new DialogCard(line.method.name());
     card->setObjectName(QStringLiteral("terminalDialog"));
     card->setDesignWidth(420);
@@ -150,7 +150,9 @@ TerminalDialog::TerminalDialog(TerminalFlow& flow, QString amountText, QWidget* 
     refresh();
 }
 
-QString TerminalDialog::phaseText() const { return m_phase->text(); }
+QString TerminalDialog::phaseText() const {
+    return m_phase->text();
+}
 
 void TerminalDialog::refresh() {
     using Phase = TerminalFlow::Phase;

@@ -44,9 +44,13 @@ TerminalFlow::~TerminalFlow() {
     m_closeTimer.stop();
 }
 
-int64_t TerminalFlow::elapsedSeconds() const { return (m_clock.monotonicMicros() - m_startMicros) / 1'000'000; }
+int64_t TerminalFlow::elapsedSeconds() const {
+    return (m_clock.monotonicMicros() - m_startMicros) / 1'000'000;
+}
 
-void TerminalFlow::begin() { spawn(run(), QStringLiteral("terminalStart"), m_logger); }
+void TerminalFlow::begin() {
+    spawn(run(), QStringLiteral("terminalStart"), m_logger);
+}
 
 void TerminalFlow::setPhase(Phase phase) {
     m_phase = phase;

@@ -39,10 +39,9 @@ namespace {
 
 const QColor kGreen = QColor(0xFF16A34Au);
 
+// A style sheet rule, not the palette: the theme's style sheet would repaint the label in its own colour.
 void colourLabel(QLabel* label, const std::optional<QColor>& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour.value_or(Theme::of(label).scheme.onSurface));
-    label->setPalette(palette);
+    label->setStyleSheet(colour ? QStringLiteral("color: %1;").arg(colour->name()) : QString());
 }
 
 QFrame* rule(QWidget* parent, bool vertical) {
@@ -324,7 +323,13 @@ void PaymentScreen::rebuildLines() {
         const bool selected = m_entry->selected() == uuid;
         row->setAutoFillBackground(true);
         QPalette palette = row->palette();
-        palette.setColor(QPalette::Window, selected ? theme.scheme.primaryContainer : theme.scheme.surfaceContainerLow);
+        // The selected line: the primary colour lightly over the surface, so the amount stays easy to read.
+        const QColor surface = theme.scheme.surfaceContainerLow;
+        const QColor tint = theme.scheme.primary;
+        const double share = selected ? 0.16 : 0.0;
+        palette.setColor(QPalette::Window, QColor::fromRgbF(surface.redF() * (1 - share) + tint.redF() * share,
+                                                            surface.greenF() * (1 - share) + tint.greenF() * share,
+                                                            surface.blueF() * (1 - share) + tint.blueF() * share));
         row->setPalette(palette);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(theme.px(12), theme.px(8), theme.px(12), theme.px(8));

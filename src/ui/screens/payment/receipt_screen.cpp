@@ -54,10 +54,9 @@ ReceiptPort portOf(AppContext& app) {
     return port;
 }
 
+// A style sheet rule, not the palette: the theme's style sheet would repaint the label in its own colour.
 void colourLabel(QLabel* label, const QColor& colour) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 
 }  // namespace
@@ -253,8 +252,9 @@ void ReceiptScreen::refresh() {
     m_invoice->setVisible(receipt && receipt->isOfficialInvoice());
     if (receipt) {
         m_total->setText(Fmt::money(receipt->total, m_bootstrap.currency(), language));
-        m_change->setText(texts.t(QStringLiteral("pay.change")) + QStringLiteral(": ") +
-                          Fmt::money(receipt->change, m_bootstrap.currency(), language));
+        // The amount is isolated, so an Arabic line keeps its number and currency in their own order.
+        m_change->setText(texts.t(QStringLiteral("pay.change")) + QStringLiteral(": ") + QChar(0x2068) +
+                          Fmt::money(receipt->change, m_bootstrap.currency(), language) + QChar(0x2069));
         m_invoice->setText(texts.t(QStringLiteral("doc.invoice_ref")) + QStringLiteral(": ") +
                            receipt->invoiceName.value_or(QString()));
     }

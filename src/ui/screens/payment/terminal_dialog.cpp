@@ -118,9 +118,7 @@ TerminalDialog::TerminalDialog(TerminalFlow& flow, QString amountText, QWidget* 
     m_network = new QLabel(this);
     m_network->setAlignment(Qt::AlignCenter);
     m_network->setWordWrap(true);
-    QPalette warn = m_network->palette();
-    warn.setColor(QPalette::WindowText, StatusColors::warning());
-    m_network->setPalette(warn);
+    m_network->setStyleSheet(QStringLiteral("color: %1;").arg(StatusColors::warning().name()));
     column->addWidget(m_network);
     m_noAnswerHelp = new QLabel(S::of(parent).t(QStringLiteral("terminal.no_answer_help")), this);
     m_noAnswerHelp->setAlignment(Qt::AlignCenter);
@@ -197,9 +195,7 @@ void TerminalDialog::refresh() {
     }
     m_icon->setPixmap(PaymentIcons::pixmap(icon, colour, theme.px(64), devicePixelRatioF()));
     m_phase->setText(texts.t(key));
-    QPalette palette = m_phase->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    m_phase->setPalette(palette);
+    m_phase->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     m_detail->setText(m_flow.detail());
     m_detail->setVisible(!m_flow.detail().isEmpty());
     const bool active = m_flow.active();

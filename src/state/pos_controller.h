@@ -15,12 +15,12 @@
 #include "core/json.h"
 #include "data/models/partner.h"
 #include "data/models/payment_method_info.h"
-#include "data/orders/sale_outcome.h"
 #include "data/models/product.h"
+#include "data/orders/sale_outcome.h"
 #include "domain/loyalty/loyalty_program_def.h"
+#include "domain/loyalty/loyalty_reward_def.h"
 #include "domain/pos/barcode_nomenclature.h"
 #include "domain/pos/cart.h"
-#include "domain/loyalty/loyalty_reward_def.h"
 #include "domain/pos/cart_calculator.h"
 #include "domain/pos/code_match.h"
 #include "domain/pos/held_order.h"
@@ -52,8 +52,10 @@ public:
     // previous is null for the immediate first call of a listener.
     using Listener = std::function<void(const PosState* previous, const PosState& next)>;
 
-    // sink receives the deleted-line entries, to be queued and sent for the current point of sale.
-    PosController(AppServices& services, AppContext& context, DeletedLineLog::Sink sink);
+    // Queues and sends deleted-line entries for the current point of sale.
+    using DeletedLinesSink = std::function<QCoro::Task<void>(std::vector<Json> entries)>;
+
+    PosController(AppServices& services, AppContext& context, DeletedLinesSink sink);
     ~PosController() override;
 
     const PosState& state() const { return m_state; }

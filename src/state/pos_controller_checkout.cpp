@@ -128,8 +128,8 @@ void PosController::afterSale(const SaleOutcome& outcome, double total, double c
     }
     LastSale last;
     last.state = outcome.state;
-    last.reference = outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName
-                                                                              : outcome.order.reference;
+    last.reference =
+        outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName : outcome.order.reference;
     last.total = total;
     last.change = change;
     last.receipt = outcome.receipt;
@@ -197,9 +197,9 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool conf
     PosBootstrap boot = *m_boot;
     Partner customer = *m_cart->partner;
     CartTotals totals = m_state.totals();
-    SaleOutcome outcome = co_await orders.createSaleOrder(std::move(boot), app.cashierName(), confirm,
-                                                          onlineForSale(), std::move(customer), std::move(payload),
-                                                          sessionId, sessionName, std::move(totals));
+    SaleOutcome outcome = co_await orders.createSaleOrder(std::move(boot), app.cashierName(), confirm, onlineForSale(),
+                                                          std::move(customer), std::move(payload), sessionId,
+                                                          sessionName, std::move(totals));
     if (alive.expired()) {
         co_return outcome;
     }
@@ -222,7 +222,8 @@ std::optional<ReceiptData> PosController::proformaReceipt() const {
     const std::optional<SessionInfo>& session = app.session();
     return ReceiptData::local(app.cashierName(), m_boot->currency(), now, m_cart->partner, {},
                               proformaReference(now.toLocalTime()), 0, session ? session->name() : QString(),
-                              m_state.totals(), QString(), {.kind = QString::fromLatin1(ReceiptData::kProforma), .provisional = std::nullopt});
+                              m_state.totals(), QString(),
+                              {.kind = QString::fromLatin1(ReceiptData::kProforma), .provisional = std::nullopt});
 }
 
 QCoro::Task<QString> PosController::terminalReference() {

@@ -99,8 +99,8 @@ bool PosController::applyReward(const LoyaltyRewardDef& reward) {
     if (m_cart->rewardRequests.size() <= before) {
         return false;  // withdrawn by the recompute, which said why
     }
-    _say(QStringLiteral("loyalty.msg_applied"), {{QStringLiteral("reward"), QString::fromStdString(reward.description)}},
-         false);
+    _say(QStringLiteral("loyalty.msg_applied"),
+         {{QStringLiteral("reward"), QString::fromStdString(reward.description)}}, false);
     return true;
 }
 

@@ -63,7 +63,8 @@ std::vector<Product> PosController::visibleProducts() const {
     return products;
 }
 
-std::optional<std::unordered_set<int64_t>> PosController::categoryWithChildren(std::optional<int64_t> categoryId) const {
+std::optional<std::unordered_set<int64_t>> PosController::categoryWithChildren(
+    std::optional<int64_t> categoryId) const {
     if (!categoryId || !m_boot) {
         return std::nullopt;
     }

@@ -14,6 +14,7 @@
 #include "core/spawn.h"
 #include "printing/printer_service.h"
 #include "ui/controls/dialog_card.h"
+#include "ui/controls/layouts.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/payment_icons.h"
 #include "ui/controls/route.h"
@@ -89,14 +90,7 @@ public:
 
 private:
     void rebuild() {
-        // Later: the row whose button was tapped is still handling its click.
-        while (QLayoutItem* item = m_column->takeAt(0)) {
-            if (QWidget* widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
+        Layouts::clearLater(m_column);
         const Theme& theme = Theme::of(this);
         const S texts = S::of(this);
         const QList<PrintJobInfo> jobs = m_printer.queue();
@@ -162,7 +156,15 @@ QCoro::Task<void> showPrintQueueDialog(QWidget* context, PrinterService& printer
     auto* scroll = new QScrollArea(card);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(new PrintQueueList(printer, scroll));
+    auto* list = new PrintQueueList(printer, scroll);
+    // The card's own colour shows through the scrolling list.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    list->setAttribute(Qt::WA_TranslucentBackground);
+    list->setObjectName(QStringLiteral("queueList"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget, QWidget#queueList { background: transparent; }"));
+    scroll->setWidget(list);
     card->body()->addWidget(scroll, 1);
     QPushButton* retryAll = card->addButton(ButtonKind::Text, texts.t(QStringLiteral("print.queue_retry_all")));
     retryAll->setIcon(PaymentIcons::icon(PayIcon::refresh, Theme::of(context).scheme.primary));

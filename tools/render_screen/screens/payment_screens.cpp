@@ -10,6 +10,7 @@
 
 #include "core/fmt.h"
 #include "core/logger.h"
+#include "core/spawn.h"
 #include "data/orders/sale_outcome.h"
 #include "printing/printer_service.h"
 #include "screen_registry.h"
@@ -27,6 +28,13 @@
 
 namespace corvel {
 namespace {
+
+QCoro::Task<void> printAndForgetOutcome(QCoro::Task<PrintOutcome> print) {
+    try {
+        co_await std::move(print);
+    } catch (...) {
+    }
+}
 
 test::SaleTillOptions shop() {
     test::SaleTillOptions options;
@@ -141,6 +149,33 @@ CORVEL_RENDER_SCREEN("receipt.unconfirmed", "Receipt screen: a sale Odoo did not
     ctx.nav->show(new Route(Route::Kind::Page, new ReceiptScreen(till().app.context(), outcome(SaleState::unconfirmed),
                                                                  *till().app.controller().state().boot())));
 });
+
+// Two documents whose printer refuses them, and the chip that shows them.
+CORVEL_RENDER_SCREEN("print.queue", "Print-queue chip and dialog with two receipts waiting for their printer",
+                     [](RenderContext& ctx) {
+                         test::TestApp& app = till().app;
+                         app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+                         app.printerBackend.answers[QStringLiteral("Ticket")] =
+                             QList<test::FakePrinterBackend::Answer>(20, test::FakePrinterBackend::Answer::refuse);
+                         PrintTemplate tpl = PrintTemplate::defaults(QStringLiteral("a4"));
+                         tpl.printerName = QStringLiteral("Ticket");
+                         tpl.printMode = PrintTemplate::modeDriver;
+                         static NullLogger quiet;
+                         for (const char* label : {"00001-002-0004 (a4)", "00001-002-0005 (a4)"}) {
+                             spawn(printAndForgetOutcome(
+                                       app.printer.submitPdf(QByteArray("%PDF-1.4"), tpl, QString::fromLatin1(label))),
+                                   QStringLiteral("print"), quiet);
+                         }
+                         auto* page = new QWidget;
+                         auto* column = new QVBoxLayout(page);
+                         auto* row = new QHBoxLayout;
+                         row->addStretch(1);
+                         row->addWidget(new PrintQueueChip(app.printer, false, page));
+                         column->addLayout(row);
+                         column->addStretch(1);
+                         ctx.nav->show(new Route(Route::Kind::Page, page));
+                         spawn(showPrintQueueDialog(page, app.printer), QStringLiteral("queue"), quiet);
+                     });
 
 }  // namespace
 }  // namespace corvel

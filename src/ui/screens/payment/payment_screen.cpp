@@ -24,6 +24,7 @@
 #include "state/settings_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/layouts.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/payment_icons.h"
@@ -290,14 +291,7 @@ QString PaymentScreen::amountText(const char* role) const {
 }
 
 void PaymentScreen::rebuildLines() {
-    // Later: the row whose button was tapped is still handling its click.
-    while (QLayoutItem* item = m_lines->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    Layouts::clearLater(m_lines);
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
     const AppState::BootPtr boot = m_app.appController().state().boot();
@@ -384,13 +378,7 @@ void PaymentScreen::rebuildLines() {
 
 void PaymentScreen::rebuildEntry() {
     QLayout* layout = m_entryBox->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    Layouts::clearLater(layout);
     m_keypad = nullptr;
     m_chips = nullptr;
     m_amountFor = nullptr;
@@ -471,13 +459,7 @@ void PaymentScreen::refresh() {
         }
         if (m_chips) {
             QLayout* chipRow = m_chips->layout();
-            while (QLayoutItem* item = chipRow->takeAt(0)) {
-                if (QWidget* widget = item->widget()) {
-                    widget->hide();
-                    widget->deleteLater();
-                }
-                delete item;
-            }
+            Layouts::clearLater(chipRow);
             for (const double amount : quickCashAmounts(check.due)) {
                 QPushButton* chip = Buttons::outlined(Fmt::number(language, amount, 0), m_chips);
                 chip->setObjectName(QStringLiteral("quickCashChip"));

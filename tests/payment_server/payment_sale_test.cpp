@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <QBuffer>
 #include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
 
 #include <QPushButton>
 #include <cmath>
@@ -89,6 +92,44 @@ TEST(PaymentSale, CashWithChangePrintsTheSaleReceipt) {
     const std::vector<QByteArray> second = printedRows(desk, 2);
     EXPECT_TRUE(second == expectedRows(desk, *desk.pos().state().lastSale()->receipt));
     EXPECT_FALSE(second == expectedRows(desk, first));
+}
+
+QImage firstPage(QPdfDocument& document) {
+    return document.render(0, QSize(384, 1200));
+}
+
+TEST(PaymentSale, ThePreviewShowsTheReceiptAndPrintsIt) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    DocumentService documents(desk.app->folder.store(), *desk.printer);
+    PrintTemplate thermal = runTask(documents.templateFor(1, QStringLiteral("thermal")));
+    thermal.preview = true;
+    runTask(documents.saveTemplate(1, thermal));
+    desk.fillCart(3);
+    PaymentScreen* screen = desk.openPayment();
+    screen->validateButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.topDialog() && desk.topDialog()->findChild<QPdfView*>(); }));
+    const LastSale* last = desk.pos().state().lastSale();
+    ASSERT_TRUE(last && last->receipt);
+    EXPECT_TRUE(desk.topDialogText().contains(last->receipt->reference + QStringLiteral(".pdf")));
+    EXPECT_TRUE(desk.backend->rawJobs.isEmpty()) << "the preview prints nothing by itself";
+
+    // The page shown is the page of this sale's receipt.
+    QPdfDocument* shown = desk.topDialog()->findChild<QPdfView*>()->document();
+    const PosBootstrap& boot = *desk.app->controller().state().boot();
+    QByteArray expected =
+        runTask(documents.render(*last->receipt, thermal, boot, QStringLiteral("fr"), true, fr.translator()));
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument rendered;
+    rendered.load(&buffer);
+    ASSERT_GE(shown->pageCount(), 1);
+    EXPECT_EQ(firstPage(*shown), firstPage(rendered));
+
+    desk.topDialog()->findChild<QPushButton*>(QStringLiteral("pdfPrint"))->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.topDialog() == nullptr; }));
+    EXPECT_EQ(printedRows(desk, 1), expectedRows(desk, *last->receipt));
+    EXPECT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); })) << "closed once the preview was";
 }
 
 TEST(PaymentSale, CardThroughTheTerminalPendingTwiceThenApproved) {

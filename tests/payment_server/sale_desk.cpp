@@ -72,6 +72,10 @@ SaleDesk::SaleDesk(std::function<void(FakeOdoo&)> beforeLogin) {
 SaleDesk::~SaleDesk() {
     nav.closeAll();
     QCoreApplication::processEvents();
+    // The sale controller's work after a sale (the stock of the products sold) ends before the till goes.
+    if (app && app->context().hasPosController()) {
+        waitFor([this] { return pos().runningTasks() == 0; }, 10000);
+    }
     if (app) {
         app->settle();
     }

@@ -22,6 +22,7 @@
 #include "support/run_task.h"
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/receipt_screen.h"
+#include "ui/screens/payment/session_report_printing.h"
 
 namespace corvel::test {
 namespace {
@@ -276,6 +277,22 @@ TEST(PaymentSale, ATemplateFailureAfterAConfirmedSaleStillClosesThePaymentScreen
     EXPECT_TRUE(desk.nav.toasts().isShowing()) << "the printing error is told";
     EXPECT_EQ(desk.nav.toasts().kind(), ToastKind::Error);
     EXPECT_TRUE(desk.backend->rawJobs.isEmpty());
+}
+
+TEST(PaymentSale, SessionReportPrintedOrQueuedSaysWhich) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    SessionReportPrint print = sessionReportPrinter(desk.base, desk.context());
+    EXPECT_TRUE(runTask(print(false, std::nullopt)));
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.backend->rawJobs.size() == 1; }));
+    EXPECT_EQ(desk.nav.toasts().text(), fr.t(QStringLiteral("print.sent")));
+
+    // The raw queue stops taking jobs: the report waits in the print queue, and the cashier is told so.
+    ASSERT_TRUE(desk.cups.setEnabled(PrivateCups::rawQueue, false));
+    EXPECT_TRUE(runTask(print(true, std::nullopt)));
+    EXPECT_EQ(desk.nav.toasts().text(), fr.t(QStringLiteral("print.queued")));
+    EXPECT_EQ(desk.printer->queue().size(), 1);
+    desk.printer->cancelJob(desk.printer->queue().front().id);
 }
 
 }  // namespace

@@ -1,22 +1,9 @@
 #include "ui/screens/payment/receipt_printer.h"
 
+#include "core/app_exception.h"
 #include "core/logger.h"
 
 namespace corvel {
-
-namespace {
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
 
 ReceiptPrinter::ReceiptPrinter(DocumentService documents, Options options, S texts, Logger& logger,
                                PrintFeedback feedback)

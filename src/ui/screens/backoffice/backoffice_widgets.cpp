@@ -1,0 +1,94 @@
+#include "ui/screens/backoffice/backoffice_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/controls/buttons.h"
+#include "ui/controls/dialog_card.h"
+#include "ui/controls/navigator.h"
+#include "ui/screens/backoffice/card_route.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+QWidget* BackofficeWidgets::amountRow(QWidget* parent, const QString& symbol, QLineEdit** field) {
+    auto* row = new QWidget(parent);
+    row->setLayoutDirection(Qt::LeftToRight);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Theme::of(parent).px(8));
+    auto* edit = new QLineEdit(row);
+    edit->setLayoutDirection(Qt::LeftToRight);
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    layout->addWidget(edit, 1);
+    auto* unit = new QLabel(symbol, row);
+    unit->setProperty("role", QStringLiteral("body"));
+    layout->addWidget(unit);
+    *field = edit;
+    return row;
+}
+
+QWidget* BackofficeWidgets::divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setProperty("divider", true);
+    return line;
+}
+
+QLabel* BackofficeWidgets::label(const QString& text, QWidget* parent, const char* role, bool bold) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("role", QString::fromLatin1(role));
+    label->setWordWrap(true);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+        label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    }
+    return label;
+}
+
+QWidget* BackofficeWidgets::labelled(const QString& text, QWidget* field, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Theme::of(parent).px(4));
+    column->addWidget(label(text, box, "caption"));
+    field->setParent(box);
+    column->addWidget(field);
+    return box;
+}
+
+QCoro::Task<std::optional<QString>> BackofficeWidgets::chooseOption(QWidget* context, QString title, QString intro,
+                                                                    std::vector<Option> options) {
+    auto* card = new DialogCard(title);
+    card->setParent(Navigator::of(context));
+    card->setDesignWidth(460);
+    if (!intro.isEmpty()) {
+        card->body()->addWidget(label(intro, card));
+    }
+    QWidget* first = nullptr;
+    for (const Option& option : options) {
+        QPushButton* button = Buttons::text(option.text, card);
+        button->setObjectName(QStringLiteral("option_") + option.value);
+        if (!option.iconName.isEmpty()) {
+            button->setIcon(QIcon::fromTheme(option.iconName));
+        }
+        button->setStyleSheet(QStringLiteral("text-align: left;"));
+        card->body()->addWidget(button);
+        const QString value = option.value;
+        QObject::connect(button, &QPushButton::clicked, card, [card, value] { finishCard(card, value); });
+        if (first == nullptr) {
+            first = button;
+        }
+    }
+    const QVariant result = co_await openCard(context, card, first, {});
+    if (result.isNull()) {
+        co_return std::nullopt;
+    }
+    co_return result.toString();
+}
+
+}  // namespace corvel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace corvel {
+
+// Small pieces the back-office dialogs share.
+class BackofficeWidgets {
+public:
+    // An amount field, left to right whatever the language, with the currency symbol after it. The field is made
+    // by the call; the row that holds both is returned.
+    static QWidget* amountRow(QWidget* parent, const QString& symbol, QLineEdit** field);
+    static QWidget* divider(QWidget* parent);
+    // A text label in a role of the style sheet ("body", "caption", "title").
+    static QLabel* label(const QString& text, QWidget* parent, const char* role = "body", bool bold = false);
+    // A label over a field.
+    static QWidget* labelled(const QString& text, QWidget* field, QWidget* parent);
+
+    struct Option {
+        QString text;
+        QString value;
+        QString iconName;  // a theme icon name; empty for none
+    };
+    // A simple dialog: title, an optional text, one button per option (a full-width line), dismissible. The
+    // chosen option's value, none when dismissed.
+    static QCoro::Task<std::optional<QString>> chooseOption(QWidget* context, QString title, QString intro,
+                                                            std::vector<Option> options);
+};
+
+}  // namespace corvel

@@ -1,10 +1,14 @@
 #include "ui/screens/backoffice/backoffice_widgets.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialog_card.h"
@@ -13,6 +17,31 @@
 #include "ui/theme/theme.h"
 
 namespace corvel {
+
+namespace {
+
+// A label that keeps its text at the start side of the interface even when the text is in another script (a
+// Latin name in an Arabic screen would otherwise sit on the left).
+class LeadingLabel : public QLabel {
+public:
+    LeadingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { align(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) {
+            align();
+        }
+    }
+
+private:
+    void align() {
+        const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        setAlignment(side | Qt::AlignAbsolute | (alignment() & Qt::AlignVertical_Mask));
+    }
+};
+
+}  // namespace
 
 QWidget* BackofficeWidgets::amountRow(QWidget* parent, const QString& symbol, QLineEdit** field) {
     auto* row = new QWidget(parent);
@@ -38,9 +67,8 @@ QWidget* BackofficeWidgets::divider(QWidget* parent) {
 }
 
 QLabel* BackofficeWidgets::label(const QString& text, QWidget* parent, const char* role, bool bold) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new LeadingLabel(text, parent);
     label->setProperty("role", QString::fromLatin1(role));
-    label->setWordWrap(true);
     if (bold) {
         QFont font = label->font();
         font.setBold(true);
@@ -48,6 +76,12 @@ QLabel* BackofficeWidgets::label(const QString& text, QWidget* parent, const cha
         label->setStyleSheet(QStringLiteral("font-weight: 700;"));
     }
     return label;
+}
+
+QLabel* BackofficeWidgets::message(const QString& text, QWidget* parent, const char* role) {
+    QLabel* shown = label(text, parent, role);
+    shown->setWordWrap(true);
+    return shown;
 }
 
 QWidget* BackofficeWidgets::labelled(const QString& text, QWidget* field, QWidget* parent) {
@@ -61,13 +95,41 @@ QWidget* BackofficeWidgets::labelled(const QString& text, QWidget* field, QWidge
     return box;
 }
 
+QScrollArea* BackofficeWidgets::scroll(QWidget* parent, QWidget* content) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    content->setObjectName(QStringLiteral("scrollContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#scrollContent { background: transparent; }"));
+    area->setWidget(content);
+    return area;
+}
+
+void BackofficeWidgets::paintSegments(const std::vector<QPushButton*>& segments, const QPushButton* chosen) {
+    int height = 0;
+    for (QPushButton* button : segments) {
+        const bool on = button == chosen;
+        button->setProperty("kind",
+                            QString::fromLatin1(Buttons::kindName(on ? ButtonKind::Filled : ButtonKind::Outlined)));
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        height = std::max(height, button->sizeHint().height());
+    }
+    for (QPushButton* button : segments) {
+        button->setFixedHeight(height);
+    }
+}
+
 QCoro::Task<std::optional<QString>> BackofficeWidgets::chooseOption(QWidget* context, QString title, QString intro,
                                                                     std::vector<Option> options) {
     auto* card = new DialogCard(title);
     card->setParent(Navigator::of(context));
     card->setDesignWidth(460);
     if (!intro.isEmpty()) {
-        card->body()->addWidget(label(intro, card));
+        card->body()->addWidget(message(intro, card));
     }
     QWidget* first = nullptr;
     for (const Option& option : options) {

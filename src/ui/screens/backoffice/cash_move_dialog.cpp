@@ -76,15 +76,7 @@ public:
 private:
     QString t(const char* key) const { return m_texts.t(QString::fromLatin1(key)); }
 
-    // The chosen segment is drawn filled.
-    void paintDirection() {
-        for (QPushButton* button : {m_in, m_out}) {
-            button->setProperty("kind", QString::fromLatin1(Buttons::kindName(
-                                            button->isChecked() ? ButtonKind::Filled : ButtonKind::Outlined)));
-            button->style()->unpolish(button);
-            button->style()->polish(button);
-        }
-    }
+    void paintDirection() { BackofficeWidgets::paintSegments({m_in, m_out}, m_in->isChecked() ? m_in : m_out); }
 
     QCoro::Task<void> submit() {
         if (m_busy) {

@@ -184,7 +184,7 @@ void OrdersScreen::build() {
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { start(_reload(), "orders load"); });
     serverColumn->addWidget(m_search);
-    m_offline = BackofficeWidgets::label(t("orders.odoo_offline"), serverTab, "caption");
+    m_offline = BackofficeWidgets::message(t("orders.odoo_offline"), serverTab, "caption");
     m_offline->setObjectName(QStringLiteral("offlineNotice"));
     serverColumn->addWidget(m_offline);
     serverColumn->addWidget(scrollingList(serverTab, &m_serverList), 1);
@@ -226,7 +226,8 @@ void OrdersScreen::fillJournal(QVBoxLayout* list, const QList<PendingOrder>& row
     clearList(list);
     QWidget* host = list->parentWidget();
     if (rows.isEmpty()) {
-        auto* empty = BackofficeWidgets::label(t(pendingTab ? "orders.none_pending" : "orders.none"), host, "caption");
+        auto* empty =
+            BackofficeWidgets::message(t(pendingTab ? "orders.none_pending" : "orders.none"), host, "caption");
         empty->setAlignment(Qt::AlignCenter);
         empty->setObjectName(QStringLiteral("emptyText"));
         empty->setContentsMargins(0, Theme::of(this).px(48), 0, 0);
@@ -478,10 +479,7 @@ QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
     auto* card = new DialogCard(row.reference);
     card->setParent(Navigator::of(this));
     card->setDesignWidth(640);
-    auto* scroll = new QScrollArea(card);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
+    auto* inner = new QWidget();
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme.px(10));
@@ -491,11 +489,11 @@ QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
         column->addWidget(banner);
     }
     if (row.lastError && !row.lastError->isEmpty()) {
-        auto* error = BackofficeWidgets::label(*row.lastError, inner);
+        auto* error = BackofficeWidgets::message(*row.lastError, inner);
         error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         column->addWidget(error);
     }
-    column->addWidget(BackofficeWidgets::label(t("orders.conflict_help"), inner, "caption"));
+    column->addWidget(BackofficeWidgets::message(t("orders.conflict_help"), inner, "caption"));
     const QString json = OrdersModel::detailsJson(row);
     auto* block = new QPlainTextEdit(json, inner);
     block->setObjectName(QStringLiteral("detailsJson"));
@@ -507,7 +505,7 @@ QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
     block->setFont(mono);
     block->setMinimumHeight(theme.px(260));
     column->addWidget(block);
-    scroll->setWidget(inner);
+    QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
     scroll->setMinimumHeight(theme.px(360));
     card->body()->addWidget(scroll);
     QPushButton* copy = card->addButton(ButtonKind::Text, t("orders.copy_export"));

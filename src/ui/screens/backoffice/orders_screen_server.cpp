@@ -24,21 +24,6 @@ namespace corvel {
 
 namespace {
 
-QString optionKey(const QString& choice) {
-    if (choice.startsWith(QStringLiteral("print:"))) {
-        return QStringLiteral("doc.type_") + choice.mid(6);
-    }
-    static const std::map<QString, QString> keys{
-        {QStringLiteral("preview"), QStringLiteral("print.preview")},
-        {QStringLiteral("resume"), QStringLiteral("orders.resume_draft")},
-        {QStringLiteral("draft"), QStringLiteral("orders.reset_draft")},
-        {QStringLiteral("return"), QStringLiteral("orders.return_items")},
-        {QStringLiteral("modify"), QStringLiteral("orders.modify")},
-        {QStringLiteral("invoice"), QStringLiteral("orders.create_invoice")},
-    };
-    return keys.at(choice);
-}
-
 std::optional<int64_t> employeeIdOf(const AppState& state) {
     return state.employee() ? std::optional<int64_t>(state.employee()->id()) : std::nullopt;
 }
@@ -94,7 +79,7 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
     std::vector<BackofficeWidgets::Option> options;
     for (const QString& choice :
          ServerOrderActions::sheetChoices(full, sessionOpen, state.boot()->config().canInvoice())) {
-        options.push_back({texts.t(optionKey(choice)), choice, {}});
+        options.push_back({texts.t(ServerOrderActions::choiceKey(choice)), choice, {}});
     }
     const QString title = ServerOrderActions::title(full);
     const std::optional<QString> choice = co_await BackofficeWidgets::chooseOption(this, title, {}, options);

@@ -40,10 +40,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     allRow->addWidget(all);
     card->body()->addLayout(allRow);
 
-    auto* scroll = new QScrollArea(card);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
+    auto* inner = new QWidget();
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
     std::vector<std::pair<int64_t, QLabel*>> shownQuantities;
@@ -54,8 +51,9 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, theme.px(4), 0, theme.px(4));
         auto* text = new QVBoxLayout();
-        auto* name = BackofficeWidgets::label(line.name, row, "title");
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        auto* name = BackofficeWidgets::label(QString(), row, "title");
+        name->setText(name->fontMetrics().elidedText(line.name, Qt::ElideRight, theme.px(400)));
+        name->setToolTip(line.name);
         text->addWidget(name);
         const TextParams info{{QStringLiteral("max"), Fmt::qty(line.max, language)},
                               {QStringLiteral("price"), Fmt::money(line.unitIncl, currency, language)}};
@@ -90,7 +88,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         QObject::connect(plus, &QPushButton::clicked, card, [state, id] { state->step(id, 1); });
     }
     list->addStretch(1);
-    scroll->setWidget(inner);
+    QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
     scroll->setMinimumHeight(std::min(theme.px(360), inner->sizeHint().height() + theme.px(8)));
     card->body()->addWidget(scroll, 1);
 

@@ -1,5 +1,7 @@
 #include "ui/screens/backoffice/server_order_actions.h"
 
+#include <map>
+
 #include "core/json_read.h"
 #include "data/models/pos_bootstrap.h"
 
@@ -24,6 +26,22 @@ QStringList ServerOrderActions::sheetChoices(const Json& order, bool sessionOpen
         choices.append(QStringLiteral("invoice"));
     }
     return choices;
+}
+
+QString ServerOrderActions::choiceKey(const QString& choice) {
+    if (choice.startsWith(QStringLiteral("print:"))) {
+        return QStringLiteral("doc.type_") + choice.mid(6);
+    }
+    static const std::map<QString, QString> keys{
+        {QStringLiteral("preview"), QStringLiteral("print.preview")},
+        {QStringLiteral("resume"), QStringLiteral("orders.resume_draft")},
+        {QStringLiteral("draft"), QStringLiteral("orders.reset_draft")},
+        {QStringLiteral("return"), QStringLiteral("orders.return_items")},
+        {QStringLiteral("modify"), QStringLiteral("orders.modify")},
+        {QStringLiteral("invoice"), QStringLiteral("orders.create_invoice")},
+    };
+    const auto it = keys.find(choice);
+    return it == keys.end() ? choice : it->second;
 }
 
 bool ServerOrderActions::modifyInvoices(const Json& order) {

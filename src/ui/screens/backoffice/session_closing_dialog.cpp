@@ -6,7 +6,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "core/app_exception.h"
@@ -25,6 +27,7 @@
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/screens/backoffice/closing_form.h"
@@ -68,10 +71,15 @@ private:
         const ClosingFigures& figures = m_form.figures();
         const Theme& theme = Theme::of(this);
         const QString symbol = m_currency.symbol;
+        auto* content = new QWidget();
+        m_column = new QVBoxLayout(content);
+        m_column->setContentsMargins(0, 0, theme.px(6), 0);
+        m_column->setSpacing(theme.px(10));
 
         auto* summary = new QHBoxLayout();
         auto* icon = new QLabel(this);
-        icon->setPixmap(QIcon::fromTheme(QStringLiteral("document-print")).pixmap(theme.px(20)));
+        icon->setPixmap(
+            BackofficeIcons::icon(BackofficeIcon::Receipt, theme.scheme.onSurfaceVariant).pixmap(theme.px(22)));
         summary->addWidget(icon);
         auto* count = BackofficeWidgets::label(
             t("close.orders", {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(figures.orderCount)}}), this);
@@ -80,22 +88,22 @@ private:
         auto* total = BackofficeWidgets::label(money(figures.ordersTotal), this, "body", true);
         total->setObjectName(QStringLiteral("ordersTotal"));
         summary->addWidget(total);
-        body()->addLayout(summary);
+        m_column->addLayout(summary);
 
         if (figures.draftCount > 0) {
             auto* chip = new StatusChip(
                 t("close.drafts", {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(figures.draftCount)}}),
                 StatusColors::danger(), IconKind::Warning, false, this);
             chip->setObjectName(QStringLiteral("draftChip"));
-            body()->addWidget(chip, 0, Qt::AlignLeading);
+            m_column->addWidget(chip, 0, Qt::AlignLeading);
         }
 
         if (figures.cash) {
             const ClosingFigures::Cash& cash = *figures.cash;
-            body()->addWidget(BackofficeWidgets::divider(this));
-            body()->addWidget(BackofficeWidgets::label(cash.name, this, "title"));
+            m_column->addWidget(BackofficeWidgets::divider(this));
+            m_column->addWidget(BackofficeWidgets::label(cash.name, this, "title"));
             const auto line = [this](const QString& name, double amount, bool bold = false) {
-                body()->addWidget(
+                m_column->addWidget(
                     BackofficeWidgets::label(name + QStringLiteral(": ") + money(amount), this, "body", bold));
             };
             line(t("close.opening"), cash.opening);
@@ -108,14 +116,14 @@ private:
                 QWidget* row = BackofficeWidgets::amountRow(this, symbol, &m_counted);
                 m_counted->setObjectName(QStringLiteral("countedCash"));
                 m_counted->setText(m_form.cashStartText());
-                body()->addWidget(BackofficeWidgets::labelled(t("close.counted"), row, this));
+                m_column->addWidget(BackofficeWidgets::labelled(t("close.counted"), row, this));
             }
         }
 
         const std::map<QString, QString> starts = m_form.bankStartTexts();
         for (const ClosingFigures::Method& method : figures.methods) {
-            body()->addWidget(BackofficeWidgets::divider(this));
-            body()->addWidget(BackofficeWidgets::label(
+            m_column->addWidget(BackofficeWidgets::divider(this));
+            m_column->addWidget(BackofficeWidgets::label(
                 method.name + QStringLiteral(" (") + method.number + QStringLiteral(") : ") + money(method.amount),
                 this));
             if (method.isBank()) {
@@ -123,7 +131,7 @@ private:
                 QWidget* row = BackofficeWidgets::amountRow(this, symbol, &field);
                 field->setObjectName(QStringLiteral("bank_") + method.idText());
                 field->setText(starts.at(method.idText()));
-                body()->addWidget(BackofficeWidgets::labelled(t("close.counted"), row, this));
+                m_column->addWidget(BackofficeWidgets::labelled(t("close.counted"), row, this));
                 m_bank[method.idText()] = field;
             }
         }
@@ -131,7 +139,13 @@ private:
         m_notes = new QPlainTextEdit(this);
         m_notes->setObjectName(QStringLiteral("notes"));
         m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + theme.px(20));
-        body()->addWidget(BackofficeWidgets::labelled(t("session.notes"), m_notes, this));
+        m_column->addWidget(BackofficeWidgets::labelled(t("session.notes"), m_notes, this));
+        // Long lists of methods scroll inside the card instead of pushing the buttons off the window.
+        QScrollArea* scroll = BackofficeWidgets::scroll(this, content);
+        const Navigator* nav = Navigator::of(parentWidget());
+        const int room = nav != nullptr ? nav->height() - theme.px(260) : theme.px(520);
+        scroll->setMinimumHeight(std::max(theme.px(160), std::min(content->sizeHint().height(), room)));
+        body()->addWidget(scroll, 1);
 
         m_error = new ErrorBanner(this);
         m_error->setObjectName(QStringLiteral("closingError"));
@@ -233,6 +247,7 @@ private:
     S m_texts;
     QLineEdit* m_counted = nullptr;
     std::map<QString, QLineEdit*> m_bank;
+    QVBoxLayout* m_column = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     ErrorBanner* m_error = nullptr;
     QPushButton* m_cancel = nullptr;
@@ -241,6 +256,18 @@ private:
 };
 
 }  // namespace
+
+QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office, ClosingFigures figures) {
+    const AppState::BootPtr boot = office.appState().boot();
+    if (!boot) {
+        co_return;
+    }
+    auto* dialog =
+        new ClosingDialog(office, ClosingForm(std::move(figures), boot->config().cashControl(), boot->currency()),
+                          boot->currency(), Navigator::of(context));
+    // A tap outside must not throw away the counts.
+    co_await openCard(context, dialog, dialog->firstField(), {}, [](Route* route) { route->setDismissible(false); });
+}
 
 QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& office) {
     QPointer<QWidget> screen = context;
@@ -271,11 +298,7 @@ QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& of
     if (!screen) {
         co_return;
     }
-    auto* dialog = new ClosingDialog(
-        office, ClosingForm(ClosingFigures::fromJson(data), boot->config().cashControl(), boot->currency()),
-        boot->currency(), Navigator::of(screen));
-    // A tap outside must not throw away the counts.
-    co_await openCard(screen, dialog, dialog->firstField(), {}, [](Route* route) { route->setDismissible(false); });
+    co_await openClosingDialog(screen, office, ClosingFigures::fromJson(data));
 }
 
 }  // namespace corvel

@@ -37,7 +37,9 @@ Json BackofficeShop::serverOrder() {
         "partner": {"id": 7, "name": "Nadia"}, "pricelist_id": 2, "general_note": "Livraison demain",
         "invoice": false, "reopened": false, "resettable": true, "refundable": true,
         "date_order": "2026-12-13 10:15:00", "cashier": "Administrateur", "session_name": "POS/00007",
-        "amount_tax": 1.5, "amount_paid": 13.5, "amount_return": 0,
+        "amount_untaxed": 12.0, "amount_tax": 1.5, "amount_paid": 13.5, "amount_return": 0,
+        "currency": {"id": 110, "name": "MAD", "symbol": "DH", "position": "after", "rounding": 0.01,
+                     "decimal_places": 2},
         "lines": [
             {"id": 101, "product_id": 1, "name": "Café", "qty": 3, "refunded_qty": 1, "price_unit": 2.5,
              "price_subtotal_incl": 9.0, "price_subtotal": 7.5, "discount": 0, "is_reward_line": false,

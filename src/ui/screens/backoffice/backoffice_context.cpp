@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/logger.h"
+#include "core/spawn.h"
 #include "l10n/s.h"
 #include "printing/document_service.h"
 #include "state/app_context.h"
@@ -30,7 +31,8 @@ QCoro::Task<bool> printSessionReport(AppServices* services, AppController* contr
         }
         const Json report = co_await controller->sessionReport(details, sessionId);
         DocumentService documents(services->store(), services->printerService());
-        co_await documents.printSessionReport(report, *boot, texts.languageCode(), showTaxes, texts.translator());
+        const Translate translate = texts.translator();
+        co_await documents.printSessionReport(report, *boot, texts.languageCode(), showTaxes, translate);
         const auto name = report.find("session_name");
         services->logger().info(QStringLiteral("Session report %1 printed")
                                     .arg(name != report.end() && name->is_string()
@@ -51,7 +53,22 @@ QCoro::Task<bool> printSessionReport(AppServices* services, AppController* contr
     }
 }
 
+QCoro::Task<void> counted(QCoro::Task<void> task, std::shared_ptr<int> running) {
+    ++*running;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        --*running;
+        throw;
+    }
+    --*running;
+}
+
 }  // namespace
+
+void BackofficeContext::start(QCoro::Task<void> task, const QString& label) const {
+    spawn(counted(std::move(task), m_running), label, m_app.services().logger());
+}
 
 BackofficeContext::BackofficeContext(AppContext& app) : m_app(app) {}
 
@@ -118,9 +135,11 @@ QCoro::Task<bool> BackofficeContext::printReceipt(QWidget* context, ReceiptData 
     const S texts = S::of(context);
     AppServices& services = m_app.services();
     DocumentService documents(services.store(), services.printerService());
+    // Named, not built inside the co_await expressions (GCC 12 may destroy such a temporary twice).
+    const Translate translate = texts.translator();
     try {
         const PrintOutcome outcome = co_await documents.printDocument(receipt, docType, *boot, texts.languageCode(),
-                                                                      settings.showTaxes(), texts.translator());
+                                                                      settings.showTaxes(), translate);
         if (screen) {
             if (outcome == PrintOutcome::printed) {
                 showToast(screen, texts.t(QStringLiteral("print.sent")));
@@ -138,7 +157,7 @@ QCoro::Task<bool> BackofficeContext::printReceipt(QWidget* context, ReceiptData 
     }
     if (settings.cardSlips() && !receipt.reprint) {
         try {
-            co_await documents.printCardSlips(receipt, *boot, texts.languageCode(), texts.translator());
+            co_await documents.printCardSlips(receipt, *boot, texts.languageCode(), translate);
         } catch (...) {
             services.logger().error(QStringLiteral("Card slips of %1 not printed").arg(receipt.reference),
                                     errorText(std::current_exception()));
@@ -156,11 +175,11 @@ QCoro::Task<void> BackofficeContext::previewReceipt(QWidget* context, ReceiptDat
     const S texts = S::of(context);
     AppServices& services = m_app.services();
     DocumentService documents(services.store(), services.printerService());
+    const Translate translate = texts.translator();
     QByteArray pdf;
     try {
         const PrintTemplate tpl = co_await documents.templateFor(boot->config().id(), docType);
-        pdf = co_await documents.render(receipt, tpl, *boot, texts.languageCode(), settings().showTaxes(),
-                                        texts.translator());
+        pdf = co_await documents.render(receipt, tpl, *boot, texts.languageCode(), settings().showTaxes(), translate);
     } catch (...) {
         if (screen) {
             showToast(screen, texts.error(std::current_exception()), true);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "data/models/partner.h"
@@ -68,6 +69,11 @@ public:
     QCoro::Task<bool> printReceipt(QWidget* context, ReceiptData receipt, QString docType) const;
     // Renders receipt in docType and shows it; the preview's print button prints in that same type.
     QCoro::Task<void> previewReceipt(QWidget* context, ReceiptData receipt, QString docType) const;
+    // Starts work without waiting for it (an escaping error is logged); counted until it ends.
+    void start(QCoro::Task<void> task, const QString& label) const;
+    // Work started with start that has not ended yet.
+    int runningTasks() const { return *m_running; }
+
     // Takes at once everything printing a session report needs, so the printer still works after context is
     // replaced (closing a session replaces the sale screen).
     ReportPrinter sessionReportPrinter(QWidget* context) const;
@@ -78,6 +84,8 @@ private:
     CustomerChooser m_chooser;
     SaleOrderCreator m_saleOrderCreator;
     ProformaSource m_proformaSource;
+    // Shared with the work in flight, which may end after the context is gone.
+    std::shared_ptr<int> m_running = std::make_shared<int>(0);
 };
 
 }  // namespace corvel

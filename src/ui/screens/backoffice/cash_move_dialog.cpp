@@ -66,7 +66,7 @@ public:
         m_confirm->setObjectName(QStringLiteral("confirmButton"));
         connect(cancel, &QPushButton::clicked, this, [this] { finishCard(this, {}); });
         connect(m_confirm, &QPushButton::clicked, this,
-                [this] { spawn(submit(), QStringLiteral("cash move"), m_office.app().services().logger()); });
+                [this] { m_office.start(submit(), QStringLiteral("cash move")); });
         connect(m_reason, &QLineEdit::returnPressed, m_confirm, &QPushButton::click);
         paintDirection();
     }
@@ -137,8 +137,9 @@ QCoro::Task<void> showCashMoveDialog(QWidget* context, BackofficeContext& office
     const S texts = S::of(context);
     const AppState::BootPtr boot = office.appState().boot();
     if (!boot || !boot->user().canCashMove()) {
-        co_await infoDialog(context, texts.t(QStringLiteral("cash.title")),
-                            texts.t(QStringLiteral("err.api.CASH_MOVE_FORBIDDEN")));
+        const QString title = texts.t(QStringLiteral("cash.title"));
+        const QString message = texts.t(QStringLiteral("err.api.CASH_MOVE_FORBIDDEN"));
+        co_await infoDialog(context, title, message);
         co_return;
     }
     auto* dialog = new CashMoveDialog(office, boot->currency().symbol, Navigator::of(context));

@@ -96,7 +96,7 @@ QString OrdersScreen::t(const char* key) const {
 }
 
 void OrdersScreen::start(QCoro::Task<void> task, const char* label) {
-    spawn(std::move(task), QString::fromLatin1(label), m_office.app().services().logger());
+    m_office.start(std::move(task), QString::fromLatin1(label));
 }
 
 bool OrdersScreen::shown() const {

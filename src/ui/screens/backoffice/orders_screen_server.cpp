@@ -160,7 +160,9 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
         const QString title = texts.t(QStringLiteral("orders.reset_draft"));
         const TextParams params{{QStringLiteral("name"), name}};
         const QString message = texts.t(QStringLiteral("orders.reset_draft_confirm"), params);
-        const bool confirmed = co_await confirmDialog(this, title, message, ConfirmOptions{{}, true});
+        ConfirmOptions danger;
+        danger.danger = true;
+        const bool confirmed = co_await confirmDialog(this, title, message, danger);
         if (!confirmed || !self || !shown()) {
             co_return;
         }
@@ -175,8 +177,9 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
         if (!self || !shown()) {
             co_return;  // the reset made on the server stands
         }
-        spawn(refreshStock(&m_office.appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
-              QStringLiteral("stock refresh"), m_office.app().services().logger());
+        m_office.start(
+            refreshStock(&m_office.appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
+            QStringLiteral("stock refresh"));
         const QString standingName = ServerOrderActions::text(standing, "name");
         m_office.posController().reopenRefusedSale(ServerOrderActions::reopenPayload(order, false), standingName,
                                                    standingName, ServerOrderActions::text(standing, "uuid"),
@@ -226,7 +229,6 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
     const PaymentMethodInfo method = methods.at(chosen->toULongLong());
     QPointer<Navigator> messages = Navigator::of(this);
     const AppSettings settings = m_office.settings();
-    Logger& logger = m_office.app().services().logger();
     std::exception_ptr failure;
     try {
         const Json reply = co_await api->refundOrder(state.boot()->config().id(), orderId(order), employeeIdOf(state),
@@ -234,10 +236,11 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
         // The money is refunded: the refund's receipt and the reopened sale follow even when this page closed
         // meanwhile; only the messages need the page.
         const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        spawn(printRefund(&m_office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
-              QStringLiteral("refund receipt"), logger);
-        spawn(refreshStock(&m_office.appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
-              QStringLiteral("stock refresh"), logger);
+        m_office.start(printRefund(&m_office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
+                       QStringLiteral("refund receipt"));
+        m_office.start(
+            refreshStock(&m_office.appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
+            QStringLiteral("stock refresh"));
         m_office.posController().reopenRefusedSale(
             ServerOrderActions::reopenPayload(order, ServerOrderActions::modifyInvoices(order)), name, std::nullopt,
             std::nullopt, partnerMap(order));
@@ -288,17 +291,16 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         co_return;
     }
     const AppSettings settings = m_office.settings();
-    Logger& logger = m_office.app().services().logger();
     std::exception_ptr failure;
     try {
         const Json reply = co_await api->refundOrder(state.boot()->config().id(), orderId(order), employeeIdOf(state),
                                                      choice->method.id(), settings.terminalName(), choice->lines);
         // The refund stands: its receipt prints even when this page closed meanwhile.
         const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        spawn(printRefund(&m_office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
-              QStringLiteral("refund receipt"), logger);
-        spawn(refreshStock(&m_office.appController(), ServerOrderActions::productIds(productLines)),
-              QStringLiteral("stock refresh"), logger);
+        m_office.start(printRefund(&m_office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
+                       QStringLiteral("refund receipt"));
+        m_office.start(refreshStock(&m_office.appController(), ServerOrderActions::productIds(productLines)),
+                       QStringLiteral("stock refresh"));
         if (!self || !shown()) {
             co_return;
         }

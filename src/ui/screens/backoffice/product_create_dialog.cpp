@@ -191,7 +191,7 @@ private:
         }
     }
 
-    void startSubmit() { spawn(submit(), QStringLiteral("product creation"), m_office.app().services().logger()); }
+    void startSubmit() { m_office.start(submit(), QStringLiteral("product creation")); }
 
     QCoro::Task<void> submit() {
         if (m_saving) {
@@ -210,7 +210,8 @@ private:
         Product product{Json::object()};
         std::exception_ptr failure;
         try {
-            product = co_await m_office.appController().createProduct(std::get<Json>(values));
+            const Json sent = std::get<Json>(values);
+            product = co_await m_office.appController().createProduct(sent);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -159,7 +159,7 @@ private:
         Buttons::setDanger(m_close, true);
         connect(m_cancel, &QPushButton::clicked, this, [this] { finishCard(this, {}); });
         connect(m_close, &QPushButton::clicked, this,
-                [this] { spawn(submit(), QStringLiteral("close session"), m_office.app().services().logger()); });
+                [this] { m_office.start(submit(), QStringLiteral("close session")); });
     }
 
     void setBusy(bool busy) {
@@ -191,8 +191,13 @@ private:
             co_return;
         }
         const ClosingForm::Counts counts = std::get<ClosingForm::Counts>(read);
-        const bool confirmed = co_await confirmDialog(this, t("close.title"), t("close.confirm"),
-                                                      ConfirmOptions{t("close.do_close"), true});
+        // Named first: GCC 12 may destroy a temporary built inside a co_await expression twice.
+        const QString title = t("close.title");
+        const QString message = t("close.confirm");
+        ConfirmOptions options;
+        options.confirmLabel = t("close.do_close");
+        options.danger = true;
+        const bool confirmed = co_await confirmDialog(this, title, message, options);
         if (!self || !confirmed) {
             co_return;
         }
@@ -206,11 +211,10 @@ private:
         if (reportMode != QLatin1String("none")) {
             printer = m_office.sessionReportPrinter(this);
         }
-        Logger& logger = m_office.app().services().logger();
+        const QString notes = m_notes->toPlainText();
         Json answer;
         try {
-            answer = co_await m_office.appController().closeSession(counts.countedCash, m_notes->toPlainText(),
-                                                                    counts.bankDifferences);
+            answer = co_await m_office.appController().closeSession(counts.countedCash, notes, counts.bankDifferences);
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             if (self) {
@@ -223,8 +227,8 @@ private:
         // The close moved the application to the session screen, which may have closed this dialog already: the
         // report of a closed session prints in any case (the printer needs nothing of the dialog).
         if (closed && printer && sessionId) {
-            spawn(printReport(*printer, reportMode == QLatin1String("detailed"), *sessionId),
-                  QStringLiteral("session report"), logger);
+            m_office.start(printReport(*printer, reportMode == QLatin1String("detailed"), *sessionId),
+                           QStringLiteral("session report"));
         }
         if (!self) {
             co_return;
@@ -233,11 +237,11 @@ private:
             finishCard(this, true);
             co_return;
         }
-        QString message = jsonText(answer, "message");
-        if (message.isEmpty()) {
-            message = jsonText(answer, "title");
+        QString refusal = jsonText(answer, "message");
+        if (refusal.isEmpty()) {
+            refusal = jsonText(answer, "title");
         }
-        showError(message.isEmpty() ? QStringLiteral("close.failed") : message);
+        showError(refusal.isEmpty() ? QStringLiteral("close.failed") : refusal);
         setBusy(false);
     }
 
@@ -266,7 +270,8 @@ QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office,
         new ClosingDialog(office, ClosingForm(std::move(figures), boot->config().cashControl(), boot->currency()),
                           boot->currency(), Navigator::of(context));
     // A tap outside must not throw away the counts.
-    co_await openCard(context, dialog, dialog->firstField(), {}, [](Route* route) { route->setDismissible(false); });
+    std::function<void(Route*)> undismissible = [](Route* route) { route->setDismissible(false); };
+    co_await openCard(context, dialog, dialog->firstField(), QVariant(), std::move(undismissible));
 }
 
 QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& office) {
@@ -278,7 +283,8 @@ QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& of
         co_return;
     }
     if (boot->config().closeRequiresManager() && !office.appState().isManager()) {
-        co_await infoDialog(context, title, texts.t(QStringLiteral("err.api.MANAGER_REQUIRED")));
+        const QString message = texts.t(QStringLiteral("err.api.MANAGER_REQUIRED"));
+        co_await infoDialog(context, title, message);
         co_return;
     }
     Json data;

@@ -71,10 +71,7 @@ PosController& AppContext::posController() {
     if (!m_posController) {
         DeletedLinesSink sink = m_deletedLinesSink;
         if (!sink) {
-            sink = [this](std::vector<Json> entries) {
-                services().logger().warning(QStringLiteral("Deleted cart lines not recorded: ") +
-                                            QString::number(entries.size()));
-            };
+            sink = [this](std::vector<Json> entries) { return appController().logDeletedLines(std::move(entries)); };
         }
         m_posController = std::make_unique<PosController>(services(), *this, std::move(sink));
     }

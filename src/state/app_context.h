@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,7 +22,8 @@ class SettingsController;
 class AppContext {
 public:
     using SettingsFactory = std::function<std::unique_ptr<SettingsController>()>;
-    using DeletedLinesSink = std::function<void(std::vector<Json> entries)>;
+    // Queues and sends the entries; the sale controller waits for it in the background.
+    using DeletedLinesSink = std::function<QCoro::Task<void>(std::vector<Json> entries)>;
 
     AppContext();
     ~AppContext();

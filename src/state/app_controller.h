@@ -201,6 +201,9 @@ private:
     QCoro::Task<void> cacheSessionEntry(Json entry);
     std::optional<int64_t> employeeId() const;
     int64_t requireConfigId() const;
+    // A failed operation that set busy: busy cleared, the failure shown, offline when the server was unreachable;
+    // then the failure is raised again.
+    [[noreturn]] void failBusyOperation(const std::exception_ptr& failure);
     int64_t requireSessionId() const;
 
     AppServices& m_services;

@@ -250,11 +250,7 @@ QCoro::Task<void> AppController::syncNow(bool full) {
     } catch (...) {
         failure = std::current_exception();
     }
-    publish({.busy = false, .error = failure});
-    if (isUnreachable(failure)) {
-        _setOnline(false);
-    }
-    std::rethrow_exception(failure);
+    failBusyOperation(failure);
 }
 
 QCoro::Task<void> AppController::refreshStock(std::vector<int64_t> productIds) {
@@ -335,7 +331,8 @@ QCoro::Task<void> AppController::refreshCounts() {
     std::vector<QString> conflictStatus(1, QStringLiteral("conflict"));
     const QList<PendingOrder> pending = co_await m_services.store().listOrders(*cfg, std::move(pendingStatus));
     const QList<PendingOrder> conflict = co_await m_services.store().listOrders(*cfg, std::move(conflictStatus));
-    if (!m_disposed) {
+    // Counts of a point of sale left meanwhile would be shown under the new one.
+    if (!m_disposed && configId() == cfg) {
         publish({.pendingCount = pending.size(), .conflictCount = conflict.size()});
     }
 }
@@ -475,6 +472,14 @@ std::shared_ptr<CorvelApi> AppController::_requireOnline() const {
         throw AppException(ErrorCode::network, QStringLiteral("offline"), true);
     }
     return m_api;
+}
+
+void AppController::failBusyOperation(const std::exception_ptr& failure) {
+    publish({.busy = false, .error = failure});
+    if (isUnreachable(failure)) {
+        _setOnline(false);
+    }
+    std::rethrow_exception(failure);
 }
 
 int64_t AppController::requireConfigId() const {

@@ -119,11 +119,7 @@ QCoro::Task<void> AppController::openSession(QString notes, double openingCash) 
     } catch (...) {
         failure = std::current_exception();
     }
-    publish({.busy = false, .error = failure});
-    if (isUnreachable(failure)) {
-        _setOnline(false);
-    }
-    std::rethrow_exception(failure);
+    failBusyOperation(failure);
 }
 
 QCoro::Task<Json> AppController::closingData() {

@@ -31,6 +31,11 @@ DeletedLineLog::DeletedLineLog(const Cart& cart, const Clock& clock, TillSource 
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { flush(); });
 }
 
+std::optional<int64_t> DeletedLineLog::partnerId(const Json& partner) {
+    const auto id = partner.find("id");
+    return id != partner.end() && id->is_number_integer() ? std::optional<int64_t>(id->get<int64_t>()) : std::nullopt;
+}
+
 LineSnap DeletedLineLog::snapOf(const ComputedLine& computed) {
     const CartLine& line = computed.line;
     return LineSnap{line.uuid,
@@ -115,7 +120,7 @@ void DeletedLineLog::flush(const DeletedLineReport& report) {
         const std::optional<QString> orderUuid = report.orderUuid ? report.orderUuid : m_cart.editUuid;
         std::optional<int64_t> partnerId = report.partnerId;
         if (!partnerId && m_cart.partner) {
-            partnerId = m_cart.partner->id();
+            partnerId = DeletedLineLog::partnerId(m_cart.partner->data());
         }
         entries.push_back(entry(snap, till, type, orderRef, orderUuid, partnerId, after, snap.qty, removed, now));
     }

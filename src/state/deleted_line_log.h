@@ -83,6 +83,8 @@ public:
                       const std::optional<QString>& orderUuid, std::optional<int64_t> partnerId, double qtyAfter,
                       double qtyBefore, double qtyRemoved, const QDateTime& nowUtc);
     static LineSnap snapOf(const ComputedLine& computed);
+    // A customer's id, none when its map has no integer id (a customer handed over by a caller as it was stored).
+    static std::optional<int64_t> partnerId(const Json& partner);
 
 private:
     const Cart& m_cart;

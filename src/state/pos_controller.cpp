@@ -59,11 +59,14 @@ std::vector<HeldOrder> readHeldList(const std::optional<QString>& text) {
 
 }  // namespace
 
-PosController::PosController(AppServices& services, AppContext& context, DeletedLineLog::Sink sink)
+PosController::PosController(AppServices& services, AppContext& context, DeletedLinesSink sink)
     : m_services(services),
       m_context(context),
       m_deleted(
-          *m_cart, services.clock(), [this] { return till(); }, std::move(sink)) {
+          *m_cart, services.clock(), [this] { return till(); },
+          [this, sink = std::move(sink)](std::vector<Json> entries) {
+              startTask(sink(std::move(entries)), QStringLiteral("logDeletedLines"));
+          }) {
     m_cartSaveTimer.setSingleShot(true);
     m_cartSaveTimer.setInterval(kCartSaveDelayMs);
     QObject::connect(&m_cartSaveTimer, &QTimer::timeout, this, [this] { cartSaveTick(); });
@@ -119,14 +122,14 @@ void PosController::startTask(QCoro::Task<void> task, const QString& label) {
 // ---- the application state ---------------------------------------------------------------------------------
 
 void PosController::onAppState(const AppState* previous, const AppState& next) {
-    Q_UNUSED(previous);
     const AppState::BootPtr& boot = next.boot();
-    if (!boot || boot == m_boot || m_disposed) {
+    if (!boot || (previous && previous->boot() == boot) || m_disposed) {
         return;
     }
-    const std::optional<int64_t> before = m_boot ? std::optional<int64_t>(m_boot->config().id()) : std::nullopt;
+    // A state without a point of sale (the first one, or after a logout) counts as another point of sale.
+    const AppState::BootPtr before = previous ? previous->boot() : nullptr;
     const int64_t configId = boot->config().id();
-    const bool changed = before != configId;
+    const bool changed = !before || before->config().id() != configId;
     if (changed) {
         // The cart belongs to the point of sale it was made on: a save still waiting goes there now.
         writeWaitingCartSave();
@@ -343,10 +346,6 @@ HeldOrder::ProductLookup PosController::productLookup() const {
         return [](int64_t) { return std::optional<Product>(); };
     }
     return [catalog = *catalog](int64_t id) { return catalog.byId(id); };
-}
-
-void PosController::customerChanged() {
-    // The loyalty balance of the new customer is fetched by the loyalty operations.
 }
 
 }  // namespace corvel

@@ -9,16 +9,24 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "core/json.h"
 #include "data/models/partner.h"
+#include "data/models/payment_method_info.h"
 #include "data/models/product.h"
+#include "data/orders/sale_outcome.h"
 #include "domain/loyalty/loyalty_program_def.h"
+#include "domain/loyalty/loyalty_reward_def.h"
 #include "domain/pos/barcode_nomenclature.h"
 #include "domain/pos/cart.h"
 #include "domain/pos/cart_calculator.h"
+#include "domain/pos/code_match.h"
 #include "domain/pos/held_order.h"
+#include "domain/pos/parsed_barcode.h"
+#include "domain/pos/payment_check.h"
+#include "domain/pos/payment_line.h"
 #include "domain/pos/perm.h"
 #include "state/app_state.h"
 #include "state/deleted_line_log.h"
@@ -44,8 +52,10 @@ public:
     // previous is null for the immediate first call of a listener.
     using Listener = std::function<void(const PosState* previous, const PosState& next)>;
 
-    // sink receives the deleted-line entries, to be queued and sent for the current point of sale.
-    PosController(AppServices& services, AppContext& context, DeletedLineLog::Sink sink);
+    // Queues and sends deleted-line entries for the current point of sale.
+    using DeletedLinesSink = std::function<QCoro::Task<void>(std::vector<Json> entries)>;
+
+    PosController(AppServices& services, AppContext& context, DeletedLinesSink sink);
     ~PosController() override;
 
     const PosState& state() const { return m_state; }
@@ -130,6 +140,43 @@ public:
     // Publishes the list at once, then stores it; a failed write is logged and shown as a warning.
     void _saveHeld(std::vector<HeldOrder> held);
 
+    // ---- search, scanning and the product list
+    // Runs the action once the permission is granted, at once when none is needed. The sale screen gives its
+    // permission guard, so that a typed form or a scanned quantity that removes a line or makes a return asks
+    // what the equivalent button asks.
+    using Guarded = std::function<void(std::optional<Perm> perm, std::function<void()> action)>;
+    // Without a guard, an action that needs a permission is refused (logged): nobody can grant it.
+    void setGuard(Guarded guarded) { m_guarded = std::move(guarded); }
+    const PosState& setQuery(const QString& text);
+    const PosState& setCategory(std::optional<int64_t> categoryId);
+    std::vector<Product> visibleProducts() const;
+    std::optional<std::unordered_set<int64_t>> categoryWithChildren(std::optional<int64_t> categoryId) const;
+    // Enter in the search field: true when the text was consumed (the field is then emptied).
+    bool submitSearch(const QString& text);
+    // The end of a scanner burst: the code, factor times.
+    bool scan(const QString& code, double factor = 1);
+    std::optional<CodeMatch> matchCode(const QString& code) const;
+    void beep(bool ok);
+
+    // ---- loyalty
+    // The customer's points balance from the server; only the answer to the latest request is applied, and only
+    // while the cart still has that customer.
+    QCoro::Task<void> refreshLoyalty();
+    bool applyReward(const LoyaltyRewardDef& reward);
+    void removeReward(int index);
+
+    // ---- checkout, quick payment, sale orders, pro-forma and terminal reference
+    PaymentCheck checkPayments(const std::vector<PaymentLine>& payments) const;
+    QCoro::Task<SaleOutcome> checkout(std::vector<PaymentLine> payments, double change);
+    QCoro::Task<std::optional<SaleOutcome>> quickPay(PaymentMethodInfo method, std::optional<double> tendered);
+    // confirm: a sale order; otherwise a quotation.
+    QCoro::Task<std::optional<SaleOutcome>> createSaleOrder(bool confirm);
+    std::optional<ReceiptData> proformaReceipt() const;
+    // The receipt reference of the cart's sale, reserved before the sale exists (a card terminal needs it).
+    QCoro::Task<QString> terminalReference();
+    // "PF-" with the local date and time of t.
+    static QString proformaReference(const QDateTime& localTime);
+
     // The cart for the operations that edit it in place (loyalty, checkout); each ends with _recompute.
     Cart& _cart() { return *m_cart; }
 
@@ -165,6 +212,19 @@ private:
     bool sellingRefused();
     void customerChanged();
 
+    // Scanning.
+    bool _scan(const QString& code, double factor);
+    // None when the barcode rules leave the code to the catalogue's code index.
+    std::optional<bool> _scanNomenclature(const QString& code, double factor);
+    QCoro::Task<void> _scanCustomer(QString code);
+    bool _addEncodedLine(const Product& product, const ParsedBarcode& parsed, double factor);
+    // addProduct through the guard when the quantity makes a return.
+    bool addGuarded(const Product& product, double qty);
+    void runGuarded(std::optional<Perm> perm, std::function<void()> action);
+    // Checkout.
+    bool onlineForSale() const;
+    void afterSale(const SaleOutcome& outcome, double total, double change);
+
     AppServices& m_services;
     AppContext& m_context;
     std::shared_ptr<Cart> m_cart = std::make_shared<Cart>();
@@ -177,6 +237,9 @@ private:
     bool m_userSelectedLine = false;
     std::optional<QString> m_lastUnknownCode;
     std::optional<QString> m_saleOrderUuid;
+    Guarded m_guarded;
+    // Moves with every balance request: only the latest answer is applied.
+    uint64_t m_loyaltyRequest = 0;
 
     DeletedLineLog m_deleted;
     QTimer m_cartSaveTimer;

@@ -246,7 +246,7 @@ void PosController::clearCartByUser() {
                              .orderRef = m_cart->editName.value_or(QString()),
                              .orderUuid = m_cart->editUuid};
     if (m_cart->partner) {
-        report.partnerId = m_cart->partner->id();
+        report.partnerId = DeletedLineLog::partnerId(m_cart->partner->data());
     }
     clearCart();
     m_deleted.flush(report);

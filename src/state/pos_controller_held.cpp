@@ -187,7 +187,9 @@ QCoro::Task<void> PosController::writeHeld(int64_t configId, QString text) {
     }
     logger.warning(QStringLiteral("Held sales not saved: ") + failure);
     if (!alive.expired()) {
-        _say(QStringLiteral("pos.msg_held_save_failed"), {}, true);
+        // Queued: a write that fails at once must not be hidden by the notice of the operation that started it.
+        QMetaObject::invokeMethod(
+            this, [this] { _say(QStringLiteral("pos.msg_held_save_failed"), {}, true); }, Qt::QueuedConnection);
     }
 }
 
@@ -208,7 +210,7 @@ void PosController::_logHeldDeleted(const HeldOrder& held) {
         .orderRef = held.editName() && !held.editName()->isEmpty() ? *held.editName() : held.label(),
         .orderUuid = held.editUuid()};
     if (held.partner()) {
-        report.partnerId = integerMember(*held.partner(), "id");
+        report.partnerId = DeletedLineLog::partnerId(*held.partner());
     }
     m_deleted.reportDeletedSale(m_calculator->_compute(cart), report);
 }

@@ -315,3 +315,31 @@ TEST(PosLifecycle, EveryNoticeIsANewObject) {
 
 }  // namespace
 }  // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+TEST(PosLifecycle, AfterALogoutTheNextLoginTakesTheSavedCartBack) {
+    SaleTill till;
+    goOnline(till);
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2), 2);
+    pos.setPartner(till.partner(7));
+    ASSERT_TRUE(pos.cartSaveWaiting());
+    runTask(till.app.controller().logout());
+    EXPECT_EQ(till.cart().lines.size(), 1u) << "nothing changes without a point of sale";
+
+    runTask(till.app.controller().login(TestApp::url, TestApp::db, TestApp::user, TestApp::secret,
+                                        QStringLiteral("password"), false));
+    ASSERT_EQ(till.app.controller().state().phase(), AppPhase::selectConfig) << "two points of sale offered";
+    runTask(till.app.controller().selectConfig(1));
+    till.settle();
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].qty, 2);
+    EXPECT_EQ(till.cart().partner->id(), 7);
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_cart_restored"));
+}
+
+}  // namespace
+}  // namespace corvel::test

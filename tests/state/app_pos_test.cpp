@@ -10,29 +10,12 @@
 #include "data/deleted_lines_queue.h"
 #include "data/store/store_time.h"
 #include "support/app/catalog_fixtures.h"
+#include "support/app/controller_checks.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 
 namespace corvel::test {
 namespace {
-
-AppException unreachable() {
-    return AppException(QStringLiteral("NETWORK"), QStringLiteral("no route"), true);
-}
-
-QString codeOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& e) {
-        return e.code();
-    } catch (const std::exception& e) {
-        return QString::fromLatin1(e.what());
-    }
-}
-
-QString codeOf(const std::optional<AppError>& error) {
-    return error ? codeOf(*error) : QString();
-}
 
 // The code and message of the AppException a task raises; none when it succeeds.
 template <typename T>
@@ -65,15 +48,6 @@ TestAppOptions syncSettings(bool syncOnLogin, int64_t autoSyncMinutes) {
     return options;
 }
 
-// Waits for the work the controller started without waiting (flushes).
-void settleStarted(AppController& controller) {
-    QDeadlineTimer deadline(10000);
-    QCoreApplication::processEvents();
-    while (controller.runningTasks() > 0 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
 class PointOfSale : public ::testing::Test {
 protected:
     // Signed in and selling on a cached point of sale.
@@ -92,7 +66,7 @@ protected:
     }
     void goOffline(TestApp& a) {
         a.module->clear("get_server_info");
-        a.module->fail("get_server_info", unreachable());
+        a.module->fail("get_server_info", unreachableError());
         runTask(a.controller().beat());
         ASSERT_FALSE(a.controller().state().online());
     }
@@ -115,7 +89,7 @@ TEST_F(PointOfSale, TheChoiceUsesTheCacheOrSynchronises) {
         bool autoSync;
     };
     const auto refusal = std::make_exception_ptr(AppException::module(QStringLiteral("FORBIDDEN")));
-    const auto down = std::make_exception_ptr(unreachable());
+    const auto down = std::make_exception_ptr(unreachableError());
     const std::vector<Case> cases = {
         {"cache, no synchronisation on login", true, true, false, nullptr, false, AppPhase::pos, true, "", nullptr,
          true, true},
@@ -264,11 +238,29 @@ TEST_F(PointOfSale, AutomaticSynchronisationTick) {
     runTask(a.controller().beat());
     settleStarted(a.controller());
     a.module->clear("load_products");
-    a.module->fail("load_products", unreachable());
+    a.module->fail("load_products", unreachableError());
     runTask(a.controller().autoSyncTick());
     EXPECT_FALSE(a.controller().state().online());
     EXPECT_EQ(a.controller().state().catalog()->length(), 2u);
     EXPECT_TRUE(a.logger.contains(LogLevel::warning, QStringLiteral("Automatic synchronization failed: NETWORK")));
+}
+
+TEST_F(PointOfSale, AManualSynchronisationWaitsForARunningAutomaticOne) {
+    TestApp a(syncSettings(false, 15));
+    startSelling(a, {}, {productJson(1, "Thé vert")});
+    scriptSynchronisation(*a.module, bootstrapJson(), {productJson(1, "Thé vert")});
+    a.module->clear("load_products");
+    a.module->answer("load_products",
+                     Json{{"records", Json::array({productJson(1, "Thé vert")})}, {"next_offset", false}}, 50);
+    a.module->clearCalls();
+    auto automatic = a.controller().autoSyncTick();
+    runTask(a.controller().syncNow());
+    runTask(std::move(automatic));
+    // One run on the store at a time: the manual run starts once the automatic one has ended.
+    EXPECT_EQ(a.module->methods(),
+              (std::vector<std::string>{"load_products", "load_product_ids", "load_stock", "load_bootstrap",
+                                        "load_products", "load_product_ids", "load_stock", "load_partners"}));
+    EXPECT_EQ(a.controller().state().notice(), QStringLiteral("notice.sync_done"));
 }
 
 TEST_F(PointOfSale, ManualSynchronisation) {
@@ -296,7 +288,7 @@ TEST_F(PointOfSale, ManualSynchronisation) {
 
     // An unreachable server: offline, and offline the synchronisation is refused before any call.
     a.module->clear("load_bootstrap");
-    a.module->fail("load_bootstrap", unreachable());
+    a.module->fail("load_bootstrap", unreachableError());
     EXPECT_EQ(failureOf(a.controller().syncNow())->first, QStringLiteral("NETWORK"));
     EXPECT_FALSE(a.controller().state().online());
     a.module->clearCalls();
@@ -361,7 +353,7 @@ TEST_F(PointOfSale, OnlineCustomerSearchCachesWhatItFinds) {
 
     // Unreachable: offline and answered from the state's customers.
     a.module->clear("search_partners");
-    a.module->fail("search_partners", unreachable());
+    a.module->fail("search_partners", unreachableError());
     EXPECT_EQ(idsOf(runTask(a.controller().searchPartners(QStringLiteral("jean")))), std::vector<int64_t>{1});
     EXPECT_FALSE(a.controller().state().online());
 }
@@ -431,7 +423,7 @@ TEST_F(PointOfSale, StockRefreshAndTheWayBackToTheChoice) {
 
     // A failed return keeps the point of sale synchronised.
     a.module->clear("list_configs");
-    a.module->fail("list_configs", unreachable());
+    a.module->fail("list_configs", unreachableError());
     EXPECT_EQ(failureOf(a.controller().backToConfigs())->first, QStringLiteral("NETWORK"));
     EXPECT_TRUE(a.controller().autoSyncActive());
     EXPECT_EQ(a.controller().state().phase(), AppPhase::pos);

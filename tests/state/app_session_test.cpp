@@ -8,15 +8,12 @@
 
 #include "core/pin_cache.h"
 #include "data/store/local_store.h"
+#include "support/app/controller_checks.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 
 namespace corvel::test {
 namespace {
-
-AppException unreachable() {
-    return AppException(QStringLiteral("NETWORK"), QStringLiteral("no route"), true);
-}
 
 // The refusal as text: the translation key, or "exception:" and the code.
 QString refusalText(const std::optional<PinRefusal>& refusal) {
@@ -48,14 +45,6 @@ EmployeeInfo employee(int64_t id, bool hasPin = true, const char* role = "cashie
         Json{{"id", id}, {"name", "Employé " + std::to_string(id)}, {"role", role}, {"has_pin", hasPin}});
 }
 
-void settleStarted(AppController& controller) {
-    QDeadlineTimer deadline(10000);
-    QCoreApplication::processEvents();
-    while (controller.runningTasks() > 0 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
 class Session : public ::testing::Test {
 protected:
     // Signed in on a cached point of sale; the session on the server is the one given.
@@ -74,7 +63,7 @@ protected:
         if (reachable) {
             a.module->answer("get_server_info", Json::object());
         } else {
-            a.module->fail("get_server_info", unreachable());
+            a.module->fail("get_server_info", unreachableError());
         }
         runTask(a.controller().beat());
         settleStarted(a.controller());
@@ -189,7 +178,7 @@ TEST_F(Session, ServerFailuresDuringAPinCheck) {
     EXPECT_TRUE(a.controller().state().online());
     // An unreachable server: offline, and the cache decides.
     a.module->clear("employee_login");
-    a.module->fail("employee_login", unreachable());
+    a.module->fail("employee_login", unreachableError());
     EXPECT_EQ(runTask(a.controller().employeeLogin(employee(2), QStringLiteral("1234"))), std::nullopt);
     EXPECT_FALSE(a.controller().state().online());
     EXPECT_EQ(a.controller().state().employee()->id(), 2);
@@ -279,7 +268,7 @@ TEST_F(Session, SessionCheckFallsBackToTheCache) {
             a.folder.setValue(QStringLiteral("login_number.7"), QString::fromLatin1(k.loginNumber));
         }
         a.rememberConnection(TestApp::url, TestApp::db, TestApp::user, TestApp::secret, 1);
-        a.module->fail("connect", unreachable());
+        a.module->fail("connect", unreachableError());
         runTask(a.controller().init());
         const AppState& s = a.controller().state();
         EXPECT_EQ(s.phase(), k.phase);
@@ -299,7 +288,7 @@ TEST_F(Session, SessionCheckFallsBackToTheCache) {
     EXPECT_EQ(a.controller().state().phase(), AppPhase::session);
     EXPECT_TRUE(a.controller().state().error().has_value());
     a.module->clear("get_session_state");
-    a.module->fail("get_session_state", unreachable());
+    a.module->fail("get_session_state", unreachableError());
     runTask(a.controller().checkSession());
     EXPECT_EQ(a.controller().state().phase(), AppPhase::pos);
     EXPECT_FALSE(a.controller().state().online());
@@ -356,7 +345,7 @@ TEST_F(Session, ClosingASession) {
         a.folder.store().saveOrder(order).waitForFinished();
     }
     // Back online, the sales still fail to go: closing is refused and the server is never asked to close.
-    a.module->fail("submit_order", unreachable());
+    a.module->fail("submit_order", unreachableError());
     a.module->answer("log_deleted_lines", Json::array());
     setReachable(a, true);
     EXPECT_EQ(failureCode(c.closeSession(100.0, QStringLiteral("RAS"), {})), QStringLiteral("PENDING_ORDERS"));
@@ -396,7 +385,7 @@ TEST_F(Session, SessionReports) {
 
     // Unreachable: the journal's own report of the known session; another session cannot be reported.
     a.module->clear("session_report");
-    a.module->fail("session_report", unreachable());
+    a.module->fail("session_report", unreachableError());
     const Json local = runTask(c.sessionReport(false));
     EXPECT_FALSE(c.state().online());
     EXPECT_TRUE(local.is_object());

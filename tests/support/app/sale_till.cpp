@@ -7,6 +7,14 @@
 
 namespace corvel::test {
 
+namespace {
+
+QCoro::Task<void> recorded() {
+    co_return;
+}
+
+}  // namespace
+
 Json SaleShop::bootstrap(int64_t configId, const std::string& name) {
     PosFixture fixture;
     fixture.configId = configId;
@@ -85,7 +93,10 @@ SaleTill::~SaleTill() {
 
 void SaleTill::wire() {
     app.module->fail("connect", AppException(ErrorCode::network, QStringLiteral("unreachable"), true));
-    app.context().provideDeletedLinesSink([this](std::vector<Json> entries) { deleted.push_back(std::move(entries)); });
+    app.context().provideDeletedLinesSink([this](std::vector<Json> entries) {
+        deleted.push_back(std::move(entries));
+        return recorded();
+    });
 }
 
 PosController& SaleTill::pos() {
@@ -111,6 +122,8 @@ void SaleTill::settle() {
     while (busy() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    // What the ended work queued for the event loop.
+    QCoreApplication::processEvents();
 }
 
 Product SaleTill::productById(int64_t id) {

@@ -12,9 +12,9 @@
 #include "state/app_services.h"
 #include "state/pos_controller.h"
 #include "state/settings_controller.h"
-#include "state/unimplemented_error.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
+#include "ui/screens/permission_guard.h"
 #include "ui/screens/backoffice/customer_picker.h"
 #include "ui/screens/backoffice/pdf_preview_dialog.h"
 
@@ -90,14 +90,8 @@ QCoro::Task<bool> BackofficeContext::ensurePermission(QWidget* context, Perm per
         const bool allowed = co_await m_gate(context, perm);
         co_return allowed;
     }
-    if (settings().permissions().allows(perm, appState().isManager())) {
-        co_return true;
-    }
-    const S texts = S::of(context);
-    showToast(context,
-              texts.t(QStringLiteral("perm.denied"), {{QStringLiteral("action"), texts.t(PermInfo::labelKey(perm))}}),
-              false, true);
-    co_return false;
+    const bool allowed = co_await PermissionGuard::ensurePermission(context, m_app, perm);
+    co_return allowed;
 }
 
 QCoro::Task<std::optional<BackofficeContext::CustomerChoice>> BackofficeContext::chooseCustomer(
@@ -111,18 +105,16 @@ QCoro::Task<std::optional<BackofficeContext::CustomerChoice>> BackofficeContext:
 }
 
 QCoro::Task<std::optional<SaleOutcome>> BackofficeContext::createSaleOrder(bool confirm) const {
-    if (!m_saleOrderCreator) {
-        throw UnimplementedError("the sale controller's sale order is not wired");
+    if (m_saleOrderCreator) {
+        const std::optional<SaleOutcome> outcome = co_await m_saleOrderCreator(confirm);
+        co_return outcome;
     }
-    const std::optional<SaleOutcome> outcome = co_await m_saleOrderCreator(confirm);
+    const std::optional<SaleOutcome> outcome = co_await posController().createSaleOrder(confirm);
     co_return outcome;
 }
 
 std::optional<ReceiptData> BackofficeContext::proformaReceipt() const {
-    if (!m_proformaSource) {
-        throw UnimplementedError("the sale controller's pro-forma is not wired");
-    }
-    return m_proformaSource();
+    return m_proformaSource ? m_proformaSource() : posController().proformaReceipt();
 }
 
 QCoro::Task<bool> BackofficeContext::printReceipt(QWidget* context, ReceiptData receipt, QString docType) const {

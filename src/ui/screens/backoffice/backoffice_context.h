@@ -24,10 +24,10 @@ class AppState;
 class PosBootstrap;
 class PosController;
 
-// What the back-office screens and dialogs reach beyond the application state: the controllers, and the selling
+// What the back-office screens and dialogs reach beyond the application state: the controllers and the selling
 // screens' shared operations (permission gate, customer choice, receipt printing, the sale controller's sale-order
-// and pro-forma operations). Each shared operation has a working default here; the root replaces one with the
-// selling screens' own (setPermissionGate, setCustomerChooser, ...) once those exist, so every screen asks the same.
+// and pro-forma operations). Each has its default here (PermissionGuard, the sale controller, a plain customer
+// list); a setter replaces one (the selling screens' customer dialog once it exists, scripted answers in tests).
 class BackofficeContext {
 public:
     // Whether the action may go on; refused: the gate showed its own message.
@@ -56,10 +56,9 @@ public:
     void setSaleOrderCreator(SaleOrderCreator creator) { m_saleOrderCreator = std::move(creator); }
     void setProformaSource(ProformaSource source) { m_proformaSource = std::move(source); }
 
-    // The permission table of the settings for the current role; refused: the warning "perm.denied".
+    // PermissionGuard's gate (table, manager validation, "perm.denied").
     QCoro::Task<bool> ensurePermission(QWidget* context, Perm perm) const;
     QCoro::Task<std::optional<CustomerChoice>> chooseCustomer(QWidget* context, std::optional<Partner> current) const;
-    // Raises UnimplementedError until the sale controller's operation is wired.
     QCoro::Task<std::optional<SaleOutcome>> createSaleOrder(bool confirm) const;
     std::optional<ReceiptData> proformaReceipt() const;
 

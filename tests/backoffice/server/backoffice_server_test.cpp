@@ -27,6 +27,7 @@
 #include "ui/screens/backoffice/cash_move_dialog.h"
 #include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/backoffice/product_create_dialog.h"
+#include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
 
 namespace corvel::test {
@@ -40,7 +41,7 @@ protected:
         rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
         TestAppOptions options;
         options.realServer = rpc;
-        options.settings = AppSettings().copyWith({.productCreate = true});
+        options.settings = AppSettings().copyWith({.saleOrders = true, .proforma = true, .productCreate = true});
         return options;
     }
 
@@ -335,6 +336,37 @@ TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
     const SaleOutcome outcome = runTask(app.services().orderService().checkout(std::move(request), true));
     EXPECT_EQ(outcome.state, SaleState::confirmed);
     EXPECT_EQ(requests("submit_order"), 1u);
+}
+
+TEST_F(BackofficeAgainstServer, SaleOrderAndProformaOfTheCart) {
+    PosController& sale = app.context().posController();
+    int added = 0;
+    for (const Product& product : state().catalog()->products()) {
+        if (product.lstPrice() > 0 && product.data().value("to_weight", false) != true &&
+            product.data().value("is_combo", false) != true && added < 2) {
+            sale.addProduct(product, 2);
+            ++added;
+        }
+    }
+    ASSERT_EQ(sale.state().cart().lines.size(), 2u);
+
+    // The pro-forma prints the cart and sends nothing.
+    runTask(printProforma(salePage, office));
+    EXPECT_EQ(app.printerBackend.calls.size(), 1);
+    EXPECT_TRUE(odoo->requestLog().empty());
+    EXPECT_EQ(sale.state().cart().lines.size(), 2u);
+
+    // A confirmed order for the customer, printed; the cart is emptied.
+    sale.setPartner(state().partners().front());
+    office.start(createSaleOrderFlow(salePage, office), QStringLiteral("sale order"));
+    click("modeConfirmed");
+    click("createButton");
+    ASSERT_TRUE(waitFor([&] { return app.printerBackend.calls.size() == 2; }));
+    const FakeJson orders = odoo->requests("create_sale_order");
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0]["kwargs"]["confirm"], true);
+    EXPECT_EQ(orders[0]["args"][1]["lines"].size(), 2u);
+    EXPECT_TRUE(sale.state().cart().isEmpty());
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
-#include "ui/screens/permission_guard.h"
 #include "ui/screens/backoffice/customer_picker.h"
 #include "ui/screens/backoffice/pdf_preview_dialog.h"
+#include "ui/screens/permission_guard.h"
 
 namespace corvel {
 

@@ -60,11 +60,11 @@ public:
         m_error->setObjectName(QStringLiteral("cashError"));
         m_error->hide();
         body()->addWidget(m_error);
-        QPushButton* cancel = addButton(ButtonKind::Text, t("common.cancel"));
-        cancel->setObjectName(QStringLiteral("cancelButton"));
+        m_cancel = addButton(ButtonKind::Text, t("common.cancel"));
+        m_cancel->setObjectName(QStringLiteral("cancelButton"));
         m_confirm = addButton(ButtonKind::Filled, t("common.confirm"));
         m_confirm->setObjectName(QStringLiteral("confirmButton"));
-        connect(cancel, &QPushButton::clicked, this, [this] { finishCard(this, {}); });
+        connect(m_cancel, &QPushButton::clicked, this, [this] { finishCard(this, {}); });
         connect(m_confirm, &QPushButton::clicked, this,
                 [this] { m_office.start(submit(), QStringLiteral("cash move")); });
         connect(m_reason, &QLineEdit::returnPressed, m_confirm, &QPushButton::click);
@@ -78,6 +78,15 @@ private:
 
     void paintDirection() { BackofficeWidgets::paintSegments({m_in, m_out}, m_in->isChecked() ? m_in : m_out); }
 
+    void setBusy(bool busy) {
+        m_busy = busy;
+        m_confirm->setEnabled(!busy);
+        m_cancel->setEnabled(!busy);
+        if (Route* route = Route::of(this)) {
+            route->setDismissible(!busy);
+        }
+    }
+
     QCoro::Task<void> submit() {
         if (m_busy) {
             co_return;
@@ -89,12 +98,8 @@ private:
             co_return;
         }
         QPointer<CashMoveDialog> self = this;
-        m_busy = true;
-        m_confirm->setEnabled(false);
-        // Dismissing now would let the move be sent twice; the request stands once sent.
-        if (Route* route = Route::of(this)) {
-            route->setDismissible(false);
-        }
+        // Closing now would let the move be typed and sent again while the first one may already stand.
+        setBusy(true);
         const QString type = m_out->isChecked() ? QStringLiteral("out") : QStringLiteral("in");
         std::exception_ptr failure;
         try {
@@ -108,11 +113,7 @@ private:
         if (failure) {
             m_error->setError(failure);
             m_error->show();
-            m_busy = false;
-            m_confirm->setEnabled(true);
-            if (Route* route = Route::of(this)) {
-                route->setDismissible(true);
-            }
+            setBusy(false);
             co_return;
         }
         QWidget* messages = Navigator::of(this);
@@ -128,6 +129,7 @@ private:
     QLineEdit* m_reason = nullptr;
     ErrorBanner* m_error = nullptr;
     QPushButton* m_confirm = nullptr;
+    QPushButton* m_cancel = nullptr;
     bool m_busy = false;
 };
 

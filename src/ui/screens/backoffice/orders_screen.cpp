@@ -168,7 +168,6 @@ void OrdersScreen::build() {
     bannerRow->setContentsMargins(theme.px(16), theme.px(8), theme.px(16), 0);
     bannerRow->addWidget(m_banner);
     column->addWidget(bannerBox);
-    connect(this, &QObject::destroyed, bannerBox, [] {});
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("ordersTabs"));

@@ -16,6 +16,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/cash_move_dialog.h"
 #include "ui/screens/backoffice/closing_form.h"
@@ -101,7 +102,8 @@ CORVEL_RENDER_SCREEN("backoffice.order_sheet", "Server order sheet in an open se
     const Json order = BackofficeShop::serverOrder();
     std::vector<BackofficeWidgets::Option> options;
     for (const QString& choice : ServerOrderActions::sheetChoices(order, true, true)) {
-        options.push_back({S::of(screen).t(ServerOrderActions::choiceKey(choice)), choice, {}});
+        options.push_back(
+            {S::of(screen).t(ServerOrderActions::choiceKey(choice)), choice, ServerOrderActions::choiceIcon(choice)});
     }
     BackofficeWidgets::chooseOption(screen, ServerOrderActions::title(order), {}, options);
 });
@@ -115,9 +117,9 @@ CORVEL_RENDER_SCREEN("backoffice.modify_chooser", "Refund method chooser of a mo
         options.push_back(
             {texts.t(QStringLiteral("orders.modify_refund_with"), {{QStringLiteral("method"), method.name()}}),
              QString::number(method.id()),
-             {}});
+             static_cast<int>(method.isCash() ? BackofficeIcon::Cash : BackofficeIcon::Card)});
     }
-    options.push_back({texts.t(QStringLiteral("common.cancel")), QStringLiteral("cancel"), {}});
+    options.push_back({texts.t(QStringLiteral("common.cancel")), QStringLiteral("cancel"), -1});
     BackofficeWidgets::chooseOption(
         screen, texts.t(QStringLiteral("orders.modify_title"), {{QStringLiteral("name"), "Shop/0041"}}),
         texts.t(QStringLiteral("orders.modify_confirm")), options);

@@ -13,6 +13,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/navigator.h"
+#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/theme/theme.h"
 
@@ -135,8 +136,10 @@ QCoro::Task<std::optional<QString>> BackofficeWidgets::chooseOption(QWidget* con
     for (const Option& option : options) {
         QPushButton* button = Buttons::text(option.text, card);
         button->setObjectName(QStringLiteral("option_") + option.value);
-        if (!option.iconName.isEmpty()) {
-            button->setIcon(QIcon::fromTheme(option.iconName));
+        if (option.icon >= 0) {
+            const Theme& theme = Theme::of(card);
+            button->setIcon(BackofficeIcons::icon(static_cast<BackofficeIcon>(option.icon), theme.scheme.primary));
+            button->setIconSize(QSize(theme.px(20), theme.px(20)));
         }
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         card->body()->addWidget(button);

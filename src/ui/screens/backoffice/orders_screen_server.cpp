@@ -14,6 +14,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/backoffice/return_dialog.h"
@@ -79,7 +80,8 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
     std::vector<BackofficeWidgets::Option> options;
     for (const QString& choice :
          ServerOrderActions::sheetChoices(full, sessionOpen, state.boot()->config().canInvoice())) {
-        options.push_back({texts.t(ServerOrderActions::choiceKey(choice)), choice, {}});
+        options.push_back(
+            {texts.t(ServerOrderActions::choiceKey(choice)), choice, ServerOrderActions::choiceIcon(choice)});
     }
     const QString title = ServerOrderActions::title(full);
     const std::optional<QString> choice = co_await BackofficeWidgets::chooseOption(this, title, {}, options);
@@ -215,9 +217,11 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
     std::vector<BackofficeWidgets::Option> options;
     for (size_t i = 0; i < methods.size(); ++i) {
         const TextParams params{{QStringLiteral("method"), methods[i].name()}};
-        options.push_back({texts.t(QStringLiteral("orders.modify_refund_with"), params), QString::number(i), {}});
+        const BackofficeIcon icon = methods[i].isCash() ? BackofficeIcon::Cash : BackofficeIcon::Card;
+        options.push_back(
+            {texts.t(QStringLiteral("orders.modify_refund_with"), params), QString::number(i), static_cast<int>(icon)});
     }
-    options.push_back({texts.t(QStringLiteral("common.cancel")), QStringLiteral("cancel"), {}});
+    options.push_back({texts.t(QStringLiteral("common.cancel")), QStringLiteral("cancel"), -1});
     const QString name = ServerOrderActions::text(order, "name");
     const TextParams titleParams{{QStringLiteral("name"), name}};
     const QString title = texts.t(QStringLiteral("orders.modify_title"), titleParams);

@@ -4,6 +4,7 @@
 
 #include "core/json_read.h"
 #include "data/models/pos_bootstrap.h"
+#include "ui/screens/backoffice/backoffice_icons.h"
 
 namespace corvel {
 
@@ -42,6 +43,22 @@ QString ServerOrderActions::choiceKey(const QString& choice) {
     };
     const auto it = keys.find(choice);
     return it == keys.end() ? choice : it->second;
+}
+
+int ServerOrderActions::choiceIcon(const QString& choice) {
+    if (choice.startsWith(QStringLiteral("print:"))) {
+        return static_cast<int>(BackofficeIcon::Print);
+    }
+    if (choice == QLatin1String("preview")) {
+        return static_cast<int>(BackofficeIcon::Receipt);
+    }
+    if (choice == QLatin1String("return")) {
+        return static_cast<int>(BackofficeIcon::Back);
+    }
+    if (choice == QLatin1String("invoice")) {
+        return static_cast<int>(BackofficeIcon::Invoice);
+    }
+    return static_cast<int>(BackofficeIcon::Edit);
 }
 
 bool ServerOrderActions::modifyInvoices(const Json& order) {

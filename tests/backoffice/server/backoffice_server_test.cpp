@@ -138,18 +138,9 @@ protected:
         return count;
     }
 
-    // A paid sale of the first products, recorded by the server; its server record.
-    Json sell(int lineCount, bool online = true) {
+    // The cart paid in cash through the journal.
+    SaleOutcome checkout(Cart cart, bool online) {
         const PosBootstrap& boot = *state().boot();
-        Cart cart(boot.config().pricelistId());
-        int added = 0;
-        for (const Product& product : state().catalog()->products()) {
-            if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
-                product.lstPrice() > 0 && added < lineCount) {
-                cart.add(product, false, 3);
-                ++added;
-            }
-        }
         CartTotals totals = CartCalculator(boot).compute(cart);
         std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[0], totals.total)};
         CheckoutRequest request{boot,
@@ -162,7 +153,22 @@ protected:
                                 state().cashierName(),
                                 "Till 1",
                                 state().employee()->id()};
-        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), online));
+        return runTask(app.services().orderService().checkout(std::move(request), online));
+    }
+
+    // A paid sale of the first products, recorded by the server; its server record.
+    Json sell(int lineCount, bool online = true) {
+        const PosBootstrap& boot = *state().boot();
+        Cart cart(boot.config().pricelistId());
+        int added = 0;
+        for (const Product& product : state().catalog()->products()) {
+            if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+                product.lstPrice() > 0 && added < lineCount) {
+                cart.add(product, false, 3);
+                ++added;
+            }
+        }
+        const SaleOutcome sale = checkout(std::move(cart), online);
         EXPECT_EQ(sale.state, online ? SaleState::confirmed : SaleState::pendingOffline);
         return sale.order.result.value_or(Json::object());
     }
@@ -319,21 +325,7 @@ TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
     ASSERT_TRUE(state().catalog()->byId(cart.lines[0].product.id())) << "the catalogue holds the new product";
 
     // Sold: the server records it with the new product.
-    const PosBootstrap& boot = *state().boot();
-    Cart sold = cart;
-    CartTotals totals = CartCalculator(boot).compute(sold);
-    std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[0], totals.total)};
-    CheckoutRequest request{boot,
-                            *state().session(),
-                            *state().loginNumber(),
-                            std::move(sold),
-                            std::move(totals),
-                            std::move(payments),
-                            0.0,
-                            state().cashierName(),
-                            "Till 1",
-                            state().employee()->id()};
-    const SaleOutcome outcome = runTask(app.services().orderService().checkout(std::move(request), true));
+    const SaleOutcome outcome = checkout(cart, true);
     EXPECT_EQ(outcome.state, SaleState::confirmed);
     EXPECT_EQ(requests("submit_order"), 1u);
 }

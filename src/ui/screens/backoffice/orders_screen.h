@@ -3,9 +3,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <QWidget>
+#include <memory>
 
 #include "core/json.h"
 #include "data/store/pending_order.h"
+#include "domain/pos/perm.h"
 #include "printing/records/receipt_data.h"
 #include "ui/screens/backoffice/orders_model.h"
 
@@ -19,6 +21,7 @@ class QVBoxLayout;
 namespace corvel {
 
 class AppState;
+class CorvelApi;
 class BackofficeContext;
 class ErrorBanner;
 class Navigator;
@@ -70,6 +73,9 @@ private:
     // Back to the sale screen: every page above the first one is closed.
     void popToFirst();
     QString t(const char* key) const;
+    // The permission, then the server: the module client to change a recorded sale with, or none (the refusal or
+    // "orders.modify_online" was shown).
+    QCoro::Task<std::shared_ptr<CorvelApi>> serverChangeAllowed(Perm perm);
     void start(QCoro::Task<void> task, const char* label);
 
     BackofficeContext& m_office;

@@ -144,19 +144,28 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
     }
 }
 
+QCoro::Task<std::shared_ptr<CorvelApi>> OrdersScreen::serverChangeAllowed(Perm perm) {
+    QPointer<OrdersScreen> self = this;
+    const bool allowed = co_await m_office.ensurePermission(this, perm);
+    if (!allowed || !self || !shown()) {
+        co_return std::shared_ptr<CorvelApi>();
+    }
+    std::shared_ptr<CorvelApi> api = m_office.appController().moduleClient();
+    if (!api || !m_office.appState().online() || !m_office.appState().boot()) {
+        showToast(this, S::of(this).t(QStringLiteral("orders.modify_online")), true);
+        co_return std::shared_ptr<CorvelApi>();
+    }
+    co_return api;
+}
+
 QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
     QPointer<OrdersScreen> self = this;
     const S texts = S::of(this);
-    const bool allowed = co_await m_office.ensurePermission(this, Perm::modifyOrder);
-    if (!allowed || !self || !shown()) {
+    const std::shared_ptr<CorvelApi> api = co_await serverChangeAllowed(Perm::modifyOrder);
+    if (!api || !self) {
         co_return;
     }
     const AppState state = m_office.appState();
-    const std::shared_ptr<CorvelApi> api = m_office.appController().moduleClient();
-    if (!api || !state.online() || !state.boot()) {
-        showToast(this, texts.t(QStringLiteral("orders.modify_online")), true);
-        co_return;
-    }
     const QString name = ServerOrderActions::text(order, "name");
     if (!resume) {
         const QString title = texts.t(QStringLiteral("orders.reset_draft"));
@@ -203,16 +212,11 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
 QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
     QPointer<OrdersScreen> self = this;
     const S texts = S::of(this);
-    const bool allowed = co_await m_office.ensurePermission(this, Perm::modifyOrder);
-    if (!allowed || !self || !shown()) {
+    const std::shared_ptr<CorvelApi> api = co_await serverChangeAllowed(Perm::modifyOrder);
+    if (!api || !self) {
         co_return;
     }
     const AppState state = m_office.appState();
-    const std::shared_ptr<CorvelApi> api = m_office.appController().moduleClient();
-    if (!api || !state.online() || !state.boot()) {
-        showToast(this, texts.t(QStringLiteral("orders.modify_online")), true);
-        co_return;
-    }
     const std::vector<PaymentMethodInfo> methods = ServerOrderActions::refundMethods(*state.boot());
     std::vector<BackofficeWidgets::Option> options;
     for (size_t i = 0; i < methods.size(); ++i) {
@@ -268,16 +272,11 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
 QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
     QPointer<OrdersScreen> self = this;
     const S texts = S::of(this);
-    const bool allowed = co_await m_office.ensurePermission(this, Perm::refundOrder);
-    if (!allowed || !self || !shown()) {
+    const std::shared_ptr<CorvelApi> api = co_await serverChangeAllowed(Perm::refundOrder);
+    if (!api || !self) {
         co_return;
     }
     const AppState state = m_office.appState();
-    const std::shared_ptr<CorvelApi> api = m_office.appController().moduleClient();
-    if (!api || !state.online() || !state.boot()) {
-        showToast(this, texts.t(QStringLiteral("orders.modify_online")), true);
-        co_return;
-    }
     std::vector<ReturnModel::Line> lines = ReturnModel::returnableLines(order);
     if (lines.empty()) {
         showToast(this, texts.error(AppException(QStringLiteral("SERVER_ERROR"), QStringLiteral("nothing to return"))),

@@ -158,5 +158,44 @@ TEST_F(BackofficeFlows, OnlyTheLatestLoadOfTheOrdersPublishes) {
     EXPECT_EQ(screen->model().serverOrders()[0]["id"], 41);
 }
 
+TEST_F(BackofficeFlows, ARefundAnsweredAfterThePageClosedStillPrintsAndReopens) {
+    open();
+    till->app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    Json refund = BackofficeShop::serverOrder();
+    refund["id"] = 42;
+    refund["name"] = "Shop/0042";
+    refund["amount_total"] = -13.5;
+    till->app.module->answer("list_orders", Json(BackofficeShop::serverRows()))
+        .answer("get_order", BackofficeShop::serverOrder())
+        .answer("refund_order", refund, 300);
+    Route* route = OrdersScreen::open(*nav, *office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->model().serverOrders().empty(); }, 5000));
+    screen->findChild<QPushButton*>(QStringLiteral("serverOrder"))->click();
+    const auto clickOnTop = [&](const char* name) {
+        QPushButton* button = nullptr;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                Route* top = nav->current();
+                button = top ? top->content()->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+                return button != nullptr;
+            },
+            5000);
+        if (found) {
+            button->click();
+        }
+        return found;
+    };
+    ASSERT_TRUE(clickOnTop("option_modify"));
+    ASSERT_TRUE(clickOnTop("option_0"));
+    // The page closes while the server refunds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till->app.module->count("refund_order") == 1; }, 5000));
+    route->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till->app.printerBackend.calls.size() == 1; }, 5000))
+        << "the refund's receipt is printed";
+    EXPECT_EQ(till->cart().lines.size(), 2u) << "the sale is reopened without its reward and returned lines";
+    EXPECT_EQ(till->app.module->callsOf("refund_order")[0].args[3], 1) << "cash first";
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -439,15 +439,16 @@ QCoro::Task<void> OrdersScreen::_correct(PendingOrder row) {
     if (!confirmed || !self || !shown()) {
         co_return;
     }
-    OrderService& orders = m_office.app().services().orderService();
+    BackofficeContext& office = m_office;
+    OrderService& orders = office.app().services().orderService();
     std::exception_ptr failure;
     std::optional<PendingOrder> before;
     bool withdrawn = false;
     try {
-        before = co_await m_office.app().services().store().getOrder(row.uuid);
+        before = co_await office.app().services().store().getOrder(row.uuid);
         co_await orders.withdrawForCorrection(row.uuid);
         withdrawn = true;
-        m_office.posController().reopenRefusedSale(row.payload, row.reference);
+        office.posController().reopenRefusedSale(row.payload, row.reference);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -456,8 +457,8 @@ QCoro::Task<void> OrdersScreen::_correct(PendingOrder row) {
         try {
             co_await orders.restoreWithdrawn(*before);
         } catch (...) {
-            m_office.app().services().logger().error(QStringLiteral("Sale %1 not put back").arg(row.reference),
-                                                     errorText(std::current_exception()));
+            office.app().services().logger().error(QStringLiteral("Sale %1 not put back").arg(row.reference),
+                                                   errorText(std::current_exception()));
         }
     }
     if (!self || !shown()) {

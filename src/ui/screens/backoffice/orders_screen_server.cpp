@@ -237,6 +237,8 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
     const PaymentMethodInfo method = methods.at(chosen->toULongLong());
     QPointer<Navigator> messages = Navigator::of(this);
     const AppSettings settings = m_office.settings();
+    // The page may be gone when the server answers: from here on nothing of it is used but through self.
+    BackofficeContext& office = m_office;
     std::exception_ptr failure;
     try {
         const Json reply = co_await api->refundOrder(state.boot()->config().id(), orderId(order), employeeIdOf(state),
@@ -244,12 +246,12 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
         // The money is refunded: the refund's receipt and the reopened sale follow even when this page closed
         // meanwhile; only the messages need the page.
         const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        m_office.start(printRefund(&m_office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
-                       QStringLiteral("refund receipt"));
-        m_office.start(
-            refreshStock(&m_office.appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
+        office.start(printRefund(&office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
+                     QStringLiteral("refund receipt"));
+        office.start(
+            refreshStock(&office.appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
             QStringLiteral("stock refresh"));
-        m_office.posController().reopenRefusedSale(
+        office.posController().reopenRefusedSale(
             ServerOrderActions::reopenPayload(order, ServerOrderActions::modifyInvoices(order)), name, std::nullopt,
             std::nullopt, partnerMap(order));
         if (self && shown()) {
@@ -294,16 +296,18 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         co_return;
     }
     const AppSettings settings = m_office.settings();
+    // The page may be gone when the server answers: from here on nothing of it is used but through self.
+    BackofficeContext& office = m_office;
     std::exception_ptr failure;
     try {
         const Json reply = co_await api->refundOrder(state.boot()->config().id(), orderId(order), employeeIdOf(state),
                                                      choice->method.id(), settings.terminalName(), choice->lines);
         // The refund stands: its receipt prints even when this page closed meanwhile.
         const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        m_office.start(printRefund(&m_office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
-                       QStringLiteral("refund receipt"));
-        m_office.start(refreshStock(&m_office.appController(), ServerOrderActions::productIds(productLines)),
-                       QStringLiteral("stock refresh"));
+        office.start(printRefund(&office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
+                     QStringLiteral("refund receipt"));
+        office.start(refreshStock(&office.appController(), ServerOrderActions::productIds(productLines)),
+                     QStringLiteral("stock refresh"));
         if (!self || !shown()) {
             co_return;
         }

@@ -207,11 +207,13 @@ private:
         showError(QString());
         const S texts = m_texts;
         const bool addToCart = m_addToCart->isChecked();
+        // A change of phase may delete this dialog while the server answers.
+        BackofficeContext& office = m_office;
         Product product{Json::object()};
         std::exception_ptr failure;
         try {
             const Json sent = std::get<Json>(values);
-            product = co_await m_office.appController().createProduct(sent);
+            product = co_await office.appController().createProduct(sent);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -222,7 +224,7 @@ private:
             }
             co_return;
         }
-        PosController& sale = m_office.posController();
+        PosController& sale = office.posController();
         sale.clearLastUnknownCode();
         if (addToCart) {
             sale.addProduct(product, 1);

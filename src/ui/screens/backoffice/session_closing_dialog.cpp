@@ -211,10 +211,12 @@ private:
         if (reportMode != QLatin1String("none")) {
             printer = m_office.sessionReportPrinter(this);
         }
+        // The close moves the application to the session screen, which may delete this dialog before the answer.
+        BackofficeContext& office = m_office;
         const QString notes = m_notes->toPlainText();
         Json answer;
         try {
-            answer = co_await m_office.appController().closeSession(counts.countedCash, notes, counts.bankDifferences);
+            answer = co_await office.appController().closeSession(counts.countedCash, notes, counts.bankDifferences);
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             if (self) {
@@ -227,8 +229,8 @@ private:
         // The close moved the application to the session screen, which may have closed this dialog already: the
         // report of a closed session prints in any case (the printer needs nothing of the dialog).
         if (closed && printer && sessionId) {
-            m_office.start(printReport(*printer, reportMode == QLatin1String("detailed"), *sessionId),
-                           QStringLiteral("session report"));
+            office.start(printReport(*printer, reportMode == QLatin1String("detailed"), *sessionId),
+                         QStringLiteral("session report"));
         }
         if (!self) {
             co_return;

@@ -143,6 +143,40 @@ TEST_F(BackofficeFlows, ARefusedCloseKeepsTheDialogWithTheServerMessage) {
     EXPECT_EQ(till->app.controller().state().phase(), AppPhase::pos);
 }
 
+TEST_F(BackofficeFlows, TheReportOfAClosedSessionPrintsAfterTheRootClosedTheDialog) {
+    open();
+    till->app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    till->app.module->answer("get_closing_data", BackofficeShop::closingData())
+        .answer("close_session",
+                Json{{"successful", true}, {"session", Json{{"id", 7}, {"name", "POS/00007"}, {"state", "closed"}}}})
+        .answer("session_report", Json{{"session_name", "POS/00007"},
+                                       {"currency", BackofficeShop::serverOrder()["currency"]},
+                                       {"orders", Json::array()}});
+    // As the root does: a new phase closes every route, the closing dialog with them.
+    till->app.controller().listen(&window, [&](const AppState* previous, const AppState& next) {
+        if (previous != nullptr && previous->phase() != next.phase()) {
+            nav->closeAll();
+        }
+    });
+    office->start(showCloseSessionDialog(page, *office), QStringLiteral("close"));
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (button = nav->findChild<QPushButton*>(QStringLiteral("closeButton"))) != nullptr; }, 5000));
+    button->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (confirm = nav->findChild<QPushButton*>(QStringLiteral("confirmButton"))) != nullptr; }, 5000));
+    confirm->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till->app.printerBackend.calls.size() == 1; }, 5000))
+        << till->app.logger.records().back().text.toStdString();
+    EXPECT_TRUE(till->app.printerBackend.calls[0].jobName.contains(QStringLiteral("(report)")));
+    EXPECT_EQ(till->app.module->callsOf("session_report")[0].args, Json::array({1, 7, false}))
+        << "the summary of the session that was closed";
+    EXPECT_EQ(till->app.controller().state().phase(), AppPhase::session);
+    EXPECT_EQ(nav->depth(), 0);
+    nav = nullptr;  // nothing left to close
+}
+
 TEST_F(BackofficeFlows, OnlyTheLatestLoadOfTheOrdersPublishes) {
     open();
     Json older = Json::array({BackofficeShop::serverRows()[1]});

@@ -14,9 +14,9 @@
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
-#include "ui/screens/backoffice/customer_picker.h"
 #include "ui/screens/backoffice/pdf_preview_dialog.h"
 #include "ui/screens/permission_guard.h"
+#include "ui/screens/pos/customer_dialog.h"
 
 namespace corvel {
 
@@ -100,8 +100,11 @@ QCoro::Task<std::optional<BackofficeContext::CustomerChoice>> BackofficeContext:
         const std::optional<CustomerChoice> choice = co_await m_chooser(context, std::move(current));
         co_return choice;
     }
-    const std::optional<CustomerChoice> choice = co_await pickCustomer(context, appState().partners(), current);
-    co_return choice;
+    const std::optional<corvel::CustomerChoice> choice = co_await showCustomerDialog(context, m_app, current);
+    if (!choice) {
+        co_return std::nullopt;
+    }
+    co_return std::optional<CustomerChoice>(choice->partner);
 }
 
 QCoro::Task<std::optional<SaleOutcome>> BackofficeContext::createSaleOrder(bool confirm) const {

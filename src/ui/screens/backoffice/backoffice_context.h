@@ -26,8 +26,8 @@ class PosController;
 
 // What the back-office screens and dialogs reach beyond the application state: the controllers and the selling
 // screens' shared operations (permission gate, customer choice, receipt printing, the sale controller's sale-order
-// and pro-forma operations). Each has its default here (PermissionGuard, the sale controller, a plain customer
-// list); a setter replaces one (the selling screens' customer dialog once it exists, scripted answers in tests).
+// and pro-forma operations). Each has its default here (PermissionGuard, the customer dialog, the sale controller); a
+// setter replaces one (scripted answers in tests).
 class BackofficeContext {
 public:
     // Whether the action may go on; refused: the gate showed its own message.

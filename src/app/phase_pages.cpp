@@ -1,0 +1,236 @@
+#include "app/phase_pages.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/busy_indicator.h"
+#include "app/placeholder_page.h"
+#include "core/domain_policy.h"
+#include "l10n/tr_context.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+
+namespace corvel {
+
+namespace {
+
+QString tr(const QWidget* at, const char* key, const TextParams& params = {}) {
+    return TrContext::tr(at, QString::fromLatin1(key), params);
+}
+
+PlaceholderPage* page(AppContext& context, QWidget* parent, const char* titleKey) {
+    auto* result = new PlaceholderPage(QString(), context.services().logger(), parent);
+    // The title is read in the language of the page's own place in the window.
+    result->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->setText(tr(parent, titleKey));
+    return result;
+}
+
+// Shows the controller's error on the page while the page lives; closing it clears the controller's error.
+void followError(AppContext& context, PlaceholderPage* target) {
+    AppController& controller = context.appController();
+    controller.listen(
+        target,
+        [target](const AppState* previous, const AppState& next) {
+            if (previous && previous->error() == next.error()) {
+                return;
+            }
+            if (next.error() && *next.error()) {
+                target->showError(*next.error());
+            } else {
+                target->clearError();
+            }
+        },
+        true);
+}
+
+QLineEdit* field(PlaceholderPage* target, QFormLayout* form, const QString& label, const QString& value,
+                 const char* name) {
+    auto* edit = new QLineEdit(value, target);
+    edit->setObjectName(QString::fromLatin1(name));
+    form->addRow(label, edit);
+    return edit;
+}
+
+}  // namespace
+
+QWidget* PhasePages::make(AppPhase phase, AppContext& context, QWidget* parent) {
+    switch (phase) {
+        case AppPhase::starting:
+            return starting(parent);
+        case AppPhase::connect:
+            return connect(context, parent);
+        case AppPhase::selectConfig:
+            return selectConfig(context, parent);
+        case AppPhase::syncing:
+            return syncing(context, parent);
+        case AppPhase::cashier:
+            return cashier(context, parent);
+        case AppPhase::session:
+            return session(context, parent);
+        case AppPhase::pos:
+            return pos(context, parent);
+        case AppPhase::locked:
+            return locked(context, parent);
+    }
+    return starting(parent);
+}
+
+QWidget* PhasePages::starting(QWidget* parent) {
+    auto* result = new QWidget(parent);
+    result->setObjectName(QStringLiteral("startingPage"));
+    result->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(result);
+    layout->addStretch(1);
+    layout->addWidget(new BusyIndicator(result), 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return result;
+}
+
+QWidget* PhasePages::connect(AppContext& context, QWidget* parent) {
+    PlaceholderPage* result = page(context, parent, "conn.title");
+    result->setObjectName(QStringLiteral("connectPage"));
+    AppController& controller = context.appController();
+    const AppState& state = controller.state();
+    result->setText(
+        tr(parent, "conn.subtitle", {{QStringLiteral("domain"), context.services().domainPolicy().allowedDomain()}}));
+    auto* form = new QFormLayout();
+    result->body().addLayout(form);
+    QLineEdit* address = field(result, form, tr(parent, "conn.url"),
+                               state.serverUrl().isEmpty() ? QStringLiteral("https://") : state.serverUrl(), "url");
+    QLineEdit* database = field(result, form, tr(parent, "conn.database"), state.database(), "database");
+    QLineEdit* login = field(result, form, tr(parent, "conn.login"), state.login(), "login");
+    QLineEdit* secret = field(result, form, tr(parent, "conn.password"), QString(), "secret");
+    secret->setEchoMode(QLineEdit::Password);
+    QPointer<QLineEdit> fields[] = {address, database, login, secret};
+    result->addAction(
+        tr(parent, "conn.connect"),
+        [&controller, fields]() -> QCoro::Task<void> {
+            if (!fields[0] || !fields[1] || !fields[2] || !fields[3]) {
+                co_return;
+            }
+            const QString url = fields[0]->text().trimmed();
+            const QString db = fields[1]->text().trimmed();
+            const QString user = fields[2]->text().trimmed();
+            const QString password = fields[3]->text();
+            co_await controller.connect(url, db, user, password, QStringLiteral("password"), true);
+        },
+        true);
+    QObject::connect(secret, &QLineEdit::returnPressed, result, [result] {
+        if (auto* button = result->findChild<QPushButton*>()) {
+            button->click();
+        }
+    });
+    result->addAction(tr(parent, "conn.work_offline"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.workOffline(); });
+    followError(context, result);
+    return result;
+}
+
+QWidget* PhasePages::selectConfig(AppContext& context, QWidget* parent) {
+    PlaceholderPage* result = page(context, parent, "config.title");
+    result->setObjectName(QStringLiteral("selectConfigPage"));
+    AppController& controller = context.appController();
+    const AppState& state = controller.state();
+    result->setText(tr(parent, "config.connected_as",
+                       {{QStringLiteral("user"), state.cashierName()}, {QStringLiteral("db"), state.database()}}));
+    if (state.configs().empty()) {
+        result->setText(tr(parent, "config.none"));
+    }
+    for (const Json& config : state.configs()) {
+        const int64_t id = config.value("id", int64_t{0});
+        const QString name = QString::fromStdString(config.value("name", std::string()));
+        result->addAction(
+            name, [&controller, id]() -> QCoro::Task<void> { co_await controller.selectConfig(id); }, true);
+    }
+    result->addAction(tr(parent, "common.logout"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.logout(); });
+    followError(context, result);
+    return result;
+}
+
+QWidget* PhasePages::syncing(AppContext& context, QWidget* parent) {
+    PlaceholderPage* result = page(context, parent, "sync.title");
+    result->setObjectName(QStringLiteral("syncingPage"));
+    auto* indicator = new BusyIndicator(result);
+    result->body().addWidget(indicator, 0, Qt::AlignCenter);
+    QPointer<QWidget> at = parent;
+    context.appController().listen(
+        result,
+        [result, at](const AppState*, const AppState& next) {
+            if (!next.syncProgress()) {
+                return;
+            }
+            const SyncProgress& progress = *next.syncProgress();
+            QString text = tr(at, ("sync.phase_" + progress.phase().toStdString()).c_str());
+            if (progress.total() > 0) {
+                text += QStringLiteral("  %1 / %2").arg(progress.done()).arg(progress.total());
+            }
+            result->setText(text);
+        },
+        true);
+    followError(context, result);
+    return result;
+}
+
+QWidget* PhasePages::session(AppContext& context, QWidget* parent) {
+    PlaceholderPage* result = page(context, parent, "session.state_none");
+    result->setObjectName(QStringLiteral("sessionPage"));
+    AppController& controller = context.appController();
+    const AppState& state = controller.state();
+    result->setText(state.session()
+                        ? tr(parent, "session.needs_opening", {{QStringLiteral("name"), state.session()->name()}})
+                        : tr(parent, "session.none"));
+    result->addAction(
+        tr(parent, "session.refresh"), [&controller]() -> QCoro::Task<void> { co_await controller.checkSession(); },
+        true);
+    result->addAction(tr(parent, "common.logout"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.logout(); });
+    followError(context, result);
+    return result;
+}
+
+QWidget* PhasePages::cashier(AppContext& context, QWidget* parent) {
+    PlaceholderPage* result = page(context, parent, "cashier.title");
+    result->setObjectName(QStringLiteral("cashierPage"));
+    AppController& controller = context.appController();
+    const AppState& state = controller.state();
+    if (!state.boot() || state.boot()->employees().empty()) {
+        result->setText(tr(parent, "cashier.none"));
+    }
+    result->addAction(tr(parent, "common.logout"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.logout(); });
+    followError(context, result);
+    return result;
+}
+
+QWidget* PhasePages::pos(AppContext& context, QWidget* parent) {
+    PlaceholderPage* result = page(context, parent, "cashier.title");
+    result->setObjectName(QStringLiteral("posPage"));
+    AppController& controller = context.appController();
+    const AppState& state = controller.state();
+    result->findChild<QLabel*>(QStringLiteral("placeholderTitle"))
+        ->setText(state.boot() ? state.boot()->config().name() : QStringLiteral("Corvel POS"));
+    result->setText(state.cashierName());
+    result->addAction(tr(parent, "lock.title"), [&controller]() -> QCoro::Task<void> {
+        controller.lock();
+        co_return;
+    });
+    result->addAction(tr(parent, "common.logout"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.logout(); });
+    followError(context, result);
+    return result;
+}
+
+QWidget* PhasePages::locked(AppContext& context, QWidget* parent) {
+    PlaceholderPage* result = page(context, parent, "lock.title");
+    result->setObjectName(QStringLiteral("lockPage"));
+    result->setText(context.appController().state().cashierName());
+    return result;
+}
+
+}  // namespace corvel

@@ -1,0 +1,150 @@
+#include "app/root_shell.h"
+
+#include <QEvent>
+#include <QStackedLayout>
+
+#include "app/fade_overlay.h"
+#include "app/phase_pages.h"
+#include "core/spawn.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+
+namespace corvel {
+
+namespace {
+
+// A new page starts with the keyboard on its first field or button.
+void focusFirstField(QWidget& page) {
+    for (QWidget* child : page.findChildren<QWidget*>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(&page)) {
+            child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    page.setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+RootShell::RootShell(AppContext& context, Navigator& navigator, QWidget* parent)
+    : QWidget(parent), m_context(context), m_navigator(navigator), m_stack(new QStackedLayout(this)) {
+    setObjectName(QStringLiteral("rootShell"));
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    AppController& controller = m_context.appController();
+    // Only the phase matters here: the frequent other changes (online flag, counters, progress) cost nothing.
+    controller.listen(
+        this,
+        [this](const AppState* previous, const AppState& next) {
+            if (!previous || previous->phase() != next.phase()) {
+                onPhase(next.phase());
+            }
+        },
+        true);
+}
+
+// The lock screen belongs to the navigator once it covers it, and goes with it.
+RootShell::~RootShell() = default;
+
+void RootShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        spawn(m_context.appController().init(), QStringLiteral("application start"), m_context.services().logger());
+    }
+}
+
+void RootShell::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_shownPhase) {
+        // The pages read their texts when they are built.
+        showPage(*m_shownPhase, false);
+        if (m_lockScreen) {
+            hideLock();
+            showLock();
+        }
+    }
+}
+
+void RootShell::onPhase(AppPhase phase) {
+    if (phase == AppPhase::locked) {
+        showLock();
+        // Locked straight from a start (never the usual road) still needs a page underneath.
+        if (!m_shownPhase) {
+            showPage(AppPhase::pos, false);
+        }
+        return;
+    }
+    const bool wasLocked = m_lockScreen != nullptr;
+    hideLock();
+    if (phase == AppPhase::pos && wasLocked && m_shownPhase == AppPhase::pos) {
+        // Unlocked: the sale and whatever was open over it are back as they were.
+        return;
+    }
+    if (phase != AppPhase::pos) {
+        closeRoutesAbove();
+    }
+    if (m_shownPhase != phase) {
+        showPage(phase, m_shownPhase.has_value());
+    }
+}
+
+void RootShell::showPage(AppPhase phase, bool fade) {
+    if (fade) {
+        FadeOverlay::start(*this);
+    }
+    QWidget* next = PhasePages::make(phase, m_context, this);
+    next->setProperty("phase", appPhaseText(phase));
+    m_stack->addWidget(next);
+    m_stack->setCurrentWidget(next);
+    if (m_page) {
+        m_stack->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    m_page = next;
+    m_shownPhase = phase;
+    m_context.services().logger().info(QStringLiteral("Screen shown: ") + appPhaseText(phase));
+    if (m_navigator.isCurrent(Route::of(this)) && !m_navigator.isCovered()) {
+        focusFirstField(*next);
+    }
+}
+
+void RootShell::showLock() {
+    if (m_lockScreen) {
+        return;
+    }
+    m_lockScreen = PhasePages::make(AppPhase::locked, m_context, nullptr);
+    m_lockScreen->setObjectName(QStringLiteral("lockScreen"));
+    m_navigator.setCover(m_lockScreen);
+    m_lockScreen->show();
+    m_context.services().logger().info(QStringLiteral("Screen shown: ") + appPhaseText(AppPhase::locked));
+}
+
+void RootShell::hideLock() {
+    if (!m_lockScreen) {
+        return;
+    }
+    QWidget* lock = m_lockScreen;
+    m_lockScreen = nullptr;
+    if (m_navigator.cover() == lock) {
+        m_navigator.setCover(nullptr);
+    }
+    lock->hide();
+    lock->deleteLater();
+}
+
+void RootShell::closeRoutesAbove() {
+    Route* own = Route::of(this);
+    // Each route ends with its cancel result, so code awaiting a dialog goes on as if it were cancelled.
+    while (m_navigator.depth() > 0 && m_navigator.current() != own) {
+        Route* top = m_navigator.current();
+        top->cancel();
+        if (m_navigator.current() == top) {
+            break;
+        }
+    }
+}
+
+}  // namespace corvel

@@ -100,7 +100,8 @@ Run startOnce(const QString& supportDir) {
     QByteArray pending;
     const QDeadlineTimer deadline(60000);
     while (run.saleReadyMs < 0 && !deadline.hasExpired() && pos.state() != QProcess::NotRunning) {
-        pos.waitForReadyReadStandardError(20);
+        pos.setReadChannel(QProcess::StandardError);
+        pos.waitForReadyRead(20);
         pending += pos.readAllStandardError();
         qsizetype end;
         while ((end = pending.indexOf('\n')) >= 0) {

@@ -71,7 +71,10 @@ QCoro::Task<void> QtWindowOperations::show() {
     }
     m_window->show();
     QPointer<QWidget> window = m_window;
-    co_await settle([window] { return !window || (window->windowHandle() && window->windowHandle()->isExposed()); });
+    std::function<bool()> done = [window] {
+        return !window || (window->windowHandle() && window->windowHandle()->isExposed());
+    };
+    co_await settle(done);
 }
 
 QCoro::Task<void> QtWindowOperations::focus() {
@@ -81,7 +84,8 @@ QCoro::Task<void> QtWindowOperations::focus() {
     m_window->raise();
     m_window->activateWindow();
     QPointer<QWidget> window = m_window;
-    co_await settle([window] { return !window || window->isActiveWindow(); });
+    std::function<bool()> done = [window] { return !window || window->isActiveWindow(); };
+    co_await settle(done);
 }
 
 QCoro::Task<void> QtWindowOperations::setFullScreen() {
@@ -90,10 +94,11 @@ QCoro::Task<void> QtWindowOperations::setFullScreen() {
     }
     m_window->showFullScreen();
     QPointer<QWidget> window = m_window;
-    co_await settle([window] { return !window || window->isFullScreen(); });
+    std::function<bool()> done = [window] { return !window || window->isFullScreen(); };
+    co_await settle(done);
 }
 
-QCoro::Task<void> QtWindowOperations::settle(std::function<bool()> done) {
+QCoro::Task<void> QtWindowOperations::settle(const std::function<bool()>& done) {
     const QDeadlineTimer deadline(kSettleMs);
     while (!done() && !deadline.hasExpired()) {
         QTimer timer;

@@ -18,6 +18,8 @@
 #include "state/settings_controller.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/keyboard/keyboard_panel.h"
+#include "ui/keyboard/virtual_keyboard_host.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
 #include "ui/theme/theme_settings.h"
@@ -35,6 +37,10 @@ CorvelApp::CorvelApp(AppContext& context, PlatformHost* platformHost, QWidget* p
 
     m_context.settings().listen(
         this, [this](const AppSettings*, const AppSettings& next) { applySettings(next); }, true);
+
+    // The on-screen keyboard serves every field of every screen and dialog.
+    SettingsController& settings = m_context.settings();
+    VirtualKeyboardHost::attachTo(*m_navigator, KeyboardSettings::from(settings.state()))->follow(settings);
 
     m_shell = new RootShell(m_context, *m_navigator);
     m_navigator->show(new Route(Route::Kind::Page, m_shell));

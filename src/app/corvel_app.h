@@ -16,8 +16,8 @@ class PlatformHost;
 class RootShell;
 
 // The main window: the theme, language, reading direction and interface scale of the settings, rebuilt at every
-// change of them; the navigator with the root page under every route; the application-wide activity record that
-// postpones the inactivity lock.
+// change of them; the navigator with the root page under every route and the on-screen keyboard over them; the
+// application-wide activity record that postpones the inactivity lock.
 class CorvelApp final : public QWidget {
     Q_OBJECT
 public:

@@ -99,6 +99,7 @@ QWidget* PhasePages::connect(AppContext& context, QWidget* parent) {
     result->setText(
         tr(parent, "conn.subtitle", {{QStringLiteral("domain"), context.services().domainPolicy().allowedDomain()}}));
     auto* form = new QFormLayout();
+    form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     result->body().addLayout(form);
     QLineEdit* address = field(result, form, tr(parent, "conn.url"),
                                state.serverUrl().isEmpty() ? QStringLiteral("https://") : state.serverUrl(), "url");
@@ -107,7 +108,7 @@ QWidget* PhasePages::connect(AppContext& context, QWidget* parent) {
     QLineEdit* secret = field(result, form, tr(parent, "conn.password"), QString(), "secret");
     secret->setEchoMode(QLineEdit::Password);
     QPointer<QLineEdit> fields[] = {address, database, login, secret};
-    result->addAction(
+    QPushButton* connectButton = result->addAction(
         tr(parent, "conn.connect"),
         [&controller, fields]() -> QCoro::Task<void> {
             if (!fields[0] || !fields[1] || !fields[2] || !fields[3]) {
@@ -120,11 +121,10 @@ QWidget* PhasePages::connect(AppContext& context, QWidget* parent) {
             co_await controller.connect(url, db, user, password, QStringLiteral("password"), true);
         },
         true);
-    QObject::connect(secret, &QLineEdit::returnPressed, result, [result] {
-        if (auto* button = result->findChild<QPushButton*>()) {
-            button->click();
-        }
-    });
+    // Enter in any field connects, as the button does.
+    for (QLineEdit* edit : {address, database, login, secret}) {
+        QObject::connect(edit, &QLineEdit::returnPressed, connectButton, &QPushButton::click);
+    }
     result->addAction(tr(parent, "conn.work_offline"),
                       [&controller]() -> QCoro::Task<void> { co_await controller.workOffline(); });
     followError(context, result);

@@ -3,14 +3,16 @@
 // reports the time from process start to the first painted frame and to the sale-ready state (the catalogue
 // loaded and the cashier screen up). Needs port 443 (run it alone, as root or in a private network namespace).
 //
-//   bench_startup [--size N] [--runs N]
+//   bench_startup [--size N] [--runs N] [--support DIR]   (DIR is kept; filled only when it has no database)
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -135,26 +137,34 @@ int main(int argc, char** argv) {
     int size = 100000;
     int runs = 5;
     const QStringList args = app.arguments();
+    QString keptSupport;
     for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--size")
+        if (args[i] == "--size") {
             size = args[i + 1].toInt();
-        if (args[i] == "--runs")
+        } else if (args[i] == "--runs") {
             runs = args[i + 1].toInt();
+        } else if (args[i] == "--support") {
+            keptSupport = args[i + 1];
+        }
     }
     qputenv("CORVEL_ALLOWED_DOMAIN", "localhost");
     test::FakeOdooOptions options;
     options.size = size;
     test::FakeOdoo odoo(options);
     odoo.start();
-    QTemporaryDir support;
-    QElapsedTimer setup;
-    setup.start();
-    QCoro::waitFor(fillSupportFolder(support.path(), odoo));
-    std::printf("support folder with %d cached products filled in %.1f s\n", size, setup.elapsed() / 1000.0);
+    QTemporaryDir temporary;
+    const QString supportDir = keptSupport.isEmpty() ? temporary.path() : keptSupport;
+    QDir().mkpath(supportDir);
+    if (!QFile::exists(supportDir + "/corvel_pos.db")) {
+        QElapsedTimer setup;
+        setup.start();
+        QCoro::waitFor(fillSupportFolder(supportDir, odoo));
+        std::printf("support folder with %d cached products filled in %.1f s\n", size, setup.elapsed() / 1000.0);
+    }
 
     std::vector<double> frames, ready;
     for (int i = 0; i < runs; ++i) {
-        const Run run = startOnce(support.path());
+        const Run run = startOnce(supportDir);
         std::printf("run %d: first frame %.0f ms, sale-ready %.0f ms\n", i + 1, run.firstFrameMs, run.saleReadyMs);
         if (run.firstFrameMs >= 0)
             frames.push_back(run.firstFrameMs);

@@ -30,12 +30,14 @@ PlaceholderPage* page(AppContext& context, QWidget* parent, const char* titleKey
     return result;
 }
 
-// Shows the controller's error on the page while the page lives; closing it clears the controller's error.
+// Shows the controller's error on the page while the page lives, and keeps the buttons off while the controller
+// is busy.
 void followError(AppContext& context, PlaceholderPage* target) {
     AppController& controller = context.appController();
     controller.listen(
         target,
         [target](const AppState* previous, const AppState& next) {
+            target->setElsewhereBusy(next.busy());
             if (previous && previous->error() == next.error()) {
                 return;
             }

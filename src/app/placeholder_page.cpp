@@ -67,9 +67,9 @@ QPushButton* PlaceholderPage::addAction(const QString& text, Action action, bool
     QPushButton* button = primary ? Buttons::filled(text, m_buttons) : Buttons::outlined(text, m_buttons);
     m_buttons->layout()->addWidget(button);
     m_actions.push_back(button);
-    button->setEnabled(!m_busy);
+    button->setEnabled(!busy());
     connect(button, &QPushButton::clicked, this, [this, action] {
-        if (!m_busy) {
+        if (!busy()) {
             spawn(run(action), QStringLiteral("page action"), m_logger);
         }
     });
@@ -114,8 +114,17 @@ QCoro::Task<void> PlaceholderPage::run(Action action) {
 
 void PlaceholderPage::setBusy(bool busy) {
     m_busy = busy;
+    updateButtons();
+}
+
+void PlaceholderPage::setElsewhereBusy(bool busy) {
+    m_elsewhereBusy = busy;
+    updateButtons();
+}
+
+void PlaceholderPage::updateButtons() {
     for (QPushButton* button : m_actions) {
-        button->setEnabled(!busy);
+        button->setEnabled(!this->busy());
     }
 }
 

@@ -34,11 +34,14 @@ public:
     void clearActions();
     void showError(const std::exception_ptr& error);
     void clearError();
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_busy || m_elsewhereBusy; }
+    // Work started elsewhere (the controller's own) also keeps the buttons off until it ends.
+    void setElsewhereBusy(bool busy);
 
 private:
     QCoro::Task<void> run(Action action);
     void setBusy(bool busy);
+    void updateButtons();
 
     Logger& m_logger;
     QLabel* m_text;
@@ -47,6 +50,7 @@ private:
     QWidget* m_buttons;
     std::vector<QPushButton*> m_actions;
     bool m_busy = false;
+    bool m_elsewhereBusy = false;
 };
 
 }  // namespace corvel

@@ -30,11 +30,12 @@ void reportStartFailure(PosStartup& startup, const std::exception_ptr& error) {
     box.exec();
 }
 
-QCoro::Task<void> start(PosStartup& startup) {
+QCoro::Task<void> start(PosStartup& startup, bool* failed) {
     try {
         co_await startup.prepare();
         startup.showInterface();
     } catch (...) {
+        *failed = true;
         reportStartFailure(startup, std::current_exception());
         QCoreApplication::exit(1);
     }
@@ -51,15 +52,17 @@ int runPointOfSale(int& argc, char** argv) {
     }
     CorvelApplication application(argc, argv);
     PosStartup startup(StartupOptions::fromEnvironment());
-    QObject::connect(&application, &CorvelApplication::quitRequested, &application, [&startup] {
+    bool failed = false;
+    QObject::connect(&application, &CorvelApplication::quitRequested, &application, [&startup, &failed] {
         if (CorvelApp* window = startup.window()) {
             window->close();
         } else {
-            QCoreApplication::exit(0);
+            // Also while the failure's message box is open.
+            QCoreApplication::exit(failed ? 1 : 0);
         }
     });
     // The start runs inside the event loop, so a failure can end it with its own code.
-    QTimer::singleShot(0, &application, [&startup] { start(startup); });
+    QTimer::singleShot(0, &application, [&startup, &failed] { start(startup, &failed); });
     return application.exec();
 }
 

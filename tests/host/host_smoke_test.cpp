@@ -78,6 +78,29 @@ TEST(HostSmokeTest, StartsOnTheConnectionScreenAndEndsWithZeroWhenAskedToQuit) {
     EXPECT_EQ(pos.exitCode(), 0) << pos.readAll().toStdString();
 }
 
+TEST(HostSmokeTest, DatabaseThatCannotOpenIsShownAndEndsWithOne) {
+    QTemporaryDir support;
+    ASSERT_TRUE(QDir(support.path()).mkpath(QStringLiteral("corvel_pos.db")));  // a folder where the file goes
+    QProcess pos;
+    pos.setProcessEnvironment(environment(support.path()));
+    pos.setProcessChannelMode(QProcess::MergedChannels);
+    pos.start(QStringLiteral(CORVEL_POS_EXECUTABLE), {});
+    ASSERT_TRUE(pos.waitForStarted());
+    QByteArray output;
+    const QDeadlineTimer deadline(30000);
+    while (!output.contains("could not start") && pos.state() == QProcess::Running && !deadline.hasExpired()) {
+        pos.waitForReadyRead(50);
+        output += pos.readAll();
+    }
+    ASSERT_TRUE(output.contains("could not start")) << output.toStdString();
+    EXPECT_EQ(pos.state(), QProcess::Running) << "the message box waits for the user";
+    EXPECT_TRUE(readLog(support.path()).contains(QStringLiteral("ERROR   Unhandled error")));
+    pos.terminate();
+    ASSERT_TRUE(pos.waitForFinished(15000));
+    EXPECT_EQ(pos.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(pos.exitCode(), 1);
+}
+
 TEST(HostSmokeTest, MissingApplicationLibraryEndsWithOne) {
     QTemporaryDir lonely;
     const QString copy = QDir(lonely.path()).filePath(QStringLiteral("corvel_pos"));

@@ -231,7 +231,11 @@ QWidget* PhasePages::pos(AppContext& context, QWidget* parent) {
 QWidget* PhasePages::locked(AppContext& context, QWidget* parent) {
     PlaceholderPage* result = page(context, parent, "lock.title");
     result->setObjectName(QStringLiteral("lockPage"));
-    result->setText(context.appController().state().cashierName());
+    AppController& controller = context.appController();
+    result->setText(controller.state().cashierName());
+    result->addAction(tr(parent, "common.logout"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.logout(); });
+    followError(context, result);
     return result;
 }
 

@@ -22,6 +22,7 @@
 #include "recording_window_operations.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "ui/shots.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 
@@ -155,6 +156,7 @@ TEST_F(SellingRootTest, LockCoversAPushedPageAndKeepsIt) {
                 window->childAt(window->rect().center()) == lock)
         << "the lock screen is what the window shows on top";
     EXPECT_EQ(window->navigator().current(), pushed) << "the page stays underneath";
+    saveShot(window.get(), QStringLiteral("root_locked_over_page"));
     EXPECT_EQ(window->shell().page(), salePage);
     EXPECT_FALSE(result.has_value());
     QTest::keyClick(field, Qt::Key_B);
@@ -192,6 +194,8 @@ TEST_F(RootTest, ArabicTurnsTheWindowRightToLeftAtOnce) {
     EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
     runTask(app.settings().update(app.settings().state().copyWith({.language = QStringLiteral("ar")})));
     EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+    waitFor([&] { return window->findChild<FadeOverlay*>() == nullptr; });
+    saveShot(window.get(), QStringLiteral("root_connect_ar"));
     EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
     runTask(app.settings().update(app.settings().state().copyWith({.language = QStringLiteral("fr")})));
     EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);

@@ -17,26 +17,15 @@
 #include "data/rpc/odoo_rpc_client.h"
 #include "data/store/local_store.h"
 #include "state/app_context.h"
+#include "state/app_controller_support.h"
 #include "state/app_services.h"
 #include "state/settings_controller.h"
 
 namespace corvel {
 
+using namespace app_controller_support;
+
 namespace {
-
-QString key(const char* name) {
-    return QString::fromLatin1(name);
-}
-
-std::optional<AppException> asAppException(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& e) {
-        return e;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 // How a failure is named in the log: its code, or the kind of error.
 QString failureName(const std::exception_ptr& error) {
@@ -55,27 +44,9 @@ QString failureName(const std::exception_ptr& error) {
     }
 }
 
-std::optional<int64_t> idOf(const Json& config) {
-    const auto found = config.find("id");
-    if (found == config.end() || !found->is_number_integer()) {
-        return std::nullopt;
-    }
-    return found->get<int64_t>();
-}
-
 bool desktopEnabled(const Json& config) {
     const auto found = config.find("desktop_enabled");
     return found != config.end() && found->is_boolean() && found->get<bool>();
-}
-
-std::optional<int64_t> wholeNumber(const QString& text) {
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    return ok ? std::optional<int64_t>(value) : std::nullopt;
-}
-
-QString loginNumberKey(int64_t sessionId) {
-    return QStringLiteral("login_number.") + QString::number(sessionId);
 }
 
 // One question to a server through a client of its own, closed whatever the answer.
@@ -95,14 +66,6 @@ QCoro::Task<T> askOnce(std::shared_ptr<OdooRpcClient> client, Ask ask) {
     co_return std::move(*answer);
 }
 
-QString noticeKey(const char* name) {
-    return QString::fromLatin1(name);
-}
-
-AppException noPointOfSale() {
-    return AppException(ErrorCode::serverError, QStringLiteral("no point of sale chosen"));
-}
-
 }  // namespace
 
 AppController::AppController(AppServices& services, AppContext& context)
@@ -111,6 +74,8 @@ AppController::AppController(AppServices& services, AppContext& context)
     QObject::connect(&m_heartbeat, &QTimer::timeout, this, [this] { startTask(beat(), QStringLiteral("heartbeat")); });
     m_lockTimer.setInterval(kLockTickMs);
     QObject::connect(&m_lockTimer, &QTimer::timeout, this, [this] { lockTick(); });
+    QObject::connect(&m_autoSync, &QTimer::timeout, this,
+                     [this] { startTask(autoSyncTick(), QStringLiteral("automatic synchronization")); });
 }
 
 AppController::~AppController() {
@@ -578,277 +543,6 @@ void AppController::dispose() {
     m_lockTimer.stop();
     QObject::disconnect(m_journalSubscription);
     replaceClient(nullptr);
-}
-
-// ---- point of sale and local data ------------------------------------------------------------------------
-
-QCoro::Task<void> AppController::selectConfig(int64_t configId) {
-    if (!m_api) {
-        co_return;
-    }
-    SyncService& sync = m_services.syncService();
-    const bool cached = (co_await sync.cachedBootstrap(configId)).has_value();
-    const bool synced = (co_await sync.lastSuccess(configId)).has_value();
-    if (cached && synced && !m_context.settings().state().syncOnLogin()) {
-        co_await storeSecret(key(keyConfigId), QString::number(configId));
-        co_await _loadLocal(configId);
-        publish({.busy = false, .error = std::nullopt});
-        _startAutoSync();
-        startTask(flushOrders(), QStringLiteral("flushOrders"));
-        co_await _afterConfig();
-        co_return;
-    }
-
-    publish({.phase = AppPhase::syncing, .busy = true, .syncProgress = std::nullopt, .error = std::nullopt});
-    std::exception_ptr failure;
-    try {
-        auto api = m_api;
-        co_await sync.synchronize(api, configId,
-                                  [this](const SyncProgress& progress) { publish({.syncProgress = progress}); });
-        co_await storeSecret(key(keyConfigId), QString::number(configId));
-        co_await _loadLocal(configId);
-        publish({.busy = false});
-        _startAutoSync();
-        startTask(flushOrders(), QStringLiteral("flushOrders"));
-        co_await _afterConfig();
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const std::optional<AppException> appError = asAppException(failure);
-    if (!appError) {
-        publish({.busy = false});
-        std::rethrow_exception(failure);
-    }
-    if (appError->retryable() && (co_await sync.cachedBootstrap(configId))) {
-        co_await _loadLocal(configId);
-        publish({.online = false, .busy = false, .notice = noticeKey("notice.sync_failed_cache")});
-        co_await _afterConfig();
-        co_return;
-    }
-    publish({.phase = AppPhase::selectConfig, .busy = false, .error = failure});
-}
-
-QCoro::Task<void> AppController::_loadLocal(int64_t configId) {
-    SyncService& sync = m_services.syncService();
-    std::optional<PosBootstrap> cached = co_await sync.cachedBootstrap(configId);
-    if (!cached) {
-        throw AppException(ErrorCode::serverError, QStringLiteral("no cached configuration"));
-    }
-    auto boot = std::make_shared<const PosBootstrap>(std::move(*cached));
-    std::vector<Product> products = co_await sync.cachedProducts(configId);
-    const QList<Json> partnerMaps = co_await m_services.store().loadPartners(configId);
-    QList<Partner> partners;
-    partners.reserve(partnerMaps.size());
-    for (const Json& map : partnerMaps) {
-        partners.append(Partner(map));
-    }
-    QMap<int64_t, StockInfo> stock = co_await m_services.store().loadStock(configId);
-    Catalog catalog(_withOpenPriceProducts(std::move(products), boot.get()));
-    const std::optional<QDateTime> lastSync = co_await sync.lastSuccess(configId);
-    publish({.boot = boot,
-             .session = boot->session(),
-             .catalog = std::move(catalog),
-             .partners = std::move(partners),
-             .stock = std::move(stock),
-             .lastSync = lastSync});
-    co_await refreshCounts();
-}
-
-std::vector<Product> AppController::_withOpenPriceProducts(std::vector<Product> products, const PosBootstrap* boot) {
-    if (!boot) {
-        return products;
-    }
-    const auto found = boot->raw().find("open_price_products");
-    if (found == boot->raw().end() || !found->is_array() || found->empty()) {
-        return products;
-    }
-    std::set<int64_t> ids;
-    for (const Product& product : products) {
-        ids.insert(product.id());
-    }
-    for (const Json& map : *found) {
-        if (!map.is_object()) {
-            continue;
-        }
-        const std::optional<int64_t> id = idOf(map);
-        if (id && ids.count(*id)) {
-            continue;
-        }
-        products.emplace_back(map);
-    }
-    return products;
-}
-
-void AppController::_startAutoSync() {
-    m_autoSync.stop();
-}
-
-QCoro::Task<void> AppController::flushOrders() {
-    const std::optional<int64_t> cfg = configId();
-    if (!cfg || !m_state.online()) {
-        co_return;
-    }
-    const int64_t sent = co_await flushJournal(*cfg);
-    if (sent > 0) {
-        m_services.logger().info(QString::number(sent) + QStringLiteral(" pending sales synchronized"));
-    }
-    co_await refreshCounts();
-    co_await flushDeletedLines();
-}
-
-QCoro::Task<void> AppController::refreshCounts() {
-    const std::optional<int64_t> cfg = configId();
-    if (!cfg) {
-        co_return;
-    }
-    // GCC 12 cannot keep an initializer list alive across a suspension: the status lists are built first.
-    std::vector<QString> pendingStatus(1, QStringLiteral("pending"));
-    std::vector<QString> conflictStatus(1, QStringLiteral("conflict"));
-    const QList<PendingOrder> pending = co_await m_services.store().listOrders(*cfg, std::move(pendingStatus));
-    const QList<PendingOrder> conflict = co_await m_services.store().listOrders(*cfg, std::move(conflictStatus));
-    if (!m_disposed) {
-        publish({.pendingCount = pending.size(), .conflictCount = conflict.size()});
-    }
-}
-
-DeletedLinesQueue& AppController::deletedLines() {
-    if (!m_deletedLines) {
-        m_deletedLines = std::make_unique<DeletedLinesQueue>(m_services.store());
-    }
-    return *m_deletedLines;
-}
-
-QCoro::Task<void> AppController::flushDeletedLines() {
-    const std::optional<int64_t> cfg = configId();
-    const std::shared_ptr<CorvelApi> api = m_api;
-    if (!cfg || !api || !m_state.online() || !m_state.boot()->config().deletedLinesAvailable()) {
-        co_return;
-    }
-    try {
-        const int accepted = co_await deletedLines().flush(*cfg, *api);
-        if (accepted > 0) {
-            m_services.logger().info(QString::number(accepted) +
-                                     QStringLiteral(" deleted cart lines recorded in Odoo"));
-        }
-    } catch (const AppException& e) {
-        if (e.retryable()) {
-            _setOnline(false);
-        }
-    } catch (const std::exception& e) {
-        m_services.logger().warning(QStringLiteral("Deleted cart lines not sent: ") + errorText(e));
-    }
-}
-
-AppState AppController::clearNotice() {
-    publish({.notice = std::nullopt});
-    return m_state;
-}
-
-AppState AppController::clearError() {
-    publish({.error = std::nullopt});
-    return m_state;
-}
-
-// ---- session, cashier and lock ---------------------------------------------------------------------------
-
-QCoro::Task<void> AppController::_afterConfig() {
-    if (!m_state.boot()) {
-        throw noPointOfSale();
-    }
-    if (m_state.boot()->config().hrEnabled() && !m_state.employee()) {
-        publish({.phase = AppPhase::cashier});
-        co_return;
-    }
-    co_await checkSession();
-}
-
-QCoro::Task<void> AppController::checkSession() {
-    const std::optional<int64_t> cfg = configId();
-    if (!cfg) {
-        throw noPointOfSale();
-    }
-    if (m_state.online() && m_api) {
-        const std::shared_ptr<CorvelApi> api = m_api;
-        std::exception_ptr failure;
-        try {
-            const Json answer = co_await api->getSessionState(*cfg);
-            std::optional<SessionInfo> session;
-            if (answer.is_object() && answer.contains("session") && answer.at("session").is_object()) {
-                session.emplace(answer.at("session"));
-            }
-            publish({.session = session});
-            if (session && session->isOpen()) {
-                const int64_t number = co_await api->sessionLogin(*cfg, session->id());
-                co_await storeValue(loginNumberKey(session->id()), QString::number(number));
-                co_await _cacheSession(*session);
-                publish({.phase = AppPhase::pos, .loginNumber = number});
-            } else {
-                publish({.phase = AppPhase::session, .loginNumber = std::nullopt});
-            }
-            co_return;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::optional<AppException> appError = asAppException(failure);
-        if (!appError) {
-            std::rethrow_exception(failure);
-        }
-        if (!appError->retryable()) {
-            publish({.phase = AppPhase::session, .error = failure});
-            co_return;
-        }
-        _setOnline(false);
-    }
-    const std::optional<SessionInfo> session = m_state.session();
-    std::optional<int64_t> number;
-    if (session) {
-        const std::optional<QString> stored = co_await m_services.store().getValue(loginNumberKey(session->id()));
-        if (stored) {
-            number = wholeNumber(*stored);
-        }
-    }
-    if (session && session->isOpen() && number) {
-        publish({.phase = AppPhase::pos, .loginNumber = *number});
-    } else {
-        publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_no_session")});
-    }
-}
-
-QCoro::Task<void> AppController::_cacheSession(SessionInfo session) {
-    const AppState::BootPtr boot = m_state.boot();
-    if (!boot) {
-        co_return;
-    }
-    Json raw = boot->raw();
-    raw["session"] = session.data();
-    co_await LocalStore(m_services.store()).setJson(SyncService::bootKey(boot->config().id()), raw);
-}
-
-void AppController::_startLockTimer() {
-    m_lockTimer.start();
-}
-
-void AppController::lockTick() {
-    const int64_t timeout = m_context.settings().state().sessionTimeoutMinutes();
-    if (timeout <= 0 || m_state.phase() != AppPhase::pos) {
-        return;
-    }
-    const int64_t idleMinutes = m_lastActivity.secsTo(m_services.clock().nowUtc()) / 60;
-    if (idleMinutes >= timeout) {
-        lock();
-    }
-}
-
-void AppController::lock() {
-    if (m_state.phase() == AppPhase::pos) {
-        publish({.phase = AppPhase::locked});
-    }
-}
-
-QDateTime AppController::touch() {
-    m_lastActivity = m_services.clock().nowUtc();
-    return m_lastActivity;
 }
 
 // ---- stored values and the journal -----------------------------------------------------------------------

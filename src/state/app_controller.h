@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "core/json.h"
 #include "data/deleted_lines_queue.h"
+#include "data/models/employee_info.h"
 #include "data/models/product.h"
 #include "data/rpc/corvel_api.h"
 #include "data/rpc/odoo_credentials.h"
@@ -26,6 +28,10 @@ class AppContext;
 class AppServices;
 class OdooRpcClient;
 class PosBootstrap;
+
+// Why a PIN was not accepted: a translation key ("err.api.BAD_PIN", "err.offline_pin_unknown", ...) or the error
+// the server answered.
+using PinRefusal = std::variant<QString, AppException>;
 
 // The one owner of AppState: carries the workstation from the saved connection to a point of sale, a session, a
 // cashier and selling, and back; watches the server with a heartbeat and falls back to offline mode. Every
@@ -102,10 +108,25 @@ public:
     QCoro::Task<void> selectConfig(int64_t configId);
     QCoro::Task<void> _loadLocal(int64_t configId);
     static std::vector<Product> _withOpenPriceProducts(std::vector<Product> products, const PosBootstrap* boot);
+    // (Re)starts the automatic synchronisation with the current auto_sync_minutes; 0 stops it.
     void _startAutoSync();
+    bool autoSyncActive() const { return m_autoSync.isActive(); }
+    int autoSyncIntervalMs() const { return m_autoSync.interval(); }
+    // The automatic synchronisation's work, run by its timer.
+    QCoro::Task<void> autoSyncTick();
+    QCoro::Task<void> syncNow(bool full = false);
+    QCoro::Task<void> refreshStock(std::vector<int64_t> productIds);
+    QCoro::Task<void> backToConfigs();
+    QCoro::Task<void> forgetPointOfSale();
     QCoro::Task<void> flushOrders();
     QCoro::Task<void> refreshCounts();
     QCoro::Task<void> flushDeletedLines();
+    QCoro::Task<void> logDeletedLines(std::vector<Json> entries);
+    QCoro::Task<QList<Partner>> searchPartners(QString query);
+    QCoro::Task<Partner> createPartner(Json values);
+    QCoro::Task<Product> createProduct(Json values);
+    // The module client; raises NETWORK "offline" (unreachable) without one or while offline.
+    std::shared_ptr<CorvelApi> _requireOnline() const;
     AppState clearNotice();
     AppState clearError();
 
@@ -113,14 +134,32 @@ public:
     QCoro::Task<void> _afterConfig();
     QCoro::Task<void> checkSession();
     QCoro::Task<void> _cacheSession(SessionInfo session);
+    QCoro::Task<void> openSession(QString notes, double openingCash);
+    QCoro::Task<Json> closingData();
+    QCoro::Task<Json> closeSession(std::optional<double> countedCash, QString notes,
+                                   CorvelApi::BankDifferences bankDifferences);
+    QCoro::Task<Json> sessionReport(bool details, std::optional<int64_t> sessionId = std::nullopt);
+    // type: "in" or "out".
+    QCoro::Task<Json> cashMove(QString type, QString reason, double amount);
+    // None when the PIN was accepted (the employee is the cashier then); otherwise why not.
+    QCoro::Task<std::optional<PinRefusal>> employeeLogin(EmployeeInfo employee, QString pin, bool unlockOnly = false);
+    // Checks another employee's PIN (manager validation) without changing the cashier, the phase or the activity.
+    QCoro::Task<std::optional<PinRefusal>> verifyEmployeePin(EmployeeInfo employee, QString pin);
+    bool unlockWithSecret(const QString& text);
+    QCoro::Task<void> switchCashier();
     void _startLockTimer();
     // The lock timer's work, run every 30 s.
     void lockTick();
     void lock();
     QDateTime touch();
+    QDateTime lastActivity() const { return m_lastActivity; }
+    QString _loginKey(int64_t sessionId) const;
+    QString _pinKey(int64_t employeeId) const;
 
 signals:
     void stateChanged(const corvel::AppState& previous, const corvel::AppState& next);
+    // The automatic synchronisation's work ended.
+    void autoSyncFinished();
 
 private:
     // Starts work without waiting for it; an error that escapes is logged as "Unhandled error".
@@ -143,6 +182,30 @@ private:
     QCoro::Task<void> storeSecret(QString key, QString value);
     DeletedLinesQueue& deletedLines();
 
+    // Point of sale.
+    QCoro::Task<void> syncSelected(int64_t configId);
+    QCoro::Task<void> afterSyncFailure(int64_t configId, std::exception_ptr failure);
+    QCoro::Task<void> syncProductsAndStock(std::shared_ptr<CorvelApi> api, int64_t configId);
+    // Waits for a running automatic synchronisation: two runs on one store would mix their marks.
+    QCoro::Task<void> autoSyncIdle();
+    QCoro::Task<Catalog> rebuildCatalog(int64_t configId);
+    // Session and cashier.
+    QCoro::Task<std::optional<QString>> _offlinePinCheck(EmployeeInfo employee, QString pin);
+    // The server's word on a PIN; not reached when it could not be asked (the caller then checks offline).
+    struct ServerPinAnswer {
+        bool reached = false;
+        std::optional<PinRefusal> refusal;
+    };
+    QCoro::Task<ServerPinAnswer> serverPinCheck(int64_t configId, EmployeeInfo employee, QString pin);
+    // The bootstrap's "session" entry (a session map, or false for none) kept for the next start.
+    QCoro::Task<void> cacheSessionEntry(Json entry);
+    std::optional<int64_t> employeeId() const;
+    int64_t requireConfigId() const;
+    // A failed operation that set busy: busy cleared, the failure shown, offline when the server was unreachable;
+    // then the failure is raised again.
+    [[noreturn]] void failBusyOperation(const std::exception_ptr& failure);
+    int64_t requireSessionId() const;
+
     AppServices& m_services;
     AppContext& m_context;
     AppState m_state;
@@ -161,6 +224,7 @@ private:
 
     QTimer m_heartbeat;
     QTimer m_autoSync;
+    bool m_autoSyncRunning = false;
     QTimer m_lockTimer;
     QMetaObject::Connection m_journalSubscription;
     QDateTime m_lastActivity;

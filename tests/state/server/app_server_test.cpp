@@ -250,5 +250,65 @@ TEST_F(AppAgainstServer, WorkOfflineThenTheHeartbeatSignsInAgain) {
     EXPECT_EQ(lines("Server reachable again"), 1);
 }
 
+TEST_F(AppAgainstServer, CashierLockAndClosing) {
+    runTask(app.settings().update(AppSettings().copyWith({.sessionTimeoutMinutes = 5})));
+    app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
+    runTask(controller().init());
+    ASSERT_EQ(state().phase(), AppPhase::cashier);
+    const auto manager = std::find_if(state().boot()->employees().begin(), state().boot()->employees().end(),
+                                      [](const EmployeeInfo& e) { return e.id() == 1; });
+    ASSERT_NE(manager, state().boot()->employees().end());
+    const EmployeeInfo cashier = *manager;  // PIN 1234 on the server
+
+    // Online: the server accepts the PIN and this workstation joins the open session.
+    EXPECT_FALSE(runTask(controller().employeeLogin(cashier, QStringLiteral("1234"))).has_value());
+    EXPECT_EQ(state().phase(), AppPhase::pos);
+    EXPECT_TRUE(state().canSell());
+    EXPECT_EQ(odoo->requests("employee_login").size(), 1u);
+    printLog("cashier online");
+
+    // The server goes away; five idle minutes lock the till.
+    odoo->kill();
+    runTask(controller().beat());
+    ASSERT_FALSE(state().online());
+    app.clock.advanceMs(4 * 60000);
+    controller().lockTick();
+    EXPECT_EQ(state().phase(), AppPhase::pos);
+    app.clock.advanceMs(60000);
+    controller().lockTick();
+    EXPECT_EQ(state().phase(), AppPhase::locked);
+
+    // Offline, the PIN cache decides: the server (back, but not yet noticed) hears nothing.
+    odoo->start();
+    odoo->clearLog();
+    const std::optional<PinRefusal> wrong = runTask(controller().employeeLogin(cashier, QStringLiteral("9999"), true));
+    ASSERT_TRUE(wrong && std::holds_alternative<QString>(*wrong));
+    EXPECT_EQ(std::get<QString>(*wrong), QStringLiteral("err.api.BAD_PIN"));
+    EXPECT_EQ(state().phase(), AppPhase::locked);
+    EXPECT_FALSE(runTask(controller().employeeLogin(cashier, QStringLiteral("1234"), true)).has_value());
+    EXPECT_EQ(state().phase(), AppPhase::pos);
+    EXPECT_TRUE(odoo->requestLog().empty());
+    printLog("locked and unlocked offline");
+
+    // Three sales made offline cannot be sent: closing is refused and no close reaches the server.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(sellOffline().state, SaleState::pendingOffline);
+    }
+    odoo->setFault({{"method", "submit_order"}, {"kind", "close"}});
+    runTask(controller().beat());
+    settleStartedWork();
+    ASSERT_TRUE(state().online());
+    try {
+        runTask(controller().closeSession(0.0, QStringLiteral("Fin de journée"), {}));
+        ADD_FAILURE() << "closed with unsent sales";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("PENDING_ORDERS"));
+    }
+    EXPECT_EQ(state().pendingCount(), 3);
+    EXPECT_TRUE(odoo->requests("close_session").empty());
+    EXPECT_EQ(state().phase(), AppPhase::pos);
+    printLog("closing refused");
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -1,0 +1,503 @@
+// The application controller's point of sale: the choice, synchronisation, the local data, the journal counters,
+// deleted cart lines, customers and products.
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+
+#include "core/app_exception.h"
+#include "data/orders/order_service.h"
+#include "data/store/sqlite_store.h"
+#include "data/store/store_time.h"
+#include "data/sync/sync_service.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_controller_support.h"
+#include "state/app_services.h"
+#include "state/settings_controller.h"
+
+namespace corvel {
+
+using namespace app_controller_support;
+
+namespace {
+
+constexpr int kPartnerSearchLimit = 25;
+
+// A QTimer counts milliseconds in an int: a longer setting runs at the longest interval the timer can hold.
+int clampedIntervalMs(int64_t minutes) {
+    constexpr int64_t msPerMinute = 60'000;
+    return static_cast<int>(std::min<int64_t>(minutes, INT_MAX / msPerMinute) * msPerMinute);
+}
+
+QString partnerSearchText(const Partner& partner) {
+    const QChar blank(QLatin1Char(' '));
+    return Catalog::normalize(partner.name() + blank + partner.phone() + blank + partner.email() + blank +
+                              partner.vat());
+}
+
+}  // namespace
+
+// ---- choice and local data -------------------------------------------------------------------------------
+
+QCoro::Task<void> AppController::selectConfig(int64_t configId) {
+    if (!m_api) {
+        co_return;
+    }
+    SyncService& sync = m_services.syncService();
+    const bool cached = (co_await sync.cachedBootstrap(configId)).has_value();
+    const bool synced = (co_await sync.lastSuccess(configId)).has_value();
+    if (cached && synced && !m_context.settings().state().syncOnLogin()) {
+        co_await storeSecret(key(keyConfigId), QString::number(configId));
+        co_await _loadLocal(configId);
+        publish({.busy = false, .error = std::nullopt});
+        _startAutoSync();
+        startTask(flushOrders(), QStringLiteral("flushOrders"));
+        co_await _afterConfig();
+        co_return;
+    }
+
+    publish({.phase = AppPhase::syncing, .busy = true, .syncProgress = std::nullopt, .error = std::nullopt});
+    std::exception_ptr failure;
+    try {
+        co_await syncSelected(configId);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await afterSyncFailure(configId, failure);
+}
+
+QCoro::Task<void> AppController::syncSelected(int64_t configId) {
+    co_await autoSyncIdle();
+    std::shared_ptr<CorvelApi> api = m_api;
+    SyncProgressCallback progress = [this](const SyncProgress& event) { publish({.syncProgress = event}); };
+    co_await m_services.syncService().synchronize(std::move(api), configId, std::move(progress));
+    co_await storeSecret(key(keyConfigId), QString::number(configId));
+    co_await _loadLocal(configId);
+    publish({.busy = false});
+    _startAutoSync();
+    startTask(flushOrders(), QStringLiteral("flushOrders"));
+    co_await _afterConfig();
+}
+
+QCoro::Task<void> AppController::afterSyncFailure(int64_t configId, std::exception_ptr failure) {
+    if (isUnreachable(failure)) {
+        // The cached copy keeps the shop selling; the choice is not remembered and nothing is started.
+        try {
+            const bool cached = (co_await m_services.syncService().cachedBootstrap(configId)).has_value();
+            if (cached) {
+                co_await _loadLocal(configId);
+                publish({.online = false, .busy = false, .notice = noticeKey("notice.sync_failed_cache")});
+                co_await _afterConfig();
+                co_return;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // Every failure leaves the choice usable: a screen stuck on the synchronisation could not be left.
+    publish({.phase = AppPhase::selectConfig, .busy = false, .error = failure});
+    if (!asAppException(failure)) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> AppController::_loadLocal(int64_t configId) {
+    SyncService& sync = m_services.syncService();
+    std::optional<PosBootstrap> cached = co_await sync.cachedBootstrap(configId);
+    if (!cached) {
+        throw AppException(ErrorCode::serverError, QStringLiteral("no cached configuration"));
+    }
+    auto boot = std::make_shared<const PosBootstrap>(std::move(*cached));
+    // The three reads are queued at once, in this order, so the database worker reads the customers and the
+    // stock while this thread indexes the catalogue.
+    QCoro::Task<std::vector<Product>> productsRead = sync.cachedProducts(configId);
+    QFuture<QList<Json>> partnersRead = m_services.store().loadPartners(configId);
+    QFuture<QMap<int64_t, StockInfo>> stockRead = m_services.store().loadStock(configId);
+    std::vector<Product> products = co_await std::move(productsRead);
+    Catalog catalog(_withOpenPriceProducts(std::move(products), boot.get()));
+    const QList<Json> partnerMaps = co_await partnersRead;
+    QList<Partner> partners;
+    partners.reserve(partnerMaps.size());
+    for (const Json& map : partnerMaps) {
+        partners.append(Partner(map));
+    }
+    QMap<int64_t, StockInfo> stock = co_await stockRead;
+    const std::optional<QDateTime> lastSync = co_await sync.lastSuccess(configId);
+    publish({.boot = boot,
+             .session = boot->session(),
+             .catalog = std::move(catalog),
+             .partners = std::move(partners),
+             .stock = std::move(stock),
+             .lastSync = lastSync});
+    co_await refreshCounts();
+}
+
+std::vector<Product> AppController::_withOpenPriceProducts(std::vector<Product> products, const PosBootstrap* boot) {
+    if (!boot) {
+        return products;
+    }
+    const auto found = boot->raw().find("open_price_products");
+    if (found == boot->raw().end() || !found->is_array() || found->empty()) {
+        return products;
+    }
+    std::set<int64_t> ids;
+    for (const Product& product : products) {
+        ids.insert(product.id());
+    }
+    for (const Json& map : *found) {
+        if (!map.is_object()) {
+            continue;
+        }
+        const std::optional<int64_t> id = idOf(map);
+        if (id && ids.count(*id)) {
+            continue;
+        }
+        products.emplace_back(map);
+    }
+    return products;
+}
+
+QCoro::Task<Catalog> AppController::rebuildCatalog(int64_t configId) {
+    std::vector<Product> products = co_await m_services.syncService().cachedProducts(configId);
+    const AppState::BootPtr boot = m_state.boot();
+    Catalog catalog(_withOpenPriceProducts(std::move(products), boot.get()));
+    co_return catalog;
+}
+
+// ---- synchronisation --------------------------------------------------------------------------------------
+
+void AppController::_startAutoSync() {
+    m_autoSync.stop();
+    const int64_t minutes = m_context.settings().state().autoSyncMinutes();
+    if (minutes > 0 && !m_disposed) {
+        m_autoSync.setInterval(clampedIntervalMs(minutes));
+        m_autoSync.start();
+    }
+}
+
+QCoro::Task<void> AppController::autoSyncIdle() {
+    while (m_autoSyncRunning) {
+        co_await qCoro(this, &AppController::autoSyncFinished);
+    }
+}
+
+QCoro::Task<void> AppController::autoSyncTick() {
+    const std::shared_ptr<CorvelApi> api = m_api;
+    const std::optional<int64_t> cfg = configId();
+    if (!api || !cfg || !m_state.online() || m_state.busy() || m_autoSyncRunning) {
+        co_return;
+    }
+    m_autoSyncRunning = true;
+    std::exception_ptr failure;
+    try {
+        co_await syncProductsAndStock(api, *cfg);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_autoSyncRunning = false;
+    emit autoSyncFinished();
+    if (!failure) {
+        co_return;
+    }
+    const std::optional<AppException> appError = asAppException(failure);
+    if (!appError) {
+        std::rethrow_exception(failure);
+    }
+    if (appError->retryable()) {
+        _setOnline(false);
+    }
+    m_services.logger().warning(QStringLiteral("Automatic synchronization failed: ") + appError->code());
+}
+
+QCoro::Task<void> AppController::syncProductsAndStock(std::shared_ptr<CorvelApi> api, int64_t configId) {
+    SyncService& sync = m_services.syncService();
+    // Every argument is named: GCC 12 may destroy a default-made temporary inside co_await twice.
+    SyncProgressCallback noProductProgress;
+    co_await sync.syncProducts(api, configId, false, std::move(noProductProgress));
+    SyncProgressCallback noStockProgress;
+    std::optional<std::vector<int64_t>> everyProduct;
+    co_await sync.syncStock(api, configId, std::move(noStockProgress), std::move(everyProduct));
+    Catalog catalog = co_await rebuildCatalog(configId);
+    QMap<int64_t, StockInfo> stock = co_await m_services.store().loadStock(configId);
+    const QDateTime now = m_services.clock().nowUtc();
+    if (this->configId() == configId) {  // the point of sale may have changed meanwhile
+        publish({.catalog = std::move(catalog), .stock = std::move(stock), .lastSync = now});
+    }
+    co_await storeValue(SyncService::lastSyncKey(configId), QString::fromStdString(StoreTime::format(now)));
+}
+
+QCoro::Task<void> AppController::syncNow(bool full) {
+    std::shared_ptr<CorvelApi> api = _requireOnline();
+    const int64_t cfg = requireConfigId();
+    publish({.busy = true, .syncProgress = std::nullopt, .error = std::nullopt});
+    std::exception_ptr failure;
+    try {
+        co_await autoSyncIdle();
+        SyncProgressCallback progress = [this](const SyncProgress& event) { publish({.syncProgress = event}); };
+        co_await m_services.syncService().synchronize(std::move(api), cfg, std::move(progress), full);
+        const std::optional<SessionInfo> known = m_state.session();
+        co_await _loadLocal(cfg);
+        if (known) {
+            publish({.session = *known});
+        }
+        publish({.busy = false, .notice = noticeKey("notice.sync_done")});
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    failBusyOperation(failure);
+}
+
+QCoro::Task<void> AppController::refreshStock(std::vector<int64_t> productIds) {
+    const std::shared_ptr<CorvelApi> api = m_api;
+    const std::optional<int64_t> cfg = configId();
+    if (!api || !cfg || !m_state.online() || productIds.empty()) {
+        co_return;
+    }
+    try {
+        SyncProgressCallback noProgress;
+        std::optional<std::vector<int64_t>> ids(std::move(productIds));
+        co_await m_services.syncService().syncStock(api, *cfg, std::move(noProgress), std::move(ids));
+        QMap<int64_t, StockInfo> stock = co_await m_services.store().loadStock(*cfg);
+        if (configId() == cfg) {
+            publish({.stock = std::move(stock)});
+        }
+    } catch (const AppException& e) {
+        if (e.retryable()) {
+            _setOnline(false);
+        }
+    }
+}
+
+// ---- choice screen ----------------------------------------------------------------------------------------
+
+QCoro::Task<void> AppController::backToConfigs() {
+    m_autoSync.stop();
+    const std::shared_ptr<CorvelApi> api = m_api;
+    if (!api) {
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        const QString binding = co_await posBinding();
+        const std::vector<Json> configs = co_await api->listConfigs();
+        publish(
+            {.phase = AppPhase::selectConfig, .configs = _boundConfigs(configs, binding), .employee = std::nullopt});
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (isUnreachable(failure)) {
+        _setOnline(false);
+    }
+    // Still on the same point of sale: it must go on being synchronised.
+    if (configId()) {
+        _startAutoSync();
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AppController::forgetPointOfSale() {
+    co_await m_services.secretStore().remove(key(keyConfigId));
+}
+
+// ---- journal and deleted lines ----------------------------------------------------------------------------
+
+QCoro::Task<void> AppController::flushOrders() {
+    const std::optional<int64_t> cfg = configId();
+    if (!cfg || !m_state.online()) {
+        co_return;
+    }
+    const int64_t sent = co_await flushJournal(*cfg);
+    if (sent > 0) {
+        m_services.logger().info(QString::number(sent) + QStringLiteral(" pending sales synchronized"));
+    }
+    co_await refreshCounts();
+    co_await flushDeletedLines();
+}
+
+QCoro::Task<void> AppController::refreshCounts() {
+    const std::optional<int64_t> cfg = configId();
+    if (!cfg) {
+        co_return;
+    }
+    // GCC 12 cannot keep an initializer list alive across a suspension: the status lists are built first.
+    std::vector<QString> pendingStatus(1, QStringLiteral("pending"));
+    std::vector<QString> conflictStatus(1, QStringLiteral("conflict"));
+    const QList<PendingOrder> pending = co_await m_services.store().listOrders(*cfg, std::move(pendingStatus));
+    const QList<PendingOrder> conflict = co_await m_services.store().listOrders(*cfg, std::move(conflictStatus));
+    // Counts of a point of sale left meanwhile would be shown under the new one.
+    if (!m_disposed && configId() == cfg) {
+        publish({.pendingCount = pending.size(), .conflictCount = conflict.size()});
+    }
+}
+
+DeletedLinesQueue& AppController::deletedLines() {
+    if (!m_deletedLines) {
+        m_deletedLines = std::make_unique<DeletedLinesQueue>(m_services.store());
+    }
+    return *m_deletedLines;
+}
+
+QCoro::Task<void> AppController::flushDeletedLines() {
+    const std::optional<int64_t> cfg = configId();
+    const std::shared_ptr<CorvelApi> api = m_api;
+    if (!cfg || !api || !m_state.online() || !m_state.boot()->config().deletedLinesAvailable()) {
+        co_return;
+    }
+    try {
+        const int accepted = co_await deletedLines().flush(*cfg, *api);
+        if (accepted > 0) {
+            m_services.logger().info(QString::number(accepted) +
+                                     QStringLiteral(" deleted cart lines recorded in Odoo"));
+        }
+    } catch (const AppException& e) {
+        if (e.retryable()) {
+            _setOnline(false);
+        }
+    } catch (const std::exception& e) {
+        m_services.logger().warning(QStringLiteral("Deleted cart lines not sent: ") + errorText(e));
+    }
+}
+
+QCoro::Task<void> AppController::logDeletedLines(std::vector<Json> entries) {
+    const std::optional<int64_t> cfg = configId();
+    if (!cfg || entries.empty()) {
+        co_return;
+    }
+    co_await deletedLines().add(*cfg, std::move(entries));
+    if (m_state.online()) {
+        co_await flushDeletedLines();
+    }
+}
+
+// ---- customers and products -------------------------------------------------------------------------------
+
+QCoro::Task<QList<Partner>> AppController::searchPartners(QString query) {
+    const std::shared_ptr<CorvelApi> api = m_api;
+    const std::optional<int64_t> cfg = configId();
+    if (api && cfg && m_state.online()) {
+        std::exception_ptr failure;
+        try {
+            std::vector<Json> maps = co_await api->searchPartners(*cfg, query);
+            QList<Partner> found;
+            found.reserve(static_cast<qsizetype>(maps.size()));
+            for (const Json& map : maps) {
+                found.append(Partner(map));
+            }
+            co_await m_services.store().upsertPartners(*cfg, std::move(maps));
+            co_return found;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isUnreachable(failure)) {
+            std::rethrow_exception(failure);
+        }
+        _setOnline(false);
+    }
+    const QString wanted = Catalog::normalize(query);
+    QList<Partner> found;
+    for (const Partner& partner : m_state.partners()) {
+        if (partnerSearchText(partner).contains(wanted)) {
+            found.append(partner);
+            if (found.size() == kPartnerSearchLimit) {
+                break;
+            }
+        }
+    }
+    co_return found;
+}
+
+QCoro::Task<Partner> AppController::createPartner(Json values) {
+    const std::shared_ptr<CorvelApi> api = _requireOnline();
+    const int64_t cfg = requireConfigId();
+    Json map;
+    try {
+        map = co_await api->createPartner(cfg, std::move(values));
+    } catch (const AppException& e) {
+        if (e.retryable()) {
+            _setOnline(false);
+        }
+        throw;
+    }
+    std::vector<Json> stored(1, map);
+    co_await m_services.store().upsertPartners(cfg, std::move(stored));
+    Partner partner(map);
+    if (configId() == cfg) {
+        QList<Partner> partners = m_state.partners();
+        partners.append(partner);
+        publish({.partners = std::move(partners)});
+    }
+    co_return partner;
+}
+
+QCoro::Task<Product> AppController::createProduct(Json values) {
+    const std::shared_ptr<CorvelApi> api = m_api;
+    const std::optional<int64_t> cfg = configId();
+    if (!api || !cfg || !m_state.online()) {
+        throw AppException(ErrorCode::network, QStringLiteral("online only"), true);
+    }
+    Json map;
+    try {
+        map = co_await api->createProduct(*cfg, std::move(values));
+    } catch (const AppException& e) {
+        if (e.retryable()) {
+            _setOnline(false);
+        }
+        throw;
+    }
+    std::vector<Json> stored(1, map);
+    co_await m_services.store().upsertProducts(*cfg, std::move(stored));
+    Catalog catalog = co_await rebuildCatalog(*cfg);
+    std::optional<Product> listed;
+    if (const std::optional<int64_t> id = idOf(map)) {
+        listed = catalog.byId(*id);
+    }
+    if (configId() == cfg) {
+        publish({.catalog = std::move(catalog)});
+    }
+    Product product = listed ? *listed : Product(map);
+    co_return product;
+}
+
+// ---- small operations -------------------------------------------------------------------------------------
+
+std::shared_ptr<CorvelApi> AppController::_requireOnline() const {
+    if (!m_api || !m_state.online()) {
+        throw AppException(ErrorCode::network, QStringLiteral("offline"), true);
+    }
+    return m_api;
+}
+
+void AppController::failBusyOperation(const std::exception_ptr& failure) {
+    publish({.busy = false, .error = failure});
+    if (isUnreachable(failure)) {
+        _setOnline(false);
+    }
+    std::rethrow_exception(failure);
+}
+
+int64_t AppController::requireConfigId() const {
+    const std::optional<int64_t> cfg = configId();
+    if (!cfg) {
+        throw noPointOfSale();
+    }
+    return *cfg;
+}
+
+AppState AppController::clearNotice() {
+    publish({.notice = std::nullopt});
+    return m_state;
+}
+
+AppState AppController::clearError() {
+    publish({.error = std::nullopt});
+    return m_state;
+}
+
+}  // namespace corvel

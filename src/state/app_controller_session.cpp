@@ -1,0 +1,414 @@
+// The application controller's server session, cashier login and lock.
+
+#include <qcoro/qcorofuture.h>
+
+#include "core/app_exception.h"
+#include "core/pin_cache.h"
+#include "data/orders/local_session_report.h"
+#include "data/store/local_store.h"
+#include "data/store/sqlite_store.h"
+#include "data/sync/sync_service.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_controller_support.h"
+#include "state/app_services.h"
+#include "state/settings_controller.h"
+
+namespace corvel {
+
+using namespace app_controller_support;
+
+namespace {
+
+constexpr int kAllOrders = 100000;
+const char* const kNoPin = "nopin";
+
+}  // namespace
+
+// ---- after the choice: cashier or session -----------------------------------------------------------------
+
+QCoro::Task<void> AppController::_afterConfig() {
+    if (!m_state.boot()) {
+        throw noPointOfSale();
+    }
+    if (m_state.boot()->config().hrEnabled() && !m_state.employee()) {
+        publish({.phase = AppPhase::cashier});
+        co_return;
+    }
+    co_await checkSession();
+}
+
+QCoro::Task<void> AppController::checkSession() {
+    const int64_t cfg = requireConfigId();
+    if (m_state.online() && m_api) {
+        const std::shared_ptr<CorvelApi> api = m_api;
+        std::exception_ptr failure;
+        try {
+            const Json answer = co_await api->getSessionState(cfg);
+            std::optional<SessionInfo> session;
+            if (answer.is_object() && answer.contains("session") && answer.at("session").is_object()) {
+                session.emplace(answer.at("session"));
+            }
+            publish({.session = session});
+            if (session && session->isOpen()) {
+                const int64_t number = co_await api->sessionLogin(cfg, session->id());
+                co_await storeValue(_loginKey(session->id()), QString::number(number));
+                co_await _cacheSession(*session);
+                publish({.phase = AppPhase::pos, .loginNumber = number});
+            } else {
+                publish({.phase = AppPhase::session, .loginNumber = std::nullopt});
+            }
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::optional<AppException> appError = asAppException(failure);
+        if (!appError) {
+            std::rethrow_exception(failure);
+        }
+        if (!appError->retryable()) {
+            publish({.phase = AppPhase::session, .error = failure});
+            co_return;
+        }
+        _setOnline(false);
+    }
+    const std::optional<SessionInfo> session = m_state.session();
+    std::optional<int64_t> number;
+    if (session) {
+        const std::optional<QString> stored = co_await m_services.store().getValue(_loginKey(session->id()));
+        if (stored) {
+            number = wholeNumber(*stored);
+        }
+    }
+    if (session && session->isOpen() && number) {
+        publish({.phase = AppPhase::pos, .loginNumber = *number});
+    } else {
+        publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_no_session")});
+    }
+}
+
+QCoro::Task<void> AppController::_cacheSession(SessionInfo session) {
+    co_await cacheSessionEntry(session.data());
+}
+
+QCoro::Task<void> AppController::cacheSessionEntry(Json entry) {
+    const AppState::BootPtr boot = m_state.boot();
+    if (!boot) {
+        co_return;
+    }
+    Json raw = boot->raw();
+    raw["session"] = std::move(entry);
+    co_await LocalStore(m_services.store()).setJson(SyncService::bootKey(boot->config().id()), raw);
+}
+
+// ---- the server's session ---------------------------------------------------------------------------------
+
+QCoro::Task<void> AppController::openSession(QString notes, double openingCash) {
+    const std::shared_ptr<CorvelApi> api = _requireOnline();
+    const int64_t cfg = requireConfigId();
+    publish({.busy = true, .error = std::nullopt});
+    std::exception_ptr failure;
+    try {
+        const std::optional<int64_t> employee = employeeId();
+        const Json answer = co_await api->openSession(cfg, employee, std::move(notes), openingCash);
+        const SessionInfo session(answer);
+        publish({.busy = false, .session = session});
+        m_services.logger().info(QStringLiteral("Session ") + session.name() + QStringLiteral(" opened"));
+        co_await checkSession();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    failBusyOperation(failure);
+}
+
+QCoro::Task<Json> AppController::closingData() {
+    const std::shared_ptr<CorvelApi> api = _requireOnline();
+    const int64_t cfg = requireConfigId();
+    const int64_t sessionId = requireSessionId();
+    Json answer;
+    try {
+        answer = co_await api->getClosingData(cfg, sessionId);
+    } catch (const AppException& e) {
+        if (e.retryable()) {
+            _setOnline(false);
+        }
+        throw;
+    }
+    co_return answer;
+}
+
+QCoro::Task<Json> AppController::closeSession(std::optional<double> countedCash, QString notes,
+                                              CorvelApi::BankDifferences bankDifferences) {
+    const std::shared_ptr<CorvelApi> api = _requireOnline();
+    const int64_t cfg = requireConfigId();
+    const int64_t sessionId = requireSessionId();
+    co_await flushOrders();
+    if (m_state.pendingCount() > 0) {
+        throw AppException(ErrorCode::pendingOrders);
+    }
+    Json answer;
+    try {
+        const std::optional<int64_t> employee = employeeId();
+        answer = co_await api->closeSession(cfg, sessionId, std::move(bankDifferences), countedCash, employee,
+                                            std::move(notes));
+    } catch (const AppException& e) {
+        if (e.retryable()) {
+            _setOnline(false);
+        }
+        throw;
+    }
+    if (answer.is_object() && answer.value("successful", Json()) == true) {
+        std::optional<SessionInfo> next;
+        if (answer.contains("session") && answer.at("session").is_object()) {
+            next.emplace(answer.at("session"));
+        }
+        m_services.logger().info(QStringLiteral("Session closed"));
+        publish({.phase = AppPhase::session, .session = next, .loginNumber = std::nullopt});
+        // Without a new session the cache must not keep the closed one as open: an offline start would sell
+        // into it.
+        Json entry = next ? next->data() : Json(false);
+        co_await cacheSessionEntry(std::move(entry));
+    }
+    co_return answer;
+}
+
+QCoro::Task<Json> AppController::sessionReport(bool details, std::optional<int64_t> sessionId) {
+    const std::optional<SessionInfo> known = m_state.session();
+    const std::optional<int64_t> id =
+        sessionId ? sessionId : (known ? std::optional<int64_t>(known->id()) : std::nullopt);
+    if (!id) {
+        throw AppException(ErrorCode::noSession);
+    }
+    const std::shared_ptr<CorvelApi> api = m_api;
+    const std::optional<int64_t> cfg = configId();
+    if (api && cfg && m_state.online()) {
+        std::exception_ptr failure;
+        try {
+            Json report = co_await api->sessionReport(*cfg, *id, details);
+            co_return report;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!isUnreachable(failure)) {
+            std::rethrow_exception(failure);
+        }
+        _setOnline(false);
+    }
+    const AppState::BootPtr boot = m_state.boot();
+    if (!cfg || !boot || !known || known->id() != *id) {
+        throw AppException(ErrorCode::network, QStringLiteral("offline"), true);
+    }
+    std::vector<QString> everyStatus;
+    const QList<PendingOrder> orders = co_await m_services.store().listOrders(*cfg, std::move(everyStatus), kAllOrders);
+    m_services.logger().info(QStringLiteral("Offline session report computed from ") + QString::number(orders.size()) +
+                             QStringLiteral(" local orders"));
+    Json report =
+        buildLocalSessionReport(*boot, details, orders, *known, m_state.cashierName(), m_services.clock().nowUtc());
+    co_return report;
+}
+
+QCoro::Task<Json> AppController::cashMove(QString type, QString reason, double amount) {
+    const std::shared_ptr<CorvelApi> api = _requireOnline();
+    const int64_t cfg = requireConfigId();
+    const int64_t sessionId = requireSessionId();
+    Json answer;
+    try {
+        const std::optional<int64_t> employee = employeeId();
+        answer = co_await api->cashInOut(cfg, sessionId, std::move(type), amount, std::move(reason), employee);
+    } catch (const AppException& e) {
+        if (e.retryable()) {
+            _setOnline(false);
+        }
+        throw;
+    }
+    co_return answer;
+}
+
+// ---- cashier ----------------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<PinRefusal>> AppController::employeeLogin(EmployeeInfo employee, QString pin,
+                                                                    bool unlockOnly) {
+    const int64_t cfg = requireConfigId();
+    std::optional<PinRefusal> refusal;
+    bool asked = false;
+    if (m_state.online() && m_api) {
+        const ServerPinAnswer answer = co_await serverPinCheck(cfg, employee, pin);
+        asked = answer.reached;
+        refusal = answer.refusal;
+    }
+    if (!asked) {
+        const std::optional<QString> offline = co_await _offlinePinCheck(employee, pin);
+        if (offline) {
+            refusal = PinRefusal(*offline);
+        }
+    }
+    if (refusal) {
+        co_return refusal;
+    }
+    m_services.logger().info(QStringLiteral("Cashier ") + QString::number(employee.id()) +
+                             QStringLiteral(" logged in"));
+    publish({.employee = employee});
+    m_lastActivity = m_services.clock().nowUtc();
+    if (unlockOnly) {
+        publish({.phase = AppPhase::pos});
+    } else {
+        co_await checkSession();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<PinRefusal>> AppController::verifyEmployeePin(EmployeeInfo employee, QString pin) {
+    const int64_t cfg = requireConfigId();
+    if (m_state.online() && m_api) {
+        const ServerPinAnswer answer = co_await serverPinCheck(cfg, employee, pin);
+        if (answer.reached) {
+            std::optional<PinRefusal> refusal = answer.refusal;
+            co_return refusal;
+        }
+    }
+    const std::optional<QString> offline = co_await _offlinePinCheck(employee, pin);
+    std::optional<PinRefusal> refusal;
+    if (offline) {
+        refusal = PinRefusal(*offline);
+    }
+    co_return refusal;
+}
+
+QCoro::Task<AppController::ServerPinAnswer> AppController::serverPinCheck(int64_t configId, EmployeeInfo employee,
+                                                                          QString pin) {
+    const std::shared_ptr<CorvelApi> api = m_api;
+    ServerPinAnswer result;
+    Json answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await api->employeeLogin(configId, employee.id(), pin);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const std::optional<AppException> appError = asAppException(failure);
+        if (!appError) {
+            std::rethrow_exception(failure);
+        }
+        if (appError->retryable()) {
+            _setOnline(false);
+            co_return result;
+        }
+        result.reached = true;
+        result.refusal = PinRefusal(*appError);
+        co_return result;
+    }
+    result.reached = true;
+    if (!answer.is_object() || answer.value("ok", Json()) != true) {
+        const Json code = answer.is_object() ? answer.value("code", Json()) : Json();
+        const QString name = code.is_string() && !code.get<std::string>().empty()
+                                 ? QString::fromStdString(code.get<std::string>())
+                                 : QStringLiteral("BAD_PIN");
+        result.refusal = PinRefusal(QStringLiteral("err.api.") + name);
+        co_return result;
+    }
+    // Only an empty PIN the server accepted may open offline without one: "has_pin" can be out of date.
+    const QString cached = pin.isEmpty() ? QString::fromLatin1(kNoPin) : PinCache::hash(pin);
+    co_await storeValue(_pinKey(employee.id()), cached);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> AppController::_offlinePinCheck(EmployeeInfo employee, QString pin) {
+    const std::optional<QString> stored = co_await m_services.store().getValue(_pinKey(employee.id()));
+    std::optional<QString> refusal;
+    if (!stored) {
+        refusal = QStringLiteral("err.offline_pin_unknown");
+        co_return refusal;
+    }
+    if (*stored == QLatin1String(kNoPin)) {
+        co_return refusal;
+    }
+    bool accepted = false;
+    try {
+        accepted = PinCache::verify(pin, *stored);
+    } catch (const std::exception& e) {
+        m_services.logger().warning(QStringLiteral("Cached PIN of employee ") + QString::number(employee.id()) +
+                                    QStringLiteral(" unreadable: ") + errorText(e));
+    }
+    if (!accepted) {
+        refusal = QStringLiteral("err.api.BAD_PIN");
+    }
+    co_return refusal;
+}
+
+bool AppController::unlockWithSecret(const QString& text) {
+    const QString secret = m_credentials ? m_credentials->secret() : QString();
+    if (secret.isEmpty() || text.size() != secret.size()) {
+        return false;
+    }
+    // Every code unit is compared, so the time taken does not tell where the texts differ.
+    char16_t difference = 0;
+    for (qsizetype i = 0; i < secret.size(); ++i) {
+        difference |= static_cast<char16_t>(secret.at(i).unicode() ^ text.at(i).unicode());
+    }
+    if (difference != 0) {
+        return false;
+    }
+    m_lastActivity = m_services.clock().nowUtc();
+    publish({.phase = AppPhase::pos});
+    return true;
+}
+
+QCoro::Task<void> AppController::switchCashier() {
+    publish({.phase = AppPhase::cashier, .employee = std::nullopt});
+    co_return;
+}
+
+// ---- lock -------------------------------------------------------------------------------------------------
+
+void AppController::_startLockTimer() {
+    m_lockTimer.start();
+}
+
+void AppController::lockTick() {
+    const int64_t timeout = m_context.settings().state().sessionTimeoutMinutes();
+    if (timeout <= 0 || m_state.phase() != AppPhase::pos) {
+        return;
+    }
+    const int64_t idleMinutes = m_lastActivity.secsTo(m_services.clock().nowUtc()) / 60;
+    if (idleMinutes >= timeout) {
+        lock();
+    }
+}
+
+void AppController::lock() {
+    if (m_state.phase() == AppPhase::pos) {
+        publish({.phase = AppPhase::locked});
+    }
+}
+
+QDateTime AppController::touch() {
+    m_lastActivity = m_services.clock().nowUtc();
+    return m_lastActivity;
+}
+
+// ---- keys and readers -------------------------------------------------------------------------------------
+
+QString AppController::_loginKey(int64_t sessionId) const {
+    return QStringLiteral("login_number.") + QString::number(sessionId);
+}
+
+QString AppController::_pinKey(int64_t employeeId) const {
+    return QStringLiteral("pin.") + QString::number(requireConfigId()) + QLatin1Char('.') + QString::number(employeeId);
+}
+
+std::optional<int64_t> AppController::employeeId() const {
+    const std::optional<EmployeeInfo>& employee = m_state.employee();
+    return employee ? std::optional<int64_t>(employee->id()) : std::nullopt;
+}
+
+int64_t AppController::requireSessionId() const {
+    const std::optional<SessionInfo>& session = m_state.session();
+    if (!session) {
+        throw AppException(ErrorCode::noSession);
+    }
+    return session->id();
+}
+
+}  // namespace corvel

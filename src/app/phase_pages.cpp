@@ -10,6 +10,7 @@
 #include "app/busy_indicator.h"
 #include "app/placeholder_page.h"
 #include "core/domain_policy.h"
+#include "core/fmt.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -48,6 +49,39 @@ void followError(AppContext& context, PlaceholderPage* target) {
             }
         },
         true);
+}
+
+// Shows why a PIN was refused.
+void showRefusal(PlaceholderPage* target, const PinRefusal& refusal) {
+    if (const QString* key = std::get_if<QString>(&refusal)) {
+        target->showErrorKey(*key);
+    } else {
+        target->showError(std::make_exception_ptr(std::get<AppException>(refusal)));
+    }
+}
+
+// Logs an employee in with the PIN typed in pinField; a refusal is shown on the page.
+QCoro::Task<void> employeeLogin(AppController& controller, QPointer<PlaceholderPage> target, EmployeeInfo employee,
+                                QPointer<QLineEdit> pinField, bool unlockOnly) {
+    const QString pin = pinField ? pinField->text() : QString();
+    const std::optional<PinRefusal> refusal = co_await controller.employeeLogin(employee, pin, unlockOnly);
+    if (refusal && target) {
+        showRefusal(target, *refusal);
+        if (pinField) {
+            pinField->clear();
+            pinField->setFocus();
+        }
+    }
+}
+
+QLineEdit* pinField(PlaceholderPage* target, const QString& placeholder) {
+    auto* edit = new QLineEdit(target);
+    edit->setObjectName(QStringLiteral("pin"));
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setPlaceholderText(placeholder);
+    edit->setProperty("keyboard", QStringLiteral("number"));
+    target->body().addWidget(edit);
+    return edit;
 }
 
 QLineEdit* field(PlaceholderPage* target, QFormLayout* form, const QString& label, const QString& value,
@@ -184,12 +218,38 @@ QWidget* PhasePages::session(AppContext& context, QWidget* parent) {
     result->setObjectName(QStringLiteral("sessionPage"));
     AppController& controller = context.appController();
     const AppState& state = controller.state();
+    const QString posName = state.boot() ? state.boot()->config().name() : QString();
+    result->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->setText(posName);
     result->setText(state.session()
                         ? tr(parent, "session.needs_opening", {{QStringLiteral("name"), state.session()->name()}})
                         : tr(parent, "session.none"));
+    auto* form = new QFormLayout();
+    form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    result->body().addLayout(form);
+    QLineEdit* cash = field(result, form, tr(parent, "session.opening_cash"), QStringLiteral("0"), "openingCash");
+    cash->setProperty("keyboard", QStringLiteral("number"));
+    QLineEdit* notes = field(result, form, tr(parent, "session.notes"), QString(), "notes");
+    QPointer<PlaceholderPage> self = result;
+    QPointer<QLineEdit> cashField = cash;
+    QPointer<QLineEdit> notesField = notes;
     result->addAction(
-        tr(parent, "session.refresh"), [&controller]() -> QCoro::Task<void> { co_await controller.checkSession(); },
+        tr(parent, "session.open"),
+        [&controller, self, cashField, notesField]() -> QCoro::Task<void> {
+            const std::optional<double> amount = cashField ? Fmt::parseNumber(cashField->text()) : std::nullopt;
+            if (!amount || *amount < 0) {
+                if (self) {
+                    self->showErrorKey(QStringLiteral("session.err_opening_cash"));
+                }
+                co_return;
+            }
+            const QString text = notesField ? notesField->text() : QString();
+            co_await controller.openSession(text, *amount);
+        },
         true);
+    result->addAction(tr(parent, "session.refresh"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.checkSession(); });
+    result->addAction(tr(parent, "config.change"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.backToConfigs(); });
     result->addAction(tr(parent, "common.logout"),
                       [&controller]() -> QCoro::Task<void> { co_await controller.logout(); });
     followError(context, result);
@@ -201,9 +261,29 @@ QWidget* PhasePages::cashier(AppContext& context, QWidget* parent) {
     result->setObjectName(QStringLiteral("cashierPage"));
     AppController& controller = context.appController();
     const AppState& state = controller.state();
-    if (!state.boot() || state.boot()->employees().empty()) {
+    const std::vector<EmployeeInfo> employees = state.boot() ? state.boot()->employees() : std::vector<EmployeeInfo>{};
+    if (employees.empty()) {
         result->setText(tr(parent, "cashier.none"));
     }
+    QPointer<QLineEdit> pin =
+        employees.empty()
+            ? nullptr
+            : pinField(result, tr(parent, "cashier.pin_for", {{QStringLiteral("name"), tr(parent, "cashier.title")}}));
+    QPointer<PlaceholderPage> self = result;
+    for (const EmployeeInfo& employee : employees) {
+        QString label = employee.name();
+        if (employee.role() == QLatin1String("manager")) {
+            label += QStringLiteral(" — ") + tr(parent, "cashier.manager");
+        }
+        result->addAction(
+            label,
+            [&controller, self, employee, pin]() -> QCoro::Task<void> {
+                co_await employeeLogin(controller, self, employee, pin, false);
+            },
+            true);
+    }
+    result->addAction(tr(parent, "config.change"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.backToConfigs(); });
     result->addAction(tr(parent, "common.logout"),
                       [&controller]() -> QCoro::Task<void> { co_await controller.logout(); });
     followError(context, result);
@@ -222,6 +302,8 @@ QWidget* PhasePages::pos(AppContext& context, QWidget* parent) {
         controller.lock();
         co_return;
     });
+    result->addAction(tr(parent, "cashier.switch"),
+                      [&controller]() -> QCoro::Task<void> { co_await controller.switchCashier(); });
     result->addAction(tr(parent, "common.logout"),
                       [&controller]() -> QCoro::Task<void> { co_await controller.logout(); });
     followError(context, result);
@@ -232,7 +314,48 @@ QWidget* PhasePages::locked(AppContext& context, QWidget* parent) {
     PlaceholderPage* result = page(context, parent, "lock.title");
     result->setObjectName(QStringLiteral("lockPage"));
     AppController& controller = context.appController();
-    result->setText(controller.state().cashierName());
+    const AppState& state = controller.state();
+    QPointer<PlaceholderPage> self = result;
+    if (const std::optional<EmployeeInfo>& employee = state.employee()) {
+        // The cashier who was selling unlocks with the PIN.
+        QPointer<QLineEdit> pin =
+            pinField(result, tr(parent, "cashier.pin_for", {{QStringLiteral("name"), employee->name()}}));
+        const EmployeeInfo who = *employee;
+        QObject::connect(pin, &QLineEdit::returnPressed, result, [result] {
+            if (auto* button = result->findChild<QPushButton*>(QStringLiteral("unlock"))) {
+                button->click();
+            }
+        });
+        result
+            ->addAction(
+                tr(parent, "lock.unlock_as", {{QStringLiteral("name"), employee->name()}}),
+                [&controller, self, who, pin]() -> QCoro::Task<void> {
+                    co_await employeeLogin(controller, self, who, pin, true);
+                },
+                true)
+            ->setObjectName(QStringLiteral("unlock"));
+        result->addAction(tr(parent, "cashier.switch"),
+                          [&controller]() -> QCoro::Task<void> { co_await controller.switchCashier(); });
+    } else {
+        // Without employees the server user's password or key unlocks.
+        auto* secret = new QLineEdit(result);
+        secret->setObjectName(QStringLiteral("secret"));
+        secret->setEchoMode(QLineEdit::Password);
+        secret->setPlaceholderText(tr(parent, "lock.secret"));
+        result->body().addWidget(secret);
+        QPointer<QLineEdit> secretField = secret;
+        QPushButton* unlock = result->addAction(
+            tr(parent, "lock.unlock"),
+            [&controller, self, secretField]() -> QCoro::Task<void> {
+                if (secretField && !controller.unlockWithSecret(secretField->text()) && self) {
+                    self->showErrorKey(QStringLiteral("lock.wrong_secret"));
+                    secretField->clear();
+                }
+                co_return;
+            },
+            true);
+        QObject::connect(secret, &QLineEdit::returnPressed, unlock, &QPushButton::click);
+    }
     result->addAction(tr(parent, "common.logout"),
                       [&controller]() -> QCoro::Task<void> { co_await controller.logout(); });
     followError(context, result);

@@ -88,6 +88,11 @@ void PlaceholderPage::showError(const std::exception_ptr& error) {
     m_error->show();
 }
 
+void PlaceholderPage::showErrorKey(const QString& key) {
+    m_error->setErrorKey(key);
+    m_error->show();
+}
+
 void PlaceholderPage::clearError() {
     m_error->hide();
 }

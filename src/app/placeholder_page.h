@@ -33,6 +33,8 @@ public:
     QPushButton* addAction(const QString& text, Action action, bool primary = false);
     void clearActions();
     void showError(const std::exception_ptr& error);
+    // A translation key.
+    void showErrorKey(const QString& key);
     void clearError();
     bool busy() const { return m_busy || m_elsewhereBusy; }
     // Work started elsewhere (the controller's own) also keeps the buttons off until it ends.

@@ -16,11 +16,12 @@ namespace corvel {
 
 namespace {
 
-// A new page starts with the keyboard on its first field or button.
+// A new page starts with the keyboard on its first field or button, in tab order.
 void focusFirstField(QWidget& page) {
-    for (QWidget* child : page.findChildren<QWidget*>()) {
-        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(&page)) {
-            child->setFocus(Qt::OtherFocusReason);
+    for (QWidget* next = page.nextInFocusChain(); next != nullptr && next != &page; next = next->nextInFocusChain()) {
+        if (page.isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
+            next->isVisibleTo(&page)) {
+            next->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
@@ -119,6 +120,8 @@ void RootShell::showLock() {
     m_lockScreen->setObjectName(QStringLiteral("lockScreen"));
     m_navigator.setCover(m_lockScreen);
     m_lockScreen->show();
+    // The PIN field takes the keys at once: the cashier types without reaching for the mouse.
+    focusFirstField(*m_lockScreen);
     m_context.services().logger().info(QStringLiteral("Screen shown: ") + appPhaseText(AppPhase::locked));
 }
 

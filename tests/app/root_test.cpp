@@ -161,6 +161,8 @@ TEST_F(SellingRootTest, LockCoversAPushedPageAndKeepsIt) {
     EXPECT_FALSE(result.has_value());
     QTest::keyClick(field, Qt::Key_B);
     EXPECT_EQ(field->text(), QStringLiteral("kept")) << "nothing under the lock takes keys";
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(lock->isAncestorOf(QApplication::focusWidget())) << "the lock screen's own field has the keys";
 
     // Leaving selling altogether closes the page as cancelled.
     runTask(app.controller().logout());

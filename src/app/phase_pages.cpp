@@ -298,7 +298,7 @@ QWidget* PhasePages::pos(AppContext& context, QWidget* parent) {
     result->findChild<QLabel*>(QStringLiteral("placeholderTitle"))
         ->setText(state.boot() ? state.boot()->config().name() : QStringLiteral("Corvel POS"));
     result->setText(state.cashierName());
-    result->addAction(tr(parent, "lock.title"), [&controller]() -> QCoro::Task<void> {
+    result->addAction(tr(parent, "menu.lock"), [&controller]() -> QCoro::Task<void> {
         controller.lock();
         co_return;
     });

@@ -13,6 +13,7 @@
 #include "core/app_exception.h"
 #include "core/spawn.h"
 #include "core/windows_secret_store.h"
+#include "customer_display/monitors.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/sqlite_store.h"
 #include "platform/linux_platform_host.h"
@@ -132,7 +133,11 @@ void PosStartup::showInterface() {
     m_platformHost = std::make_unique<LinuxPlatformHost>();
     m_window = std::make_unique<CorvelApp>(*m_context, m_platformHost.get());
     if (!m_options.windowOperations) {
-        m_ownWindowOperations = std::make_unique<QtWindowOperations>(*m_window, m_options.monitorPlacer);
+        QtWindowOperations::MonitorPlacer placer = m_options.monitorPlacer;
+        if (!placer) {
+            placer = [](QWidget& window, QString id) { return Monitors::placeWindow(window, std::move(id), false); };
+        }
+        m_ownWindowOperations = std::make_unique<QtWindowOperations>(*m_window, std::move(placer));
     }
     WindowSequence::prepare(m_options.windowOperations ? *m_options.windowOperations : *m_ownWindowOperations);
     spawn(revealWindow(), QStringLiteral("main window"), *m_logger);

@@ -6,6 +6,9 @@
 #include "app/fade_overlay.h"
 #include "app/phase_pages.h"
 #include "core/spawn.h"
+#include "customer_display/app_display_source.h"
+#include "customer_display/customer_display_link.h"
+#include "customer_display/monitors.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -44,16 +47,36 @@ RootShell::RootShell(AppContext& context, Navigator& navigator, QWidget* parent)
             }
         },
         true);
+
+    // The display follows the settings and the phase by itself; the sale's own changes come from the sale holder.
+    m_displaySource =
+        std::make_unique<AppDisplaySource>(m_context.settings(), controller, m_context.services().supportPath());
+    DisplayLinkOptions options;
+    options.customerMonitor = [](const QString& customer, const QString& pos) {
+        return Monitors::customerMonitor(customer, pos);
+    };
+    QPointer<RootShell> self = this;
+    options.focusPointOfSale = [self] {
+        if (self) {
+            self->window()->activateWindow();
+        }
+    };
+    m_displayLink =
+        std::make_unique<CustomerDisplayLink>(*m_displaySource, m_context.services().logger(), std::move(options));
+    m_displaySource->follow(*m_displayLink);
 }
 
 // The lock screen belongs to the navigator once it covers it, and goes with it.
-RootShell::~RootShell() = default;
+RootShell::~RootShell() {
+    m_displayLink.reset();
+}
 
 void RootShell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
         spawn(m_context.appController().init(), QStringLiteral("application start"), m_context.services().logger());
+        m_displayLink->attach();
     }
 }
 

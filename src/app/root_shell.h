@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "state/app_phase.h"
@@ -12,13 +13,15 @@ namespace corvel {
 
 class AppContext;
 class AppController;
+class AppDisplaySource;
 class AppState;
+class CustomerDisplayLink;
 class Navigator;
 
 // The home page of the window: one page for the application's current phase, replaced with a short cross-fade
 // when the phase changes and kept while it does not. The lock screen is laid over every route, which stay as they
 // are underneath; any other change of phase closes every route above this page first. Starts the application
-// controller when first shown.
+// controller when first shown, and keeps the customer display's link for the whole run.
 class RootShell final : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +33,7 @@ public:
     QWidget* page() const { return m_page; }
     // The lock screen while it covers the window, else null.
     QWidget* lockScreen() const { return m_lockScreen; }
+    CustomerDisplayLink& displayLink() const { return *m_displayLink; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,6 +52,8 @@ private:
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_lockScreen;
     std::optional<AppPhase> m_shownPhase;
+    std::unique_ptr<AppDisplaySource> m_displaySource;
+    std::unique_ptr<CustomerDisplayLink> m_displayLink;
     bool m_started = false;
 };
 

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -22,9 +22,9 @@
 #include "recording_window_operations.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
-#include "ui/shots.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/shots.h"
 
 namespace corvel::test {
 namespace {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/launch_arguments.h"
 #include "app/pos_startup.h"
 #include "app/window_sequence.h"
 #include "core/app_exception.h"
@@ -163,6 +164,40 @@ TEST_F(StartupTest, PurgeRemovesOnlySalesSettledMoreThanSixtyDaysAgo) {
     for (const Row& r : rows) {
         EXPECT_EQ(await(startup.store().getOrder(QString::fromLatin1(r.uuid))).has_value(), r.kept) << r.uuid;
     }
+}
+
+TEST(LaunchArgumentsTest, OnlyACompleteDisplayLaunchMakesTheCustomerDisplay) {
+    struct Case {
+        std::vector<const char*> argv;  // the program path first
+        std::optional<int> displayPort;
+    } cases[] = {
+        {{"corvel_pos"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=5123", "--token=abc", "--monitor="}, 5123},
+        {{"corvel_pos", "--customer-display", "--port=5123", "--token=abc", "--monitor=HDMI-2"}, 5123},
+        {{"corvel_pos", "--customer-display", "--port=0", "--token=abc"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=12ab", "--token=abc"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=65536", "--token=abc"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=5123", "--token="}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=5123"}, std::nullopt},
+        {{"corvel_pos", "--port=5123", "--token=abc"}, std::nullopt},
+        // The program path is never read as an argument.
+        {{"--customer-display", "--port=5123", "--token=abc"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* arg : c.argv) {
+            argv.push_back(const_cast<char*>(arg));
+        }
+        const QStringList arguments = LaunchArguments::fromArgv(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(arguments.size(), static_cast<qsizetype>(c.argv.size()) - 1);
+        const std::optional<DisplayLaunchArgs> display = LaunchArguments::display(arguments);
+        EXPECT_EQ(display ? std::optional<int>(display->port) : std::nullopt, c.displayPort)
+            << arguments.join(' ').toStdString();
+    }
+    char program[] = "corvel_pos";
+    char arabic[] = "--monitor=\xd8\xb4\xd8\xa7\xd8\xb4\xd8\xa9";
+    char* utf8[] = {program, arabic};
+    EXPECT_EQ(LaunchArguments::fromArgv(2, utf8), QStringList{QStringLiteral("--monitor=شاشة")});
 }
 
 TEST(WindowSequenceTest, StepsInOrder) {

@@ -1,0 +1,250 @@
+#include "customer_display/cart_panel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <algorithm>
+
+#include "customer_display/display_sides.h"
+#include "customer_display/display_text.h"
+#include "customer_display/logo_frame.h"
+
+namespace corvel {
+
+namespace {
+
+constexpr double rowPaddingX = 24;
+constexpr double rowPaddingY = 14;
+constexpr double gap = 20;
+
+void paintPersonIcon(QPainter& painter, const QRectF& box, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const double s = std::min(box.width(), box.height());
+    const QPointF c = box.center();
+    painter.drawEllipse(QPointF(c.x(), c.y() - s * 0.18), s * 0.2, s * 0.2);
+    QPainterPath body;
+    body.moveTo(c.x() - s * 0.38, c.y() + s * 0.42);
+    body.cubicTo(c.x() - s * 0.38, c.y() + s * 0.02, c.x() + s * 0.38, c.y() + s * 0.02, c.x() + s * 0.38,
+                 c.y() + s * 0.42);
+    body.closeSubpath();
+    painter.drawPath(body);
+    painter.restore();
+}
+
+}  // namespace
+
+CartPanel::CartPanel(QWidget* parent) : DisplayPanel(parent) {
+    m_scroll.setDuration(200);
+    m_scroll.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_scroll, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_offset = value.toDouble();
+        update();
+    });
+}
+
+void CartPanel::inputsChanged() {
+    m_rowHeights.clear();
+    m_scrollPending = true;
+}
+
+double CartPanel::footerHeight() const {
+    // Arabic type is taller than Latin at the same size: the footer grows to hold the total.
+    const DisplayText label(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
+    const DisplayText total(look().money(inputs().state.total), look().font(64, QFont::Bold), look().direction());
+    return std::max(minFooterHeight, label.height(1e6) + total.height(1e6) + 28);
+}
+
+QRectF CartPanel::listArea() const {
+    return QRectF(0, headerHeight, width(), std::max(0.0, height() - headerHeight - footerHeight()));
+}
+
+QString CartPanel::detailOf(const DisplayLine& line) const {
+    QString detail = look().qty(line.qty) + QStringLiteral(" x ") + look().money(line.unit);
+    if (line.discount > 0) {
+        detail += QStringLiteral("   (-") + look().percent(line.discount) + QStringLiteral("%)");
+    }
+    return detail;
+}
+
+double CartPanel::measureRow(int index, double width) const {
+    const DisplayLine& line = inputs().state.lines[static_cast<size_t>(index)];
+    const bool last = index + 1 == static_cast<int>(inputs().state.lines.size());
+    const double totalWidth =
+        DisplayText(look().money(line.total), look().font(28, QFont::Bold), look().direction()).naturalWidth();
+    const double nameWidth = std::max(40.0, width - 2 * rowPaddingX - totalWidth - gap);
+    const DisplayText name =
+        DisplayText(line.name, look().font(26, last ? QFont::Bold : QFont::Medium), look().direction(), 2)
+            .inOwnDirection();
+    const DisplayText detail(detailOf(line), look().font(20), look().direction());
+    return 2 * rowPaddingY + std::max(name.height(nameWidth), 34.0) + 4 + detail.height(nameWidth);
+}
+
+// Rows are measured once per state and width: painting and each step of the scroll animation reuse them.
+double CartPanel::rowHeight(int index, double width) const {
+    if (m_measuredWidth != width || m_rowHeights.size() != inputs().state.lines.size()) {
+        m_rowHeights.clear();
+        m_rowHeights.reserve(inputs().state.lines.size());
+        for (int i = 0; i < static_cast<int>(inputs().state.lines.size()); ++i) {
+            m_rowHeights.push_back(measureRow(i, width));
+        }
+        m_measuredWidth = width;
+    }
+    return m_rowHeights[static_cast<size_t>(index)];
+}
+
+double CartPanel::contentHeight() const {
+    double sum = 0;
+    for (int i = 0; i < static_cast<int>(inputs().state.lines.size()); ++i) {
+        sum += rowHeight(i, width());
+    }
+    return sum;
+}
+
+double CartPanel::maxScrollOffset() const {
+    return std::max(0.0, contentHeight() - listArea().height());
+}
+
+void CartPanel::scrollToEnd() {
+    const double target = maxScrollOffset();
+    m_scroll.stop();
+    if (std::abs(target - m_offset) < 0.5) {
+        m_offset = target;
+        return;
+    }
+    m_scroll.setStartValue(std::min(m_offset, target + listArea().height()));
+    m_scroll.setEndValue(target);
+    m_scroll.start();
+}
+
+void CartPanel::paintEvent(QPaintEvent*) {
+    if (m_scrollPending) {
+        m_scrollPending = false;
+        m_offset = std::min(m_offset, maxScrollOffset() + listArea().height());
+        // Once this frame is laid out, the newest line slides into view.
+        QTimer::singleShot(0, this, [this] { scrollToEnd(); });
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    paintLines(painter, listArea());
+    paintHeader(painter, QRectF(0, 0, width(), headerHeight));
+    const double footer = footerHeight();
+    paintFooter(painter, QRectF(0, height() - footer, width(), footer));
+}
+
+void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
+    painter.fillRect(area, look().primary());
+    const bool rtl = look().rightToLeft();
+    QRectF row = area.adjusted(rowPaddingX, 0, -rowPaddingX, 0);
+    const LogoFrame logo(inputs().logo, 44);
+    if (!logo.isEmpty()) {
+        const QRectF box = DisplaySides::atStart(row, logo.size().width(), rtl);
+        logo.draw(painter, QPointF(box.left(), area.center().y() - logo.size().height() / 2));
+        row = DisplaySides::afterStart(row, logo.size().width() + gap, rtl);
+    }
+    if (!inputs().state.customer.isEmpty()) {
+        const DisplayText customer =
+            DisplayText(inputs().state.customer, look().font(22, QFont::Medium), look().direction()).inOwnDirection();
+        const double textWidth = std::min(customer.naturalWidth() + 2, row.width() * 0.45);
+        const double iconSize = 30;
+        const QRectF box = DisplaySides::atEnd(row, textWidth + iconSize + 10, rtl);
+        const QRectF icon = DisplaySides::atStart(box, iconSize, rtl);
+        paintPersonIcon(painter, QRectF(icon.left(), area.center().y() - iconSize / 2, iconSize, iconSize), Qt::white);
+        const QRectF text = DisplaySides::atEnd(box, textWidth, rtl);
+        const double h = customer.height(textWidth);
+        customer.draw(painter, QRectF(text.left(), area.center().y() - h / 2, textWidth, h), Qt::white,
+                      DisplayText::Place::start);
+        row = DisplaySides::atStart(row, row.width() - box.width() - gap, rtl);
+    }
+    const DisplayText company =
+        DisplayText(look().config().companyName, look().font(28, QFont::Bold), look().direction()).inOwnDirection();
+    const double h = company.height(row.width());
+    company.draw(painter, QRectF(row.left(), area.center().y() - h / 2, row.width(), h), Qt::white,
+                 DisplayText::Place::start);
+}
+
+void CartPanel::paintLines(QPainter& painter, const QRectF& area) const {
+    painter.save();
+    painter.setClipRect(area);
+    double y = area.top() - m_offset;
+    const int count = static_cast<int>(inputs().state.lines.size());
+    for (int i = 0; i < count; ++i) {
+        const double h = rowHeight(i, area.width());
+        if (y + h >= area.top() && y <= area.bottom()) {
+            paintRow(painter, i, QRectF(area.left(), y, area.width(), h));
+        }
+        y += h;
+    }
+    painter.restore();
+}
+
+void CartPanel::paintRow(QPainter& painter, int index, const QRectF& row) const {
+    const DisplayLine& line = inputs().state.lines[static_cast<size_t>(index)];
+    const bool last = index + 1 == static_cast<int>(inputs().state.lines.size());
+    const bool rtl = look().rightToLeft();
+    if (last) {
+        QColor highlight = look().primaryContainer();
+        highlight.setAlphaF(0.5f);
+        painter.fillRect(row, highlight);
+    }
+    painter.fillRect(QRectF(row.left(), row.bottom() - 1, row.width(), 1), QColor(0xE3, 0xE3, 0xE3));
+
+    const QRectF inner = row.adjusted(rowPaddingX, rowPaddingY, -rowPaddingX, -rowPaddingY);
+    const DisplayText total(look().money(line.total), look().font(28, QFont::Bold), look().direction());
+    const double totalWidth = total.naturalWidth() + 2;
+    total.draw(painter, DisplaySides::atEnd(inner, totalWidth, rtl), QColor(0x1A, 0x1A, 0x1A), DisplayText::Place::end);
+
+    const QRectF text = DisplaySides::atStart(inner, std::max(40.0, inner.width() - totalWidth - gap), rtl);
+    const DisplayText name =
+        DisplayText(line.name, look().font(26, last ? QFont::Bold : QFont::Medium), look().direction(), 2)
+            .inOwnDirection();
+    const double nameHeight = std::max(name.height(text.width()), 34.0);
+    name.draw(painter, QRectF(text.left(), text.top(), text.width(), nameHeight), QColor(0x1A, 0x1A, 0x1A),
+              DisplayText::Place::start);
+
+    const DisplayText detailText(detailOf(line), look().font(20), look().direction());
+    detailText.draw(painter,
+                    QRectF(text.left(), text.top() + nameHeight + 4, text.width(), detailText.height(text.width())),
+                    QColor(0x75, 0x75, 0x75), DisplayText::Place::start);
+}
+
+void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
+    painter.fillRect(area, Qt::black);
+    const bool rtl = look().rightToLeft();
+    const QRectF inner = area.adjusted(rowPaddingX + 8, 14, -rowPaddingX - 8, -14);
+
+    const DisplayText totalLabel(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
+    const DisplayText total(look().money(inputs().state.total), look().font(64, QFont::Bold), look().direction());
+    const double endWidth =
+        std::min(inner.width() * 0.65, std::max(totalLabel.naturalWidth(), total.naturalWidth()) + 4);
+    const QRectF end = DisplaySides::atEnd(inner, endWidth, rtl);
+    const double labelHeight = totalLabel.height(endWidth);
+    const double totalHeight = total.height(endWidth);
+    const double endTop = end.center().y() - (labelHeight + totalHeight) / 2;
+    totalLabel.draw(painter, QRectF(end.left(), endTop, endWidth, labelHeight), QColor(0xCC, 0xCC, 0xCC),
+                    DisplayText::Place::end);
+    total.draw(painter, QRectF(end.left(), endTop + labelHeight, endWidth, totalHeight), Qt::white,
+               DisplayText::Place::end);
+
+    const QRectF start = DisplaySides::atStart(inner, inner.width() - endWidth - gap, rtl);
+    const DisplayText items(
+        look().text(QStringLiteral("cd.items"), {{QStringLiteral("n"), look().qty(inputs().state.itemCount())}}),
+        look().font(22), look().direction());
+    const bool savings = inputs().state.discount > 0.0001;
+    const DisplayText saved(
+        look().text(QStringLiteral("cd.savings"), {{QStringLiteral("amount"), look().money(inputs().state.discount)}}),
+        look().font(24, QFont::DemiBold), look().direction());
+    const double itemsHeight = items.height(start.width());
+    const double savedHeight = savings ? saved.height(start.width()) + 6 : 0;
+    const double startTop = start.center().y() - (itemsHeight + savedHeight) / 2;
+    items.draw(painter, QRectF(start.left(), startTop, start.width(), itemsHeight), QColor(0xDD, 0xDD, 0xDD),
+               DisplayText::Place::start);
+    if (savings) {
+        saved.draw(painter, QRectF(start.left(), startTop + itemsHeight + 6, start.width(), savedHeight),
+                   DisplayLook::savings(), DisplayText::Place::start);
+    }
+}
+
+}  // namespace corvel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include "core/json.h"
+
+namespace corvel {
+
+// The last finished sale; a new reference brings up the thank-you panel.
+struct DisplaySale {
+    QString reference;
+    double total = 0;
+    double change = 0;
+
+    Json toJson() const;
+    // Raises JsonTypeError on a member of the wrong kind.
+    static DisplaySale fromJson(const Json& map);
+
+    bool operator==(const DisplaySale&) const = default;
+};
+
+}  // namespace corvel

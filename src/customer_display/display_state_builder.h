@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+#include "customer_display/display_sale.h"
+#include "customer_display/display_state.h"
+#include "data/models/partner.h"
+#include "domain/pos/cart_totals.h"
+
+namespace corvel {
+
+// The display state of a sale, from its computed totals.
+class DisplayStateBuilder {
+public:
+    // Amounts include taxes unless the "show_taxes" setting is on and the point of sale shows prices untaxed.
+    static bool amountsWithTaxes(bool showTaxesSetting, bool taxIncludedDisplay);
+
+    // The active state of a sale: its computed lines, then its reward lines, with the customer and the last sale.
+    static DisplayState build(const CartTotals& totals, const std::optional<Partner>& customer, bool withTaxes,
+                              std::optional<DisplaySale> lastSale);
+};
+
+}  // namespace corvel

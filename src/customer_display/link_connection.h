@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "customer_display/display_line_reader.h"
+
+namespace corvel {
+
+// One incoming connection on the display link's socket: its lines, whether it has proved the token, and the
+// time it has to do so.
+class LinkConnection final : public QObject {
+    Q_OBJECT
+public:
+    LinkConnection(QTcpSocket* socket, int helloTimeoutMs, QObject* parent);
+    ~LinkConnection() override;
+
+    bool authenticated() const { return m_authenticated; }
+    void markAuthenticated();
+    // False when the bytes could not be handed to the connection.
+    bool write(const QByteArray& bytes);
+    // Sends what is queued, then closes.
+    void finish();
+    // Drops the connection at once.
+    void abort();
+
+signals:
+    void lineReceived(const QByteArray& line);
+    // The input ended, failed or timed out; the connection is closed.
+    void ended();
+
+private:
+    void readLines();
+    void end();
+
+    QTcpSocket* m_socket;
+    DisplayLineReader m_reader;
+    QTimer m_helloTimer;
+    bool m_authenticated = false;
+    bool m_ended = false;
+};
+
+}  // namespace corvel

@@ -1,0 +1,43 @@
+#include "customer_display/run_customer_display.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include "customer_display/customer_display_app.h"
+#include "customer_display/monitors.h"
+#include "ui/theme/font_resolver.h"
+
+namespace corvel {
+
+int runCustomerDisplay(const DisplayLaunchArgs& args, int& argc, char** argv) {
+    std::unique_ptr<QApplication> ownApp;
+    if (!QCoreApplication::instance()) {
+        ownApp = std::make_unique<QApplication>(argc, argv);
+    }
+    QApplication::setApplicationName(QStringLiteral("Corvel POS - Client"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvel POS - Client"));
+    FontResolver::installSubstitutions();
+
+    // Nobody types on the display: it never takes the keyboard from the point-of-sale window.
+    CustomerDisplayApp window(args);
+    window.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.resize(1024, 768);
+    QObject::connect(&window, &CustomerDisplayApp::finished, qApp, [](int code) { QCoreApplication::exit(code); });
+
+    if (const std::optional<MonitorInfo> monitor = Monitors::find(args.monitor)) {
+        Monitors::moveWindowTo(window, *monitor);
+    }
+    QPointer<CustomerDisplayApp> guard(&window);
+    QTimer::singleShot(150, &window, [guard] {
+        if (guard) {
+            guard->showFullScreen();
+        }
+    });
+    return QApplication::exec();
+}
+
+}  // namespace corvel

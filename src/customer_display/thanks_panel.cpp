@@ -1,0 +1,85 @@
+#include "customer_display/thanks_panel.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "customer_display/centred_content.h"
+#include "customer_display/display_text.h"
+
+namespace corvel {
+
+namespace {
+
+void paintCheck(QPainter& painter, const QRectF& box) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double s = std::min(box.width(), box.height());
+    const QRectF circle(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
+    QPen pen(Qt::white, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(s * 0.04, s * 0.04, -s * 0.04, -s * 0.04));
+    QPainterPath tick;
+    tick.moveTo(circle.left() + s * 0.28, circle.top() + s * 0.52);
+    tick.lineTo(circle.left() + s * 0.44, circle.top() + s * 0.67);
+    tick.lineTo(circle.left() + s * 0.73, circle.top() + s * 0.36);
+    painter.drawPath(tick);
+    painter.restore();
+}
+
+// "label  amount": the label lighter and at 0.7 of the row's size, the amount bold.
+CentredContent::Block row(const DisplayLook& look, const QString& label, const QString& amount, int size,
+                          const QColor& color, double gapBefore) {
+    const DisplayText labelText(label + QStringLiteral("  "), look.font(static_cast<int>(size * 0.7), QFont::Light),
+                                look.direction());
+    const DisplayText amountText(amount, look.font(size, QFont::Bold), look.direction());
+    const double labelWidth = labelText.naturalWidth() + 2;
+    const double amountWidth = amountText.naturalWidth() + 2;
+    const double height = amountText.height(amountWidth);
+    const bool rtl = look.rightToLeft();
+    CentredContent::Block block;
+    block.width = labelWidth + amountWidth;
+    block.height = height;
+    block.gapBefore = gapBefore;
+    block.draw = [=](QPainter& painter, const QRectF& box) {
+        const double labelHeight = labelText.height(labelWidth);
+        // Both texts share the amount's baseline.
+        const double labelTop = box.top() + amountText.ascent() - labelText.ascent();
+        const QRectF labelBox = rtl ? QRectF(box.right() - labelWidth, labelTop, labelWidth, labelHeight)
+                                    : QRectF(box.left(), labelTop, labelWidth, labelHeight);
+        const QRectF amountBox = rtl ? QRectF(box.left(), box.top(), amountWidth, height)
+                                     : QRectF(box.right() - amountWidth, box.top(), amountWidth, height);
+        QColor light = color;
+        light.setAlphaF(0.85f);
+        labelText.draw(painter, labelBox, light, DisplayText::Place::start);
+        amountText.draw(painter, amountBox, color, DisplayText::Place::start);
+    };
+    return block;
+}
+
+}  // namespace
+
+void ThanksPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), look().primary());
+    const DisplaySale sale = inputs().state.sale.value_or(DisplaySale{});
+
+    CentredContent content;
+    content.add({180, 180, 0, [](QPainter& p, const QRectF& box) { paintCheck(p, box); }});
+    const DisplayText title(look().text(QStringLiteral("cd.thanks")), look().font(64, QFont::Bold), look().direction());
+    const double titleWidth = title.naturalWidth() + 2;
+    content.add({titleWidth, title.height(titleWidth), 32, [title](QPainter& p, const QRectF& box) {
+                     title.draw(p, box, Qt::white, DisplayText::Place::centre);
+                 }});
+    content.add(row(look(), look().text(QStringLiteral("cd.total")), look().money(sale.total), 36, Qt::white, 40));
+    content.add(
+        row(look(), look().text(QStringLiteral("cd.paid")), look().money(sale.total + sale.change), 36, Qt::white, 12));
+    if (sale.change > 0.00001) {
+        content.add(row(look(), look().text(QStringLiteral("cd.change")), look().money(sale.change), 72,
+                        DisplayLook::amber(), 20));
+    }
+    content.paint(painter, rect());
+}
+
+}  // namespace corvel

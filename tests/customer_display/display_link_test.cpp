@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "customer_display/customer_display_link.h"
+#include "customer_display/display_launch_args.h"
+#include "customer_display/display_screen.h"
+#include "display_test_support.h"
+#include "support/capture_logger.h"
+#include "support/run_task.h"
+
+namespace corvel {
+namespace {
+
+using test::waitUntil;
+
+class FakeSource final : public DisplayLinkSource {
+public:
+    DisplayLinkSettings settings{true, {}, {}};
+    DisplayConfig config;
+    DisplayState state;
+    int stateReads = 0;
+
+    DisplayLinkSettings linkSettings() const override { return settings; }
+    DisplayConfig displayConfig() const override { return config; }
+    DisplayState displayState() const override {
+        ++const_cast<FakeSource*>(this)->stateReads;
+        return state;
+    }
+};
+
+bool alive(qint64 pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+class DisplayLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        tracePath = dir.filePath(QStringLiteral("trace.txt"));
+        qputenv("CORVEL_DISPLAY_TRACE", tracePath.toUtf8());
+        options.program = QStringLiteral(CORVEL_DISPLAY_TRACE_CHILD);
+        options.restartDelayMs = 100;
+        options.helloTimeoutMs = 400;
+    }
+    void TearDown() override { qunsetenv("CORVEL_DISPLAY_TRACE"); }
+
+    CustomerDisplayLink& makeLink() {
+        link = std::make_unique<CustomerDisplayLink>(source, logger, options);
+        QObject::connect(link.get(), &CustomerDisplayLink::statusChanged,
+                         [this](DisplayStatus status) { statuses.append(status); });
+        return *link;
+    }
+    QStringList trace() const {
+        QFile file(tracePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        QStringList pictures;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            pictures.append(line.section(QStringLiteral(" @"), 0, 0));  // without its time stamp
+        }
+        return pictures;
+    }
+    // Waits for the display to paint this: "<kind> <lines> <total> <thanks>".
+    bool shows(const QString& picture, int ms = 5000) {
+        return waitUntil([&] { return !trace().isEmpty() && trace().back() == picture; }, ms);
+    }
+    QList<qint64> startedPids() const {
+        QList<qint64> pids;
+        static const QRegularExpression started(
+            QStringLiteral("^\\[customer display\\] started on (\\S*) \\(pid (\\d+)\\)$"));
+        for (const QString& text : logger.texts(LogLevel::info)) {
+            if (const auto match = started.match(text); match.hasMatch()) {
+                pids.append(match.captured(2).toLongLong());
+            }
+        }
+        return pids;
+    }
+    static QString picture(DisplayScreen::Kind kind, int lines, double total, bool thanks) {
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(static_cast<int>(kind))
+            .arg(lines)
+            .arg(total)
+            .arg(thanks ? QStringLiteral("thanks") : QStringLiteral("-"));
+    }
+
+    QTemporaryDir dir;
+    QString tracePath;
+    FakeSource source;
+    test::CaptureLogger logger;
+    DisplayLinkOptions options;
+    std::unique_ptr<CustomerDisplayLink> link;
+    QList<DisplayStatus> statuses;
+};
+
+TEST_F(DisplayLinkTest, OffOrWithoutCustomerMonitorStartsNothing) {
+    source.settings.enabled = false;
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty(); }));
+    EXPECT_EQ(link->status(), DisplayStatus::off);
+    EXPECT_EQ(link->port(), 0);
+    EXPECT_EQ(link->processId(), 0);
+
+    options.customerMonitor = [](const QString&, const QString&) { return std::optional<MonitorInfo>(); };
+    source.settings.enabled = true;
+    statuses.clear();
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty(); }));
+    EXPECT_EQ(statuses, QList<DisplayStatus>{DisplayStatus::noMonitor});
+    EXPECT_EQ(link->processId(), 0);
+    link->reloadAds();  // nobody to tell: nothing happens
+    EXPECT_TRUE(startedPids().isEmpty());
+}
+
+TEST_F(DisplayLinkTest, SaleAppearsOnTheDisplayProcessLineByLine) {
+    int focused = 0;
+    options.focusPointOfSale = [&] { ++focused; };
+    source.settings.customerMonitor = QStringLiteral("RIGHT");
+    source.config.companyName = QStringLiteral("Épicerie");
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    EXPECT_EQ(statuses, (QList<DisplayStatus>{DisplayStatus::starting, DisplayStatus::connected}));
+    EXPECT_TRUE(
+        logger.texts(LogLevel::info).front().startsWith(QStringLiteral("[customer display] started on RIGHT (pid ")));
+    EXPECT_EQ(link->token().size(), 48);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$")).match(link->token()).hasMatch());
+    ASSERT_TRUE(shows(picture(DisplayScreen::Kind::welcome, 0, 0, false)));
+    EXPECT_TRUE(waitUntil([&] { return focused == 1; }));
+
+    source.state.active = true;
+    for (int n = 1; n <= 3; ++n) {
+        source.state.lines.push_back({QStringLiteral("Article %1").arg(n), 1, 2, 2, 0});
+        source.state.total = 2 * n;
+        link->stateChanged();
+        ASSERT_TRUE(shows(picture(DisplayScreen::Kind::cart, n, 2 * n, false))) << n;
+    }
+
+    // A burst of changes is sent once, built from the latest state when the delay ends.
+    const int reads = source.stateReads;
+    for (int n = 0; n < 10; ++n) {
+        source.state.total = 100 + n;
+        link->stateChanged();
+    }
+    ASSERT_TRUE(shows(picture(DisplayScreen::Kind::cart, 3, 109, false)));
+    EXPECT_EQ(source.stateReads, reads + 1);
+
+    source.state.lines.clear();
+    source.state.total = 0;
+    source.state.sale = DisplaySale{QStringLiteral("Shop/0042"), 109, 1};
+    link->stateChanged();
+    ASSERT_TRUE(shows(picture(DisplayScreen::Kind::thanks, 0, 0, true)));
+
+    // Locked: the inactive state shows the welcome panel.
+    source.state = DisplayState::inactive();
+    link->stateChanged();
+    ASSERT_TRUE(shows(picture(DisplayScreen::Kind::welcome, 0, 0, false)));
+
+    const qint64 pid = link->processId();
+    test::runTask(link->restart());
+    EXPECT_FALSE(alive(pid));
+    EXPECT_TRUE(trace().contains(QStringLiteral("exit 0")));  // it was asked to quit, not killed
+    EXPECT_EQ(link->status(), DisplayStatus::starting);
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    EXPECT_NE(link->processId(), pid);
+
+    // The link going away with the point of sale tells its display to quit.
+    const qint64 last = link->processId();
+    link.reset();
+    EXPECT_FALSE(alive(last));
+    EXPECT_EQ(trace().count(QStringLiteral("exit 0")), 2);
+}
+
+TEST_F(DisplayLinkTest, OnlyTheTokenHolderIsAdmitted) {
+    options.helloTimeoutMs = 1000;
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    const quint16 port = link->port();
+    const QByteArray wrongToken = QByteArray(48, 'a');
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool staysOpen;
+    };
+    const std::vector<Case> cases = {
+        {"other type", "{\"type\":\"config\"}\n", false},
+        {"wrong token", "{\"type\":\"hello\",\"token\":\"" + wrongToken + "\"}\n", false},
+        {"token as number", "{\"type\":\"hello\",\"token\":123}\n", false},
+        {"short token", "{\"type\":\"hello\",\"token\":\"" + link->token().left(47).toUtf8() + "\"}\n", false},
+        {"not json", "hello there\n[1,2]\n", true},
+    };
+    for (const Case& c : cases) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) << c.name;
+        socket.write(c.bytes);
+        const bool closed = waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 250);
+        EXPECT_EQ(!closed, c.staysOpen) << c.name;
+        EXPECT_TRUE(socket.readAll().isEmpty()) << c.name;
+    }
+
+    // Silence is cut after the hello time; a late correct hello after a non-JSON line is admitted and replaces
+    // the display's own connection.
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    EXPECT_TRUE(waitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, 3000));
+
+    QTcpSocket late;
+    late.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    ASSERT_TRUE(waitUntil([&] { return late.state() == QAbstractSocket::ConnectedState; }));
+    late.write("not json\n");
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(late.state(), QAbstractSocket::ConnectedState);
+    late.write(DisplayProtocol::encode(DisplayProtocol::hello(link->token())));
+    ASSERT_TRUE(waitUntil([&] { return late.bytesAvailable() > 0 && late.canReadLine(); }));
+    EXPECT_TRUE(late.readLine().startsWith("{\"type\":\"config\""));
+}
+
+TEST_F(DisplayLinkTest, EndedDisplayIsStartedAgainAtMostFiveTimesInARow) {
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    const qint64 pid = link->processId();
+    const quint16 port = link->port();
+    const QString token = link->token();
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return link->processId() != pid && link->status() == DisplayStatus::connected; }));
+    EXPECT_NE(link->port(), port);
+    EXPECT_NE(link->token(), token);
+    EXPECT_EQ(link->restarts(), 0);  // the hello resets the count
+    EXPECT_TRUE(logger.texts(LogLevel::info).contains(QStringLiteral("[customer display] exited with code 9")) ||
+                logger.texts(LogLevel::info).contains(QStringLiteral("[customer display] exited with code 0")));
+
+    // A display that ends before it says hello, again and again.
+    options.program = QStringLiteral("/bin/true");
+    logger.clear();
+    statuses.clear();
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::error; }, 5000));
+    EXPECT_EQ(startedPids().size(), 6);
+    EXPECT_EQ(link->restarts(), 5);
+    EXPECT_EQ(link->processId(), 0);
+    EXPECT_EQ(statuses.count(DisplayStatus::starting), 11);  // at each end, and again as each launch begins
+
+    // A program that cannot be started is an error at once, without retries.
+    options.program = dir.filePath(QStringLiteral("missing-program"));
+    logger.clear();
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::error; }));
+    EXPECT_TRUE(logger.texts(LogLevel::info).join('\n').contains(QStringLiteral("[customer display] launch failed: ")));
+}
+
+TEST_F(DisplayLinkTest, QuickOnOffLeavesExactlyOneDisplayOrNone) {
+    makeLink().attach();
+    for (int i = 0; i < 6; ++i) {
+        source.settings.enabled = i % 2 == 1;
+        source.settings.customerMonitor = i % 3 == 0 ? QStringLiteral("RIGHT") : QStringLiteral("LEFT");
+        link->displaySettingsChanged();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    waitUntil([] { return false; }, 300);
+    const QList<qint64> pids = startedPids();
+    ASSERT_FALSE(pids.isEmpty());
+    for (qint64 pid : pids.mid(0, pids.size() - 1)) {
+        EXPECT_FALSE(alive(pid)) << pid;
+    }
+    EXPECT_TRUE(alive(pids.back()));
+    EXPECT_EQ(link->processId(), pids.back());
+
+    source.settings.enabled = false;
+    link->displaySettingsChanged();
+    source.settings.enabled = true;
+    link->displaySettingsChanged();
+    source.settings.enabled = false;
+    link->displaySettingsChanged();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::off && !alive(startedPids().back()); }));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(link->status(), DisplayStatus::off);
+    for (qint64 pid : startedPids()) {
+        EXPECT_FALSE(alive(pid)) << pid;
+    }
+}
+
+TEST(DisplayProcess, EndsByItselfWhenThePointOfSaleDies) {
+    test::FakePointOfSale pos;
+    QProcess display;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVEL_DISPLAY_WATCHDOG_MS"), QStringLiteral("200"));
+    env.insert(QStringLiteral("CORVEL_DISPLAY_LOST_MS"), QStringLiteral("1000"));
+    display.setProcessEnvironment(env);
+    display.start(QStringLiteral(CORVEL_DISPLAY_TRACE_CHILD),
+                  DisplayLaunchArgs{pos.port(), QStringLiteral("abc"), QStringLiteral("RIGHT")}.toArgs());
+    ASSERT_TRUE(pos.accept());
+    // The connection is cut: the display comes back on its own.
+    pos.drop();
+    ASSERT_TRUE(pos.accept());
+    pos.drop();
+    pos.close();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return display.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_EQ(display.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(display.exitCode(), 0);
+}
+
+TEST(DisplayProcess, ProgramEntryRunsTheDisplayOnItsSwitch) {
+    test::FakePointOfSale pos;
+    QProcess program;
+    program.start(QStringLiteral(CORVEL_POS_EXECUTABLE),
+                  DisplayLaunchArgs{pos.port(), QStringLiteral("t0k3n"), QStringLiteral("RIGHT")}.toArgs());
+    ASSERT_TRUE(pos.accept(10000));
+    EXPECT_EQ(pos.lines().front(), "{\"type\":\"hello\",\"token\":\"t0k3n\"}");
+    pos.send(DisplayConfig{}.toJson());
+    pos.send(DisplayState::inactive().toJson());
+    pos.send(DisplayProtocol::quit());
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace corvel

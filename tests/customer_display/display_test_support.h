@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <functional>
+
+#include "core/json.h"
+#include "customer_display/display_line_reader.h"
+#include "customer_display/display_protocol.h"
+
+namespace corvel::test {
+
+// Runs the event loop until the condition holds or the time is up; gives the condition's last value.
+inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// The point of sale's end of a display connection, as a test drives it by hand.
+class FakePointOfSale {
+public:
+    FakePointOfSale() { m_server.listen(QHostAddress(QHostAddress::LocalHost), 0); }
+
+    quint16 port() const { return m_server.serverPort(); }
+    void close() { m_server.close(); }
+
+    // Waits for the next connection and its first line.
+    bool accept(int ms = 5000) {
+        if (!waitUntil([&] { return m_server.hasPendingConnections(); }, ms)) {
+            return false;
+        }
+        m_socket = m_server.nextPendingConnection();
+        m_reader = DisplayLineReader();
+        m_lines.clear();
+        QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket,
+                         [this] { m_lines += m_reader.feed(m_socket->readAll()); });
+        m_lines += m_reader.feed(m_socket->readAll());
+        return waitUntil([&] { return !m_lines.isEmpty(); }, ms);
+    }
+    QList<QByteArray>& lines() { return m_lines; }
+    void send(const Json& message) {
+        m_socket->write(DisplayProtocol::encode(message));
+        m_socket->flush();
+    }
+    void sendRaw(const QByteArray& bytes) {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+    void drop() {
+        if (m_socket) {
+            m_socket->abort();
+            m_socket->deleteLater();
+        }
+    }
+    bool connected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+
+private:
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    DisplayLineReader m_reader;
+    QList<QByteArray> m_lines;
+};
+
+}  // namespace corvel::test

@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
         setenv("TZ", "Europe/Paris", 1);
     }
     tzset();
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     qputenv("CORVEL_ALLOWED_DOMAIN", "localhost");
     corvel::CorvelApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/activity_filter.h"
+#include "app/drag_scrolling.h"
 #include "app/fade_overlay.h"
 #include "app/root_shell.h"
 #include "app/startup_trace.h"
@@ -47,6 +48,7 @@ CorvelApp::CorvelApp(AppContext& context, PlatformHost* platformHost, QWidget* p
 
     AppController& controller = m_context.appController();
     m_activity = std::make_unique<ActivityFilter>([&controller] { controller.touch(); });
+    m_dragScrolling = std::make_unique<DragScrolling>();
     if (StartupTrace::enabled()) {
         controller.listen(this, [](const AppState*, const AppState& next) {
             const bool readyToSell = next.phase() == AppPhase::cashier || next.phase() == AppPhase::pos;
@@ -63,6 +65,7 @@ void CorvelApp::paintEvent(QPaintEvent* event) {
 }
 
 CorvelApp::~CorvelApp() {
+    m_dragScrolling.reset();
     m_activity.reset();
 }
 

@@ -11,13 +11,14 @@ namespace corvel {
 class ActivityFilter;
 class AppContext;
 class AppSettings;
+class DragScrolling;
 class Navigator;
 class PlatformHost;
 class RootShell;
 
 // The main window: the theme, language, reading direction and interface scale of the settings, rebuilt at every
 // change of them; the navigator with the root page under every route and the on-screen keyboard over them; the
-// application-wide activity record that postpones the inactivity lock.
+// application-wide activity record that postpones the inactivity lock; mouse drags scroll like fingers.
 class CorvelApp final : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ private:
     Navigator* m_navigator;
     RootShell* m_shell;
     std::unique_ptr<ActivityFilter> m_activity;
+    std::unique_ptr<DragScrolling> m_dragScrolling;
     std::optional<ThemeInputs> m_inputs;
     bool m_titleBarApplied = false;
 };

@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -173,6 +176,38 @@ TEST_F(SellingRootTest, LockCoversAPushedPageAndKeepsIt) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->toString(), QStringLiteral("cancelled"));
     EXPECT_EQ(window->navigator().depth(), 1);
+}
+
+TEST_F(RootTest, MouseDragScrollsAList) {
+    open();
+    waitForPhase(AppPhase::connect);
+    auto* list = new QListWidget;
+    for (int i = 0; i < 200; ++i) {
+        list->addItem(QStringLiteral("Article %1").arg(i));
+    }
+    std::optional<QVariant> result;
+    window->navigator().show(new Route(Route::Kind::Page, list));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    QWidget* viewport = list->viewport();
+    const QPoint start(viewport->width() / 2, viewport->height() - 20);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 10; ++step) {
+        QMouseEvent move(QEvent::MouseMove, start - QPoint(0, step * 30),
+                         viewport->mapToGlobal(start - QPoint(0, step * 30)), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start - QPoint(0, 300));
+    waitFor([&] { return list->verticalScrollBar()->value() > 0; }, 2000);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+
+    // Once the list has come to rest, a tap still selects at once.
+    waitFor([&] { return QScroller::scroller(viewport)->state() == QScroller::Inactive; }, 5000);
+    QListWidgetItem* target = list->itemAt(start);
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, start);
+    EXPECT_EQ(list->currentItem(), target);
 }
 
 TEST(RootLookTest, SettingsGiveTheLook) {

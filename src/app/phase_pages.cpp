@@ -88,7 +88,12 @@ QLineEdit* field(PlaceholderPage* target, QFormLayout* form, const QString& labe
                  const char* name) {
     auto* edit = new QLineEdit(value, target);
     edit->setObjectName(QString::fromLatin1(name));
-    form->addRow(label, edit);
+    // The label sits level with the middle of its (tall, touch-sized) field.
+    auto* caption = new QLabel(label, target);
+    caption->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    caption->setMinimumHeight(edit->sizeHint().height());
+    caption->setBuddy(edit);
+    form->addRow(caption, edit);
     return edit;
 }
 

@@ -110,6 +110,8 @@ void linkToDisplayProcess(benchmark::State& run) {
     }
     int lines = 0;
     for (auto _ : run) {
+        // A cashier's changes come one scan or key at a time: each one starts after the previous quiet window.
+        test::waitUntil([] { return false; }, options.stateDebounceMs + 5);
         lines = lines % 40 + 1;
         source.state = cartOf(lines);
         const qint64 changed = steadyNanos();

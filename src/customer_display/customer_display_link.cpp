@@ -51,7 +51,7 @@ CustomerDisplayLink::CustomerDisplayLink(DisplayLinkSource& source, Logger& logg
         };
     }
     m_stateTimer.setSingleShot(true);
-    connect(&m_stateTimer, &QTimer::timeout, this, &CustomerDisplayLink::sendState);
+    connect(&m_stateTimer, &QTimer::timeout, this, &CustomerDisplayLink::endStateWindow);
     m_restartTimer.setSingleShot(true);
     connect(&m_restartTimer, &QTimer::timeout, this, [this] {
         closeServer();
@@ -64,6 +64,7 @@ CustomerDisplayLink::~CustomerDisplayLink() {
     m_stopping = true;
     m_restartTimer.stop();
     m_stateTimer.stop();
+    m_statePending = false;
     if (m_client) {
         m_client->write(DisplayProtocol::encode(DisplayProtocol::quit()));
         m_client->finish();
@@ -312,10 +313,26 @@ void CustomerDisplayLink::onProcessExit(QProcess* process, int exitCode) {
     }
 }
 
+// The first change goes out at once and opens a quiet window; changes inside the window are sent together when it
+// ends. The display follows the cashier without delay, and a burst of edits still costs one message per window.
 void CustomerDisplayLink::scheduleState() {
     if (!m_client) {
         return;
     }
+    if (m_stateTimer.isActive()) {
+        m_statePending = true;
+        return;
+    }
+    sendState();
+    m_stateTimer.start(m_options.stateDebounceMs);
+}
+
+void CustomerDisplayLink::endStateWindow() {
+    if (!m_statePending) {
+        return;
+    }
+    m_statePending = false;
+    sendState();
     m_stateTimer.start(m_options.stateDebounceMs);
 }
 
@@ -349,6 +366,7 @@ QCoro::Task<void> CustomerDisplayLink::shutdown() {
     m_stopping = true;
     m_restartTimer.stop();
     m_stateTimer.stop();
+    m_statePending = false;
     write(DisplayProtocol::quit());
     if (LinkConnection* client = m_client) {
         m_client = nullptr;

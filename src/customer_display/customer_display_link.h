@@ -89,6 +89,7 @@ private:
     void onLine(LinkConnection* connection, const QByteArray& line);
     void onProcessExit(QProcess* process, int exitCode);
     void scheduleState();
+    void endStateWindow();
     void sendState();
     void sendConfig();
     void write(const Json& message);
@@ -107,6 +108,7 @@ private:
     bool m_stopping = false;
     int m_restarts = 0;
     QTimer m_stateTimer;
+    bool m_statePending = false;
     QTimer m_restartTimer;
     DisplayStatus m_status = DisplayStatus::off;
     quint64 m_applyRequested = 0;

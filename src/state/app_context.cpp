@@ -2,6 +2,7 @@
 
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "state/pos_controller.h"
 #include "state/settings_controller.h"
 
 namespace corvel {
@@ -17,6 +18,10 @@ namespace {
 AppContext::AppContext() = default;
 
 AppContext::~AppContext() {
+    if (m_posController) {
+        m_posController->dispose();
+    }
+    m_posController.reset();
     if (m_appController) {
         m_appController->dispose();
     }
@@ -28,6 +33,10 @@ void AppContext::provideServices(AppServices& services) {
 
 void AppContext::provideSettings(SettingsFactory factory) {
     m_settingsFactory = std::move(factory);
+}
+
+void AppContext::provideDeletedLinesSink(DeletedLinesSink sink) {
+    m_deletedLinesSink = std::move(sink);
 }
 
 AppServices& AppContext::services() const {
@@ -52,6 +61,21 @@ AppController& AppContext::appController() {
         m_appController = std::make_unique<AppController>(services(), *this);
     }
     return *m_appController;
+}
+
+}  // namespace corvel
+
+namespace corvel {
+
+PosController& AppContext::posController() {
+    if (!m_posController) {
+        DeletedLinesSink sink = m_deletedLinesSink;
+        if (!sink) {
+            sink = [this](std::vector<Json> entries) { return appController().logDeletedLines(std::move(entries)); };
+        }
+        m_posController = std::make_unique<PosController>(services(), *this, std::move(sink));
+    }
+    return *m_posController;
 }
 
 }  // namespace corvel

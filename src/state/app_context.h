@@ -1,14 +1,19 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "core/json.h"
 #include "state/unimplemented_error.h"
 
 namespace corvel {
 
 class AppController;
 class AppServices;
+class PosController;
 class SettingsController;
 
 // The application-wide holders, reached from every screen and controller: the services bundle and the settings
@@ -17,6 +22,8 @@ class SettingsController;
 class AppContext {
 public:
     using SettingsFactory = std::function<std::unique_ptr<SettingsController>()>;
+    // Queues and sends the entries; the sale controller waits for it in the background.
+    using DeletedLinesSink = std::function<QCoro::Task<void>(std::vector<Json> entries)>;
 
     AppContext();
     ~AppContext();
@@ -27,18 +34,27 @@ public:
     void provideServices(AppServices& services);
     // Called once, at the first read of the settings.
     void provideSettings(SettingsFactory factory);
+    // Where the sale controller hands its deleted-line entries; the application controller's queue when none is
+    // given. Only before the first read of the sale controller.
+    void provideDeletedLinesSink(DeletedLinesSink sink);
 
     AppServices& services() const;
     SettingsController& settings();
     AppController& appController();
     // Whether the application controller exists yet (it is made by the first read).
     bool hasAppController() const { return m_appController != nullptr; }
+    // The sale controller, made at its first read; it follows the application controller.
+    PosController& posController();
+    bool hasPosController() const { return m_posController != nullptr; }
 
 private:
     AppServices* m_services = nullptr;
     SettingsFactory m_settingsFactory;
     std::unique_ptr<SettingsController> m_settings;
     std::unique_ptr<AppController> m_appController;
+    DeletedLinesSink m_deletedLinesSink;
+    // Declared after the application controller, which it listens to: it goes first.
+    std::unique_ptr<PosController> m_posController;
 };
 
 }  // namespace corvel

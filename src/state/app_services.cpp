@@ -2,8 +2,20 @@
 
 #include "data/orders/order_service.h"
 #include "data/rpc/odoo_rpc_client.h"
+#include "platform/sound_output.h"
 
 namespace corvel {
+
+namespace {
+
+// No sound device was given: scanning is silent.
+class Silence : public SoundOutput {
+public:
+    bool start() override { return false; }
+    void play(const QByteArray&) override {}
+};
+
+}  // namespace
 
 AppServices::AppServices(QString supportPath, Logger& logger, PrinterService& printerService, SecretStore& secretStore,
                          SqliteStore& store, AppServicesOptions options)
@@ -16,7 +28,9 @@ AppServices::AppServices(QString supportPath, Logger& logger, PrinterService& pr
       m_rpcOptions(std::move(options.rpc)),
       m_connectModule(options.connectModule ? std::move(options.connectModule) : ModuleConnector(&CorvelApi::connect)),
       m_syncService(std::make_unique<SyncService>(store, logger, *m_clock)),
-      m_orderService(std::make_unique<OrderService>(store, logger, *m_clock)) {}
+      m_orderService(std::make_unique<OrderService>(store, logger, *m_clock)),
+      m_silence(options.sound ? nullptr : std::make_unique<Silence>()),
+      m_scanSounds(std::make_unique<ScanSounds>(options.sound ? *options.sound : *m_silence)) {}
 
 AppServices::~AppServices() = default;
 

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/domain_policy.h"
 #include "core/logger.h"
+#include "core/scan_sounds.h"
 #include "core/secret_store.h"
 #include "data/rpc/corvel_api.h"
 #include "data/rpc/odoo_credentials.h"
@@ -21,6 +22,7 @@ namespace corvel {
 class OdooRpcClient;
 class OrderService;
 class PrinterService;
+class SoundOutput;
 
 // Signs in to a server and checks it: CorvelApi::connect in the application, a scripted module in tests.
 using ModuleConnector =
@@ -34,6 +36,8 @@ struct AppServicesOptions {
     RpcClientOptions rpc;
     // CorvelApi::connect when empty.
     ModuleConnector connectModule;
+    // Where the scan sounds play; none plays nothing. It must outlive the bundle.
+    SoundOutput* sound = nullptr;
 };
 
 // The long-lived services of the point-of-sale process, built once at start-up and never replaced. The store,
@@ -57,6 +61,7 @@ public:
     OrderService& orderService() const { return *m_orderService; }
     const Clock& clock() const { return *m_clock; }
     const RpcClientOptions& rpcOptions() const { return m_rpcOptions; }
+    ScanSounds& scanSounds() const { return *m_scanSounds; }
 
     QCoro::Task<CorvelConnection> connectModule(std::shared_ptr<OdooRpcClient> client,
                                                 OdooCredentials credentials) const;
@@ -74,6 +79,8 @@ private:
     ModuleConnector m_connectModule;
     std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<OrderService> m_orderService;
+    std::unique_ptr<SoundOutput> m_silence;
+    std::unique_ptr<ScanSounds> m_scanSounds;
 };
 
 }  // namespace corvel

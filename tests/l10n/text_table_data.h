@@ -32,14 +32,14 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "title orders drafts opening cash_payments expected counted err_counted confirm do_close "
      "failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 69,
+    {"pos", 70,
      "search_hint all_categories no_products no_match customer_none pricelist fiscal_position "
      "fiscal_position_none cart_empty discount discounts manual_price untaxed taxes rounding "
      "total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
      "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session "
      "msg_discount_not_allowed msg_price_not_allowed more more_actions msg_cart_restored "
      "msg_unknown_barcode_create hold held_title held_none held_delete held_delete_confirm "
-     "held_lines held_keys msg_held msg_recalled msg_recalled_missing msg_no_line msg_no_method "
+     "held_lines held_keys msg_held msg_held_save_failed msg_recalled msg_recalled_missing msg_no_line msg_no_method "
      "msg_prices_updated quick_cash last_sale_ok last_sale_pending change_due reprint_last "
      "msg_cashier_badge msg_unknown_customer_barcode msg_customer_set pricelist_none "
      "editing_order return_toggle return_line open_price open_price_default open_price_amount "
@@ -849,6 +849,9 @@ inline constexpr FixedText kFixedTexts[] = {
      "This reward cannot be applied to this order."},
     {"err.api.LOYALTY_REWARD_UNAVAILABLE", "Cette récompense n'est plus disponible dans Odoo.",
      "This reward is no longer available in Odoo."},
+    {"loyalty.err.NOT_ENOUGH_POINTS", nullptr, "Not enough points for this reward."},
+    {"loyalty.err.REWARD_PRODUCT_MISSING", nullptr, "Add the free product to the cart first."},
+    {"loyalty.err.REWARD_UNAVAILABLE", nullptr, "This reward is no longer available."},
     {"err.api.LOYALTY_FAILED", "Odoo n'a pas pu mettre à jour la carte de fidélité.",
      "Odoo could not update the loyalty card."},
     {"err.OFFLINE_NO_CACHE",

@@ -44,6 +44,7 @@ void TestApp::build() {
     m_context.reset();
     AppServicesOptions serviceOptions;
     serviceOptions.clock = &clock;
+    serviceOptions.sound = &sound;
     if (m_options.realServer) {
         serviceOptions.rpc = *m_options.realServer;
     } else {

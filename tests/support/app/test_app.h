@@ -16,6 +16,7 @@
 #include "state/settings_controller.h"
 #include "support/app/memory_secret_store.h"
 #include "support/app/pos_fixtures.h"
+#include "support/app/recording_sound_output.h"
 #include "support/app/scripted_module.h"
 #include "support/app/support_folder.h"
 #include "support/capture_logger.h"
@@ -78,6 +79,8 @@ public:
     FakePrinterBackend printerBackend;
     PrinterService printer{printerBackend, logger, clock};
     std::shared_ptr<ScriptedModule> module = std::make_shared<ScriptedModule>();
+    // The scan sounds played.
+    RecordingSoundOutput sound;
     std::vector<AppState> states;
 
     // Disposes of the application controller and lets the work it started end, so nothing runs on after the

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "data/orders/sale_outcome.h"
+#include "printing/records/receipt_data.h"
+
+namespace corvel {
+
+// The card of the last finished sale, shown on the sale screen until the next sale starts.
+struct LastSale {
+    SaleState state = SaleState::confirmed;
+    QString reference;
+    double total = 0;   // the cart total at checkout
+    double change = 0;  // the change due
+    std::optional<ReceiptData> receipt;
+};
+
+}  // namespace corvel

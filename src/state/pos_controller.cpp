@@ -1,0 +1,351 @@
+#include "state/pos_controller.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include "core/app_exception.h"
+#include "core/spawn.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/settings_controller.h"
+
+namespace corvel {
+
+namespace {
+
+QCoro::Task<void> tracked(QCoro::Task<void> task, std::shared_ptr<int> running) {
+    struct Finished {
+        std::shared_ptr<int> running;
+        ~Finished() { --*running; }
+    } finished{std::move(running)};
+    co_await std::move(task);
+}
+
+// The clock is owned by the services bundle, which outlives every calculator.
+std::shared_ptr<const Clock> borrowed(const Clock& clock) {
+    return std::shared_ptr<const Clock>(std::shared_ptr<const Clock>(), &clock);
+}
+
+std::optional<HeldOrder> readSavedCart(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) {
+        return std::nullopt;
+    }
+    const Json value = Json::parse(text->toStdString(), nullptr, false);
+    try {
+        return HeldOrder::fromJson(value);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<HeldOrder> readHeldList(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) {
+        return {};
+    }
+    const Json value = Json::parse(text->toStdString(), nullptr, false);
+    if (!value.is_array()) {
+        return {};
+    }
+    std::vector<HeldOrder> held;
+    try {
+        for (const Json& element : value) {
+            held.push_back(HeldOrder::fromJson(element));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return held;
+}
+
+}  // namespace
+
+PosController::PosController(AppServices& services, AppContext& context, DeletedLinesSink sink)
+    : m_services(services),
+      m_context(context),
+      m_deleted(
+          *m_cart, services.clock(), [this] { return till(); },
+          [this, sink = std::move(sink)](std::vector<Json> entries) {
+              startTask(sink(std::move(entries)), QStringLiteral("logDeletedLines"));
+          }) {
+    m_cartSaveTimer.setSingleShot(true);
+    m_cartSaveTimer.setInterval(kCartSaveDelayMs);
+    QObject::connect(&m_cartSaveTimer, &QTimer::timeout, this, [this] { cartSaveTick(); });
+    context.appController().listen(
+        this, [this](const AppState* previous, const AppState& next) { onAppState(previous, next); }, true);
+}
+
+PosController::~PosController() {
+    dispose();
+}
+
+QMetaObject::Connection PosController::listen(QObject* context, Listener listener, bool callNow) {
+    if (callNow) {
+        listener(nullptr, m_state);
+    }
+    return QObject::connect(this, &PosController::stateChanged, context,
+                            [listener](const PosState& previous, const PosState& next) { listener(&previous, next); });
+}
+
+void PosController::dispose() {
+    if (m_disposed) {
+        return;
+    }
+    // The last edits of a burst are not lost with the process.
+    writeWaitingCartSave();
+    m_deleted.cancel();
+    m_disposed = true;
+}
+
+const AppState& PosController::_app() const {
+    return m_context.appController().state();
+}
+
+const AppSettings& PosController::_settings() const {
+    return m_context.settings().state();
+}
+
+std::optional<int64_t> PosController::currentConfigId() const {
+    return _app().configId();
+}
+
+void PosController::publish(PosState::Changes changes) {
+    PosState next = m_state.copyWith(std::move(changes));
+    const PosState previous = std::exchange(m_state, std::move(next));
+    emit stateChanged(previous, m_state);
+}
+
+void PosController::startTask(QCoro::Task<void> task, const QString& label) {
+    ++*m_running;
+    spawn(tracked(std::move(task), m_running), label, m_services.logger());
+}
+
+// ---- the application state ---------------------------------------------------------------------------------
+
+void PosController::onAppState(const AppState* previous, const AppState& next) {
+    const AppState::BootPtr& boot = next.boot();
+    if (!boot || (previous && previous->boot() == boot) || m_disposed) {
+        return;
+    }
+    // A state without a point of sale (the first one, or after a logout) counts as another point of sale.
+    const AppState::BootPtr before = previous ? previous->boot() : nullptr;
+    const int64_t configId = boot->config().id();
+    const bool changed = !before || before->config().id() != configId;
+    if (changed) {
+        // The cart belongs to the point of sale it was made on: a save still waiting goes there now.
+        writeWaitingCartSave();
+    }
+
+    m_boot = boot;
+    m_calculator = std::make_shared<CartCalculator>(*boot, borrowed(m_services.clock()));
+    try {
+        m_programs = LoyaltyProgramDef::fromBootstrap(boot->raw());
+    } catch (const std::exception& e) {
+        m_programs.clear();
+        m_services.logger().warning(QStringLiteral("Loyalty programs not usable: ") + errorText(e));
+    }
+    m_nomenclature = BarcodeNomenclature::fromBootstrap(boot->raw());
+
+    if (changed) {
+        m_cart->clear();
+        // The lines are not deleted: they are saved with the cart of the point of sale they were made on.
+        m_deleted.discard();
+    }
+    if (changed || m_cart->isEmpty()) {
+        _resetCommercial();
+    }
+    if (!changed) {
+        _recompute();
+        return;
+    }
+    m_restoring = true;
+    _recompute();
+    // Last: the stored values may be read at once, and what they restore must not be reset or priced over.
+    startTask(_loadHeld(configId, ++m_loadGeneration), QStringLiteral("loadHeld"));
+}
+
+void PosController::_resetCommercial() {
+    if (!m_boot) {
+        return;
+    }
+    const PosConfigInfo& config = m_boot->config();
+    m_cart->pricelistId = config.usePricelist() ? config.pricelistId() : std::nullopt;
+    m_cart->fiscalPositionId = config.defaultFiscalPositionId();
+}
+
+// ---- recompute and notices ---------------------------------------------------------------------------------
+
+std::optional<LoyaltyProgramDef> PosController::loyaltyProgram() const {
+    if (m_programs.empty() || !_settings().loyaltyEnabled()) {
+        return std::nullopt;
+    }
+    return m_programs.front();
+}
+
+void PosController::_recompute(std::optional<PosMessage> message) {
+    m_saleOrderUuid.reset();
+    _scheduleCartSave();
+    auto totals = std::make_shared<CartTotals>();
+    if (m_calculator) {
+        std::optional<LoyaltyProgramDef> program = loyaltyProgram();
+        const std::optional<int64_t> programId = program ? std::optional<int64_t>(program->id) : std::nullopt;
+        const std::optional<LoyaltyProgramDef>& current = m_calculator->program();
+        if ((current ? std::optional<int64_t>(current->id) : std::nullopt) != programId) {
+            m_calculator->setProgram(std::move(program));
+        }
+        m_cart->loyaltyProgramId = programId;
+        if (!programId) {
+            m_cart->rewardRequests.clear();
+        }
+        *totals = m_calculator->compute(*m_cart);
+        // Refused rewards are withdrawn, the last requested first, until the calculator accepts the rest.
+        while (totals->loyalty && totals->loyalty->errorCode && !m_cart->rewardRequests.empty()) {
+            m_cart->rewardRequests.pop_back();
+            message = PosMessage{
+                QStringLiteral("loyalty.err.") + QString::fromStdString(*totals->loyalty->errorCode), {}, true};
+            *totals = m_calculator->compute(*m_cart);
+        }
+    }
+    PosState::Changes changes{.totals = std::move(totals)};
+    if (message) {
+        changes.message = std::move(*message);
+    }
+    publish(std::move(changes));
+}
+
+void PosController::_say(const QString& key, TextParams params, bool warning) {
+    QString shown = key;
+    if (key == QStringLiteral("pos.msg_unknown_barcode")) {
+        PosMessage probe{key, params, warning};
+        m_lastUnknownCode = probe.param(QStringLiteral("code")).toString();
+        if (canCreateProduct()) {
+            shown = QStringLiteral("pos.msg_unknown_barcode_create");
+        }
+    }
+    publish({.message = PosMessage{shown, std::move(params), warning}});
+}
+
+void PosController::say(const QString& key) {
+    _say(key, {}, true);
+}
+
+// ---- the cart in progress ------------------------------------------------------------------------------------
+
+QString PosController::_cartKey(int64_t configId) {
+    return QStringLiteral("cart.current.") + QString::number(configId);
+}
+
+QString PosController::_heldKey(int64_t configId) {
+    return QStringLiteral("held.") + QString::number(configId);
+}
+
+void PosController::_scheduleCartSave() {
+    if (m_restoring || !m_boot || m_disposed) {
+        return;
+    }
+    m_cartSaveConfigId = m_boot->config().id();
+    m_cartSaveTimer.start();
+}
+
+void PosController::cartSaveTick() {
+    m_cartSaveTimer.stop();
+    const std::optional<int64_t> configId = std::exchange(m_cartSaveConfigId, std::nullopt);
+    if (configId) {
+        startTask(_saveCurrentCart(*configId), QStringLiteral("saveCurrentCart"));
+    }
+}
+
+QString PosController::cartText() const {
+    if (m_cart->isEmpty()) {
+        return QString();
+    }
+    const HeldOrder current =
+        HeldOrder::fromCart(*m_cart, QStringLiteral("current"), m_state.totals().total, m_services.clock());
+    return QString::fromStdString(current.toJson().dump());
+}
+
+QCoro::Task<void> PosController::_saveCurrentCart(int64_t configId) {
+    if (m_disposed || !m_boot || m_boot->config().id() != configId) {
+        co_return;
+    }
+    co_await writeCart(configId, cartText());
+}
+
+QCoro::Task<void> PosController::writeCart(int64_t configId, QString text) {
+    Logger& logger = m_services.logger();
+    try {
+        co_await m_services.store().setValue(_cartKey(configId), std::move(text));
+    } catch (const std::exception& e) {
+        // Best effort: the next change saves the cart again.
+        logger.warning(QStringLiteral("Current cart not saved: ") + errorText(e));
+    }
+}
+
+void PosController::writeWaitingCartSave() {
+    if (!m_cartSaveTimer.isActive() || !m_cartSaveConfigId) {
+        return;
+    }
+    m_cartSaveTimer.stop();
+    const int64_t configId = *std::exchange(m_cartSaveConfigId, std::nullopt);
+    startTask(writeCart(configId, cartText()), QStringLiteral("saveCurrentCart"));
+}
+
+QCoro::Task<void> PosController::_loadHeld(int64_t configId, uint64_t generation) {
+    const std::weak_ptr<bool> alive = m_alive;
+    std::optional<QString> text;
+    try {
+        text = co_await m_services.store().getValue(_heldKey(configId));
+    } catch (const std::exception&) {
+        text.reset();
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    // A later change of point of sale has its own list.
+    if (generation == m_loadGeneration) {
+        publish({.held = readHeldList(text)});
+    }
+    co_await _restoreCurrentCart(configId, generation);
+}
+
+QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t generation) {
+    const std::weak_ptr<bool> alive = m_alive;
+    std::optional<QString> text;
+    try {
+        text = co_await m_services.store().getValue(_cartKey(configId));
+    } catch (const std::exception&) {
+        text.reset();
+    }
+    if (alive.expired() || generation != m_loadGeneration) {
+        co_return;
+    }
+    m_restoring = false;
+    const std::optional<HeldOrder> saved = readSavedCart(text);
+    if (!saved || m_disposed || !m_cart->isEmpty() || currentConfigId() != configId) {
+        co_return;
+    }
+    int dropped = 0;
+    try {
+        dropped = saved->restoreInto(*m_cart, productLookup());
+    } catch (const std::exception&) {
+        co_return;  // a damaged line: the cart was left as it was
+    }
+    if (m_cart->isEmpty()) {
+        co_return;
+    }
+    if (dropped == 0) {
+        _recompute(PosMessage{QStringLiteral("pos.msg_cart_restored"), {}, false});
+    } else {
+        _recompute(PosMessage{QStringLiteral("pos.msg_recalled_missing"), {{QStringLiteral("count"), dropped}}, true});
+    }
+    customerChanged();
+}
+
+HeldOrder::ProductLookup PosController::productLookup() const {
+    const std::optional<Catalog>& catalog = _app().catalog();
+    if (!catalog) {
+        return [](int64_t) { return std::optional<Product>(); };
+    }
+    return [catalog = *catalog](int64_t id) { return catalog.byId(id); };
+}
+
+}  // namespace corvel

@@ -1,0 +1,257 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "core/json.h"
+#include "data/models/partner.h"
+#include "data/models/payment_method_info.h"
+#include "data/models/product.h"
+#include "data/orders/sale_outcome.h"
+#include "domain/loyalty/loyalty_program_def.h"
+#include "domain/loyalty/loyalty_reward_def.h"
+#include "domain/pos/barcode_nomenclature.h"
+#include "domain/pos/cart.h"
+#include "domain/pos/cart_calculator.h"
+#include "domain/pos/code_match.h"
+#include "domain/pos/held_order.h"
+#include "domain/pos/parsed_barcode.h"
+#include "domain/pos/payment_check.h"
+#include "domain/pos/payment_line.h"
+#include "domain/pos/perm.h"
+#include "state/app_state.h"
+#include "state/deleted_line_log.h"
+#include "state/pos_state.h"
+
+namespace corvel {
+
+class AppContext;
+class AppServices;
+class AppSettings;
+
+// The one owner of the sale in progress: the cart with its customer, pricelist and fiscal position, the held
+// sales, the notices for the sale screen and the deleted-line log. It follows the application state (a new
+// bootstrap rebuilds the engines, a new point of sale brings its own held sales and saved cart), prices the cart
+// after every change and publishes a new PosState. Everything runs on the interface thread; the timers' work is
+// public (cartSaveTick, deletedLinesTick) so tests drive it without waiting.
+class PosController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kCartSaveDelayMs = 200;
+
+    // previous is null for the immediate first call of a listener.
+    using Listener = std::function<void(const PosState* previous, const PosState& next)>;
+
+    // Queues and sends deleted-line entries for the current point of sale.
+    using DeletedLinesSink = std::function<QCoro::Task<void>(std::vector<Json> entries)>;
+
+    PosController(AppServices& services, AppContext& context, DeletedLinesSink sink);
+    ~PosController() override;
+
+    const PosState& state() const { return m_state; }
+    QMetaObject::Connection listen(QObject* context, Listener listener, bool callNow = false);
+
+    // Built from the current bootstrap: unit prices for the product tiles and labels, the loyalty programs and
+    // the barcode rules.
+    const CartCalculator* calculator() const { return m_calculator.get(); }
+    const std::vector<LoyaltyProgramDef>& programs() const { return m_programs; }
+    const std::optional<BarcodeNomenclature>& nomenclature() const { return m_nomenclature; }
+    // The first program while the setting loyalty_enabled is on.
+    std::optional<LoyaltyProgramDef> loyaltyProgram() const;
+
+    // The selected line was chosen by the cashier; the sale screen reads and clears it.
+    bool userSelectedLine() const { return m_userSelectedLine; }
+    void clearUserSelectedLine() { m_userSelectedLine = false; }
+    const std::optional<QString>& lastUnknownCode() const { return m_lastUnknownCode; }
+    void clearLastUnknownCode() { m_lastUnknownCode.reset(); }
+    const std::optional<QString>& saleOrderUuid() const { return m_saleOrderUuid; }
+
+    // ---- state, notices and persistence
+    void _recompute(std::optional<PosMessage> message = std::nullopt);
+    void _say(const QString& key, TextParams params = {}, bool warning = false);
+    // A warning without parameters.
+    void say(const QString& key);
+    void _resetCommercial();
+    // The store keys of a point of sale's saved cart and held sales.
+    static QString _cartKey(int64_t configId);
+    static QString _heldKey(int64_t configId);
+    // The cart save's timer work: writes the cart now when a save is waiting.
+    void cartSaveTick();
+    bool cartSaveWaiting() const { return m_cartSaveTimer.isActive(); }
+    // The deleted-line timer's work: reports the waiting reductions now.
+    void deletedLinesTick();
+    bool deletedLinesWaiting() const { return m_deleted.reportWaiting(); }
+    // Work started without waiting (store reads and writes) that has not ended yet.
+    int runningTasks() const { return *m_running; }
+    // Stops the timers; a waiting cart save is written first.
+    void dispose();
+
+    // ---- cart editing
+    bool addProduct(const Product& product, double qty = 1);
+    bool addOpenPrice(const Product& product, const QString& name, double price, double qty);
+    void setQty(const QString& uuid, double qty);
+    void increment(const QString& uuid, double delta);
+    void removeLine(const QString& uuid);
+    void toggleReturn(const QString& uuid);
+    void setPrice(const QString& uuid, std::optional<double> price);
+    void setDiscount(const QString& uuid, double percent);
+    void setNote(const QString& uuid, const QString& text);
+    void selectLine(const QString& uuid);
+    void selectRelative(int delta);
+    void setPartner(const std::optional<Partner>& partner);
+    void setPricelist(std::optional<int64_t> pricelistId);
+    void setFiscalPosition(std::optional<int64_t> fiscalPositionId);
+    void setToInvoice(bool toInvoice);
+    void clearCart();
+    void clearCartByUser();
+    void removeLabelLines(const std::vector<QString>& uuids);
+    bool canChangePrice() const;
+    bool canDiscount() const;
+    bool canCreateProduct() const;
+    std::vector<Product> openPriceProducts() const;
+    double cartQty(int64_t productId) const;
+
+    // The guarded action an edit needs, so that buttons, keys and typed forms all ask the same; none when the
+    // edit needs none. Setting a quantity of 0 removes the line; a negative quantity on a sold line makes a return.
+    std::optional<Perm> permissionForQty(const QString& uuid, double qty) const;
+    std::optional<Perm> permissionForIncrement(const QString& uuid, double delta) const;
+    // Adding a negative quantity is a return.
+    static std::optional<Perm> permissionForAdd(double qty);
+    // Deleting a held sale empties a sale, like clearing the cart.
+    static Perm permissionForDeleteHeld() { return Perm::clearCart; }
+
+    // ---- held and reopened sales
+    bool holdCurrent();
+    void recall(const QString& heldId);
+    void deleteHeld(const QString& heldId);
+    void reopenRefusedSale(const Json& order, const QString& label, std::optional<QString> editName = std::nullopt,
+                           std::optional<QString> editUuid = std::nullopt,
+                           std::optional<Json> partnerRaw = std::nullopt);
+    // Publishes the list at once, then stores it; a failed write is logged and shown as a warning.
+    void _saveHeld(std::vector<HeldOrder> held);
+
+    // ---- search, scanning and the product list
+    // Runs the action once the permission is granted, at once when none is needed. The sale screen gives its
+    // permission guard, so that a typed form or a scanned quantity that removes a line or makes a return asks
+    // what the equivalent button asks.
+    using Guarded = std::function<void(std::optional<Perm> perm, std::function<void()> action)>;
+    // Without a guard, an action that needs a permission is refused (logged): nobody can grant it.
+    void setGuard(Guarded guarded) { m_guarded = std::move(guarded); }
+    const PosState& setQuery(const QString& text);
+    const PosState& setCategory(std::optional<int64_t> categoryId);
+    std::vector<Product> visibleProducts() const;
+    std::optional<std::unordered_set<int64_t>> categoryWithChildren(std::optional<int64_t> categoryId) const;
+    // Enter in the search field: true when the text was consumed (the field is then emptied).
+    bool submitSearch(const QString& text);
+    // The end of a scanner burst: the code, factor times.
+    bool scan(const QString& code, double factor = 1);
+    std::optional<CodeMatch> matchCode(const QString& code) const;
+    void beep(bool ok);
+
+    // ---- loyalty
+    // The customer's points balance from the server; only the answer to the latest request is applied, and only
+    // while the cart still has that customer.
+    QCoro::Task<void> refreshLoyalty();
+    bool applyReward(const LoyaltyRewardDef& reward);
+    void removeReward(int index);
+
+    // ---- checkout, quick payment, sale orders, pro-forma and terminal reference
+    PaymentCheck checkPayments(const std::vector<PaymentLine>& payments) const;
+    QCoro::Task<SaleOutcome> checkout(std::vector<PaymentLine> payments, double change);
+    QCoro::Task<std::optional<SaleOutcome>> quickPay(PaymentMethodInfo method, std::optional<double> tendered);
+    // confirm: a sale order; otherwise a quotation.
+    QCoro::Task<std::optional<SaleOutcome>> createSaleOrder(bool confirm);
+    std::optional<ReceiptData> proformaReceipt() const;
+    // The receipt reference of the cart's sale, reserved before the sale exists (a card terminal needs it).
+    QCoro::Task<QString> terminalReference();
+    // "PF-" with the local date and time of t.
+    static QString proformaReference(const QDateTime& localTime);
+
+    // The cart for the operations that edit it in place (loyalty, checkout); each ends with _recompute.
+    Cart& _cart() { return *m_cart; }
+
+signals:
+    void stateChanged(const corvel::PosState& previous, const corvel::PosState& next);
+
+private:
+    const AppState& _app() const;
+    const AppSettings& _settings() const;
+    std::optional<int64_t> currentConfigId() const;
+
+    void onAppState(const AppState* previous, const AppState& next);
+    void publish(PosState::Changes changes);
+    void startTask(QCoro::Task<void> task, const QString& label);
+
+    void _scheduleCartSave();
+    // The cart as stored under its key: the empty text for an empty cart.
+    QString cartText() const;
+    QCoro::Task<void> _saveCurrentCart(int64_t configId);
+    QCoro::Task<void> writeCart(int64_t configId, QString text);
+    // Writes a waiting save of the cart now, before the cart changes hands.
+    void writeWaitingCartSave();
+    QCoro::Task<void> _loadHeld(int64_t configId, uint64_t generation);
+    QCoro::Task<void> _restoreCurrentCart(int64_t configId, uint64_t generation);
+    QCoro::Task<void> writeHeld(int64_t configId, QString text);
+
+    HeldOrder::ProductLookup productLookup() const;
+    QString holdLabel(int heldBefore, bool withCustomer) const;
+    void _logHeldDeleted(const HeldOrder& held);
+    DeletedLineTill till() const;
+    CartLine* line(const QString& uuid);
+    const CartLine* line(const QString& uuid) const;
+    bool sellingRefused();
+    void customerChanged();
+
+    // Scanning.
+    bool _scan(const QString& code, double factor);
+    // None when the barcode rules leave the code to the catalogue's code index.
+    std::optional<bool> _scanNomenclature(const QString& code, double factor);
+    QCoro::Task<void> _scanCustomer(QString code);
+    bool _addEncodedLine(const Product& product, const ParsedBarcode& parsed, double factor);
+    // addProduct through the guard when the quantity makes a return.
+    bool addGuarded(const Product& product, double qty);
+    void runGuarded(std::optional<Perm> perm, std::function<void()> action);
+    // Checkout.
+    bool onlineForSale() const;
+    void afterSale(const SaleOutcome& outcome, double total, double change);
+
+    AppServices& m_services;
+    AppContext& m_context;
+    std::shared_ptr<Cart> m_cart = std::make_shared<Cart>();
+    PosState m_state{m_cart};
+
+    std::shared_ptr<CartCalculator> m_calculator;
+    AppState::BootPtr m_boot;  // the bootstrap the engines were built from
+    std::vector<LoyaltyProgramDef> m_programs;
+    std::optional<BarcodeNomenclature> m_nomenclature;
+    bool m_userSelectedLine = false;
+    std::optional<QString> m_lastUnknownCode;
+    std::optional<QString> m_saleOrderUuid;
+    Guarded m_guarded;
+    // Moves with every balance request: only the latest answer is applied.
+    uint64_t m_loyaltyRequest = 0;
+
+    DeletedLineLog m_deleted;
+    QTimer m_cartSaveTimer;
+    std::optional<int64_t> m_cartSaveConfigId;
+    // Set while a change of point of sale reads the saved cart: the empty cart is not saved over it meanwhile.
+    bool m_restoring = false;
+    // Moves with every change of point of sale, so only the latest load ends the restoring.
+    uint64_t m_loadGeneration = 0;
+    bool m_disposed = false;
+    // Shared with the work in flight, which may end after the controller is gone.
+    std::shared_ptr<int> m_running = std::make_shared<int>(0);
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace corvel

@@ -1,0 +1,250 @@
+// Handing the cart over: the payment check, checkout through the sale journal, the one-key payment, sale orders
+// and quotations, the pro-forma note and the reference a card terminal receives before the sale exists.
+
+#include <qcoro/qcorofuture.h>
+
+#include <set>
+
+#include "core/app_exception.h"
+#include "core/fmt.h"
+#include "core/uuid.h"
+#include "data/orders/order_service.h"
+#include "domain/pos/payment_rules.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/pos_controller.h"
+#include "state/settings_controller.h"
+
+namespace corvel {
+
+namespace {
+
+AppException noSession() {
+    return AppException(QString::fromLatin1(ErrorCode::noSession));
+}
+
+// Clears busy when the submission ends, however it ends, while the controller lives.
+class BusyScope {
+public:
+    BusyScope(std::weak_ptr<bool> alive, std::function<void()> clear)
+        : m_alive(std::move(alive)), m_clear(std::move(clear)) {}
+    ~BusyScope() {
+        if (!m_alive.expired()) {
+            m_clear();
+        }
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    std::weak_ptr<bool> m_alive;
+    std::function<void()> m_clear;
+};
+
+}  // namespace
+
+QString PosController::proformaReference(const QDateTime& localTime) {
+    const QDate date = localTime.date();
+    const QTime time = localTime.time();
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return QStringLiteral("PF-") + QString::number(date.year() % 100) + two(date.month()) + two(date.day()) +
+           QLatin1Char('-') + two(time.hour()) + two(time.minute()) + two(time.second());
+}
+
+PaymentCheck PosController::checkPayments(const std::vector<PaymentLine>& payments) const {
+    if (!m_boot) {
+        throw AppException(QString::fromLatin1(ErrorCode::noSession), QStringLiteral("no point of sale loaded"));
+    }
+    const CartTotals& totals = m_state.totals();
+    return PaymentRules::check(m_boot->currency(), m_cart->partner.has_value(), payments, totals.dueCash,
+                               totals.dueOther);
+}
+
+bool PosController::onlineForSale() const {
+    return _app().online() && m_context.appController().moduleClient() != nullptr;
+}
+
+QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> payments, double change) {
+    const AppState& app = _app();
+    if (!app.canSell() || !m_boot) {
+        throw noSession();
+    }
+    // Validating again over a cart that a finished sale emptied must not journal a sale of nothing.
+    if (m_cart->isEmpty()) {
+        throw AppException(QString::fromLatin1(ErrorCode::modulePrefix) + QStringLiteral("EMPTY_ORDER"),
+                           QStringLiteral("empty cart"));
+    }
+    m_deleted.flush();
+    publish({.busy = true});
+    const std::weak_ptr<bool> alive = m_alive;
+    const BusyScope busy(alive, [this] { publish({.busy = false}); });
+
+    const std::optional<EmployeeInfo>& employee = app.employee();
+    CheckoutRequest request{*m_boot,
+                            *app.session(),
+                            *app.loginNumber(),
+                            *m_cart,
+                            m_state.totals(),
+                            std::move(payments),
+                            change,
+                            app.cashierName(),
+                            _settings().terminalName(),
+                            employee ? std::optional<int64_t>(employee->id()) : std::nullopt};
+    const double total = m_state.totals().total;
+    const bool online = onlineForSale();
+    OrderService& orders = m_services.orderService();
+    SaleOutcome outcome = co_await orders.checkout(std::move(request), online);
+    if (alive.expired()) {
+        co_return outcome;
+    }
+    afterSale(outcome, total, change);
+    co_return outcome;
+}
+
+void PosController::afterSale(const SaleOutcome& outcome, double total, double change) {
+    AppController& appController = m_context.appController();
+    if (outcome.error && outcome.error->retryable()) {
+        appController._setOnline(false);
+    } else if (outcome.state == SaleState::confirmed) {
+        appController._setOnline(true);
+    }
+    if (outcome.state != SaleState::confirmed && outcome.state != SaleState::pendingOffline) {
+        return;  // the cart stays for another attempt or a correction
+    }
+    // The sale is journaled: whatever happens from here, it is finished and the cart is handed back empty.
+    std::vector<int64_t> sold;
+    std::set<int64_t> seen;
+    for (const CartLine& l : m_cart->lines) {
+        if (seen.insert(l.product.id()).second) {
+            sold.push_back(l.product.id());
+        }
+    }
+    try {
+        clearCart();
+    } catch (const std::exception& e) {
+        m_services.logger().error(QStringLiteral("Cart not cleared after the sale"), errorText(e));
+        m_cart->clear();
+    }
+    LastSale last;
+    last.state = outcome.state;
+    last.reference =
+        outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName : outcome.order.reference;
+    last.total = total;
+    last.change = change;
+    last.receipt = outcome.receipt;
+    publish({.lastSale = std::move(last)});
+    if (outcome.state == SaleState::confirmed) {
+        startTask(appController.refreshStock(std::move(sold)), QStringLiteral("refreshStock"));
+    }
+}
+
+QCoro::Task<std::optional<SaleOutcome>> PosController::quickPay(PaymentMethodInfo method,
+                                                                std::optional<double> tendered) {
+    if (m_cart->isEmpty() || m_state.busy()) {
+        co_return std::nullopt;
+    }
+    if (sellingRefused() || !m_boot) {
+        co_return std::nullopt;
+    }
+    const CartTotals& totals = m_state.totals();
+    const double due = method.isCash() ? totals.dueCash : totals.dueOther;
+    std::vector<PaymentLine> payments;
+    if (due != 0 || tendered) {
+        payments.emplace_back(method, tendered ? *tendered : due);
+    }
+    const PaymentCheck check = checkPayments(payments);
+    if (check.error) {
+        _say(*check.error, {}, true);
+        co_return std::nullopt;
+    }
+    SaleOutcome outcome = co_await checkout(std::move(payments), check.change);
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool confirm) {
+    if (m_cart->isEmpty() || m_state.busy() || !m_boot) {
+        co_return std::nullopt;
+    }
+    m_deleted.flush();
+    if (!m_cart->partner) {
+        _say(QStringLiteral("so.msg_customer"), {}, true);
+        co_return std::nullopt;
+    }
+    if (!m_saleOrderUuid) {
+        m_saleOrderUuid = newUuid();
+    }
+    const QString uuid = *m_saleOrderUuid;
+    publish({.busy = true});
+    const std::weak_ptr<bool> alive = m_alive;
+    const BusyScope busy(alive, [this] { publish({.busy = false}); });
+
+    const AppState& app = _app();
+    const std::optional<EmployeeInfo>& employee = app.employee();
+    Json payload = Json::object();
+    payload["uuid"] = uuid.toStdString();
+    payload["partner_id"] = m_cart->partner->id();
+    payload["pricelist_id"] = m_cart->pricelistId ? Json(*m_cart->pricelistId) : Json(false);
+    payload["fiscal_position_id"] = m_cart->fiscalPositionId ? Json(*m_cart->fiscalPositionId) : Json(false);
+    payload["employee_id"] = employee ? Json(employee->id()) : Json(false);
+    payload["note"] = m_cart->note.toStdString();
+    payload["date_order"] = Fmt::odooUtc(m_services.clock().nowUtc()).toStdString();
+    payload["lines"] = OrderService::linesPayload(m_state.totals());
+    const std::optional<SessionInfo>& session = app.session();
+    const int64_t sessionId = session ? session->id() : 0;
+    const QString sessionName = session ? session->name() : QString();
+    OrderService& orders = m_services.orderService();
+    PosBootstrap boot = *m_boot;
+    Partner customer = *m_cart->partner;
+    CartTotals totals = m_state.totals();
+    SaleOutcome outcome = co_await orders.createSaleOrder(std::move(boot), app.cashierName(), confirm, onlineForSale(),
+                                                          std::move(customer), std::move(payload), sessionId,
+                                                          sessionName, std::move(totals));
+    if (alive.expired()) {
+        co_return outcome;
+    }
+    AppController& appController = m_context.appController();
+    if (outcome.error && outcome.error->retryable()) {
+        appController._setOnline(false);
+    } else if (outcome.state == SaleState::confirmed) {
+        appController._setOnline(true);
+    }
+    clearCart();
+    co_return outcome;
+}
+
+std::optional<ReceiptData> PosController::proformaReceipt() const {
+    if (m_cart->isEmpty() || !m_boot) {
+        return std::nullopt;
+    }
+    const AppState& app = _app();
+    const QDateTime now = m_services.clock().nowUtc();
+    const std::optional<SessionInfo>& session = app.session();
+    return ReceiptData::local(app.cashierName(), m_boot->currency(), now, m_cart->partner, {},
+                              proformaReference(now.toLocalTime()), 0, session ? session->name() : QString(),
+                              m_state.totals(), QString(),
+                              {.kind = QString::fromLatin1(ReceiptData::kProforma), .provisional = std::nullopt});
+}
+
+QCoro::Task<QString> PosController::terminalReference() {
+    const AppState& app = _app();
+    if (!app.canSell()) {
+        throw noSession();
+    }
+    const int64_t sessionId = app.session()->id();
+    const int64_t loginNumber = *app.loginNumber();
+    if (!m_cart->reservedSequence) {
+        const std::weak_ptr<bool> alive = m_alive;
+        const int64_t sequence = co_await m_services.orderService().reserveSequence(sessionId, loginNumber);
+        if (alive.expired()) {
+            co_return OrderService::receiptRef(sessionId, loginNumber, sequence);
+        }
+        // Another call may have reserved one meanwhile: the first reservation stays the cart's.
+        if (!m_cart->reservedSequence) {
+            m_cart->reservedSequence = sequence;
+        }
+    }
+    co_return OrderService::receiptRef(sessionId, loginNumber, *m_cart->reservedSequence);
+}
+
+}  // namespace corvel

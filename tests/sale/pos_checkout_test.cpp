@@ -1,0 +1,305 @@
+// Loyalty and checkout through the sale controller over the real journal, with the scripted module when online:
+// balances and rewards, quick payment, the last-sale card, refusals, sale orders, pro-forma and terminal references.
+
+#include <gtest/gtest.h>
+
+#include "core/app_exception.h"
+#include "data/orders/order_service.h"
+#include "support/app/controller_checks.h"
+#include "support/app/sale_till.h"
+#include "support/run_task.h"
+
+namespace corvel::test {
+namespace {
+
+SaleTillOptions shop(AppSettings settings = {}) {
+    SaleTillOptions options;
+    options.settings = std::move(settings);
+    options.changeBoot = [](Json& boot) {
+        boot["payment_methods"] = Json::parse(R"([
+            {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true},
+            {"id": 2, "name": "Carte", "type": "bank", "is_cash_count": false}])");
+        boot["config"]["cash_rounding"] = false;
+        // A free product for 10 points.
+        boot["loyalty"]["programs"][0]["rewards"].push_back(Json{{"id", 14},
+                                                                 {"type", "product"},
+                                                                 {"description", "Savon offert"},
+                                                                 {"required_points", 10},
+                                                                 {"reward_product_ids", {99, 5}},
+                                                                 {"reward_product_qty", 1}});
+    };
+    return options;
+}
+
+// Online through the scripted module, on the cached point of sale.
+void goOnline(SaleTill& till) {
+    till.app.module->clear("connect");
+    till.app.module->answer("list_configs", Json::array({configJson(1, "Caisse 1")}));
+    till.app.module->answer("get_session_state",
+                            Json{{"session", {{"id", 7}, {"name", "POS/00007"}, {"state", "opened"}}}});
+    till.app.module->answer("session_login", 2);
+}
+
+Json balance(double points) {
+    return Json::array({Json{{"program_id", 9}, {"points", 999}}, Json{{"program_id", 4}, {"points", points}}});
+}
+
+PaymentMethodInfo method(SaleTill& till, int64_t id) {
+    for (const PaymentMethodInfo& m : till.app.controller().state().boot()->paymentMethods()) {
+        if (m.id() == id) {
+            return m;
+        }
+    }
+    throw std::logic_error("no such method");
+}
+
+LoyaltyRewardDef reward(SaleTill& till, int64_t id) {
+    const std::optional<LoyaltyProgramDef> program = till.pos().loyaltyProgram();
+    for (const LoyaltyRewardDef& r : program->rewards) {
+        if (r.id == id) {
+            return r;
+        }
+    }
+    throw std::logic_error("no such reward");
+}
+
+TEST(PosLoyalty, OnlyTheLatestBalanceForTheCurrentCustomerIsApplied) {
+    SaleTill till(shop());
+    goOnline(till);
+    till.start();
+    ASSERT_TRUE(till.app.controller().state().online());
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2));
+
+    // Nadia's balance is slow; meanwhile the cashier switches to Karim, whose answer comes first.
+    till.app.module->answer("get_loyalty_balance", balance(500), 300).answer("get_loyalty_balance", balance(40));
+    pos.setPartner(till.partner(7));
+    pos.setPartner(till.partner(8));
+    till.settle();
+    EXPECT_EQ(till.app.module->count("get_loyalty_balance"), 2);
+    EXPECT_EQ(till.cart().loyaltyPoints, 40) << "Nadia's late answer is dropped";
+
+    // Two requests for the same customer: the older, slower one does not overwrite the newer.
+    till.app.module->clear("get_loyalty_balance");
+    till.app.module->answer("get_loyalty_balance", balance(70), 300).answer("get_loyalty_balance", balance(80));
+    auto older = pos.refreshLoyalty();
+    auto newer = pos.refreshLoyalty();
+    runTask(std::move(newer));
+    runTask(std::move(older));
+    EXPECT_EQ(till.cart().loyaltyPoints, 80);
+
+    // The customer removed while the balance is on its way: nothing is written.
+    till.app.module->clear("get_loyalty_balance");
+    till.app.module->answer("get_loyalty_balance", balance(5), 100);
+    auto pending = pos.refreshLoyalty();
+    pos.setPartner(std::nullopt);
+    runTask(std::move(pending));
+    EXPECT_FALSE(till.cart().loyaltyPoints);
+
+    // A failed request leaves the balance as it was; a map without the program counts as 0 points.
+    pos.setPartner(till.partner(7));
+    till.settle();
+    till.app.module->clear("get_loyalty_balance");
+    till.app.module->fail("get_loyalty_balance", unreachableError());
+    runTask(pos.refreshLoyalty());
+    EXPECT_EQ(till.cart().loyaltyPoints, 5);
+    till.app.module->clear("get_loyalty_balance");
+    till.app.module->answer("get_loyalty_balance", Json::array({Json{{"program_id", 9}, {"points", 999}}}));
+    runTask(pos.refreshLoyalty());
+    EXPECT_EQ(till.cart().loyaltyPoints, 0);
+}
+
+TEST(PosLoyalty, ApplyingAndRemovingRewards) {
+    SaleTill till(shop());
+    till.start();  // offline: no balance can be fetched
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2), 4);
+    const LoyaltyRewardDef tenPercent = reward(till, 10);
+
+    EXPECT_FALSE(pos.applyReward(tenPercent));
+    EXPECT_EQ(till.messageKey(), QStringLiteral("loyalty.msg_no_customer"));
+    pos.setPartner(till.partner(7));
+    EXPECT_FALSE(pos.applyReward(tenPercent));
+    EXPECT_EQ(till.messageKey(), QStringLiteral("loyalty.msg_balance_unknown")) << "offline";
+
+    pos._cart().loyaltyPoints = 120;
+    EXPECT_FALSE(pos.applyReward(reward(till, 10)) && pos.applyReward(reward(till, 12))) << "130 points asked of 120";
+    EXPECT_EQ(till.messageKey(), QStringLiteral("loyalty.err.NOT_ENOUGH_POINTS"));
+    ASSERT_EQ(till.cart().rewardRequests.size(), 1u) << "the first reward stays";
+
+    EXPECT_TRUE(pos.applyReward(reward(till, 14)));
+    EXPECT_EQ(till.messageKey(), QStringLiteral("loyalty.msg_applied"));
+    EXPECT_EQ(till.state().message()->param(QStringLiteral("reward")).toString(), QStringLiteral("Savon offert"));
+    ASSERT_EQ(till.cart().lines.size(), 2u) << "the first reward product the catalogue knows was added";
+    EXPECT_EQ(till.cart().lines[1].product.id(), 5);
+    EXPECT_EQ(till.cart().rewardRequests.size(), 2u);
+
+    pos.removeReward(5);
+    pos.removeReward(-1);
+    EXPECT_EQ(till.cart().rewardRequests.size(), 2u);
+    pos.removeReward(0);
+    ASSERT_EQ(till.cart().rewardRequests.size(), 1u);
+    EXPECT_EQ(till.cart().rewardRequests[0].rewardId, 14);
+
+    LoyaltyRewardDef missing = reward(till, 14);
+    missing.rewardProductIds = {99};
+    pos.removeLine(till.lineAt(1));
+    EXPECT_FALSE(pos.applyReward(missing));
+    EXPECT_EQ(till.messageKey(), QStringLiteral("loyalty.err.REWARD_PRODUCT_MISSING"));
+}
+
+TEST(PosCheckout, QuickPayOfflineAndTheTerminalReference) {
+    SaleTill till(shop());
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2), 3);  // 3 x 3.00 + 20 % = 10.80
+    ASSERT_NEAR(till.state().totals().total, 10.8, 1e-9);
+
+    // A card terminal asks twice for the same sale: one reserved number.
+    const QString reference = runTask(pos.terminalReference());
+    EXPECT_EQ(reference, QStringLiteral("00007-002-0001"));
+    EXPECT_EQ(runTask(pos.terminalReference()), reference);
+
+    // Refused by the payment rules: a notice and nothing journaled.
+    EXPECT_FALSE(runTask(pos.quickPay(method(till, 1), 5.0)));
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pay.err_insufficient"));
+
+    std::vector<bool> busy;
+    pos.listen(&pos, [&](const PosState*, const PosState& next) { busy.push_back(next.busy()); });
+    const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), 20.0));
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->state, SaleState::pendingOffline);
+    EXPECT_EQ(sale->order.reference, QStringLiteral("Order 00007-002-0001")) << "the number the terminal got";
+    EXPECT_TRUE(till.cart().isEmpty());
+    ASSERT_NE(till.state().lastSale(), nullptr);
+    EXPECT_EQ(till.state().lastSale()->reference, QStringLiteral("Order 00007-002-0001"));
+    EXPECT_NEAR(till.state().lastSale()->change, 9.2, 1e-9);
+    EXPECT_NEAR(till.state().lastSale()->total, 10.8, 1e-9);
+    EXPECT_TRUE(busy.front());
+    EXPECT_FALSE(till.state().busy());
+
+    // A new cart reserves the next number; a product added removes the card.
+    pos.addProduct(till.productById(5), 8);
+    EXPECT_EQ(till.state().lastSale(), nullptr);
+    EXPECT_EQ(runTask(pos.terminalReference()), QStringLiteral("00007-002-0002"));
+    // Nothing due in cash: no payment line at all.
+    pos.setQty(till.lineAt(0), 0);
+    pos.addProduct(till.productById(2), 1);
+    pos.addProduct(till.productById(2), -1);
+    const std::optional<SaleOutcome> zero = runTask(pos.quickPay(method(till, 2), std::nullopt));
+    ASSERT_TRUE(zero);
+    EXPECT_TRUE(zero->order.payload["payments"].empty());
+    EXPECT_EQ(zero->order.reference, QStringLiteral("Order 00007-002-0002"));
+
+    // An empty cart: nothing for the quick payment, a refusal for checkout.
+    EXPECT_FALSE(runTask(pos.quickPay(method(till, 1), std::nullopt)));
+    try {
+        runTask(pos.checkout({}, 0));
+        ADD_FAILURE() << "an empty cart was journaled";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.apiCode(), std::optional<QString>(QStringLiteral("EMPTY_ORDER")));
+    }
+}
+
+TEST(PosCheckout, RefusalsKeepTheCart) {
+    SaleTill till(shop());
+    goOnline(till);
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2));
+
+    // The module refuses the sale: rejected, the cart stays, no card.
+    till.app.module->fail("submit_order",
+                          AppException(QStringLiteral("CORVEL:PRODUCT_UNAVAILABLE"), QStringLiteral("gone")));
+    const std::optional<SaleOutcome> rejected = runTask(pos.quickPay(method(till, 2), std::nullopt));
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected->state, SaleState::rejected);
+    EXPECT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.state().lastSale(), nullptr);
+    EXPECT_TRUE(till.app.controller().state().online());
+
+    // The server cannot be reached: kept offline, the application goes offline.
+    till.app.module->clear("submit_order");
+    till.app.module->fail("submit_order", unreachableError());
+    const std::optional<SaleOutcome> offline = runTask(pos.quickPay(method(till, 2), std::nullopt));
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(offline->state, SaleState::pendingOffline);
+    EXPECT_FALSE(till.app.controller().state().online());
+    EXPECT_TRUE(till.cart().isEmpty());
+
+    // Without a session nothing is journaled.
+    SaleTill closed(shop());
+    closed.pos();
+    try {
+        runTask(closed.pos().checkout({}, 0));
+        ADD_FAILURE() << "sold without a session";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("NO_SESSION"));
+    }
+}
+
+TEST(PosCheckout, SaleOrdersKeepTheirUuidUntilTheCartChanges) {
+    SaleTill till(shop());
+    goOnline(till);
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2), 2);
+    EXPECT_FALSE(runTask(pos.createSaleOrder(true)));
+    EXPECT_EQ(till.messageKey(), QStringLiteral("so.msg_customer"));
+    pos.setPartner(till.partner(7));
+
+    till.app.module->fail("create_sale_order", AppException(ErrorCode::serverError, QStringLiteral("boom")));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            runTask(pos.createSaleOrder(false));
+            ADD_FAILURE() << "a server error is the caller's";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.code(), QString::fromLatin1(ErrorCode::serverError));
+        }
+        EXPECT_FALSE(till.state().busy());
+        EXPECT_EQ(till.cart().lines.size(), 1u) << "the cart is kept";
+    }
+    pos.setNote(till.lineAt(0), QStringLiteral("emballé"));
+    try {
+        runTask(pos.createSaleOrder(false));
+    } catch (const AppException&) {
+    }
+    const auto calls = till.app.module->callsOf("create_sale_order");
+    ASSERT_EQ(calls.size(), 3u);
+    const Json first = calls[0].args[1];
+    EXPECT_EQ(calls[1].args[1]["uuid"], first["uuid"]) << "the unchanged cart is the same order";
+    EXPECT_NE(calls[2].args[1]["uuid"], first["uuid"]);
+    EXPECT_EQ(first["partner_id"], 7);
+    EXPECT_EQ(first["pricelist_id"], 1);
+    EXPECT_EQ(first["employee_id"], false);
+    EXPECT_EQ(first["lines"].size(), 1u);
+
+    till.app.module->clear("create_sale_order");
+    till.app.module->answer("create_sale_order", Json{{"id", 31}, {"name", "S00031"}, {"state", "sale"}});
+    const std::optional<SaleOutcome> order = runTask(pos.createSaleOrder(true));
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->state, SaleState::confirmed);
+    EXPECT_TRUE(till.cart().isEmpty());
+}
+
+TEST(PosCheckout, ProformaReference) {
+    EXPECT_EQ(PosController::proformaReference(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3))),
+              QStringLiteral("PF-260305-090703"));
+    EXPECT_EQ(PosController::proformaReference(QDateTime(QDate(2105, 12, 31), QTime(23, 59, 59))),
+              QStringLiteral("PF-51231-235959"));
+
+    SaleTill till(shop());
+    till.start();
+    PosController& pos = till.pos();
+    EXPECT_FALSE(pos.proformaReceipt()) << "empty cart";
+    pos.addProduct(till.productById(2));
+    const std::optional<ReceiptData> proforma = pos.proformaReceipt();
+    ASSERT_TRUE(proforma);
+    EXPECT_EQ(proforma->kind, QStringLiteral("proforma"));
+    EXPECT_EQ(proforma->reference, PosController::proformaReference(till.app.clock.nowUtc().toLocalTime()));
+    EXPECT_TRUE(proforma->payments.empty());
+    EXPECT_EQ(till.cart().lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,205 @@
+// Held and reopened sales through the sale controller.
+
+#include <gtest/gtest.h>
+
+#include "data/store/sqlite_connection.h"
+#include "support/app/sale_till.h"
+
+namespace corvel::test {
+namespace {
+
+std::vector<std::string> storedLabels(SaleTill& till) {
+    std::vector<std::string> labels;
+    const std::optional<QString> text = till.stored(QStringLiteral("held.1"));
+    if (text) {
+        for (const Json& held : Json::parse(text->toStdString())) {
+            labels.push_back(held["label"].get<std::string>());
+        }
+    }
+    return labels;
+}
+
+std::vector<std::string> labels(SaleTill& till) {
+    std::vector<std::string> all;
+    for (const HeldOrder& held : till.state().held()) {
+        all.push_back(held.label().toStdString());
+    }
+    return all;
+}
+
+// The manual clock starts at 08:00 UTC, 09:00 in Paris (the tests' time zone).
+TEST(PosHeld, HoldTwiceThenRecallSwaps) {
+    SaleTill till;
+    till.start();
+    PosController& pos = till.pos();
+    EXPECT_FALSE(pos.holdCurrent());
+    EXPECT_FALSE(till.messageKey());
+    till.settle();
+    EXPECT_FALSE(till.stored(QStringLiteral("held.1"))) << "holding an empty cart stores nothing";
+
+    pos.addProduct(till.productById(2), 2);
+    ASSERT_TRUE(pos.holdCurrent());
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_held"));
+    EXPECT_EQ(till.state().message()->param(QStringLiteral("label")), QStringLiteral("#1 09:00"));
+    EXPECT_TRUE(till.cart().isEmpty());
+
+    pos.addProduct(till.productById(5));
+    pos.setPartner(till.partner(7));
+    pos.setFiscalPosition(6);
+    ASSERT_TRUE(pos.holdCurrent());
+    EXPECT_EQ(till.cart().pricelistId, 2) << "the next sale starts with the configuration's choices";
+    EXPECT_FALSE(till.cart().partner);
+    till.settle();
+    EXPECT_EQ(labels(till), (std::vector<std::string>{"#1 09:00", "#2 09:00 · Nadia"}));
+    EXPECT_EQ(storedLabels(till), labels(till));
+
+    // Recalling #2 while a sale is in progress parks that sale under the next number, without a customer name.
+    till.app.clock.advanceMs(5 * 60 * 1000);
+    pos.addProduct(till.productById(1));
+    pos.recall(till.state().held()[1].id());
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_recalled"));
+    EXPECT_EQ(till.state().message()->param(QStringLiteral("label")), QStringLiteral("#2 09:00 · Nadia"));
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].product.id(), 5);
+    EXPECT_EQ(till.cart().selectedUuid, till.lineAt(0));
+    EXPECT_EQ(till.cart().partner->id(), 7);
+    EXPECT_EQ(till.cart().pricelistId, 1);
+    EXPECT_EQ(till.cart().fiscalPositionId, 6) << "the recalled sale's own choices, even outside the configuration";
+    till.settle();
+    EXPECT_EQ(labels(till), (std::vector<std::string>{"#1 09:00", "#2 09:05"}));
+    EXPECT_EQ(storedLabels(till), labels(till));
+    EXPECT_FALSE(till.state().held()[1].partner());
+
+    const int64_t revision = till.state().revision();
+    pos.recall(QStringLiteral("unknown"));
+    EXPECT_EQ(till.state().revision(), revision);
+
+    // Recalling into an empty cart parks nothing; numbers may repeat once sales left the list.
+    pos.clearCart();
+    pos.recall(till.state().held()[0].id());
+    EXPECT_EQ(labels(till), (std::vector<std::string>{"#2 09:05"}));
+    pos.addProduct(till.productById(2));
+    pos.holdCurrent();
+    EXPECT_EQ(labels(till), (std::vector<std::string>{"#2 09:05", "#2 09:05"}));
+    EXPECT_TRUE(till.deleted.empty()) << "holds and recalls delete nothing";
+}
+
+TEST(PosHeld, DeletingAHeldSaleReportsItsSoldLines) {
+    struct Case {
+        const char* name;
+        std::optional<QString> editName;
+        std::string orderRef;
+    };
+    for (const Case& c : {Case{"a parked sale", std::nullopt, "#1 09:00 · Nadia"},
+                          Case{"an edited order", QStringLiteral("Shop/0042"), "Shop/0042"}}) {
+        SCOPED_TRACE(c.name);
+        SaleTill till;
+        till.start();
+        PosController& pos = till.pos();
+        pos.addProduct(till.productById(2), 2);
+        pos.addProduct(till.productById(5), -1);
+        pos.setPartner(till.partner(7));
+        pos._cart().editName = c.editName;
+        pos._cart().editUuid = c.editName ? std::optional<QString>(QStringLiteral("uuid-42")) : std::nullopt;
+        pos.holdCurrent();
+        pos.addProduct(till.productById(1));
+        pos.holdCurrent();
+        ASSERT_EQ(till.state().held().size(), 2u);
+
+        pos.deleteHeld(till.state().held()[0].id());
+        ASSERT_EQ(till.deleted.size(), 1u);
+        ASSERT_EQ(till.deleted[0].size(), 1u) << "the return line is not reported";
+        const Json& entry = till.deleted[0][0];
+        EXPECT_EQ(entry["deletion_type"], "order_deleted");
+        EXPECT_EQ(entry["order_ref"], c.orderRef);
+        EXPECT_EQ(entry["order_uuid"], c.editName ? Json("uuid-42") : Json());
+        EXPECT_EQ(entry["partner_id"], 7);
+        EXPECT_EQ(entry["product_id"], 2);
+        EXPECT_EQ(entry["qty"], 2.0);
+        EXPECT_EQ(entry["qty_before"], 2.0);
+        EXPECT_EQ(entry["qty_after"], 0.0);
+        EXPECT_NEAR(entry["price_unit"].get<double>(), 2.7, 1e-9) << "priced with the held sale's pricelist";
+        EXPECT_NEAR(entry["price_subtotal_incl"].get<double>(), 5.4, 1e-9) << "and its fiscal position";
+        till.settle();
+        EXPECT_EQ(storedLabels(till).size(), 1u);
+        EXPECT_EQ(labels(till).size(), 1u);
+        EXPECT_EQ(till.cart().lines.size(), 0u) << "the cart is not touched";
+    }
+}
+
+TEST(PosHeld, AFailedWriteOfTheHeldListIsShown) {
+    SaleTill till;
+    till.start();
+    {
+        SqliteConnection other(till.app.folder.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+        other.execute(
+            "CREATE TRIGGER full_disk BEFORE INSERT ON kv WHEN NEW.key LIKE 'held.%' "
+            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    }
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2));
+    ASSERT_TRUE(pos.holdCurrent());
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_held"));
+    till.settle();
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_held_save_failed"));
+    EXPECT_TRUE(till.state().message()->warning);
+    EXPECT_EQ(till.state().held().size(), 1u) << "the list in memory keeps the sale";
+    EXPECT_EQ(till.app.logger.texts(LogLevel::warning).filter(QStringLiteral("Held sales not saved")).size(), 1);
+}
+
+TEST(PosHeld, AReopenedSaleKeepsItsUuidAndChoices) {
+    SaleTill till;
+    till.start();
+    PosController& pos = till.pos();
+    const Json order = Json::parse(R"({
+        "lines": [
+          {"product_id": 2, "qty": 2, "discount": 10, "price_unit": 2.0, "price_manual": true, "customer_note": "x",
+           "barcode": "2000000000015"},
+          {"product_id": 5, "qty": 1, "price_unit": 0.125, "price_manual": false},
+          {"product_id": 404, "qty": 1, "price_unit": 9, "price_manual": false}],
+        "partner_id": 8, "pricelist_id": 1, "fiscal_position_id": "5", "to_invoice": true, "note": "rappeler",
+        "expected_total": 4.11})");
+
+    pos.reopenRefusedSale(order, QStringLiteral("Shop/0042"), QStringLiteral("Shop/0042"), QStringLiteral("uuid-42"));
+    till.settle();
+    EXPECT_FALSE(till.stored(QStringLiteral("held.1")).value_or(QString()).contains(QStringLiteral("Shop/0042")));
+    EXPECT_TRUE(till.state().held().empty()) << "an empty cart parks nothing";
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_recalled_missing")) << "product 404 left the catalogue";
+    EXPECT_EQ(till.state().message()->param(QStringLiteral("count")).toInt(), 1);
+    const Cart& cart = till.cart();
+    ASSERT_EQ(cart.lines.size(), 2u);
+    EXPECT_EQ(cart.lines[0].manualPrice, 2.0);
+    EXPECT_EQ(cart.lines[0].discount, 10);
+    EXPECT_EQ(cart.lines[0].customerNote, QStringLiteral("x"));
+    EXPECT_EQ(cart.lines[0].scannedBarcode, QStringLiteral("2000000000015"));
+    EXPECT_FALSE(cart.lines[1].manualPrice);
+    EXPECT_EQ(cart.partner->name(), QStringLiteral("Karim")) << "found among the cached customers";
+    EXPECT_EQ(cart.pricelistId, 1);
+    EXPECT_EQ(cart.fiscalPositionId, std::nullopt) << "a position that is not an integer is none";
+    EXPECT_TRUE(cart.toInvoice);
+    EXPECT_EQ(cart.note, QStringLiteral("rappeler"));
+    EXPECT_EQ(cart.editUuid, QStringLiteral("uuid-42"));
+    EXPECT_EQ(cart.editName, QStringLiteral("Shop/0042"));
+
+    // The uuid survives a hold, a recall and a restart, for the checkout that follows.
+    pos.holdCurrent();
+    pos.recall(till.state().held()[0].id());
+    pos.cartSaveTick();
+    till.restart();
+    till.start();
+    EXPECT_EQ(till.cart().editUuid, QStringLiteral("uuid-42"));
+    EXPECT_EQ(till.cart().editName, QStringLiteral("Shop/0042"));
+
+    // Reopening over a sale in progress parks that sale; a customer given by the caller wins.
+    till.pos().reopenRefusedSale(Json{{"lines", Json::array({Json{{"product_id", 2}, {"qty", 1}}})}},
+                                 QStringLiteral("Shop/0043"), std::nullopt, std::nullopt,
+                                 Json{{"id", 99}, {"name", "Samir"}});
+    ASSERT_EQ(till.state().held().size(), 1u);
+    EXPECT_EQ(till.state().held()[0].editUuid(), QStringLiteral("uuid-42"));
+    EXPECT_EQ(till.cart().partner->name(), QStringLiteral("Samir"));
+    EXPECT_FALSE(till.cart().editUuid);
+    EXPECT_FALSE(till.cart().toInvoice);
+}
+
+}  // namespace
+}  // namespace corvel::test

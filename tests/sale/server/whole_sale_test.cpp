@@ -1,0 +1,183 @@
+// Whole sales without a window: the sale controller and the application controller through the real clients
+// against the fake Odoo server over TLS, with the real sale journal on a temporary database.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <iostream>
+
+#include "data/orders/order_service.h"
+#include "domain/pos/ean_code.h"
+#include "fake_odoo_fixture.h"
+#include "state/pos_controller.h"
+#include "support/app/test_app.h"
+#include "support/run_task.h"
+
+namespace corvel::test {
+namespace {
+
+TestAppOptions serverOptions() {
+    CaptureLogger caLog;
+    RpcClientOptions rpc;
+    rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
+    TestAppOptions options;
+    options.realServer = rpc;
+    return options;
+}
+
+bool taxedLikeTheServer(const Product& p) {
+    return p.data().value("taxes_id", Json()) == Json::array({1});
+}
+
+// A weight barcode of the weighed product: its own code with the weight in grams in the value field.
+QString weightCode(const Product& weighed, int grams) {
+    const QString base = QString::fromStdString(weighed.data().value("barcode", std::string()));
+    QString code = base.left(7) + QStringLiteral("%1").arg(grams, 5, 10, QLatin1Char('0')) + QLatin1Char('0');
+    code[12] = QLatin1Char(static_cast<char>('0' + EanCode::checkDigit(code)));
+    return code;
+}
+
+class WholeSale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FakeOdooOptions options;
+        options.size = 100;
+        odoo = std::make_unique<FakeOdoo>(options);
+        odoo->start();
+    }
+
+    AppController& controller() { return app.controller(); }
+    PosController& pos() { return app.context().posController(); }
+    // Lets the work both controllers started without waiting end.
+    void settle() {
+        QDeadlineTimer deadline(20000);
+        QCoreApplication::processEvents();
+        while ((controller().runningTasks() > 0 || pos().runningTasks() > 0) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(controller().runningTasks() + pos().runningTasks(), 0);
+    }
+    PendingOrder row(const QString& uuid) {
+        auto found = app.folder.store().getOrder(uuid);
+        found.waitForFinished();
+        return *found.result();
+    }
+    PaymentMethodInfo cash() {
+        for (const PaymentMethodInfo& m : controller().state().boot()->paymentMethods()) {
+            if (m.isCash()) {
+                return m;
+            }
+        }
+        throw std::logic_error("no cash method");
+    }
+
+    std::unique_ptr<FakeOdoo> odoo;
+    TestApp app{serverOptions()};
+};
+
+TEST_F(WholeSale, ScanRewardQuickPayOfflineAndBack) {
+    app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
+    pos();
+    runTask(controller().init());
+    ASSERT_EQ(controller().state().phase(), AppPhase::cashier);
+    const std::vector<EmployeeInfo>& employees = controller().state().boot()->employees();
+    const auto manager =
+        std::find_if(employees.begin(), employees.end(), [](const EmployeeInfo& e) { return e.id() == 1; });
+    ASSERT_FALSE(runTask(controller().employeeLogin(*manager, QStringLiteral("1234"))).has_value());
+    ASSERT_TRUE(controller().state().canSell());
+    settle();
+
+    // The cheapest article with a barcode, and a weighed one.
+    const Catalog& catalog = *controller().state().catalog();
+    std::optional<Product> article;
+    std::optional<Product> weighed;
+    for (const Product& p : catalog.products()) {
+        const bool coded = p.data().value("barcode", Json(false)).is_string() && taxedLikeTheServer(p);
+        if (coded && p.toWeight() && !weighed) {
+            weighed = p;
+        } else if (coded && !p.toWeight() && (!article || p.lstPrice() < article->lstPrice())) {
+            article = p;
+        }
+    }
+    ASSERT_TRUE(article && weighed);
+    const QString articleCode = QString::fromStdString(article->data()["barcode"].get<std::string>());
+
+    // Two products scanned, one of them weighed: about 16 with taxes.
+    ASSERT_TRUE(pos().scan(articleCode, 1));
+    const double articleTotal = pos().state().totals().total;
+    ASSERT_LT(articleTotal, 12);
+    const int grams = std::clamp(static_cast<int>((16 - articleTotal) / 1.2 / weighed->lstPrice() * 1000), 1, 99999);
+    ASSERT_TRUE(pos().scan(weightCode(*weighed, grams), 3));
+    ASSERT_EQ(pos().state().cart().lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(pos().state().cart().lines[1].qty, grams / 1000.0) << "the weight, not the factor";
+
+    // The customer's badge: the customer is set and the balance fetched.
+    const Partner& customer = controller().state().partners().front();
+    ASSERT_TRUE(pos().scan(QString::fromStdString(customer.data()["barcode"].get<std::string>()), 1));
+    settle();
+    ASSERT_TRUE(pos().state().cart().partner);
+    EXPECT_EQ(pos().state().cart().partner->id(), customer.id());
+    ASSERT_TRUE(pos().state().cart().loyaltyPoints);
+    ASSERT_GE(*pos().state().cart().loyaltyPoints, 100);
+    const std::optional<LoyaltyProgramDef> program = pos().loyaltyProgram();
+    ASSERT_TRUE(program);
+    const double before = pos().state().totals().total;
+    ASSERT_TRUE(pos().applyReward(program->rewards.front()));
+    const double total = pos().state().totals().total;
+    EXPECT_NEAR(before - total, 10, 0.001) << "10 off the order";
+    ASSERT_LT(total, 20);
+
+    // Cash 20: confirmed, the change shown, the journal row synced with the server's order id.
+    const std::optional<SaleOutcome> first = runTask(pos().quickPay(cash(), 20.0));
+    settle();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->state, SaleState::confirmed) << (first->error ? first->error->toString().toStdString() : "");
+    ASSERT_NE(pos().state().lastSale(), nullptr);
+    EXPECT_EQ(pos().state().lastSale()->state, SaleState::confirmed);
+    EXPECT_GT(pos().state().lastSale()->change, 0);
+    EXPECT_NEAR(pos().state().lastSale()->change, 20 - pos().state().lastSale()->total, 0.05 + 1e-9);
+    EXPECT_TRUE(pos().state().cart().isEmpty());
+    const PendingOrder synced = row(first->order.uuid);
+    EXPECT_EQ(synced.status, QStringLiteral("synced"));
+    ASSERT_TRUE(synced.result);
+    EXPECT_TRUE((*synced.result)["id"].is_number_integer());
+    EXPECT_EQ(pos().state().lastSale()->reference, QString::fromStdString((*synced.result)["name"].get<std::string>()))
+        << "the server's order name";
+    EXPECT_EQ(odoo->requests("submit_order")[0]["args"][1]["loyalty"]["rewards"].size(), 1u);
+    const FakeJson stockAsked = odoo->requests("load_stock");
+    ASSERT_FALSE(stockAsked.empty()) << "the stock of the products sold is refreshed";
+    EXPECT_EQ(stockAsked.back()["kwargs"]["product_ids"], FakeJson::array({article->id(), weighed->id()}));
+
+    // The server goes away: the next sale is kept offline under its local reference.
+    odoo->kill();
+    ASSERT_TRUE(pos().scan(articleCode, 2));
+    const std::optional<SaleOutcome> second = runTask(pos().quickPay(cash(), std::nullopt));
+    settle();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->state, SaleState::pendingOffline);
+    EXPECT_FALSE(controller().state().online());
+    EXPECT_EQ(pos().state().lastSale()->reference, second->order.reference);
+    EXPECT_TRUE(second->order.reference.startsWith(QStringLiteral("Order ")));
+    EXPECT_EQ(row(second->order.uuid).status, QStringLiteral("pending"));
+
+    // Back, and one heartbeat: the kept sale is sent.
+    odoo->start();
+    runTask(controller().beat());
+    settle();
+    EXPECT_TRUE(controller().state().online());
+    EXPECT_EQ(row(second->order.uuid).status, QStringLiteral("synced"));
+    EXPECT_EQ(controller().state().pendingCount(), 0);
+
+    auto rows = app.folder.store().listOrders(1, {}, 10, SqliteStore::OrderAge::oldestFirst);
+    rows.waitForFinished();
+    std::cout << "---- journal\n";
+    for (const PendingOrder& order : rows.result()) {
+        std::cout << order.uuid.toStdString() << "  " << order.reference.toStdString() << "  "
+                  << order.status.toStdString() << '\n';
+    }
+    EXPECT_EQ(rows.result().size(), 2);
+}
+
+}  // namespace
+}  // namespace corvel::test

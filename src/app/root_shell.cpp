@@ -8,10 +8,13 @@
 #include "core/spawn.h"
 #include "customer_display/app_display_source.h"
 #include "customer_display/customer_display_link.h"
+#include "customer_display/display_state_builder.h"
 #include "customer_display/monitors.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "state/pos_controller.h"
+#include "state/settings_controller.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 
@@ -64,6 +67,23 @@ RootShell::RootShell(AppContext& context, Navigator& navigator, QWidget* parent)
     m_displayLink =
         std::make_unique<CustomerDisplayLink>(*m_displaySource, m_context.services().logger(), std::move(options));
     m_displaySource->follow(*m_displayLink);
+    CustomerDisplayLink* link = m_displayLink.get();
+    m_context.posController().listen(this, [link](const PosState*, const PosState&) { link->stateChanged(); });
+}
+
+std::function<DisplayState()> RootShell::saleForDisplay() {
+    return [&context = m_context] {
+        const PosState& sale = context.posController().state();
+        const AppState& app = context.appController().state();
+        const bool taxIncluded = app.boot() ? app.boot()->config().taxIncludedDisplay() : true;
+        const bool withTaxes =
+            DisplayStateBuilder::amountsWithTaxes(context.settings().state().showTaxes(), taxIncluded);
+        std::optional<DisplaySale> last;
+        if (const LastSale* finished = sale.lastSale()) {
+            last = DisplaySale{finished->reference, finished->total, finished->change};
+        }
+        return DisplayStateBuilder::build(sale.totals(), sale.cart().partner, withTaxes, last);
+    };
 }
 
 // The lock screen belongs to the navigator once it covers it, and goes with it.

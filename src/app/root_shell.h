@@ -2,9 +2,11 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "customer_display/display_state.h"
 #include "state/app_phase.h"
 
 class QStackedLayout;
@@ -45,6 +47,8 @@ private:
     void showLock();
     void hideLock();
     void closeRoutesAbove();
+    // The sale as the customer display shows it.
+    std::function<DisplayState()> saleForDisplay();
 
     AppContext& m_context;
     Navigator& m_navigator;

@@ -51,9 +51,9 @@ RootShell::RootShell(AppContext& context, Navigator& navigator, QWidget* parent)
         },
         true);
 
-    // The display follows the settings and the phase by itself; the sale's own changes come from the sale holder.
-    m_displaySource =
-        std::make_unique<AppDisplaySource>(m_context.settings(), controller, m_context.services().supportPath());
+    // The display follows the settings and the phase by itself; the sale comes from the sale controller.
+    m_displaySource = std::make_unique<AppDisplaySource>(m_context.settings(), controller,
+                                                         m_context.services().supportPath(), saleForDisplay());
     DisplayLinkOptions options;
     options.customerMonitor = [](const QString& customer, const QString& pos) {
         return Monitors::customerMonitor(customer, pos);

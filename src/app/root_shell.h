@@ -36,6 +36,8 @@ public:
     // The lock screen while it covers the window, else null.
     QWidget* lockScreen() const { return m_lockScreen; }
     CustomerDisplayLink& displayLink() const { return *m_displayLink; }
+    // What the link tells the customer display.
+    const AppDisplaySource& displaySource() const { return *m_displaySource; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -21,8 +21,11 @@
 #include "app/pos_startup.h"
 #include "app/root_shell.h"
 #include "core/app_logger.h"
+#include "customer_display/app_display_source.h"
 #include "printing/fake_printer_backend.h"
 #include "recording_window_operations.h"
+#include "state/pos_controller.h"
+#include "support/app/sale_till.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
@@ -66,14 +69,15 @@ protected:
         waitFor([&] { return window->shell().shownPhase() == phase && app.controller().runningTasks() == 0; });
         ASSERT_EQ(window->shell().shownPhase(), phase);
     }
-    // Pushes a page holding one text field; the result arrives in *result when the page ends.
-    QLineEdit* pushPage(std::optional<QVariant>* result) {
+    // Pushes a page holding one text field; the result arrives in *result when the page ends (the waiting code
+    // may resume after the test, so it shares the result rather than pointing into the test).
+    QLineEdit* pushPage(const std::shared_ptr<std::optional<QVariant>>& result) {
         auto* page = new QWidget;
         auto* layout = new QVBoxLayout(page);
         auto* field = new QLineEdit(page);
         layout->addWidget(field);
         Route* route = new Route(Route::Kind::Page, page, QStringLiteral("cancelled"));
-        [](Navigator& nav, Route* r, std::optional<QVariant>* out) -> QCoro::Task<void> {
+        [](Navigator& nav, Route* r, std::shared_ptr<std::optional<QVariant>> out) -> QCoro::Task<void> {
             *out = co_await nav.push(r);
         }(window->navigator(), route, result);
         field->setFocus();
@@ -115,8 +119,8 @@ TEST_F(RootTest, ShowsOnePagePerPhaseAndKeepsItWhileThePhaseStays) {
 }
 
 TEST_F(SellingRootTest, KeyPressOverAPushedPagePostponesTheLock) {
-    std::optional<QVariant> result;
-    QLineEdit* field = pushPage(&result);
+    auto result = std::make_shared<std::optional<QVariant>>();
+    QLineEdit* field = pushPage(result);
     app.clock.advanceMs(4 * 60 * 1000);
     QTest::keyClick(field, Qt::Key_A);
     app.clock.advanceMs(2 * 60 * 1000);
@@ -127,6 +131,29 @@ TEST_F(SellingRootTest, KeyPressOverAPushedPagePostponesTheLock) {
     app.clock.advanceMs(3 * 60 * 1000);
     app.controller().lockTick();
     EXPECT_EQ(app.controller().state().phase(), AppPhase::locked);
+}
+
+TEST(RootDisplayTest, CustomerDisplayShowsTheSaleInTheCart) {
+    TestApp app(sellingOptions());
+    app.folder.cachePointOfSale(SaleShop::bootstrap(), app.clock.nowUtc().addSecs(-3600), SaleShop::products());
+    app.folder.setValue(QStringLiteral("login_number.7"), QStringLiteral("2"));
+    app.rememberConnection(TestApp::url, TestApp::db, TestApp::user, TestApp::secret, 1);
+    app.module->fail("connect", AppException(ErrorCode::network, QStringLiteral("unreachable"), true));
+    auto window = std::make_unique<CorvelApp>(app.context());
+    window->show();
+    waitFor([&] { return window->shell().shownPhase() == AppPhase::pos && app.controller().runningTasks() == 0; });
+    ASSERT_EQ(window->shell().shownPhase(), AppPhase::pos);
+    EXPECT_TRUE(window->shell().displaySource().displayState().lines.empty());
+
+    const std::optional<Product> tea = app.controller().state().catalog()->byId(2);
+    ASSERT_TRUE(tea.has_value());
+    ASSERT_TRUE(app.context().posController().addProduct(*tea, 2));
+    waitFor([&] { return !window->shell().displaySource().displayState().lines.empty(); });
+    const DisplayState shown = window->shell().displaySource().displayState();
+    EXPECT_TRUE(shown.active);
+    ASSERT_EQ(shown.lines.size(), 1u);
+    EXPECT_EQ(shown.lines.front().name, QStringLiteral("Thé"));
+    app.settle();
 }
 
 TEST_F(SellingRootTest, PressOnADisabledButtonPostponesTheLock) {
@@ -141,8 +168,8 @@ TEST_F(SellingRootTest, PressOnADisabledButtonPostponesTheLock) {
 }
 
 TEST_F(SellingRootTest, LockCoversAPushedPageAndKeepsIt) {
-    std::optional<QVariant> result;
-    QLineEdit* field = pushPage(&result);
+    auto result = std::make_shared<std::optional<QVariant>>();
+    QLineEdit* field = pushPage(result);
     field->setText(QStringLiteral("kept"));
     Route* pushed = window->navigator().current();
     QWidget* salePage = window->shell().page();
@@ -161,7 +188,7 @@ TEST_F(SellingRootTest, LockCoversAPushedPageAndKeepsIt) {
     EXPECT_EQ(window->navigator().current(), pushed) << "the page stays underneath";
     saveShot(window.get(), QStringLiteral("root_locked_over_page"));
     EXPECT_EQ(window->shell().page(), salePage);
-    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(result->has_value());
     QTest::keyClick(field, Qt::Key_B);
     EXPECT_EQ(field->text(), QStringLiteral("kept")) << "nothing under the lock takes keys";
     ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -172,9 +199,9 @@ TEST_F(SellingRootTest, LockCoversAPushedPageAndKeepsIt) {
     waitForPhase(AppPhase::connect);
     EXPECT_EQ(window->shell().lockScreen(), nullptr);
     EXPECT_FALSE(window->navigator().isCovered());
-    waitFor([&] { return result.has_value(); });
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->toString(), QStringLiteral("cancelled"));
+    waitFor([&] { return result->has_value(); });
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->toString(), QStringLiteral("cancelled"));
     EXPECT_EQ(window->navigator().depth(), 1);
 }
 
@@ -185,7 +212,6 @@ TEST_F(RootTest, MouseDragScrollsAList) {
     for (int i = 0; i < 200; ++i) {
         list->addItem(QStringLiteral("Article %1").arg(i));
     }
-    std::optional<QVariant> result;
     window->navigator().show(new Route(Route::Kind::Page, list));
     QCoreApplication::processEvents();
     ASSERT_EQ(list->verticalScrollBar()->value(), 0);

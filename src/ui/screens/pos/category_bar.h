@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "ui/screens/pos/category_bar_model.h"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace corvel {
+
+// One category tile: painted in the category's colour, never takes the keyboard focus (the search field keeps
+// receiving scanner input).
+class CategoryTileButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    CategoryTileButton(CategoryTile tile, bool pictures, QWidget* parent = nullptr);
+    const CategoryTile& tile() const { return m_tile; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CategoryTile m_tile;
+    bool m_pictures;
+    QPixmap m_picture;
+};
+
+// Lays fixed-size tiles out from the start edge, wrapping onto new lines.
+class TileFlow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TileFlow(int spacing, QWidget* parent = nullptr);
+    void addTile(QWidget* tile);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int place(int width, bool move) const;
+    std::vector<QWidget*> m_tiles;
+    int m_spacing;
+};
+
+// The category bar of the sale screen: "all" and the top-level categories, then the way down the tree from the
+// selected category. Each row shows at most two lines of tiles and scrolls beyond.
+class CategoryBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit CategoryBar(QWidget* parent = nullptr);
+    // Rebuilt only when what it shows changed.
+    void show(const CategoryBarView& view);
+    // The tiles of the first and second row, in order (tests).
+    std::vector<CategoryTileButton*> tiles(int row) const;
+
+signals:
+    void categoryChosen(std::optional<int64_t> id);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QScrollArea* makeRow(const std::vector<CategoryTile>& tiles, bool pictures);
+    void fitRow(QScrollArea* area);
+    int m_maxRowHeight = 0;
+
+    QVBoxLayout* m_layout;
+    QScrollArea* m_rows[2] = {nullptr, nullptr};
+};
+
+}  // namespace corvel

@@ -1,0 +1,535 @@
+#include "ui/screens/pos/pos_screen.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "core/spawn.h"
+#include "l10n/tr_context.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/pos_controller.h"
+#include "state/settings_controller.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/pos/category_bar.h"
+#include "ui/screens/pos/pos_header.h"
+#include "ui/screens/pos/pos_icons.h"
+#include "ui/screens/pos/product_grid.h"
+#include "ui/screens/pos/sale_cart_panel.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+PosScreen::PosScreen(AppContext& context, QWidget* parent)
+    : QWidget(parent),
+      m_context(context),
+      m_app(context.appController()),
+      m_pos(context.posController()),
+      m_settings(context.settings()) {
+    const AppSettings& settings = m_settings.state();
+    PosKeyHost& host = *this;
+    m_keys = std::make_unique<PosKeyHandler>(host, std::chrono::milliseconds(settings.scannerMaxDelayMs()),
+                                             static_cast<int>(settings.scannerMinLength()), context.services().clock());
+    // Typed forms and scans that remove a line or make a return ask what their buttons ask.
+    // The guard outlives the screen in the controller (a newer screen replaces it): once the screen is gone, what
+    // needs a permission is refused.
+    m_pos.setGuard([this, alive = m_alive](std::optional<Perm> perm, std::function<void()> action) {
+        if (!perm) {
+            action();
+        } else if (*alive) {
+            guarded(perm, std::move(action));
+        }
+    });
+    m_guard = [this](Perm perm) { return tableGuard(perm); };
+
+    m_queryTimer.setSingleShot(true);
+    m_refocusTimer.setSingleShot(true);
+    m_refocusTimer.setInterval(kRefocusDelayMs);
+    m_clockTimer.setInterval(kClockTickMs);
+    connect(&m_queryTimer, &QTimer::timeout, this, [this] {
+        if (isShown()) {
+            m_pos.setQuery(m_search->text());
+        }
+    });
+    connect(&m_refocusTimer, &QTimer::timeout, this, &PosScreen::refocusTick);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] {
+        if (isShown()) {
+            m_header->setClock(m_context.services().clock().nowLocal());
+        }
+    });
+
+    buildLayout();
+    // A new screen (after a lock, a cashier switch) starts with an empty field: the grid follows it.
+    if (!m_pos.state().query().isEmpty()) {
+        m_pos.setQuery(QString());
+    }
+    m_app.listen(
+        this, [this](const AppState* previous, const AppState& next) { onAppState(previous, next); }, true);
+    m_pos.listen(
+        this, [this](const PosState* previous, const PosState& next) { onPosState(previous, next); }, true);
+    m_settings.listen(
+        this,
+        [this](const AppSettings*, const AppSettings&) {
+            refreshGridContext();
+            refreshCategories();
+        },
+        false);
+}
+
+PosScreen::~PosScreen() {
+    *m_alive = false;
+    // The children go after this object's members: no focus change or new state may reach it meanwhile.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(&m_app, nullptr, this, nullptr);
+    disconnect(&m_pos, nullptr, this, nullptr);
+    disconnect(&m_settings, nullptr, this, nullptr);
+    m_queryTimer.stop();
+    m_refocusTimer.stop();
+    m_clockTimer.stop();
+    if (m_window) {
+        m_window->removeEventFilter(this);
+    }
+    m_keys->stop();
+}
+
+void PosScreen::buildLayout() {
+    const Theme& theme = Theme::of(this);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    m_header = new PosHeader(this);
+    m_header->setClock(m_context.services().clock().nowLocal());
+    page->addWidget(m_header);
+
+    auto* body = new QHBoxLayout();
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    page->addLayout(body, 1);
+
+    auto* products = new QVBoxLayout();
+    const int margin = theme.px(10);
+    products->setContentsMargins(margin, margin, margin, 0);
+    products->setSpacing(theme.px(8));
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("posSearch"));
+    m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("pos.search_hint")));
+    m_search->setMinimumHeight(theme.px(48));
+    const QColor iconColor = theme.scheme.onSurfaceVariant;
+    auto* scanner = m_search->addAction(PosIcons::icon(PosIcon::barcode, iconColor), QLineEdit::LeadingPosition);
+    scanner->setEnabled(false);
+    auto* clear = m_search->addAction(PosIcons::icon(PosIcon::clear, iconColor), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("posSearchClear"));
+    connect(clear, &QAction::triggered, this, [this] {
+        clearSearch();
+        requestSearchFocus();
+    });
+    clear->setVisible(false);
+    connect(m_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
+        clear->setVisible(!text.isEmpty());
+        scheduleQuery();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(m_search->text()); });
+    m_search->installEventFilter(this);
+    products->addWidget(m_search);
+
+    m_categories = new CategoryBar(this);
+    connect(m_categories, &CategoryBar::categoryChosen, this,
+            [this](std::optional<int64_t> id) { m_pos.setCategory(id); });
+    products->addWidget(m_categories);
+
+    m_grid = new ProductGrid(this);
+    connect(m_grid, &ProductGrid::productChosen, this, [this](const Product& product) { m_pos.addProduct(product); });
+    products->addWidget(m_grid, 1);
+    body->addLayout(products, 1);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedWidth(1);
+    divider->setProperty("role", QStringLiteral("divider"));
+    body->addWidget(divider);
+
+    m_cart = new SaleCartPanel(this);
+    connect(m_cart, &SaleCartPanel::lineChosen, this, [this](const QString& uuid) { m_pos.selectLine(uuid); });
+    connect(m_cart, &SaleCartPanel::chooseCustomer, this, [this] { run(PosCommand::chooseCustomer, {}); });
+    connect(m_cart, &SaleCartPanel::openPayment, this, [this] { run(PosCommand::openPayment, {}); });
+    body->addWidget(m_cart);
+}
+
+void PosScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_started) {
+        start();
+    }
+}
+
+void PosScreen::start() {
+    m_started = true;
+    // The window's own object sees each key once, before the focused control.
+    m_window = window()->windowHandle();
+    if (m_window) {
+        m_window->installEventFilter(this);
+    }
+    connect(qApp, &QApplication::focusChanged, this, &PosScreen::keepSearchFocus);
+    m_clockTimer.start();
+    QTimer::singleShot(0, this, [this] { requestSearchFocus(); });
+}
+
+bool PosScreen::isShown() const {
+    return isVisible();
+}
+
+bool PosScreen::hasKeys() const {
+    if (!isShown()) {
+        return false;
+    }
+    const Navigator* nav = Navigator::of(this);
+    const Route* route = Route::of(this);
+    return nav == nullptr || route == nullptr ? true : nav->hasInput(route);
+}
+
+bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window) {
+        if (event->type() == QEvent::KeyPress) {
+            if (const auto key = PosKeyEvent::from(*static_cast<QKeyEvent*>(event))) {
+                return m_keys->handle(*key);
+            }
+        } else if (event->type() == QEvent::MouseButtonPress && m_search->hasFocus()) {
+            // A tap outside the field ends a typed search without taking the focus away from the field.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint inField = m_search->mapFromGlobal(mouse->globalPosition().toPoint());
+            if (!m_search->rect().contains(inField)) {
+                m_keys->setManualSearch(false);
+            }
+        }
+        return false;
+    }
+    if (watched == m_search && event->type() == QEvent::MouseButtonPress) {
+        m_keys->setManualSearch(true);
+        m_pos.clearUserSelectedLine();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- search field
+
+void PosScreen::scheduleQuery() {
+    if (!m_settings.state().searchAsYouType()) {
+        return;
+    }
+    m_queryTimer.stop();
+    m_queryTimer.start(m_keys->scanner().lastFast() ? kScannerQueryDelayMs : kQueryDelayMs);
+}
+
+void PosScreen::setQueryNow(const QString& text) {
+    m_queryTimer.stop();
+    if (text != m_pos.state().query()) {
+        m_pos.setQuery(text);
+    }
+}
+
+void PosScreen::clearSearch() {
+    m_search->clear();
+    setQueryNow(QString());
+}
+
+void PosScreen::submitSearch(const QString& text) {
+    if (m_pos.submitSearch(text)) {
+        m_keys->setManualSearch(false);
+        clearSearch();
+    } else {
+        setQueryNow(text);
+    }
+    requestSearchFocus();
+}
+
+void PosScreen::focusSearch() {
+    requestSearchFocus();
+    m_search->selectAll();
+}
+
+void PosScreen::requestSearchFocus() {
+    if (isShown()) {
+        m_search->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool PosScreen::isEditable(const QWidget* widget) const {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+            qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) {
+            return true;
+        }
+        if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PosScreen::keepSearchFocus() {
+    if (!isShown()) {
+        return;
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused == m_search || isEditable(focused)) {
+        return;
+    }
+    m_refocusTimer.start();
+}
+
+void PosScreen::refocusTick() {
+    if (!isShown() || !hasKeys()) {
+        return;
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused != m_search && !isEditable(focused)) {
+        requestSearchFocus();
+    }
+}
+
+// ---- the key handler's host
+
+std::optional<PosKeyHost::Line> PosScreen::selectedLine() const {
+    const CartLine* line = m_pos.state().cart().selectedLine();
+    if (!line) {
+        return std::nullopt;
+    }
+    return Line{line->uuid, line->qty};
+}
+
+bool PosScreen::userSelectedLine() const {
+    return m_pos.userSelectedLine();
+}
+
+void PosScreen::clearUserSelectedLine() {
+    m_pos.clearUserSelectedLine();
+}
+
+bool PosScreen::numpadQty() const {
+    return m_settings.state().numpadQty();
+}
+
+QString PosScreen::searchText() const {
+    return m_search->text();
+}
+
+bool PosScreen::searchHasFocus() const {
+    return m_search->hasFocus();
+}
+
+void PosScreen::typeIntoSearch(const QString& text) {
+    requestSearchFocus();
+    m_search->setText(m_search->text() + text);
+    m_search->end(false);
+}
+
+void PosScreen::setQty(const QString& line, double qty) {
+    guarded(m_pos.permissionForQty(line, qty), [this, line, qty] { m_pos.setQty(line, qty); });
+}
+
+void PosScreen::scan(const QString& code, double factor, const QString& rest) {
+    m_search->setText(rest);
+    m_pos.scan(code, factor);
+    setQueryNow(rest);
+}
+
+void PosScreen::run(PosCommand command, const QString& line) {
+    switch (command) {
+        case PosCommand::focusSearch:
+            focusSearch();
+            return;
+        case PosCommand::hold:
+            m_pos.holdCurrent();
+            return;
+        case PosCommand::zoomIn:
+            zoom(0.1);
+            return;
+        case PosCommand::zoomOut:
+            zoom(-0.1);
+            return;
+        case PosCommand::zoomReset:
+            zoom(0);
+            return;
+        case PosCommand::previousLine:
+            m_pos.selectRelative(-1);
+            return;
+        case PosCommand::nextLine:
+            m_pos.selectRelative(1);
+            return;
+        case PosCommand::increment:
+        case PosCommand::decrement: {
+            const double delta = command == PosCommand::increment ? 1.0 : -1.0;
+            guarded(m_pos.permissionForIncrement(line, delta), [this, line, delta] { m_pos.increment(line, delta); });
+            return;
+        }
+        case PosCommand::toggleReturn:
+            guarded(Perm::returnLine, [this, line] {
+                m_pos.toggleReturn(line);
+                requestSearchFocus();
+            });
+            return;
+        case PosCommand::removeLine:
+            guarded(Perm::removeLine, [this, line] {
+                m_pos.removeLine(line);
+                requestSearchFocus();
+            });
+            return;
+        default:
+            spawn(runAction(command, line), QStringLiteral("Sale screen action"), m_context.services().logger());
+    }
+}
+
+QCoro::Task<void> PosScreen::runAction(PosCommand command, QString line) {
+    const std::shared_ptr<bool> alive = m_alive;
+    if (m_runner) {
+        co_await m_runner(command, line);
+    }
+    if (*alive && PosShortcuts::refocuses(command)) {
+        requestSearchFocus();
+    }
+}
+
+void PosScreen::zoom(double step) {
+    const AppSettings& settings = m_settings.state();
+    const double scale = PosShortcuts::zoomed(settings.uiScale(), step);
+    AppSettings::Changes changes;
+    changes.uiScale = scale;
+    spawn([](SettingsController& holder, AppSettings next) -> QCoro::Task<void> { co_await holder.save(next); }(
+                                                               m_settings, settings.copyWith(changes)),
+          QStringLiteral("Zoom"), m_context.services().logger());
+}
+
+// ---- permissions
+
+void PosScreen::guarded(std::optional<Perm> perm, std::function<void()> action) {
+    if (!perm) {
+        action();
+        return;
+    }
+    spawn(guardedTask(*perm, std::move(action)), QStringLiteral("Guarded sale action"), m_context.services().logger());
+}
+
+QCoro::Task<void> PosScreen::guardedTask(Perm perm, std::function<void()> action) {
+    const std::shared_ptr<bool> alive = m_alive;
+    Guard guard = m_guard;
+    const bool granted = co_await guard(perm);
+    if (granted && *alive) {
+        action();
+    }
+}
+
+QCoro::Task<bool> PosScreen::tableGuard(Perm perm) {
+    const bool advanced = m_app.state().isManager();
+    if (m_settings.state().permissions().allows(perm, advanced)) {
+        co_return true;
+    }
+    toast(TrContext::tr(this, QStringLiteral("perm.denied"),
+                        {{QStringLiteral("action"), TrContext::tr(this, PermInfo::labelKey(perm))}}),
+          true);
+    co_return false;
+}
+
+// ---- state
+
+void PosScreen::toast(const QString& text, bool warning) {
+    if (Navigator* nav = Navigator::of(this)) {
+        nav->toasts().show(text, warning ? ToastKind::Warning : ToastKind::Info);
+    }
+}
+
+void PosScreen::onAppState(const AppState* previous, const AppState& next) {
+    m_header->setState(next);
+    const bool catalogChanged =
+        !previous || previous->catalog().has_value() != next.catalog().has_value() ||
+        (next.catalog() && previous->catalog() && &previous->catalog()->products() != &next.catalog()->products());
+    const bool bootChanged = !previous || previous->boot() != next.boot();
+    if (bootChanged) {
+        const std::optional<int64_t> configId = next.configId();
+        SqliteStore& store = m_context.services().store();
+        m_grid->setImageLoader(configId ? ProductImageCache::Loader([&store, id = *configId](int64_t productId) {
+            return store.getImage(id, productId);
+        })
+                                        : ProductImageCache::Loader());
+    }
+    if (catalogChanged || bootChanged) {
+        refreshProducts();
+        refreshCategories();
+    }
+    if (!previous || !previous->stock().isSharedWith(next.stock()) || bootChanged) {
+        refreshGridContext();
+    }
+    if (next.notice() && !next.notice()->isEmpty() && (!previous || previous->notice() != next.notice())) {
+        toast(TrContext::tr(this, *next.notice()), false);
+        const QString shown = *next.notice();
+        QTimer::singleShot(0, this, [this, shown] {
+            if (m_app.state().notice() == shown) {
+                m_app.clearNotice();
+            }
+        });
+    }
+}
+
+void PosScreen::onPosState(const PosState* previous, const PosState& next) {
+    const AppState& app = m_app.state();
+    m_cart->setState(next, app.boot().get(), app.canSell());
+    refreshGridContext();
+    if (!previous || previous->query() != next.query() || previous->categoryId() != next.categoryId()) {
+        refreshProducts();
+        refreshCategories();
+    }
+    if (previous && next.message() && next.message() != previous->message()) {
+        const PosMessage& message = *next.message();
+        toast(TrContext::tr(this, message.key, message.params), message.warning);
+    }
+}
+
+void PosScreen::refreshProducts() {
+    const std::optional<Catalog>& catalog = m_app.state().catalog();
+    m_grid->setProducts(m_pos.visibleProducts(), catalog && catalog->length() > 0);
+}
+
+void PosScreen::refreshCategories() {
+    const auto& boot = m_app.state().boot();
+    // Redrawn only when the categories, the chosen one or the pictures setting changed.
+    const CategoryKey key{boot.get(), m_pos.state().categoryId(), m_settings.state().categoryImages()};
+    if (m_shownCategories == key) {
+        return;
+    }
+    m_shownCategories = key;
+    static const std::vector<PosCategoryInfo> none;
+    m_categories->show(CategoryBarView::build(boot ? boot->posCategories() : none, m_pos.state().categoryId(),
+                                              m_settings.state().categoryImages()));
+}
+
+void PosScreen::refreshGridContext() {
+    const AppState& app = m_app.state();
+    const AppSettings& settings = m_settings.state();
+    const Cart& cart = m_pos.state().cart();
+    ProductGridContext context;
+    context.boot = app.boot();
+    context.calculator = m_pos.calculator();
+    context.pricelistId = cart.pricelistId;
+    context.fiscalPositionId = cart.fiscalPositionId;
+    for (const CartLine& line : cart.lines) {
+        context.inCart[line.product.id()] += line.qty;
+    }
+    context.stock = app.stock();
+    context.showTaxes = settings.showTaxes();
+    context.productImages = settings.productImages();
+    context.stockDisplay = settings.stockDisplay();
+    context.gridColumns = settings.gridColumns();
+    m_grid->setContext(std::move(context));
+}
+
+}  // namespace corvel

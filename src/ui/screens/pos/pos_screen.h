@@ -1,0 +1,145 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "domain/pos/perm.h"
+#include "ui/screens/pos/pos_key_handler.h"
+
+class QLineEdit;
+class QWindow;
+
+namespace corvel {
+
+class AppContext;
+class AppController;
+class AppState;
+class SaleCartPanel;
+class CategoryBar;
+class PosController;
+class PosHeader;
+class PosState;
+class ProductGrid;
+class SettingsController;
+
+// The screen of the phase pos, where a cashier sells: the header, the search field (which also receives the
+// scanner), the category bar and the product grid on the start side, the cart on the end side. It holds no sale
+// data: the sale is the sale controller's and the workstation's state the application controller's. The screen
+// owns the search field and keeps the keyboard focus in it, the clock, and the one key handler of the window,
+// which reads every key press before the focused control while the screen's route is on top.
+class PosScreen : public QWidget, private PosKeyHost {
+    Q_OBJECT
+public:
+    static constexpr int kQueryDelayMs = 180;
+    static constexpr int kScannerQueryDelayMs = 600;
+    static constexpr int kRefocusDelayMs = 150;
+    static constexpr int kClockTickMs = 20000;
+
+    // Asks for a permission (the permission guard); true when granted.
+    using Guard = std::function<QCoro::Task<bool>(Perm perm)>;
+    // Opens what a shortcut asks for that lives outside this screen (dialogs, the payment screen...).
+    using ActionRunner = std::function<QCoro::Task<void>(PosCommand command, QString line)>;
+
+    explicit PosScreen(AppContext& context, QWidget* parent = nullptr);
+    ~PosScreen() override;
+
+    // Without a guard, the workstation's permission table decides and a refusal is shown as a warning.
+    void setGuard(Guard guard) { m_guard = std::move(guard); }
+    void setActionRunner(ActionRunner runner) { m_runner = std::move(runner); }
+
+    QLineEdit* searchField() const { return m_search; }
+    ProductGrid* grid() const { return m_grid; }
+    CategoryBar* categoryBar() const { return m_categories; }
+    PosHeader* header() const { return m_header; }
+    SaleCartPanel* cartPanel() const { return m_cart; }
+    PosKeyHandler& keys() { return *m_keys; }
+    bool queryWaiting() const { return m_queryTimer.isActive(); }
+    int queryDelay() const { return m_queryTimer.interval(); }
+
+    // Enter in the search field.
+    void submitSearch(const QString& text);
+    // Empties the field and the grid's filter at once.
+    void clearSearch() override;
+    // F3 and Ctrl+F: the field takes the focus with its text selected, so the next character replaces it.
+    void focusSearch();
+    // One step of the interface scale (0 goes back to 1.0).
+    void zoom(double step);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // PosKeyHost
+    bool hasKeys() const override;
+    std::optional<Line> selectedLine() const override;
+    bool userSelectedLine() const override;
+    void clearUserSelectedLine() override;
+    bool numpadQty() const override;
+    QString searchText() const override;
+    bool searchHasFocus() const override;
+    void typeIntoSearch(const QString& text) override;
+    void run(PosCommand command, const QString& line) override;
+    void setQty(const QString& line, double qty) override;
+    void scan(const QString& code, double factor, const QString& rest) override;
+
+    void start();
+    void buildLayout();
+    void scheduleQuery();
+    void setQueryNow(const QString& text);
+    void keepSearchFocus();
+    void refocusTick();
+    void requestSearchFocus();
+    bool isEditable(const QWidget* widget) const;
+    bool isShown() const;
+
+    void onAppState(const AppState* previous, const AppState& next);
+    void onPosState(const PosState* previous, const PosState& next);
+    void refreshProducts();
+    void refreshCategories();
+    void refreshGridContext();
+
+    void guarded(std::optional<Perm> perm, std::function<void()> action);
+    QCoro::Task<void> guardedTask(Perm perm, std::function<void()> action);
+    QCoro::Task<bool> tableGuard(Perm perm);
+    QCoro::Task<void> runAction(PosCommand command, QString line);
+    void toast(const QString& text, bool warning);
+
+    AppContext& m_context;
+    AppController& m_app;
+    PosController& m_pos;
+    SettingsController& m_settings;
+    std::unique_ptr<PosKeyHandler> m_keys;
+    Guard m_guard;
+    ActionRunner m_runner;
+
+    PosHeader* m_header = nullptr;
+    QLineEdit* m_search = nullptr;
+    CategoryBar* m_categories = nullptr;
+    ProductGrid* m_grid = nullptr;
+    SaleCartPanel* m_cart = nullptr;
+
+    struct CategoryKey {
+        const void* boot;
+        std::optional<int64_t> categoryId;
+        bool pictures;
+        bool operator==(const CategoryKey&) const = default;
+    };
+    std::optional<CategoryKey> m_shownCategories;
+
+    QTimer m_queryTimer;
+    QTimer m_refocusTimer;
+    QTimer m_clockTimer;
+    QPointer<QWindow> m_window;
+    bool m_started = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace corvel

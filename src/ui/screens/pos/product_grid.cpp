@@ -1,0 +1,429 @@
+#include "ui/screens/pos/product_grid.h"
+
+#include <QFutureWatcher>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "core/fmt.h"
+#include "domain/pos/cart_calculator.h"
+#include "l10n/s.h"
+#include "l10n/tr_context.h"
+#include "ui/screens/pos/pos_icons.h"
+#include "ui/screens/pos/product_tile_model.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+// ---- images
+
+void ProductImageCache::setLoader(Loader loader) {
+    m_loader = std::move(loader);
+    ++m_generation;
+    m_pixmaps.clear();
+    m_none.clear();
+    m_loading.clear();
+}
+
+ProductImageCache::State ProductImageCache::state(int64_t productId, QPixmap* pixmap) {
+    if (const auto found = m_pixmaps.constFind(productId); found != m_pixmaps.constEnd()) {
+        *pixmap = *found;
+        return State::ready;
+    }
+    if (m_none.contains(productId)) {
+        return State::none;
+    }
+    if (!m_loader) {
+        return State::none;
+    }
+    if (!m_loading.contains(productId)) {
+        m_loading.insert(productId);
+        auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
+        const uint64_t generation = m_generation;
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, productId, generation] {
+            watcher->deleteLater();
+            if (generation != m_generation) {
+                return;
+            }
+            m_loading.remove(productId);
+            std::optional<QByteArray> bytes;
+            try {
+                bytes = watcher->result();
+            } catch (...) {
+                // A failed read leaves the picture area empty, as while loading.
+                return;
+            }
+            QPixmap loaded;
+            if (!bytes || !loaded.loadFromData(*bytes)) {
+                m_none.insert(productId);
+            } else {
+                if (m_pixmaps.size() >= kMaxKept) {
+                    m_pixmaps.clear();
+                }
+                m_pixmaps.insert(productId, loaded);
+            }
+            emit this->loaded(productId);
+        });
+        watcher->setFuture(m_loader(productId));
+    }
+    return State::loading;
+}
+
+// ---- model
+
+void ProductListModel::setProducts(std::vector<Product> products) {
+    beginResetModel();
+    m_products = std::move(products);
+    endResetModel();
+}
+
+int ProductListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_products.size());
+}
+
+QVariant ProductListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return product(index.row()).name();
+    }
+    return {};
+}
+
+// ---- delegate
+
+namespace {
+
+// Each text in its own direction (a French name stays readable in the Arabic interface, a price keeps its digits
+// and currency in order), placed on the start side of the interface.
+void drawLine(QPainter* p, const QRect& rect, const QString& text, bool rtlLayout, bool rtlText) {
+    p->save();
+    p->setLayoutDirection(rtlText ? Qt::RightToLeft : Qt::LeftToRight);
+    p->drawText(rect,
+                Qt::AlignAbsolute | (rtlLayout ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine |
+                    Qt::TextDontClip,
+                text);
+    p->restore();
+}
+
+}  // namespace
+
+ProductTileDelegate::ProductTileDelegate(const ProductListModel& model, const ProductGridContext& context,
+                                         ProductImageCache& images, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model), m_context(context), m_images(images) {}
+
+QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return m_cell;
+}
+
+QRect ProductTileDelegate::stockChipRect(const QStyleOptionViewItem& option, const QRect& tile,
+                                         const QString& label) const {
+    const Theme& theme = Theme::of(option.widget);
+    const QFontMetrics metrics(theme.fontAt(12, 600));
+    const int width = metrics.horizontalAdvance(label) + theme.px(14);
+    const int height = metrics.height() + theme.px(6);
+    const int inset = theme.px(4);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    return QRect(rtl ? tile.right() - inset - width : tile.left() + inset, tile.top() + inset, width, height);
+}
+
+void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const Theme& theme = Theme::of(option.widget);
+    const ColorScheme& c = theme.scheme;
+    const Product& product = m_model.product(index.row());
+    const QString language = S::of(option.widget).languageCode();
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const int gap = theme.px(ProductTileModel::kSpacing) / 2;
+    const QRect tile = option.rect.adjusted(gap, gap, -gap, -gap);
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), theme.px(12), theme.px(12));
+    p->fillPath(shape, c.surfaceContainerLow);
+    if (option.state.testFlag(QStyle::State_MouseOver)) {
+        p->fillPath(shape, QColor(c.primary.red(), c.primary.green(), c.primary.blue(), 18));
+    }
+    p->setPen(QPen(c.outlineVariant, 1));
+    p->drawPath(shape);
+
+    // Texts at the bottom: two lines of name, a code line, the price.
+    const QFont nameFont = theme.fontAt(14, 600);
+    const QFont codeFont = theme.fontAt(11.5);
+    const QFont priceFont = theme.fontAt(15, 700);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics codeMetrics(codeFont);
+    const QFontMetrics priceMetrics(priceFont);
+    const int pad = theme.px(8);
+    const QString code = ProductTileModel::code(product);
+    const bool priced = m_context.calculator && m_context.boot;
+    const int textHeight = nameMetrics.lineSpacing() * 2 + (code.isEmpty() ? 0 : codeMetrics.lineSpacing()) +
+                           (priced ? priceMetrics.lineSpacing() : 0) + pad;
+    const QRect picture(tile.left() + pad, tile.top() + pad, tile.width() - 2 * pad,
+                        std::max(theme.px(24), tile.height() - textHeight - 2 * pad));
+
+    QPixmap pixmap;
+    bool placeholder = true;
+    if (ProductTileModel::wantsImage(m_context.productImages, product)) {
+        const ProductImageCache::State state = m_images.state(product.id(), &pixmap);
+        placeholder = state == ProductImageCache::State::none;
+        if (state == ProductImageCache::State::ready) {
+            const QSize target = pixmap.size().scaled(picture.size(), Qt::KeepAspectRatio);
+            const QRect where(picture.center().x() - target.width() / 2, picture.center().y() - target.height() / 2,
+                              target.width(), target.height());
+            p->drawPixmap(where, pixmap);
+        }
+    }
+    if (placeholder) {
+        const int icon = theme.px(40);
+        PosIcons::paint(*p, PosIcon::box,
+                        QRectF(picture.center().x() - icon / 2.0, picture.center().y() - icon / 2.0, icon, icon),
+                        c.outline);
+    }
+
+    // In-cart badge, top end corner.
+    const auto inCart = m_context.inCart.find(product.id());
+    const double qtyInCart = inCart == m_context.inCart.end() ? 0.0 : inCart->second;
+    if (qtyInCart > 0) {
+        const int radius = theme.px(13);
+        const int inset = theme.px(4);
+        const QPoint centre(rtl ? tile.left() + inset + radius : tile.right() - inset - radius,
+                            tile.top() + inset + radius);
+        p->setPen(Qt::NoPen);
+        p->setBrush(c.primary);
+        p->drawEllipse(centre, radius, radius);
+        p->setPen(c.onPrimary);
+        p->setFont(theme.fontAt(11, 700));
+        p->drawText(QRect(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), Qt::AlignCenter,
+                    Fmt::qty(qtyInCart, language));
+    }
+
+    // Stock chip, top start corner.
+    const auto stock = m_context.stock.constFind(product.id());
+    if (const auto chip =
+            ProductTileModel::stockChip(m_context.stockDisplay, product,
+                                        stock == m_context.stock.constEnd() ? nullptr : &*stock, qtyInCart, language)) {
+        const QRect rect = stockChipRect(option, tile, chip->label);
+        p->setPen(Qt::NoPen);
+        p->setBrush(c.surface);
+        p->drawRoundedRect(rect, theme.px(8), theme.px(8));
+        QColor tint = chip->color;
+        tint.setAlphaF(0.18);
+        p->setBrush(tint);
+        p->drawRoundedRect(rect, theme.px(8), theme.px(8));
+        p->setPen(chip->color);
+        p->setFont(theme.fontAt(12, 600));
+        p->drawText(rect, Qt::AlignCenter, chip->label);
+    }
+
+    // Texts.
+    int y = picture.bottom() + pad / 2;
+    const int textWidth = tile.width() - 2 * pad;
+    p->setPen(c.onSurface);
+    p->setFont(nameFont);
+    {
+        // Two lines at most, the second cut with an ellipsis.
+        const QString name = product.name();
+        const bool nameRtl = name.isRightToLeft();
+        QString first = name;
+        QString rest;
+        if (nameMetrics.horizontalAdvance(name) > textWidth) {
+            int cut = name.size();
+            while (cut > 1 && nameMetrics.horizontalAdvance(name.left(cut)) > textWidth) {
+                --cut;
+            }
+            const int space = name.left(cut + 1).lastIndexOf(QLatin1Char(' '));
+            if (space > 0) {
+                cut = space;
+            }
+            first = name.left(cut).trimmed();
+            rest = nameMetrics.elidedText(name.mid(cut).trimmed(), Qt::ElideRight, textWidth);
+        }
+        drawLine(p, QRect(tile.left() + pad, y, textWidth, nameMetrics.lineSpacing()), first, rtl, nameRtl);
+        y += nameMetrics.lineSpacing();
+        if (!rest.isEmpty()) {
+            drawLine(p, QRect(tile.left() + pad, y, textWidth, nameMetrics.lineSpacing()), rest, rtl, nameRtl);
+        }
+        y += nameMetrics.lineSpacing();
+    }
+    if (!code.isEmpty()) {
+        p->setFont(codeFont);
+        p->setPen(c.onSurfaceVariant);
+        drawLine(p, QRect(tile.left() + pad, y, textWidth, codeMetrics.lineSpacing()),
+                 codeMetrics.elidedText(code, Qt::ElideRight, textWidth), rtl, false);
+        y += codeMetrics.lineSpacing();
+    }
+    if (priced) {
+        const bool included = ProductTileModel::taxIncludedDisplay(m_context.showTaxes, m_context.boot->config());
+        const double price =
+            ProductTileModel::displayUnitPrice(*m_context.calculator, product, *m_context.boot,
+                                               m_context.fiscalPositionId, m_context.pricelistId, included);
+        p->setFont(priceFont);
+        p->setPen(c.primary);
+        drawLine(p, QRect(tile.left() + pad, y, textWidth, priceMetrics.lineSpacing()),
+                 Fmt::money(price, m_context.boot->currency(), language), rtl, false);
+    }
+    p->restore();
+}
+
+bool ProductTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    const Product& product = m_model.product(index.row());
+    const QString language = S::of(view).languageCode();
+    const auto stock = m_context.stock.constFind(product.id());
+    const auto inCart = m_context.inCart.find(product.id());
+    const auto chip = ProductTileModel::stockChip(m_context.stockDisplay, product,
+                                                  stock == m_context.stock.constEnd() ? nullptr : &*stock,
+                                                  inCart == m_context.inCart.end() ? 0.0 : inCart->second, language);
+    const int gap = Theme::of(view).px(ProductTileModel::kSpacing) / 2;
+    if (chip && stockChipRect(option, option.rect.adjusted(gap, gap, -gap, -gap), chip->label).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(),
+                           TrContext::tr(view, QStringLiteral("stock.tooltip"),
+                                         {{QStringLiteral("available"), Fmt::qty(chip->available, language)},
+                                          {QStringLiteral("forecast"), Fmt::qty(chip->forecast, language)},
+                                          {QStringLiteral("time"), Fmt::dateTime(chip->updated)}}),
+                           view);
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), product.name(), view);
+    return true;
+}
+
+// ---- grid
+
+ProductGrid::ProductGrid(QWidget* parent)
+    : QWidget(parent),
+      m_model(this),
+      m_images(this),
+      m_stack(new QStackedWidget(this)),
+      m_view(new QListView(m_stack)),
+      m_empty(new QLabel(m_stack)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_delegate = new ProductTileDelegate(m_model, m_context, m_images, this);
+    m_view->setModel(&m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setViewMode(QListView::ListMode);
+    m_view->setFlow(QListView::LeftToRight);
+    m_view->setWrapping(true);
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setUniformItemSizes(true);
+    m_view->setMovement(QListView::Static);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setAutoFillBackground(false);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setProperty("role", QStringLiteral("caption"));
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_empty);
+    connect(m_view, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) {
+            emit productChosen(m_model.product(index.row()));
+        }
+    });
+    connect(&m_images, &ProductImageCache::loaded, m_view->viewport(), qOverload<>(&QWidget::update));
+}
+
+void ProductGrid::setImageLoader(ProductImageCache::Loader loader) {
+    m_images.setLoader(std::move(loader));
+    m_view->viewport()->update();
+}
+
+void ProductGrid::setProducts(std::vector<Product> products, bool catalogHasProducts) {
+    const bool none = products.empty();
+    m_rows.clear();
+    for (size_t row = 0; row < products.size(); ++row) {
+        m_rows.emplace(products[row].id(), static_cast<int>(row));
+    }
+    m_model.setProducts(std::move(products));
+    m_empty->setText(none ? TrContext::tr(this, catalogHasProducts ? QStringLiteral("pos.no_match")
+                                                                   : QStringLiteral("pos.no_products"))
+                          : QString());
+    m_stack->setCurrentWidget(none ? static_cast<QWidget*>(m_empty) : m_view);
+    m_view->scrollToTop();
+}
+
+void ProductGrid::setContext(ProductGridContext context) {
+    const bool columnsChanged = context.gridColumns != m_context.gridColumns;
+    // A cart edit redraws only the tiles whose in-cart quantity changed; prices, stock and settings redraw all.
+    const bool everything =
+        columnsChanged || context.boot != m_context.boot || context.calculator != m_context.calculator ||
+        context.pricelistId != m_context.pricelistId || context.fiscalPositionId != m_context.fiscalPositionId ||
+        !context.stock.isSharedWith(m_context.stock) || context.showTaxes != m_context.showTaxes ||
+        context.productImages != m_context.productImages || context.stockDisplay != m_context.stockDisplay;
+    std::vector<int64_t> changed;
+    if (!everything) {
+        for (const auto& [id, qty] : context.inCart) {
+            const auto old = m_context.inCart.find(id);
+            if (old == m_context.inCart.end() || old->second != qty) {
+                changed.push_back(id);
+            }
+        }
+        for (const auto& [id, qty] : m_context.inCart) {
+            if (!context.inCart.contains(id)) {
+                changed.push_back(id);
+            }
+        }
+    }
+    m_context = std::move(context);
+    if (columnsChanged) {
+        relayout();
+    }
+    if (everything) {
+        m_view->viewport()->update();
+        return;
+    }
+    for (const int64_t id : changed) {
+        if (const auto row = m_rows.find(id); row != m_rows.end()) {
+            m_view->update(m_model.index(row->second));
+        }
+    }
+}
+
+QString ProductGrid::emptyText() const {
+    return m_stack->currentWidget() == m_empty ? m_empty->text() : QString();
+}
+
+QRect ProductGrid::tileRect(int row) const {
+    const QRect rect = m_view->visualRect(m_model.index(row));
+    return QRect(m_view->viewport()->mapTo(this, rect.topLeft()), rect.size());
+}
+
+void ProductGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void ProductGrid::relayout() {
+    const Theme& theme = Theme::of(this);
+    const int scrollBar = m_view->verticalScrollBar()->sizeHint().width();
+    const int width = std::max(1, m_view->width() - scrollBar - 1);
+    m_columns = ProductTileModel::columns(m_context.gridColumns, width, theme.px(ProductTileModel::kMaxTileWidth),
+                                          theme.px(ProductTileModel::kSpacing));
+    const int cellWidth = std::max(1, width / m_columns);
+    const int tileWidth = cellWidth - theme.px(ProductTileModel::kSpacing);
+    const int cellHeight =
+        static_cast<int>(tileWidth / ProductTileModel::kAspect) + theme.px(ProductTileModel::kSpacing);
+    m_delegate->setCellSize(QSize(cellWidth, cellHeight));
+    m_view->setGridSize(QSize(cellWidth, cellHeight));
+    m_view->doItemsLayout();
+}
+
+}  // namespace corvel

@@ -1,0 +1,227 @@
+// The category bar's rows and the product tiles' decisions, without widgets.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPromise>
+#include <QTest>
+
+#include "domain/pos/cart_calculator.h"
+#include "support/app/sale_till.h"
+#include "ui/screens/pos/category_bar_model.h"
+#include "ui/screens/pos/product_grid.h"
+#include "ui/screens/pos/product_tile_model.h"
+
+namespace corvel {
+namespace {
+
+// 1 Boissons (seq 2) > 11 Chaudes > 111 Cafés; 1 > 12 Froides; 2 Épicerie (seq 1, no children);
+// 3 Zeta and 4 Alpha share sequence 5; 5 has a parent outside the point of sale; 6 colour 12.
+std::vector<PosCategoryInfo> categories(bool withPicture = false) {
+    const char* image =
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+    std::vector<Json> rows = {
+        {{"id", 1}, {"name", "Boissons"}, {"parent_id", false}, {"sequence", 2}, {"color", 4}},
+        {{"id", 11}, {"name", "Chaudes"}, {"parent_id", 1}, {"sequence", 1}},
+        {{"id", 111}, {"name", "Cafés"}, {"parent_id", 11}, {"sequence", 1}},
+        {{"id", 12}, {"name", "Froides"}, {"parent_id", 1}, {"sequence", 2}},
+        {{"id", 2}, {"name", "Épicerie"}, {"parent_id", false}, {"sequence", 1}, {"color", 0}},
+        {{"id", 3}, {"name", "Zeta"}, {"sequence", 5}},
+        {{"id", 4}, {"name", "Alpha"}, {"sequence", 5}},
+        {{"id", 5}, {"name", "Orpheline"}, {"parent_id", 99}, {"sequence", 6}},
+        {{"id", 6}, {"name", "Hors palette"}, {"parent_id", false}, {"sequence", 7}, {"color", 12}},
+    };
+    if (withPicture) {
+        rows[0]["image_128"] = image;
+    }
+    std::vector<PosCategoryInfo> result;
+    for (Json& row : rows) {
+        result.emplace_back(std::move(row));
+    }
+    return result;
+}
+
+// "label*" marks the selected tile; "^label" the up chip; "All" the all tile.
+QStringList describe(const std::vector<CategoryTile>& tiles) {
+    QStringList out;
+    for (const CategoryTile& t : tiles) {
+        QString label = t.kind == CategoryTile::Kind::all ? QStringLiteral("All") : t.label;
+        if (t.kind == CategoryTile::Kind::up) {
+            label.prepend(QLatin1Char('^'));
+        }
+        out << (t.selected ? label + QLatin1Char('*') : label);
+    }
+    return out;
+}
+
+TEST(CategoryBarModel, RowsFollowTheSelection) {
+    const QString top = QStringLiteral("Épicerie,Boissons,Alpha,Zeta,Orpheline,Hors palette");
+    struct Case {
+        const char* name;
+        std::optional<int64_t> selected;
+        QString first;
+        QString second;
+    };
+    const Case cases[] = {
+        {"nothing selected", std::nullopt, QStringLiteral("All*,") + top, {}},
+        {"top level without children",
+         2,
+         QStringLiteral("All,Épicerie*,Boissons,Alpha,Zeta,Orpheline,Hors palette"),
+         {}},
+        {"top level with children", 1, QStringLiteral("All,Épicerie,Boissons*,Alpha,Zeta,Orpheline,Hors palette"),
+         QStringLiteral("Chaudes,Froides")},
+        {"second level with children", 11, QStringLiteral("All,Épicerie,Boissons*,Alpha,Zeta,Orpheline,Hors palette"),
+         QStringLiteral("^Boissons,Cafés")},
+        {"leaf: its siblings", 12, QStringLiteral("All,Épicerie,Boissons*,Alpha,Zeta,Orpheline,Hors palette"),
+         QStringLiteral("^Boissons,Chaudes,Froides*")},
+        {"third level leaf", 111, QStringLiteral("All,Épicerie,Boissons*,Alpha,Zeta,Orpheline,Hors palette"),
+         QStringLiteral("^Chaudes,Cafés*")},
+        {"unknown id", 42, QStringLiteral("All,") + top, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CategoryBarView view = CategoryBarView::build(categories(), c.selected, true);
+        EXPECT_TRUE(view.visible);
+        EXPECT_FALSE(view.pictures);  // no category has a picture
+        EXPECT_EQ(describe(view.first).join(QLatin1Char(',')), c.first);
+        EXPECT_EQ(describe(view.second).join(QLatin1Char(',')), c.second);
+    }
+}
+
+TEST(CategoryBarModel, TilesTargetsColoursAndPictures) {
+    EXPECT_FALSE(CategoryBarView::build({}, std::nullopt, true).visible);
+
+    const CategoryBarView view = CategoryBarView::build(categories(true), 11, true);
+    EXPECT_TRUE(view.pictures);
+    EXPECT_EQ(view.first[0].target, std::nullopt);                // all
+    EXPECT_EQ(view.second[0].target, std::optional<int64_t>(1));  // up to the parent
+    const CategoryTile& boissons = view.first[2];
+    EXPECT_EQ(boissons.color, QColor::fromRgba(0xFF6CC1EDu));
+    EXPECT_TRUE(boissons.image.has_value());
+    EXPECT_EQ(view.first[1].color, std::nullopt);  // index 0
+    EXPECT_EQ(view.first[6].color, std::nullopt);  // index 12
+    EXPECT_FALSE(CategoryBarView::build(categories(true), 11, false).pictures);
+
+    // A loop of parents (which a server should never send) ends.
+    std::vector<PosCategoryInfo> loop;
+    loop.emplace_back(Json{{"id", 1}, {"name", "A"}, {"parent_id", 2}});
+    loop.emplace_back(Json{{"id", 2}, {"name", "B"}, {"parent_id", 1}});
+    EXPECT_EQ(CategoryBarView::build(loop, 1, true).first.size(), 1u);
+}
+
+TEST(ProductTileModel, ColumnsStockAndCode) {
+    EXPECT_EQ(ProductTileModel::columns(0, 700, 170, 6), 5);  // 4 tiles of 170 would be too wide
+    EXPECT_EQ(ProductTileModel::columns(0, 698, 170, 6), 4);
+    EXPECT_EQ(ProductTileModel::columns(0, 100, 170, 6), 1);
+    EXPECT_EQ(ProductTileModel::columns(4, 2000, 170, 6), 4);  // set count whatever the width
+
+    const QColor green = QColor::fromRgba(0xFF16A34Au);
+    const QColor orange = QColor::fromRgba(0xFFEA580Cu);
+    const QColor red = QColor::fromRgba(0xFFDC2626u);
+    const std::tuple<double, double, QColor> colours[] = {
+        {10, 0, green}, {6, 2, orange}, {3, 3, red}, {5, 0, green}, {4.5, 0, orange}, {0, 0, red}, {2, -1, orange}};
+    for (const auto& [available, inCart, colour] : colours) {
+        EXPECT_EQ(ProductTileModel::stockColor(available, inCart), colour) << available << " - " << inCart;
+    }
+
+    const Product storable(test::SaleShop::product(1, "Café", 2.5, {1}, true));
+    const Product plain(test::SaleShop::product(2, "Thé", 3.0));
+    const StockInfo six(1, 6, 9, 6, QDateTime::fromSecsSinceEpoch(1'800'000'000));
+    const auto chip = ProductTileModel::stockChip(true, storable, &six, 2, QStringLiteral("fr"));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->label, QStringLiteral("6"));  // the available quantity, not what is left
+    EXPECT_EQ(chip->color, orange);
+    EXPECT_FALSE(ProductTileModel::stockChip(false, storable, &six, 0, QStringLiteral("fr")));
+    EXPECT_FALSE(ProductTileModel::stockChip(true, plain, &six, 0, QStringLiteral("fr")));
+    EXPECT_FALSE(ProductTileModel::stockChip(true, storable, nullptr, 0, QStringLiteral("fr")));
+
+    Json withBarcode = test::SaleShop::product(7, "Lait", 1);
+    withBarcode["barcode"] = "3760001";
+    EXPECT_EQ(ProductTileModel::code(Product(withBarcode)), QStringLiteral("3760001"));
+    withBarcode["default_code"] = "LAIT-1";
+    EXPECT_EQ(ProductTileModel::code(Product(withBarcode)), QStringLiteral("LAIT-1"));
+    withBarcode["default_code"] = false;
+    EXPECT_EQ(ProductTileModel::code(Product(withBarcode)), QStringLiteral("3760001"));
+    EXPECT_EQ(ProductTileModel::code(plain), QString());
+}
+
+TEST(ProductTileModel, DisplayedUnitPrice) {
+    const PosBootstrap boot(test::SaleShop::bootstrap());
+    const CartCalculator calculator(boot);
+    const Product cafe(test::SaleShop::product(1, "Café", 2.5, {1}));      // 20 % added
+    const Product pommes(test::SaleShop::product(3, "Pommes", 4.2, {2}));  // 10 % included
+    struct Case {
+        const char* name;
+        const Product& product;
+        std::optional<int64_t> fiscalPosition;
+        std::optional<int64_t> pricelist;
+        bool included;
+        double price;
+    };
+    const Case cases[] = {
+        {"added tax, without", cafe, std::nullopt, 2, false, 2.5},
+        {"added tax, with", cafe, std::nullopt, 2, true, 3.0},
+        {"pricelist 10 % off", cafe, std::nullopt, 1, true, 2.7},
+        {"included tax, with", pommes, std::nullopt, 2, true, 4.2},
+        {"included tax, without", pommes, std::nullopt, 2, false, 3.82},
+        {"fiscal position exempts", cafe, 5, 2, true, 2.5},
+        {"exempted included tax taken out", pommes, 5, 2, true, 3.82},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(
+            ProductTileModel::displayUnitPrice(calculator, c.product, boot, c.fiscalPosition, c.pricelist, c.included),
+            c.price, 1e-9);
+    }
+    // show_taxes off: always with taxes; on: the configuration decides.
+    EXPECT_TRUE(ProductTileModel::taxIncludedDisplay(false, boot.config()));
+    EXPECT_EQ(ProductTileModel::taxIncludedDisplay(true, boot.config()), boot.config().taxIncludedDisplay());
+}
+
+}  // namespace
+}  // namespace corvel
+
+namespace corvel {
+namespace {
+
+TEST(ProductImageCache, LoadsOnceAndForgetsWithThePointOfSale) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+
+    ProductImageCache cache;
+    std::vector<int64_t> asked;
+    QPromise<std::optional<QByteArray>> slow;
+    cache.setLoader([&](int64_t id) {
+        asked.push_back(id);
+        if (id == 3) {
+            return slow.future();
+        }
+        return QtFuture::makeReadyFuture(id == 1 ? std::optional<QByteArray>(png) : std::nullopt);
+    });
+    QPixmap pixmap;
+    EXPECT_EQ(cache.state(1, &pixmap), ProductImageCache::State::loading);
+    EXPECT_EQ(cache.state(2, &pixmap), ProductImageCache::State::loading);
+    EXPECT_EQ(cache.state(3, &pixmap), ProductImageCache::State::loading);
+    QTRY_COMPARE(cache.state(1, &pixmap), ProductImageCache::State::ready);
+    EXPECT_EQ(pixmap.size(), QSize(4, 4));
+    EXPECT_EQ(cache.state(2, &pixmap), ProductImageCache::State::none);  // the store holds none: placeholder
+    EXPECT_EQ(asked, (std::vector<int64_t>{1, 2, 3}));                   // each asked once
+
+    // Another point of sale: a load of the previous one that ends now is dropped.
+    cache.setLoader([](int64_t) { return QtFuture::makeReadyFuture(std::optional<QByteArray>()); });
+    slow.start();
+    slow.addResult(std::optional<QByteArray>(png));
+    slow.finish();
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    EXPECT_EQ(cache.state(3, &pixmap), ProductImageCache::State::loading);
+    QTRY_COMPARE(cache.state(3, &pixmap), ProductImageCache::State::none);
+}
+
+}  // namespace
+}  // namespace corvel

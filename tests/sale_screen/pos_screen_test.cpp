@@ -1,0 +1,317 @@
+// The real sale screen over a till that sells offline: keys sent to the window with explicit time stamps, taps on
+// tiles and categories, the search field's debounce and focus, notices as toasts.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "core/fmt.h"
+#include "support/app/sale_till.h"
+#include "support/run_task.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/pos/category_bar.h"
+#include "ui/screens/pos/pos_header.h"
+#include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/pos/product_grid.h"
+#include "ui/screens/pos/sale_cart_panel.h"
+
+namespace corvel {
+namespace {
+
+using test::SaleShop;
+using test::SaleTill;
+using test::SaleTillOptions;
+
+constexpr const char* kCafeCode = "3760001000011";
+
+SaleTillOptions shop(bool manager = true) {
+    SaleTillOptions options;
+    if (!manager) {
+        // A basic cashier who may not remove lines (nor, by default, make returns).
+        options.settings =
+            options.settings.copyWith({.permissions = PermissionTable().set(Perm::removeLine, false, false)});
+    }
+    options.changeBoot = [manager](Json& boot) {
+        boot["user"]["is_pos_manager"] = manager;
+        boot["pos_categories"] = Json::parse(R"([
+            {"id": 1, "name": "Boissons", "parent_id": false, "sequence": 1, "color": 4},
+            {"id": 2, "name": "Chaudes", "parent_id": 1, "sequence": 1},
+            {"id": 3, "name": "Hygiène", "parent_id": false, "sequence": 2}])");
+    };
+    options.products = SaleShop::products();
+    options.products[0]["barcode"] = kCafeCode;
+    options.products[0]["pos_categ_ids"] = Json::array({2});
+    options.products[1]["pos_categ_ids"] = Json::array({1});
+    options.products[4]["pos_categ_ids"] = Json::array({3});
+    options.cafeOnHand = 20;
+    return options;
+}
+
+class PosScreenTest : public ::testing::Test {
+protected:
+    explicit PosScreenTest(bool manager = true) : till(shop(manager)) {}
+
+    void SetUp() override {
+        till.start();
+        ASSERT_TRUE(till.app.controller().state().canSell());
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(window.get());
+        layout->addWidget(nav);
+        screen = new PosScreen(till.app.context());
+        route = nav->show(new Route(Route::Kind::Page, screen));
+        window->resize(1280, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QTRY_VERIFY(screen->searchField()->hasFocus());
+    }
+
+    void TearDown() override {
+        window.reset();
+        till.settle();
+    }
+
+    // One key press (and its release) as the platform delivers it to the window, at time nowMs.
+    void key(int code, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+        press.setTimestamp(static_cast<quint64>(nowMs));
+        QCoreApplication::sendEvent(window->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+        release.setTimestamp(static_cast<quint64>(nowMs));
+        QCoreApplication::sendEvent(window->windowHandle(), &release);
+    }
+    void keys(const QString& text, int gapMs) {
+        for (const QChar c : text) {
+            nowMs += gapMs;
+            const int code = c.isDigit()             ? Qt::Key_0 + (c.unicode() - u'0')
+                             : c == QLatin1Char('*') ? Qt::Key_Asterisk
+                                                     : c.toUpper().unicode();
+            key(code, QString(c));
+        }
+    }
+    void enter(int afterMs) {
+        nowMs += afterMs;
+        key(Qt::Key_Return, QStringLiteral("\r"));
+    }
+    void keypad(QChar c) {
+        nowMs += 40;
+        key(Qt::Key_0 + (c.unicode() - u'0'), QString(c), Qt::KeypadModifier);
+    }
+    QString gridNames() {
+        QStringList names;
+        for (int i = 0; i < screen->grid()->count(); ++i) {
+            names << screen->grid()->view()->model()->index(i, 0).data().toString();
+        }
+        return names.join(QLatin1Char(','));
+    }
+
+    SaleTill till;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    PosScreen* screen = nullptr;
+    Route* route = nullptr;
+    int64_t nowMs = 5'000'000;
+};
+
+TEST_F(PosScreenTest, ScriptedKeyboardSession) {
+    // A scanner burst with a quantity prefix, Enter 10 ms after the last character: one line of 3.
+    keys(QStringLiteral("3*") + kCafeCode, 10);
+    enter(10);
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].product.id(), 1);
+    EXPECT_EQ(till.cart().lines[0].qty, 3);
+    EXPECT_EQ(screen->searchField()->text(), QString());
+
+    // Keypad digits set the selected line's quantity once the buffer's delay has passed; Escape restores it.
+    nowMs += 2000;
+    keypad(QLatin1Char('5'));
+    EXPECT_EQ(till.cart().lines[0].qty, 3);
+    QTRY_COMPARE(till.cart().lines[0].qty, 5.0);
+    nowMs += 200;
+    key(Qt::Key_Escape);
+    EXPECT_EQ(till.cart().lines[0].qty, 3);
+
+    // A word typed by hand with one hit adds it on Enter and empties the field.
+    nowMs += 2000;
+    keys(QStringLiteral("savon"), 150);
+    EXPECT_EQ(screen->searchField()->text(), QStringLiteral("savon"));
+    enter(150);
+    ASSERT_EQ(till.cart().lines.size(), 2u);
+    EXPECT_EQ(till.cart().lines[1].product.id(), 5);
+    EXPECT_EQ(screen->searchField()->text(), QString());
+
+    // The same keys while a dialog is on top do nothing to the sale.
+    auto* dialog = new Route(Route::Kind::Dialog, new QLabel(QStringLiteral("Dialogue")));
+    auto task = nav->push(dialog);
+    QApplication::processEvents();
+    nowMs += 2000;
+    keys(QStringLiteral("3*") + kCafeCode, 10);
+    enter(10);
+    keypad(QLatin1Char('9'));
+    key(Qt::Key_F4);
+    key(Qt::Key_Delete);
+    QTest::qWait(200);
+    EXPECT_EQ(till.cart().lines.size(), 2u);
+    EXPECT_EQ(till.cart().lines[0].qty, 3);
+    EXPECT_TRUE(till.state().held().empty());
+    dialog->cancel();
+    QApplication::processEvents();
+
+    // Back on top, F4 parks the sale; Ctrl with the equals key zooms in; the clock shows the till's time.
+    key(Qt::Key_F4);
+    EXPECT_TRUE(till.cart().lines.empty());
+    EXPECT_EQ(till.state().held().size(), 1u);
+    key(Qt::Key_Equal, {}, Qt::ControlModifier);
+    QTRY_COMPARE(till.app.settings().state().uiScale(), 1.1);
+    EXPECT_EQ(screen->header()->clockText(), Fmt::time(till.app.clock.nowLocal()));
+}
+
+class BasicCashierTest : public PosScreenTest {
+protected:
+    BasicCashierTest() : PosScreenTest(false) {}
+};
+
+TEST_F(BasicCashierTest, KeysAndTypedFormsAskTheirButtonsPermission) {
+    till.pos().addProduct(till.productById(2));
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    auto refused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        QApplication::processEvents();
+        EXPECT_EQ(till.cart().lines.size(), 1u);
+        EXPECT_EQ(till.cart().lines[0].qty, 1);
+        EXPECT_TRUE(nav->toasts().isShowing());
+        EXPECT_EQ(nav->toasts().kind(), ToastKind::Warning);
+        nav->toasts().hide();
+    };
+    // A minus on a quantity-1 line removes it: refused like the remove button.
+    key(Qt::Key_Minus, QStringLiteral("-"), Qt::KeypadModifier);
+    refused("keypad minus");
+    key(Qt::Key_Delete);
+    refused("Delete");
+    key(Qt::Key_Slash, QStringLiteral("/"), Qt::KeypadModifier);
+    refused("keypad divide makes a return");
+    keys(QStringLiteral("*0"), 200);
+    enter(200);
+    refused("*0");
+    keys(QStringLiteral("*-1"), 200);
+    enter(200);
+    refused("*-1");
+    // What needs no permission still works.
+    key(Qt::Key_Plus, QStringLiteral("+"), Qt::KeypadModifier);
+    EXPECT_EQ(till.cart().lines[0].qty, 2);
+}
+
+TEST_F(PosScreenTest, SearchDebounceEnterAndNotices) {
+    EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));  // "Divers" is an open-price product
+
+    // Typed by hand: the grid follows 180 ms after the last character.
+    keys(QStringLiteral("th"), 200);
+    EXPECT_TRUE(screen->queryWaiting());
+    EXPECT_EQ(screen->queryDelay(), PosScreen::kQueryDelayMs);
+    QTRY_COMPARE(gridNames(), QStringLiteral("Thé"));
+
+    // At scanner speed: 600 ms.
+    key(Qt::Key_Escape);
+    EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+    nowMs += 2000;
+    keys(QStringLiteral("zzz"), 10);
+    EXPECT_EQ(screen->queryDelay(), PosScreen::kScannerQueryDelayMs);
+
+    // Enter on a text that adds nothing keeps it and filters at once.
+    key(Qt::Key_Escape);
+    nowMs += 2000;
+    keys(QStringLiteral("xq"), 200);
+    enter(200);
+    EXPECT_EQ(screen->searchField()->text(), QStringLiteral("xq"));
+    EXPECT_FALSE(screen->queryWaiting());
+    EXPECT_EQ(screen->grid()->emptyText(), QStringLiteral("Aucun article ne correspond."));
+
+    // An unknown code is shown as a warning toast, every time.
+    key(Qt::Key_Escape);
+    nowMs += 2000;
+    keys(QStringLiteral("9999999999999"), 10);
+    enter(10);
+    EXPECT_TRUE(nav->toasts().isShowing());
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Warning);
+    EXPECT_TRUE(nav->toasts().text().contains(QStringLiteral("9999999999999")));
+    nav->toasts().hide();
+    nowMs += 2000;
+    keys(QStringLiteral("9999999999999"), 10);
+    enter(10);
+    EXPECT_TRUE(nav->toasts().isShowing());
+}
+
+TEST_F(PosScreenTest, WithoutSearchAsYouTypeOnlyEnterFilters) {
+    test::runTask(till.app.settings().update(till.app.settings().state().copyWith({.searchAsYouType = false})));
+    keys(QStringLiteral("th"), 200);
+    QTest::qWait(250);
+    EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+    keys(QStringLiteral("x"), 200);
+    enter(200);
+    EXPECT_EQ(screen->grid()->emptyText(), QStringLiteral("Aucun article ne correspond."));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+}
+
+TEST_F(PosScreenTest, ANewScreenStartsWithAnEmptySearch) {
+    keys(QStringLiteral("th"), 200);
+    QTRY_COMPARE(till.state().query(), QStringLiteral("th"));
+    // The lock and unlock make the screen again.
+    route->finish({});
+    QApplication::processEvents();
+    screen = new PosScreen(till.app.context());
+    route = nav->show(new Route(Route::Kind::Page, screen));
+    QTRY_VERIFY(screen->searchField()->hasFocus());
+    EXPECT_EQ(till.state().query(), QString());
+    EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+    EXPECT_TRUE(screen->keys().qtyBuffer().isEmpty());
+}
+
+TEST_F(PosScreenTest, TapsKeepTheFocusInTheSearchField) {
+    // A category tap filters the grid with the sub-categories; the tile takes no focus.
+    CategoryTileButton* boissons = screen->categoryBar()->tiles(0).at(1);
+    QTest::mouseClick(boissons, Qt::LeftButton);
+    EXPECT_EQ(gridNames(), QStringLiteral("Café,Thé"));
+    EXPECT_EQ(screen->categoryBar()->tiles(1).size(), 1u);  // Chaudes
+    EXPECT_TRUE(screen->searchField()->hasFocus());
+
+    // A tile tap adds its product; focus moved elsewhere comes back 150 ms later.
+    const QRect tile = screen->grid()->tileRect(1);
+    QTest::mouseClick(screen->grid()->view()->viewport(), Qt::LeftButton, {},
+                      screen->grid()->view()->viewport()->mapFrom(screen->grid(), tile.center()));
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].product.id(), 2);
+    screen->cartPanel()->setFocus();
+    QTRY_VERIFY(screen->searchField()->hasFocus());
+
+    // Under a dialog the focus is never pulled back to the search field.
+    auto* button = new QPushButton(QStringLiteral("OK"));
+    auto* dialog = new Route(Route::Kind::Dialog, button);
+    auto task = nav->push(dialog);
+    QApplication::processEvents();
+    button->setFocus();
+    QTest::qWait(250);
+    EXPECT_FALSE(screen->searchField()->hasFocus());
+    dialog->cancel();
+    QTRY_VERIFY(screen->searchField()->hasFocus());
+
+    // Another text field keeps its focus.
+    auto* other = new QLineEdit(screen);
+    other->show();
+    other->setFocus();
+    QTest::qWait(250);
+    EXPECT_TRUE(other->hasFocus());
+}
+
+}  // namespace
+}  // namespace corvel

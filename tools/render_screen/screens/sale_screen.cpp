@@ -1,0 +1,197 @@
+// The sale screen over a fixture shop: 40 products with pictures, three levels of categories, French and Arabic
+// names, a cart of three lines with stock on the shelf. Built on the application test kit (a till that sells
+// offline on a temporary folder), so it is drawn only in builds with the tests.
+
+#ifdef CORVEL_RENDER_WITH_TEST_KIT
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "screen_registry.h"
+#include "support/app/sale_till.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/pos/pos_screen.h"
+
+namespace corvel {
+namespace {
+
+QByteArray picture(const QColor& colour, int shape) {
+    QImage image(160, 160, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour.lighter(160));
+    p.drawRoundedRect(QRectF(8, 8, 144, 144), 28, 28);
+    p.setBrush(colour);
+    switch (shape % 3) {
+        case 0:
+            p.drawEllipse(QRectF(36, 36, 88, 88));
+            break;
+        case 1:
+            p.drawRoundedRect(QRectF(40, 30, 80, 100), 14, 14);
+            break;
+        default: {
+            QPainterPath path;
+            path.moveTo(80, 28);
+            path.lineTo(132, 128);
+            path.lineTo(28, 128);
+            path.closeSubpath();
+            p.drawPath(path);
+        }
+    }
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Shelf {
+    const char* name;
+    int64_t category;
+    double price;
+    bool storable;
+    QRgb colour;
+};
+
+test::SaleTillOptions shop() {
+    test::SaleTillOptions options;
+    options.changeBoot = [](Json& boot) {
+        auto image = [](QRgb colour, int shape) {
+            return picture(QColor::fromRgb(colour), shape).toBase64().toStdString();
+        };
+        boot["company"]["name"] = "Épicerie du Port";
+        boot["pos_categories"] = Json::array({
+            {{"id", 1},
+             {"name", "Boissons"},
+             {"parent_id", false},
+             {"sequence", 1},
+             {"color", 4},
+             {"image_128", image(0xFF2C8397, 1)}},
+            {{"id", 2},
+             {"name", "Épicerie"},
+             {"parent_id", false},
+             {"sequence", 2},
+             {"color", 2},
+             {"image_128", image(0xFFF4A460, 0)}},
+            {{"id", 3}, {"name", "حلويات"}, {"parent_id", false}, {"sequence", 3}, {"color", 9}},
+            {{"id", 4}, {"name", "Hygiène et maison"}, {"parent_id", false}, {"sequence", 4}, {"color", 0}},
+            {{"id", 11}, {"name", "Boissons chaudes"}, {"parent_id", 1}, {"sequence", 1}},
+            {{"id", 12}, {"name", "مشروبات باردة"}, {"parent_id", 1}, {"sequence", 2}},
+            {{"id", 111}, {"name", "Cafés"}, {"parent_id", 11}, {"sequence", 1}},
+            {{"id", 112}, {"name", "شاي"}, {"parent_id", 11}, {"sequence", 2}},
+        });
+    };
+    const Shelf shelf[] = {
+        {"Café moulu 250 g", 111, 3.9, true, 0xFF6D4C41},
+        {"قهوة عربية بالهيل", 111, 5.5, true, 0xFF8D6E63},
+        {"Café en grains 1 kg", 111, 14.2, true, 0xFF5D4037},
+        {"Thé vert à la menthe", 112, 2.4, true, 0xFF43A047},
+        {"شاي أخضر", 112, 1.9, false, 0xFF66BB6A},
+        {"Infusion verveine", 11, 2.1, false, 0xFF9CCC65},
+        {"Chocolat chaud", 11, 3.3, true, 0xFF795548},
+        {"Eau minérale 1,5 L", 12, 0.65, true, 0xFF29B6F6},
+        {"عصير برتقال طبيعي", 12, 2.8, true, 0xFFFFA726},
+        {"Limonade artisanale", 12, 2.2, false, 0xFFFFEE58},
+        {"Soda cola 33 cl", 12, 0.9, true, 0xFFE53935},
+        {"مياه غازية", 12, 0.8, true, 0xFF4FC3F7},
+        {"Huile d'olive vierge extra 75 cl", 2, 8.9, true, 0xFF9E9D24},
+        {"زيت الأركان", 2, 19.5, true, 0xFFC0CA33},
+        {"Couscous moyen 1 kg", 2, 2.6, true, 0xFFFFD54F},
+        {"Riz basmati", 2, 3.1, true, 0xFFFFF59D},
+        {"طحين القمح", 2, 1.4, false, 0xFFD7CCC8},
+        {"Sucre en morceaux", 2, 1.7, true, 0xFFECEFF1},
+        {"Lentilles corail", 2, 2.3, true, 0xFFFF8A65},
+        {"حمص مجفف", 2, 1.8, true, 0xFFBCAAA4},
+        {"Sardines à l'huile", 2, 1.5, true, 0xFF78909C},
+        {"Tomates concassées", 2, 1.2, true, 0xFFEF5350},
+        {"Dattes Medjool 500 g", 3, 7.8, true, 0xFF6D4C41},
+        {"كعب الغزال", 3, 6.5, true, 0xFFFFE082},
+        {"Chebakia au miel", 3, 5.9, false, 0xFFFFB300},
+        {"Nougat aux amandes", 3, 4.4, true, 0xFFFFF8E1},
+        {"حلوى الشباكية", 3, 5.2, true, 0xFFFFCA28},
+        {"Biscuits sablés", 3, 2.1, true, 0xFFD7CCC8},
+        {"Chocolat noir 70 %", 3, 2.9, true, 0xFF4E342E},
+        {"Savon noir", 4, 3.5, true, 0xFF424242},
+        {"صابون الزيتون", 4, 2.7, true, 0xFF827717},
+        {"Shampooing doux", 4, 4.9, true, 0xFF80DEEA},
+        {"Liquide vaisselle", 4, 2.2, true, 0xFFAED581},
+        {"منظف الأرضيات", 4, 3.6, false, 0xFF4DD0E1},
+        {"Éponges x3", 4, 1.3, true, 0xFFFFEB3B},
+        {"Papier toilette x6", 4, 3.2, true, 0xFFF5F5F5},
+        {"Dentifrice menthe", 4, 2.5, true, 0xFF26C6DA},
+        {"مناديل ورقية", 4, 1.1, true, 0xFFE1F5FE},
+        {"Bougies parfumées", 4, 6.4, false, 0xFFCE93D8},
+        {"Sacs poubelle 30 L", 4, 2.0, true, 0xFF616161},
+    };
+    options.products.clear();
+    int64_t id = 1;
+    for (const Shelf& item : shelf) {
+        Json product = test::SaleShop::product(id, item.name, item.price, {id % 3 == 0 ? 2 : 1}, item.storable);
+        product["pos_categ_ids"] = Json::array({item.category});
+        product["default_code"] = "REF-" + std::to_string(1000 + id);
+        product["barcode"] = "611" + std::to_string(1000000000 + id);
+        product["has_image"] = id % 7 != 0;
+        options.products.push_back(product);
+        ++id;
+    }
+    options.cafeOnHand = 24;
+    return options;
+}
+
+// One till for the whole run, made at the first drawing and ended with the application.
+test::SaleTill& till() {
+    static test::SaleTill* shared = [] {
+        auto* made = new test::SaleTill(shop());
+        std::vector<StoredImage> images;
+        int64_t id = 1;
+        const auto options = shop();
+        for (const Json& product : options.products) {
+            if (product["has_image"].get<bool>()) {
+                images.push_back(
+                    {id, QStringLiteral("1"),
+                     picture(QColor::fromHsv(static_cast<int>(id * 47 % 360), 150, 200), static_cast<int>(id))});
+            }
+            ++id;
+        }
+        auto stored = made->app.folder.store().putImages(1, std::move(images));
+        stored.waitForFinished();
+        auto stock = made->app.folder.store().putStock(
+            1, {StockInfo(1, 24, 30, 24, made->app.clock.nowUtc()), StockInfo(2, 3, 10, 3, made->app.clock.nowUtc()),
+                StockInfo(4, 0, 6, 0, made->app.clock.nowUtc()), StockInfo(8, 120, 140, 120, made->app.clock.nowUtc()),
+                StockInfo(13, 7, 7, 7, made->app.clock.nowUtc())});
+        stock.waitForFinished();
+        made->start();
+        PosController& pos = made->pos();
+        pos.addProduct(made->productById(1), 2);
+        pos.addProduct(made->productById(4), 1);
+        pos.addProduct(made->productById(13), 1);
+        pos.selectLine(made->lineAt(0));
+        qAddPostRoutine([] { delete shared; });
+        return made;
+    }();
+    return *shared;
+}
+
+CORVEL_RENDER_SCREEN("sale.main", "Sale screen: a fixture shop of 40 products with a cart of three lines",
+                     [](RenderContext& ctx) {
+                         till().pos().setCategory(std::nullopt);
+                         ctx.nav->show(new Route(Route::Kind::Page, new PosScreen(till().app.context())));
+                     });
+
+CORVEL_RENDER_SCREEN("sale.category", "Sale screen with the third level of categories chosen and a search",
+                     [](RenderContext& ctx) {
+                         auto* screen = new PosScreen(till().app.context());
+                         ctx.nav->show(new Route(Route::Kind::Page, screen));
+                         till().pos().setCategory(111);
+                     });
+
+}  // namespace
+}  // namespace corvel
+
+#endif

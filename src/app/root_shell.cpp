@@ -100,18 +100,6 @@ void RootShell::showEvent(QShowEvent* event) {
     }
 }
 
-void RootShell::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && m_shownPhase) {
-        // The pages read their texts when they are built.
-        showPage(*m_shownPhase, false);
-        if (m_lockScreen) {
-            hideLock();
-            showLock();
-        }
-    }
-}
-
 void RootShell::onPhase(AppPhase phase) {
     if (phase == AppPhase::locked) {
         showLock();
@@ -139,7 +127,7 @@ void RootShell::showPage(AppPhase phase, bool fade) {
     if (fade) {
         FadeOverlay::start(*this);
     }
-    QWidget* next = PhasePages::make(phase, m_context, this);
+    QWidget* next = PhasePages::make(phase, m_context, m_navigator, this);
     next->setProperty("phase", appPhaseText(phase));
     m_stack->addWidget(next);
     m_stack->setCurrentWidget(next);
@@ -159,7 +147,7 @@ void RootShell::showLock() {
     if (m_lockScreen) {
         return;
     }
-    m_lockScreen = PhasePages::make(AppPhase::locked, m_context, nullptr);
+    m_lockScreen = PhasePages::make(AppPhase::locked, m_context, m_navigator, nullptr);
     m_lockScreen->setObjectName(QStringLiteral("lockScreen"));
     m_navigator.setCover(m_lockScreen);
     m_lockScreen->show();

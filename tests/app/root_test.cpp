@@ -30,6 +30,7 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/connection_screen.h"
 #include "ui/shots.h"
 
 namespace corvel::test {
@@ -108,7 +109,7 @@ TEST_F(RootTest, ShowsOnePagePerPhaseAndKeepsItWhileThePhaseStays) {
     waitForPhase(AppPhase::connect);
     QWidget* page = window->shell().page();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->objectName(), QStringLiteral("connectPage"));
+    EXPECT_NE(qobject_cast<ConnectionScreen*>(page), nullptr);
     EXPECT_TRUE(app.logger.contains(LogLevel::info, QStringLiteral("Screen shown: AppPhase.connect")));
 
     waitFor([&] { return window->shell().findChild<FadeOverlay*>() == nullptr; });

@@ -2,12 +2,11 @@
 
 #include "core/json_read.h"
 #include "state/app_state.h"
+#include "ui/screens/product_info.h"
 
 namespace corvel {
 
 namespace {
-
-constexpr int kBuildNumber = 4;
 
 QString versionOf(const Json& info, const char* key) {
     const QString text = JsonRead::qtext(info, key);
@@ -78,12 +77,16 @@ std::optional<QString> AccountTabsModel::rightsText(const AppState& state, const
 }
 
 QString AccountTabsModel::aboutTitle() {
-    return QStringLiteral("Corvel POS " CORVEL_VERSION "+") + QString::number(kBuildNumber);
+    return ProductInfo::title() + QLatin1Char(' ') + ProductInfo::fullVersion();
 }
 
 QStringList AccountTabsModel::supportContact() {
-    return {QStringLiteral("Corvel Solutions"), QStringLiteral("https://corvel.ma/support"),
-            QStringLiteral("+212 5 22 00 00 00")};
+    // The build's one-line contact ("name · web · telephone"), one part a line.
+    QStringList lines;
+    for (const QString& part : ProductInfo::supportContact().split(QStringLiteral("·"), Qt::SkipEmptyParts)) {
+        lines.append(part.trimmed());
+    }
+    return lines;
 }
 
 }  // namespace corvel

@@ -32,6 +32,7 @@ TEST(KeypadReducerTest, KeysChangeTheTextOrAreIgnored) {
     };
     const KeypadOptions noDecimals{false, 3, false};
     const KeypadOptions withSign{true, 3, true};
+    const KeypadOptions code{false, 3, false, true};
     const Row rows[] = {
         {"", '.', "0.", {}},
         {"12", '.', "12.", {}},
@@ -52,6 +53,10 @@ TEST(KeypadReducerTest, KeysChangeTheTextOrAreIgnored) {
         {"-12", '~', "12", withSign},
         {"-0", '5', "-5", withSign},
         {"-", '.', "-0.", withSign},
+        {"0", '0', "00", code},  // a PIN keeps its leading zeros
+        {"00", '7', "007", code},
+        {"12", '.', std::nullopt, code},
+        {"12", '~', std::nullopt, code},
     };
     for (const Row& row : rows) {
         const auto after = KeypadReducer::press(QString::fromLatin1(row.before), keyOf(row.key), row.options);

@@ -407,6 +407,28 @@ QFuture<int64_t> SqliteStore::countUnsynced(int64_t configId) {
     });
 }
 
+QFuture<int64_t> SqliteStore::countProducts(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) -> int64_t {
+        const auto rows = c.query("SELECT COUNT(*) AS n FROM products WHERE config_id = ?", {configId});
+        return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+    });
+}
+
+QFuture<int64_t> SqliteStore::countPartners(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) -> int64_t {
+        const auto rows = c.query("SELECT COUNT(*) AS n FROM partners WHERE config_id = ?", {configId});
+        return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+    });
+}
+
+QFuture<int64_t> SqliteStore::countOrders(int64_t configId, QString status) {
+    return m_db->post([configId, status](SqliteConnection& c) -> int64_t {
+        const auto rows =
+            c.query("SELECT COUNT(*) AS n FROM orders WHERE config_id = ? AND status = ?", {configId, status});
+        return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+    });
+}
+
 // ---- Maintenance
 
 QFuture<TableCounts> SqliteStore::tableCounts() {

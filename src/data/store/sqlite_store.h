@@ -97,6 +97,10 @@ public:
     QFuture<QList<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
                                             int64_t limit = kDefaultOrderLimit, OrderAge order = OrderAge::newestFirst);
     QFuture<int64_t> countUnsynced(int64_t configId);
+    // Counts without reading the rows (diagnostics).
+    QFuture<int64_t> countProducts(int64_t configId);
+    QFuture<int64_t> countPartners(int64_t configId);
+    QFuture<int64_t> countOrders(int64_t configId, QString status);
 
     // Maintenance.
     QFuture<TableCounts> tableCounts();

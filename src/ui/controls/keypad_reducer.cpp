@@ -9,7 +9,7 @@ std::optional<QString> KeypadReducer::press(const QString& text, KeypadKey key, 
         case KeypadKey::Kind::Backspace:
             return text.left(std::max<qsizetype>(0, text.size() - 1));
         case KeypadKey::Kind::Point:
-            if (!options.decimals || options.maxDecimals <= 0 || text.contains(QLatin1Char('.'))) {
+            if (options.code || !options.decimals || options.maxDecimals <= 0 || text.contains(QLatin1Char('.'))) {
                 return std::nullopt;
             }
             if (text.isEmpty() || text == QLatin1String("-")) {
@@ -17,7 +17,7 @@ std::optional<QString> KeypadReducer::press(const QString& text, KeypadKey key, 
             }
             return text + QLatin1Char('.');
         case KeypadKey::Kind::Sign:
-            if (!options.sign) {
+            if (options.code || !options.sign) {
                 return std::nullopt;
             }
             return text.startsWith(QLatin1Char('-')) ? text.mid(1) : QLatin1Char('-') + text;
@@ -30,6 +30,9 @@ std::optional<QString> KeypadReducer::press(const QString& text, KeypadKey key, 
                 return std::nullopt;
             }
             const QChar digit = QChar(u'0' + key.digit);
+            if (options.code) {
+                return text + digit;
+            }
             const bool negative = text.startsWith(QLatin1Char('-'));
             if ((negative ? text.mid(1) : text) == QLatin1String("0")) {
                 return (negative ? QStringLiteral("-") : QString()) + digit;

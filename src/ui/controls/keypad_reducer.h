@@ -22,6 +22,7 @@ struct KeypadOptions {
     bool decimals = true;
     int maxDecimals = 3;
     bool sign = false;  // the sign key toggles a leading "-"
+    bool code = false;  // a code such as a PIN: digits kept as typed, leading zeros included; no point, no sign
 };
 
 // What a key does to the text being typed on a keypad. The text always uses "." as its decimal point whatever

@@ -67,6 +67,11 @@ void NumericKeypad::setDecimalsEnabled(bool enabled) {
     m_point->setEnabled(enabled);
 }
 
+void NumericKeypad::setCodeEntry(bool code) {
+    m_options.code = code;
+    setDecimalsEnabled(!code && m_options.decimals);
+}
+
 void NumericKeypad::setSignEnabled(bool enabled) {
     m_options.sign = enabled;
     if (enabled && m_sign == nullptr) {

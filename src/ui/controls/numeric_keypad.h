@@ -30,6 +30,8 @@ public:
     void setDecimalsEnabled(bool enabled);
     bool decimalsEnabled() const { return m_options.decimals; }
     void setSignEnabled(bool enabled);
+    // Typing a code (a PIN): leading zeros kept, the point key disabled.
+    void setCodeEntry(bool code);
 
     // Presses a key as a tap would.
     void press(KeypadKey key);

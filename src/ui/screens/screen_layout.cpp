@@ -1,0 +1,49 @@
+#include "ui/screens/screen_layout.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+QVBoxLayout* ScreenLayout::scrollingColumn(QBoxLayout* into, QWidget* page, int maxDesignWidth) {
+    const Theme& theme = Theme::of(page);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* canvas = new QWidget(scroll);
+    canvas->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* outer = new QHBoxLayout(canvas);
+    outer->setContentsMargins(theme.px(24), theme.px(24), theme.px(24), theme.px(24));
+    auto* column = new QWidget(canvas);
+    column->setMaximumWidth(theme.px(maxDesignWidth));
+    outer->addStretch(1);
+    outer->addWidget(column, 100);
+    outer->addStretch(1);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(theme.px(12));
+    scroll->setWidget(canvas);
+    into->addWidget(scroll, 1);
+    return layout;
+}
+
+QLabel* ScreenLayout::label(const QString& role, const QString& text, QWidget* parent, bool wrap) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("role", role);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QLabel* ScreenLayout::coloured(const QString& text, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return label;
+}
+
+}  // namespace corvel

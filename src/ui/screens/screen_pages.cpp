@@ -1,0 +1,21 @@
+#include "ui/screens/screen_pages.h"
+
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/diagnostics_screen.h"
+#include "ui/screens/screen_tasks.h"
+#include "ui/screens/settings_placeholder.h"
+
+namespace corvel {
+
+void ScreenPages::pushDiagnostics(AppContext& context, Navigator& nav) {
+    auto* route = new Route(Route::Kind::Page, new DiagnosticsScreen(context));
+    startScreenTask(context, discard(nav.push(route)), QStringLiteral("diagnostics"));
+}
+
+void ScreenPages::pushSettings(AppContext& context, Navigator& nav) {
+    auto* route = new Route(Route::Kind::Page, new SettingsPlaceholder());
+    startScreenTask(context, discard(nav.push(route)), QStringLiteral("settings"));
+}
+
+}  // namespace corvel

@@ -1,0 +1,142 @@
+// The screens before selling, drawn over a fixture application context.
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
+
+#include "app_fixture.h"
+#include "screen_registry.h"
+#include "state/app_controller.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/cashier_screen.h"
+#include "ui/screens/config_select_screen.h"
+#include "ui/screens/connection_screen.h"
+#include "ui/screens/diagnostics_screen.h"
+#include "ui/screens/lock_screen.h"
+#include "ui/screens/permission_guard.h"
+#include "ui/screens/pin_login.h"
+#include "ui/screens/screen_tasks.h"
+#include "ui/screens/session_screen.h"
+#include "ui/screens/sync_screen.h"
+
+namespace corvel {
+
+namespace {
+
+// One fixture for the whole run: the screens drawn keep referring to it.
+AppFixture& fixture() {
+    static AppFixture* instance = new AppFixture();
+    return *instance;
+}
+
+void page(RenderContext& ctx, QWidget* widget) {
+    ctx.nav->show(new Route(Route::Kind::Page, widget));
+}
+
+}  // namespace
+
+CORVEL_RENDER_SCREEN("back.connection", "Connection screen, filled in, with an error", [](RenderContext& ctx) {
+    auto* screen = new ConnectionScreen(fixture().context(), *ctx.nav);
+    screen->addressField()->setText(QStringLiteral("odoo.corvel-pos.com:8069"));
+    screen->databaseField()->setText(QStringLiteral("atlas"));
+    screen->loginField()->setText(QStringLiteral("caisse@atlas.ma"));
+    screen->secretField()->setText(QStringLiteral("secret"));
+    page(ctx, screen);
+});
+
+CORVEL_RENDER_SCREEN("back.config_select", "Point-of-sale choice with four cards", [](RenderContext& ctx) {
+    auto* screen = new ConfigSelectScreen(fixture().context());
+    AppState state = AppFixture::signedIn();
+    state = state.copyWith({.phase = AppPhase::selectConfig,
+                            .error = std::make_exception_ptr(AppException(QStringLiteral("NETWORK"), {}, true))});
+    screen->showState(state);
+    page(ctx, screen);
+});
+
+CORVEL_RENDER_SCREEN("back.config_select_empty", "Point-of-sale choice with none allowed", [](RenderContext& ctx) {
+    auto* screen = new ConfigSelectScreen(fixture().context());
+    screen->showState(AppFixture::signedIn().copyWith({.configs = std::vector<Json>{}}));
+    page(ctx, screen);
+});
+
+CORVEL_RENDER_SCREEN("back.sync", "Synchronisation at 1200 of 3400 products", [](RenderContext& ctx) {
+    auto* screen = new SyncScreen(fixture().context());
+    screen->showProgress(SyncProgress(QStringLiteral("products"), 1200, 3400));
+    page(ctx, screen);
+});
+
+CORVEL_RENDER_SCREEN("back.session", "Session to open, with cash control and sales waiting", [](RenderContext& ctx) {
+    auto* screen = new SessionScreen(fixture().context(), *ctx.nav);
+    screen->showState(AppFixture::signedIn().copyWith(
+        {.session = SessionInfo(Json{{"id", 7}, {"name", "POS/00007"}, {"state", "opening_control"}}),
+         .pendingCount = 3,
+         .notice = QStringLiteral("notice.offline_no_session")}));
+    screen->cashField()->setText(QStringLiteral("1 250,00"));
+    page(ctx, screen);
+});
+
+CORVEL_RENDER_SCREEN("back.session_offline", "Session screen offline, session never joined", [](RenderContext& ctx) {
+    auto* screen = new SessionScreen(fixture().context(), *ctx.nav);
+    screen->showState(AppFixture::signedIn().copyWith(
+        {.online = false,
+         .session = SessionInfo(Json{{"id", 7}, {"name", "POS/00007"}, {"state", "opened"}}),
+         .notice = QStringLiteral("notice.offline_no_session")}));
+    page(ctx, screen);
+});
+
+CORVEL_RENDER_SCREEN("back.diagnostics", "Diagnostics without a server", [](RenderContext& ctx) {
+    auto* screen = new DiagnosticsScreen(fixture().context());
+    const QDateTime t = QDateTime::fromString(QStringLiteral("2026-12-14T09:00:00"), Qt::ISODate);
+    screen->setLogSource([t] {
+        return QList<LogEntry>{
+            LogEntry(t, LogLevel::info, QStringLiteral("Corvel POS 1.17.0 starting")),
+            LogEntry(t.addSecs(3), LogLevel::warning, QStringLiteral("Server unreachable: offline mode")),
+            LogEntry(t.addSecs(9), LogLevel::error, QStringLiteral("Synchronization of POS 1 failed: NETWORK")),
+        };
+    });
+    page(ctx, screen);
+});
+
+CORVEL_RENDER_SCREEN("sale.cashier", "Cashier cards", [](RenderContext& ctx) {
+    auto* screen = new CashierScreen(fixture().context());
+    screen->showState(AppFixture::signedIn().copyWith({.phase = AppPhase::cashier, .online = false}));
+    page(ctx, screen);
+});
+
+CORVEL_RENDER_SCREEN("sale.pin_dialog", "PIN dialog over the cashier cards", [](RenderContext& ctx) {
+    auto* screen = new CashierScreen(fixture().context());
+    screen->showState(AppFixture::signedIn().copyWith({.phase = AppPhase::cashier}));
+    page(ctx, screen);
+    startScreenTask(fixture().context(),
+                    discard(PinLogin::run(screen, fixture().context(), AppFixture::boot()->employees().front())),
+                    QStringLiteral("pin"));
+});
+
+CORVEL_RENDER_SCREEN("sale.lock", "Lock screen with a cashier", [](RenderContext& ctx) {
+    auto* lock = new LockScreen(fixture().context());
+    lock->showState(AppFixture::signedIn().copyWith({.employee = AppFixture::boot()->employees().front()}));
+    ctx.nav->setCover(lock);
+    lock->show();
+});
+
+CORVEL_RENDER_SCREEN("sale.lock_secret", "Lock screen without a cashier, wrong secret", [](RenderContext& ctx) {
+    auto* lock = new LockScreen(fixture().context());
+    lock->showState(AppFixture::signedIn());
+    ctx.nav->setCover(lock);
+    lock->show();
+    lock->unlockWithSecret();
+});
+
+CORVEL_RENDER_SCREEN("sale.manager_validation", "Manager validation with two managers", [](RenderContext& ctx) {
+    auto* screen = new CashierScreen(fixture().context());
+    screen->showState(AppFixture::signedIn());
+    page(ctx, screen);
+    startScreenTask(
+        fixture().context(),
+        discard(PermissionGuard::managerValidation(screen, fixture().context(), Perm::refundOrder, AppFixture::boot())),
+        QStringLiteral("validation"));
+});
+
+}  // namespace corvel

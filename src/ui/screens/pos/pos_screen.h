@@ -12,6 +12,7 @@
 
 #include "domain/pos/perm.h"
 #include "ui/screens/pos/pos_key_handler.h"
+#include "ui/screens/pos/sale_actions.h"
 
 class QLineEdit;
 class QWindow;
@@ -23,6 +24,7 @@ class AppController;
 class AppState;
 class SaleCartPanel;
 class CategoryBar;
+class MainMenu;
 class PosController;
 class PosHeader;
 class PosState;
@@ -50,9 +52,16 @@ public:
     explicit PosScreen(AppContext& context, QWidget* parent = nullptr);
     ~PosScreen() override;
 
-    // Without a guard, the workstation's permission table decides and a refusal is shown as a warning.
+    // Without a guard, the permission guard decides (the role's table, then a manager's validation).
     void setGuard(Guard guard) { m_guard = std::move(guard); }
+    // Runs the commands whose dialogs live elsewhere (open price, loyalty, sale order, pro-forma, labels, new
+    // product); without a runner they say they come later.
     void setActionRunner(ActionRunner runner) { m_runner = std::move(runner); }
+    // Opens what the actions hand over by name (payment, customer, reprint, finish_sale, orders, sale_order,
+    // proforma, report, cash, close, settings); true when it did.
+    void setExternal(SaleActions::External external) { m_actions->setExternal(std::move(external)); }
+    SaleActions& actions() { return *m_actions; }
+    MainMenu* mainMenu() const { return m_menu; }
 
     QLineEdit* searchField() const { return m_search; }
     ProductGrid* grid() const { return m_grid; }
@@ -108,7 +117,8 @@ private:
 
     void guarded(std::optional<Perm> perm, std::function<void()> action);
     QCoro::Task<void> guardedTask(Perm perm, std::function<void()> action);
-    QCoro::Task<bool> tableGuard(Perm perm);
+    void refreshCart();
+    void onMoreAction(const QString& id);
     QCoro::Task<void> runAction(PosCommand command, QString line);
     void toast(const QString& text, bool warning);
 
@@ -118,6 +128,8 @@ private:
     SettingsController& m_settings;
     std::unique_ptr<PosKeyHandler> m_keys;
     Guard m_guard;
+    std::unique_ptr<SaleActions> m_actions;
+    MainMenu* m_menu = nullptr;
     ActionRunner m_runner;
 
     PosHeader* m_header = nullptr;

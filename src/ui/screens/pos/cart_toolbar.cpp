@@ -1,0 +1,79 @@
+#include "ui/screens/pos/cart_toolbar.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+
+#include "l10n/tr_context.h"
+#include "ui/controls/buttons.h"
+#include "ui/screens/pos/pos_icons.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(this)) {
+    setObjectName(QStringLiteral("cartToolbar"));
+    const Theme& theme = Theme::of(parent);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(theme.px(8));
+    m_more = Buttons::outlined(TrContext::tr(parent, QStringLiteral("pos.more")), this);
+    m_more->setObjectName(QStringLiteral("moreActions"));
+    m_more->setToolTip(TrContext::tr(parent, QStringLiteral("pos.more_actions")));
+    m_more->setIcon(PosIcons::icon(PosIcon::more, theme.scheme.primary));
+    m_hold = Buttons::outlined(TrContext::tr(parent, QStringLiteral("pos.hold")) + QStringLiteral("  F4"), this);
+    m_hold->setObjectName(QStringLiteral("holdButton"));
+    m_hold->setIcon(PosIcons::icon(PosIcon::pause, theme.scheme.primary));
+    m_pay = Buttons::filled(TrContext::tr(parent, QStringLiteral("pos.pay")) + QStringLiteral("  F12"), this);
+    m_pay->setObjectName(QStringLiteral("payButton"));
+    m_pay->setIcon(PosIcons::icon(PosIcon::pay, theme.scheme.onPrimary));
+    for (QPushButton* button : {m_more, m_hold, m_pay}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(QStringLiteral("border-radius: %1px; font-weight: 600; min-width: 0px; padding: 0 %2px;")
+                                  .arg(theme.px(10))
+                                  .arg(theme.px(8)));
+    }
+    row->addWidget(m_more);
+    row->addWidget(m_hold, 1);
+    row->addWidget(m_pay, 1);
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        fill();
+        m_menu->popup(m_more->mapToGlobal(QPoint(0, 0)) - QPoint(0, m_menu->sizeHint().height()));
+    });
+    connect(m_hold, &QPushButton::clicked, this, &CartToolbar::hold);
+    connect(m_pay, &QPushButton::clicked, this, &CartToolbar::pay);
+}
+
+void CartToolbar::setInputs(const CartToolbarModel::Inputs& inputs, bool touch) {
+    m_inputs = inputs;
+    m_touch = touch;
+    const CartToolbarModel model(inputs);
+    m_hold->setEnabled(model.holdEnabled());
+    m_pay->setEnabled(model.payEnabled());
+    const int height = Theme::of(this).px(touch ? 56 : 46);
+    for (QPushButton* button : {m_more, m_hold, m_pay}) {
+        button->setFixedHeight(height);
+    }
+}
+
+void CartToolbar::fill() {
+    const Theme& theme = Theme::of(this);
+    m_menu->clear();
+    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; font-size: %2px; padding: 0 %3px; }")
+                              .arg(theme.px(m_touch ? 60 : 48) - theme.px(8))
+                              .arg(theme.px(m_touch ? 17 : 15))
+                              .arg(theme.px(16)));
+    for (const CartToolbarModel::Entry& entry : CartToolbarModel(m_inputs).menu()) {
+        if (entry.id.isEmpty()) {
+            m_menu->addSeparator();
+            continue;
+        }
+        // The shortcut shows at the end of the entry.
+        QAction* item = m_menu->addAction(TrContext::tr(this, entry.labelKey) + QLatin1Char('\t') + entry.shortcut);
+        item->setObjectName(entry.id);
+        item->setEnabled(entry.enabled);
+        connect(item, &QAction::triggered, this, [this, id = entry.id] { emit action(id); });
+    }
+}
+
+}  // namespace corvel

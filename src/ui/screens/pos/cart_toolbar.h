@@ -23,6 +23,9 @@ public:
     QPushButton* moreButton() const { return m_more; }
     QMenu* menu() const { return m_menu; }
 
+    // Builds the more-actions entries into the menu (done each time it opens).
+    void fill();
+
 signals:
     void hold();
     void pay();
@@ -30,8 +33,6 @@ signals:
     void action(const QString& id);
 
 private:
-    void fill();
-
     QPushButton* m_more;
     QPushButton* m_hold;
     QPushButton* m_pay;

@@ -36,6 +36,7 @@ MainMenu::MainMenu(AppContext& context, SaleActions& actions, QWidget* parent)
                               .arg(theme.px(16)));
     connect(m_menu, &QMenu::aboutToShow, this, &MainMenu::fill);
     setMenu(m_menu);
+    setStyleSheet(QStringLiteral("QPushButton::menu-indicator { width: 0px; }"));
 }
 
 std::vector<MainMenuModel::Entry> MainMenu::entries() const {

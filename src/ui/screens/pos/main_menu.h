@@ -23,11 +23,12 @@ public:
     // The entries as they would open now.
     std::vector<MainMenuModel::Entry> entries() const;
     QMenu* menu() const { return m_menu; }
+    // Builds the entries into the menu (done each time it opens).
+    void fill();
     // Runs the entry's action (what choosing it does).
     QCoro::Task<void> choose(QString id);
 
 private:
-    void fill();
     QCoro::Task<void> guardedExternal(QString id, QString labelKey, int perm);
     QCoro::Task<void> toggleFullScreen();
     QCoro::Task<void> logout();

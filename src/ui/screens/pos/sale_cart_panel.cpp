@@ -22,6 +22,7 @@
 #include "ui/screens/pos/cart_line_delegate.h"
 #include "ui/screens/pos/cart_line_view.h"
 #include "ui/screens/pos/cart_toolbar.h"
+#include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/last_sale_card.h"
 #include "ui/screens/pos/line_actions.h"
 #include "ui/screens/pos/pos_icons.h"
@@ -69,7 +70,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     // Customer, held sales, fiscal position.
     auto* top = new QHBoxLayout();
     top->setSpacing(theme.px(6));
-    m_customer = Buttons::outlined(QString(), this);
+    m_customer = new FitButton(ButtonKind::Outlined, QString(), this);
     m_customer->setObjectName(QStringLiteral("customerButton"));
     m_customer->setIcon(PosIcons::icon(PosIcon::person, c.primary));
     m_customer->setMinimumHeight(theme.px(44));
@@ -100,7 +101,8 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_fiscal->setToolTip(TrContext::tr(parent, QStringLiteral("pos.fiscal_position")));
     m_fiscal->setIcon(PosIcons::icon(PosIcon::store, c.primary));
     m_fiscal->setFixedSize(theme.px(52), theme.px(44));
-    m_fiscal->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px;"));
+    m_fiscal->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 0px; min-width: 0px; } QPushButton::menu-indicator { width: 0px; }"));
     m_fiscal->setMenu(new QMenu(m_fiscal));
     top->addWidget(m_fiscal);
     m_column->addLayout(top);
@@ -185,7 +187,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
 
     auto* pay = new QHBoxLayout();
     pay->setSpacing(theme.px(8));
-    m_cash = Buttons::filled(QString(), this);
+    m_cash = new FitButton(ButtonKind::Filled, QString(), this);
     m_cash->setObjectName(QStringLiteral("cashButton"));
     m_cash->setFixedHeight(theme.px(58));
     m_cash->setFont(theme.fontAt(17, 700));
@@ -200,7 +202,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_cash->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_cashBusy = new BusySpinner(Qt::white, theme.px(22), m_cash);
     m_cashBusy->hide();
-    m_card = Buttons::outlined(QString(), this);
+    m_card = new FitButton(ButtonKind::Outlined, QString(), this);
     m_card->setObjectName(QStringLiteral("cardButton"));
     m_card->setFixedHeight(theme.px(58));
     m_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -293,11 +295,7 @@ void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
         const QString display = JsonRead::qtext(cart.partner->data(), "display_name");
         customer = display.isEmpty() ? cart.partner->name() : display;
     }
-    const QString label = customer + QStringLiteral("  F2");
-    const QFontMetrics metrics(m_customer->font());
-    m_customer->setText(
-        metrics.elidedText(label, Qt::ElideRight, std::max(0, m_customer->width() - Theme::of(this).px(48))));
-    m_customer->setToolTip(label);
+    m_customer->setFullText(customer + QStringLiteral("  F2"));
     const size_t held = state.held().size();
     m_heldBadge->setText(QString::number(held));
     m_heldBadge->setVisible(held > 0);
@@ -515,12 +513,11 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
     const bool canPay = !cart.isEmpty() && inputs.canSell && !state.busy();
     const QString dash = QStringLiteral("-");
     const QString cashLabel = (m_cashMethod ? m_cashMethod->name() : dash) + QStringLiteral("  F9");
-    m_cash->setText(state.busy() ? QString() : cashLabel);
-    m_cash->setToolTip(cashLabel);
+    m_cash->setFullText(state.busy() ? QString() : cashLabel);
     m_cashBusy->setVisible(state.busy());
     m_cashBusy->move((m_cash->width() - m_cashBusy->width()) / 2, (m_cash->height() - m_cashBusy->height()) / 2);
     m_cash->setEnabled(canPay && m_cashMethod.has_value());
-    m_card->setText((m_cardMethod ? m_cardMethod->name() : dash) + QStringLiteral("  F11"));
+    m_card->setFullText((m_cardMethod ? m_cardMethod->name() : dash) + QStringLiteral("  F11"));
     m_card->setEnabled(canPay && m_cardMethod.has_value());
 
     const bool quick = m_cashMethod && !cart.isEmpty() && inputs.settings.showQuickCash();

@@ -7,6 +7,7 @@
 #include "data/models/pos_bootstrap.h"
 #include "state/app_settings.h"
 #include "state/pos_state.h"
+#include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/pos_shortcuts.h"
 #include "ui/screens/pos/sale_actions.h"
 
@@ -94,7 +95,7 @@ private:
     void placeLineActions(const PosState& state, const Inputs& inputs);
     void revealSelected();
 
-    QPushButton* m_customer;
+    FitButton* m_customer;
     QPushButton* m_held;
     QLabel* m_heldBadge;
     QPushButton* m_fiscal;
@@ -110,9 +111,9 @@ private:
     LineActions* m_lineActions;
     QGridLayout* m_totals;
     QWidget* m_totalsBox;
-    QPushButton* m_cash;
+    FitButton* m_cash;
     BusySpinner* m_cashBusy;
-    QPushButton* m_card;
+    FitButton* m_card;
     QWidget* m_quickCash;
     QHBoxLayout* m_quickCashRow;
     CartToolbar* m_toolbar;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPushButton>
+
+#include "ui/controls/buttons.h"
+
+namespace corvel {
+
+// A themed button whose one-line label is cut with an ellipsis to the width it is given, instead of being
+// clipped on both sides (long payment-method names, long translations).
+class FitButton : public QPushButton {
+public:
+    FitButton(ButtonKind kind, const QString& text, QWidget* parent = nullptr);
+
+    void setFullText(const QString& text);
+    const QString& fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void fit();
+
+    QString m_full;
+};
+
+}  // namespace corvel

@@ -76,6 +76,10 @@ test::SaleTillOptions shop() {
             return picture(QColor::fromRgb(colour), shape).toBase64().toStdString();
         };
         boot["company"]["name"] = "Épicerie du Port";
+        boot["payment_methods"] = Json::array({
+            {{"id", 1}, {"name", "Espèces"}, {"is_cash_count", true}, {"type", "cash"}},
+            {{"id", 2}, {"name", "Carte bancaire"}, {"is_cash_count", false}, {"type", "bank"}},
+        });
         boot["pos_categories"] = Json::array({
             {{"id", 1},
              {"name", "Boissons"},

@@ -51,10 +51,11 @@ QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const QString title = index.data(titleRole).toString();
     const QFont font = theme.fontAt((m_touch ? 17 : 16) + (selected ? 1 : 0), selected ? 900 : 700);
     const QFontMetrics metrics(font);
-    const int textWidth = option.rect.width() > 0 ? option.rect.width() - theme.px(140) : theme.px(260);
+    const int rowWidth = option.widget ? option.widget->width() : theme.px(420);
+    const int textWidth = rowWidth - theme.px(150);
     const bool twoLines = metrics.horizontalAdvance(title) > textWidth;
     const int detail = QFontMetrics(theme.fontAt(13)).height();
-    const int padding = theme.px(m_touch ? 12 : 8) * 2 + (selected ? theme.px(6) : 0);
+    const int padding = theme.px(m_touch ? 12 : 7) * 2 + (selected ? theme.px(6) : 0);
     return QSize(theme.px(400), metrics.height() * (twoLines ? 2 : 1) + detail + padding);
 }
 
@@ -86,7 +87,7 @@ void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawRoundedRect(inner, radius - thin, radius - thin);
         rect = inner.toRect();
     }
-    const int pad = theme.px(m_touch ? 12 : 8);
+    const int pad = theme.px(m_touch ? 12 : 7);
     QRect content = rect.adjusted(pad, pad, -pad, -pad);
     if (selected) {
         // The marker before the name.
@@ -122,8 +123,11 @@ void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
     painter->setFont(amountFont);
     painter->setPen(selected ? c.primary : c.onSurface);
+    // Amounts read left to right in every language, as everywhere else on the screen.
+    painter->setLayoutDirection(Qt::LeftToRight);
     painter->drawText(amountRect, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute,
                       amount);
+    painter->setLayoutDirection(direction);
 
     const QFont titleFont = theme.fontAt((m_touch ? 17 : 16) + (selected ? 1 : 0), selected ? 900 : 700);
     const QColor titleColor = isReturn ? kRed : selected ? c.onPrimaryContainer : c.onSurface;

@@ -18,18 +18,20 @@ CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(th
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme.px(8));
-    m_more = new FitButton(ButtonKind::Outlined, TrContext::tr(parent, QStringLiteral("pos.more")), this);
+    m_more = Buttons::outlined(TrContext::tr(parent, QStringLiteral("pos.more")), this);
     m_more->setObjectName(QStringLiteral("moreActions"));
     m_more->setToolTip(TrContext::tr(parent, QStringLiteral("pos.more_actions")));
-    m_more->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_more->setMinimumWidth(Theme::of(parent).px(96));
+    m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_more->setFixedWidth(Theme::of(parent).px(104));
     m_more->setIcon(PosIcons::icon(PosIcon::more, theme.scheme.primary));
-    m_hold = new FitButton(ButtonKind::Outlined,
-                           TrContext::tr(parent, QStringLiteral("pos.hold")) + QStringLiteral("  F4"), this);
+    auto* hold = new FitButton(ButtonKind::Outlined, QString(), this);
+    hold->setFullText(TrContext::tr(parent, QStringLiteral("pos.hold")), QStringLiteral("  F4"));
+    m_hold = hold;
     m_hold->setObjectName(QStringLiteral("holdButton"));
     m_hold->setIcon(PosIcons::icon(PosIcon::pause, theme.scheme.primary));
-    m_pay = new FitButton(ButtonKind::Filled,
-                          TrContext::tr(parent, QStringLiteral("pos.pay")) + QStringLiteral("  F12"), this);
+    auto* pay = new FitButton(ButtonKind::Filled, QString(), this);
+    pay->setFullText(TrContext::tr(parent, QStringLiteral("pos.pay")), QStringLiteral("  F12"));
+    m_pay = pay;
     m_pay->setObjectName(QStringLiteral("payButton"));
     m_pay->setIcon(PosIcons::icon(PosIcon::pay, theme.scheme.onPrimary));
     for (QPushButton* button : {m_more, m_hold, m_pay}) {

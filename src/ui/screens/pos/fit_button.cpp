@@ -1,6 +1,7 @@
 #include "ui/screens/pos/fit_button.h"
 
 #include <QEvent>
+#include <QStyle>
 #include <QStyleOptionButton>
 
 namespace corvel {
@@ -15,12 +16,13 @@ FitButton::FitButton(ButtonKind kind, const QString& text, QWidget* parent) : QP
     fit();
 }
 
-void FitButton::setFullText(const QString& text) {
-    if (text == m_full && !this->text().isEmpty()) {
+void FitButton::setFullText(const QString& text, const QString& suffix) {
+    if (text == m_full && suffix == m_suffix && !this->text().isEmpty()) {
         return;
     }
     m_full = text;
-    setToolTip(text);
+    m_suffix = suffix;
+    setToolTip(text + suffix);
     fit();
 }
 
@@ -37,16 +39,20 @@ void FitButton::changeEvent(QEvent* event) {
 }
 
 void FitButton::fit() {
-    if (m_full.isEmpty()) {
+    if (m_full.isEmpty() && m_suffix.isEmpty()) {
         setText(QString());
         return;
     }
-    // Room left once the icon and the style's padding are taken.
-    const int iconRoom = icon().isNull() ? 0 : iconSize().width() + 6;
-    const int room = width() - iconRoom - 28;
-    const QString shown = room > 0 ? fontMetrics().elidedText(m_full, Qt::ElideRight, room) : m_full;
-    if (shown != text()) {
-        setText(shown);
+    // The room the style leaves for the label (its padding included), less the icon.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = m_full + m_suffix;
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const int iconRoom = icon().isNull() ? 0 : iconSize().width() + 8;
+    const int room = contents.width() - iconRoom - 4 - fontMetrics().horizontalAdvance(m_suffix);
+    const QString text = (room > 0 ? fontMetrics().elidedText(m_full, Qt::ElideRight, room) : m_full) + m_suffix;
+    if (text != this->text()) {
+        setText(text);
     }
 }
 

@@ -12,7 +12,8 @@ class FitButton : public QPushButton {
 public:
     FitButton(ButtonKind kind, const QString& text, QWidget* parent = nullptr);
 
-    void setFullText(const QString& text);
+    // suffix (a shortcut such as "  F11") is always shown whole; only text is cut.
+    void setFullText(const QString& text, const QString& suffix = {});
     const QString& fullText() const { return m_full; }
 
 protected:
@@ -23,6 +24,7 @@ private:
     void fit();
 
     QString m_full;
+    QString m_suffix;
 };
 
 }  // namespace corvel

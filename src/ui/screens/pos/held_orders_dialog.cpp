@@ -99,9 +99,8 @@ void HeldOrdersDialog::rebuild(const PosState& state) {
         for (int i = 0; i < static_cast<int>(held.size()); ++i) {
             if (i > 0) {
                 auto* divider = new QFrame(rows);
-                divider->setFrameShape(QFrame::HLine);
                 divider->setFixedHeight(1);
-                divider->setProperty("role", QStringLiteral("divider"));
+                divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme.scheme.outlineVariant.name()));
                 column->addWidget(divider);
             }
             column->addWidget(row(i, state));
@@ -135,8 +134,12 @@ QWidget* HeldOrdersDialog::row(int index, const PosState& state) {
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(theme.px(2));
+    // Labels and details keep to the start side whatever script they begin with.
+    const Qt::Alignment start =
+        Qt::AlignAbsolute | Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     auto* label = new QLabel(held.label(), frame);
     label->setFont(theme.fontAt(16, 600));
+    label->setAlignment(start);
     QStringList details{Fmt::dateTime(held.createdAt()),
                         TrContext::tr(this, QStringLiteral("pos.held_lines"),
                                       {{QStringLiteral("count"), Fmt::qty(held.itemCount(), language)}})};
@@ -145,6 +148,7 @@ QWidget* HeldOrdersDialog::row(int index, const PosState& state) {
     }
     auto* detail = new QLabel(details.join(QStringLiteral(" · ")), frame);
     detail->setProperty("role", QStringLiteral("caption"));
+    detail->setAlignment(start);
     texts->addWidget(label);
     texts->addWidget(detail);
     line->addLayout(texts, 1);

@@ -16,11 +16,40 @@
 #include "ui/screens/permission_guard.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/sale_actions.h"
+#include "ui/screens/screen_icons.h"
 #include "ui/screens/screen_pages.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
+
+namespace {
+
+QIcon iconOf(const QString& id, const QColor& color) {
+    static const std::pair<const char*, PosIcon> pos[] = {
+        {"orders", PosIcon::note},       {"held", PosIcon::held},      {"sale_order", PosIcon::cart},
+        {"proforma", PosIcon::printer},  {"report", PosIcon::printer}, {"cash", PosIcon::pay},
+        {"fullscreen", PosIcon::zoomIn},
+    };
+    for (const auto& [name, icon] : pos) {
+        if (id == QLatin1String(name)) {
+            return PosIcons::icon(icon, color);
+        }
+    }
+    static const std::pair<const char*, Glyph> glyphs[] = {
+        {"sync", Glyph::Sync},        {"close", Glyph::PointOfSale}, {"settings", Glyph::Settings},
+        {"diag", Glyph::Diagnostics}, {"cashier", Glyph::Swap},      {"lock", Glyph::Lock},
+        {"logout", Glyph::Logout},
+    };
+    for (const auto& [name, glyph] : glyphs) {
+        if (id == QLatin1String(name)) {
+            return ScreenIcons::icon(glyph, color);
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 MainMenu::MainMenu(AppContext& context, SaleActions& actions, QWidget* parent)
     : QPushButton(parent), m_context(context), m_actions(actions), m_menu(new QMenu(this)) {
@@ -31,12 +60,22 @@ MainMenu::MainMenu(AppContext& context, SaleActions& actions, QWidget* parent)
     setIcon(PosIcons::icon(PosIcon::menu, PosLook::of(parent).onHeader));
     setIconSize(QSize(theme.px(30), theme.px(30)));
     setToolTip(TrContext::tr(parent, QStringLiteral("menu.title")));
-    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 %2px; }")
+    QColor disabled = theme.scheme.onSurface;
+    disabled.setAlphaF(0.38);
+    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 %2px 0 %3px; }"
+                                         "QMenu::item:disabled { color: rgba(%4, %5, %6, 97); }")
                               .arg(theme.px(48) - theme.px(8))
-                              .arg(theme.px(16)));
+                              .arg(theme.px(16))
+                              .arg(theme.px(8))
+                              .arg(disabled.red())
+                              .arg(disabled.green())
+                              .arg(disabled.blue()));
     connect(m_menu, &QMenu::aboutToShow, this, &MainMenu::fill);
-    setMenu(m_menu);
-    setStyleSheet(QStringLiteral("QPushButton::menu-indicator { width: 0px; }"));
+    connect(this, &QPushButton::clicked, this, [this] {
+        fill();
+        const QPoint below = mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? 0 : width(), height()));
+        m_menu->popup(below - QPoint(layoutDirection() == Qt::RightToLeft ? 0 : m_menu->sizeHint().width(), 0));
+    });
 }
 
 std::vector<MainMenuModel::Entry> MainMenu::entries() const {
@@ -58,7 +97,8 @@ void MainMenu::fill() {
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(TrContext::tr(this, entry.labelKey) + entry.suffix);
+        QAction* action = m_menu->addAction(iconOf(entry.id, Theme::of(this).scheme.onSurfaceVariant),
+                                            TrContext::tr(this, entry.labelKey) + entry.suffix);
         action->setObjectName(entry.id);
         action->setData(entry.id);
         action->setEnabled(entry.enabled);

@@ -49,6 +49,12 @@ QFrame* divider(QWidget* parent, bool vertical = false) {
     return line;
 }
 
+// The menu opens under the button (a button's own menu would draw an arrow over its label).
+void popupOnClick(QPushButton* button, QMenu* menu) {
+    QObject::connect(button, &QPushButton::clicked, menu,
+                     [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+}
+
 QString rgba(QColor color, double alpha) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(color.red())
@@ -101,9 +107,8 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_fiscal->setToolTip(TrContext::tr(parent, QStringLiteral("pos.fiscal_position")));
     m_fiscal->setIcon(PosIcons::icon(PosIcon::store, c.primary));
     m_fiscal->setFixedSize(theme.px(52), theme.px(44));
-    m_fiscal->setStyleSheet(
-        QStringLiteral("QPushButton { padding: 0px; min-width: 0px; } QPushButton::menu-indicator { width: 0px; }"));
-    m_fiscal->setMenu(new QMenu(m_fiscal));
+    m_fiscal->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px;"));
+    popupOnClick(m_fiscal, new QMenu(m_fiscal));
     top->addWidget(m_fiscal);
     m_column->addLayout(top);
 
@@ -113,7 +118,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_pricelist->setIcon(PosIcons::icon(PosIcon::category, c.primary));
     m_pricelist->setFixedHeight(theme.px(40));
     m_pricelist->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_pricelist->setMenu(new QMenu(m_pricelist));
+    popupOnClick(m_pricelist, new QMenu(m_pricelist));
     m_column->addWidget(m_pricelist);
 
     m_banner = new QLabel(this);
@@ -295,7 +300,7 @@ void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
         const QString display = JsonRead::qtext(cart.partner->data(), "display_name");
         customer = display.isEmpty() ? cart.partner->name() : display;
     }
-    m_customer->setFullText(customer + QStringLiteral("  F2"));
+    m_customer->setFullText(customer, QStringLiteral("  F2"));
     const size_t held = state.held().size();
     m_heldBadge->setText(QString::number(held));
     m_heldBadge->setVisible(held > 0);
@@ -304,7 +309,7 @@ void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
     const std::vector<int64_t> fiscalIds = boot ? boot->config().fiscalPositionIds() : std::vector<int64_t>{};
     m_fiscal->setVisible(!fiscalIds.empty());
     if (!fiscalIds.empty()) {
-        QMenu* menu = m_fiscal->menu();
+        auto* menu = m_fiscal->findChild<QMenu*>();
         menu->clear();
         const auto add = [&](const QString& text, std::optional<int64_t> id) {
             QAction* item = menu->addAction(text);
@@ -343,7 +348,7 @@ void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
             tinted ? QStringLiteral("background: %1; color: %2; text-align: left;")
                          .arg(theme.scheme.tertiaryContainer.name(), theme.scheme.onTertiaryContainer.name())
                    : QStringLiteral("text-align: left;"));
-        QMenu* menu = m_pricelist->menu();
+        auto* menu = m_pricelist->findChild<QMenu*>();
         menu->clear();
         const auto add = [&](const QString& text, std::optional<int64_t> id) {
             QAction* item = menu->addAction(text);
@@ -512,12 +517,15 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
     const Cart& cart = state.cart();
     const bool canPay = !cart.isEmpty() && inputs.canSell && !state.busy();
     const QString dash = QStringLiteral("-");
-    const QString cashLabel = (m_cashMethod ? m_cashMethod->name() : dash) + QStringLiteral("  F9");
-    m_cash->setFullText(state.busy() ? QString() : cashLabel);
+    if (state.busy()) {
+        m_cash->setFullText(QString());
+    } else {
+        m_cash->setFullText(m_cashMethod ? m_cashMethod->name() : dash, QStringLiteral("  F9"));
+    }
     m_cashBusy->setVisible(state.busy());
     m_cashBusy->move((m_cash->width() - m_cashBusy->width()) / 2, (m_cash->height() - m_cashBusy->height()) / 2);
     m_cash->setEnabled(canPay && m_cashMethod.has_value());
-    m_card->setFullText((m_cardMethod ? m_cardMethod->name() : dash) + QStringLiteral("  F11"));
+    m_card->setFullText(m_cardMethod ? m_cardMethod->name() : dash, QStringLiteral("  F11"));
     m_card->setEnabled(canPay && m_cardMethod.has_value());
 
     const bool quick = m_cashMethod && !cart.isEmpty() && inputs.settings.showQuickCash();

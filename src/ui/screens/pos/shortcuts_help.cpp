@@ -77,8 +77,9 @@ QCoro::Task<void> showShortcutsHelp(QWidget* context) {
         auto* text = new QLabel(TrContext::tr(nav, entry.textKey), content);
         text->setWordWrap(true);
         text->setProperty("role", QStringLiteral("body"));
+        text->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         grid->addWidget(key, row, 0, Qt::AlignTop);
-        grid->addWidget(text, row, 1);
+        grid->addWidget(text, row, 1, Qt::AlignTop);
         ++row;
     }
     auto* divider = new QFrame(content);
@@ -98,6 +99,9 @@ QCoro::Task<void> showShortcutsHelp(QWidget* context) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     // Scrolls when the window is shorter than the list.
     const int room = std::max(theme.px(200), nav->routeArea().height() - theme.px(200));
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), room));

@@ -183,9 +183,9 @@ TEST(ConnectionScreenWidget, RequiredFieldsBindingAndOfflineWithoutSecret) {
 }
 
 TEST(PermissionGuardWidget, RefusedWithoutValidationShowsAWarningNamingTheAction) {
-    AppSettings settings;
-    settings = settings.copyWith({.permissions = PermissionTable().withValidation(false)});
-    TestApp app({.settings = settings});
+    TestAppOptions options;
+    options.settings = AppSettings().copyWith({.permissions = PermissionTable().withValidation(false)});
+    TestApp app(options);
     PosFixture fixture;
     fixture.userIsManager = false;
     startSelling(app, fixture);

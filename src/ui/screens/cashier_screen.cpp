@@ -16,9 +16,11 @@
 #include "ui/screens/card_grid.h"
 #include "ui/screens/language_menu.h"
 #include "ui/screens/pin_login.h"
+#include "ui/screens/screen_actions.h"
 #include "ui/screens/screen_icons.h"
 #include "ui/screens/screen_layout.h"
 #include "ui/screens/screen_tasks.h"
+#include "ui/screens/style_redraw.h"
 #include "ui/screens/tap_card.h"
 #include "ui/screens/top_bar.h"
 #include "ui/theme/theme.h"
@@ -70,6 +72,11 @@ CashierScreen::CashierScreen(AppContext& context, QWidget* parent) : QWidget(par
     outer->addWidget(scroll, 1);
     m_context.appController().listen(
         this, [this](const AppState*, const AppState& next) { showState(next); }, true);
+    StyleRedraw::install(this, [this] {
+        if (m_shown) {
+            showState(*m_shown);
+        }
+    });
 }
 
 QString CashierScreen::initial(const QString& name) {
@@ -89,19 +96,6 @@ std::vector<TapCard*> CashierScreen::cards() const {
     return list;
 }
 
-void CashierScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange && !m_rebuildQueued) {
-        m_rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildQueued = false;
-            if (m_shown) {
-                showState(*m_shown);
-            }
-        });
-    }
-}
-
 void CashierScreen::showState(const AppState& state) {
     m_shown = state;
     const Theme& theme = Theme::of(this);
@@ -110,23 +104,13 @@ void CashierScreen::showState(const AppState& state) {
                     TrContext::tr(this, QStringLiteral("cashier.title")));
     m_bar->clearActions();
     if (!state.online()) {
-        m_bar->addAction(new StatusChip(TrContext::tr(this, QStringLiteral("status.offline")), QColor(0xFF78716Cu),
-                                        IconKind::Warning, false, m_bar));
+        m_bar->addAction(ScreenActions::connectionChip(false, m_bar));
     }
     m_bar->addAction(new LanguageMenu(m_context, m_bar));
     if (state.online()) {
-        QPushButton* change =
-            ScreenIcons::iconButton(Glyph::Swap, TrContext::tr(this, QStringLiteral("config.change")), m_bar);
-        connect(change, &QPushButton::clicked, this, [this] {
-            startScreenTask(m_context, m_context.appController().backToConfigs(), QStringLiteral("change config"));
-        });
-        m_bar->addAction(change);
+        m_bar->addAction(ScreenActions::changePointOfSale(m_context, m_bar));
     }
-    QPushButton* logout =
-        ScreenIcons::iconButton(Glyph::Logout, TrContext::tr(this, QStringLiteral("common.logout")), m_bar);
-    connect(logout, &QPushButton::clicked, this,
-            [this] { startScreenTask(m_context, m_context.appController().logout(), QStringLiteral("logout")); });
-    m_bar->addAction(logout);
+    m_bar->addAction(ScreenActions::logout(m_context, m_bar));
 
     const bool none = boot == nullptr || boot->employees().empty();
     m_empty->setText(TrContext::tr(this, QStringLiteral("cashier.none")));

@@ -34,9 +34,6 @@ public:
     // Draws the screen for a state: the controller's, at each change.
     void showState(const AppState& state);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     AppContext& m_context;
     // The state last drawn, drawn again when the theme or the language changes.
@@ -45,7 +42,6 @@ private:
     QLabel* m_empty;
     QScrollArea* m_scroll;
     CardGrid* m_grid;
-    bool m_rebuildQueued = false;
 };
 
 }  // namespace corvel

@@ -16,9 +16,11 @@
 #include "ui/screens/card_grid.h"
 #include "ui/screens/config_card_view.h"
 #include "ui/screens/language_menu.h"
+#include "ui/screens/screen_actions.h"
 #include "ui/screens/screen_icons.h"
 #include "ui/screens/screen_layout.h"
 #include "ui/screens/screen_tasks.h"
+#include "ui/screens/style_redraw.h"
 #include "ui/screens/tap_card.h"
 #include "ui/screens/top_bar.h"
 #include "ui/theme/theme.h"
@@ -65,6 +67,11 @@ ConfigSelectScreen::ConfigSelectScreen(AppContext& context, QWidget* parent) : Q
 
     m_context.appController().listen(
         this, [this](const AppState*, const AppState& next) { showState(next); }, true);
+    StyleRedraw::install(this, [this] {
+        if (m_shown) {
+            showState(*m_shown);
+        }
+    });
 }
 
 std::vector<TapCard*> ConfigSelectScreen::cards() const {
@@ -75,30 +82,12 @@ std::vector<TapCard*> ConfigSelectScreen::cards() const {
     return list;
 }
 
-void ConfigSelectScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange && !m_rebuildQueued) {
-        // The theme or language changed: every text and icon is made again, once.
-        m_rebuildQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_rebuildQueued = false;
-            if (m_shown) {
-                showState(*m_shown);
-            }
-        });
-    }
-}
-
 void ConfigSelectScreen::showState(const AppState& state) {
     m_shown = state;
     m_bar->setTitle(TrContext::tr(this, QStringLiteral("config.title")));
     m_bar->clearActions();
     m_bar->addAction(new LanguageMenu(m_context, m_bar));
-    QPushButton* logout = Buttons::text(TrContext::tr(this, QStringLiteral("common.logout")), m_bar);
-    ScreenIcons::setButtonIcon(logout, Glyph::Logout);
-    connect(logout, &QPushButton::clicked, this,
-            [this] { startScreenTask(m_context, m_context.appController().logout(), QStringLiteral("logout")); });
-    m_bar->addAction(logout);
+    m_bar->addAction(ScreenActions::logout(m_context, m_bar, true));
 
     const Json user =
         state.serverInfo() && state.serverInfo()->is_object() ? state.serverInfo()->value("user", Json()) : Json();

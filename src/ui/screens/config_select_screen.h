@@ -37,9 +37,6 @@ public:
     // Draws the screen for a state: the controller's, at each change.
     void showState(const AppState& state);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     TapCard* makeCard(const Json& config, bool busy);
 
@@ -52,7 +49,6 @@ private:
     ErrorBanner* m_error;
     QLabel* m_empty;
     CardGrid* m_grid;
-    bool m_rebuildQueued = false;
 };
 
 }  // namespace corvel

@@ -29,6 +29,7 @@
 #include "ui/screens/screen_layout.h"
 #include "ui/screens/screen_pages.h"
 #include "ui/screens/screen_tasks.h"
+#include "ui/screens/style_redraw.h"
 #include "ui/screens/support_signature.h"
 #include "ui/screens/top_bar.h"
 #include "ui/theme/theme.h"
@@ -123,7 +124,6 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_password = Buttons::outlined(QString(), this);
     for (QPushButton* button : {m_apiKey, m_password}) {
         button->setCheckable(true);
-        button->setFixedHeight(theme.px(48));
         methods->addWidget(button, 1);
     }
     connect(m_apiKey, &QPushButton::clicked, this, [this] { setMethod(QStringLiteral("api_key")); });
@@ -224,21 +224,15 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
         m_busy = next.busy();
         m_appError = next.error();
         refresh();
+        askOfflineData();
+    });
+    StyleRedraw::install(this, [this] {
+        applyTexts();
+        refresh();
     });
     applyTexts();
     refresh();
-}
-
-void ConnectionScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange && !m_textsQueued) {
-        m_textsQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_textsQueued = false;
-            applyTexts();
-            refresh();
-        });
-    }
+    askOfflineData();
 }
 
 void ConnectionScreen::applyTexts() {
@@ -282,6 +276,10 @@ void ConnectionScreen::setMethod(const QString& method) {
         button->setProperty("kind", chosen ? QStringLiteral("filled") : QStringLiteral("outlined"));
         button->style()->unpolish(button);
         button->style()->polish(button);
+        // Both halves of the choice as tall as the taller kind, whichever is chosen.
+        const Theme& theme = Theme::of(button);
+        button->setFixedHeight(
+            theme.px(std::max(theme.touchSizes.filledButton.height(), theme.touchSizes.outlinedButton.height())));
     }
     m_secretLabel->setText(
         TrContext::tr(this, apiKey ? QStringLiteral("conn.api_key") : QStringLiteral("conn.password")));
@@ -305,10 +303,11 @@ void ConnectionScreen::refresh() {
     m_connect->setEnabled(!m_busy && check.ok());
     m_offline->setEnabled(!m_busy);
     const Theme& theme = Theme::of(this);
-    m_test->setIcon(m_testing ? ScreenIcons::icon(Glyph::Sync, theme.scheme.primary) : QIcon());
-    m_connect->setIcon(m_busy ? ScreenIcons::icon(Glyph::Sync, theme.scheme.onPrimary) : QIcon());
+    // The working sign stands before the text; right to left the style sheet would misplace it (see ScreenIcons).
+    const bool signs = !theme.rightToLeft();
+    m_test->setIcon(m_testing && signs ? ScreenIcons::icon(Glyph::Sync, theme.scheme.primary) : QIcon());
+    m_connect->setIcon(m_busy && signs ? ScreenIcons::icon(Glyph::Sync, theme.scheme.onPrimary) : QIcon());
     showError();
-    askOfflineData();
 }
 
 void ConnectionScreen::showError() {

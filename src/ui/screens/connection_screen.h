@@ -56,9 +56,6 @@ signals:
     // The answer to "is there offline data" arrived and the work-offline button follows it.
     void offlineDataChecked(bool present);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void applyTexts();
     void refresh();
@@ -110,7 +107,6 @@ private:
     bool m_busy = false;
     std::optional<AppError> m_appError;
     int m_offlineAsk = 0;
-    bool m_textsQueued = false;
 };
 
 }  // namespace corvel

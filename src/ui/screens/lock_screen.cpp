@@ -15,9 +15,11 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/pin_login.h"
+#include "ui/screens/screen_actions.h"
 #include "ui/screens/screen_icons.h"
 #include "ui/screens/screen_layout.h"
 #include "ui/screens/screen_tasks.h"
+#include "ui/screens/style_redraw.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -87,14 +89,17 @@ LockScreen::LockScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     layout->addWidget(m_secretBlock);
 
     layout->addSpacing(theme.px(24));
-    m_logout = Buttons::text(QString(), column);
-    connect(m_logout, &QPushButton::clicked, this,
-            [this] { startScreenTask(m_context, m_context.appController().logout(), QStringLiteral("logout")); });
+    m_logout = ScreenActions::logout(m_context, column, true);
     layout->addWidget(m_logout, 0, Qt::AlignHCenter);
     outer->addWidget(column, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     m_nav->show(new Route(Route::Kind::Page, m_content));
 
+    StyleRedraw::install(this, [this] {
+        if (m_shown) {
+            showState(*m_shown);
+        }
+    });
     m_context.appController().listen(
         this,
         [this](const AppState* previous, const AppState& next) {
@@ -114,19 +119,6 @@ void LockScreen::unlockWithSecret() {
         m_wrongSecret = true;
         m_error->setErrorKey(QStringLiteral("lock.wrong_secret"));
         m_error->show();
-    }
-}
-
-void LockScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange && !m_refreshQueued) {
-        m_refreshQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_refreshQueued = false;
-            if (m_shown) {
-                showState(*m_shown);
-            }
-        });
     }
 }
 

@@ -39,9 +39,6 @@ public:
     // Draws the screen for a state: the controller's, at each change.
     void showState(const AppState& state);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     AppContext& m_context;
     // The state last drawn, drawn again when the theme or the language changes.
@@ -60,7 +57,6 @@ private:
     ErrorBanner* m_error;
     QPushButton* m_logout;
     bool m_wrongSecret = false;
-    bool m_refreshQueued = false;
 };
 
 }  // namespace corvel

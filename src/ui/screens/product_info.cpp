@@ -1,7 +1,7 @@
 #include "ui/screens/product_info.h"
 
 #ifndef CORVEL_SUPPORT_CONTACT
-#define CORVEL_SUPPORT_CONTACT "Corvel Systems · corvel-pos.com · +212 5 22 00 00 00"
+#error "CORVEL_SUPPORT_CONTACT is set by the build (src/CMakeLists.txt)"
 #endif
 
 namespace corvel {

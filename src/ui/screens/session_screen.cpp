@@ -20,11 +20,13 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/language_menu.h"
+#include "ui/screens/screen_actions.h"
 #include "ui/screens/screen_icons.h"
 #include "ui/screens/screen_layout.h"
 #include "ui/screens/screen_pages.h"
 #include "ui/screens/screen_tasks.h"
 #include "ui/screens/session_view.h"
+#include "ui/screens/style_redraw.h"
 #include "ui/screens/top_bar.h"
 #include "ui/theme/theme.h"
 
@@ -108,36 +110,20 @@ SessionScreen::SessionScreen(AppContext& context, Navigator& nav, QWidget* paren
 
     m_context.appController().listen(
         this, [this](const AppState*, const AppState& next) { showState(next); }, true);
-}
-
-void SessionScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::StyleChange && !m_refreshQueued) {
-        m_refreshQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_refreshQueued = false;
-            if (m_shown) {
-                showState(*m_shown);
-            }
-        });
-    }
+    StyleRedraw::install(this, [this] {
+        if (m_shown) {
+            showState(*m_shown);
+        }
+    });
 }
 
 void SessionScreen::showState(const AppState& state) {
     m_shown = state;
     const Theme& theme = Theme::of(this);
     const PosBootstrap* boot = state.boot().get();
-    AppController& controller = m_context.appController();
-
     m_bar->setTitle(boot ? boot->config().name() : QString());
     m_bar->clearActions();
-    if (state.online()) {
-        m_bar->addAction(new StatusChip(TrContext::tr(this, QStringLiteral("status.online")), QColor(0xFF16A34Au),
-                                        IconKind::Check, false, m_bar));
-    } else {
-        m_bar->addAction(new StatusChip(TrContext::tr(this, QStringLiteral("status.offline")), QColor(0xFF78716Cu),
-                                        IconKind::Warning, false, m_bar));
-    }
+    m_bar->addAction(ScreenActions::connectionChip(state.online(), m_bar));
     m_bar->addAction(new LanguageMenu(m_context, m_bar));
     QPushButton* settings =
         ScreenIcons::iconButton(Glyph::Settings, TrContext::tr(this, QStringLiteral("settings.title")), m_bar);
@@ -148,27 +134,12 @@ void SessionScreen::showState(const AppState& state) {
     connect(diagnostics, &QPushButton::clicked, this, [this] { ScreenPages::pushDiagnostics(m_context, m_nav); });
     m_bar->addAction(diagnostics);
     if (boot && boot->config().hrEnabled()) {
-        QPushButton* cashier =
-            ScreenIcons::iconButton(Glyph::Person, TrContext::tr(this, QStringLiteral("cashier.switch")), m_bar);
-        connect(cashier, &QPushButton::clicked, this, [this] {
-            startScreenTask(m_context, m_context.appController().switchCashier(), QStringLiteral("switch cashier"));
-        });
-        m_bar->addAction(cashier);
+        m_bar->addAction(ScreenActions::switchCashier(m_context, m_bar));
     }
     if (state.online()) {
-        QPushButton* change =
-            ScreenIcons::iconButton(Glyph::Swap, TrContext::tr(this, QStringLiteral("config.change")), m_bar);
-        connect(change, &QPushButton::clicked, this, [this] {
-            startScreenTask(m_context, m_context.appController().backToConfigs(), QStringLiteral("change config"));
-        });
-        m_bar->addAction(change);
+        m_bar->addAction(ScreenActions::changePointOfSale(m_context, m_bar));
     }
-    QPushButton* logout =
-        ScreenIcons::iconButton(Glyph::Logout, TrContext::tr(this, QStringLiteral("common.logout")), m_bar);
-    connect(logout, &QPushButton::clicked, this,
-            [this] { startScreenTask(m_context, m_context.appController().logout(), QStringLiteral("logout")); });
-    m_bar->addAction(logout);
-    Q_UNUSED(controller);
+    m_bar->addAction(ScreenActions::logout(m_context, m_bar));
 
     m_icon->setPixmap(ScreenIcons::pixmap(Glyph::Shop, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
     const auto [stateKey, stateParams] = SessionView::stateText(state);

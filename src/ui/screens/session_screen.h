@@ -48,9 +48,6 @@ public:
     // Draws the screen for a state: the controller's, at each change.
     void showState(const AppState& state);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void setOpening(bool opening);
 
@@ -78,7 +75,6 @@ private:
     ErrorBanner* m_appError;
     std::optional<ScreenError> m_ownError;
     bool m_opening = false;
-    bool m_refreshQueued = false;
 };
 
 }  // namespace corvel

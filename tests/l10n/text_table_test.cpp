@@ -98,7 +98,7 @@ TEST(TextTable, ThreeLanguagesCarryTheSamePlaceholders) {
         }
         withPlaceholders += french.isEmpty() ? 0 : 1;
     }
-    EXPECT_EQ(withPlaceholders, 86);
+    EXPECT_EQ(withPlaceholders, 87);
 }
 
 TEST(TextTable, FixedTextsAreWordForWord) {

@@ -54,11 +54,15 @@ public:
 
     // Without a guard, the permission guard decides (the role's table, then a manager's validation).
     void setGuard(Guard guard) { m_guard = std::move(guard); }
-    // Runs the commands whose dialogs live elsewhere (open price, loyalty, sale order, pro-forma, labels, new
-    // product); without a runner they say they come later.
-    void setActionRunner(ActionRunner runner) { m_runner = std::move(runner); }
-    // Opens what the actions hand over by name (payment, customer, reprint, finish_sale, orders, sale_order,
-    // proforma, report, cash, close, settings); true when it did.
+    // Runs the commands whose dialogs live elsewhere (customer, payment screen with the method id as its line,
+    // open price, loyalty, sale order, pro-forma, labels, new product); without a runner they say they come
+    // later.
+    void setActionRunner(ActionRunner runner) {
+        m_runner = runner;
+        m_actions->setRunner(std::move(runner));
+    }
+    // Opens what the actions hand over by name (reprint, finish_sale, orders, sale_order, proforma, report, cash,
+    // close, settings; customer and payment without a runner); true when it did.
     void setExternal(SaleActions::External external) { m_actions->setExternal(std::move(external)); }
     SaleActions& actions() { return *m_actions; }
     MainMenu* mainMenu() const { return m_menu; }

@@ -106,8 +106,12 @@ QCoro::Task<void> SaleActions::confirmClear() {
 }
 
 QCoro::Task<void> SaleActions::chooseCustomer() {
+    if (m_runner) {
+        Runner runner = m_runner;
+        co_await runner(PosCommand::chooseCustomer, QString());
+        co_return;
+    }
     external(QStringLiteral("customer"), QStringLiteral("keys.customer"));
-    co_return;
 }
 
 QCoro::Task<void> SaleActions::reprintLast() {
@@ -126,8 +130,13 @@ QCoro::Task<void> SaleActions::openPayment(std::optional<PaymentMethodInfo> meth
     if (m_context.posController().state().cart().isEmpty() || !m_context.appController().state().canSell()) {
         co_return;
     }
-    external(QStringLiteral("payment"), QStringLiteral("keys.pay"), method ? QString::number(method->id()) : QString());
-    co_return;
+    const QString methodId = method ? QString::number(method->id()) : QString();
+    if (m_runner) {
+        Runner runner = m_runner;
+        co_await runner(PosCommand::openPayment, methodId);
+        co_return;
+    }
+    external(QStringLiteral("payment"), QStringLiteral("keys.pay"), methodId);
 }
 
 QCoro::Task<void> SaleActions::quickPay(std::optional<PaymentMethodInfo> method, std::optional<double> tendered) {

@@ -9,6 +9,7 @@
 
 #include "data/models/payment_method_info.h"
 #include "domain/pos/perm.h"
+#include "ui/screens/pos/pos_shortcuts.h"
 
 class QWidget;
 
@@ -29,9 +30,14 @@ public:
     // is not wired yet says so. The method given to the payment screen is its id as text.
     using External = std::function<bool(const QString& id, const QString& argument)>;
 
+    // The sale screen's runner of commands whose dialogs live elsewhere (the customer dialog, the payment
+    // screen); the payment method is given as its id in text.
+    using Runner = std::function<QCoro::Task<void>(PosCommand command, QString argument)>;
+
     SaleActions(QWidget* screen, AppContext& context, Guard guard);
 
     void setExternal(External external) { m_external = std::move(external); }
+    void setRunner(Runner runner) { m_runner = std::move(runner); }
 
     QCoro::Task<void> editLine(LineEdit which);
     QCoro::Task<void> confirmClear();
@@ -53,6 +59,7 @@ private:
     AppContext& m_context;
     Guard m_guard;
     External m_external;
+    Runner m_runner;
 };
 
 }  // namespace corvel

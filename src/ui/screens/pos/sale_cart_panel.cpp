@@ -79,7 +79,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_customer = new FitButton(ButtonKind::Outlined, QString(), this);
     m_customer->setObjectName(QStringLiteral("customerButton"));
     m_customer->setIcon(PosIcons::icon(PosIcon::person, c.primary));
-    m_customer->setMinimumHeight(theme.px(44));
+    m_customer->setStyleSheet(QStringLiteral("min-height: %1px; max-height: %1px;").arg(theme.px(44)));
     m_customer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(m_customer, &QPushButton::clicked, this, &SaleCartPanel::chooseCustomer);
     top->addWidget(m_customer, 1);
@@ -87,8 +87,14 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_held->setObjectName(QStringLiteral("heldButton"));
     m_held->setIcon(PosIcons::icon(PosIcon::held, c.primary));
     m_held->setIconSize(QSize(theme.px(22), theme.px(22)));
-    m_held->setFixedSize(theme.px(52), theme.px(44));
-    m_held->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px;"));
+
+    // Square buttons: the style's own minimum width and padding would stretch or squeeze them.
+    const QString square = QStringLiteral(
+                               "padding: 0px; min-width: %1px; max-width: %1px; min-height: %2px; "
+                               "max-height: %2px;")
+                               .arg(theme.px(48))
+                               .arg(theme.px(44));
+    m_held->setStyleSheet(square);
     m_held->setToolTip(TrContext::tr(parent, QStringLiteral("pos.held_title")) + QStringLiteral(" (F5)"));
     connect(m_held, &QPushButton::clicked, this, &SaleCartPanel::showHeld);
     m_heldBadge = new QLabel(m_held);
@@ -106,8 +112,8 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_fiscal->setObjectName(QStringLiteral("fiscalPosition"));
     m_fiscal->setToolTip(TrContext::tr(parent, QStringLiteral("pos.fiscal_position")));
     m_fiscal->setIcon(PosIcons::icon(PosIcon::store, c.primary));
-    m_fiscal->setFixedSize(theme.px(52), theme.px(44));
-    m_fiscal->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px;"));
+
+    m_fiscal->setStyleSheet(square);
     popupOnClick(m_fiscal, new QMenu(m_fiscal));
     top->addWidget(m_fiscal);
     m_column->addLayout(top);

@@ -313,7 +313,11 @@ CORVEL_RENDER_SCREEN("sale.more_actions", "The cart toolbar's more-actions menu"
         toolbar->fill();
         QMenu* menu = toolbar->menu();
         menu->adjustSize();
-        const QPoint at = toolbar->mapTo(window, QPoint(0, 0)) - QPoint(0, menu->sizeHint().height());
+        QWidget* more = toolbar->moreButton();
+        const bool rtl = window->layoutDirection() == Qt::RightToLeft;
+        const int x = rtl ? more->mapTo(window, QPoint(more->width(), 0)).x() - menu->sizeHint().width()
+                          : more->mapTo(window, QPoint(0, 0)).x();
+        const QPoint at(x, more->mapTo(window, QPoint(0, 0)).y() - menu->sizeHint().height());
         pin(menu, window, at);
     });
 });

@@ -45,7 +45,10 @@ CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(th
     row->addWidget(m_pay, 1);
     connect(m_more, &QPushButton::clicked, this, [this] {
         fill();
-        m_menu->popup(m_more->mapToGlobal(QPoint(0, 0)) - QPoint(0, m_menu->sizeHint().height()));
+        // Over the button, from its start side (a right-to-left menu is placed by its top-right corner).
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QPoint corner = m_more->mapToGlobal(QPoint(rtl ? m_more->width() : 0, 0));
+        m_menu->popup(corner - QPoint(0, m_menu->sizeHint().height()));
     });
     connect(m_hold, &QPushButton::clicked, this, &CartToolbar::hold);
     connect(m_pay, &QPushButton::clicked, this, &CartToolbar::pay);
@@ -66,17 +69,34 @@ void CartToolbar::setInputs(const CartToolbarModel::Inputs& inputs, bool touch) 
 void CartToolbar::fill() {
     const Theme& theme = Theme::of(this);
     m_menu->clear();
-    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; font-size: %2px; padding: 0 %3px; }")
+    const QColor off = theme.scheme.onSurface;
+    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; font-size: %2px; padding: 0 %3px 0 %4px; }"
+                                         "QMenu::item:disabled { color: rgba(%5, %6, %7, 97); }")
                               .arg(theme.px(m_touch ? 60 : 48) - theme.px(8))
                               .arg(theme.px(m_touch ? 17 : 15))
-                              .arg(theme.px(16)));
+                              .arg(theme.px(16))
+                              .arg(theme.px(8))
+                              .arg(off.red())
+                              .arg(off.green())
+                              .arg(off.blue()));
     for (const CartToolbarModel::Entry& entry : CartToolbarModel(m_inputs).menu()) {
         if (entry.id.isEmpty()) {
             m_menu->addSeparator();
             continue;
         }
         // The shortcut shows at the end of the entry.
-        QAction* item = m_menu->addAction(TrContext::tr(this, entry.labelKey) + QLatin1Char('\t') + entry.shortcut);
+        static const std::pair<const char*, PosIcon> icons[] = {
+            {"open_price", PosIcon::category}, {"proforma", PosIcon::printer}, {"sale_order", PosIcon::cart},
+            {"new_product", PosIcon::box},     {"labels", PosIcon::barcode},   {"clear", PosIcon::trash},
+        };
+        QIcon icon;
+        for (const auto& [name, glyph] : icons) {
+            if (entry.id == QLatin1String(name)) {
+                icon = PosIcons::icon(glyph, glyph == PosIcon::trash ? theme.scheme.error : theme.scheme.primary);
+            }
+        }
+        QAction* item =
+            m_menu->addAction(icon, TrContext::tr(this, entry.labelKey) + QLatin1Char('\t') + entry.shortcut);
         item->setObjectName(entry.id);
         item->setEnabled(entry.enabled);
         connect(item, &QAction::triggered, this, [this, id = entry.id] { emit action(id); });

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/json.h"
+#include "data/store/pending_order.h"
+#include "printing/records/receipt_data.h"
+
+namespace corvel {
+
+class S;
+
+// What the orders screen shows and decides, without widgets: the two journal tabs, the tiles of journal rows and
+// server orders, a row's receipt and its support export, and which of overlapping loads may publish.
+class OrdersModel {
+public:
+    static constexpr int64_t kJournalLimit = 300;
+
+    struct JournalTile {
+        QString chipKey;
+        QColor chipColor;  // invalid: the theme's neutral colour
+        QString title;
+        QString subtitle;
+        double amount = 0;
+        bool retry = false;
+        bool modify = false;
+        bool correct = false;
+        bool reprint = false;
+    };
+    struct ServerTile {
+        bool invoiced = false;
+        QString title;
+        QString subtitle;
+        double amount = 0;
+    };
+
+    // Only the latest load publishes: a load takes a ticket when it starts and may publish only while its ticket
+    // is still the newest.
+    uint64_t beginLoad() { return ++m_lastLoad; }
+    bool isLatest(uint64_t ticket) const { return ticket == m_lastLoad; }
+
+    void publish(QList<PendingOrder> local, std::vector<Json> server);
+    const QList<PendingOrder>& localOrders() const { return m_local; }
+    const std::vector<Json>& serverOrders() const { return m_server; }
+    // Unsynchronised rows ("pending", "conflict") and the others, each in load order.
+    QList<PendingOrder> pendingRows() const;
+    QList<PendingOrder> historyRows() const;
+
+    static JournalTile journalTile(const PendingOrder& row, const S& texts);
+    static ServerTile serverTile(const Json& order, const QDateTime& now);
+    // The printable receipt of a journal row (a reprint), none when it has none or it cannot be read.
+    static std::optional<ReceiptData> receiptOf(const PendingOrder& row);
+    // The translation key of a row's error code in its details.
+    static QString errorKey(const QString& code);
+    // The support export of a row: a JSON object indented by two spaces.
+    static QString detailsJson(const PendingOrder& row);
+
+private:
+    uint64_t m_lastLoad = 0;
+    QList<PendingOrder> m_local;
+    std::vector<Json> m_server;
+};
+
+}  // namespace corvel

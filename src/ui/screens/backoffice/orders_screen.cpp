@@ -1,0 +1,528 @@
+#include "ui/screens/backoffice/orders_screen.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/app_exception.h"
+#include "core/fmt.h"
+#include "core/spawn.h"
+#include "data/orders/order_service.h"
+#include "data/store/sqlite_store.h"
+#include "l10n/s.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/app_settings.h"
+#include "state/pos_controller.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/dialog_card.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/error_banner.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/controls/status_chip.h"
+#include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/backoffice_icons.h"
+#include "ui/screens/backoffice/backoffice_widgets.h"
+#include "ui/screens/backoffice/card_route.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+// A scrolling column of tiles; the layout is where the tiles go.
+QWidget* scrollingList(QWidget* parent, QVBoxLayout** list) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    *list = column;
+    return scroll;
+}
+
+void clearList(QVBoxLayout* list) {
+    while (list->count() > 1) {
+        QLayoutItem* item = list->takeAt(0);
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+OrdersScreen::OrdersScreen(BackofficeContext& office, QWidget* parent) : QWidget(parent), m_office(office) {
+    setObjectName(QStringLiteral("ordersScreen"));
+    build();
+    m_office.appController().listen(this, [this](const AppState* previous, const AppState& next) {
+        if (previous == nullptr || previous->online() != next.online()) {
+            refreshChrome();
+        }
+    });
+    start(_reload(), "orders load");
+}
+
+Route* OrdersScreen::open(Navigator& nav, BackofficeContext& office) {
+    auto* screen = new OrdersScreen(office);
+    auto* route = new Route(Route::Kind::Page, screen);
+    nav.show(route);
+    return route;
+}
+
+QString OrdersScreen::t(const char* key) const {
+    return S::of(this).t(QString::fromLatin1(key));
+}
+
+void OrdersScreen::start(QCoro::Task<void> task, const char* label) {
+    m_office.start(std::move(task), QString::fromLatin1(label));
+}
+
+bool OrdersScreen::shown() const {
+    return Route::of(this) != nullptr;
+}
+
+void OrdersScreen::popToFirst() {
+    Navigator* nav = Navigator::of(this);
+    while (nav != nullptr && nav->depth() > 1) {
+        nav->current()->cancel();
+    }
+}
+
+QPushButton* OrdersScreen::iconButton(int icon, const char* tooltipKey, QWidget* parent) {
+    QPushButton* button = Buttons::make(ButtonKind::Icon, QString(), parent);
+    const Theme& theme = Theme::of(this);
+    button->setIcon(
+        BackofficeIcons::icon(static_cast<BackofficeIcon>(icon), theme.scheme.onSurfaceVariant, layoutDirection()));
+    button->setIconSize(QSize(theme.px(22), theme.px(22)));
+    button->setFixedSize(theme.px(40), theme.px(40));
+    button->setToolTip(t(tooltipKey));
+    button->setAccessibleName(t(tooltipKey));
+    return button;
+}
+
+void OrdersScreen::build() {
+    const Theme& theme = Theme::of(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QFrame(this);
+    bar->setProperty("topBar", true);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(8));
+    m_back = iconButton(static_cast<int>(BackofficeIcon::Back), "common.close", bar);
+    m_back->setObjectName(QStringLiteral("backButton"));
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (Route* route = Route::of(this)) {
+            route->cancel();
+        }
+    });
+    barRow->addWidget(m_back);
+    m_title = new QLabel(t("orders.title"), bar);
+    m_title->setProperty("role", QStringLiteral("barTitle"));
+    barRow->addWidget(m_title, 1);
+    m_syncAll = Buttons::text(t("orders.sync_all"), bar);
+    m_syncAll->setObjectName(QStringLiteral("syncAllButton"));
+    m_syncAll->setIcon(BackofficeIcons::icon(BackofficeIcon::Upload, theme.scheme.primary));
+    connect(m_syncAll, &QPushButton::clicked, this, [this] { start(_syncAll(), "orders sync all"); });
+    barRow->addWidget(m_syncAll);
+    m_refresh = iconButton(static_cast<int>(BackofficeIcon::Refresh), "screens.refresh", bar);
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    connect(m_refresh, &QPushButton::clicked, this, [this] { start(_reload(), "orders load"); });
+    barRow->addWidget(m_refresh);
+    column->addWidget(bar);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("loadProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(theme.px(4));
+    column->addWidget(m_progress);
+
+    m_banner = new ErrorBanner(this);
+    m_banner->setObjectName(QStringLiteral("loadError"));
+    auto* bannerBox = new QWidget(this);
+    auto* bannerRow = new QVBoxLayout(bannerBox);
+    bannerRow->setContentsMargins(theme.px(16), theme.px(8), theme.px(16), 0);
+    bannerRow->addWidget(m_banner);
+    column->addWidget(bannerBox);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("ordersTabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(scrollingList(m_tabs, &m_pendingList), QString());
+    m_tabs->addTab(scrollingList(m_tabs, &m_historyList), t("orders.tab_local"));
+    auto* serverTab = new QWidget(m_tabs);
+    auto* serverColumn = new QVBoxLayout(serverTab);
+    serverColumn->setContentsMargins(theme.px(16), theme.px(12), theme.px(16), 0);
+    m_search = new QLineEdit(serverTab);
+    m_search->setObjectName(QStringLiteral("orderSearch"));
+    m_search->setPlaceholderText(t("orders.search_hint"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { start(_reload(), "orders load"); });
+    serverColumn->addWidget(m_search);
+    m_offline = BackofficeWidgets::message(t("orders.odoo_offline"), serverTab, "caption");
+    m_offline->setObjectName(QStringLiteral("offlineNotice"));
+    serverColumn->addWidget(m_offline);
+    serverColumn->addWidget(scrollingList(serverTab, &m_serverList), 1);
+    m_tabs->addTab(serverTab, t("orders.tab_odoo"));
+    column->addWidget(m_tabs, 1);
+    rebuildLists();
+}
+
+void OrdersScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange && m_back != nullptr) {
+        m_back->setIcon(
+            BackofficeIcons::icon(BackofficeIcon::Back, Theme::of(this).scheme.onSurfaceVariant, layoutDirection()));
+    }
+}
+
+void OrdersScreen::refreshChrome() {
+    const AppState& state = m_office.appState();
+    const qsizetype pending = m_model.pendingRows().size();
+    m_tabs->setTabText(0, S::of(this).t(QStringLiteral("orders.tab_pending"),
+                                        {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(pending)}}));
+    m_syncAll->setVisible(state.online() && pending > 0);
+    m_offline->setVisible(!state.online());
+    m_progress->setVisible(loading());
+    m_banner->parentWidget()->setVisible(m_error != nullptr);
+    if (m_error) {
+        m_banner->setError(m_error);
+    }
+}
+
+void OrdersScreen::rebuildLists() {
+    fillJournal(m_pendingList, m_model.pendingRows(), true);
+    fillJournal(m_historyList, m_model.historyRows(), false);
+    fillServer();
+    refreshChrome();
+}
+
+void OrdersScreen::fillJournal(QVBoxLayout* list, const QList<PendingOrder>& rows, bool pendingTab) {
+    clearList(list);
+    QWidget* host = list->parentWidget();
+    if (rows.isEmpty()) {
+        auto* empty =
+            BackofficeWidgets::message(t(pendingTab ? "orders.none_pending" : "orders.none"), host, "caption");
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setObjectName(QStringLiteral("emptyText"));
+        empty->setContentsMargins(0, Theme::of(this).px(48), 0, 0);
+        list->insertWidget(0, empty);
+        return;
+    }
+    int at = 0;
+    for (const PendingOrder& row : rows) {
+        if (at > 0) {
+            list->insertWidget(at++, BackofficeWidgets::divider(host));
+        }
+        list->insertWidget(at++, journalTile(row));
+    }
+}
+
+QWidget* OrdersScreen::journalTile(const PendingOrder& row) {
+    const Theme& theme = Theme::of(this);
+    const S texts = S::of(this);
+    const OrdersModel::JournalTile tile = OrdersModel::journalTile(row, texts);
+    auto* widget = new QWidget();
+    widget->setObjectName(QStringLiteral("journal_") + row.uuid);
+    auto* rowLayout = new QHBoxLayout(widget);
+    rowLayout->setContentsMargins(theme.px(16), theme.px(8), theme.px(8), theme.px(8));
+    rowLayout->setSpacing(theme.px(12));
+    auto* chip =
+        new StatusChip(texts.t(tile.chipKey), tile.chipColor.isValid() ? tile.chipColor : theme.scheme.onSurfaceVariant,
+                       std::nullopt, false, widget);
+    chip->setFixedWidth(theme.px(120));
+    rowLayout->addWidget(chip);
+    auto* text = new QVBoxLayout();
+    text->setSpacing(theme.px(2));
+    auto* title = BackofficeWidgets::label(tile.title, widget, "title");
+    title->setObjectName(QStringLiteral("tileTitle"));
+    text->addWidget(title);
+    auto* subtitle = BackofficeWidgets::label(tile.subtitle, widget, "caption");
+    subtitle->setObjectName(QStringLiteral("tileSubtitle"));
+    text->addWidget(subtitle);
+    rowLayout->addLayout(text, 1);
+    const AppState::BootPtr boot = m_office.appState().boot();
+    if (boot) {
+        auto* amount = BackofficeWidgets::label(Fmt::money(tile.amount, boot->currency(), texts.languageCode()), widget,
+                                                "body", true);
+        rowLayout->addWidget(amount);
+    }
+    const auto add = [&](bool shownHere, BackofficeIcon icon, const char* key, const char* name, auto action) {
+        if (!shownHere) {
+            return;
+        }
+        QPushButton* button = iconButton(static_cast<int>(icon), key, widget);
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QPushButton::clicked, this, action);
+        rowLayout->addWidget(button);
+    };
+    add(tile.retry, BackofficeIcon::Upload, "sale.retry", "retryButton",
+        [this, row] { start(_retry(row), "orders retry"); });
+    add(tile.modify, BackofficeIcon::Edit, "orders.modify", "modifyButton",
+        [this, row] { start(_serverOrder(*row.result), "orders sheet"); });
+    add(tile.correct, BackofficeIcon::Edit, "orders.correct", "correctButton",
+        [this, row] { start(_correct(row), "orders correct"); });
+    if (tile.reprint) {
+        const ReceiptData receipt = *OrdersModel::receiptOf(row);
+        add(true, BackofficeIcon::Print, "print.reprint", "reprintButton",
+            [this, receipt] { start(reprint(receipt), "orders reprint"); });
+    }
+    add(true, BackofficeIcon::Details, "orders.details", "detailsButton",
+        [this, row] { start(_details(row), "orders details"); });
+    return widget;
+}
+
+void OrdersScreen::fillServer() {
+    clearList(m_serverList);
+    int at = 0;
+    for (const Json& order : m_model.serverOrders()) {
+        if (at > 0) {
+            m_serverList->insertWidget(at++, BackofficeWidgets::divider(m_serverList->parentWidget()));
+        }
+        m_serverList->insertWidget(at++, serverTile(order));
+    }
+}
+
+QWidget* OrdersScreen::serverTile(const Json& order) {
+    const Theme& theme = Theme::of(this);
+    const S texts = S::of(this);
+    const OrdersModel::ServerTile tile =
+        OrdersModel::serverTile(order, m_office.app().services().clock().nowUtc().toLocalTime());
+    auto* button = new QPushButton();
+    button->setObjectName(QStringLiteral("serverOrder"));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"
+                       "QPushButton:hover { background: rgba(127,127,127,0.08); }"));
+    auto* rowLayout = new QHBoxLayout(button);
+    rowLayout->setContentsMargins(theme.px(12), theme.px(8), theme.px(12), theme.px(8));
+    rowLayout->setSpacing(theme.px(12));
+    auto* icon = new QLabel(button);
+    icon->setPixmap(BackofficeIcons::icon(tile.invoiced ? BackofficeIcon::Invoice : BackofficeIcon::Receipt,
+                                          theme.scheme.onSurfaceVariant)
+                        .pixmap(theme.px(24)));
+    rowLayout->addWidget(icon);
+    auto* text = new QVBoxLayout();
+    text->setSpacing(theme.px(2));
+    text->addWidget(BackofficeWidgets::label(tile.title, button, "title"));
+    text->addWidget(BackofficeWidgets::label(tile.subtitle, button, "caption"));
+    rowLayout->addLayout(text, 1);
+    if (const AppState::BootPtr boot = m_office.appState().boot()) {
+        rowLayout->addWidget(BackofficeWidgets::label(Fmt::money(tile.amount, boot->currency(), texts.languageCode()),
+                                                      button, "body", true));
+    }
+    for (QLabel* label : button->findChildren<QLabel*>()) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    button->setMinimumHeight(rowLayout->sizeHint().height());
+    connect(button, &QPushButton::clicked, this, [this, order] { start(_serverOrder(order), "orders sheet"); });
+    return button;
+}
+
+QCoro::Task<void> OrdersScreen::_reload() {
+    const AppState state = m_office.appState();
+    if (!state.boot()) {
+        co_return;
+    }
+    QPointer<OrdersScreen> self = this;
+    const uint64_t ticket = m_model.beginLoad();
+    ++m_loading;
+    m_error = nullptr;
+    refreshChrome();
+    const int64_t configId = state.boot()->config().id();
+    AppServices& services = m_office.app().services();
+    const std::shared_ptr<CorvelApi> api = m_office.appController().moduleClient();
+    const QString query = m_search->text().trimmed();
+    QList<PendingOrder> local;
+    std::vector<Json> server;
+    std::exception_ptr failure;
+    try {
+        local = co_await services.store().listOrders(configId, {}, OrdersModel::kJournalLimit);
+        if (api && state.online()) {
+            const std::optional<int64_t> sessionId =
+                state.session() ? std::optional<int64_t>(state.session()->id()) : std::nullopt;
+            server = co_await api->listOrders(configId, query, sessionId);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    --m_loading;
+    // An older load that ends after a newer one started publishes nothing: it would put older lists back.
+    if (m_model.isLatest(ticket)) {
+        if (failure) {
+            m_error = failure;
+        } else {
+            m_model.publish(std::move(local), std::move(server));
+        }
+        rebuildLists();
+    } else {
+        refreshChrome();
+    }
+}
+
+QCoro::Task<void> OrdersScreen::_syncAll() {
+    QPointer<OrdersScreen> self = this;
+    std::exception_ptr failure;
+    try {
+        co_await m_office.appController().flushOrders();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !shown()) {
+        co_return;
+    }
+    if (failure) {
+        showToast(this, S::of(this).error(failure), true);
+        co_return;
+    }
+    co_await _reload();
+}
+
+QCoro::Task<void> OrdersScreen::_retry(PendingOrder row) {
+    QPointer<OrdersScreen> self = this;
+    std::exception_ptr failure;
+    try {
+        co_await m_office.app().services().orderService().retry(row.uuid);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !shown()) {
+        co_return;
+    }
+    if (failure) {
+        showToast(this, S::of(this).error(failure), true);
+    } else {
+        showToast(this, t("orders.synced"));
+    }
+    co_await _reload();
+}
+
+QCoro::Task<void> OrdersScreen::_correct(PendingOrder row) {
+    QPointer<OrdersScreen> self = this;
+    const bool allowed = co_await m_office.ensurePermission(this, Perm::modifyOrder);
+    if (!allowed || !self || !shown()) {
+        co_return;
+    }
+    const S texts = S::of(this);
+    const QString title = texts.t(QStringLiteral("orders.correct_title"));
+    const TextParams params{{QStringLiteral("ref"), row.reference}};
+    const QString message = texts.t(QStringLiteral("orders.correct_confirm"), params);
+    const bool confirmed = co_await confirmDialog(this, title, message);
+    if (!confirmed || !self || !shown()) {
+        co_return;
+    }
+    BackofficeContext& office = m_office;
+    OrderService& orders = office.app().services().orderService();
+    std::exception_ptr failure;
+    std::optional<PendingOrder> before;
+    bool withdrawn = false;
+    try {
+        before = co_await office.app().services().store().getOrder(row.uuid);
+        co_await orders.withdrawForCorrection(row.uuid);
+        withdrawn = true;
+        office.posController().reopenRefusedSale(row.payload, row.reference);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && withdrawn && before) {
+        // Withdrawn but not in the cart: the sale goes back to the queue as it was.
+        try {
+            co_await orders.restoreWithdrawn(*before);
+        } catch (...) {
+            office.app().services().logger().error(QStringLiteral("Sale %1 not put back").arg(row.reference),
+                                                   errorText(std::current_exception()));
+        }
+    }
+    if (!self || !shown()) {
+        co_return;
+    }
+    if (failure) {
+        showToast(this, texts.error(failure), true);
+        co_await _reload();
+        co_return;
+    }
+    QWidget* messages = Navigator::of(this);
+    popToFirst();
+    showToast(messages, texts.t(QStringLiteral("orders.correct_done")));
+}
+
+QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
+    const Theme& theme = Theme::of(this);
+    auto* card = new DialogCard(row.reference);
+    card->setParent(Navigator::of(this));
+    card->setDesignWidth(640);
+    auto* inner = new QWidget();
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme.px(10));
+    if (row.lastErrorCode && !row.lastErrorCode->isEmpty()) {
+        auto* banner = new ErrorBanner(inner);
+        banner->setErrorKey(OrdersModel::errorKey(*row.lastErrorCode));
+        column->addWidget(banner);
+    }
+    if (row.lastError && !row.lastError->isEmpty()) {
+        auto* error = BackofficeWidgets::message(*row.lastError, inner);
+        error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        column->addWidget(error);
+    }
+    column->addWidget(BackofficeWidgets::message(t("orders.conflict_help"), inner, "caption"));
+    const QString json = OrdersModel::detailsJson(row);
+    auto* block = new QPlainTextEdit(json, inner);
+    block->setObjectName(QStringLiteral("detailsJson"));
+    block->setReadOnly(true);
+    block->setLayoutDirection(Qt::LeftToRight);
+    QFont mono(QStringLiteral("Consolas"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPointSize(12);
+    block->setFont(mono);
+    block->setMinimumHeight(theme.px(260));
+    column->addWidget(block);
+    QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
+    scroll->setMinimumHeight(theme.px(360));
+    card->body()->addWidget(scroll);
+    QPushButton* copy = card->addButton(ButtonKind::Text, t("orders.copy_export"));
+    copy->setObjectName(QStringLiteral("copyButton"));
+    QPushButton* close = card->addButton(ButtonKind::Filled, t("common.close"));
+    connect(copy, &QPushButton::clicked, card, [json] { QApplication::clipboard()->setText(json); });
+    connect(close, &QPushButton::clicked, card, [card] { finishCard(card, {}); });
+    co_await openCard(this, card, close, {});
+}
+
+QCoro::Task<void> OrdersScreen::reprint(ReceiptData receipt) {
+    QPointer<OrdersScreen> self = this;
+    const bool allowed = co_await m_office.ensurePermission(this, Perm::reprint);
+    if (!allowed || !self || !shown()) {
+        co_return;
+    }
+    co_await m_office.printReceipt(this, receipt, m_office.settings().defaultDocType());
+}
+
+}  // namespace corvel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace corvel {
+
+class BackofficeContext;
+
+// Creates a product on the server from the sale screen (menu, Ctrl+N after an unknown scan) and puts it in the
+// cart: refused with a warning when creation is not allowed or the workstation is offline, then the permission
+// gate, then the dialog with the last unknown scanned code as its barcode.
+QCoro::Task<void> showCreateProductDialog(QWidget* context, BackofficeContext& office);
+// The dialog alone, its barcode prefilled with initialBarcode.
+QCoro::Task<void> openCreateProductDialog(QWidget* context, BackofficeContext& office,
+                                          std::optional<QString> initialBarcode);
+
+}  // namespace corvel

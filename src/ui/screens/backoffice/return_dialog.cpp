@@ -1,0 +1,150 @@
+#include "ui/screens/backoffice/return_dialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/fmt.h"
+#include "l10n/s.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/dialog_card.h"
+#include "ui/controls/navigator.h"
+#include "ui/screens/backoffice/backoffice_icons.h"
+#include "ui/screens/backoffice/backoffice_widgets.h"
+#include "ui/screens/backoffice/card_route.h"
+#include "ui/screens/backoffice/server_order_actions.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json order, ReturnModel model,
+                                                          CurrencyInfo currency) {
+    const S texts = S::of(context);
+    const QString language = texts.languageCode();
+    const TextParams titleParams{{QStringLiteral("name"), ServerOrderActions::text(order, "name")}};
+    auto* card = new DialogCard(texts.t(QStringLiteral("orders.return_title"), titleParams));
+    card->setObjectName(QStringLiteral("returnDialog"));
+    card->setParent(Navigator::of(context));
+    card->setDesignWidth(620);
+    const Theme& theme = Theme::of(card);
+    auto state = std::make_shared<ReturnModel>(std::move(model));
+
+    auto* allRow = new QHBoxLayout();
+    allRow->addStretch(1);
+    QPushButton* all = Buttons::text(texts.t(QStringLiteral("orders.return_all")), card);
+    all->setObjectName(QStringLiteral("returnAll"));
+    allRow->addWidget(all);
+    card->body()->addLayout(allRow);
+
+    auto* inner = new QWidget();
+    auto* list = new QVBoxLayout(inner);
+    list->setContentsMargins(0, 0, 0, 0);
+    std::vector<std::pair<int64_t, QLabel*>> shownQuantities;
+    const QColor ink = theme.scheme.onSurface;
+    for (const ReturnModel::Line& line : state->lines()) {
+        auto* row = new QWidget(inner);
+        row->setObjectName(QStringLiteral("returnLine_%1").arg(line.id));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, theme.px(4), 0, theme.px(4));
+        auto* text = new QVBoxLayout();
+        auto* name = BackofficeWidgets::label(QString(), row, "title");
+        name->setText(name->fontMetrics().elidedText(line.name, Qt::ElideRight, theme.px(400)));
+        name->setToolTip(line.name);
+        text->addWidget(name);
+        const TextParams info{{QStringLiteral("max"), Fmt::qty(line.max, language)},
+                              {QStringLiteral("price"), Fmt::money(line.unitIncl, currency, language)}};
+        text->addWidget(
+            BackofficeWidgets::label(texts.t(QStringLiteral("orders.return_line_info"), info), row, "caption"));
+        rowLayout->addLayout(text, 1);
+        auto* stepper = new QWidget(row);
+        stepper->setLayoutDirection(Qt::LeftToRight);
+        auto* stepLayout = new QHBoxLayout(stepper);
+        stepLayout->setContentsMargins(0, 0, 0, 0);
+        QPushButton* minus = Buttons::make(ButtonKind::Icon, QString(), stepper);
+        minus->setObjectName(QStringLiteral("minus"));
+        minus->setIcon(BackofficeIcons::icon(BackofficeIcon::Minus, ink));
+        minus->setFixedSize(theme.px(40), theme.px(40));
+        auto* quantity = new QLabel(Fmt::qty(0, language), stepper);
+        quantity->setObjectName(QStringLiteral("quantity"));
+        quantity->setAlignment(Qt::AlignCenter);
+        quantity->setFont(theme.fontAt(18, 700));
+        quantity->setFixedWidth(theme.px(48));
+        QPushButton* plus = Buttons::make(ButtonKind::Icon, QString(), stepper);
+        plus->setObjectName(QStringLiteral("plus"));
+        plus->setIcon(BackofficeIcons::icon(BackofficeIcon::Plus, ink));
+        plus->setFixedSize(theme.px(40), theme.px(40));
+        stepLayout->addWidget(minus);
+        stepLayout->addWidget(quantity);
+        stepLayout->addWidget(plus);
+        rowLayout->addWidget(stepper);
+        list->addWidget(row);
+        shownQuantities.emplace_back(line.id, quantity);
+        const int64_t id = line.id;
+        QObject::connect(minus, &QPushButton::clicked, card, [state, id] { state->step(id, -1); });
+        QObject::connect(plus, &QPushButton::clicked, card, [state, id] { state->step(id, 1); });
+    }
+    list->addStretch(1);
+    QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
+    scroll->setMinimumHeight(std::min(theme.px(360), inner->sizeHint().height() + theme.px(8)));
+    card->body()->addWidget(scroll, 1);
+
+    card->body()->addWidget(BackofficeWidgets::divider(card));
+    auto* methodRow = new QHBoxLayout();
+    methodRow->addWidget(BackofficeWidgets::label(texts.t(QStringLiteral("orders.return_with")), card));
+    auto* methods = new QComboBox(card);
+    methods->setObjectName(QStringLiteral("refundMethod"));
+    for (const PaymentMethodInfo& method : state->methods()) {
+        methods->addItem(method.name());
+    }
+    methodRow->addWidget(methods, 1);
+    card->body()->addLayout(methodRow);
+    auto* total = new QLabel(card);
+    total->setObjectName(QStringLiteral("returnTotal"));
+    total->setFont(theme.fontAt(20, 700));
+    card->body()->addWidget(total);
+
+    QPushButton* cancel = card->addButton(ButtonKind::Text, texts.t(QStringLiteral("common.cancel")));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton* confirm = card->addButton(ButtonKind::Filled, texts.t(QStringLiteral("orders.return_confirm")));
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+
+    const auto refresh = [state, shownQuantities, total, confirm, texts, currency, language] {
+        for (const auto& [id, label] : shownQuantities) {
+            label->setText(Fmt::qty(state->quantity(id), language));
+        }
+        const TextParams amount{{QStringLiteral("amount"), Fmt::money(state->total(), currency, language)}};
+        total->setText(texts.t(QStringLiteral("orders.return_total"), amount));
+        confirm->setEnabled(state->canConfirm());
+    };
+    QObject::connect(all, &QPushButton::clicked, card, [state] { state->returnAll(); });
+    QObject::connect(methods, &QComboBox::currentIndexChanged, card, [state, refresh](int index) {
+        if (index >= 0) {
+            state->chooseMethod(static_cast<size_t>(index));
+        }
+        refresh();
+    });
+    // Each stepper and "return everything" changes the state first (connected earlier), then this shows it.
+    for (QPushButton* button : card->findChildren<QPushButton*>()) {
+        if (button != cancel && button != confirm) {
+            QObject::connect(button, &QPushButton::clicked, card, refresh);
+        }
+    }
+    QObject::connect(cancel, &QPushButton::clicked, card, [card] { finishCard(card, {}); });
+    QObject::connect(confirm, &QPushButton::clicked, card, [card, state] {
+        if (state->canConfirm()) {
+            finishCard(card, true);
+        }
+    });
+    refresh();
+    const QVariant result = co_await openCard(context, card, cancel, {});
+    if (result.isNull() || !state->canConfirm()) {
+        co_return std::nullopt;
+    }
+    co_return ReturnChoice{state->chosenLines(), *state->method()};
+}
+
+}  // namespace corvel

@@ -1,0 +1,312 @@
+#include "ui/screens/backoffice/session_closing_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+#include "core/app_exception.h"
+#include "core/fmt.h"
+#include "core/spawn.h"
+#include "l10n/s.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/app_settings.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/dialog_card.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/error_banner.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/controls/status_chip.h"
+#include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/backoffice_icons.h"
+#include "ui/screens/backoffice/backoffice_widgets.h"
+#include "ui/screens/backoffice/card_route.h"
+#include "ui/screens/backoffice/closing_form.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+QCoro::Task<void> printReport(BackofficeContext::ReportPrinter printer, bool details, int64_t sessionId) {
+    co_await printer(details, sessionId);
+}
+
+QString jsonText(const Json& answer, const char* key) {
+    const auto it = answer.find(key);
+    return it != answer.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+class ClosingDialog : public DialogCard {
+public:
+    ClosingDialog(BackofficeContext& office, ClosingForm form, CurrencyInfo currency, QWidget* parent)
+        : DialogCard(S::of(parent).t(QStringLiteral("close.title")), parent),
+          m_office(office),
+          m_form(std::move(form)),
+          m_currency(std::move(currency)),
+          m_texts(S::of(parent)) {
+        setObjectName(QStringLiteral("closingDialog"));
+        setDesignWidth(520);
+        build();
+    }
+
+    QWidget* firstField() const { return m_counted != nullptr ? static_cast<QWidget*>(m_counted) : m_notes; }
+
+private:
+    QString money(double amount) const { return Fmt::money(amount, m_currency, m_texts.languageCode()); }
+    QString t(const char* key, const TextParams& params = {}) const {
+        return m_texts.t(QString::fromLatin1(key), params);
+    }
+
+    void build() {
+        const ClosingFigures& figures = m_form.figures();
+        const Theme& theme = Theme::of(this);
+        const QString symbol = m_currency.symbol;
+        auto* content = new QWidget();
+        m_column = new QVBoxLayout(content);
+        m_column->setContentsMargins(0, 0, theme.px(6), 0);
+        m_column->setSpacing(theme.px(10));
+
+        auto* summary = new QHBoxLayout();
+        auto* icon = new QLabel(this);
+        icon->setPixmap(
+            BackofficeIcons::icon(BackofficeIcon::Receipt, theme.scheme.onSurfaceVariant).pixmap(theme.px(22)));
+        summary->addWidget(icon);
+        auto* count = BackofficeWidgets::label(
+            t("close.orders", {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(figures.orderCount)}}), this);
+        count->setObjectName(QStringLiteral("orderCount"));
+        summary->addWidget(count, 1);
+        auto* total = BackofficeWidgets::label(money(figures.ordersTotal), this, "body", true);
+        total->setObjectName(QStringLiteral("ordersTotal"));
+        summary->addWidget(total);
+        m_column->addLayout(summary);
+
+        if (figures.draftCount > 0) {
+            auto* chip = new StatusChip(
+                t("close.drafts", {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(figures.draftCount)}}),
+                StatusColors::danger(), IconKind::Warning, false, this);
+            chip->setObjectName(QStringLiteral("draftChip"));
+            m_column->addWidget(chip, 0, Qt::AlignLeading);
+        }
+
+        if (figures.cash) {
+            const ClosingFigures::Cash& cash = *figures.cash;
+            m_column->addWidget(BackofficeWidgets::divider(this));
+            m_column->addWidget(BackofficeWidgets::label(cash.name, this, "title"));
+            const auto line = [this](const QString& name, double amount, bool bold = false) {
+                m_column->addWidget(
+                    BackofficeWidgets::label(name + QStringLiteral(": ") + money(amount), this, "body", bold));
+            };
+            line(t("close.opening"), cash.opening);
+            line(t("close.cash_payments"), cash.payments);
+            for (const ClosingFigures::Move& move : cash.moves) {
+                line(move.name, move.amount);
+            }
+            line(t("close.expected"), cash.expected, true);
+            if (m_form.countsCash()) {
+                QWidget* row = BackofficeWidgets::amountRow(this, symbol, &m_counted);
+                m_counted->setObjectName(QStringLiteral("countedCash"));
+                m_counted->setText(m_form.cashStartText());
+                m_column->addWidget(BackofficeWidgets::labelled(t("close.counted"), row, this));
+            }
+        }
+
+        const std::map<QString, QString> starts = m_form.bankStartTexts();
+        for (const ClosingFigures::Method& method : figures.methods) {
+            m_column->addWidget(BackofficeWidgets::divider(this));
+            m_column->addWidget(BackofficeWidgets::label(
+                method.name + QStringLiteral(" (") + method.number + QStringLiteral(") : ") + money(method.amount),
+                this));
+            if (method.isBank()) {
+                QLineEdit* field = nullptr;
+                QWidget* row = BackofficeWidgets::amountRow(this, symbol, &field);
+                field->setObjectName(QStringLiteral("bank_") + method.idText());
+                field->setText(starts.at(method.idText()));
+                m_column->addWidget(BackofficeWidgets::labelled(t("close.counted"), row, this));
+                m_bank[method.idText()] = field;
+            }
+        }
+
+        m_notes = new QPlainTextEdit(this);
+        m_notes->setObjectName(QStringLiteral("notes"));
+        m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + theme.px(20));
+        m_column->addWidget(BackofficeWidgets::labelled(t("session.notes"), m_notes, this));
+        // Long lists of methods scroll inside the card instead of pushing the buttons off the window.
+        QScrollArea* scroll = BackofficeWidgets::scroll(this, content);
+        const Navigator* nav = Navigator::of(parentWidget());
+        const int room = nav != nullptr ? nav->height() - theme.px(260) : theme.px(520);
+        scroll->setMinimumHeight(std::max(theme.px(160), std::min(content->sizeHint().height(), room)));
+        body()->addWidget(scroll, 1);
+
+        m_error = new ErrorBanner(this);
+        m_error->setObjectName(QStringLiteral("closingError"));
+        m_error->hide();
+        body()->addWidget(m_error);
+
+        m_cancel = addButton(ButtonKind::Text, t("common.cancel"));
+        m_cancel->setObjectName(QStringLiteral("cancelButton"));
+        m_close = addButton(ButtonKind::Filled, t("close.do_close"));
+        m_close->setObjectName(QStringLiteral("closeButton"));
+        Buttons::setDanger(m_close, true);
+        connect(m_cancel, &QPushButton::clicked, this, [this] { finishCard(this, {}); });
+        connect(m_close, &QPushButton::clicked, this,
+                [this] { m_office.start(submit(), QStringLiteral("close session")); });
+    }
+
+    void setBusy(bool busy) {
+        m_busy = busy;
+        m_cancel->setEnabled(!busy);
+        m_close->setEnabled(!busy);
+    }
+    void showError(const QString& keyOrText) {
+        m_error->setErrorKey(keyOrText);
+        m_error->show();
+    }
+    void showError(const std::exception_ptr& error) {
+        m_error->setError(error);
+        m_error->show();
+    }
+
+    QCoro::Task<void> submit() {
+        if (m_busy) {
+            co_return;
+        }
+        QPointer<ClosingDialog> self = this;
+        std::map<QString, QString> bankTexts;
+        for (const auto& [id, field] : m_bank) {
+            bankTexts[id] = field->text();
+        }
+        const auto read = m_form.read(m_counted != nullptr ? m_counted->text() : QString(), bankTexts);
+        if (const QString* error = std::get_if<QString>(&read)) {
+            showError(*error);
+            co_return;
+        }
+        const ClosingForm::Counts counts = std::get<ClosingForm::Counts>(read);
+        // Named first: GCC 12 may destroy a temporary built inside a co_await expression twice.
+        const QString title = t("close.title");
+        const QString message = t("close.confirm");
+        ConfirmOptions options;
+        options.confirmLabel = t("close.do_close");
+        options.danger = true;
+        const bool confirmed = co_await confirmDialog(this, title, message, options);
+        if (!self || !confirmed) {
+            co_return;
+        }
+        setBusy(true);
+        m_error->hide();
+        const AppState& state = m_office.appState();
+        const std::optional<int64_t> sessionId =
+            state.session() ? std::optional<int64_t>(state.session()->id()) : std::nullopt;
+        const QString reportMode = m_office.settings().sessionReport();
+        std::optional<BackofficeContext::ReportPrinter> printer;
+        if (reportMode != QLatin1String("none")) {
+            printer = m_office.sessionReportPrinter(this);
+        }
+        // The close moves the application to the session screen, which may delete this dialog before the answer.
+        BackofficeContext& office = m_office;
+        const QString notes = m_notes->toPlainText();
+        Json answer;
+        try {
+            answer = co_await office.appController().closeSession(counts.countedCash, notes, counts.bankDifferences);
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (self) {
+                showError(failure);
+                setBusy(false);
+            }
+            co_return;
+        }
+        const bool closed = answer.value("successful", Json()) == Json(true);
+        // The close moved the application to the session screen, which may have closed this dialog already: the
+        // report of a closed session prints in any case (the printer needs nothing of the dialog).
+        if (closed && printer && sessionId) {
+            office.start(printReport(*printer, reportMode == QLatin1String("detailed"), *sessionId),
+                         QStringLiteral("session report"));
+        }
+        if (!self) {
+            co_return;
+        }
+        if (closed) {
+            finishCard(this, true);
+            co_return;
+        }
+        QString refusal = jsonText(answer, "message");
+        if (refusal.isEmpty()) {
+            refusal = jsonText(answer, "title");
+        }
+        showError(refusal.isEmpty() ? QStringLiteral("close.failed") : refusal);
+        setBusy(false);
+    }
+
+    BackofficeContext& m_office;
+    ClosingForm m_form;
+    CurrencyInfo m_currency;
+    S m_texts;
+    QLineEdit* m_counted = nullptr;
+    std::map<QString, QLineEdit*> m_bank;
+    QVBoxLayout* m_column = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    ErrorBanner* m_error = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_close = nullptr;
+    bool m_busy = false;
+};
+
+}  // namespace
+
+QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office, ClosingFigures figures) {
+    const AppState::BootPtr boot = office.appState().boot();
+    if (!boot) {
+        co_return;
+    }
+    auto* dialog =
+        new ClosingDialog(office, ClosingForm(std::move(figures), boot->config().cashControl(), boot->currency()),
+                          boot->currency(), Navigator::of(context));
+    // A tap outside must not throw away the counts.
+    std::function<void(Route*)> undismissible = [](Route* route) { route->setDismissible(false); };
+    co_await openCard(context, dialog, dialog->firstField(), QVariant(), std::move(undismissible));
+}
+
+QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& office) {
+    QPointer<QWidget> screen = context;
+    const S texts = S::of(context);
+    const QString title = texts.t(QStringLiteral("close.title"));
+    const AppState::BootPtr boot = office.appState().boot();
+    if (!boot) {
+        co_return;
+    }
+    if (boot->config().closeRequiresManager() && !office.appState().isManager()) {
+        const QString message = texts.t(QStringLiteral("err.api.MANAGER_REQUIRED"));
+        co_await infoDialog(context, title, message);
+        co_return;
+    }
+    Json data;
+    std::exception_ptr failure;
+    try {
+        co_await office.appController().flushOrders();
+        data = co_await office.appController().closingData();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (screen) {
+            co_await infoDialog(screen, title, texts.error(failure));
+        }
+        co_return;
+    }
+    if (!screen) {
+        co_return;
+    }
+    co_await openClosingDialog(screen, office, ClosingFigures::fromJson(data));
+}
+
+}  // namespace corvel

@@ -1,0 +1,236 @@
+#include "ui/screens/pos/customer_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "l10n/tr_context.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "ui/controls/error_banner.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/permission_guard.h"
+#include "ui/screens/pos/new_customer_form.h"
+#include "ui/screens/pos/sale_icons.h"
+#include "ui/screens/screen_icons.h"
+#include "ui/screens/screen_layout.h"
+#include "ui/screens/screen_tasks.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+QWidget* customerRow(const Partner& partner, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const Theme& theme = Theme::of(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(theme.px(12), theme.px(6), theme.px(12), theme.px(6));
+    layout->setSpacing(theme.px(12));
+    auto* icon = new QLabel(row);
+    icon->setPixmap(
+        ScreenIcons::pixmap(Glyph::Person, theme.scheme.onSurfaceVariant, theme.px(24), parent->devicePixelRatioF()));
+    layout->addWidget(icon);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(theme.px(2));
+    QLabel* name = ScreenLayout::label(QStringLiteral("body"), partner.name(), row, false);
+    QLabel* detail =
+        ScreenLayout::label(QStringLiteral("caption"), CustomerSearch::detailLine(parent, partner), row, false);
+    detail->setObjectName(QStringLiteral("customerDetail"));
+    // Names and details in another script keep the column's side instead of following their own direction.
+    const bool rtl = parent->layoutDirection() == Qt::RightToLeft;
+    for (QLabel* label : {name, detail}) {
+        label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+        texts->addWidget(label);
+    }
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+}  // namespace
+
+CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, QWidget* parent)
+    : DialogCard(TrContext::tr(parent, QStringLiteral("cust.title")), parent),
+      m_app(app),
+      m_current(std::move(current)),
+      m_model(app.appController().state().partners()) {
+    setObjectName(QStringLiteral("customerDialog"));
+    setDesignWidth(620);
+    const Theme& theme = Theme::of(this);
+
+    auto* searchRow = new QHBoxLayout();
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("customerSearch"));
+    m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("cust.search_hint")));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(SaleIcons::icon(SaleGlyph::Search, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    searchRow->addWidget(m_search, 1);
+    m_busy = ScreenLayout::label(QStringLiteral("caption"), QStringLiteral("…"), this, false);
+    m_busy->setObjectName(QStringLiteral("searchBusy"));
+    m_busy->setPixmap(ScreenIcons::pixmap(Glyph::Sync, theme.scheme.primary, theme.px(20), devicePixelRatioF()));
+    searchRow->addWidget(m_busy);
+    body()->addLayout(searchRow);
+
+    m_offline = ScreenLayout::coloured(TrContext::tr(this, QStringLiteral("cust.offline_cache")),
+                                       theme.scheme.onSurfaceVariant, this);
+    m_offline->setObjectName(QStringLiteral("offlineLine"));
+    body()->addWidget(m_offline);
+    m_banner = new ErrorBanner(this);
+    body()->addWidget(m_banner);
+    body()->addSpacing(theme.px(8) - body()->spacing());
+
+    m_none = ScreenLayout::label(QStringLiteral("body"), TrContext::tr(this, QStringLiteral("cust.none")), this);
+    m_none->setObjectName(QStringLiteral("noCustomer"));
+    m_none->setAlignment(Qt::AlignCenter);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("customerList"));
+    m_list->setFixedHeight(theme.px(330));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_none->setFixedHeight(theme.px(330));
+    body()->addWidget(m_list);
+    body()->addWidget(m_none);
+
+    if (m_current) {
+        m_remove = addButton(ButtonKind::Text, TrContext::tr(this, QStringLiteral("cust.remove")));
+        m_remove->setObjectName(QStringLiteral("removeCustomer"));
+        SaleIcons::setButtonIcon(m_remove, SaleGlyph::PersonOff);
+        connect(m_remove, &QPushButton::clicked, this, [this] { choose(CustomerChoice{}); });
+    }
+    m_create = addButton(ButtonKind::Outlined, TrContext::tr(this, QStringLiteral("cust.create")));
+    m_create->setObjectName(QStringLiteral("createCustomer"));
+    SaleIcons::setButtonIcon(m_create, SaleGlyph::PersonAdd);
+    connect(m_create, &QPushButton::clicked, this, &CustomerDialog::create);
+    QPushButton* cancel = addButton(ButtonKind::Text, TrContext::tr(this, QStringLiteral("common.cancel")));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (Route* route = Route::of(this)) {
+            route->cancel();
+        }
+    });
+
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(CustomerSearch::kDebounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, [this] { search(m_pendingText); });
+    connect(m_search, &QLineEdit::textChanged, this, &CustomerDialog::onChanged);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { search(m_search->text()); });
+    const auto pick = [this](QListWidgetItem* item) {
+        const int row = m_list->row(item);
+        if (row >= 0 && row < m_model.list().size()) {
+            choose(CustomerChoice{m_model.list().at(row)});
+        }
+    };
+    connect(m_list, &QListWidget::itemClicked, this, pick);
+    connect(m_list, &QListWidget::itemActivated, this, pick);
+
+    m_app.appController().listen(
+        this, [this](const AppState*, const AppState& next) { showAppState(next); }, true);
+    redraw();
+}
+
+void CustomerDialog::showAppState(const AppState& state) {
+    const bool online = state.online();
+    const bool mayCreate = online && state.boot() && state.boot()->user().canCreatePartner();
+    m_offline->setVisible(!online);
+    m_create->setVisible(mayCreate);
+}
+
+void CustomerDialog::showPartners(QList<Partner> partners) {
+    m_model.finish(m_model.begin(), std::move(partners));
+    redraw();
+}
+
+void CustomerDialog::onChanged(const QString& text) {
+    m_pendingText = text;
+    m_debounce.start();
+}
+
+void CustomerDialog::search(const QString& text) {
+    const uint64_t ticket = m_model.begin();
+    redraw();
+    startScreenTask(
+        m_app,
+        [](QPointer<CustomerDialog> self, AppController& controller, QString query,
+           uint64_t ticket) -> QCoro::Task<void> {
+            std::exception_ptr error;
+            QList<Partner> found;
+            try {
+                found = co_await controller.searchPartners(query);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (!self) {
+                co_return;
+            }
+            const bool applied = error ? self->m_model.fail(ticket, error) : self->m_model.finish(ticket, found);
+            if (applied) {
+                self->redraw();
+            }
+        }(this, m_app.appController(), text.trimmed(), ticket),
+        QStringLiteral("customer search"));
+}
+
+void CustomerDialog::create() {
+    startScreenTask(
+        m_app,
+        [](QPointer<CustomerDialog> self, AppContext& app) -> QCoro::Task<void> {
+            const bool allowed = co_await PermissionGuard::ensurePermission(self, app, Perm::customerCreate);
+            if (!allowed || !self || Route::of(self) == nullptr) {
+                co_return;
+            }
+            const std::optional<Partner> created = co_await NewCustomerForm::show(self, app);
+            if (created && self) {
+                self->choose(CustomerChoice{*created});
+            }
+        }(this, m_app),
+        QStringLiteral("new customer"));
+}
+
+void CustomerDialog::choose(CustomerChoice choice) {
+    *result = std::move(choice);
+    if (Route* route = Route::of(this)) {
+        route->finish(true);
+    }
+}
+
+void CustomerDialog::redraw() {
+    m_busy->setVisible(m_model.busy());
+    if (m_model.error()) {
+        m_banner->setError(m_model.error());
+    }
+    m_banner->setVisible(m_model.error() != nullptr);
+    m_list->clear();
+    const Theme& theme = Theme::of(this);
+    for (const Partner& partner : m_model.list()) {
+        auto* item = new QListWidgetItem(m_list);
+        QWidget* row = customerRow(partner, m_list);
+        item->setSizeHint(QSize(0, row->sizeHint().height() + theme.px(2)));
+        m_list->setItemWidget(item, row);
+        if (m_current && partner.id() == m_current->id()) {
+            m_list->setCurrentItem(item);
+        }
+    }
+    m_list->setVisible(!m_model.list().isEmpty());
+    m_none->setVisible(m_model.list().isEmpty());
+}
+
+QCoro::Task<std::optional<CustomerChoice>> CustomerDialog::show(QWidget* context, AppContext& app,
+                                                                std::optional<Partner> current) {
+    Navigator* nav = Navigator::of(context);
+    if (nav == nullptr) {
+        co_return std::nullopt;
+    }
+    auto* dialog = new CustomerDialog(app, std::move(current), nav);
+    const std::shared_ptr<std::optional<CustomerChoice>> result = dialog->result;
+    auto* route = new Route(Route::Kind::Dialog, dialog);
+    route->setInitialFocus(dialog->searchField());
+    co_await nav->push(route);
+    std::optional<CustomerChoice> choice = *result;
+    co_return choice;
+}
+
+}  // namespace corvel

@@ -1,0 +1,85 @@
+#include "ui/screens/pos/loyalty_strip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "l10n/tr_context.h"
+#include "state/pos_controller.h"
+#include "ui/controls/buttons.h"
+#include "ui/screens/pos/loyalty_view.h"
+#include "ui/screens/pos/sale_icons.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+LoyaltyStrip::LoyaltyStrip(PosController& pos, std::function<void()> openRewards, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("loyaltyStrip"));
+    const Theme& theme = Theme::of(this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(theme.px(10), theme.px(4), theme.px(6), theme.px(4));
+    layout->setSpacing(theme.px(8));
+    m_icon = new QLabel(this);
+    m_icon->setPixmap(SaleIcons::pixmap(SaleGlyph::Loyalty, theme.scheme.tertiary, theme.px(20), devicePixelRatioF()));
+    layout->addWidget(m_icon);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("loyaltyText"));
+    m_text->setProperty("role", QStringLiteral("body"));
+    m_text->setWordWrap(true);
+    layout->addWidget(m_text, 1);
+    m_button = Buttons::text(TrContext::tr(this, QStringLiteral("loyalty.rewards")) + QStringLiteral("  Ctrl+L"), this);
+    m_button->setObjectName(QStringLiteral("rewardsButton"));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    SaleIcons::setButtonIcon(m_button, SaleGlyph::Gift);
+    layout->addWidget(m_button);
+    connect(m_button, &QPushButton::clicked, this, [openRewards = std::move(openRewards)] {
+        if (openRewards) {
+            openRewards();
+        }
+    });
+    pos.listen(
+        this,
+        [this](const PosState* previous, const PosState& next) {
+            if (previous == nullptr || &previous->totals() != &next.totals()) {
+                showSummary(next.totals().loyalty);
+            }
+        },
+        true);
+}
+
+void LoyaltyStrip::showSummary(const std::optional<LoyaltySummary>& summary) {
+    setVisible(summary.has_value());
+    if (!summary) {
+        return;
+    }
+    m_fullText = LoyaltyView::stripText(this, *summary);
+    m_text->setToolTip(m_fullText);
+    fitText();
+    m_button->setEnabled(LoyaltyView::rewardsButtonEnabled(*summary));
+}
+
+void LoyaltyStrip::fitText() {
+    const QFontMetrics metrics = m_text->fontMetrics();
+    const int width = m_text->width();
+    // Word wrapping leaves part of each line empty: keep a margin so that the cut text fits in two lines.
+    const int room = width * 2 - metrics.averageCharWidth() * 8;
+    m_text->setText(width > 0 && metrics.horizontalAdvance(m_fullText) > room
+                        ? metrics.elidedText(m_fullText, Qt::ElideRight, room)
+                        : m_fullText);
+}
+
+void LoyaltyStrip::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    fitText();
+}
+
+void LoyaltyStrip::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    QColor background = Theme::of(this).scheme.tertiaryContainer;
+    background.setAlphaF(0.5);
+    painter.fillRect(rect(), background);
+    QFrame::paintEvent(event);
+}
+
+}  // namespace corvel

@@ -1,0 +1,67 @@
+#include "ui/screens/pos/loyalty_view.h"
+
+#include <cmath>
+
+#include "core/fmt.h"
+#include "l10n/s.h"
+#include "l10n/tr_context.h"
+
+namespace corvel {
+
+QString LoyaltyView::fmtPoints(const QString& language, double value) {
+    // The nudge keeps 12.345 stored as 12.34499… on the rounding side a cashier expects.
+    const double scaled = value * 100;
+    const double rounded = std::round(scaled + std::copysign(1e-9 * std::max(1.0, std::abs(scaled)), scaled)) / 100;
+    return Fmt::qty(rounded, language);
+}
+
+double LoyaltyView::availablePoints(const LoyaltySummary& summary) {
+    return summary.balance.value_or(0) - summary.spent;
+}
+
+bool LoyaltyView::affordable(const LoyaltyRewardDef& reward, double available) {
+    return reward.requiredPoints <= available + kPointsSlack;
+}
+
+bool LoyaltyView::rewardsButtonEnabled(const LoyaltySummary& summary) {
+    if (!summary.balance || summary.returned != 0) {
+        return false;
+    }
+    const double available = availablePoints(summary);
+    for (const LoyaltyRewardDef& reward : summary.program.rewards) {
+        if (affordable(reward, available)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString LoyaltyView::stripText(const QObject* context, const LoyaltySummary& summary) {
+    const QString language = S::of(context).languageCode();
+    const QString unit = QString::fromStdString(summary.program.pointName);
+    const QString earned = fmtPoints(language, summary.earned);
+    if (!summary.balance) {
+        return TrContext::tr(context, QStringLiteral("loyalty.strip_unknown"),
+                             {{QStringLiteral("earned"), earned}, {QStringLiteral("unit"), unit}});
+    }
+    const double after = *summary.balance - summary.spent - summary.returned + summary.earned;
+    return TrContext::tr(context, QStringLiteral("loyalty.strip"),
+                         {{QStringLiteral("balance"), fmtPoints(language, *summary.balance)},
+                          {QStringLiteral("after"), fmtPoints(language, after)},
+                          {QStringLiteral("unit"), unit},
+                          {QStringLiteral("earned"), earned},
+                          {QStringLiteral("spent"), fmtPoints(language, summary.spent + summary.returned)}});
+}
+
+int LoyaltyView::requestIndex(const std::string& lineKey) {
+    const size_t dash = lineKey.rfind('-');
+    bool ok = false;
+    const int position = dash == std::string::npos ? 0 : QString::fromStdString(lineKey.substr(dash + 1)).toInt(&ok);
+    return (ok ? position : 0) - 1;
+}
+
+QString LoyaltyView::badge(int index) {
+    return index >= 0 && index < 9 ? QString::number(index + 1) : QString();
+}
+
+}  // namespace corvel

@@ -1,0 +1,127 @@
+#include "ui/screens/pos/secret_reveal.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include "l10n/tr_context.h"
+#include "state/app_context.h"
+#include "state/settings_controller.h"
+#include "ui/screens/permission_guard.h"
+#include "ui/screens/screen_icons.h"
+#include "ui/screens/screen_tasks.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+SecretReveal::SecretReveal(AppContext& app, TextBuilder text, QString showKey, QString hideKey, bool compact,
+                           QWidget* parent)
+    : QAbstractButton(parent),
+      m_app(app),
+      m_text(std::move(text)),
+      m_showKey(std::move(showKey)),
+      m_hideKey(std::move(hideKey)),
+      m_compact(compact) {
+    setObjectName(QStringLiteral("secretReveal"));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_hide.setSingleShot(true);
+    m_hide.setInterval(kRevealMs);
+    connect(&m_hide, &QTimer::timeout, this, &SecretReveal::hideNow);
+    connect(this, &QAbstractButton::clicked, this, &SecretReveal::tapped);
+    m_app.settings().listen(this, [this](const AppSettings*, const AppSettings&) { updateShown(); });
+    setToolTip(TrContext::tr(this, m_showKey));
+}
+
+void SecretReveal::updateShown() {
+    setVisible(m_app.settings().state().showCost() && hasContent());
+}
+
+void SecretReveal::tapped() {
+    if (m_revealed) {
+        hideNow();
+        return;
+    }
+    if (m_asking) {
+        return;
+    }
+    m_asking = true;
+    startScreenTask(
+        m_app,
+        [](QPointer<SecretReveal> self, AppContext& app) -> QCoro::Task<void> {
+            const bool allowed = co_await PermissionGuard::ensurePermission(self, app, Perm::viewCost);
+            if (!self) {
+                co_return;
+            }
+            self->m_asking = false;
+            if (allowed) {
+                self->reveal();
+            }
+        }(this, m_app),
+        QStringLiteral("cost reveal"));
+}
+
+void SecretReveal::reveal() {
+    m_revealed = true;
+    m_hide.start();
+    setToolTip(TrContext::tr(this, m_hideKey));
+    updateGeometry();
+    update();
+}
+
+void SecretReveal::hideNow() {
+    m_hide.stop();
+    m_revealed = false;
+    setToolTip(TrContext::tr(this, m_showKey));
+    updateGeometry();
+    update();
+}
+
+QString SecretReveal::currentText() const {
+    return m_revealed && m_text ? m_text(this) : QString();
+}
+
+QSize SecretReveal::sizeHint() const {
+    const Theme& theme = Theme::of(this);
+    const int icon = theme.px(m_compact ? 18 : 20);
+    const int pad = theme.px(m_compact ? 6 : 8);
+    int width = icon + 2 * pad;
+    if (m_revealed) {
+        const QFontMetrics metrics(theme.fontAt(m_compact ? 12 : 13, 700));
+        width += theme.px(4) + metrics.horizontalAdvance(currentText());
+    }
+    return {width, icon + 2 * theme.px(m_compact ? 3 : 5)};
+}
+
+void SecretReveal::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor background = m_revealed ? theme.scheme.tertiaryContainer : theme.scheme.surface;
+    if (!m_revealed) {
+        background.setAlphaF(0.85);
+    }
+    const QColor foreground = m_revealed ? theme.scheme.onTertiaryContainer : theme.scheme.onSurfaceVariant;
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath stadium;
+    stadium.addRoundedRect(area, area.height() / 2, area.height() / 2);
+    painter.fillPath(stadium, background);
+    const int icon = theme.px(m_compact ? 18 : 20);
+    const int pad = theme.px(m_compact ? 6 : 8);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int iconX = rtl ? width() - pad - icon : pad;
+    painter.drawPixmap(
+        iconX, (height() - icon) / 2,
+        ScreenIcons::pixmap(m_revealed ? Glyph::EyeOff : Glyph::Eye, foreground, icon, devicePixelRatioF()));
+    if (m_revealed) {
+        painter.setPen(foreground);
+        painter.setFont(theme.fontAt(m_compact ? 12 : 13, 700));
+        const int textStart = pad + icon + theme.px(4);
+        QRect textRect(rtl ? pad : textStart, 0, width() - textStart - pad, height());
+        const QString text = painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect.width());
+        painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+    }
+}
+
+}  // namespace corvel

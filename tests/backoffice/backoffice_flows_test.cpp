@@ -1,0 +1,235 @@
+// The back-office dialogs and the orders screen over a till with a scripted server: the gates before a dialog
+// opens, a refused close, and overlapping loads of the orders screen.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "l10n/s.h"
+#include "support/app/backoffice_shop.h"
+#include "support/app/sale_till.h"
+#include "support/run_task.h"
+#include "ui/controls/error_banner.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/cash_move_dialog.h"
+#include "ui/screens/backoffice/orders_screen.h"
+#include "ui/screens/backoffice/product_create_dialog.h"
+#include "ui/screens/backoffice/session_closing_dialog.h"
+
+namespace corvel::test {
+namespace {
+
+class BackofficeFlows : public ::testing::Test {
+protected:
+    static SaleTillOptions options(std::function<void(Json&)> changeBoot = {}) {
+        SaleTillOptions options;
+        options.settings = AppSettings().copyWith({.productCreate = true});
+        options.changeBoot = [changeBoot](Json& boot) {
+            BackofficeShop::extendBoot(boot);
+            if (changeBoot) {
+                changeBoot(boot);
+            }
+        };
+        return options;
+    }
+
+    void open(std::function<void(Json&)> changeBoot = {}, bool online = true) {
+        till = std::make_unique<SaleTill>(options(std::move(changeBoot)));
+        till->start();
+        if (online) {
+            till->app.module->clear("connect");
+            runTask(till->app.controller().beat());
+            ASSERT_TRUE(till->app.controller().state().online());
+        }
+        office = std::make_unique<BackofficeContext>(till->app.context());
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(&window);
+        layout->addWidget(nav);
+        window.resize(1280, 900);
+        window.show();
+        page = new QWidget();
+        nav->show(new Route(Route::Kind::Page, page));
+    }
+
+    void TearDown() override {
+        if (nav != nullptr) {
+            nav->closeAll();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return office->runningTasks() == 0; }, 10000));
+        }
+    }
+
+    QString t(const char* key) { return S(QStringLiteral("fr")).t(QString::fromLatin1(key)); }
+    // The text of the message dialog on top, empty when there is none.
+    QString dialogMessage() {
+        QLabel* label = nullptr;
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
+            [&] {
+                Route* top = nav->current();
+                label = top ? top->content()->findChild<QLabel*>(QStringLiteral("dialogMessage")) : nullptr;
+                return label != nullptr;
+            },
+            5000);
+        return label ? label->text() : QString();
+    }
+
+    std::unique_ptr<SaleTill> till;
+    std::unique_ptr<BackofficeContext> office;
+    QWidget window;
+    Navigator* nav = nullptr;
+    QWidget* page = nullptr;
+};
+
+TEST_F(BackofficeFlows, GatesBeforeTheDialogs) {
+    // The server user lacks the cash-move right; a cashier who is no manager cannot close (an absent
+    // "corvel_close_requires_manager" counts as required).
+    open([](Json& boot) {
+        boot["user"].erase("can_cash_move");
+        boot["user"]["is_pos_manager"] = false;
+    });
+    office->start(showCashMoveDialog(page, *office), QStringLiteral("cash"));
+    EXPECT_EQ(dialogMessage(), t("err.api.CASH_MOVE_FORBIDDEN"));
+    nav->dismissTop();
+    office->start(showCloseSessionDialog(page, *office), QStringLiteral("close"));
+    EXPECT_EQ(dialogMessage(), t("err.api.MANAGER_REQUIRED"));
+    nav->dismissTop();
+    EXPECT_EQ(till->app.module->count("get_closing_data"), 0);
+
+    // Product creation: refused while the setting is off, then offline.
+    runTask(till->app.settings().update(till->app.settings().state().copyWith({.productCreate = false})));
+    office->start(showCreateProductDialog(page, *office), QStringLiteral("product"));
+    EXPECT_EQ(nav->toasts().text(), t("product.create_disabled"));
+    runTask(till->app.settings().update(till->app.settings().state().copyWith({.productCreate = true})));
+    till->app.controller()._setOnline(false);
+    office->start(showCreateProductDialog(page, *office), QStringLiteral("product"));
+    EXPECT_EQ(nav->toasts().text(), t("product.create_offline"));
+    EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(BackofficeFlows, ARefusedCloseKeepsTheDialogWithTheServerMessage) {
+    open([](Json& boot) { boot["config"]["cash_control"] = false; });
+    till->app.module->answer("get_closing_data", BackofficeShop::closingData());
+    till->app.module->answer("close_session",
+                             Json{{"successful", false}, {"message", "Deux brouillons à valider dans Odoo"}});
+    office->start(showCloseSessionDialog(page, *office), QStringLiteral("close"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->findChild<QWidget*>(QStringLiteral("closingDialog")); }, 5000));
+    EXPECT_EQ(nav->findChild<QLineEdit*>(QStringLiteral("countedCash")), nullptr) << "no cash control, no count";
+    nav->findChild<QLineEdit*>(QStringLiteral("bank_2"))->setText(QStringLiteral("douze"));
+    nav->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+    auto* banner = nav->findChild<ErrorBanner*>(QStringLiteral("closingError"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+    EXPECT_EQ(banner->text(), t("close.err_counted")) << "an unreadable bank count is refused";
+
+    nav->findChild<QLineEdit*>(QStringLiteral("bank_2"))->setText(QString());
+    nav->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (confirm = nav->findChild<QPushButton*>(QStringLiteral("confirmButton"))) != nullptr; }, 5000));
+    confirm->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return banner->text() == QStringLiteral("Deux brouillons à valider dans Odoo"); }, 5000));
+    EXPECT_TRUE(nav->findChild<QPushButton*>(QStringLiteral("closeButton"))->isEnabled()) << "can be sent again";
+    const auto calls = till->app.module->callsOf("close_session");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[2], Json::object()) << "an emptied bank field counts as expected";
+    EXPECT_EQ(calls[0].args[3], false) << "no counted cash without cash control";
+    EXPECT_EQ(till->app.controller().state().phase(), AppPhase::pos);
+}
+
+TEST_F(BackofficeFlows, TheReportOfAClosedSessionPrintsAfterTheRootClosedTheDialog) {
+    open();
+    till->app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    till->app.module->answer("get_closing_data", BackofficeShop::closingData())
+        .answer("close_session",
+                Json{{"successful", true}, {"session", Json{{"id", 7}, {"name", "POS/00007"}, {"state", "closed"}}}})
+        .answer("session_report", Json{{"session_name", "POS/00007"},
+                                       {"currency", BackofficeShop::serverOrder()["currency"]},
+                                       {"orders", Json::array()}});
+    // As the root does: a new phase closes every route, the closing dialog with them.
+    till->app.controller().listen(&window, [&](const AppState* previous, const AppState& next) {
+        if (previous != nullptr && previous->phase() != next.phase()) {
+            nav->closeAll();
+        }
+    });
+    office->start(showCloseSessionDialog(page, *office), QStringLiteral("close"));
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (button = nav->findChild<QPushButton*>(QStringLiteral("closeButton"))) != nullptr; }, 5000));
+    button->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (confirm = nav->findChild<QPushButton*>(QStringLiteral("confirmButton"))) != nullptr; }, 5000));
+    confirm->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till->app.printerBackend.calls.size() == 1; }, 5000))
+        << till->app.logger.records().back().text.toStdString();
+    EXPECT_TRUE(till->app.printerBackend.calls[0].jobName.contains(QStringLiteral("(report)")));
+    EXPECT_EQ(till->app.module->callsOf("session_report")[0].args, Json::array({1, 7, false}))
+        << "the summary of the session that was closed";
+    EXPECT_EQ(till->app.controller().state().phase(), AppPhase::session);
+    EXPECT_EQ(nav->depth(), 0);
+    nav = nullptr;  // nothing left to close
+}
+
+TEST_F(BackofficeFlows, OnlyTheLatestLoadOfTheOrdersPublishes) {
+    open();
+    Json older = Json::array({BackofficeShop::serverRows()[1]});
+    Json newer = Json::array({BackofficeShop::serverRows()[0]});
+    // The first load (at creation) answers slowly, the refresh at once: the slow answer must not replace it.
+    till->app.module->answer("list_orders", older, 400).answer("list_orders", newer);
+    Route* route = OrdersScreen::open(*nav, *office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    screen->findChild<QPushButton*>(QStringLiteral("refreshButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 5000));
+    ASSERT_EQ(till->app.module->count("list_orders"), 2);
+    ASSERT_EQ(screen->model().serverOrders().size(), 1u);
+    EXPECT_EQ(screen->model().serverOrders()[0]["id"], 41);
+}
+
+TEST_F(BackofficeFlows, ARefundAnsweredAfterThePageClosedStillPrintsAndReopens) {
+    open();
+    till->app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    Json refund = BackofficeShop::serverOrder();
+    refund["id"] = 42;
+    refund["name"] = "Shop/0042";
+    refund["amount_total"] = -13.5;
+    till->app.module->answer("list_orders", Json(BackofficeShop::serverRows()))
+        .answer("get_order", BackofficeShop::serverOrder())
+        .answer("refund_order", refund, 300);
+    Route* route = OrdersScreen::open(*nav, *office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->model().serverOrders().empty(); }, 5000));
+    screen->findChild<QPushButton*>(QStringLiteral("serverOrder"))->click();
+    const auto clickOnTop = [&](const char* name) {
+        QPushButton* button = nullptr;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                Route* top = nav->current();
+                button = top ? top->content()->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+                return button != nullptr;
+            },
+            5000);
+        if (found) {
+            button->click();
+        }
+        return found;
+    };
+    ASSERT_TRUE(clickOnTop("option_modify"));
+    ASSERT_TRUE(clickOnTop("option_0"));
+    // The page closes while the server refunds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till->app.module->count("refund_order") == 1; }, 5000));
+    route->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till->app.printerBackend.calls.size() == 1; }, 5000))
+        << "the refund's receipt is printed";
+    EXPECT_EQ(till->cart().lines.size(), 2u) << "the sale is reopened without its reward and returned lines";
+    EXPECT_EQ(till->app.module->callsOf("refund_order")[0].args[3], 1) << "cash first";
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,319 @@
+// The back office's decisions without widgets: counts at closing, cash moves, the orders lists, the server order
+// sheet, returns, product creation and sale-order options.
+
+#include <gtest/gtest.h>
+
+#include "data/models/pos_bootstrap.h"
+#include "l10n/s.h"
+#include "state/app_settings.h"
+#include "support/app/backoffice_shop.h"
+#include "support/app/sale_till.h"
+#include "ui/screens/backoffice/cash_move_form.h"
+#include "ui/screens/backoffice/closing_form.h"
+#include "ui/screens/backoffice/orders_model.h"
+#include "ui/screens/backoffice/product_form.h"
+#include "ui/screens/backoffice/return_model.h"
+#include "ui/screens/backoffice/sale_order_flow.h"
+#include "ui/screens/backoffice/server_order_actions.h"
+
+namespace corvel::test {
+namespace {
+
+CurrencyInfo dirham() {
+    CurrencyInfo currency;
+    currency.symbol = QStringLiteral("DH");
+    currency.rounding = 0.01;
+    return currency;
+}
+
+PosBootstrap shopBoot() {
+    Json boot = SaleShop::bootstrap();
+    BackofficeShop::extendBoot(boot);
+    return PosBootstrap(boot);
+}
+
+TEST(ClosingForm, FiguresAndStartingTexts) {
+    const ClosingForm form(ClosingFigures::fromJson(BackofficeShop::closingData()), true, dirham());
+    const ClosingFigures& figures = form.figures();
+    EXPECT_EQ(figures.orderCount, 3);
+    EXPECT_EQ(figures.draftCount, 2);
+    ASSERT_TRUE(figures.cash);
+    EXPECT_EQ(figures.cash->moves.size(), 2u);
+    EXPECT_EQ(form.cashStartText(), QStringLiteral("715"));
+    EXPECT_EQ(form.bankStartTexts(), (std::map<QString, QString>{{QStringLiteral("2"), QStringLiteral("1250")}}));
+    EXPECT_EQ(ClosingForm::startText(12.345), QStringLiteral("12.345"));
+    EXPECT_EQ(ClosingForm::startText(1250.5), QStringLiteral("1250.5"));
+
+    // Absent members read as nothing; a cash block that is not a map means no cash method.
+    const ClosingFigures empty = ClosingFigures::fromJson(Json{{"default_cash_details", false}});
+    EXPECT_EQ(empty.orderCount, 0);
+    EXPECT_FALSE(empty.cash);
+    EXPECT_TRUE(empty.methods.empty());
+}
+
+TEST(ClosingForm, CountsSentAtClose) {
+    struct Case {
+        const char* name;
+        bool cashControl;
+        QString cash;
+        QString bank;
+        std::optional<double> counted;
+        CorvelApi::BankDifferences differences;
+        QString error;
+    };
+    const QString refused = QStringLiteral("close.err_counted");
+    const std::vector<Case> cases{
+        {"as started", true, "715", "1250", 715.0, {}, {}},
+        {"bank 1 250,50 gives 0.5 under its id", true, "715", "1 250,50", 715.0, {{"2", 0.5}}, {}},
+        {"bank short with a narrow no-break space", true, "700,5", "1\u202F249", 700.5, {{"2", -1.0}}, {}},
+        {"bank emptied counts as expected", true, "715", "  ", 715.0, {}, {}},
+        {"negative cash is accepted", true, "-10", "1250", -10.0, {}, {}},
+        {"unreadable cash", true, "sept cents", "1250", std::nullopt, {}, refused},
+        {"unreadable bank count is refused, not taken as expected", true, "715", "12x", std::nullopt, {}, refused},
+        {"no cash control: nothing counted, even unreadable", false, "???", "1250", std::nullopt, {}, {}},
+        {"rounding to the currency", true, "715", "1250.004", 715.0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const ClosingForm form(ClosingFigures::fromJson(BackofficeShop::closingData()), c.cashControl, dirham());
+        const auto read = form.read(c.cash, {{QStringLiteral("2"), c.bank}});
+        if (!c.error.isEmpty()) {
+            ASSERT_TRUE(std::holds_alternative<QString>(read)) << c.name;
+            EXPECT_EQ(std::get<QString>(read), c.error) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<ClosingForm::Counts>(read)) << c.name;
+        const auto& counts = std::get<ClosingForm::Counts>(read);
+        EXPECT_EQ(counts.countedCash, c.counted) << c.name;
+        EXPECT_EQ(counts.bankDifferences, c.differences) << c.name;
+    }
+}
+
+TEST(CashMoveForm, AmountAndReason) {
+    EXPECT_FALSE(CashMoveForm::read(QStringLiteral("0"), QStringLiteral("Fond")));
+    EXPECT_FALSE(CashMoveForm::read(QStringLiteral("-5"), QStringLiteral("Fond")));
+    EXPECT_FALSE(CashMoveForm::read(QStringLiteral("12"), QStringLiteral("   ")));
+    EXPECT_FALSE(CashMoveForm::read(QStringLiteral("douze"), QStringLiteral("Fond")));
+    const auto move = CashMoveForm::read(QStringLiteral("12,5"), QStringLiteral("  Fond de caisse "));
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->amount, 12.5);
+    EXPECT_EQ(move->reason, QStringLiteral("Fond de caisse"));
+}
+
+TEST(OrdersModel, JournalTiles) {
+    const S texts(QStringLiteral("en"));
+    const std::vector<PendingOrder> rows = BackofficeShop::journalRows(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
+    struct Expect {
+        QString chip;
+        QString title;
+        QString subtitleEnd;
+        bool retry, modify, correct, reprint;
+    };
+    const std::vector<Expect> expected{
+        {"orders.status_pending", "Commande 00007-002-0006", " · offline", true, false, true, false},
+        {"orders.status_conflict", "Commande 00007-002-0005", " · CORVEL:TOTAL_MISMATCH", true, false, true, false},
+        {"orders.status_synced", "Commande 00007-002-0004 — Shop/0041", "11:00", false, true, false, true},
+        {"orders.status_cancelled", "Commande 00007-002-0003", " · REOPENED", false, false, false, false},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const OrdersModel::JournalTile tile = OrdersModel::journalTile(rows[i], texts);
+        EXPECT_EQ(tile.chipKey, expected[i].chip) << i;
+        EXPECT_EQ(tile.title, expected[i].title) << i;
+        EXPECT_TRUE(tile.subtitle.endsWith(expected[i].subtitleEnd)) << i << " " << tile.subtitle.toStdString();
+        EXPECT_EQ(tile.retry, expected[i].retry) << i;
+        EXPECT_EQ(tile.modify, expected[i].modify) << i;
+        EXPECT_EQ(tile.correct, expected[i].correct) << i;
+        EXPECT_EQ(tile.reprint, expected[i].reprint) << i;
+    }
+
+    // A cancelled row keeps no reprint even with a stored receipt; a confirmed sale order prints a quotation while
+    // the server's order is a draft, and offers no modification.
+    PendingOrder saleOrder = rows[2];
+    saleOrder.payload["corvel_kind"] = "sale_order";
+    saleOrder.result = BackofficeShop::serverOrder();
+    (*saleOrder.result)["state"] = "draft";
+    (*saleOrder.result)["sale_order_name"] = "S00012";
+    const OrdersModel::JournalTile order = OrdersModel::journalTile(saleOrder, texts);
+    EXPECT_EQ(order.title, QStringLiteral("Commande 00007-002-0004 — S00012"));
+    EXPECT_TRUE(order.subtitle.startsWith(QStringLiteral("Sale order · ")));
+    EXPECT_FALSE(order.modify);
+    ASSERT_TRUE(OrdersModel::receiptOf(saleOrder));
+    EXPECT_EQ(OrdersModel::receiptOf(saleOrder)->kind, QStringLiteral("quotation"));
+    EXPECT_TRUE(OrdersModel::receiptOf(saleOrder)->reprint);
+
+    EXPECT_EQ(OrdersModel::errorKey(QStringLiteral("CORVEL:TOTAL_MISMATCH")), QStringLiteral("err.api.TOTAL_MISMATCH"));
+    EXPECT_EQ(OrdersModel::errorKey(QStringLiteral("NETWORK")), QStringLiteral("err.NETWORK"));
+    const Json details = Json::parse(OrdersModel::detailsJson(rows[1]).toStdString());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : details.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"uuid", "reference", "status", "created_at", "attempts",
+                                              "last_error_code", "last_error", "payload"}));
+}
+
+TEST(OrdersModel, ServerTilesAndTabs) {
+    const QDateTime now(QDate(2026, 12, 14), QTime(12, 0));
+    const auto rows = BackofficeShop::serverRows();
+    const OrdersModel::ServerTile first = OrdersModel::serverTile(rows[0], now);
+    EXPECT_EQ(first.title, QStringLiteral("Shop/0041 — Commande 00007-002-0004"));
+    EXPECT_EQ(first.subtitle, QStringLiteral("13/12/2026 11:15 · Nadia · paid"));
+    const OrdersModel::ServerTile second = OrdersModel::serverTile(rows[1], now);
+    EXPECT_EQ(second.subtitle, QStringLiteral("13/12/2026 10:02 · invoiced")) << "no customer, no empty part";
+    EXPECT_TRUE(second.invoiced);
+
+    OrdersModel model;
+    const std::vector<PendingOrder> journal = BackofficeShop::journalRows(now);
+    model.publish(QList<PendingOrder>(journal.begin(), journal.end()), rows);
+    EXPECT_EQ(model.pendingRows().size(), 2);
+    EXPECT_EQ(model.historyRows().size(), 2);
+
+    // Overlapping loads: only the one started last may publish.
+    const uint64_t older = model.beginLoad();
+    const uint64_t newer = model.beginLoad();
+    EXPECT_FALSE(model.isLatest(older));
+    EXPECT_TRUE(model.isLatest(newer));
+}
+
+TEST(ServerOrderActions, SheetChoices) {
+    Json order = BackofficeShop::serverOrder();
+    const QStringList prints{"print:thermal", "print:a4", "print:a5", "preview"};
+    const QStringList all = prints + QStringList{"draft", "return", "modify", "invoice"};
+    const QStringList noInvoice = prints + QStringList{"draft", "return", "modify"};
+    const QStringList resume = prints + QStringList{"resume"};
+    EXPECT_EQ(ServerOrderActions::sheetChoices(order, true, true), all);
+    EXPECT_EQ(ServerOrderActions::sheetChoices(order, true, false), noInvoice);
+    order["reopened"] = true;
+    EXPECT_EQ(ServerOrderActions::sheetChoices(order, false, true), resume)
+        << "without an open session only the correction in draft can be resumed";
+    Json done = Json{{"invoice", Json{{"name", "INV/1"}}}, {"state", "invoiced"}};
+    EXPECT_EQ(ServerOrderActions::sheetChoices(done, true, true), prints);
+    EXPECT_EQ(ServerOrderActions::sheetChoices(Json{{"invoice", false}, {"state", "invoiced"}}, true, true), prints);
+}
+
+TEST(ServerOrderActions, ReopenPayloadAndRefundMethods) {
+    Json order = BackofficeShop::serverOrder();
+    const Json payload = ServerOrderActions::reopenPayload(order, false);
+    const Json expected = Json::parse(R"({"partner_id": 7, "pricelist_id": 2, "fiscal_position_id": false,
+        "note": "Livraison demain", "to_invoice": false, "expected_total": 13.5, "lines": [
+        {"product_id": 1, "qty": 3, "discount": 0, "price_unit": 2.5, "price_manual": false, "customer_note": ""},
+        {"product_id": 2, "qty": 2, "discount": 10, "price_unit": 3.0, "price_manual": true,
+         "customer_note": "sans sucre"}]})");
+    EXPECT_EQ(payload, expected) << "reward and returned lines never reach the cart";
+    EXPECT_FALSE(ServerOrderActions::modifyInvoices(order));
+    order.erase("invoice");
+    EXPECT_TRUE(ServerOrderActions::modifyInvoices(order)) << "an absent invoice key invoices again";
+    order["partner"] = false;
+    EXPECT_EQ(ServerOrderActions::reopenPayload(order, true)["partner_id"], false);
+
+    std::vector<int64_t> ids;
+    for (const PaymentMethodInfo& method : ServerOrderActions::refundMethods(shopBoot())) {
+        ids.push_back(method.id());
+    }
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2})) << "cash first, unsupported left out";
+    EXPECT_EQ(
+        ServerOrderActions::productIds({Json{{"product_id", Json::array({5, "Savon"})}}, Json{{"product_id", 6}}}),
+        (std::vector<int64_t>{5, 6}));
+}
+
+TEST(ReturnModel, ReturnableLinesAndQuantities) {
+    Json order = BackofficeShop::serverOrder();
+    order["lines"].push_back(Json{{"id", "105"}, {"name", "Texte"}, {"qty", 1}, {"price_subtotal_incl", 1}});
+    order["lines"].push_back(Json{{"id", 106}, {"name", "Rendu"}, {"qty", 3}, {"refunded_qty", 3}});
+    const std::vector<ReturnModel::Line> lines = ReturnModel::returnableLines(order);
+    ASSERT_EQ(lines.size(), 2u) << "reward, text id, negative and fully returned lines are not offered";
+    EXPECT_EQ(lines[0].id, 101);
+    EXPECT_EQ(lines[0].max, 2.0);
+    EXPECT_EQ(lines[0].unitIncl, 3.0);
+    EXPECT_EQ(lines[1].max, 2.0);
+    EXPECT_DOUBLE_EQ(lines[1].unitIncl, 3.6);
+
+    ReturnModel model(lines, ServerOrderActions::refundMethods(shopBoot()));
+    ASSERT_NE(model.method(), nullptr);
+    EXPECT_TRUE(model.method()->isCash()) << "a cash method is preselected";
+    EXPECT_FALSE(model.canConfirm());
+    for (int i = 0; i < 4; ++i) {
+        model.step(101, 1);
+    }
+    EXPECT_EQ(model.quantity(101), 2.0) << "kept at the maximum";
+    model.step(102, -1);
+    EXPECT_EQ(model.quantity(102), 0.0);
+    EXPECT_DOUBLE_EQ(model.total(), 6.0);
+    EXPECT_EQ(model.chosenLines(), (CorvelApi::RefundLines{{101, 2.0}})) << "a line left at 0 is not sent";
+    EXPECT_TRUE(model.canConfirm());
+    model.returnAll();
+    EXPECT_EQ(model.chosenLines(), (CorvelApi::RefundLines{{101, 2.0}, {102, 2.0}}));
+
+    // A fractional maximum: plus gives 1, 2, 2.5; minus from there 1.5, 0.5, 0.
+    ReturnModel weighed({ReturnModel::Line{1, QStringLiteral("Pommes"), 2.5, 4.2, Json(3)}}, {});
+    std::vector<double> seen;
+    for (int i = 0; i < 3; ++i) {
+        weighed.step(1, 1);
+        seen.push_back(weighed.quantity(1));
+    }
+    for (int i = 0; i < 3; ++i) {
+        weighed.step(1, -1);
+        seen.push_back(weighed.quantity(1));
+    }
+    EXPECT_EQ(seen, (std::vector<double>{1, 2, 2.5, 1.5, 0.5, 0}));
+    EXPECT_FALSE(weighed.canConfirm()) << "no refund method";
+}
+
+TEST(ProductForm, ValuesSent) {
+    ProductForm form;
+    form.name = QStringLiteral("  Pain complet ");
+    form.price = QStringLiteral("12,5");
+    const Json values = std::get<Json>(form.values());
+    EXPECT_EQ(values, Json::parse(R"({"name": "Pain complet", "price": 12.5, "price_includes_tax": true,
+        "standard_price": 0.0, "barcode": "", "default_code": "", "is_storable": false})"))
+        << "no category and the default taxes send neither key";
+
+    form.taxChoice = ProductForm::kNoTax;
+    form.categoryId = 3;
+    form.cost = QStringLiteral("0");
+    EXPECT_EQ(std::get<Json>(form.values())["tax_ids"], Json::array());
+    EXPECT_EQ(std::get<Json>(form.values())["pos_categ_id"], 3);
+    form.taxChoice = 2;
+    EXPECT_EQ(std::get<Json>(form.values())["tax_ids"], Json::array({2}));
+
+    const QString invalid = QStringLiteral("product.create_invalid");
+    for (const auto& [name, price, cost] : std::vector<std::tuple<QString, QString, QString>>{
+             {"   ", "3", ""}, {"Pain", "1.234,5", ""}, {"Pain", "", ""}, {"Pain", "3", "x"}, {"Pain", "-3", ""}}) {
+        ProductForm bad;
+        bad.name = name;
+        bad.price = price;
+        bad.cost = cost;
+        ASSERT_TRUE(std::holds_alternative<QString>(bad.values())) << price.toStdString();
+        EXPECT_EQ(std::get<QString>(bad.values()), invalid);
+    }
+}
+
+TEST(ProductForm, Choices) {
+    const S texts(QStringLiteral("en"));
+    const PosBootstrap boot = shopBoot();
+    const auto categories = ProductForm::categoryChoices(boot, texts);
+    ASSERT_EQ(categories.size(), 4u);
+    EXPECT_EQ(categories[0], (ProductForm::Choice{QStringLiteral("None"), std::nullopt}));
+    EXPECT_EQ(categories[1].first, QStringLiteral("boissons"));
+    EXPECT_EQ(categories[2].first, QStringLiteral("Boulangerie"));
+    EXPECT_EQ(categories[3].first, QStringLiteral("Épicerie")) << "lower-cased names in code-unit order";
+    const auto taxes = ProductForm::taxChoices(boot, texts);
+    ASSERT_EQ(taxes.size(), 5u) << "a sale tax the point of sale does not know is left out";
+    EXPECT_EQ(taxes[0], (std::pair<QString, int64_t>{QStringLiteral("Default tax (TVA 20)"), -1}));
+    EXPECT_EQ(taxes[1].second, 0);
+    EXPECT_EQ(taxes[4], (std::pair<QString, int64_t>{QStringLiteral("Exonéré"), 3}));
+}
+
+TEST(SaleOrderOptions, StoredMode) {
+    const auto withMode = [](const char* mode) {
+        return AppSettings::fromJson(Json{{"sale_order_mode", mode}, {"sale_order_print", false}});
+    };
+    EXPECT_TRUE(SaleOrderOptions::initial(withMode("confirmed")).confirm);
+    EXPECT_FALSE(SaleOrderOptions::asksMode(withMode("confirmed")));
+    EXPECT_FALSE(SaleOrderOptions::initial(withMode("draft")).confirm);
+    EXPECT_FALSE(SaleOrderOptions::asksMode(withMode("draft")));
+    EXPECT_TRUE(SaleOrderOptions::asksMode(withMode("sometimes"))) << "any other stored mode asks";
+    EXPECT_FALSE(SaleOrderOptions::initial(withMode("ask")).print);
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,365 @@
+// The back-office screens driven as a manager would, through the real clients against the fake Odoo server over
+// TLS: each operation sends exactly one request.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/fmt.h"
+#include "core/spawn.h"
+#include "data/orders/order_service.h"
+#include "domain/pos/cart_calculator.h"
+#include "fake_odoo_fixture.h"
+#include "state/pos_controller.h"
+#include "support/app/test_app.h"
+#include "support/run_task.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/cash_move_dialog.h"
+#include "ui/screens/backoffice/orders_screen.h"
+#include "ui/screens/backoffice/product_create_dialog.h"
+#include "ui/screens/backoffice/sale_order_flow.h"
+#include "ui/screens/backoffice/session_closing_dialog.h"
+
+namespace corvel::test {
+namespace {
+
+class BackofficeAgainstServer : public ::testing::Test {
+protected:
+    static TestAppOptions serverOptions() {
+        CaptureLogger caLog;
+        RpcClientOptions rpc;
+        rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
+        TestAppOptions options;
+        options.realServer = rpc;
+        options.settings = AppSettings().copyWith({.saleOrders = true, .proforma = true, .productCreate = true});
+        return options;
+    }
+
+    void SetUp() override {
+        FakeOdooOptions options;
+        options.size = 40;
+        odoo = std::make_unique<FakeOdoo>(options);
+        odoo->start();
+        app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+        app.context().posController();
+        app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
+        runTask(app.controller().init());
+        runTask(app.controller().checkSession());
+        const EmployeeInfo manager = app.controller().state().boot()->employees().front();
+        ASSERT_FALSE(runTask(app.controller().employeeLogin(manager, QStringLiteral("1234"))));
+        ASSERT_TRUE(app.controller().state().canSell());
+
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(&window);
+        layout->addWidget(nav);
+        window.resize(1280, 900);
+        window.show();
+        salePage = new QWidget();
+        nav->show(new Route(Route::Kind::Page, salePage));
+        odoo->clearLog();
+    }
+
+    // Work the screens started without waiting (stock refreshes, receipts) ends before the application goes.
+    void TearDown() override {
+        nav->closeAll();
+        EXPECT_TRUE(waitFor([&] { return office.runningTasks() == 0; }));
+        app.settle();
+    }
+
+    const AppState& state() { return app.controller().state(); }
+
+    // The visible widget of that name in the route on top (dialogs reuse button names).
+    template <typename T = QWidget>
+    T* find(const char* name) {
+        T* found = nullptr;
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
+            [&] {
+                Route* top = nav->current();
+                if (top == nullptr || top->content() == nullptr) {
+                    return false;
+                }
+                QList<T*> candidates = top->content()->findChildren<T*>(QString::fromLatin1(name));
+                if (auto* self = qobject_cast<T*>(top->content()); self && self->objectName() == QLatin1String(name)) {
+                    candidates.prepend(self);
+                }
+                for (T* widget : candidates) {
+                    if (widget->isVisible()) {
+                        found = widget;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15000);
+        return found;
+    }
+    bool gone(const char* name) {
+        return QTest::qWaitFor(
+            [&] {
+                for (QWidget* widget : nav->findChildren<QWidget*>(QString::fromLatin1(name))) {
+                    if (widget->isVisible()) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            15000);
+    }
+    void click(const char* name) {
+        QPushButton* button = find<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 15000)) << name;
+        button->click();
+    }
+    void type(const char* name, const QString& text) {
+        QLineEdit* field = find<QLineEdit>(name);
+        ASSERT_NE(field, nullptr) << name;
+        field->setText(text);
+    }
+    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 15000); }
+    size_t requests(const char* method) { return odoo->requests(method).size(); }
+    int printed(const QString& jobPart) {
+        int count = 0;
+        for (const auto& call : app.printerBackend.calls) {
+            count += call.jobName.contains(jobPart) ? 1 : 0;
+        }
+        return count;
+    }
+
+    // The cart paid in cash through the journal.
+    SaleOutcome checkout(Cart cart, bool online) {
+        const PosBootstrap& boot = *state().boot();
+        CartTotals totals = CartCalculator(boot).compute(cart);
+        std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[0], totals.total)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                std::move(cart),
+                                std::move(totals),
+                                std::move(payments),
+                                0.0,
+                                state().cashierName(),
+                                "Till 1",
+                                state().employee()->id()};
+        return runTask(app.services().orderService().checkout(std::move(request), online));
+    }
+
+    // A paid sale of the first products, recorded by the server; its server record.
+    Json sell(int lineCount, bool online = true) {
+        const PosBootstrap& boot = *state().boot();
+        Cart cart(boot.config().pricelistId());
+        int added = 0;
+        for (const Product& product : state().catalog()->products()) {
+            if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+                product.lstPrice() > 0 && added < lineCount) {
+                cart.add(product, false, 3);
+                ++added;
+            }
+        }
+        const SaleOutcome sale = checkout(std::move(cart), online);
+        EXPECT_EQ(sale.state, online ? SaleState::confirmed : SaleState::pendingOffline);
+        return sale.order.result.value_or(Json::object());
+    }
+
+    std::unique_ptr<FakeOdoo> odoo;
+    TestApp app{serverOptions()};
+    BackofficeContext office{app.context()};
+    QWidget window;
+    Navigator* nav = nullptr;
+    QWidget* salePage = nullptr;
+};
+
+TEST_F(BackofficeAgainstServer, CloseWithCountedCashAndABankDifferenceThenPrintTheZReport) {
+    sell(1);
+    odoo->clearLog();
+    office.start(showCloseSessionDialog(salePage, office), QStringLiteral("close"));
+    QLineEdit* counted = find<QLineEdit>("countedCash");
+    ASSERT_NE(counted, nullptr);
+    const double expected = Fmt::parseNumber(counted->text()).value();
+    counted->setText(QString::number(expected - 2.5));
+    type("bank_2", QStringLiteral("12,40"));
+    find<QPlainTextEdit>("notes")->setPlainText(QStringLiteral("Fin de journée"));
+
+    // Declining the confirmation sends nothing and keeps the counts.
+    click("closeButton");
+    click("cancelButton");
+    ASSERT_TRUE(waitFor([&] { return nav->depth() == 2; }));
+    EXPECT_EQ(requests("close_session"), 0u);
+    EXPECT_EQ(find<QLineEdit>("bank_2")->text(), QStringLiteral("12,40"));
+
+    click("closeButton");
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return printed(QStringLiteral("(report)")) == 1; })) << "the Z report is printed";
+    EXPECT_EQ(state().phase(), AppPhase::session);
+    ASSERT_EQ(requests("close_session"), 1u);
+    const FakeJson close = odoo->requests("close_session")[0];
+    EXPECT_EQ(close["kwargs"]["counted_cash"], expected - 2.5);
+    EXPECT_EQ(close["kwargs"]["bank_differences"], FakeJson({{"2", 12.4}}));
+    EXPECT_EQ(close["kwargs"]["notes"], "Fin de journée");
+    EXPECT_EQ(close["kwargs"]["confirm"], true);
+    EXPECT_EQ(requests("session_report"), 1u);
+    EXPECT_EQ(requests("get_closing_data"), 1u);
+    EXPECT_TRUE(app.logger.contains(LogLevel::info, QStringLiteral("Session closed")));
+}
+
+TEST_F(BackofficeAgainstServer, CashInThenOut) {
+    for (const auto& [direction, amount] : std::vector<std::pair<const char*, double>>{{"in", 50}, {"out", 12.5}}) {
+        office.start(showCashMoveDialog(salePage, office), QStringLiteral("cash"));
+        if (std::string(direction) == "out") {
+            click("directionOut");
+        }
+        type("amount", QStringLiteral("0"));
+        type("reason", QStringLiteral("Fond"));
+        click("confirmButton");
+        EXPECT_TRUE(find<QWidget>("cashError")) << "0 is refused before anything is sent";
+        type("amount", std::string(direction) == "in" ? QStringLiteral("50") : QStringLiteral("12,5"));
+        type("reason", QStringLiteral("  Monnaie  "));
+        click("confirmButton");
+        ASSERT_TRUE(gone("cashMoveDialog"));
+        EXPECT_EQ(nav->toasts().text(), S(QStringLiteral("fr")).t(QStringLiteral("cash.done")));
+    }
+    const FakeJson moves = odoo->requests("cash_in_out");
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0]["args"][2], "in");
+    EXPECT_EQ(moves[0]["args"][3], 50.0);
+    EXPECT_EQ(moves[1]["args"][2], "out");
+    EXPECT_EQ(moves[1]["args"][3], 12.5);
+    EXPECT_EQ(moves[1]["args"][4], "Monnaie");
+    EXPECT_EQ(moves[1]["kwargs"]["employee_id"], state().employee()->id());
+}
+
+TEST_F(BackofficeAgainstServer, FindASaleReturnTwoOfItsLinesRefundAndPrint) {
+    const Json sale = sell(3);
+    const std::string reference = sale.value("pos_reference", "");
+    odoo->clearLog();
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading(); }));
+    screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(2);
+    type("orderSearch", QString::fromStdString(reference));
+    find<QLineEdit>("orderSearch")->returnPressed();
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().serverOrders().size() == 1; }));
+    EXPECT_EQ(odoo->requests("list_orders").back()["kwargs"]["query"], reference);
+
+    click("serverOrder");
+    click("option_return");
+    QWidget* dialog = find<QWidget>("returnDialog");
+    ASSERT_NE(dialog, nullptr) << nav->toasts().text().toStdString();
+    const auto lineIds = [&] {
+        std::vector<int64_t> ids;
+        for (const Json& line : sale["lines"]) {
+            ids.push_back(line["id"].get<int64_t>());
+        }
+        return ids;
+    }();
+    ASSERT_EQ(lineIds.size(), 3u);
+    for (const int64_t id : {lineIds[0], lineIds[2]}) {
+        QWidget* line = dialog->findChild<QWidget*>(QStringLiteral("returnLine_%1").arg(id));
+        ASSERT_NE(line, nullptr);
+        line->findChild<QPushButton*>(QStringLiteral("plus"))->click();
+        line->findChild<QPushButton*>(QStringLiteral("plus"))->click();
+    }
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return requests("refund_order") == 1 && printed(QString()) >= 1; }));
+    const FakeJson refund = odoo->requests("refund_order")[0];
+    EXPECT_EQ(refund["kwargs"]["lines"],
+              FakeJson({{std::to_string(lineIds[0]), 2.0}, {std::to_string(lineIds[2]), 2.0}}));
+    EXPECT_EQ(refund["kwargs"]["payment_method_id"], 1) << "cash first";
+    EXPECT_EQ(requests("get_order"), 1u);
+    ASSERT_TRUE(waitFor([&] { return requests("list_orders") == 3; })) << "the list reloads after the return";
+}
+
+TEST_F(BackofficeAgainstServer, CorrectARefusedSaleBackIntoTheCart) {
+    // A sale kept offline, then refused by the server when the queue sent it: a conflict in the journal.
+    sell(2, false);
+    odoo->setFault({{"method", "submit_order"}, {"kind", "refusal"}, {"code", "TOTAL_MISMATCH"}});
+    runTask(app.services().orderService().flushPending(1));
+    odoo->clearFaults();
+    odoo->clearLog();
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().pendingRows().size() == 1; }));
+    const PendingOrder row = screen->model().pendingRows().front();
+    EXPECT_EQ(row.status, QStringLiteral("conflict"));
+
+    click("correctButton");
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return nav->depth() == 1; })) << "back to the sale screen";
+    EXPECT_EQ(app.context().posController().state().cart().lines.size(), 2u);
+    auto stored = app.services().store().getOrder(row.uuid);
+    stored.waitForFinished();
+    EXPECT_EQ(stored.result()->status, QStringLiteral("cancelled"));
+    EXPECT_EQ(stored.result()->lastErrorCode, QStringLiteral("REOPENED"));
+    EXPECT_EQ(requests("get_order_status"), 1u) << "the server is asked once whether it holds the sale";
+    EXPECT_EQ(requests("submit_order"), 0u);
+}
+
+TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
+    office.start(showCreateProductDialog(salePage, office), QStringLiteral("product"));
+    type("name", QStringLiteral("Pain aux olives"));
+    type("price", QStringLiteral("12,5"));
+    type("barcode", QStringLiteral(" 6111245590012 "));
+    click("createButton");
+    ASSERT_TRUE(gone("productDialog"));
+    ASSERT_EQ(requests("create_product"), 1u);
+    const FakeJson values = odoo->requests("create_product")[0]["args"][1];
+    EXPECT_EQ(values["name"], "Pain aux olives");
+    EXPECT_EQ(values["price"], 12.5);
+    EXPECT_EQ(values["barcode"], "6111245590012");
+    EXPECT_FALSE(values.contains("tax_ids"));
+    const Cart& cart = app.context().posController().state().cart();
+    ASSERT_EQ(cart.lines.size(), 1u);
+    EXPECT_EQ(cart.lines[0].product.name(), QStringLiteral("Pain aux olives"));
+    ASSERT_TRUE(state().catalog()->byId(cart.lines[0].product.id())) << "the catalogue holds the new product";
+
+    // Sold: the server records it with the new product.
+    const SaleOutcome outcome = checkout(cart, true);
+    EXPECT_EQ(outcome.state, SaleState::confirmed);
+    EXPECT_EQ(requests("submit_order"), 1u);
+}
+
+TEST_F(BackofficeAgainstServer, SaleOrderAndProformaOfTheCart) {
+    PosController& sale = app.context().posController();
+    int added = 0;
+    for (const Product& product : state().catalog()->products()) {
+        if (product.lstPrice() > 0 && product.data().value("to_weight", false) != true &&
+            product.data().value("is_combo", false) != true && added < 2) {
+            sale.addProduct(product, 2);
+            ++added;
+        }
+    }
+    ASSERT_EQ(sale.state().cart().lines.size(), 2u);
+
+    // The pro-forma prints the cart and sends nothing.
+    runTask(printProforma(salePage, office));
+    EXPECT_EQ(app.printerBackend.calls.size(), 1);
+    EXPECT_TRUE(odoo->requestLog().empty());
+    EXPECT_EQ(sale.state().cart().lines.size(), 2u);
+
+    // A confirmed order for the customer, printed; the cart is emptied.
+    sale.setPartner(state().partners().front());
+    office.start(createSaleOrderFlow(salePage, office), QStringLiteral("sale order"));
+    click("modeConfirmed");
+    click("createButton");
+    ASSERT_TRUE(waitFor([&] { return app.printerBackend.calls.size() == 2; }));
+    const FakeJson orders = odoo->requests("create_sale_order");
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0]["kwargs"]["confirm"], true);
+    EXPECT_EQ(orders[0]["args"][1]["lines"].size(), 2u);
+    EXPECT_TRUE(sale.state().cart().isEmpty());
+}
+
+}  // namespace
+}  // namespace corvel::test

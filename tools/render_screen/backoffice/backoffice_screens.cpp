@@ -1,0 +1,176 @@
+// The back-office screens and dialogs over a small shop: a till with point of sale 1 cached, an open session, a
+// scripted server answering the orders list, journal rows of every status.
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <memory>
+
+#include "data/store/sqlite_store.h"
+#include "l10n/s.h"
+#include "screen_registry.h"
+#include "state/app_controller.h"
+#include "support/app/backoffice_shop.h"
+#include "support/app/sale_till.h"
+#include "support/run_task.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/backoffice_icons.h"
+#include "ui/screens/backoffice/backoffice_widgets.h"
+#include "ui/screens/backoffice/cash_move_dialog.h"
+#include "ui/screens/backoffice/closing_form.h"
+#include "ui/screens/backoffice/orders_screen.h"
+#include "ui/screens/backoffice/product_create_dialog.h"
+#include "ui/screens/backoffice/return_dialog.h"
+#include "ui/screens/backoffice/sale_order_flow.h"
+#include "ui/screens/backoffice/server_order_actions.h"
+#include "ui/screens/backoffice/session_closing_dialog.h"
+
+namespace corvel {
+
+namespace {
+
+using test::BackofficeShop;
+using test::SaleTill;
+using test::SaleTillOptions;
+
+struct Shop {
+    explicit Shop(const QString& language) : till(options(language)), office(till.app.context()) {
+        till.start();
+        for (PendingOrder row : BackofficeShop::journalRows(till.app.clock.nowUtc())) {
+            till.app.services().store().saveOrder(std::move(row)).waitForFinished();
+        }
+        till.app.module->clear("connect");
+        till.app.module->answer("list_orders", Json(BackofficeShop::serverRows()));
+        test::runTask(till.app.controller().beat());
+        till.settle();
+    }
+    static SaleTillOptions options(const QString& language) {
+        SaleTillOptions options;
+        options.settings = AppSettings().copyWith({.language = language});
+        options.changeBoot = [](Json& boot) { BackofficeShop::extendBoot(boot); };
+        return options;
+    }
+    SaleTill till;
+    BackofficeContext office;
+};
+
+// One shop at a time: the previous one goes when the next screen is drawn (its routes were closed by then).
+Shop& shop(RenderContext& ctx) {
+    static std::unique_ptr<Shop> current;
+    current.reset();
+    current = std::make_unique<Shop>(ctx.language);
+    return *current;
+}
+
+OrdersScreen* ordersPage(RenderContext& ctx, Shop& s, int tab) {
+    Route* route = OrdersScreen::open(*ctx.nav, s.office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    for (int i = 0; i < 20 && screen->loading(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(tab);
+    return screen;
+}
+
+void salePage(RenderContext& ctx) {
+    auto* page = new QWidget();
+    ctx.nav->show(new Route(Route::Kind::Page, page));
+}
+
+}  // namespace
+
+CORVEL_RENDER_SCREEN("backoffice.orders", "Orders screen, sales to synchronise",
+                     [](RenderContext& ctx) { ordersPage(ctx, shop(ctx), 0); });
+
+CORVEL_RENDER_SCREEN("backoffice.orders_history", "Orders screen, this workstation's history",
+                     [](RenderContext& ctx) { ordersPage(ctx, shop(ctx), 1); });
+
+CORVEL_RENDER_SCREEN("backoffice.orders_server", "Orders screen, the server's orders",
+                     [](RenderContext& ctx) { ordersPage(ctx, shop(ctx), 2); });
+
+CORVEL_RENDER_SCREEN("backoffice.order_details", "Details of a refused sale", [](RenderContext& ctx) {
+    Shop& s = shop(ctx);
+    OrdersScreen* screen = ordersPage(ctx, s, 0);
+    screen->_details(BackofficeShop::journalRows(s.till.app.clock.nowUtc())[1]);
+});
+
+CORVEL_RENDER_SCREEN("backoffice.order_sheet", "Server order sheet in an open session", [](RenderContext& ctx) {
+    Shop& s = shop(ctx);
+    OrdersScreen* screen = ordersPage(ctx, s, 2);
+    const Json order = BackofficeShop::serverOrder();
+    std::vector<BackofficeWidgets::Option> options;
+    for (const QString& choice : ServerOrderActions::sheetChoices(order, true, true)) {
+        options.push_back(
+            {S::of(screen).t(ServerOrderActions::choiceKey(choice)), choice, ServerOrderActions::choiceIcon(choice)});
+    }
+    BackofficeWidgets::chooseOption(screen, ServerOrderActions::title(order), {}, options);
+});
+
+CORVEL_RENDER_SCREEN("backoffice.modify_chooser", "Refund method chooser of a modification", [](RenderContext& ctx) {
+    Shop& s = shop(ctx);
+    OrdersScreen* screen = ordersPage(ctx, s, 2);
+    const S texts = S::of(screen);
+    std::vector<BackofficeWidgets::Option> options;
+    for (const PaymentMethodInfo& method : ServerOrderActions::refundMethods(*s.office.appState().boot())) {
+        options.push_back(
+            {texts.t(QStringLiteral("orders.modify_refund_with"), {{QStringLiteral("method"), method.name()}}),
+             QString::number(method.id()),
+             static_cast<int>(method.isCash() ? BackofficeIcon::Cash : BackofficeIcon::Card)});
+    }
+    options.push_back({texts.t(QStringLiteral("common.cancel")), QStringLiteral("cancel"), -1});
+    BackofficeWidgets::chooseOption(
+        screen, texts.t(QStringLiteral("orders.modify_title"), {{QStringLiteral("name"), "Shop/0041"}}),
+        texts.t(QStringLiteral("orders.modify_confirm")), options);
+});
+
+CORVEL_RENDER_SCREEN("backoffice.return", "Return dialog with two of the coffee chosen", [](RenderContext& ctx) {
+    Shop& s = shop(ctx);
+    OrdersScreen* screen = ordersPage(ctx, s, 2);
+    const Json order = BackofficeShop::serverOrder();
+    ReturnModel model(ReturnModel::returnableLines(order),
+                      ServerOrderActions::refundMethods(*s.office.appState().boot()));
+    showReturnDialog(screen, order, std::move(model), s.office.appState().boot()->currency());
+    QCoreApplication::processEvents();
+    if (QWidget* line = ctx.nav->findChild<QWidget*>(QStringLiteral("returnLine_101"))) {
+        auto* plus = line->findChild<QPushButton*>(QStringLiteral("plus"));
+        plus->click();
+        plus->click();
+    }
+});
+
+CORVEL_RENDER_SCREEN(
+    "backoffice.closing", "Session closing with drafts, cash moves and a card count",
+    [](RenderContext& ctx) {
+        Shop& s = shop(ctx);
+        salePage(ctx);
+        openClosingDialog(ctx.nav, s.office, ClosingFigures::fromJson(BackofficeShop::closingData()));
+    },
+    QSize(1280, 900));
+
+CORVEL_RENDER_SCREEN("backoffice.cash_move", "Cash in / out", [](RenderContext& ctx) {
+    Shop& s = shop(ctx);
+    salePage(ctx);
+    showCashMoveDialog(ctx.nav, s.office);
+});
+
+CORVEL_RENDER_SCREEN("backoffice.sale_order", "Sale order options for a cart of two lines", [](RenderContext& ctx) {
+    Shop& s = shop(ctx);
+    s.till.pos().addProduct(s.till.productById(1), 2);
+    s.till.pos().addProduct(s.till.productById(2), 1);
+    s.till.pos().setPartner(s.till.partner(7));
+    salePage(ctx);
+    showSaleOrderDialog(ctx.nav, s.office);
+});
+
+CORVEL_RENDER_SCREEN(
+    "backoffice.product", "New product after an unknown scan",
+    [](RenderContext& ctx) {
+        Shop& s = shop(ctx);
+        salePage(ctx);
+        openCreateProductDialog(ctx.nav, s.office, QStringLiteral("6111245590012"));
+    },
+    QSize(1280, 900));
+
+}  // namespace corvel

@@ -22,6 +22,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
+#include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/pos/held_orders_dialog.h"
 #include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_screen.h"
@@ -227,6 +228,9 @@ TEST_F(SaleScreenAgainstServer, HeldSalesLineDialogsManagerRemovalAndMenu) {
     ASSERT_FALSE(app.controller().state().online());
     EXPECT_EQ(menuState(), QStringLiteral("orders held sync- report cash- close- settings diag cashier lock "
                                           "fullscreen logout"));
+    // "Orders and reprint" pushes the orders screen over the sale.
+    runTask(screen->mainMenu()->choose(QStringLiteral("orders")));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<OrdersScreen*>(nav->current()->content()) != nullptr; }));
 }
 
 }  // namespace

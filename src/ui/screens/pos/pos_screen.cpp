@@ -23,6 +23,12 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/cash_move_dialog.h"
+#include "ui/screens/backoffice/orders_screen.h"
+#include "ui/screens/backoffice/product_create_dialog.h"
+#include "ui/screens/backoffice/sale_order_flow.h"
+#include "ui/screens/backoffice/session_closing_dialog.h"
 #include "ui/screens/permission_guard.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/line_actions.h"
@@ -32,6 +38,7 @@
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/sale_cart_panel.h"
+#include "ui/screens/pos/sale_dialog_actions.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -58,6 +65,8 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
     });
     m_guard = [this](Perm perm) { return PermissionGuard::ensurePermission(this, m_context, perm); };
     m_actions = std::make_unique<SaleActions>(this, context, [this](Perm perm) { return m_guard(perm); });
+    m_office = std::make_shared<BackofficeContext>(context);
+    m_actions->setExternal([this](const QString& id, const QString& argument) { return openExternal(id, argument); });
 
     m_queryTimer.setSingleShot(true);
     m_refocusTimer.setSingleShot(true);
@@ -500,11 +509,75 @@ QCoro::Task<void> PosScreen::runAction(PosCommand command, QString line) {
             if (m_runner) {
                 co_await m_runner(command, line);
             } else {
-                actions.external(QStringLiteral("command"), PosShortcuts::labelKey(command));
+                co_await runDefault(command);
             }
     }
     if (*alive && PosShortcuts::refocuses(command)) {
         requestSearchFocus();
+    }
+}
+
+// The screens and dialogs of the other parts of the application, opened from here while no runner replaces them.
+bool PosScreen::openExternal(const QString& id, const QString& argument) {
+    if (m_external && m_external(id, argument)) {
+        return true;
+    }
+    Navigator* nav = Navigator::of(this);
+    BackofficeContext& office = *m_office;
+    const auto start = [this](QCoro::Task<void> task, const QString& label) {
+        spawn([](std::shared_ptr<BackofficeContext> keep,
+                 QCoro::Task<void> work) -> QCoro::Task<void> { co_await std::move(work); }(m_office, std::move(task)),
+              label, m_context.services().logger());
+    };
+    if (id == QLatin1String("orders") && nav) {
+        OrdersScreen::open(*nav, office);
+    } else if (id == QLatin1String("sale_order")) {
+        start(createSaleOrderFlow(this, office), QStringLiteral("Sale order"));
+    } else if (id == QLatin1String("proforma")) {
+        start(printProforma(this, office), QStringLiteral("Pro-forma"));
+    } else if (id == QLatin1String("cash")) {
+        start(showCashMoveDialog(this, office), QStringLiteral("Cash move"));
+    } else if (id == QLatin1String("close")) {
+        start(showCloseSessionDialog(this, office), QStringLiteral("Session closing"));
+    } else if (id == QLatin1String("customer")) {
+        start(SaleDialogActions::run(this, m_context, PosCommand::chooseCustomer), QStringLiteral("Customer"));
+    } else if (id == QLatin1String("reprint")) {
+        const LastSale* last = m_pos.state().lastSale();
+        if (last == nullptr || !last->receipt) {
+            return true;
+        }
+        ReceiptData receipt = *last->receipt;
+        receipt.reprint = true;
+        start(
+            [](BackofficeContext& context, QWidget* screen, ReceiptData data, QString type) -> QCoro::Task<void> {
+                co_await context.printReceipt(screen, std::move(data), std::move(type));
+            }(office, this, std::move(receipt), m_settings.state().defaultDocType()),
+            QStringLiteral("Reprint"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<void> PosScreen::runDefault(PosCommand command) {
+    const std::shared_ptr<BackofficeContext> keep = m_office;
+    BackofficeContext& office = *keep;
+    switch (command) {
+        case PosCommand::openPrice:
+        case PosCommand::loyalty:
+            co_await SaleDialogActions::run(this, m_context, command);
+            break;
+        case PosCommand::saleOrder:
+            co_await createSaleOrderFlow(this, office);
+            break;
+        case PosCommand::proforma:
+            co_await printProforma(this, office);
+            break;
+        case PosCommand::createProduct:
+            co_await showCreateProductDialog(this, office);
+            break;
+        default:
+            m_actions->external(QStringLiteral("command"), PosShortcuts::labelKey(command));
     }
 }
 

@@ -25,6 +25,7 @@ class AppState;
 class SaleCartPanel;
 class CategoryBar;
 class MainMenu;
+class BackofficeContext;
 class PosController;
 class PosHeader;
 class PosState;
@@ -63,7 +64,7 @@ public:
     }
     // Opens what the actions hand over by name (reprint, finish_sale, orders, sale_order, proforma, report, cash,
     // close, settings; customer and payment without a runner); true when it did.
-    void setExternal(SaleActions::External external) { m_actions->setExternal(std::move(external)); }
+    void setExternal(SaleActions::External external) { m_external = std::move(external); }
     SaleActions& actions() { return *m_actions; }
     MainMenu* mainMenu() const { return m_menu; }
 
@@ -122,6 +123,8 @@ private:
     void guarded(std::optional<Perm> perm, std::function<void()> action);
     QCoro::Task<void> guardedTask(Perm perm, std::function<void()> action);
     void refreshCart();
+    bool openExternal(const QString& id, const QString& argument);
+    QCoro::Task<void> runDefault(PosCommand command);
     void onMoreAction(const QString& id);
     QCoro::Task<void> runAction(PosCommand command, QString line);
     void toast(const QString& text, bool warning);
@@ -133,6 +136,9 @@ private:
     std::unique_ptr<PosKeyHandler> m_keys;
     Guard m_guard;
     std::unique_ptr<SaleActions> m_actions;
+    // Shared with the dialogs it opened: a session closing outlives the screen it replaces.
+    std::shared_ptr<BackofficeContext> m_office;
+    SaleActions::External m_external;
     MainMenu* m_menu = nullptr;
     ActionRunner m_runner;
 

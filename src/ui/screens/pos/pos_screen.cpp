@@ -31,7 +31,9 @@
 #include "ui/screens/backoffice/session_closing_dialog.h"
 #include "ui/screens/permission_guard.h"
 #include "ui/screens/pos/category_bar.h"
+#include "ui/screens/pos/cost_reveal.h"
 #include "ui/screens/pos/line_actions.h"
+#include "ui/screens/pos/loyalty_strip.h"
 #include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/pos_icons.h"
@@ -240,6 +242,10 @@ void PosScreen::buildLayout() {
     connect(m_cart, &SaleCartPanel::pricelistChosen, this,
             [this](std::optional<int64_t> id) { m_pos.setPricelist(id); });
     connect(m_cart, &SaleCartPanel::moreAction, this, &PosScreen::onMoreAction);
+    m_loyalty = new LoyaltyStrip(
+        m_pos, [this] { run(PosCommand::loyalty, {}); }, m_cart);
+    m_cart->setLoyaltyStrip(m_loyalty);
+    m_cart->setMarginReveal(new MarginReveal(m_context, m_cart));
     body->addWidget(m_cart);
 }
 
@@ -681,6 +687,7 @@ void PosScreen::onPosState(const PosState* previous, const PosState& next) {
 
 void PosScreen::refreshCart() {
     const AppState& app = m_app.state();
+    m_loyalty->showSummary(m_pos.state().totals().loyalty);
     SaleCartPanel::Inputs inputs;
     inputs.boot = app.boot().get();
     inputs.canSell = app.canSell();

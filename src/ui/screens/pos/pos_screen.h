@@ -25,6 +25,7 @@ class AppState;
 class SaleCartPanel;
 class CategoryBar;
 class MainMenu;
+class LoyaltyStrip;
 class BackofficeContext;
 class PosController;
 class PosHeader;
@@ -147,6 +148,7 @@ private:
     CategoryBar* m_categories = nullptr;
     ProductGrid* m_grid = nullptr;
     SaleCartPanel* m_cart = nullptr;
+    LoyaltyStrip* m_loyalty = nullptr;
 
     struct CategoryKey {
         const void* boot;

@@ -259,6 +259,15 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_column->addWidget(m_toolbar);
 }
 
+void SaleCartPanel::setLoyaltyStrip(QWidget* strip) {
+    m_column->insertWidget(m_column->indexOf(m_banner), strip);
+}
+
+void SaleCartPanel::setMarginReveal(QWidget* margin) {
+    m_margin = margin;
+    m_column->insertWidget(m_column->indexOf(m_totalsBox) + 1, margin, 0, Qt::AlignTrailing);
+}
+
 void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     const QString language = S::of(this).languageCode();
     const PosBootstrap* boot = inputs.boot;
@@ -296,6 +305,9 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     toolbar.canCreateProduct = inputs.canCreateProduct;
     toolbar.labelsAvailable = inputs.labelsAvailable;
     m_toolbar->setInputs(toolbar, inputs.settings.touchMode());
+    if (m_margin) {
+        m_margin->setVisible(inputs.settings.showCost() && !cart.isEmpty());
+    }
     m_toolbar->setVisible(inputs.settings.showCartToolbar());
 }
 

@@ -51,6 +51,9 @@ public:
     explicit SaleCartPanel(QWidget* parent = nullptr);
 
     void setState(const PosState& state, const Inputs& inputs);
+    // The loyalty strip under the pricelist and the margin chip under the total (the screen owns their data).
+    void setLoyaltyStrip(QWidget* strip);
+    void setMarginReveal(QWidget* margin);
 
     int lineCount() const;
     QListWidget* lines() const { return m_lines; }
@@ -111,6 +114,7 @@ private:
     LineActions* m_lineActions;
     QGridLayout* m_totals;
     QWidget* m_totalsBox;
+    QWidget* m_margin = nullptr;
     FitButton* m_cash;
     BusySpinner* m_cashBusy;
     FitButton* m_card;

@@ -157,10 +157,8 @@ TEST(ConnectionScreenWidget, RequiredFieldsBindingAndOfflineWithoutSecret) {
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitUntil([&] { return screen->bindingField()->text() == QLatin1String("Caisse 1"); }))
         << "the saved binding fills the empty field";
-    bool checked = false;
-    QObject::connect(screen, &ConnectionScreen::offlineDataChecked, [&] { checked = true; });
     screen->addressField()->setText(QStringLiteral("localhost"));
-    ASSERT_TRUE(waitUntil([&] { return checked; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->offlineDataKnown(); }));
     EXPECT_FALSE(screen->offlineButton()->isVisibleTo(screen)) << "never selected a point of sale here";
     EXPECT_TRUE(screen->connectButton()->isEnabled());
 

@@ -345,7 +345,11 @@ QCoro::Task<std::optional<PosBootstrap>> SyncService::cachedBootstrap(int64_t cf
 }
 
 QCoro::Task<std::vector<Product>> SyncService::cachedProducts(int64_t cfg) {
-    QList<Json> rows = co_await m_store.loadProducts(cfg);
+    // The rows are taken out of the future: a copy shares them with the future's own store, and the loop below
+    // would then duplicate every product's JSON on this thread before moving it.
+    QFuture<QList<Json>> reading = m_store.loadProducts(cfg);
+    co_await qCoro(reading).waitForFinished();
+    QList<Json> rows = reading.takeResult();
     std::vector<Product> products;
     products.reserve(rows.size());
     for (auto& row : rows) {

@@ -322,6 +322,7 @@ void ConnectionScreen::showError() {
 
 void ConnectionScreen::askOfflineData() {
     const int ask = ++m_offlineAsk;
+    m_offlineKnown = false;
     QPointer<ConnectionScreen> self = this;
     startScreenTask(
         m_context,
@@ -329,6 +330,7 @@ void ConnectionScreen::askOfflineData() {
             const bool present = co_await controller.hasOfflineData();
             if (screen && screen->m_offlineAsk == ask) {
                 screen->m_offline->setVisible(present);
+                screen->m_offlineKnown = true;
                 emit screen->offlineDataChecked(present);
             }
         }(self, m_context.appController(), ask),

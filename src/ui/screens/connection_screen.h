@@ -44,6 +44,8 @@ public:
     QPushButton* testButton() const { return m_test; }
     QPushButton* connectButton() const { return m_connect; }
     QPushButton* offlineButton() const { return m_offline; }
+    // True once the latest question "is there offline data?" has been answered.
+    bool offlineDataKnown() const { return m_offlineKnown; }
     QPushButton* databaseMenuButton() const { return m_databaseMenu; }
     QLabel* addressError() const { return m_addressError; }
     QLabel* testMessage() const { return m_testText; }
@@ -107,6 +109,7 @@ private:
     bool m_busy = false;
     std::optional<AppError> m_appError;
     int m_offlineAsk = 0;
+    bool m_offlineKnown = false;
 };
 
 }  // namespace corvel

@@ -15,7 +15,10 @@ void StyleRedraw::install(QWidget* screen, std::function<void()> redraw) {
 }
 
 bool StyleRedraw::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::StyleChange && !m_queued) {
+    // A change of language between two left-to-right languages leaves the style sheet as it was: the root
+    // announces it with a language change.
+    const bool changed = event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange;
+    if (changed && !m_queued) {
         m_queued = true;
         QTimer::singleShot(0, this, [this] {
             m_queued = false;

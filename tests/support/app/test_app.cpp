@@ -50,8 +50,9 @@ void TestApp::build() {
     } else {
         serviceOptions.connectModule = module->connector();
     }
-    m_services = std::make_unique<AppServices>(folder.path(), logger, printer, secrets, folder.store(),
-                                               std::move(serviceOptions));
+    PrinterService& queue = m_options.printerService ? *m_options.printerService : printer;
+    m_services =
+        std::make_unique<AppServices>(folder.path(), logger, queue, secrets, folder.store(), std::move(serviceOptions));
     m_context = std::make_unique<AppContext>();
     m_context->provideServices(*m_services);
     const AppSettings initial = m_options.settings;

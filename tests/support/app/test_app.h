@@ -30,6 +30,8 @@ struct TestAppOptions {
     // Set: sign in through the real module client with these client options (the fake server's CA); otherwise
     // the scripted module answers.
     std::optional<RpcClientOptions> realServer;
+    // Set: the services print through this queue (a real printer backend) instead of the scripted printers.
+    PrinterService* printerService = nullptr;
 };
 
 // The application context as a test needs it: a manual clock, a capturing logger, a temporary support folder with

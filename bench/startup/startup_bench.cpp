@@ -1,0 +1,177 @@
+// Timed run: fills a support folder with a point of sale of 100,000 cached products (synchronised once from the
+// fake server, without images) and a remembered connection, then starts corvel_pos offscreen several times and
+// reports the time from process start to the first painted frame and to the sale-ready state (the catalogue
+// loaded and the cashier screen up). Needs port 443 (run it alone, as root or in a private network namespace).
+//
+//   bench_startup [--size N] [--runs N] [--support DIR]   (DIR is kept; filled only when it has no database)
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/domain_policy.h"
+#include "core/logger.h"
+#include "core/windows_secret_store.h"
+#include "data/rpc/corvel_api.h"
+#include "data/rpc/odoo_credentials.h"
+#include "data/rpc/odoo_rpc_client.h"
+#include "data/rpc/rpc_client_options.h"
+#include "data/store/local_store.h"
+#include "data/store/sqlite_store.h"
+#include "data/store/store_time.h"
+#include "data/sync/sync_service.h"
+#include "fake_odoo_fixture.h"
+#include "platform/platform_paths.h"
+#include "state/app_controller.h"
+
+using namespace corvel;
+
+namespace {
+
+constexpr int64_t kCfg = 1;
+
+QCoro::Task<void> fillSupportFolder(const QString& supportDir, const test::FakeOdoo& odoo) {
+    SystemClock clock;
+    NullLogger logger;
+    RpcClientOptions options;
+    options.extraCaCertificates = RpcClientOptions::loadCaFile(test::FakeOdoo::caFile(), logger);
+    const QUrl url(odoo.baseUrl());
+    auto client = std::make_shared<OdooRpcClient>(url, DomainPolicy(), logger, options);
+    OdooCredentials credentials(url, QString::fromLatin1(test::FakeOdoo::db),
+                                QString::fromLatin1(test::FakeOdoo::login),
+                                QString::fromLatin1(test::FakeOdoo::password));
+    const CorvelConnection connection = co_await CorvelApi::connect(client, std::move(credentials));
+    std::unique_ptr<SqliteStore> store = co_await SqliteStore::open(supportDir + "/corvel_pos.db", &clock);
+    SyncService sync(*store, logger, clock);
+    const Json boot = co_await connection.api->loadBootstrap(kCfg);
+    LocalStore local(*store);
+    QFuture<void> bootStored = local.setJson(SyncService::bootKey(kCfg), boot);
+    co_await bootStored;
+    co_await sync.syncProducts(connection.api, kCfg, true);
+    co_await sync.syncStock(connection.api, kCfg);
+    co_await sync.syncPartners(connection.api, kCfg);
+    QFuture<void> stamped =
+        store->setValue(SyncService::lastSyncKey(kCfg), QString::fromStdString(StoreTime::format(clock.nowUtc())));
+    co_await stamped;
+
+    WindowsSecretStore secrets(PlatformPaths(supportDir, supportDir), logger);
+    const std::pair<const char*, QString> saved[] = {
+        {AppController::keyUrl, odoo.baseUrl()},
+        {AppController::keyDb, QString::fromLatin1(test::FakeOdoo::db)},
+        {AppController::keyLogin, QString::fromLatin1(test::FakeOdoo::login)},
+        {AppController::keyAuthMethod, QStringLiteral("password")},
+        {AppController::keyRememberSecret, QStringLiteral("1")},
+        {AppController::keySecret, QString::fromLatin1(test::FakeOdoo::password)},
+        {AppController::keyConfigId, QString::number(kCfg)},
+    };
+    for (const auto& [key, value] : saved) {
+        co_await secrets.write(QString::fromLatin1(key), value);
+    }
+}
+
+struct Run {
+    double firstFrameMs = -1;
+    double saleReadyMs = -1;
+};
+
+Run startOnce(const QString& supportDir) {
+    QProcess pos;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("CORVEL_SUPPORT_DIR", supportDir);
+    env.insert("CORVEL_ALLOWED_DOMAIN", "localhost");
+    env.insert("CORVEL_CA_FILE", test::FakeOdoo::caFile());
+    env.insert("CORVEL_TRACE_STARTUP", "1");
+    pos.setProcessEnvironment(env);
+    Run run;
+    QElapsedTimer timer;
+    timer.start();
+    pos.start(CORVEL_POS_EXECUTABLE, {});
+    QByteArray pending;
+    const QDeadlineTimer deadline(60000);
+    while (run.saleReadyMs < 0 && !deadline.hasExpired() && pos.state() != QProcess::NotRunning) {
+        pos.setReadChannel(QProcess::StandardError);
+        pos.waitForReadyRead(20);
+        pending += pos.readAllStandardError();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            const double now = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            if (line.startsWith("corvel-trace first-frame")) {
+                run.firstFrameMs = now;
+            } else if (line.startsWith("corvel-trace sale-ready")) {
+                run.saleReadyMs = now;
+            }
+        }
+    }
+    pos.terminate();
+    if (!pos.waitForFinished(10000)) {
+        pos.kill();
+        pos.waitForFinished();
+    }
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int size = 100000;
+    int runs = 5;
+    const QStringList args = app.arguments();
+    QString keptSupport;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--size") {
+            size = args[i + 1].toInt();
+        } else if (args[i] == "--runs") {
+            runs = args[i + 1].toInt();
+        } else if (args[i] == "--support") {
+            keptSupport = args[i + 1];
+        }
+    }
+    qputenv("CORVEL_ALLOWED_DOMAIN", "localhost");
+    test::FakeOdooOptions options;
+    options.size = size;
+    test::FakeOdoo odoo(options);
+    odoo.start();
+    QTemporaryDir temporary;
+    const QString supportDir = keptSupport.isEmpty() ? temporary.path() : keptSupport;
+    QDir().mkpath(supportDir);
+    if (!QFile::exists(supportDir + "/corvel_pos.db")) {
+        QElapsedTimer setup;
+        setup.start();
+        QCoro::waitFor(fillSupportFolder(supportDir, odoo));
+        std::printf("support folder with %d cached products filled in %.1f s\n", size, setup.elapsed() / 1000.0);
+    }
+
+    std::vector<double> frames, ready;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = startOnce(supportDir);
+        std::printf("run %d: first frame %.0f ms, sale-ready %.0f ms\n", i + 1, run.firstFrameMs, run.saleReadyMs);
+        if (run.firstFrameMs >= 0)
+            frames.push_back(run.firstFrameMs);
+        if (run.saleReadyMs >= 0)
+            ready.push_back(run.saleReadyMs);
+    }
+    std::printf("median of %d runs: first frame %.0f ms (target < 1000), sale-ready %.0f ms (target < 2500)\n", runs,
+                median(frames), median(ready));
+    return (frames.size() == static_cast<size_t>(runs) && ready.size() == static_cast<size_t>(runs)) ? 0 : 1;
+}

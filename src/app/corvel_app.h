@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "ui/theme/theme_inputs.h"
+
+namespace corvel {
+
+class ActivityFilter;
+class AppContext;
+class AppSettings;
+class DragScrolling;
+class Navigator;
+class PlatformHost;
+class RootShell;
+
+// The main window: the theme, language, reading direction and interface scale of the settings, rebuilt at every
+// change of them; the navigator with the root page under every route and the on-screen keyboard over them; the
+// application-wide activity record that postpones the inactivity lock; mouse drags scroll like fingers.
+class CorvelApp final : public QWidget {
+    Q_OBJECT
+public:
+    // platformHost, when given, must outlive the window.
+    explicit CorvelApp(AppContext& context, PlatformHost* platformHost = nullptr, QWidget* parent = nullptr);
+    ~CorvelApp() override;
+
+    Navigator& navigator() const { return *m_navigator; }
+    RootShell& shell() const { return *m_shell; }
+
+    // What the look is built from: the settings' colour, dark mode, font, style, touch mode, language, and the
+    // scale (a scale within 0.01 of 1 counts as 1).
+    static ThemeInputs themeInputs(const AppSettings& settings, const QString& supportPath);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applySettings(const AppSettings& settings);
+
+    AppContext& m_context;
+    PlatformHost* m_platformHost;
+    Navigator* m_navigator;
+    RootShell* m_shell;
+    std::unique_ptr<ActivityFilter> m_activity;
+    std::unique_ptr<DragScrolling> m_dragScrolling;
+    std::optional<ThemeInputs> m_inputs;
+    bool m_titleBarApplied = false;
+};
+
+}  // namespace corvel

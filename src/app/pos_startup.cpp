@@ -1,0 +1,152 @@
+#include "app/pos_startup.h"
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+#include <QDir>
+#include <QSysInfo>
+#include <stdexcept>
+
+#include "app/corvel_app.h"
+#include "app/corvel_application.h"
+#include "app/window_sequence.h"
+#include "core/app_exception.h"
+#include "core/spawn.h"
+#include "core/windows_secret_store.h"
+#include "customer_display/monitors.h"
+#include "data/store/database_maintenance.h"
+#include "data/store/sqlite_store.h"
+#include "platform/linux_platform_host.h"
+#include "platform/platform_paths.h"
+#include "platform/printing/cups_printer_backend.h"
+#include "printing/printer_service.h"
+#include "state/app_context.h"
+#include "state/app_services.h"
+#include "state/settings_controller.h"
+
+namespace corvel {
+
+StartupOptions StartupOptions::fromEnvironment() {
+    StartupOptions options;
+    options.caFile = qEnvironmentVariable("CORVEL_CA_FILE");
+    return options;
+}
+
+PosStartup::PosStartup(StartupOptions options)
+    : m_options(std::move(options)), m_clock(m_options.clock ? m_options.clock : &m_systemClock) {}
+
+PosStartup::~PosStartup() {
+    // The window and the controllers it made go before the services they use.
+    m_window.reset();
+    m_context.reset();
+    m_services.reset();
+}
+
+QString PosStartup::banner() {
+    return QStringLiteral("Corvel POS %1 starting (%2)")
+        .arg(QStringLiteral(CORVEL_VERSION), QSysInfo::prettyProductName() + QStringLiteral("; ") +
+                                                 QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion());
+}
+
+QDateTime PosStartup::purgeCutoff(const Clock& clock) {
+    return clock.nowLocal().addSecs(-kJournalKeepSeconds);
+}
+
+QString PosStartup::databasePath() const {
+    return QDir(m_supportPath).filePath(QStringLiteral("corvel_pos.db"));
+}
+
+QCoro::Task<void> PosStartup::prepare() {
+    const PlatformPaths paths = m_options.supportPath.isEmpty()
+                                    ? PlatformPaths::system()
+                                    : PlatformPaths(m_options.supportPath, PlatformPaths::system().documentsDir());
+    m_supportPath = paths.applicationSupportDir();
+    if (!QDir().mkpath(m_supportPath)) {
+        throw std::runtime_error("cannot create the folder " + m_supportPath.toStdString());
+    }
+
+    m_logger = std::make_unique<AppLogger>(paths.logsDir(), kLogKeepDays, LogLevel::info, *m_clock);
+    co_await m_logger->init();
+    m_logger->info(banner());
+    if (auto* application = qobject_cast<CorvelApplication*>(QCoreApplication::instance())) {
+        application->setErrorLogger(m_logger.get());
+    }
+
+    try {
+        try {
+            DatabaseMaintenance::applyPendingRestore(databasePath(), *m_clock);
+        } catch (...) {
+            // The start goes on with whatever files are there: the old database when a restore was refused.
+            m_logger->error(QStringLiteral("Database restore failed"), errorText(std::current_exception()));
+        }
+
+        m_store = co_await SqliteStore::open(databasePath(), m_clock);
+        const AppSettings settings = co_await SettingsController::load(*m_store);
+
+        m_printerBackend =
+            m_options.printerBackend ? m_options.printerBackend() : std::make_unique<CupsPrinterBackend>();
+        m_printerService = std::make_unique<PrinterService>(*m_printerBackend, *m_logger, *m_clock);
+        m_secretStore = std::make_unique<WindowsSecretStore>(paths, *m_logger);
+
+        AppServicesOptions serviceOptions;
+        serviceOptions.clock = m_clock;
+        serviceOptions.rpc.extraCaCertificates = RpcClientOptions::loadCaFile(m_options.caFile, *m_logger);
+        m_services = std::make_unique<AppServices>(m_supportPath, *m_logger, *m_printerService, *m_secretStore,
+                                                   *m_store, std::move(serviceOptions));
+        m_context = std::make_unique<AppContext>();
+        m_context->provideServices(*m_services);
+        SqliteStore* store = m_store.get();
+        Logger* logger = m_logger.get();
+        m_context->provideSettings(
+            [store, logger, settings] { return std::make_unique<SettingsController>(*store, settings, *logger); });
+
+        *m_purgeRunning = true;
+        spawn(purge(), QStringLiteral("journal purge"), *m_logger);
+    } catch (...) {
+        m_logger->error(QStringLiteral("Unhandled error"), errorText(std::current_exception()));
+        throw;
+    }
+}
+
+QCoro::Task<void> PosStartup::purge() {
+    const std::shared_ptr<bool> running = m_purgeRunning;
+    struct Done {
+        std::shared_ptr<bool> flag;
+        ~Done() { *flag = false; }
+    } done{running};
+    const QDateTime cutoff = purgeCutoff(*m_clock);
+    QFuture<int64_t> purging = m_store->purgeOrders(cutoff);
+    const int64_t removed = co_await purging;
+    if (removed > 0) {
+        m_logger->info(QStringLiteral("Journal purge: %1 settled sales older than 60 days removed").arg(removed));
+    }
+}
+
+QCoro::Task<void> PosStartup::purgeDone() {
+    const std::shared_ptr<bool> running = m_purgeRunning;
+    while (*running) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+}
+
+void PosStartup::showInterface() {
+    m_platformHost = std::make_unique<LinuxPlatformHost>();
+    m_window = std::make_unique<CorvelApp>(*m_context, m_platformHost.get());
+    if (!m_options.windowOperations) {
+        QtWindowOperations::MonitorPlacer placer = m_options.monitorPlacer;
+        if (!placer) {
+            placer = [](QWidget& window, QString id) { return Monitors::placeWindow(window, std::move(id), false); };
+        }
+        m_ownWindowOperations = std::make_unique<QtWindowOperations>(*m_window, std::move(placer));
+    }
+    WindowSequence::prepare(m_options.windowOperations ? *m_options.windowOperations : *m_ownWindowOperations);
+    spawn(revealWindow(), QStringLiteral("main window"), *m_logger);
+}
+
+QCoro::Task<void> PosStartup::revealWindow() {
+    WindowOperations& window = m_options.windowOperations ? *m_options.windowOperations : *m_ownWindowOperations;
+    const AppSettings settings = m_context->settings().state();
+    co_await WindowSequence::reveal(window, settings.posMonitor(), settings.fullScreen());
+}
+
+}  // namespace corvel

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/qt_window_operations.h"
+#include "core/app_logger.h"
+#include "core/clock.h"
+
+namespace corvel {
+
+class AppContext;
+class AppServices;
+class CorvelApp;
+class PlatformHost;
+class PrinterBackend;
+class PrinterService;
+class SecretStore;
+class SettingsController;
+class SqliteStore;
+class WindowOperations;
+
+// What a start-up may choose; the defaults are the installed application's.
+struct StartupOptions {
+    // The application-support folder; empty: the user's (CORVEL_SUPPORT_DIR when set).
+    QString supportPath;
+    // The system clock when none is given; it must outlive the start-up.
+    const Clock* clock = nullptr;
+    // The printers; CUPS when none is given.
+    std::function<std::unique_ptr<PrinterBackend>()> printerBackend;
+    // An extra CA certificate file for the server (CORVEL_CA_FILE); empty: none.
+    QString caFile;
+    // Moves the window onto a monitor by id; by default the monitor listing's own placement.
+    QtWindowOperations::MonitorPlacer monitorPlacer;
+    // Replaces the real window operations (tests record them); must outlive the start-up.
+    WindowOperations* windowOperations = nullptr;
+
+    // The installation settings read from the environment.
+    static StartupOptions fromEnvironment();
+};
+
+// The point-of-sale process's long-lived parts, built in order: log, staged database change, database, settings,
+// printing, secrets and the services bundle; then the journal purge and the main window. Everything lives until
+// the start-up object goes, at the end of the process.
+class PosStartup {
+public:
+    // Journal rows settled longer ago than this are purged at every start.
+    static constexpr qint64 kJournalKeepSeconds = 5184000;  // 60 days
+    static constexpr int kLogKeepDays = 14;
+
+    explicit PosStartup(StartupOptions options = {});
+    ~PosStartup();
+    PosStartup(const PosStartup&) = delete;
+    PosStartup& operator=(const PosStartup&) = delete;
+
+    // Log, banner, staged wipe or restore, database, settings, printing, secrets, services and the purge started.
+    // A failure to open the database or read the settings reaches the caller; it is logged first when the log
+    // exists.
+    QCoro::Task<void> prepare();
+    // Builds the main window under the application root and starts its sequence (size, monitor, show, focus,
+    // full screen) without waiting; a failed step is logged and changes nothing else.
+    void showInterface();
+
+    // The "Corvel POS 1.17.0 starting (<system>)" line.
+    static QString banner();
+    // The purge's cut-off: now less 60 days.
+    static QDateTime purgeCutoff(const Clock& clock);
+
+    const QString& supportPath() const { return m_supportPath; }
+    QString databasePath() const;
+    AppLogger* logger() const { return m_logger.get(); }
+    SqliteStore& store() const { return *m_store; }
+    AppServices& services() const { return *m_services; }
+    AppContext& context() const { return *m_context; }
+    CorvelApp* window() const { return m_window.get(); }
+    // Ends when the purge started by prepare has ended (tests).
+    QCoro::Task<void> purgeDone();
+
+private:
+    QCoro::Task<void> purge();
+    QCoro::Task<void> revealWindow();
+
+    StartupOptions m_options;
+    SystemClock m_systemClock;
+    const Clock* m_clock;
+    QString m_supportPath;
+    std::unique_ptr<AppLogger> m_logger;
+    std::unique_ptr<SqliteStore> m_store;
+    std::unique_ptr<PrinterBackend> m_printerBackend;
+    std::unique_ptr<PrinterService> m_printerService;
+    std::unique_ptr<SecretStore> m_secretStore;
+    std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<PlatformHost> m_platformHost;
+    std::unique_ptr<CorvelApp> m_window;
+    std::unique_ptr<WindowOperations> m_ownWindowOperations;
+    std::shared_ptr<bool> m_purgeRunning = std::make_shared<bool>(false);
+};
+
+}  // namespace corvel

@@ -1,0 +1,111 @@
+#include "app/qt_window_operations.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+
+namespace corvel {
+
+namespace {
+
+constexpr int kSettleMs = 1500;
+
+}  // namespace
+
+QtWindowOperations::QtWindowOperations(QWidget& window, MonitorPlacer placer)
+    : m_window(&window), m_placer(std::move(placer)) {}
+
+void QtWindowOperations::setTitle(const QString& title) {
+    if (m_window) {
+        m_window->setWindowTitle(title);
+    }
+}
+
+void QtWindowOperations::resize(QSize size) {
+    if (!m_window) {
+        return;
+    }
+    // A screen smaller than the wanted size gets a window that fits it.
+    if (const QScreen* screen = m_window->screen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    m_window->resize(size.expandedTo(m_window->minimumSize()));
+}
+
+void QtWindowOperations::setMinimumSize(QSize size) {
+    if (m_window) {
+        m_window->setMinimumSize(size);
+    }
+}
+
+void QtWindowOperations::centre() {
+    if (!m_window) {
+        return;
+    }
+    const QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    QRect frame(QPoint(), m_window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    m_window->move(frame.topLeft());
+}
+
+QCoro::Task<bool> QtWindowOperations::placeOnMonitor(QString monitorId) {
+    if (!m_window || !m_placer) {
+        co_return false;
+    }
+    QWidget& window = *m_window;
+    const bool placed = co_await m_placer(window, monitorId);
+    co_return placed;
+}
+
+QCoro::Task<void> QtWindowOperations::show() {
+    if (!m_window) {
+        co_return;
+    }
+    m_window->show();
+    QPointer<QWidget> window = m_window;
+    std::function<bool()> done = [window] {
+        return !window || (window->windowHandle() && window->windowHandle()->isExposed());
+    };
+    co_await settle(done);
+}
+
+QCoro::Task<void> QtWindowOperations::focus() {
+    if (!m_window) {
+        co_return;
+    }
+    m_window->raise();
+    m_window->activateWindow();
+    QPointer<QWidget> window = m_window;
+    std::function<bool()> done = [window] { return !window || window->isActiveWindow(); };
+    co_await settle(done);
+}
+
+QCoro::Task<void> QtWindowOperations::setFullScreen() {
+    if (!m_window) {
+        co_return;
+    }
+    m_window->showFullScreen();
+    QPointer<QWidget> window = m_window;
+    std::function<bool()> done = [window] { return !window || window->isFullScreen(); };
+    co_await settle(done);
+}
+
+QCoro::Task<void> QtWindowOperations::settle(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(kSettleMs);
+    while (!done() && !deadline.hasExpired()) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(std::chrono::milliseconds(15));
+        co_await timer;
+    }
+}
+
+}  // namespace corvel

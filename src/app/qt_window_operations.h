@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "app/window_operations.h"
+
+namespace corvel {
+
+// The window operations on a real top-level widget.
+class QtWindowOperations final : public WindowOperations {
+public:
+    // Moves a window onto a monitor by id, as the monitor listing names them.
+    using MonitorPlacer = std::function<QCoro::Task<bool>(QWidget& window, QString monitorId)>;
+
+    QtWindowOperations(QWidget& window, MonitorPlacer placer);
+
+    void setTitle(const QString& title) override;
+    void resize(QSize size) override;
+    void setMinimumSize(QSize size) override;
+    void centre() override;
+    QCoro::Task<bool> placeOnMonitor(QString monitorId) override;
+    QCoro::Task<void> show() override;
+    QCoro::Task<void> focus() override;
+    QCoro::Task<void> setFullScreen() override;
+
+private:
+    // Lets the window system catch up (exposure, activation) for at most a moment; never fails. done must live
+    // until the wait ends.
+    QCoro::Task<void> settle(const std::function<bool()>& done);
+
+    QPointer<QWidget> m_window;
+    MonitorPlacer m_placer;
+};
+
+}  // namespace corvel

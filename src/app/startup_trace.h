@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace corvel {
+
+// Marks of the start-up's milestones on standard error ("corvel-trace <mark> <ms>", the time since the application
+// object was made), written only when CORVEL_TRACE_STARTUP is set: the start-up benchmark reads them.
+class StartupTrace {
+public:
+    static bool enabled();
+    // Each mark is written once per process.
+    static void mark(const char* name);
+};
+
+}  // namespace corvel

@@ -1,0 +1,681 @@
+#include "ui/screens/payment/payment_screen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/fmt.h"
+#include "core/spawn.h"
+#include "domain/pos/payment_rules.h"
+#include "l10n/tr_context.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/pos_controller.h"
+#include "state/settings_controller.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/layouts.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/numeric_keypad.h"
+#include "ui/controls/payment_icons.h"
+#include "ui/controls/route.h"
+#include "ui/controls/status_chip.h"
+#include "ui/screens/payment/sale_finish.h"
+#include "ui/screens/payment/terminal_dialog.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+const QColor kGreen = QColor(0xFF16A34Au);
+
+// A style sheet rule, not the palette: the theme's style sheet would repaint the label in its own colour.
+void colourLabel(QLabel* label, const std::optional<QColor>& colour) {
+    label->setStyleSheet(colour ? QStringLiteral("color: %1;").arg(colour->name()) : QString());
+}
+
+QFrame* rule(QWidget* parent, bool vertical) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Theme::of(parent).scheme.outlineVariant);
+    line->setPalette(palette);
+    return line;
+}
+
+// One row of the summary: a label and its value; big rows for the due and the change.
+QLabel* amountRow(QVBoxLayout* column, QWidget* parent, const QString& label, const QString& role, bool big) {
+    const Theme& theme = Theme::of(parent);
+    auto* row = new QHBoxLayout;
+    auto* name = new QLabel(label, parent);
+    name->setFont(theme.fontAt(big ? 22 : 17));
+    auto* value = new QLabel(parent);
+    value->setObjectName(QStringLiteral("amount_") + role);
+    value->setFont(theme.fontAt(big ? 30 : 19, 700));
+    value->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
+    row->addWidget(name);
+    row->addStretch(1);
+    row->addWidget(value);
+    column->addLayout(row);
+    return value;
+}
+
+// A payment line: tap to select it.
+class LineRow : public QFrame {
+public:
+    LineRow(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            m_onTap();
+        }
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+PayIcon methodIcon(const PaymentMethodInfo& method) {
+    if (method.isCash()) {
+        return PayIcon::cash;
+    }
+    if (method.type() == QLatin1String("pay_later")) {
+        return PayIcon::wallet;
+    }
+    return PayIcon::card;
+}
+
+}  // namespace
+
+PaymentScreen::PaymentScreen(AppContext& app, std::optional<PaymentMethodInfo> method, QWidget* parent)
+    : QWidget(parent), m_app(app), m_preferred(std::move(method)) {
+    setObjectName(QStringLiteral("paymentScreen"));
+    const AppState::BootPtr boot = app.appController().state().boot();
+    PosController* pos = &app.posController();
+    m_entry = std::make_unique<PaymentEntry>(
+        boot ? PaymentEntry::offeredMethods(*boot) : std::vector<PaymentMethodInfo>{},
+        [pos](const std::vector<PaymentLine>& lines) { return pos->checkPayments(lines); },
+        [pos] {
+            const CartTotals& totals = pos->state().totals();
+            return PaymentEntry::Dues{totals.dueCash, totals.dueOther};
+        });
+    build();
+    pos->listen(this, [this](const PosState*, const PosState&) { refresh(); });
+    app.appController().listen(this, [this](const AppState*, const AppState&) { refresh(); });
+    app.settings().listen(this, [this](const AppSettings*, const AppSettings&) { refresh(); });
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+PaymentScreen::~PaymentScreen() {
+    *m_alive = false;
+    qApp->removeEventFilter(this);
+}
+
+void PaymentScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_opened) {
+        return;
+    }
+    m_opened = true;
+    // The first line comes after the first frame, as the cashier sees the screen.
+    QTimer::singleShot(0, this, [this] {
+        m_entry->open(m_preferred);
+        rebuildEntry();
+        refresh();
+    });
+}
+
+void PaymentScreen::start(QCoro::Task<void> task, const QString& label) {
+    spawn(std::move(task), label, m_app.services().logger());
+}
+
+void PaymentScreen::build() {
+    const Theme& theme = Theme::of(this);
+    const S texts = S::of(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* titleBar = new QWidget(this);
+    auto* titleRow = new QHBoxLayout(titleBar);
+    titleRow->setContentsMargins(theme.px(24), theme.px(12), theme.px(24), theme.px(12));
+    auto* title = new QLabel(texts.t(QStringLiteral("pay.title")), titleBar);
+    title->setFont(theme.fontAt(22, 600));
+    titleRow->addWidget(title);
+    m_offline =
+        new StatusChip(texts.t(QStringLiteral("status.offline")), QColor(0xFF78716Cu), std::nullopt, false, titleBar);
+    titleRow->addWidget(m_offline);
+    titleRow->addStretch(1);
+    outer->addWidget(titleBar);
+    outer->addWidget(rule(this, false));
+
+    auto* bodyRow = new QHBoxLayout;
+    bodyRow->setSpacing(0);
+    outer->addLayout(bodyRow, 1);
+
+    // Methods.
+    auto* methods = new QWidget(this);
+    methods->setFixedWidth(theme.px(280));
+    auto* methodColumn = new QVBoxLayout(methods);
+    methodColumn->setContentsMargins(theme.px(16), theme.px(16), theme.px(16), theme.px(16));
+    methodColumn->setSpacing(theme.px(8));
+    auto* heading = new QLabel(texts.t(QStringLiteral("pay.methods")), methods);
+    heading->setFont(theme.fontAt(16, 600));
+    methodColumn->addWidget(heading);
+    int position = 0;
+    for (const PaymentMethodInfo& method : m_entry->offered()) {
+        ++position;
+        const QString label =
+            position <= 8 ? QStringLiteral("F%1  %2").arg(position).arg(method.name()) : method.name();
+        QPushButton* button = Buttons::outlined(label, methods);
+        button->setObjectName(QStringLiteral("method_%1").arg(method.id()));
+        button->setIcon(PaymentIcons::icon(methodIcon(method), theme.scheme.primary));
+        button->setMinimumHeight(theme.px(60));
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: %1px;").arg(theme.px(16)));
+        const PaymentMethodInfo chosen = method;
+        connect(button, &QPushButton::clicked, this, [this, chosen] { addMethod(chosen); });
+        methodColumn->addWidget(button);
+    }
+    methodColumn->addStretch(1);
+    bodyRow->addWidget(methods);
+    bodyRow->addWidget(rule(this, true));
+
+    // Summary.
+    auto* summary = new QWidget(this);
+    auto* summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(theme.px(24), theme.px(16), theme.px(24), theme.px(16));
+    summaryColumn->setSpacing(theme.px(8));
+    m_due = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.due")), QStringLiteral("due"), true);
+    m_roundingNote = new QLabel(summary);
+    m_roundingNote->setFont(theme.fontAt(13));
+    m_roundingNote->setWordWrap(true);
+    summaryColumn->addWidget(m_roundingNote);
+    summaryColumn->addWidget(rule(summary, false));
+    auto* linesBox = new QWidget(summary);
+    m_lines = new QVBoxLayout(linesBox);
+    m_lines->setContentsMargins(0, 0, 0, 0);
+    m_lines->setSpacing(theme.px(6));
+    auto* scroll = new QScrollArea(summary);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(linesBox);
+    summaryColumn->addWidget(scroll, 1);
+    summaryColumn->addWidget(rule(summary, false));
+    m_paid = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.paid")), QStringLiteral("paid"), false);
+    m_remaining =
+        amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.remaining")), QStringLiteral("remaining"), false);
+    m_change = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.change")), QStringLiteral("change"), true);
+    m_error = new QLabel(summary);
+    m_error->setObjectName(QStringLiteral("paymentError"));
+    m_error->setWordWrap(true);
+    m_error->setFont(theme.fontAt(16, 600));
+    colourLabel(m_error, StatusColors::danger());
+    summaryColumn->addWidget(m_error);
+    auto* hint = new QLabel(texts.t(QStringLiteral("pay.hint_keys")), summary);
+    hint->setFont(theme.fontAt(12));
+    hint->setWordWrap(true);
+    colourLabel(hint, theme.scheme.onSurfaceVariant);
+    summaryColumn->addWidget(hint);
+    bodyRow->addWidget(summary, 1);
+    bodyRow->addWidget(rule(this, true));
+
+    // Actions.
+    auto* actions = new QWidget(this);
+    actions->setFixedWidth(theme.px(360));
+    auto* actionColumn = new QVBoxLayout(actions);
+    actionColumn->setContentsMargins(theme.px(16), theme.px(16), theme.px(16), theme.px(16));
+    actionColumn->setSpacing(theme.px(10));
+    m_customer = Buttons::outlined(QString(), actions);
+    m_customer->setObjectName(QStringLiteral("paymentCustomer"));
+    connect(m_customer, &QPushButton::clicked, this, [this] { start(chooseCustomer(), QStringLiteral("customer")); });
+    actionColumn->addWidget(m_customer);
+    m_invoice = new QCheckBox(texts.t(QStringLiteral("pay.invoice")), actions);
+    m_invoice->setObjectName(QStringLiteral("paymentInvoice"));
+    connect(m_invoice, &QCheckBox::clicked, this, [this](bool on) {
+        // The cart's flag decides; the switch shows it again at the next redraw.
+        m_invoice->setChecked(!on);
+        start(switchInvoice(on), QStringLiteral("invoice"));
+    });
+    actionColumn->addWidget(m_invoice);
+    m_invoiceHelp = new QLabel(actions);
+    m_invoiceHelp->setWordWrap(true);
+    m_invoiceHelp->setFont(theme.fontAt(12));
+    actionColumn->addWidget(m_invoiceHelp);
+    m_entryBox = new QWidget(actions);
+    actionColumn->addWidget(m_entryBox);
+    new QVBoxLayout(m_entryBox);
+    m_entryBox->layout()->setContentsMargins(0, 0, 0, 0);
+    actionColumn->addStretch(1);
+    m_proformaButton =
+        Buttons::outlined(texts.t(QStringLiteral("proforma.print")) + QStringLiteral("  (Ctrl+R)"), actions);
+    connect(m_proformaButton, &QPushButton::clicked, this, [this] {
+        if (m_proforma) {
+            m_proforma();
+        }
+    });
+    actionColumn->addWidget(m_proformaButton);
+    m_validate = Buttons::filled(texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"), actions);
+    m_validate->setObjectName(QStringLiteral("paymentValidate"));
+    m_validate->setIcon(PaymentIcons::icon(PayIcon::checkCircle, theme.scheme.onPrimary));
+    m_validate->setMinimumHeight(theme.px(72));
+    m_validate->setFont(theme.fontAt(22, 600));
+    connect(m_validate, &QPushButton::clicked, this,
+            [this] { start(runValidate(m_entry->check()), QStringLiteral("validate")); });
+    actionColumn->addWidget(m_validate);
+    m_back = Buttons::text(texts.t(QStringLiteral("pay.back_to_cart")) + QStringLiteral("  (Esc)"), actions);
+    m_back->setObjectName(QStringLiteral("paymentBack"));
+    connect(m_back, &QPushButton::clicked, this, [this] { leave(); });
+    actionColumn->addWidget(m_back);
+    bodyRow->addWidget(actions);
+}
+
+QString PaymentScreen::amountText(const char* role) const {
+    const auto* label = findChild<QLabel*>(QStringLiteral("amount_") + QLatin1String(role));
+    return label ? label->text() : QString();
+}
+
+void PaymentScreen::rebuildLines() {
+    Layouts::clearLater(m_lines);
+    const Theme& theme = Theme::of(this);
+    const S texts = S::of(this);
+    const AppState::BootPtr boot = m_app.appController().state().boot();
+    const QString language = texts.languageCode();
+    if (m_entry->lines().empty()) {
+        auto* empty = new QLabel(texts.t(QStringLiteral("pay.choose_method")), m_lines->parentWidget());
+        empty->setAlignment(Qt::AlignCenter);
+        colourLabel(empty, theme.scheme.onSurfaceVariant);
+        m_lines->addWidget(empty);
+        m_lines->addStretch(1);
+        return;
+    }
+    for (const PaymentLine& line : m_entry->lines()) {
+        const QString uuid = line.uuid;
+        auto* row = new LineRow(
+            [this, uuid] {
+                m_entry->select(uuid);
+                rebuildEntry();
+                refresh();
+            },
+            m_lines->parentWidget());
+        row->setObjectName(QStringLiteral("paymentLine"));
+        const bool selected = m_entry->selected() == uuid;
+        row->setAutoFillBackground(true);
+        QPalette palette = row->palette();
+        // The selected line: the primary colour lightly over the surface, so the amount stays easy to read.
+        const QColor surface = theme.scheme.surfaceContainerLow;
+        const QColor tint = theme.scheme.primary;
+        const double share = selected ? 0.16 : 0.0;
+        palette.setColor(QPalette::Window, QColor::fromRgbF(surface.redF() * (1 - share) + tint.redF() * share,
+                                                            surface.greenF() * (1 - share) + tint.greenF() * share,
+                                                            surface.blueF() * (1 - share) + tint.blueF() * share));
+        row->setPalette(palette);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(theme.px(12), theme.px(8), theme.px(12), theme.px(8));
+        const PayIcon icon =
+            line.method.isCash() ? PayIcon::cash : (line.method.isTerminal() ? PayIcon::contactless : PayIcon::card);
+        auto* iconLabel = new QLabel(row);
+        iconLabel->setPixmap(PaymentIcons::pixmap(icon, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
+        layout->addWidget(iconLabel);
+        auto* names = new QVBoxLayout;
+        auto* name = new QLabel(line.method.name(), row);
+        name->setFont(theme.fontAt(17, 600));
+        names->addWidget(name);
+        if (line.method.isTerminal()) {
+            QString second;
+            if (line.approved) {
+                second = texts.t(QStringLiteral("terminal.approved"));
+                if (line.cardType && !line.cardType->isEmpty()) {
+                    second += QStringLiteral(" · ") + *line.cardType;
+                }
+            } else {
+                second = texts.t(QStringLiteral("terminal.on_validate"));
+            }
+            auto* sub = new QLabel(second, row);
+            sub->setFont(theme.fontAt(12));
+            names->addWidget(sub);
+        }
+        layout->addLayout(names, 1);
+        if (line.approved) {
+            auto* lock = new QLabel(row);
+            lock->setPixmap(PaymentIcons::pixmap(PayIcon::lock, kGreen, theme.px(22), devicePixelRatioF()));
+            layout->addWidget(lock);
+        }
+        auto* amount = new QLabel(
+            boot ? Fmt::money(line.amount, boot->currency(), language) : Fmt::number(language, line.amount), row);
+        amount->setFont(theme.fontAt(24, 700));
+        layout->addWidget(amount);
+        if (!line.approved) {
+            QPushButton* remove = Buttons::make(ButtonKind::Icon, QString(), row);
+            remove->setObjectName(QStringLiteral("removeLine"));
+            remove->setIcon(PaymentIcons::icon(PayIcon::cancel, theme.scheme.onSurfaceVariant));
+            connect(remove, &QPushButton::clicked, this, [this, uuid] {
+                m_entry->remove(uuid);
+                rebuildEntry();
+                refresh();
+            });
+            layout->addWidget(remove);
+        }
+        m_lines->addWidget(row);
+    }
+    m_lines->addStretch(1);
+}
+
+void PaymentScreen::rebuildEntry() {
+    QLayout* layout = m_entryBox->layout();
+    Layouts::clearLater(layout);
+    m_keypad = nullptr;
+    m_chips = nullptr;
+    m_amountFor = nullptr;
+    const PaymentLine* line = m_entry->selectedLine();
+    if (!line) {
+        return;
+    }
+    const Theme& theme = Theme::of(this);
+    const S texts = S::of(this);
+    m_amountFor = new QLabel(m_entryBox);
+    m_amountFor->setFont(theme.fontAt(15, 600));
+    layout->addWidget(m_amountFor);
+    QPushButton* exact = Buttons::outlined(texts.t(QStringLiteral("pay.exact")), m_entryBox);
+    exact->setObjectName(QStringLiteral("paymentExact"));
+    connect(exact, &QPushButton::clicked, this, [this] {
+        m_entry->exact();
+        refresh();
+    });
+    m_keypad = new NumericKeypad(
+        m_entry->typed(), [this](const QString& text) { setInput(text); }, true, {exact}, m_entryBox);
+    layout->addWidget(m_keypad);
+    if (line->method.isCash()) {
+        m_chips = new QWidget(m_entryBox);
+        m_chips->setObjectName(QStringLiteral("quickCash"));
+        new QHBoxLayout(m_chips);
+        m_chips->layout()->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_chips);
+    }
+}
+
+void PaymentScreen::refresh() {
+    const S texts = S::of(this);
+    const QString language = texts.languageCode();
+    const AppState& app = m_app.appController().state();
+    const AppState::BootPtr boot = app.boot();
+    const PosState& sale = m_app.posController().state();
+    const PaymentCheck check = m_entry->check();
+    auto money = [&](double amount) {
+        return boot ? Fmt::money(amount, boot->currency(), language) : Fmt::number(language, amount);
+    };
+    m_offline->setVisible(!app.online());
+    m_due->setText(money(check.due));
+    const CartTotals& totals = sale.totals();
+    const bool rounding = boot && boot->config().cashRoundingEnabled() && totals.dueCash != totals.dueOther;
+    m_roundingNote->setVisible(rounding);
+    if (rounding) {
+        m_roundingNote->setText(texts.t(
+            QStringLiteral("pay.cash_rounding_note"),
+            {{QStringLiteral("cash"), money(totals.dueCash)}, {QStringLiteral("other"), money(totals.dueOther)}}));
+    }
+    rebuildLines();
+    m_paid->setText(money(check.paid));
+    m_remaining->setText(money(check.remaining));
+    colourLabel(m_remaining, check.remaining > 0 ? std::optional<QColor>(StatusColors::danger()) : std::nullopt);
+    m_change->setText(money(check.change));
+    colourLabel(m_change, check.change > 0 ? std::optional<QColor>(kGreen) : std::nullopt);
+    const bool showError = check.error && !m_entry->lines().empty();
+    m_error->setVisible(showError);
+    m_error->setText(showError ? texts.t(*check.error) : QString());
+
+    const std::optional<Partner>& partner = sale.cart().partner;
+    m_customer->setText(partner ? partner->name() : texts.t(QStringLiteral("pos.customer_none")));
+    const bool canInvoice = boot && boot->config().canInvoice();
+    m_invoice->setVisible(canInvoice);
+    m_invoiceHelp->setVisible(canInvoice);
+    m_invoice->setChecked(sale.cart().toInvoice);
+    m_invoice->setEnabled(partner.has_value());
+    m_invoiceHelp->setText(
+        texts.t(partner ? QStringLiteral("pay.invoice_help") : QStringLiteral("pay.invoice_needs_customer")));
+
+    if (const PaymentLine* line = m_entry->selectedLine()) {
+        if (m_amountFor) {
+            m_amountFor->setText(
+                texts.t(QStringLiteral("pay.amount_for"), {{QStringLiteral("method"), line->method.name()}}));
+        }
+        if (m_keypad) {
+            m_keypad->setText(m_entry->typed());
+        }
+        if (m_chips) {
+            QLayout* chipRow = m_chips->layout();
+            Layouts::clearLater(chipRow);
+            for (const double amount : quickCashAmounts(check.due)) {
+                QPushButton* chip = Buttons::outlined(Fmt::number(language, amount, 0), m_chips);
+                chip->setObjectName(QStringLiteral("quickCashChip"));
+                connect(chip, &QPushButton::clicked, this, [this, amount] {
+                    m_entry->quickCash(amount);
+                    refresh();
+                });
+                chipRow->addWidget(chip);
+            }
+        }
+    }
+    m_proformaButton->setVisible(m_app.settings().state().proforma());
+    m_proformaButton->setEnabled(!m_busy);
+    m_validate->setEnabled(check.ok() && !m_busy);
+    m_validate->setText(m_busy ? QStringLiteral("…") : texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"));
+    m_back->setEnabled(!m_busy);
+}
+
+void PaymentScreen::addMethod(const PaymentMethodInfo& method) {
+    m_entry->addMethod(method);
+    rebuildEntry();
+    refresh();
+}
+
+void PaymentScreen::setInput(const QString& text) {
+    m_entry->setInput(text);
+    refresh();
+}
+
+bool PaymentScreen::isTop() const {
+    const Navigator* nav = Navigator::of(this);
+    return nav && nav->hasInput(Route::of(this));
+}
+
+bool PaymentScreen::leave() {
+    if (m_entry->hasApprovedCard()) {
+        showToast(this, S::of(this).t(QStringLiteral("terminal.must_validate")), false, true);
+        return false;
+    }
+    if (Route* route = Route::of(this)) {
+        route->finish(false);
+    }
+    return true;
+}
+
+bool PaymentScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        if (handleKey(static_cast<const QKeyEvent&>(*event))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool PaymentScreen::handleKey(const QKeyEvent& event) {
+    if (event.type() != QEvent::KeyPress || m_busy || !isTop()) {
+        return false;
+    }
+    const int key = event.key();
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F8) {
+        if (m_entry->addMethodAt(key - Qt::Key_F1)) {
+            rebuildEntry();
+            refresh();
+        }
+        return true;
+    }
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            const PaymentCheck check = m_entry->check();
+            if (check.ok()) {
+                start(runValidate(check), QStringLiteral("validate"));
+            }
+            return true;
+        }
+        case Qt::Key_Escape:
+            leave();
+            return true;
+        case Qt::Key_Backspace:
+            m_entry->backspace();
+            refresh();
+            return true;
+        case Qt::Key_Delete:
+            m_entry->removeSelected();
+            rebuildEntry();
+            refresh();
+            return true;
+        default:
+            break;
+    }
+    if (key == Qt::Key_R && (event.modifiers() & Qt::ControlModifier)) {
+        if (m_proforma) {
+            m_proforma();
+        }
+        return true;
+    }
+    const QString text = event.text();
+    if (text.size() == 1 && !(event.modifiers() & Qt::ControlModifier)) {
+        if (m_entry->typeChar(text.front())) {
+            refresh();
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<void> PaymentScreen::validate() {
+    co_await runValidate(m_entry->check());
+}
+
+QCoro::Task<void> PaymentScreen::runValidate(PaymentCheck check) {
+    const std::shared_ptr<bool> alive = m_alive;
+    QPointer<PaymentScreen> self = this;
+    if (m_busy || !check.ok()) {
+        co_return;
+    }
+    const S texts = S::of(this);
+    const AppState& state = m_app.appController().state();
+    const bool online = state.online();
+    if (!online && !(state.boot() && state.boot()->config().offlineSales())) {
+        showToast(this, texts.t(QStringLiteral("err.OFFLINE_NOT_ALLOWED")), true);
+        co_return;
+    }
+    m_busy = true;
+    refresh();
+    std::exception_ptr failure;
+    try {
+        const std::vector<PaymentLine> lines = m_entry->lines();
+        for (const PaymentLine& original : lines) {
+            if (!original.method.isTerminal() || original.approved) {
+                continue;
+            }
+            if (!online) {
+                showToast(this, texts.t(QStringLiteral("terminal.offline")), true);
+                m_busy = false;
+                refresh();
+                co_return;
+            }
+            PaymentLine line = original;
+            const bool approved = co_await runTerminalPayment(this, m_app, line, m_terminalTimings);
+            if (!*alive) {
+                co_return;
+            }
+            m_entry->update(line);
+            refresh();
+            if (!approved) {
+                m_busy = false;
+                refresh();
+                co_return;
+            }
+        }
+        std::vector<PaymentLine> payments = m_entry->lines();
+        const SaleOutcome outcome = co_await m_app.posController().checkout(payments, check.change);
+        if (!*alive) {
+            co_return;
+        }
+        const bool done = co_await finishSale(this, m_app, outcome);
+        if (!*alive) {
+            co_return;
+        }
+        if (done) {
+            if (Route* route = Route::of(this)) {
+                route->finish(true);
+            }
+            co_return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) {
+        co_return;
+    }
+    if (failure) {
+        co_await infoDialog(this, texts.t(QStringLiteral("pay.rejected_title")), texts.error(failure));
+        if (!*alive) {
+            co_return;
+        }
+    }
+    m_busy = false;
+    refresh();
+}
+
+QCoro::Task<void> PaymentScreen::chooseCustomer() {
+    if (!m_chooseCustomer) {
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<Partner> current = m_app.posController().state().cart().partner;
+    const std::optional<std::optional<Partner>> choice = co_await m_chooseCustomer(current);
+    if (*alive && choice) {
+        m_app.posController().setPartner(*choice);
+    }
+}
+
+QCoro::Task<void> PaymentScreen::switchInvoice(bool on) {
+    const std::shared_ptr<bool> alive = m_alive;
+    if (on && m_guard) {
+        const bool granted = co_await m_guard(Perm::invoice);
+        if (!*alive || !granted) {
+            co_return;
+        }
+    }
+    m_app.posController().setToInvoice(on);
+}
+
+QCoro::Task<void> openPaymentScreen(QWidget* context, AppContext& app, std::optional<PaymentMethodInfo> method,
+                                    PaymentScreen::Guard guard) {
+    Navigator* nav = Navigator::of(context);
+    if (!nav) {
+        co_return;
+    }
+    auto* screen = new PaymentScreen(app, std::move(method));
+    screen->setGuard(std::move(guard));
+    auto* route = new Route(Route::Kind::Page, screen);
+    co_await nav->push(route);
+}
+
+}  // namespace corvel

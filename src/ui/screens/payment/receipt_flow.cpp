@@ -1,0 +1,121 @@
+#include "ui/screens/payment/receipt_flow.h"
+
+namespace corvel {
+
+ReceiptFlow::ReceiptFlow(SaleOutcome outcome, ReceiptPort port, QObject* parent)
+    : QObject(parent), m_outcome(std::move(outcome)), m_port(std::move(port)), m_state(m_outcome.state) {
+    if (m_outcome.receipt) {
+        m_receipt = std::make_shared<ReceiptData>(*m_outcome.receipt);
+    }
+}
+
+ReceiptFlow::~ReceiptFlow() {
+    *m_alive = false;
+}
+
+ReceiptFlow::Header ReceiptFlow::header() const {
+    const TextParams ref{{QStringLiteral("ref"), m_outcome.order.reference}};
+    switch (m_state) {
+        case SaleState::confirmed:
+            return {Icon::confirmed,
+                    QColor(0xFF16A34Au),
+                    QStringLiteral("sale.confirmed"),
+                    QStringLiteral("sale.confirmed_msg"),
+                    {{QStringLiteral("name"), m_receipt ? m_receipt->orderName : QString()},
+                     {QStringLiteral("ref"), m_receipt ? m_receipt->reference : QString()}}};
+        case SaleState::pendingOffline:
+            return {Icon::pending, QColor(0xFFEA580Cu), QStringLiteral("sale.pending"),
+                    QStringLiteral("sale.pending_msg"), ref};
+        case SaleState::unconfirmed:
+            return {Icon::unconfirmed, QColor(0xFFDC2626u), QStringLiteral("sale.unconfirmed"),
+                    QStringLiteral("sale.unconfirmed_msg"), ref};
+        case SaleState::rejected:
+            break;
+    }
+    return {Icon::rejected, QColor(0xFFDC2626u), QStringLiteral("pay.rejected_title"), QString(), {}};
+}
+
+std::optional<int64_t> ReceiptFlow::serverOrderId() const {
+    const std::optional<Json>& result = m_outcome.order.result;
+    if (!result || !result->is_object()) {
+        return std::nullopt;
+    }
+    const auto it = result->find("id");
+    if (it == result->end() || !it->is_number_integer()) {
+        return std::nullopt;
+    }
+    return it->get<int64_t>();
+}
+
+void ReceiptFlow::setBusy(bool busy) {
+    m_busy = busy;
+    emit changed();
+}
+
+void ReceiptFlow::confirm(const std::optional<Json>& result) {
+    m_state = SaleState::confirmed;
+    if (result) {
+        try {
+            m_receipt = std::make_shared<ReceiptData>(ReceiptData::fromServer(*result));
+        } catch (const std::exception&) {
+            // The sale is confirmed all the same; the receipt made on the till stays.
+        }
+    }
+    if (m_port.clearCart) {
+        m_port.clearCart();
+    }
+}
+
+QCoro::Task<bool> ReceiptFlow::retry() {
+    const std::shared_ptr<bool> alive = m_alive;
+    m_error = nullptr;
+    setBusy(true);
+    bool confirmed = false;
+    std::exception_ptr failure;
+    try {
+        const QString uuid = m_outcome.order.uuid;
+        const PendingOrder row = co_await m_port.retry(uuid);
+        if (*alive) {
+            confirm(row.result);
+            if (m_port.reachable) {
+                m_port.reachable();
+            }
+            confirmed = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (*alive) {
+        m_error = failure;
+        setBusy(false);
+    }
+    co_return confirmed;
+}
+
+QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
+    const std::shared_ptr<bool> alive = m_alive;
+    m_error = nullptr;
+    setBusy(true);
+    std::optional<bool> answer;
+    std::exception_ptr failure;
+    try {
+        const QString uuid = m_outcome.order.uuid;
+        const bool cancelled = co_await m_port.cancelIfAbsent(uuid);
+        if (!cancelled && *alive) {
+            const std::optional<PendingOrder> row = co_await m_port.readOrder(uuid);
+            if (*alive) {
+                confirm(row ? row->result : std::nullopt);
+            }
+        }
+        answer = cancelled;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (*alive) {
+        m_error = failure;
+        setBusy(false);
+    }
+    co_return answer;
+}
+
+}  // namespace corvel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "data/orders/sale_outcome.h"
+#include "l10n/s.h"
+
+namespace corvel {
+
+// The sale journal's operations on one sale and the sale controller's, for the receipt screen.
+struct ReceiptPort {
+    std::function<QCoro::Task<PendingOrder>(QString uuid)> retry;
+    std::function<QCoro::Task<bool>(QString uuid)> cancelIfAbsent;
+    std::function<QCoro::Task<std::optional<PendingOrder>>(QString uuid)> readOrder;
+    // The cart was kept for an unconfirmed sale; once the sale is confirmed it goes.
+    std::function<void()> clearCart;
+    // The server answered.
+    std::function<void()> reachable;
+};
+
+// The receipt screen without widgets: the state of the sale, its receipt, the busy mark and the last failure of
+// a retry or a checked cancellation. An unconfirmed sale is settled here: sent again, or cancelled only when the
+// server confirms that it does not hold it. The receipt is shared with the printing front (its slips mark).
+class ReceiptFlow : public QObject {
+    Q_OBJECT
+public:
+    enum class Icon { confirmed, pending, unconfirmed, rejected };
+    struct Header {
+        Icon icon;
+        QColor color;
+        QString titleKey;
+        QString messageKey;  // empty: no message
+        TextParams params;
+    };
+
+    ReceiptFlow(SaleOutcome outcome, ReceiptPort port, QObject* parent = nullptr);
+    ~ReceiptFlow() override;
+
+    SaleState state() const { return m_state; }
+    const std::shared_ptr<ReceiptData>& receipt() const { return m_receipt; }
+    bool busy() const { return m_busy; }
+    const std::exception_ptr& error() const { return m_error; }
+    const SaleOutcome& outcome() const { return m_outcome; }
+
+    Header header() const;
+    // An unconfirmed sale holds the cashier on the page.
+    bool canLeave() const { return m_state != SaleState::unconfirmed; }
+    bool showsPrintChoices() const { return m_receipt && m_state != SaleState::unconfirmed; }
+    // The server's id of the order as the checkout journaled it; none for a sale it never confirmed there.
+    std::optional<int64_t> serverOrderId() const;
+
+    // Sends the sale again; true when the server confirmed it.
+    QCoro::Task<bool> retry();
+    // True: the server does not have the sale, which is now cancelled in the journal. False: it has it, and the
+    // page shows it confirmed. None: the check failed (shown as the error).
+    QCoro::Task<std::optional<bool>> cancelIfAbsent();
+
+    void setBusy(bool busy);
+
+signals:
+    void changed();
+
+private:
+    void confirm(const std::optional<Json>& result);
+
+    SaleOutcome m_outcome;
+    ReceiptPort m_port;
+    SaleState m_state;
+    std::shared_ptr<ReceiptData> m_receipt;
+    bool m_busy = false;
+    std::exception_ptr m_error;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace corvel

@@ -1,0 +1,425 @@
+#include "ui/screens/payment/receipt_screen.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/fmt.h"
+#include "core/spawn.h"
+#include "data/orders/order_service.h"
+#include "data/rpc/corvel_api.h"
+#include "l10n/tr_context.h"
+#include "printing/printer_service.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/pos_controller.h"
+#include "state/settings_controller.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/error_banner.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/payment_icons.h"
+#include "ui/controls/pdf_dialog.h"
+#include "ui/controls/route.h"
+#include "ui/screens/payment/finish_plan.h"
+#include "ui/screens/payment/receipt_printing.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+ReceiptPort portOf(AppContext& app) {
+    AppContext* context = &app;
+    ReceiptPort port;
+    port.retry = [context](QString uuid) -> QCoro::Task<PendingOrder> {
+        co_return co_await context->services().orderService().retry(uuid);
+    };
+    port.cancelIfAbsent = [context](QString uuid) -> QCoro::Task<bool> {
+        co_return co_await context->services().orderService().cancelIfAbsent(uuid);
+    };
+    port.readOrder = [context](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
+        co_return co_await context->services().store().getOrder(uuid);
+    };
+    port.clearCart = [context] { context->posController().clearCart(); };
+    port.reachable = [context] { context->appController()._setOnline(true); };
+    return port;
+}
+
+// A style sheet rule, not the palette: the theme's style sheet would repaint the label in its own colour.
+void colourLabel(QLabel* label, const QColor& colour) {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+}
+
+}  // namespace
+
+ReceiptScreen::ReceiptScreen(AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap, QWidget* parent)
+    : QWidget(parent), m_app(app), m_bootstrap(std::move(bootstrap)) {
+    setObjectName(QStringLiteral("receiptScreen"));
+    m_flow = new ReceiptFlow(std::move(outcome), portOf(app), this);
+    connect(m_flow, &ReceiptFlow::changed, this, [this] { refresh(); });
+    build();
+    refresh();
+    QPointer<ReceiptScreen> self = this;
+    QTimer::singleShot(0, this, [this] { runTask(autoPrint(), QStringLiteral("receiptAutoPrint")); });
+}
+
+ReceiptScreen::~ReceiptScreen() {
+    *m_alive = false;
+}
+
+void ReceiptScreen::runTask(QCoro::Task<void> task, const QString& label) {
+    spawn(std::move(task), label, m_app.services().logger());
+}
+
+void ReceiptScreen::build() {
+    const Theme& theme = Theme::of(this);
+    const S texts = S::of(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_titleBar = new QLabel(this);
+    m_titleBar->setObjectName(QStringLiteral("titleBar"));
+    m_titleBar->setFont(theme.fontAt(22, 600));
+    m_titleBar->setContentsMargins(theme.px(24), theme.px(14), theme.px(24), theme.px(14));
+    outer->addWidget(m_titleBar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* centre = new QHBoxLayout(page);
+    centre->setContentsMargins(theme.px(24), theme.px(24), theme.px(24), theme.px(24));
+    auto* body = new QWidget(page);
+    body->setMaximumWidth(theme.px(640));
+    centre->addStretch(1);
+    centre->addWidget(body, 100);
+    centre->addStretch(1);
+    auto* column = new QVBoxLayout(body);
+    column->setSpacing(theme.px(12));
+    column->setContentsMargins(0, 0, 0, 0);
+
+    m_icon = new QLabel(body);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_title = new QLabel(body);
+    m_title->setObjectName(QStringLiteral("receiptTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setFont(theme.fontAt(24, 600));
+    m_title->setWordWrap(true);
+    m_message = new QLabel(body);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_total = new QLabel(body);
+    m_total->setObjectName(QStringLiteral("receiptTotal"));
+    m_total->setAlignment(Qt::AlignCenter);
+    m_total->setFont(theme.fontAt(36, 500));
+    m_change = new QLabel(body);
+    m_change->setObjectName(QStringLiteral("receiptChange"));
+    m_change->setAlignment(Qt::AlignCenter);
+    m_change->setFont(theme.fontAt(24, 600));
+    colourLabel(m_change, QColor(0xFF16A34Au));
+    m_invoice = new QLabel(body);
+    m_invoice->setAlignment(Qt::AlignCenter);
+    m_banner = new ErrorBanner(body);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_icon, m_title, m_message, m_total, m_change, m_invoice, m_banner}) {
+        column->addWidget(w);
+    }
+
+    m_retry = Buttons::filled(texts.t(QStringLiteral("sale.retry")), body);
+    m_retry->setObjectName(QStringLiteral("saleRetry"));
+    m_retry->setIcon(PaymentIcons::icon(PayIcon::refresh, theme.scheme.onPrimary));
+    m_checkCancel = Buttons::outlined(texts.t(QStringLiteral("sale.check_cancel")), body);
+    m_checkCancel->setObjectName(QStringLiteral("saleCheckCancel"));
+    m_checkCancel->setIcon(PaymentIcons::icon(PayIcon::cancel, theme.scheme.primary));
+    column->addWidget(m_retry);
+    column->addWidget(m_checkCancel);
+    connect(m_retry, &QPushButton::clicked, this, [this] { runTask(retry(), QStringLiteral("saleRetry")); });
+    connect(m_checkCancel, &QPushButton::clicked, this,
+            [this] { runTask(cancelIfAbsent(), QStringLiteral("saleCheckCancel")); });
+
+    m_printRow = new QWidget(body);
+    auto* printColumn = new QVBoxLayout(m_printRow);
+    printColumn->setContentsMargins(0, 0, 0, 0);
+    auto* choose = new QLabel(texts.t(QStringLiteral("print.choose")), m_printRow);
+    choose->setAlignment(Qt::AlignCenter);
+    printColumn->addWidget(choose);
+    auto* rowA = new QHBoxLayout;
+    auto* rowB = new QHBoxLayout;
+    rowA->setSpacing(theme.px(8));
+    rowB->setSpacing(theme.px(8));
+    rowA->addStretch(1);
+    rowB->addStretch(1);
+    const std::pair<const char*, const char*> types[] = {
+        {"thermal", "doc.type_thermal"}, {"a4", "doc.type_a4"}, {"a5", "doc.type_a5"}};
+    for (const auto& [type, key] : types) {
+        QPushButton* button = Buttons::outlined(texts.t(QString::fromLatin1(key)), m_printRow);
+        button->setObjectName(QStringLiteral("print_") + QString::fromLatin1(type));
+        button->setProperty("tonal", true);
+        button->setIcon(PaymentIcons::icon(PayIcon::print, theme.scheme.primary));
+        const QString docType = QString::fromLatin1(type);
+        connect(button, &QPushButton::clicked, this, [this, docType] {
+            if (m_flow->receipt()) {
+                spawn(printAndForget(printReceipt(this, m_app, m_flow->receipt(), docType, m_bootstrap)),
+                      QStringLiteral("printReceipt"), m_app.services().logger());
+            }
+        });
+        rowA->addWidget(button);
+        m_printButtons << button;
+    }
+    QPushButton* preview = Buttons::outlined(texts.t(QStringLiteral("print.preview")), m_printRow);
+    preview->setObjectName(QStringLiteral("printPreview"));
+    preview->setIcon(PaymentIcons::icon(PayIcon::preview, theme.scheme.primary));
+    connect(preview, &QPushButton::clicked, this, [this] {
+        if (m_flow->receipt()) {
+            const QString docType = m_app.settings().state().defaultDocType();
+            spawn(previewReceipt(this, m_app, m_flow->receipt(), docType, m_bootstrap),
+                  QStringLiteral("previewReceipt"), m_app.services().logger());
+        }
+    });
+    m_printButtons << preview;
+    rowB->addWidget(preview);
+    m_officialInvoice = Buttons::outlined(texts.t(QStringLiteral("print.official_invoice")), m_printRow);
+    m_officialInvoice->setIcon(PaymentIcons::icon(PayIcon::document, theme.scheme.primary));
+    connect(m_officialInvoice, &QPushButton::clicked, this,
+            [this] { runTask(officialInvoice(), QStringLiteral("officialInvoice")); });
+    m_printButtons << m_officialInvoice;
+    rowB->addWidget(m_officialInvoice);
+    rowA->addStretch(1);
+    rowB->addStretch(1);
+    printColumn->addLayout(rowA);
+    printColumn->addLayout(rowB);
+    column->addWidget(m_printRow);
+
+    m_newSale = Buttons::filled(texts.t(QStringLiteral("sale.new_order")), body);
+    m_newSale->setObjectName(QStringLiteral("newSale"));
+    m_newSale->setIcon(PaymentIcons::icon(PayIcon::addCart, theme.scheme.onPrimary));
+    m_newSale->setMinimumHeight(theme.px(64));
+    connect(m_newSale, &QPushButton::clicked, this, [this] { leave(); });
+    column->addWidget(m_newSale);
+    m_hint = new QLabel(texts.t(QStringLiteral("sale.unconfirmed_hint")), body);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    colourLabel(m_hint, StatusColors::danger());
+    column->addWidget(m_hint);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll, 1);
+}
+
+QString ReceiptScreen::titleText() const {
+    return m_title->text();
+}
+
+void ReceiptScreen::refresh() {
+    const Theme& theme = Theme::of(this);
+    const S texts = S::of(this);
+    const ReceiptFlow::Header header = m_flow->header();
+    PayIcon icon = PayIcon::checkCircle;
+    switch (header.icon) {
+        case ReceiptFlow::Icon::confirmed:
+            break;
+        case ReceiptFlow::Icon::pending:
+            icon = PayIcon::cloudUp;
+            break;
+        case ReceiptFlow::Icon::unconfirmed:
+            icon = PayIcon::question;
+            break;
+        case ReceiptFlow::Icon::rejected:
+            icon = PayIcon::error;
+            break;
+    }
+    m_icon->setPixmap(PaymentIcons::pixmap(icon, header.color, theme.px(80), devicePixelRatioF()));
+    const QString title = texts.t(header.titleKey);
+    m_titleBar->setText(title);
+    m_title->setText(title);
+    colourLabel(m_title, header.color);
+    m_message->setText(header.messageKey.isEmpty() ? QString() : texts.t(header.messageKey, header.params));
+    m_message->setVisible(!header.messageKey.isEmpty());
+
+    const std::shared_ptr<ReceiptData>& receipt = m_flow->receipt();
+    const QString language = texts.languageCode();
+    m_total->setVisible(receipt != nullptr);
+    m_change->setVisible(receipt && receipt->change > 0);
+    m_invoice->setVisible(receipt && receipt->isOfficialInvoice());
+    if (receipt) {
+        m_total->setText(Fmt::money(receipt->total, m_bootstrap.currency(), language));
+        // The amount is isolated, so an Arabic line keeps its number and currency in their own order.
+        m_change->setText(texts.t(QStringLiteral("pay.change")) + QStringLiteral(": ") + QChar(0x2068) +
+                          Fmt::money(receipt->change, m_bootstrap.currency(), language) + QChar(0x2069));
+        m_invoice->setText(texts.t(QStringLiteral("doc.invoice_ref")) + QStringLiteral(": ") +
+                           receipt->invoiceName.value_or(QString()));
+    }
+    if (m_flow->error()) {
+        m_banner->setError(m_flow->error());
+        m_banner->show();
+    } else {
+        m_banner->hide();
+    }
+    const bool unconfirmed = m_flow->state() == SaleState::unconfirmed;
+    const bool busy = m_flow->busy();
+    m_retry->setVisible(unconfirmed);
+    m_checkCancel->setVisible(unconfirmed);
+    m_retry->setEnabled(!busy);
+    m_checkCancel->setEnabled(!busy);
+    m_printRow->setVisible(m_flow->showsPrintChoices());
+    m_officialInvoice->setVisible(receipt && receipt->isOfficialInvoice());
+    for (QPushButton* button : m_printButtons) {
+        button->setEnabled(!busy);
+    }
+    m_newSale->setEnabled(!unconfirmed);
+    m_hint->setVisible(unconfirmed);
+}
+
+bool ReceiptScreen::leave() {
+    if (!m_flow->canLeave()) {
+        return false;
+    }
+    if (Route* route = Route::of(this)) {
+        route->finish(true);
+    }
+    return true;
+}
+
+void ReceiptScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        leave();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<void> ReceiptScreen::autoPrint() {
+    const std::shared_ptr<bool> alive = m_alive;
+    const AppSettings settings = m_app.settings().state();
+    if (!m_flow->receipt() || m_flow->state() == SaleState::unconfirmed || settings.askDocTypeAfterSale()) {
+        co_return;
+    }
+    DocumentService documents = documentServiceOf(m_app);
+    const QString docType = settings.defaultDocType();
+    const int64_t configId = m_bootstrap.config().id();
+    const PrintTemplate tpl = co_await documents.templateFor(configId, docType);
+    if (!*alive) {
+        co_return;
+    }
+    const std::shared_ptr<ReceiptData> receipt = m_flow->receipt();
+    switch (FinishPlan::document(tpl.preview, tpl.autoPrint, m_bootstrap.config().autoPrint())) {
+        case FinishPlan::Document::preview:
+            co_await previewReceipt(this, m_app, receipt, docType, m_bootstrap);
+            if (*alive) {
+                co_await printCardSlipsAfterSale(this, m_app, receipt, m_bootstrap);
+            }
+            break;
+        case FinishPlan::Document::print:
+            co_await printReceipt(this, m_app, receipt, docType, m_bootstrap);
+            break;
+        case FinishPlan::Document::slipsOnly:
+            co_await printCardSlipsAfterSale(this, m_app, receipt, m_bootstrap);
+            break;
+    }
+}
+
+QCoro::Task<void> ReceiptScreen::retry() {
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool confirmed = co_await m_flow->retry();
+    if (confirmed && *alive) {
+        co_await autoPrint();
+    }
+}
+
+QCoro::Task<void> ReceiptScreen::cancelIfAbsent() {
+    const std::shared_ptr<bool> alive = m_alive;
+    const S texts = S::of(this);
+    QPointer<ReceiptScreen> self = this;
+    ConfirmOptions options;
+    options.danger = true;
+    const bool sure = co_await confirmDialog(this, texts.t(QStringLiteral("sale.cancel_title")),
+                                             texts.t(QStringLiteral("sale.cancel_confirm")), options);
+    if (!sure || !*alive) {
+        co_return;
+    }
+    const std::optional<bool> cancelled = co_await m_flow->cancelIfAbsent();
+    if (cancelled == true && self) {
+        co_await infoDialog(self, texts.t(QStringLiteral("sale.cancel_title")),
+                            texts.t(QStringLiteral("sale.cancelled")));
+        if (self) {
+            if (Route* route = Route::of(self)) {
+                route->finish(true);
+            }
+        }
+    }
+}
+
+QCoro::Task<void> ReceiptScreen::officialInvoice() {
+    const std::shared_ptr<bool> alive = m_alive;
+    QPointer<ReceiptScreen> self = this;
+    const std::optional<int64_t> orderId = m_flow->serverOrderId();
+    const std::shared_ptr<CorvelApi> api = m_app.appController().moduleClient();
+    if (!orderId || !api) {
+        co_return;
+    }
+    m_flow->setBusy(true);
+    const int64_t configId = m_bootstrap.config().id();
+    AppContext* app = &m_app;
+    std::exception_ptr failure;
+    try {
+        const Json answer = co_await api->getInvoicePdf(configId, *orderId);
+        const QByteArray pdf = QByteArray::fromBase64(QByteArray::fromStdString(answer.value("pdf", std::string())));
+        const QString name = QString::fromStdString(answer.value("name", std::string()));
+        if (!*alive) {
+            co_return;
+        }
+        DocumentService documents = documentServiceOf(m_app);
+        const QString a4 = QStringLiteral("a4");
+        const PrintTemplate tpl = co_await documents.templateFor(configId, a4);
+        if (!*alive) {
+            co_return;
+        }
+        PdfPrintAction print = [self, app, pdf, tpl, name]() -> QCoro::Task<bool> {
+            std::exception_ptr printFailure;
+            try {
+                const PrintOutcome outcome = co_await app->services().printerService().submitPdf(pdf, tpl, name);
+                if (self) {
+                    showPrintOutcome(self, outcome);
+                }
+                co_return true;
+            } catch (...) {
+                printFailure = std::current_exception();
+            }
+            if (self) {
+                showToast(self, TrContext::trError(self, printFailure), true);
+            }
+            co_return false;
+        };
+        const QString fileName = name + QStringLiteral(".pdf");
+        co_await showPdfDialog(this, pdf, fileName, print);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) {
+        co_return;
+    }
+    if (failure) {
+        showToast(this, TrContext::trError(this, failure), true);
+    }
+    m_flow->setBusy(false);
+}
+
+QCoro::Task<void> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap) {
+    Navigator* nav = Navigator::of(context);
+    if (!nav) {
+        co_return;
+    }
+    auto* screen = new ReceiptScreen(app, std::move(outcome), std::move(bootstrap));
+    co_await nav->push(new Route(Route::Kind::Page, screen));
+}
+
+}  // namespace corvel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QWidget>
+
+#include "data/models/pos_bootstrap.h"
+#include "data/orders/sale_outcome.h"
+#include "ui/screens/payment/receipt_flow.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace corvel {
+
+class AppContext;
+class ErrorBanner;
+
+// The page after a checkout when the cashier chooses the document, or when the server has not confirmed the
+// sale: the state of the sale, its total and change, printing in each document type, the preview and the
+// official invoice; for an unconfirmed sale, Retry and a checked cancellation, and no way back to selling until
+// it is settled.
+class ReceiptScreen : public QWidget {
+    Q_OBJECT
+public:
+    ReceiptScreen(AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap, QWidget* parent = nullptr);
+    ~ReceiptScreen() override;
+
+    ReceiptFlow& flow() { return *m_flow; }
+    QPushButton* retryButton() const { return m_retry; }
+    QPushButton* checkCancelButton() const { return m_checkCancel; }
+    QPushButton* newSaleButton() const { return m_newSale; }
+    QString titleText() const;
+    QWidget* printChoices() const { return m_printRow; }
+
+    QCoro::Task<void> retry();
+    QCoro::Task<void> cancelIfAbsent();
+    QCoro::Task<void> officialInvoice();
+    // The document printed by itself after the sale: none when the cashier chooses here.
+    QCoro::Task<void> autoPrint();
+    // New sale; refused while the sale is unconfirmed.
+    bool leave();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void refresh();
+    void runTask(QCoro::Task<void> task, const QString& label);
+
+    AppContext& m_app;
+    PosBootstrap m_bootstrap;
+    ReceiptFlow* m_flow;
+    QLabel* m_titleBar;
+    QLabel* m_icon;
+    QLabel* m_title;
+    QLabel* m_message;
+    QLabel* m_total;
+    QLabel* m_change;
+    QLabel* m_invoice;
+    ErrorBanner* m_banner;
+    QPushButton* m_retry;
+    QPushButton* m_checkCancel;
+    QWidget* m_printRow;
+    QList<QPushButton*> m_printButtons;
+    QPushButton* m_officialInvoice;
+    QPushButton* m_newSale;
+    QLabel* m_hint;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Pushes the receipt screen and completes when it has been closed.
+QCoro::Task<void> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap);
+
+}  // namespace corvel

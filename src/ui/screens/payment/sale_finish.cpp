@@ -1,0 +1,128 @@
+#include "ui/screens/payment/sale_finish.h"
+
+#include <QPointer>
+
+#include "core/logger.h"
+#include "core/spawn.h"
+#include "l10n/tr_context.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/pos_controller.h"
+#include "state/settings_controller.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/navigator.h"
+#include "ui/screens/payment/finish_plan.h"
+#include "ui/screens/payment/receipt_printing.h"
+#include "ui/screens/payment/receipt_screen.h"
+
+namespace corvel {
+
+namespace {
+
+QCoro::Task<void> ignoreFailure(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> previewThenSlips(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
+                                   QString docType, PosBootstrap bootstrap) {
+    co_await previewReceipt(where, *app, receipt, docType, bootstrap);
+    if (where) {
+        co_await printCardSlipsAfterSale(where, *app, receipt, bootstrap);
+    }
+}
+
+// The document of a finished sale, from the default document type's template.
+QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, SaleOutcome outcome,
+                                 PosBootstrap bootstrap, QString docType) {
+    // The payment screen closes at once; the window's navigator outlives it and shows the printing's toasts.
+    QPointer<QWidget> where = Navigator::of(context);
+    DocumentService documents = documentServiceOf(*app);
+    const int64_t configId = bootstrap.config().id();
+    const PrintTemplate tpl = co_await documents.templateFor(configId, docType);
+    if (!context || !where) {
+        co_return;
+    }
+    auto receipt = std::make_shared<ReceiptData>(*outcome.receipt);
+    Logger& logger = app->services().logger();
+    switch (FinishPlan::document(tpl.preview, tpl.autoPrint, bootstrap.config().autoPrint())) {
+        case FinishPlan::Document::preview:
+            co_await previewThenSlips(where, app, receipt, docType, bootstrap);
+            break;
+        case FinishPlan::Document::print:
+            spawn(ignoreFailure(printAndForget(printReceipt(where, *app, receipt, docType, bootstrap))),
+                  QStringLiteral("printReceipt"), logger);
+            break;
+        case FinishPlan::Document::slipsOnly:
+            spawn(ignoreFailure(printCardSlipsAfterSale(where, *app, receipt, bootstrap)),
+                  QStringLiteral("printCardSlips"), logger);
+            break;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outcome) {
+    QPointer<QWidget> screen = context;
+    const AppSettings settings = app.settings().state();
+    const AppState::BootPtr boot = app.appController().state().boot();
+    const S texts = S::of(context);
+    const QString title = texts.t(QStringLiteral("pay.rejected_title"));
+    const FinishPlan::Step step =
+        FinishPlan::step(outcome.state, outcome.error, settings.askDocTypeAfterSale(), outcome.receipt.has_value());
+    Logger& logger = app.services().logger();
+    if (FinishPlan::done(outcome.state)) {
+        if (!boot || step == FinishPlan::Step::nothing) {
+            co_return true;
+        }
+        const QString reference = outcome.order.reference;
+        std::exception_ptr failure;
+        try {
+            if (step == FinishPlan::Step::receiptScreen) {
+                co_await openReceiptScreen(context, app, outcome, *boot);
+            } else {
+                co_await finishDocument(screen, &app, outcome, *boot, settings.defaultDocType());
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                logger.error(QStringLiteral("Receipt ") + reference + QStringLiteral(" not printed"),
+                             QString::fromUtf8(error.what()));
+            }
+            // The sale exists: the payment screen closes anyway, so the message goes on the window.
+            showToast(Navigator::of(context), texts.error(failure), true);
+        }
+        co_return true;
+    }
+    QString message;
+    switch (step) {
+        case FinishPlan::Step::pricesChanged: {
+            AppController* controller = &app.appController();
+            spawn(ignoreFailure(controller->syncNow(false)), QStringLiteral("syncNow"), logger);
+            message = texts.t(QStringLiteral("pos.msg_prices_updated"));
+            break;
+        }
+        case FinishPlan::Step::loyaltyRefused: {
+            PosController* pos = &app.posController();
+            spawn(ignoreFailure(pos->refreshLoyalty()), QStringLiteral("refreshLoyalty"), logger);
+            message = texts.error(*outcome.error);
+            break;
+        }
+        default:
+            message = outcome.error ? texts.error(*outcome.error) : texts.t(QStringLiteral("err.generic"));
+            break;
+    }
+    if (screen) {
+        co_await infoDialog(screen, title, message);
+    }
+    co_return false;
+}
+
+}  // namespace corvel

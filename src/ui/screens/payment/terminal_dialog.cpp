@@ -1,0 +1,218 @@
+#include "ui/screens/payment/terminal_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/fmt.h"
+#include "data/rpc/corvel_api.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/pos_controller.h"
+#include "ui/controls/dialog_card.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/payment_icons.h"
+#include "ui/controls/route.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+TerminalPort terminalPortFor(AppContext& app, const PaymentMethodInfo& method) {
+    AppController& controller = app.appController();
+    const std::shared_ptr<CorvelApi> api = controller.moduleClient();
+    const std::optional<int64_t> configId = controller.state().configId();
+    TerminalPort port;
+    port.connected = api && controller.state().online() && configId;
+    if (!port.connected) {
+        return port;
+    }
+    const int64_t cfg = *configId;
+    const int64_t methodId = method.id();
+    PosController* pos = &app.posController();
+    port.reference = [pos]() -> QCoro::Task<QString> { co_return co_await pos->terminalReference(); };
+    port.start = [api, cfg, methodId](double amount, QString reference) -> QCoro::Task<Json> {
+        co_return co_await api->terminalPaymentStart(cfg, methodId, amount, reference);
+    };
+    port.status = [api, cfg, methodId](QString reference) -> QCoro::Task<Json> {
+        co_return co_await api->terminalPaymentStatus(cfg, methodId, reference);
+    };
+    port.cancel = [api, cfg, methodId](QString reference) -> QCoro::Task<Json> {
+        co_return co_await api->terminalPaymentCancel(cfg, methodId, reference);
+    };
+    return port;
+}
+
+QCoro::Task<bool> runTerminalPayment(QWidget* context, AppContext& app, PaymentLine& line, TerminalTimings timings) {
+    Navigator* nav = Navigator::of(context);
+    if (!nav) {
+        co_return false;
+    }
+    const AppState& state = app.appController().state();
+    const QString amount = state.boot()
+                               ? Fmt::money(line.amount, state.boot()->currency(), S::of(context).languageCode())
+                               : Fmt::number(S::of(context).languageCode(), line.amount);
+    auto* card = new DialogCard(line.method.name());
+    card->setObjectName(QStringLiteral("terminalDialog"));
+    card->setDesignWidth(420);
+    auto* flow = new TerminalFlow(line, terminalPortFor(app, line.method), S::of(context), app.services().clock(),
+                                  app.services().logger(), timings, card);
+    auto* content = new TerminalDialog(*flow, amount, card);
+    card->body()->addWidget(content);
+    auto result = std::make_shared<std::optional<PaymentLine>>();
+    auto approved = std::make_shared<bool>(false);
+    QObject::connect(flow, &TerminalFlow::changed, card, [flow, result] { *result = flow->line(); });
+    QObject::connect(flow, &TerminalFlow::finished, card, [card, flow, result, approved](bool ok) {
+        *result = flow->line();
+        *approved = ok;
+        if (Route* route = Route::of(card)) {
+            route->finish(ok);
+        }
+    });
+    auto* route = new Route(Route::Kind::Dialog, card, false);
+    route->setDismissible(false);
+    flow->begin();
+    co_await nav->push(route);
+    if (*result) {
+        line = **result;
+    }
+    co_return *approved;
+}
+
+TerminalDialog::TerminalDialog(TerminalFlow& flow, QString amountText, QWidget* parent)
+    : QWidget(parent), m_flow(flow) {
+    const Theme& theme = Theme::of(parent);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme.px(8));
+    auto* amount = new QLabel(amountText, this);
+    amount->setFont(theme.fontAt(30, 700));
+    amount->setAlignment(Qt::AlignCenter);
+    column->addWidget(amount);
+    m_icon = new QLabel(this);
+    m_icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_icon);
+    m_phase = new QLabel(this);
+    m_phase->setObjectName(QStringLiteral("terminalPhase"));
+    m_phase->setAlignment(Qt::AlignCenter);
+    m_phase->setFont(theme.fontAt(18, 600));
+    m_phase->setWordWrap(true);
+    column->addWidget(m_phase);
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("terminalDetail"));
+    m_detail->setAlignment(Qt::AlignCenter);
+    m_detail->setWordWrap(true);
+    column->addWidget(m_detail);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(theme.px(4));
+    column->addWidget(m_progress);
+    m_elapsed = new QLabel(this);
+    m_elapsed->setAlignment(Qt::AlignCenter);
+    m_elapsed->setFont(theme.fontAt(12));
+    column->addWidget(m_elapsed);
+    m_network = new QLabel(this);
+    m_network->setAlignment(Qt::AlignCenter);
+    m_network->setWordWrap(true);
+    m_network->setStyleSheet(QStringLiteral("color: %1;").arg(StatusColors::warning().name()));
+    column->addWidget(m_network);
+    m_noAnswerHelp = new QLabel(S::of(parent).t(QStringLiteral("terminal.no_answer_help")), this);
+    m_noAnswerHelp->setAlignment(Qt::AlignCenter);
+    m_noAnswerHelp->setWordWrap(true);
+    column->addWidget(m_noAnswerHelp);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    const S texts = S::of(parent);
+    m_cancel = Buttons::outlined(texts.t(QStringLiteral("terminal.cancel")), this);
+    m_giveUp = Buttons::text(texts.t(QStringLiteral("terminal.give_up")), this);
+    m_checkAgain = Buttons::filled(texts.t(QStringLiteral("terminal.check_again")), this);
+    m_ok = Buttons::filled(texts.t(QStringLiteral("common.ok")), this);
+    for (QPushButton* button : {m_cancel, m_giveUp, m_checkAgain, m_ok}) {
+        buttons->addWidget(button);
+    }
+    column->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_flow.cancel(); });
+    connect(m_giveUp, &QPushButton::clicked, this, [this] { m_flow.giveUp(); });
+    connect(m_checkAgain, &QPushButton::clicked, this, [this] { m_flow.checkAgain(); });
+    // The refusal and error phases close with false.
+    connect(m_ok, &QPushButton::clicked, this, [this] { m_flow.giveUp(); });
+    connect(&m_flow, &TerminalFlow::changed, this, [this] { refresh(); });
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, [this] { refresh(); });
+    m_tick.start();
+    refresh();
+}
+
+QString TerminalDialog::phaseText() const {
+    return m_phase->text();
+}
+
+void TerminalDialog::refresh() {
+    using Phase = TerminalFlow::Phase;
+    const Theme& theme = Theme::of(this);
+    const S texts = S::of(this);
+    PayIcon icon = PayIcon::send;
+    QColor colour = theme.scheme.primary;
+    QString key;
+    switch (m_flow.phase()) {
+        case Phase::sending:
+            key = QStringLiteral("terminal.sending");
+            break;
+        case Phase::waiting:
+            icon = PayIcon::contactless;
+            key = QStringLiteral("terminal.waiting");
+            break;
+        case Phase::cancelling:
+            icon = PayIcon::hourglass;
+            colour = StatusColors::warning();
+            key = QStringLiteral("terminal.cancelling");
+            break;
+        case Phase::approved:
+            icon = PayIcon::checkCircle;
+            colour = QColor(0xFF16A34Au);
+            key = QStringLiteral("terminal.approved");
+            break;
+        case Phase::refused:
+            icon = PayIcon::cancel;
+            colour = StatusColors::danger();
+            key = QStringLiteral("terminal.refused_title");
+            break;
+        case Phase::noAnswer:
+            icon = PayIcon::question;
+            colour = StatusColors::warning();
+            key = QStringLiteral("terminal.no_answer");
+            break;
+        case Phase::error:
+            icon = PayIcon::error;
+            colour = StatusColors::danger();
+            key = QStringLiteral("terminal.error");
+            break;
+    }
+    m_icon->setPixmap(PaymentIcons::pixmap(icon, colour, theme.px(64), devicePixelRatioF()));
+    m_phase->setText(texts.t(key));
+    m_phase->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    m_detail->setText(m_flow.detail());
+    m_detail->setVisible(!m_flow.detail().isEmpty());
+    const bool active = m_flow.active();
+    m_progress->setVisible(active);
+    QString elapsed = QString::number(m_flow.elapsedSeconds()) + QLatin1Char('s');
+    if (m_flow.line().terminalRef) {
+        elapsed += QStringLiteral("  ·  ") + *m_flow.line().terminalRef;
+    }
+    m_elapsed->setText(elapsed);
+    m_elapsed->setVisible(active);
+    m_network->setText(texts.t(QStringLiteral("terminal.network_retry")));
+    m_network->setVisible(active && m_flow.networkFailures() > 0);
+    m_noAnswerHelp->setVisible(m_flow.phase() == Phase::noAnswer);
+    m_cancel->setVisible(m_flow.phase() == Phase::sending || m_flow.phase() == Phase::waiting);
+    m_giveUp->setVisible(m_flow.phase() == Phase::noAnswer);
+    m_checkAgain->setVisible(m_flow.phase() == Phase::noAnswer);
+    m_ok->setVisible(m_flow.phase() == Phase::refused || m_flow.phase() == Phase::error);
+}
+
+}  // namespace corvel

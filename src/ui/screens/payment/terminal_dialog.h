@@ -1,0 +1,56 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QWidget>
+
+#include "domain/pos/payment_line.h"
+#include "ui/screens/payment/terminal_flow.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace corvel {
+
+class AppContext;
+
+// The module's card-terminal calls for the line's method on the current point of sale.
+TerminalPort terminalPortFor(AppContext& app, const PaymentMethodInfo& method);
+
+// Runs one card payment on the terminal in a modal dialog that a tap outside does not close; the outcome (the
+// reference, and on approval the transaction id and card type) is written on line. True only when approved.
+QCoro::Task<bool> runTerminalPayment(QWidget* context, AppContext& app, PaymentLine& line,
+                                     TerminalTimings timings = {});
+
+// The dialog's content: the amount, the phase, the details and the buttons of the phase.
+class TerminalDialog : public QWidget {
+    Q_OBJECT
+public:
+    TerminalDialog(TerminalFlow& flow, QString amountText, QWidget* parent = nullptr);
+
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* giveUpButton() const { return m_giveUp; }
+    QPushButton* checkAgainButton() const { return m_checkAgain; }
+    QPushButton* okButton() const { return m_ok; }
+    QString phaseText() const;
+
+private:
+    void refresh();
+
+    TerminalFlow& m_flow;
+    QLabel* m_icon;
+    QLabel* m_phase;
+    QLabel* m_detail;
+    QProgressBar* m_progress;
+    QLabel* m_elapsed;
+    QLabel* m_network;
+    QLabel* m_noAnswerHelp;
+    QPushButton* m_cancel;
+    QPushButton* m_giveUp;
+    QPushButton* m_checkAgain;
+    QPushButton* m_ok;
+    QTimer m_tick;
+};
+
+}  // namespace corvel

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/json.h"
+#include "domain/pos/payment_line.h"
+#include "l10n/s.h"
+
+namespace corvel {
+
+class Clock;
+class Logger;
+
+// The companion module's card-terminal calls for one method, and the sale's receipt reference.
+struct TerminalPort {
+    // Online with a module client.
+    bool connected = false;
+    std::function<QCoro::Task<QString>()> reference;
+    std::function<QCoro::Task<Json>(double amount, QString reference)> start;
+    std::function<QCoro::Task<Json>(QString reference)> status;
+    std::function<QCoro::Task<Json>(QString reference)> cancel;
+};
+
+struct TerminalTimings {
+    int pollMs = 2000;
+    int64_t windowMicros = 300'000'000;  // how long to poll after the terminal was asked
+    int approvedCloseMs = 1200;
+    int cancelCheckMs = 3000;
+};
+
+// One card payment on the terminal, without widgets: ask the module to start it under the sale's reference, poll
+// its status, cancel, give up or check again, and write the outcome on the line. The reference is kept on the
+// line, so a later attempt for the same line first asks what became of the earlier one and never charges twice.
+class TerminalFlow : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { sending, waiting, cancelling, approved, refused, noAnswer, error };
+
+    TerminalFlow(PaymentLine line, TerminalPort port, S texts, const Clock& clock, Logger& logger,
+                 TerminalTimings timings = {}, QObject* parent = nullptr);
+    ~TerminalFlow() override;
+
+    void begin();
+    void cancel();
+    void giveUp() { close(false); }
+    void checkAgain();
+
+    Phase phase() const { return m_phase; }
+    bool active() const { return m_phase <= Phase::cancelling; }
+    const QString& detail() const { return m_detail; }
+    const PaymentLine& line() const { return m_line; }
+    int networkFailures() const { return m_networkFailures; }
+    int64_t elapsedSeconds() const;
+    bool isClosed() const { return m_closed; }
+
+signals:
+    void changed();
+    // Once: true only when the terminal approved the payment.
+    void finished(bool approved);
+
+private:
+    QCoro::Task<void> run();
+    QCoro::Task<void> poll();
+    QCoro::Task<void> runCancel();
+    // Whether the payment reached an end.
+    QCoro::Task<bool> checkStatus();
+    void schedule();
+    void fail(Phase phase, const QString& text);
+    void setPhase(Phase phase);
+    void close(bool approved);
+
+    PaymentLine m_line;
+    TerminalPort m_port;
+    S m_texts;
+    const Clock& m_clock;
+    Logger& m_logger;
+    TerminalTimings m_timings;
+    Phase m_phase = Phase::sending;
+    QString m_detail;
+    QTimer m_poll;
+    QTimer m_closeTimer;
+    int64_t m_startMicros = 0;
+    int m_networkFailures = 0;
+    bool m_closed = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace corvel

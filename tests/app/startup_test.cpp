@@ -1,0 +1,228 @@
+// The point-of-sale start-up on a real support folder: log and banner, the staged database change, the database,
+// the settings, the journal purge and the window sequence.
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorofuture.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/launch_arguments.h"
+#include "app/pos_startup.h"
+#include "app/window_sequence.h"
+#include "core/app_exception.h"
+#include "data/store/database_maintenance.h"
+#include "data/store/pending_order.h"
+#include "data/store/sqlite_store.h"
+#include "printing/fake_printer_backend.h"
+#include "recording_window_operations.h"
+#include "state/app_settings.h"
+#include "state/settings_controller.h"
+#include "support/run_task.h"
+
+namespace corvel::test {
+namespace {
+
+template <typename T>
+T await(QFuture<T> future) {
+    return runTask([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
+}
+
+inline void await(QFuture<void> future) {
+    runTask([](QFuture<void> f) -> QCoro::Task<void> { co_await f; }(std::move(future)));
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    QString supportPath() const { return m_dir.path(); }
+    QString databasePath() const { return QDir(m_dir.path()).filePath(QStringLiteral("corvel_pos.db")); }
+
+    StartupOptions options() {
+        StartupOptions result;
+        result.supportPath = supportPath();
+        result.clock = &clock;
+        result.printerBackend = [] { return std::make_unique<FakePrinterBackend>(); };
+        result.windowOperations = &window;
+        return result;
+    }
+
+    // Writes into a database file as an earlier run would have, then closes it.
+    void seed(const QString& path, const std::function<void(SqliteStore&)>& write) {
+        std::unique_ptr<SqliteStore> store = runTask(SqliteStore::open(path, &clock));
+        write(*store);
+    }
+
+    std::optional<QString> valueAfterStart(PosStartup& startup, const QString& key) {
+        runTask(startup.prepare());
+        return await(startup.store().getValue(key));
+    }
+
+    QStringList errors(const PosStartup& startup) const {
+        QStringList out;
+        for (const LogEntry& entry : startup.logger()->recent()) {
+            if (entry.level() == LogLevel::error) {
+                out << entry.message();
+            }
+        }
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    ManualClock clock{QDateTime(QDate(2026, 3, 1), QTime(9, 30, 0), Qt::UTC)};
+    RecordingWindowOperations window;
+};
+
+TEST_F(StartupTest, LogStartsWithTheBannerInTheLogsFolder) {
+    PosStartup startup(options());
+    runTask(startup.prepare());
+    const QList<LogEntry> entries = startup.logger()->recent();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.first().message().startsWith(QStringLiteral("Corvel POS 1.17.0 starting (")))
+        << entries.first().message().toStdString();
+    EXPECT_TRUE(entries.first().message().endsWith(QLatin1Char(')')));
+    EXPECT_EQ(startup.logger()->directory(), QDir(supportPath()).filePath(QStringLiteral("logs")));
+    EXPECT_TRUE(QFile::exists(databasePath()));
+}
+
+TEST_F(StartupTest, StagedWipeStartsOnAnEmptyDatabase) {
+    seed(databasePath(), [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("old"))); });
+    DatabaseMaintenance::stageWipe(databasePath(), clock);
+    PosStartup startup(options());
+    EXPECT_EQ(valueAfterStart(startup, QStringLiteral("probe")), std::nullopt);
+    EXPECT_FALSE(QFile::exists(DatabaseMaintenance::pendingWipePath(databasePath())));
+}
+
+TEST_F(StartupTest, StagedRestoreStartsOnTheRestoredDatabase) {
+    seed(databasePath(), [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("old"))); });
+    const QString backup = QDir(supportPath()).filePath(QStringLiteral("backup.db"));
+    seed(backup, [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("restored"))); });
+    DatabaseMaintenance::stageRestore(databasePath(), backup);
+    PosStartup startup(options());
+    EXPECT_EQ(valueAfterStart(startup, QStringLiteral("probe")), QStringLiteral("restored"));
+    EXPECT_TRUE(errors(startup).isEmpty()) << errors(startup).join('\n').toStdString();
+}
+
+TEST_F(StartupTest, FailingRestoreIsLoggedAndStartsOnTheOldDatabase) {
+    seed(databasePath(), [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("old"))); });
+    QFile staged(DatabaseMaintenance::pendingRestorePath(databasePath()));
+    ASSERT_TRUE(staged.open(QIODevice::WriteOnly));
+    staged.write("this is not a database");
+    staged.close();
+    PosStartup startup(options());
+    EXPECT_EQ(valueAfterStart(startup, QStringLiteral("probe")), QStringLiteral("old"));
+    const QStringList logged = errors(startup);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Database restore failed"))) << logged.first().toStdString();
+}
+
+TEST_F(StartupTest, DatabaseThatCannotOpenFailsTheStartAndIsLogged) {
+    ASSERT_TRUE(QDir().mkpath(databasePath()));  // a folder where the file should be
+    PosStartup startup(options());
+    EXPECT_ANY_THROW(runTask(startup.prepare()));
+    const QStringList logged = errors(startup);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Unhandled error"))) << logged.first().toStdString();
+}
+
+TEST_F(StartupTest, PurgeRemovesOnlySalesSettledMoreThanSixtyDaysAgo) {
+    const QDateTime now = clock.nowUtc();
+    const QDateTime year = now.addDays(-365);
+    struct Row {
+        const char* uuid;
+        const char* status;
+        QDateTime created;
+        std::optional<QDateTime> synced;
+        bool kept;
+    } rows[] = {
+        {"synced-61-days", "synced", now.addDays(-62), now.addDays(-61), false},
+        {"synced-59-days", "synced", now.addDays(-62), now.addDays(-59), true},
+        {"synced-today-created-a-year-ago", "synced", year, now, true},
+        {"cancelled-61-days-never-synced", "cancelled", now.addDays(-61), std::nullopt, false},
+        {"cancelled-yesterday", "cancelled", now.addDays(-1), std::nullopt, true},
+        {"pending-a-year", "pending", year, std::nullopt, true},
+        {"conflict-a-year", "conflict", year, year, true},
+    };
+    seed(databasePath(), [&rows](SqliteStore& s) {
+        for (const Row& r : rows) {
+            PendingOrder o;
+            o.uuid = QString::fromLatin1(r.uuid);
+            o.configId = 1;
+            o.sessionId = 5;
+            o.createdAt = r.created;
+            o.payload = Json{{"uuid", r.uuid}, {"lines", Json::array()}};
+            o.status = QString::fromLatin1(r.status);
+            o.total = 10;
+            o.syncedAt = r.synced;
+            await(s.saveOrder(o));
+        }
+    });
+    PosStartup startup(options());
+    runTask(startup.prepare());
+    runTask(startup.purgeDone());
+    for (const Row& r : rows) {
+        EXPECT_EQ(await(startup.store().getOrder(QString::fromLatin1(r.uuid))).has_value(), r.kept) << r.uuid;
+    }
+}
+
+TEST(LaunchArgumentsTest, OnlyACompleteDisplayLaunchMakesTheCustomerDisplay) {
+    struct Case {
+        std::vector<const char*> argv;  // the program path first
+        std::optional<int> displayPort;
+    } cases[] = {
+        {{"corvel_pos"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=5123", "--token=abc", "--monitor="}, 5123},
+        {{"corvel_pos", "--customer-display", "--port=5123", "--token=abc", "--monitor=HDMI-2"}, 5123},
+        {{"corvel_pos", "--customer-display", "--port=0", "--token=abc"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=12ab", "--token=abc"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=65536", "--token=abc"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=5123", "--token="}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=5123"}, std::nullopt},
+        {{"corvel_pos", "--port=5123", "--token=abc"}, std::nullopt},
+        // The program path is never read as an argument.
+        {{"--customer-display", "--port=5123", "--token=abc"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* arg : c.argv) {
+            argv.push_back(const_cast<char*>(arg));
+        }
+        const QStringList arguments = LaunchArguments::fromArgv(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(arguments.size(), static_cast<qsizetype>(c.argv.size()) - 1);
+        const std::optional<DisplayLaunchArgs> display = LaunchArguments::display(arguments);
+        EXPECT_EQ(display ? std::optional<int>(display->port) : std::nullopt, c.displayPort)
+            << arguments.join(' ').toStdString();
+    }
+    char program[] = "corvel_pos";
+    char arabic[] = "--monitor=\xd8\xb4\xd8\xa7\xd8\xb4\xd8\xa9";
+    char* utf8[] = {program, arabic};
+    EXPECT_EQ(LaunchArguments::fromArgv(2, utf8), QStringList{QStringLiteral("--monitor=شاشة")});
+}
+
+TEST(WindowSequenceTest, StepsInOrder) {
+    struct Case {
+        QString monitor;
+        bool fullScreen;
+        QStringList monitors;
+        QStringList after;
+    } cases[] = {
+        {{}, false, {}, {"show", "focus"}},
+        {{}, true, {}, {"show", "focus", "full screen"}},
+        {"HDMI-2", false, {"HDMI-2"}, {"place HDMI-2", "show", "focus"}},
+        // A monitor that is not connected changes nothing; the window still comes up.
+        {"DP-9", true, {"HDMI-2"}, {"place DP-9", "show", "focus", "full screen"}},
+    };
+    for (const Case& c : cases) {
+        RecordingWindowOperations window;
+        window.monitors = c.monitors;
+        WindowSequence::prepare(window);
+        runTask(WindowSequence::reveal(window, c.monitor, c.fullScreen));
+        const QStringList expected =
+            QStringList{"title Corvel POS", "minimum 1024x680", "resize 1366x800", "centre"} + c.after;
+        EXPECT_EQ(window.calls, expected) << c.monitor.toStdString() << " " << c.fullScreen;
+    }
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,120 @@
+// corvel_pos as a process: the host loads the application library from its own folder, the log opens with the
+// banner, the connection screen comes up on an empty support folder, and the process ends cleanly when asked.
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "fake_odoo_fixture.h"
+
+namespace corvel::test {
+namespace {
+
+QString readLog(const QString& supportDir) {
+    const QDir logs(QDir(supportDir).filePath(QStringLiteral("logs")));
+    QString all;
+    for (const QString& name : logs.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            all += QString::fromUtf8(file.readAll());
+        }
+    }
+    return all;
+}
+
+bool waitForLog(const QString& supportDir, const QString& fragment, QProcess& process, int ms = 30000) {
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (readLog(supportDir).contains(fragment)) {
+            return true;
+        }
+        if (process.state() == QProcess::NotRunning) {
+            return false;
+        }
+        process.waitForReadyRead(50);
+    }
+    return false;
+}
+
+QProcessEnvironment environment(const QString& supportDir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("CORVEL_SUPPORT_DIR"), supportDir);
+    env.insert(QStringLiteral("CORVEL_ALLOWED_DOMAIN"), QStringLiteral("localhost"));
+    env.insert(QStringLiteral("CORVEL_CA_FILE"), FakeOdoo::caFile());
+    return env;
+}
+
+TEST(HostSmokeTest, StartsOnTheConnectionScreenAndEndsWithZeroWhenAskedToQuit) {
+    FakeOdooOptions options;
+    options.size = 20;
+    FakeOdoo odoo(options);
+    odoo.start();
+    QTemporaryDir support;
+    QTemporaryDir elsewhere;  // the library is found beside the program, not in the working folder
+    QProcess pos;
+    pos.setProcessEnvironment(environment(support.path()));
+    pos.setWorkingDirectory(elsewhere.path());
+    pos.setProcessChannelMode(QProcess::MergedChannels);
+    pos.start(QStringLiteral(CORVEL_POS_EXECUTABLE), {});
+    ASSERT_TRUE(pos.waitForStarted());
+
+    ASSERT_TRUE(waitForLog(support.path(), QStringLiteral("Screen shown: AppPhase.connect"), pos))
+        << readLog(support.path()).toStdString() << pos.readAll().toStdString();
+    const QString log = readLog(support.path());
+    const QString firstLine = log.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(firstLine.contains(QStringLiteral(" INFO    Corvel POS 1.17.0 starting ("))) << firstLine.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral(" ERROR "))) << log.toStdString();
+
+    pos.terminate();
+    ASSERT_TRUE(pos.waitForFinished(15000));
+    EXPECT_EQ(pos.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(pos.exitCode(), 0) << pos.readAll().toStdString();
+}
+
+TEST(HostSmokeTest, DatabaseThatCannotOpenIsShownAndEndsWithOne) {
+    QTemporaryDir support;
+    ASSERT_TRUE(QDir(support.path()).mkpath(QStringLiteral("corvel_pos.db")));  // a folder where the file goes
+    QProcess pos;
+    pos.setProcessEnvironment(environment(support.path()));
+    pos.setProcessChannelMode(QProcess::MergedChannels);
+    pos.start(QStringLiteral(CORVEL_POS_EXECUTABLE), {});
+    ASSERT_TRUE(pos.waitForStarted());
+    QByteArray output;
+    const QDeadlineTimer deadline(30000);
+    while (!output.contains("could not start") && pos.state() == QProcess::Running && !deadline.hasExpired()) {
+        pos.waitForReadyRead(50);
+        output += pos.readAll();
+    }
+    ASSERT_TRUE(output.contains("could not start")) << output.toStdString();
+    EXPECT_EQ(pos.state(), QProcess::Running) << "the message box waits for the user";
+    EXPECT_TRUE(readLog(support.path()).contains(QStringLiteral("ERROR   Unhandled error")));
+    pos.terminate();
+    ASSERT_TRUE(pos.waitForFinished(15000));
+    EXPECT_EQ(pos.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(pos.exitCode(), 1);
+}
+
+TEST(HostSmokeTest, MissingApplicationLibraryEndsWithOne) {
+    QTemporaryDir lonely;
+    const QString copy = QDir(lonely.path()).filePath(QStringLiteral("corvel_pos"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVEL_POS_EXECUTABLE), copy));
+    QFile::setPermissions(copy, QFileInfo(QStringLiteral(CORVEL_POS_EXECUTABLE)).permissions());
+    QProcess pos;
+    pos.setProcessEnvironment(environment(lonely.path()));
+    pos.setProcessChannelMode(QProcess::MergedChannels);
+    pos.start(copy, {});
+    ASSERT_TRUE(pos.waitForFinished(15000));
+    EXPECT_EQ(pos.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(pos.exitCode(), 1);
+    EXPECT_TRUE(pos.readAll().contains("application library"));
+}
+
+}  // namespace
+}  // namespace corvel::test

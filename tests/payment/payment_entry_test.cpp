@@ -1,0 +1,183 @@
+// The payment lines and keys of the payment screen, without widgets.
+
+#include <gtest/gtest.h>
+
+#include "domain/pos/payment_rules.h"
+#include "ui/screens/payment/payment_entry.h"
+
+namespace corvel::test {
+namespace {
+
+PaymentMethodInfo method(int64_t id, const char* name, bool cash, const char* terminal = nullptr) {
+    Json data{
+        {"id", id}, {"name", name}, {"type", cash ? "cash" : "bank"}, {"is_cash_count", cash}, {"supported", true}};
+    data["terminal"] = terminal ? Json(terminal) : Json(false);
+    return PaymentMethodInfo(data);
+}
+
+const CurrencyInfo kEuro = CurrencyInfo::fromJson(Json{
+    {"id", 1}, {"name", "EUR"}, {"symbol", "€"}, {"position", "after"}, {"rounding", 0.01}, {"decimal_places", 2}});
+
+// A till whose cart is due `cash` in cash and `other` otherwise (cash rounding to 0.05 when they differ).
+struct Till {
+    double cash = 12.30;
+    double other = 12.30;
+    std::vector<PaymentMethodInfo> methods{method(2, "Carte", false, "adyen"), method(1, "Espèces", true),
+                                           method(3, "Chèque", false)};
+    PaymentEntry entry{
+        methods,
+        [this](const std::vector<PaymentLine>& lines) { return PaymentRules::check(kEuro, false, lines, cash, other); },
+        [this] {
+            return PaymentEntry::Dues{cash, other};
+        }};
+};
+
+TEST(PaymentEntry, OpensOnThePreferredOrFirstCashMethod) {
+    Till till;
+    till.entry.open(std::nullopt);
+    ASSERT_EQ(till.entry.lines().size(), 1u);
+    EXPECT_EQ(till.entry.lines()[0].method.id(), 1) << "the first cash method, not the first method";
+    EXPECT_DOUBLE_EQ(till.entry.lines()[0].amount, 12.30);
+    EXPECT_EQ(till.entry.automaticLine(), till.entry.lines()[0].uuid);
+
+    Till card;
+    card.entry.open(method(2, "Carte", false, "adyen"));
+    EXPECT_EQ(card.entry.lines()[0].method.id(), 2);
+
+    Till notOffered;
+    notOffered.entry.open(method(9, "Bon", false));
+    EXPECT_EQ(notOffered.entry.lines()[0].method.id(), 1);
+
+    PaymentEntry empty(
+        {}, [](const std::vector<PaymentLine>&) { return PaymentCheck{}; }, [] { return PaymentEntry::Dues{}; });
+    empty.open(std::nullopt);
+    EXPECT_TRUE(empty.lines().empty());
+    EXPECT_FALSE(empty.addMethodAt(0)) << "F1 does nothing without methods";
+}
+
+TEST(PaymentEntry, TheUntouchedFirstLineIsReplacedOtherwiseLinesAreAdded) {
+    Till till;
+    till.entry.open(std::nullopt);
+    till.entry.addMethod(till.methods[0]);
+    ASSERT_EQ(till.entry.lines().size(), 1u) << "the automatic line gives way";
+    EXPECT_EQ(till.entry.lines()[0].method.id(), 2);
+    EXPECT_DOUBLE_EQ(till.entry.lines()[0].amount, 12.30);
+
+    // After typing, another method adds a line with what is left.
+    till.entry.setInput(QStringLiteral("5"));
+    till.entry.addMethod(till.methods[1]);
+    ASSERT_EQ(till.entry.lines().size(), 2u);
+    EXPECT_DOUBLE_EQ(till.entry.lines()[1].amount, 7.30);
+    EXPECT_EQ(till.entry.selected(), till.entry.lines()[1].uuid);
+
+    // A method that has a line selects it and adds nothing.
+    till.entry.addMethod(till.methods[0]);
+    EXPECT_EQ(till.entry.lines().size(), 2u);
+    EXPECT_EQ(till.entry.selected(), till.entry.lines()[0].uuid);
+    EXPECT_TRUE(till.entry.typed().isEmpty());
+    EXPECT_TRUE(till.entry.check().ok());
+
+    // Removing the selected line selects the last one left.
+    till.entry.removeSelected();
+    ASSERT_EQ(till.entry.lines().size(), 1u);
+    EXPECT_EQ(till.entry.selected(), till.entry.lines()[0].uuid);
+}
+
+TEST(PaymentEntry, TypedKeys) {
+    struct Case {
+        const char* keys;
+        const char* typed;
+        double amount;
+    };
+    const Case cases[] = {
+        {"5.2599", "5.259", 5.259},  // a fourth decimal is ignored
+        {"5,25", "5.25", 5.25},      // the comma is the point
+        {"07", "7", 7},              // a leading zero is replaced
+        {".", "0.", 0},              // "0." reads as its whole part
+        {"12..5", "12.5", 12.5},     // a second point is not taken
+        {"3a", "3", 3},              // a letter is not the screen's
+    };
+    for (const Case& c : cases) {
+        Till till;
+        till.entry.open(std::nullopt);
+        for (const char* k = c.keys; *k; ++k) {
+            till.entry.typeChar(QLatin1Char(*k));
+        }
+        EXPECT_EQ(till.entry.typed(), QString::fromLatin1(c.typed)) << c.keys;
+        EXPECT_DOUBLE_EQ(till.entry.lines()[0].amount, c.amount) << c.keys;
+    }
+    Till till;
+    till.entry.open(std::nullopt);
+    EXPECT_TRUE(till.entry.typeChar(QLatin1Char('.')));
+    EXPECT_FALSE(till.entry.typeChar(QLatin1Char(','))) << "a second point is reported as not handled";
+    EXPECT_FALSE(till.entry.typeChar(QLatin1Char('x')));
+    till.entry.backspace();
+    till.entry.backspace();
+    till.entry.backspace();
+    EXPECT_TRUE(till.entry.typed().isEmpty());
+}
+
+TEST(PaymentEntry, ExactAndQuickCashWriteEnglishNumbers) {
+    Till till;
+    till.cash = 1234.55;
+    till.other = 1234.55;
+    till.entry.open(std::nullopt);
+    till.entry.setInput(QStringLiteral("1000"));
+    till.entry.exact();
+    EXPECT_EQ(till.entry.typed(), QStringLiteral("1234.55")) << "no grouping, a point";
+    EXPECT_TRUE(till.entry.check().ok());
+    till.entry.quickCash(1300);
+    EXPECT_EQ(till.entry.typed(), QStringLiteral("1300"));
+    EXPECT_NEAR(till.entry.check().change, 65.45, 1e-9);
+}
+
+TEST(PaymentEntry, AnApprovedCardLineIsLocked) {
+    Till till;
+    till.entry.open(till.methods[0]);
+    PaymentLine approved = till.entry.lines()[0];
+    approved.approved = true;
+    approved.terminalRef = QStringLiteral("00001-002-0003");
+    till.entry.update(approved);
+    EXPECT_TRUE(till.entry.hasApprovedCard());
+    till.entry.typeChar(QLatin1Char('9'));
+    till.entry.exact();
+    till.entry.quickCash(50);
+    till.entry.removeSelected();
+    till.entry.remove(approved.uuid);
+    ASSERT_EQ(till.entry.lines().size(), 1u);
+    EXPECT_DOUBLE_EQ(till.entry.lines()[0].amount, 12.30);
+    // Another method is added beside it, never in its place.
+    till.entry.addMethod(till.methods[1]);
+    EXPECT_EQ(till.entry.lines().size(), 2u);
+}
+
+TEST(PaymentEntry, ZeroAndRefundDues) {
+    Till zero;
+    zero.cash = zero.other = 0;
+    zero.entry.open(std::nullopt);
+    EXPECT_DOUBLE_EQ(zero.entry.lines()[0].amount, 0);
+    EXPECT_EQ(zero.entry.check().error, QStringLiteral("pay.err_amount_positive"));
+    zero.entry.removeSelected();
+    EXPECT_TRUE(zero.entry.lines().empty());
+    EXPECT_TRUE(zero.entry.check().ok()) << "nothing due, nothing to pay";
+
+    Till refund;
+    refund.cash = refund.other = -8;
+    refund.entry.open(std::nullopt);
+    EXPECT_DOUBLE_EQ(refund.entry.lines()[0].amount, 0);
+    EXPECT_EQ(refund.entry.check().error, QStringLiteral("pay.err_refund_negative"));
+}
+
+TEST(PaymentEntry, DigitsWithoutSelectedLineOnlyChangeTheText) {
+    Till till;
+    till.entry.open(std::nullopt);
+    till.entry.removeSelected();
+    till.entry.typeChar(QLatin1Char('4'));
+    EXPECT_EQ(till.entry.typed(), QStringLiteral("4"));
+    till.entry.addMethod(till.methods[2]);
+    EXPECT_TRUE(till.entry.typed().isEmpty());
+    EXPECT_DOUBLE_EQ(till.entry.lines()[0].amount, 12.30);
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,124 @@
+// The payment screen on an offline till: what it refuses before anything is sent, and the card that holds the
+// cashier on the screen.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "state/pos_controller.h"
+#include "support/app/sale_till.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/payment/payment_screen.h"
+
+namespace corvel::test {
+namespace {
+
+const S fr(QStringLiteral("fr"));
+
+void settle(int ms = 30) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+struct OfflineTill {
+    explicit OfflineTill(bool offlineSales) {
+        SaleTillOptions options;
+        options.changeBoot = [offlineSales](Json& boot) {
+            boot["payment_methods"] = Json::parse(R"([
+              {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true, "supported": true,
+               "terminal": false},
+              {"id": 2, "name": "Carte", "type": "bank", "is_cash_count": false, "supported": true,
+               "terminal": "payzone"}])");
+            boot["config"]["corvel_offline_sales"] = offlineSales;
+        };
+        till = std::make_unique<SaleTill>(options);
+        till->start();
+        till->pos().addProduct(till->productById(2), 2);
+        nav.resize(1280, 800);
+        nav.show(new Route(Route::Kind::Page, new QWidget));
+        screen = new PaymentScreen(till->app.context());
+        nav.show(new Route(Route::Kind::Page, screen));
+        nav.QWidget::show();
+        settle();
+    }
+    ~OfflineTill() {
+        nav.closeAll();
+        settle();
+        till->settle();
+    }
+    bool key(int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        return screen->handleKey(event);
+    }
+    QString toast() { return nav.toasts().isShowing() ? nav.toasts().text() : QString(); }
+
+    std::unique_ptr<SaleTill> till;
+    Navigator nav;
+    PaymentScreen* screen = nullptr;
+};
+
+TEST(PaymentScreen, OfflineRefusalsComeBeforeAnythingIsSent) {
+    OfflineTill forbidden(false);
+    ASSERT_EQ(forbidden.screen->entry().lines().size(), 1u);
+    EXPECT_TRUE(forbidden.key(Qt::Key_Return));
+    settle();
+    EXPECT_EQ(forbidden.toast(), fr.t(QStringLiteral("err.OFFLINE_NOT_ALLOWED")));
+    EXPECT_FALSE(forbidden.screen->busy());
+    EXPECT_FALSE(forbidden.till->cart().isEmpty());
+
+    OfflineTill allowed(true);
+    EXPECT_TRUE(allowed.key(Qt::Key_F2));
+    ASSERT_TRUE(allowed.screen->entry().lines()[0].method.isTerminal());
+    allowed.key(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(allowed.toast(), fr.t(QStringLiteral("terminal.offline")));
+    EXPECT_FALSE(allowed.screen->busy());
+    EXPECT_FALSE(allowed.screen->entry().lines()[0].approved);
+}
+
+TEST(PaymentScreen, AnApprovedCardHoldsTheCashierOnTheScreen) {
+    OfflineTill till(true);
+    till.key(Qt::Key_F2);
+    PaymentLine card = till.screen->entry().lines()[0];
+    card.approved = true;
+    till.screen->entry().update(card);
+    till.screen->refresh();
+    EXPECT_TRUE(till.key(Qt::Key_Escape));
+    EXPECT_FALSE(till.screen->leave());
+    settle();
+    EXPECT_EQ(till.toast(), fr.t(QStringLiteral("terminal.must_validate")));
+    EXPECT_EQ(till.nav.depth(), 2) << "still on the payment screen";
+    EXPECT_TRUE(till.key(Qt::Key_Delete));
+    EXPECT_EQ(till.screen->entry().lines().size(), 1u) << "the approved line cannot be removed";
+
+    // Without the approved card, Escape goes back to the cart.
+    OfflineTill plain(true);
+    EXPECT_TRUE(plain.key(Qt::Key_Escape));
+    settle();
+    EXPECT_EQ(plain.nav.depth(), 1);
+}
+
+TEST(PaymentScreen, KeysOnlyWhileOnTop) {
+    OfflineTill till(true);
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    EXPECT_TRUE(till.screen->handleKey(digit));
+    EXPECT_EQ(till.screen->entry().typed(), QStringLiteral("5"));
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+    EXPECT_FALSE(till.screen->handleKey(letter)) << "R alone is not the screen's";
+    EXPECT_TRUE(till.key(Qt::Key_F8)) << "F8 is the screen's even without a method there";
+    EXPECT_EQ(till.screen->entry().lines().size(), 1u);
+
+    till.nav.show(new Route(Route::Kind::Dialog, new QWidget));
+    settle();
+    EXPECT_FALSE(till.screen->handleKey(digit)) << "a dialog on top takes the keys";
+    EXPECT_EQ(till.screen->entry().typed(), QStringLiteral("5"));
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,245 @@
+// The receipts' way to the printer, the finish plan, the receipt flow and the print queue's texts, over the
+// test kit's database and scripted printers.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "data/models/pos_bootstrap.h"
+#include "printing/printer_service.h"
+#include "support/app/pos_fixtures.h"
+#include "support/app/test_app.h"
+#include "support/run_task.h"
+#include "ui/controls/print_queue_chip.h"
+#include "ui/screens/payment/finish_plan.h"
+#include "ui/screens/payment/receipt_flow.h"
+#include "ui/screens/payment/receipt_printer.h"
+#include "ui/theme/theme.h"
+
+namespace corvel::test {
+namespace {
+
+struct Front {
+    TestApp app;
+    PosBootstrap boot{bootstrapJson(PosFixture{})};
+    std::vector<std::pair<QString, ToastKind>> toasts;
+    bool shown = true;
+
+    Front() { app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}}; }
+
+    ReceiptPrinter printer(bool cardSlips = true) {
+        ReceiptPrinter::Options options;
+        options.cardSlips = cardSlips;
+        PrintFeedback feedback{[this] { return shown; },
+                               [this](const QString& text, ToastKind kind) { toasts.emplace_back(text, kind); }};
+        return ReceiptPrinter(DocumentService(app.folder.store(), app.printer), options, S(QStringLiteral("en")),
+                              app.logger, feedback);
+    }
+    std::shared_ptr<ReceiptData> receipt(bool card) {
+        auto r = std::make_shared<ReceiptData>(DocumentService::sample(boot));
+        r->reference = QStringLiteral("00001-002-0003");
+        r->payments.clear();
+        ReceiptPayment cash{QStringLiteral("Espèces"), 10, std::nullopt};
+        r->payments.push_back(cash);
+        if (card) {
+            ReceiptPayment visa{QStringLiteral("Carte"), 5, CardData{}};
+            visa.card = ReceiptPayment::cardOf(Json{{"transaction_id", "PZ9"}, {"card_type", "VISA"}});
+            r->payments.push_back(visa);
+        }
+        return r;
+    }
+    int jobs() const { return static_cast<int>(app.printerBackend.calls.size()); }
+};
+
+TEST(ReceiptPrinter, CardSlipsPrintOncePerReceiptObject) {
+    Front front;
+    ReceiptPrinter printer = front.printer();
+    const auto receipt = front.receipt(true);
+    EXPECT_TRUE(runTask(printer.printReceipt(receipt, QStringLiteral("thermal"), front.boot)));
+    EXPECT_EQ(front.jobs(), 3) << "the receipt, then the customer's and the merchant's slip";
+    EXPECT_TRUE(receipt->slipsPrinted);
+    EXPECT_TRUE(runTask(printer.printReceipt(receipt, QStringLiteral("thermal"), front.boot)));
+    EXPECT_EQ(front.jobs(), 4) << "the receipt again, its slips not";
+    runTask(printer.printCardSlipsAfterSale(receipt, front.boot));
+    EXPECT_EQ(front.jobs(), 4);
+    EXPECT_EQ(front.app.logger.texts(LogLevel::info).count(QStringLiteral("Card slips of 00001-002-0003 printed")), 1);
+    ASSERT_FALSE(front.toasts.empty());
+    EXPECT_EQ(front.toasts.front().first, QStringLiteral("Document sent to the printer."));
+
+    // A reprint never prints slips through printReceipt; the sale's slip run ignores the reprint mark.
+    auto reprint = front.receipt(true);
+    reprint->reprint = true;
+    runTask(printer.printReceipt(reprint, QStringLiteral("thermal"), front.boot));
+    EXPECT_EQ(front.jobs(), 5);
+    runTask(printer.printCardSlipsAfterSale(reprint, front.boot));
+    EXPECT_EQ(front.jobs(), 7);
+
+    // No card, or slips switched off: nothing about slips.
+    front.app.logger.clear();
+    runTask(printer.printReceipt(front.receipt(false), QStringLiteral("thermal"), front.boot));
+    runTask(front.printer(false).printReceipt(front.receipt(true), QStringLiteral("thermal"), front.boot));
+    EXPECT_EQ(front.jobs(), 9);
+    EXPECT_TRUE(front.app.logger.texts(LogLevel::info).filter(QStringLiteral("Card slips")).isEmpty());
+}
+
+TEST(ReceiptPrinter, FailuresAreToldAndSlipsAreTriedAgain) {
+    Front front;
+    front.app.printerBackend.rasterFails = true;  // nothing can be turned into printer bytes
+    ReceiptPrinter printer = front.printer();
+    const auto receipt = front.receipt(true);
+    EXPECT_FALSE(runTask(printer.printReceipt(receipt, QStringLiteral("thermal"), front.boot)));
+    EXPECT_FALSE(receipt->slipsPrinted) << "a failed slip run leaves them to the next call";
+    const QStringList errors = front.app.logger.texts(LogLevel::error);
+    EXPECT_EQ(errors.filter(QStringLiteral("Receipt 00001-002-0003 not printed | ")).size(), 1);
+    EXPECT_EQ(errors.filter(QStringLiteral("Card slips of 00001-002-0003 not printed | ")).size(), 1);
+    ASSERT_EQ(front.toasts.size(), 2u);
+    EXPECT_EQ(front.toasts[0].second, ToastKind::Error);
+    EXPECT_TRUE(front.toasts[1].first.startsWith(QStringLiteral("Card payment slips not printed.\n")));
+
+    front.app.printerBackend.rasterFails = false;
+    front.shown = false;  // the calling screen has gone: printed all the same, nothing shown
+    runTask(printer.printCardSlipsAfterSale(receipt, front.boot));
+    EXPECT_TRUE(receipt->slipsPrinted);
+    EXPECT_EQ(front.jobs(), 2);
+    EXPECT_EQ(front.toasts.size(), 2u);
+}
+
+TEST(FinishPlan, DecidesByStateSettingAndTemplate) {
+    using Step = FinishPlan::Step;
+    const AppException mismatch(QStringLiteral("CORVEL:TOTAL_MISMATCH"));
+    const AppException loyalty(QStringLiteral("CORVEL:LOYALTY_NOT_ENOUGH_POINTS"));
+    const AppException plain(QStringLiteral("TOTAL_MISMATCH"));  // an own code never matches a module code
+    struct Case {
+        SaleState state;
+        std::optional<AppException> error;
+        bool ask;
+        bool receipt;
+        Step step;
+    };
+    const Case cases[] = {
+        {SaleState::confirmed, std::nullopt, true, true, Step::receiptScreen},
+        {SaleState::pendingOffline, std::nullopt, true, false, Step::receiptScreen},
+        {SaleState::confirmed, std::nullopt, false, false, Step::nothing},
+        {SaleState::pendingOffline, std::nullopt, false, true, Step::document},
+        {SaleState::unconfirmed, std::nullopt, false, false, Step::receiptScreen},
+        {SaleState::rejected, mismatch, false, false, Step::pricesChanged},
+        {SaleState::rejected, loyalty, true, false, Step::loyaltyRefused},
+        {SaleState::rejected, plain, false, false, Step::refused},
+        {SaleState::rejected, std::nullopt, false, false, Step::refused},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FinishPlan::step(c.state, c.error, c.ask, c.receipt), c.step) << toString(c.state).toStdString();
+        EXPECT_EQ(FinishPlan::done(c.state), c.state != SaleState::rejected);
+    }
+    using Doc = FinishPlan::Document;
+    EXPECT_EQ(FinishPlan::document(true, true, true), Doc::preview) << "the preview wins";
+    EXPECT_EQ(FinishPlan::document(false, true, false), Doc::print);
+    EXPECT_EQ(FinishPlan::document(false, false, true), Doc::print);
+    EXPECT_EQ(FinishPlan::document(false, false, false), Doc::slipsOnly);
+}
+
+SaleOutcome unconfirmedSale() {
+    SaleOutcome outcome;
+    outcome.state = SaleState::unconfirmed;
+    outcome.order.uuid = QStringLiteral("u-1");
+    outcome.order.reference = QStringLiteral("00001-002-0003");
+    return outcome;
+}
+
+TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
+    int cleared = 0;
+    int reachable = 0;
+    int attempts = 0;
+    ReceiptPort port;
+    port.retry = [&](QString uuid) -> QCoro::Task<PendingOrder> {
+        EXPECT_EQ(uuid, QStringLiteral("u-1"));
+        if (++attempts == 1) {
+            throw AppException(QStringLiteral("NETWORK"), {}, true);
+        }
+        PendingOrder row;
+        row.uuid = uuid;
+        row.result = Json{{"id", 77},
+                          {"name", "Shop/0042"},
+                          {"pos_reference", "00001-002-0003"},
+                          {"amount_total", 12.3},
+                          {"amount_untaxed", 10.25},
+                          {"amount_tax", 2.05},
+                          {"amount_return", 0},
+                          {"amount_paid", 12.3},
+                          {"lines", Json::array()},
+                          {"payments", Json::array()},
+                          {"tax_groups", Json::array()},
+                          {"date_order", "2026-03-05 08:07:03"},
+                          {"currency",
+                           {{"id", 1},
+                            {"name", "EUR"},
+                            {"symbol", "€"},
+                            {"position", "after"},
+                            {"rounding", 0.01},
+                            {"decimal_places", 2}}}};
+        co_return row;
+    };
+    port.clearCart = [&] { ++cleared; };
+    port.reachable = [&] { ++reachable; };
+    ReceiptFlow flow(unconfirmedSale(), port);
+    EXPECT_FALSE(flow.canLeave());
+    EXPECT_FALSE(flow.showsPrintChoices());
+    EXPECT_EQ(flow.header().titleKey, QStringLiteral("sale.unconfirmed"));
+
+    EXPECT_FALSE(runTask(flow.retry()));
+    EXPECT_EQ(flow.state(), SaleState::unconfirmed);
+    EXPECT_TRUE(flow.error());
+    EXPECT_FALSE(flow.busy());
+    EXPECT_EQ(cleared, 0);
+
+    EXPECT_TRUE(runTask(flow.retry()));
+    EXPECT_EQ(flow.state(), SaleState::confirmed);
+    EXPECT_FALSE(flow.error());
+    ASSERT_TRUE(flow.receipt());
+    EXPECT_EQ(flow.receipt()->orderName, QStringLiteral("Shop/0042"));
+    EXPECT_TRUE(flow.canLeave());
+    EXPECT_TRUE(flow.showsPrintChoices());
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(reachable, 1);
+    EXPECT_EQ(flow.serverOrderId(), std::nullopt) << "the row as the checkout journaled it has no server answer";
+}
+
+TEST(ReceiptFlow, CheckedCancellation) {
+    for (const bool absent : {true, false}) {
+        int cleared = 0;
+        ReceiptPort port;
+        port.cancelIfAbsent = [&](QString) -> QCoro::Task<bool> { co_return absent; };
+        port.readOrder = [](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
+            PendingOrder row;
+            row.uuid = uuid;
+            co_return row;  // synced, but its answer unreadable: the local receipt stays
+        };
+        port.clearCart = [&] { ++cleared; };
+        ReceiptFlow flow(unconfirmedSale(), port);
+        EXPECT_EQ(runTask(flow.cancelIfAbsent()), absent);
+        EXPECT_EQ(flow.state(), absent ? SaleState::unconfirmed : SaleState::confirmed);
+        EXPECT_EQ(cleared, absent ? 0 : 1) << "a cancelled sale keeps its cart for another payment";
+    }
+}
+
+TEST(PrintQueueView, ChipAndRows) {
+    const S en(QStringLiteral("en"));
+    PrintJobInfo waiting{QStringLiteral("1"),
+                         QStringLiteral("00001-002-0003 (thermal)"),
+                         QString(),
+                         2,
+                         QDateTime(QDate(2026, 3, 5), QTime(9, 7)),
+                         true};
+    PrintJobInfo stopped = waiting;
+    stopped.waiting = false;
+    stopped.printerName = QStringLiteral("Ticket");
+    EXPECT_EQ(PrintQueueView::chipColor({waiting}), StatusColors::warning());
+    EXPECT_EQ(PrintQueueView::chipColor({waiting, stopped}), StatusColors::danger());
+    EXPECT_EQ(PrintQueueView::chipText({waiting, stopped}, en), QStringLiteral("2 print job(s) waiting"));
+    EXPECT_EQ(PrintQueueView::subtitle(waiting, en),
+              QStringLiteral("Windows default printer · 09:07 · automatic retry (2 attempt(s))"));
+    EXPECT_TRUE(PrintQueueView::subtitle(stopped, en).startsWith(QStringLiteral("Ticket · 09:07 · stopped")));
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,246 @@
+// The card-terminal flow over a scripted module: start, polling, approval, refusal, network failures, the answer
+// window, cancellation and a second attempt under the same reference.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <deque>
+
+#include "core/app_exception.h"
+#include "core/clock.h"
+#include "support/capture_logger.h"
+#include "ui/screens/payment/terminal_flow.h"
+
+namespace corvel::test {
+namespace {
+
+using Phase = TerminalFlow::Phase;
+
+Json pending() {
+    return Json{{"done", false}, {"status", "pending"}};
+}
+Json approved() {
+    return Json{{"done", true},         {"approved", true},
+                {"status", "approved"}, {"transaction_id", "PZ1"},
+                {"card_type", "VISA"},  {"authorisation_code", "123456"}};
+}
+
+// The module's answers, in order; a thrown AppException stands for a failed request.
+struct ScriptedTerminal {
+    std::deque<std::function<Json()>> statuses;
+    int references = 0;
+    int starts = 0;
+    int cancels = 0;
+    std::vector<QString> statusRefs;
+
+    TerminalPort port(bool connected = true) {
+        TerminalPort p;
+        p.connected = connected;
+        p.reference = [this]() -> QCoro::Task<QString> {
+            ++references;
+            co_return QStringLiteral("00001-002-0007");
+        };
+        p.start = [this](double, QString) -> QCoro::Task<Json> {
+            ++starts;
+            co_return Json::object();
+        };
+        p.status = [this](QString reference) -> QCoro::Task<Json> {
+            statusRefs.push_back(reference);
+            if (statuses.empty()) {
+                co_return pending();
+            }
+            const std::function<Json()> next = statuses.front();
+            statuses.pop_front();
+            co_return next();
+        };
+        p.cancel = [this](QString) -> QCoro::Task<Json> {
+            ++cancels;
+            throw AppException(QStringLiteral("NETWORK"), {}, true);
+            co_return Json();
+        };
+        return p;
+    }
+};
+
+PaymentLine cardLine() {
+    return PaymentLine(PaymentMethodInfo(Json{{"id", 2}, {"name", "Carte"}, {"terminal", "adyen"}}), 42.5);
+}
+
+TerminalTimings fast() {
+    TerminalTimings t;
+    t.pollMs = 5;
+    t.approvedCloseMs = 30;
+    t.cancelCheckMs = 10;
+    return t;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return done();
+}
+
+struct TerminalRun {
+    ManualClock clock;
+    CaptureLogger logger;
+    std::optional<bool> result;
+    std::unique_ptr<TerminalFlow> flow;
+
+    void start(ScriptedTerminal& terminal, PaymentLine line = cardLine(), bool connected = true) {
+        flow = std::make_unique<TerminalFlow>(std::move(line), terminal.port(connected), S(QStringLiteral("en")), clock,
+                                              logger, fast());
+        QObject::connect(flow.get(), &TerminalFlow::finished, [this](bool ok) { result = ok; });
+        flow->begin();
+    }
+};
+
+TEST(TerminalFlow, PendingTwiceThenApprovedWritesTheLineAndClosesByItself) {
+    ScriptedTerminal terminal;
+    terminal.statuses = {[] { return Json{{"done", false}, {"status", "unknown"}}; }, pending, pending, approved};
+    TerminalRun run;
+    run.start(terminal);
+    ASSERT_TRUE(waitFor([&] { return run.flow->phase() == Phase::approved; }));
+    EXPECT_FALSE(run.result.has_value()) << "the approval stays on screen for a moment";
+    EXPECT_EQ(run.flow->detail(), QStringLiteral("VISA · 123456"));
+    ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
+    EXPECT_TRUE(*run.result);
+    const PaymentLine& line = run.flow->line();
+    EXPECT_TRUE(line.approved);
+    EXPECT_EQ(line.terminalRef, QStringLiteral("00001-002-0007"));
+    EXPECT_EQ(line.transactionId, QStringLiteral("PZ1"));
+    EXPECT_EQ(line.cardType, QStringLiteral("VISA"));
+    EXPECT_EQ(terminal.starts, 1);
+    EXPECT_EQ(terminal.statusRefs.size(), 4u) << "one check before the start, then three polls";
+}
+
+TEST(TerminalFlow, EndsOfAPayment) {
+    struct Case {
+        const char* name;
+        std::function<Json()> answer;
+        Phase phase;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"refused",
+         [] {
+             return Json{{"done", true}, {"status", "DECLINED"}};
+         },
+         Phase::refused, "Payment refused by the terminal (DECLINED)."},
+        {"cancelled",
+         [] {
+             return Json{{"done", true}, {"cancelled", true}, {"status", "cancelled"}};
+         },
+         Phase::refused, "Payment cancelled on the terminal."},
+        {"done not exactly true",
+         [] {
+             return Json{{"done", 1}, {"approved", true}};
+         },
+         Phase::waiting, ""},
+        {"server refusal", []() -> Json { throw AppException(QStringLiteral("CORVEL:TERMINAL_BUSY")); }, Phase::error,
+         ""},
+    };
+    for (const Case& c : cases) {
+        ScriptedTerminal terminal;
+        terminal.statuses = {pending, c.answer};
+        TerminalRun run;
+        run.start(terminal);
+        ASSERT_TRUE(waitFor([&] { return terminal.statusRefs.size() >= 3 || run.flow->phase() != Phase::sending; }))
+            << c.name;
+        waitFor([&] { return run.flow->phase() == c.phase && terminal.statusRefs.size() >= 2; });
+        EXPECT_EQ(run.flow->phase(), c.phase) << c.name;
+        if (*c.detail) {
+            EXPECT_EQ(run.flow->detail(), QString::fromUtf8(c.detail)) << c.name;
+        }
+        EXPECT_FALSE(run.flow->line().approved) << c.name;
+        EXPECT_FALSE(run.result.has_value()) << c.name << ": a refusal waits for OK";
+    }
+}
+
+TEST(TerminalFlow, NetworkFailuresDoNotStopPolling) {
+    ScriptedTerminal terminal;
+    const auto unreachable = []() -> Json { throw AppException(QStringLiteral("NETWORK"), {}, true); };
+    terminal.statuses = {pending, unreachable, unreachable, approved};
+    TerminalRun run;
+    run.start(terminal);
+    ASSERT_TRUE(waitFor([&] { return run.flow->networkFailures() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
+    EXPECT_TRUE(*run.result);
+    EXPECT_EQ(run.flow->networkFailures(), 0) << "the first answer clears the note";
+}
+
+TEST(TerminalFlow, TheWindowRunsFromTheStartAndCheckAgainOpensAFreshOne) {
+    ScriptedTerminal terminal;
+    TerminalRun run;
+    run.clock.advanceMs(500'000);  // time before the terminal was asked does not count
+    run.start(terminal);
+    ASSERT_TRUE(waitFor([&] { return run.flow->phase() == Phase::waiting; }));
+    ASSERT_TRUE(waitFor([&] { return terminal.statusRefs.size() >= 3; }));
+    EXPECT_EQ(run.flow->phase(), Phase::waiting);
+    run.clock.advanceMs(300'001);
+    ASSERT_TRUE(waitFor([&] { return run.flow->phase() == Phase::noAnswer; }));
+    const size_t polls = terminal.statusRefs.size();
+    QDeadlineTimer idle(50);
+    waitFor([&] { return idle.hasExpired(); });
+    EXPECT_EQ(terminal.statusRefs.size(), polls) << "polling stopped";
+
+    terminal.statuses = {approved};
+    run.flow->checkAgain();
+    EXPECT_EQ(run.flow->phase(), Phase::waiting);
+    ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
+    EXPECT_TRUE(*run.result);
+}
+
+TEST(TerminalFlow, CancelBeforeTheReferenceClosesAtOnceWithoutACall) {
+    ScriptedTerminal terminal;
+    TerminalRun run;
+    run.start(terminal, cardLine(), false);
+    EXPECT_EQ(run.flow->phase(), Phase::error) << "offline: nothing is sent";
+    EXPECT_EQ(run.flow->detail(), S(QStringLiteral("en")).t(QStringLiteral("terminal.offline")));
+    run.flow->cancel();
+    ASSERT_TRUE(run.result.has_value());
+    EXPECT_FALSE(*run.result);
+    EXPECT_EQ(terminal.references + terminal.starts + terminal.cancels, 0);
+    EXPECT_TRUE(terminal.statusRefs.empty());
+}
+
+TEST(TerminalFlow, ACancelThatFailsStillEndsOnTheLastStatus) {
+    ScriptedTerminal terminal;
+    TerminalRun run;
+    run.start(terminal);
+    ASSERT_TRUE(waitFor([&] { return run.flow->phase() == Phase::waiting; }));
+    run.flow->cancel();
+    EXPECT_EQ(run.flow->phase(), Phase::cancelling);
+    ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
+    EXPECT_FALSE(*run.result);
+    EXPECT_EQ(terminal.cancels, 1);
+
+    // The terminal approved after all: the last status check shows it, and the flow still closes with true.
+    ScriptedTerminal late;
+    TerminalRun second;
+    second.start(late);
+    ASSERT_TRUE(waitFor([&] { return second.flow->phase() == Phase::waiting; }));
+    late.statuses = {approved, approved, approved};
+    second.flow->cancel();
+    ASSERT_TRUE(waitFor([&] { return second.result.has_value(); }));
+    EXPECT_TRUE(*second.result);
+}
+
+TEST(TerminalFlow, ASecondAttemptReusesTheReferenceAndTakesAnEarlierApproval) {
+    ScriptedTerminal terminal;
+    terminal.statuses = {approved};
+    PaymentLine line = cardLine();
+    line.terminalRef = QStringLiteral("00001-002-0005");
+    TerminalRun run;
+    run.start(terminal, line);
+    ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
+    EXPECT_TRUE(*run.result);
+    EXPECT_EQ(terminal.references, 0);
+    EXPECT_EQ(terminal.starts, 0) << "no second charge";
+    EXPECT_EQ(terminal.statusRefs, std::vector<QString>{QStringLiteral("00001-002-0005")});
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,299 @@
+// Sales on the payment screen against the fake Odoo server over TLS, printed on a private CUPS raw queue.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <QBuffer>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
+
+#include <QPushButton>
+#include <cmath>
+
+#include <qcoro/qcorofuture.h>
+#include "data/orders/order_service.h"
+#include "l10n/s.h"
+#include "printing/document_service.h"
+#include "sale_desk.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/pos_controller.h"
+#include "support/run_task.h"
+#include "ui/screens/payment/payment_screen.h"
+#include "ui/screens/payment/receipt_screen.h"
+#include "ui/screens/payment/session_report_printing.h"
+
+namespace corvel::test {
+namespace {
+
+#define REQUIRE_DESK(desk)                                                          \
+    if (!(desk).cups.started()) {                                                   \
+        GTEST_SKIP() << "no CUPS scheduler: " << (desk).cups.error().toStdString(); \
+    }                                                                               \
+    ASSERT_TRUE((desk).ready())
+
+const S fr(QStringLiteral("fr"));
+
+// The ESC/POS the raw queue received, as raster rows, once the number of raw jobs reached count.
+std::vector<QByteArray> printedRows(SaleDesk& desk, int count) {
+    EXPECT_TRUE(SaleDesk::waitFor([&] { return desk.backend->rawJobs.size() >= count; }, 20000));
+    const QByteArray bytes = desk.cups.waitForOutput(PrivateCups::rawQueue);
+    return SaleDesk::rasterRows(bytes);
+}
+
+// The rows the receipt of the last sale gives when rendered and turned into ESC/POS here.
+std::vector<QByteArray> expectedRows(SaleDesk& desk, const ReceiptData& receipt) {
+    DocumentService documents(desk.app->folder.store(), *desk.printer);
+    const PosBootstrap& boot = *desk.app->controller().state().boot();
+    const PrintTemplate tpl = runTask(documents.templateFor(1, QStringLiteral("thermal")));
+    const QByteArray pdf = runTask(documents.render(receipt, tpl, boot, QStringLiteral("fr"), true, fr.translator()));
+    return SaleDesk::rasterRows(runTask(desk.printer->escPosJob(pdf, tpl)));
+}
+
+bool paymentClosed(SaleDesk& desk) {
+    return desk.paymentScreen() == nullptr;
+}
+
+TEST(PaymentSale, CashWithChangePrintsTheSaleReceipt) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    desk.fillCart(3);
+    const double due = desk.pos().state().totals().dueCash;
+    PaymentScreen* screen = desk.openPayment();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->entry().lines().size(), 1u);
+    EXPECT_TRUE(screen->entry().lines()[0].method.isCash());
+    const double tendered = std::ceil(due / 100) * 100 + 100;
+    desk.type(screen, QString::number(tendered));
+    EXPECT_NEAR(screen->entry().check().change, tendered - due, 0.001);
+    screen->validateButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }));
+
+    const LastSale* last = desk.pos().state().lastSale();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->state, SaleState::confirmed);
+    EXPECT_NEAR(last->change, tendered - due, 0.001);
+    EXPECT_TRUE(desk.pos().state().cart().isEmpty());
+    ASSERT_EQ(desk.odoo->requests("submit_order").size(), 1u);
+
+    // The raw queue received this sale's receipt: its raster decoded is the one rendered from the receipt.
+    ASSERT_TRUE(last->receipt);
+    const std::vector<QByteArray> printed = printedRows(desk, 1);
+    ASSERT_GT(printed.size(), 200u);
+    EXPECT_TRUE(printed == expectedRows(desk, *last->receipt)) << printed.size() << " rows printed";
+    EXPECT_EQ(desk.backend->rawJobs.size(), 1) << "cash: no card slip";
+
+    // A second sale prints a different document: the comparison tells receipts apart.
+    const ReceiptData first = *last->receipt;
+    desk.fillCart(1);
+    screen = desk.openPayment();
+    screen->validateButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }));
+    const std::vector<QByteArray> second = printedRows(desk, 2);
+    EXPECT_TRUE(second == expectedRows(desk, *desk.pos().state().lastSale()->receipt));
+    EXPECT_FALSE(second == expectedRows(desk, first));
+}
+
+QImage firstPage(QPdfDocument& document) {
+    return document.render(0, QSize(384, 1200));
+}
+
+TEST(PaymentSale, ThePreviewShowsTheReceiptAndPrintsIt) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    DocumentService documents(desk.app->folder.store(), *desk.printer);
+    PrintTemplate thermal = runTask(documents.templateFor(1, QStringLiteral("thermal")));
+    thermal.preview = true;
+    runTask(documents.saveTemplate(1, thermal));
+    desk.fillCart(3);
+    PaymentScreen* screen = desk.openPayment();
+    screen->validateButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.topDialog() && desk.topDialog()->findChild<QPdfView*>(); }));
+    const LastSale* last = desk.pos().state().lastSale();
+    ASSERT_TRUE(last && last->receipt);
+    EXPECT_TRUE(desk.topDialogText().contains(last->receipt->reference + QStringLiteral(".pdf")));
+    EXPECT_TRUE(desk.backend->rawJobs.isEmpty()) << "the preview prints nothing by itself";
+
+    // The page shown is the page of this sale's receipt.
+    QPdfDocument* shown = desk.topDialog()->findChild<QPdfView*>()->document();
+    const PosBootstrap& boot = *desk.app->controller().state().boot();
+    QByteArray expected =
+        runTask(documents.render(*last->receipt, thermal, boot, QStringLiteral("fr"), true, fr.translator()));
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument rendered;
+    rendered.load(&buffer);
+    ASSERT_GE(shown->pageCount(), 1);
+    EXPECT_EQ(firstPage(*shown), firstPage(rendered));
+
+    desk.topDialog()->findChild<QPushButton*>(QStringLiteral("pdfPrint"))->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.topDialog() == nullptr; }));
+    EXPECT_EQ(printedRows(desk, 1), expectedRows(desk, *last->receipt));
+    EXPECT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); })) << "closed once the preview was";
+}
+
+TEST(PaymentSale, CardThroughTheTerminalPendingTwiceThenApproved) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    desk.fillCart(2);
+    PaymentScreen* screen = desk.openPayment();
+    TerminalTimings fast;
+    fast.pollMs = 20;
+    fast.approvedCloseMs = 50;
+    screen->setTerminalTimings(fast);
+    desk.odoo->setTerminalOutcome("", "pending");
+    desk.press(screen, Qt::Key_F3);  // "Carte bancaire", with a terminal, replaces the automatic cash line
+    ASSERT_EQ(screen->entry().lines().size(), 1u);
+    ASSERT_TRUE(screen->entry().lines()[0].method.isTerminal());
+    desk.press(screen, Qt::Key_Return);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.topDialog() != nullptr; }));
+    EXPECT_TRUE(screen->busy());
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.odoo->requests("terminal_payment_status").size() >= 3; }));
+    EXPECT_EQ(desk.odoo->requests("terminal_payment_start").size(), 1u);
+    desk.press(screen, Qt::Key_Escape);  // keys do not reach a screen under a dialog
+    const TerminalFlow* flow = desk.topDialog()->findChild<TerminalFlow*>();
+    ASSERT_NE(flow, nullptr);
+    ASSERT_TRUE(flow->line().terminalRef);
+    EXPECT_EQ(flow->phase(), TerminalFlow::Phase::waiting);
+    desk.odoo->setTerminalOutcome(flow->line().terminalRef->toStdString(), "approved");
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }, 20000));
+
+    const LastSale* last = desk.pos().state().lastSale();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->state, SaleState::confirmed);
+    const auto submits = desk.odoo->requests("submit_order");
+    ASSERT_EQ(submits.size(), 1u);
+    const std::string dump = submits.dump();
+    EXPECT_NE(dump.find("terminal_ref"), std::string::npos);
+    EXPECT_NE(dump.find("PZ"), std::string::npos) << "the transaction id travels with the sale";
+    // The receipt and the customer's and merchant's card slips.
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.backend->rawJobs.size() >= 3; }, 20000));
+    EXPECT_EQ(desk.backend->rawJobs.size(), 3);
+}
+
+TEST(PaymentSale, SplitBetweenCashAndTransfer) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    desk.fillCart(4);
+    const double due = desk.pos().state().totals().dueCash;
+    PaymentScreen* screen = desk.openPayment();
+    desk.type(screen, QStringLiteral("10"));
+    desk.press(screen, Qt::Key_F2);
+    ASSERT_EQ(screen->entry().lines().size(), 2u);
+    EXPECT_NEAR(screen->entry().lines()[1].amount, due - 10, 0.001);
+    EXPECT_TRUE(screen->entry().check().ok());
+    desk.press(screen, Qt::Key_Enter);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }));
+    const auto submits = desk.odoo->requests("submit_order");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(desk.pos().state().lastSale()->state, SaleState::confirmed);
+    EXPECT_NE(submits.dump().find("\"payment_method_id\":2"), std::string::npos);
+    EXPECT_EQ(printedRows(desk, 1), expectedRows(desk, *desk.pos().state().lastSale()->receipt));
+}
+
+TEST(PaymentSale, AnUnansweredSaleIsSettledOnTheReceiptScreenThenPrintedOnce) {
+    SaleDesk desk([](FakeOdoo& odoo) {
+        odoo.setFault({{"method", "load_bootstrap"},
+                       {"kind", "patch"},
+                       {"path", "/config/corvel_offline_sales"},
+                       {"result", false}});
+    });
+    REQUIRE_DESK(desk);
+    desk.fillCart(2);
+    desk.odoo->setFault({{"method", "submit_order"}, {"kind", "close_after"}, {"nth", 1}});
+    PaymentScreen* screen = desk.openPayment();
+    screen->validateButton()->click();
+    ReceiptScreen* receipt = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return (receipt = desk.nav.findChild<ReceiptScreen*>()) != nullptr; }));
+    EXPECT_EQ(receipt->titleText(), fr.t(QStringLiteral("sale.unconfirmed")));
+    EXPECT_FALSE(receipt->newSaleButton()->isEnabled());
+    EXPECT_FALSE(receipt->printChoices()->isVisibleTo(receipt));
+    EXPECT_FALSE(receipt->leave()) << "no way back to selling until the sale is settled";
+    EXPECT_FALSE(desk.pos().state().cart().isEmpty()) << "the cart is kept meanwhile";
+    EXPECT_TRUE(desk.backend->rawJobs.isEmpty());
+
+    receipt->retryButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return receipt->flow().state() == SaleState::confirmed; }));
+    EXPECT_EQ(receipt->titleText(), fr.t(QStringLiteral("sale.confirmed")));
+    EXPECT_TRUE(receipt->newSaleButton()->isEnabled());
+    EXPECT_TRUE(desk.pos().state().cart().isEmpty());
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.backend->rawJobs.size() >= 1; }, 20000));
+    SaleDesk::waitFor([] { return false; }, 300);
+    EXPECT_EQ(desk.backend->rawJobs.size(), 1) << "one receipt";
+    receipt->newSaleButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); })) << "the payment screen closed behind it";
+}
+
+TEST(PaymentSale, APriceMismatchResynchronisesAndKeepsThePayment) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    desk.fillCart(2);
+    desk.odoo->setFault({{"method", "submit_order"},
+                         {"kind", "refusal"},
+                         {"code", "TOTAL_MISMATCH"},
+                         {"text", "The total changed"},
+                         {"nth", 1}});
+    const size_t syncsBefore = desk.odoo->requests("load_bootstrap").size();
+    PaymentScreen* screen = desk.openPayment();
+    screen->validateButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.topDialog() != nullptr; }));
+    EXPECT_TRUE(desk.topDialogText().contains(fr.t(QStringLiteral("pos.msg_prices_updated"))));
+    EXPECT_TRUE(desk.topDialogText().contains(fr.t(QStringLiteral("pay.rejected_title"))));
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.odoo->requests("load_bootstrap").size() > syncsBefore; }));
+    desk.nav.dismissTop();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return !screen->busy(); }));
+    EXPECT_EQ(desk.paymentScreen(), screen) << "the screen stays with its lines";
+    EXPECT_EQ(screen->entry().lines().size(), 1u);
+    EXPECT_FALSE(desk.pos().state().cart().isEmpty());
+    EXPECT_TRUE(desk.backend->rawJobs.isEmpty());
+    // The synchronisation ends before the till goes away.
+    const auto synced = [&] {
+        const AppState& state = desk.app->controller().state();
+        return !state.busy() && (state.notice() == QStringLiteral("notice.sync_done") || state.error());
+    };
+    ASSERT_TRUE(SaleDesk::waitFor(synced, 30000));
+    EXPECT_FALSE(desk.app->controller().state().error());
+}
+
+TEST(PaymentSale, ATemplateFailureAfterAConfirmedSaleStillClosesThePaymentScreen) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    // The stored template of the receipt can no longer be read.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(desk.app->folder.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+    const int changed =
+        sqlite3_exec(db, "UPDATE templates SET data = '{broken' WHERE doc_type = 'thermal'", nullptr, nullptr, nullptr);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+    ASSERT_EQ(changed, SQLITE_OK);
+    desk.fillCart(2);
+    PaymentScreen* screen = desk.openPayment();
+    screen->validateButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }));
+    EXPECT_EQ(desk.pos().state().lastSale()->state, SaleState::confirmed);
+    EXPECT_TRUE(desk.pos().state().cart().isEmpty());
+    EXPECT_EQ(desk.topDialog(), nullptr) << "no \"Sale refused\"";
+    EXPECT_TRUE(desk.nav.toasts().isShowing()) << "the printing error is told";
+    EXPECT_EQ(desk.nav.toasts().kind(), ToastKind::Error);
+    EXPECT_TRUE(desk.backend->rawJobs.isEmpty());
+}
+
+TEST(PaymentSale, SessionReportPrintedOrQueuedSaysWhich) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    SessionReportPrint print = sessionReportPrinter(desk.base, desk.context());
+    EXPECT_TRUE(runTask(print(false, std::nullopt)));
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.backend->rawJobs.size() == 1; }));
+    EXPECT_EQ(desk.nav.toasts().text(), fr.t(QStringLiteral("print.sent")));
+
+    // The raw queue stops taking jobs: the report waits in the print queue, and the cashier is told so.
+    ASSERT_TRUE(desk.cups.setEnabled(PrivateCups::rawQueue, false));
+    EXPECT_TRUE(runTask(print(true, std::nullopt)));
+    EXPECT_EQ(desk.nav.toasts().text(), fr.t(QStringLiteral("print.queued")));
+    EXPECT_EQ(desk.printer->queue().size(), 1);
+    desk.printer->cancelJob(desk.printer->queue().front().id);
+}
+
+}  // namespace
+}  // namespace corvel::test

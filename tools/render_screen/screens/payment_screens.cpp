@@ -1,0 +1,183 @@
+// The payment screen, the card-terminal dialog, the receipt screen and the print queue over a small fixture shop.
+// Built on the application test kit (a till that sells offline on a temporary folder), so they are drawn only in
+// builds with the tests.
+
+#ifdef CORVEL_RENDER_WITH_TEST_KIT
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/fmt.h"
+#include "core/logger.h"
+#include "core/spawn.h"
+#include "data/orders/sale_outcome.h"
+#include "printing/printer_service.h"
+#include "screen_registry.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/pos_controller.h"
+#include "support/app/sale_till.h"
+#include "ui/controls/dialog_card.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/print_queue_chip.h"
+#include "ui/controls/route.h"
+#include "ui/screens/payment/payment_screen.h"
+#include "ui/screens/payment/receipt_screen.h"
+#include "ui/screens/payment/terminal_dialog.h"
+
+namespace corvel {
+namespace {
+
+QCoro::Task<void> printAndForgetOutcome(QCoro::Task<PrintOutcome> print) {
+    try {
+        co_await std::move(print);
+    } catch (...) {
+    }
+}
+
+test::SaleTillOptions shop() {
+    test::SaleTillOptions options;
+    options.changeBoot = [](Json& boot) {
+        boot["payment_methods"] = Json::parse(R"([
+          {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true, "supported": true, "terminal": false},
+          {"id": 2, "name": "Carte bancaire", "type": "bank", "is_cash_count": false, "supported": true,
+           "terminal": "payzone"},
+          {"id": 3, "name": "Virement", "type": "bank", "is_cash_count": false, "supported": true, "terminal": false},
+          {"id": 4, "name": "Compte client", "type": "pay_later", "is_cash_count": false, "supported": true,
+           "terminal": false}])");
+        boot["config"]["can_invoice"] = true;
+    };
+    return options;
+}
+
+test::SaleTill& till() {
+    static test::SaleTill* shared = [] {
+        auto* made = new test::SaleTill(shop());
+        made->start();
+        qAddPostRoutine([] { delete shared; });
+        return made;
+    }();
+    return *shared;
+}
+
+void fillCart() {
+    PosController& pos = till().pos();
+    pos.clearCart();
+    pos.addProduct(till().productById(1), 2);
+    pos.addProduct(till().productById(2), 3);
+    pos.addProduct(till().productById(5), 4);
+    pos.setPartner(till().partner(7));
+}
+
+PaymentScreen* showPayment(RenderContext& ctx) {
+    fillCart();
+    auto* screen = new PaymentScreen(till().app.context());
+    ctx.nav->show(new Route(Route::Kind::Page, screen));
+    return screen;
+}
+
+CORVEL_RENDER_SCREEN("payment.cash", "Payment screen: cash typed with change, offline", [](RenderContext& ctx) {
+    PaymentScreen* screen = showPayment(ctx);
+    QTimer::singleShot(10, screen, [screen] {
+        screen->entry().setInput(QStringLiteral("50"));
+        screen->refresh();
+    });
+});
+
+CORVEL_RENDER_SCREEN("payment.split", "Payment screen: an approved card and cash still to pay", [](RenderContext& ctx) {
+    PaymentScreen* screen = showPayment(ctx);
+    QTimer::singleShot(10, screen, [screen] {
+        PaymentEntry& entry = screen->entry();
+        entry.addMethod(entry.offered()[1]);
+        entry.setInput(QStringLiteral("10"));
+        PaymentLine card = *entry.selectedLine();
+        card.approved = true;
+        card.cardType = QStringLiteral("VISA");
+        card.terminalRef = QStringLiteral("00001-002-0004");
+        entry.update(card);
+        entry.addMethod(entry.offered()[0]);
+        screen->refresh();
+    });
+});
+
+// A terminal that keeps the card pending.
+TerminalPort pendingTerminal() {
+    TerminalPort port;
+    port.connected = true;
+    port.reference = []() -> QCoro::Task<QString> { co_return QStringLiteral("00001-002-0004"); };
+    port.start = [](double, QString) -> QCoro::Task<Json> { co_return Json::object(); };
+    port.status = [](QString) -> QCoro::Task<Json> { co_return Json{{"done", false}}; };
+    return port;
+}
+
+CORVEL_RENDER_SCREEN("payment.terminal", "Card-terminal dialog waiting for the card", [](RenderContext& ctx) {
+    showPayment(ctx);
+    auto* card = new DialogCard(QStringLiteral("Carte bancaire"));
+    card->setDesignWidth(420);
+    static NullLogger quiet;
+    PaymentLine line(till().app.controller().state().boot()->paymentMethods()[1], 20.40);
+    auto* flow = new TerminalFlow(line, pendingTerminal(), S(ctx.language), till().app.clock, quiet, {}, card);
+    const QString amount = Fmt::money(line.amount, till().app.controller().state().boot()->currency(), ctx.language);
+    card->body()->addWidget(new TerminalDialog(*flow, amount, card));
+    ctx.nav->show(new Route(Route::Kind::Dialog, card));
+    flow->begin();
+});
+
+SaleOutcome outcome(SaleState state) {
+    SaleOutcome out;
+    out.state = state;
+    out.order.uuid = QStringLiteral("d2b5b8a4-6b8e-4c2f-9b1e-000000000004");
+    out.order.reference = QStringLiteral("00001-002-0004");
+    const PosBootstrap& boot = *till().app.controller().state().boot();
+    fillCart();
+    const PaymentLine cash(boot.paymentMethods()[0], 50);
+    out.receipt = ReceiptData::local(QStringLiteral("Yasmine"), boot.currency(), till().app.clock.nowUtc(),
+                                     till().partner(7), {cash}, out.order.reference, 50 - till().state().totals().total,
+                                     QStringLiteral("POS/00001"), till().state().totals(), out.order.uuid);
+    return out;
+}
+
+CORVEL_RENDER_SCREEN("receipt.confirmed", "Receipt screen: a sale recorded, change and print choices",
+                     [](RenderContext& ctx) {
+                         ctx.nav->show(new Route(Route::Kind::Page,
+                                                 new ReceiptScreen(till().app.context(), outcome(SaleState::confirmed),
+                                                                   *till().app.controller().state().boot())));
+                     });
+
+CORVEL_RENDER_SCREEN("receipt.unconfirmed", "Receipt screen: a sale Odoo did not confirm", [](RenderContext& ctx) {
+    ctx.nav->show(new Route(Route::Kind::Page, new ReceiptScreen(till().app.context(), outcome(SaleState::unconfirmed),
+                                                                 *till().app.controller().state().boot())));
+});
+
+// Two documents whose printer refuses them, and the chip that shows them.
+CORVEL_RENDER_SCREEN("print.queue", "Print-queue chip and dialog with two receipts waiting for their printer",
+                     [](RenderContext& ctx) {
+                         test::TestApp& app = till().app;
+                         app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+                         app.printerBackend.answers[QStringLiteral("Ticket")] =
+                             QList<test::FakePrinterBackend::Answer>(20, test::FakePrinterBackend::Answer::refuse);
+                         PrintTemplate tpl = PrintTemplate::defaults(QStringLiteral("a4"));
+                         tpl.printerName = QStringLiteral("Ticket");
+                         tpl.printMode = PrintTemplate::modeDriver;
+                         static NullLogger quiet;
+                         for (const char* label : {"00001-002-0004 (a4)", "00001-002-0005 (a4)"}) {
+                             spawn(printAndForgetOutcome(
+                                       app.printer.submitPdf(QByteArray("%PDF-1.4"), tpl, QString::fromLatin1(label))),
+                                   QStringLiteral("print"), quiet);
+                         }
+                         auto* page = new QWidget;
+                         auto* column = new QVBoxLayout(page);
+                         auto* row = new QHBoxLayout;
+                         row->addStretch(1);
+                         row->addWidget(new PrintQueueChip(app.printer, false, page));
+                         column->addLayout(row);
+                         column->addStretch(1);
+                         ctx.nav->show(new Route(Route::Kind::Page, page));
+                         spawn(showPrintQueueDialog(page, app.printer), QStringLiteral("queue"), quiet);
+                     });
+
+}  // namespace
+}  // namespace corvel
+
+#endif

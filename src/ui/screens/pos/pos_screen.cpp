@@ -29,6 +29,7 @@
 #include "ui/screens/backoffice/product_create_dialog.h"
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
+#include "ui/screens/payment/session_report_printing.h"
 #include "ui/screens/permission_guard.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/cost_reveal.h"
@@ -547,18 +548,9 @@ bool PosScreen::openExternal(const QString& id, const QString& argument) {
         start(showCloseSessionDialog(this, office), QStringLiteral("Session closing"));
     } else if (id == QLatin1String("customer")) {
         start(SaleDialogActions::run(this, m_context, PosCommand::chooseCustomer), QStringLiteral("Customer"));
-    } else if (id == QLatin1String("reprint")) {
-        const LastSale* last = m_pos.state().lastSale();
-        if (last == nullptr || !last->receipt) {
-            return true;
-        }
-        ReceiptData receipt = *last->receipt;
-        receipt.reprint = true;
-        start(
-            [](BackofficeContext& context, QWidget* screen, ReceiptData data, QString type) -> QCoro::Task<void> {
-                co_await context.printReceipt(screen, std::move(data), std::move(type));
-            }(office, this, std::move(receipt), m_settings.state().defaultDocType()),
-            QStringLiteral("Reprint"));
+    } else if (id == QLatin1String("report")) {
+        start(previewSessionReport(this, m_context, m_settings.state().sessionReport() == QLatin1String("detailed")),
+              QStringLiteral("Session report"));
     } else {
         return false;
     }

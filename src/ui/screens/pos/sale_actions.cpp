@@ -6,7 +6,11 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
+#include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
+#include "ui/screens/payment/payment_screen.h"
+#include "ui/screens/payment/receipt_printing.h"
+#include "ui/screens/payment/sale_finish.h"
 #include "ui/screens/pos/held_orders_dialog.h"
 #include "ui/screens/pos/shortcuts_help.h"
 
@@ -123,7 +127,18 @@ QCoro::Task<void> SaleActions::reprintLast() {
     if (!allowed || !shown()) {
         co_return;
     }
-    external(QStringLiteral("reprint"), QStringLiteral("keys.reprint"));
+    if (external(QStringLiteral("reprint"), {})) {
+        co_return;
+    }
+    const auto& boot = m_context.appController().state().boot();
+    if (!boot || !m_screen) {
+        co_return;
+    }
+    auto receipt = std::make_shared<ReceiptData>(*last->receipt);
+    receipt->reprint = true;
+    const QString docType = m_context.settings().state().defaultDocType();
+    const PosBootstrap bootstrap = *boot;
+    co_await printReceipt(m_screen, m_context, receipt, docType, bootstrap);
 }
 
 QCoro::Task<void> SaleActions::openPayment(std::optional<PaymentMethodInfo> method) {
@@ -136,7 +151,10 @@ QCoro::Task<void> SaleActions::openPayment(std::optional<PaymentMethodInfo> meth
         co_await runner(PosCommand::openPayment, methodId);
         co_return;
     }
-    external(QStringLiteral("payment"), QStringLiteral("keys.pay"), methodId);
+    if (!external(QStringLiteral("payment"), {}, methodId) && m_screen) {
+        const Guard guard = m_guard;
+        co_await openPaymentScreen(m_screen, m_context, method, guard);
+    }
 }
 
 QCoro::Task<void> SaleActions::quickPay(std::optional<PaymentMethodInfo> method, std::optional<double> tendered) {
@@ -153,10 +171,9 @@ QCoro::Task<void> SaleActions::quickPay(std::optional<PaymentMethodInfo> method,
     try {
         const PaymentMethodInfo chosen = *method;
         const std::optional<SaleOutcome> outcome = co_await pos.quickPay(chosen, tendered);
-        if (outcome && shown() && !external(QStringLiteral("finish_sale"), {}) &&
-            outcome->state == SaleState::rejected && outcome->error) {
-            // Until the sale finish is wired, a refusal is at least explained; the cart panel shows the rest.
-            showToast(screen, TrContext::trError(screen, std::make_exception_ptr(*outcome->error)), true);
+        if (outcome && shown() && !external(QStringLiteral("finish_sale"), {})) {
+            const SaleOutcome finished = *outcome;
+            co_await finishSale(screen, m_context, finished);
         }
     } catch (...) {
         if (screen && screen->isVisible()) {

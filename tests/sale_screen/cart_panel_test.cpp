@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "sale_window.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
@@ -52,43 +53,22 @@ protected:
 
     void SetUp() override {
         till.start();
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new Navigator(window.get());
-        layout->addWidget(nav);
-        screen = new PosScreen(till.app.context());
-        nav->show(new Route(Route::Kind::Page, screen));
-        window->resize(1366, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        QTRY_VERIFY(screen->searchField()->hasFocus());
+        ASSERT_TRUE(ui.open(till.app.context()));
+        nav = ui.nav;
+        screen = ui.screen;
     }
     void TearDown() override {
-        window.reset();
+        ui.window.reset();
         till.settle();
     }
 
     SaleCartPanel& panel() { return *screen->cartPanel(); }
     void key(int code, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        nowMs += 1000;
-        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-        press.setTimestamp(static_cast<quint64>(nowMs));
-        QCoreApplication::sendEvent(window->windowHandle(), &press);
-        QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-        release.setTimestamp(static_cast<quint64>(nowMs));
-        QCoreApplication::sendEvent(window->windowHandle(), &release);
-        QApplication::processEvents();
+        ui.key(code, text, modifiers);
     }
     template <typename T = QWidget>
     T* shown(const QString& name) {
-        for (T* widget : nav->findChildren<T*>(name)) {
-            if (widget->isVisible()) {
-                return widget;
-            }
-        }
-        return nullptr;
+        return ui.shown<T>(name);
     }
     // Types digits on the open number dialog's keypad; the dialog's OK button.
     QPushButton* typeNumber(const QString& digits) {
@@ -109,10 +89,9 @@ protected:
     }
 
     SaleTill till;
-    std::unique_ptr<QWidget> window;
+    test::SaleWindow ui;
     Navigator* nav = nullptr;
     PosScreen* screen = nullptr;
-    int64_t nowMs = 7'000'000;
 };
 
 TEST_F(CartPanelTest, EmptyLinesReturnAndLastSale) {

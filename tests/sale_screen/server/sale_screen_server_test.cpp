@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include "../../ui/shots.h"
+#include "../sale_window.h"
 #include "fake_odoo_fixture.h"
 #include "state/pos_controller.h"
 #include "support/app/test_app.h"
@@ -40,16 +41,6 @@ bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
-}
-
-template <typename T = QWidget>
-T* visible(Navigator& nav, const QString& name) {
-    for (T* widget : nav.findChildren<T*>(name)) {
-        if (widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
 }
 
 void click(QWidget* widget) {
@@ -88,21 +79,12 @@ protected:
         ASSERT_TRUE(app.controller().state().canSell());
         ASSERT_FALSE(app.controller().state().isManager());
 
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        nav = new Navigator(window.get());
-        layout->addWidget(nav);
-        screen = new PosScreen(app.context());
-        nav->show(new Route(Route::Kind::Page, screen));
-        window->resize(1366, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(waitUntil([&] { return screen->searchField()->hasFocus(); }));
+        ASSERT_TRUE(ui.open(app.context()));
+        nav = ui.nav;
+        screen = ui.screen;
     }
     void TearDown() override {
-        window.reset();
+        ui.window.reset();
         app.settle();
     }
 
@@ -110,24 +92,13 @@ protected:
     const Cart& cart() { return pos().state().cart(); }
     Product product(size_t index) { return app.controller().state().catalog()->products()[index]; }
 
-    // A key press as the platform hands it to the window, far from the last one (never a scanner burst).
-    void key(int code, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        nowMs += 1000;
-        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-        press.setTimestamp(static_cast<quint64>(nowMs));
-        QCoreApplication::sendEvent(window->windowHandle(), &press);
-        QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-        release.setTimestamp(static_cast<quint64>(nowMs));
-        QCoreApplication::sendEvent(window->windowHandle(), &release);
-        QCoreApplication::processEvents();
-    }
+    void key(int code, const QString& text = {}) { ui.key(code, text); }
     // The open number dialog: digits on its keypad, then OK (or Cancel when digits is empty).
     void numberDialog(const QString& digits) {
         QPushButton* ok = nullptr;
-        ASSERT_TRUE(
-            waitUntil([&] { return (ok = visible<QPushButton>(*nav, QStringLiteral("okButton"))) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return (ok = ui.shown<QPushButton>(QStringLiteral("okButton"))) != nullptr; }));
         if (digits.isEmpty()) {
-            click(visible<QPushButton>(*nav, QStringLiteral("cancelButton")));
+            click(ui.shown<QPushButton>(QStringLiteral("cancelButton")));
             return;
         }
         auto* keypad = ok->window()->findChild<NumericKeypad*>();
@@ -146,10 +117,9 @@ protected:
 
     std::unique_ptr<FakeOdoo> odoo;
     TestApp app{serverOptions()};
-    std::unique_ptr<QWidget> window;
+    SaleWindow ui;
     Navigator* nav = nullptr;
     PosScreen* screen = nullptr;
-    int64_t nowMs = 9'000'000;
 };
 
 TEST_F(SaleScreenAgainstServer, HeldSalesLineDialogsManagerRemovalAndMenu) {
@@ -163,9 +133,10 @@ TEST_F(SaleScreenAgainstServer, HeldSalesLineDialogsManagerRemovalAndMenu) {
     pos().addProduct(product(2));
     key(Qt::Key_F5);
     HeldOrdersDialog* held = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (held = visible<HeldOrdersDialog>(*nav, "heldOrdersDialog")) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (held = ui.shown<HeldOrdersDialog>(QStringLiteral("heldOrdersDialog"))) != nullptr; }));
     EXPECT_EQ(held->rowCount(), 2);
-    saveShot(window.get(), QStringLiteral("flow_held_dialog"));
+    saveShot(ui.window.get(), QStringLiteral("flow_held_dialog"));
     // Key 1 resumes the first; the current sale is parked, so the list keeps its length.
     key(Qt::Key_1, QStringLiteral("1"));
     ASSERT_TRUE(waitUntil([&] { return !dialogOpen(); }));
@@ -193,12 +164,12 @@ TEST_F(SaleScreenAgainstServer, HeldSalesLineDialogsManagerRemovalAndMenu) {
     click(screen->cartPanel()->findChild<QPushButton*>(QStringLiteral("lineAction1")));
     numberDialog(QStringLiteral("3"));
     ASSERT_TRUE(waitUntil([&] { return cart().lines[0].qty == 3.0; }));
-    saveShot(window.get(), QStringLiteral("flow_line_edited"));
+    saveShot(ui.window.get(), QStringLiteral("flow_line_edited"));
 
     // Delete as a basic cashier: a manager validates with her PIN, and only then the line goes.
     key(Qt::Key_Delete);
     QWidget* validation = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (validation = visible(*nav, "managerValidation")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return (validation = ui.shown(QStringLiteral("managerValidation"))) != nullptr; }));
     EXPECT_EQ(cart().lines.size(), 1u) << "nothing removed before the validation";
     auto* pin = validation->findChild<QLineEdit*>(QStringLiteral("secretField"));
     ASSERT_NE(pin, nullptr);

@@ -1,5 +1,7 @@
 #include "ui/screens/pos/pos_header.h"
 
+#include "ui/controls/print_queue_chip.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -9,6 +11,7 @@
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
+#include "ui/controls/print_queue_chip.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/pos/busy_spinner.h"
 #include "ui/screens/pos/pos_icons.h"
@@ -226,6 +229,13 @@ QString PosHeader::statusText() const {
 void PosHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), PosLook::of(this).headerBrush(rect(), layoutDirection()));
+}
+
+void PosHeader::showPrintQueue(PrinterService& printer) {
+    const bool solid = PosLook::of(this).headerGradient.has_value();
+    auto* chip = new PrintQueueChip(printer, solid, this);
+    chip->setObjectName(QStringLiteral("printQueueChip"));
+    m_row->insertWidget(m_row->indexOf(m_status), chip);
 }
 
 }  // namespace corvel

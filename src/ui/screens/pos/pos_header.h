@@ -10,6 +10,8 @@ class QHBoxLayout;
 
 namespace corvel {
 
+class PrinterService;
+
 class StatusChip;
 
 // The bar across the top of the sale screen: who and where (company, point of sale, session, cashier), whether the
@@ -19,6 +21,8 @@ class PosHeader : public QWidget {
     Q_OBJECT
 public:
     explicit PosHeader(QWidget* parent = nullptr);
+    // The print queue's chip, beside the status chips; it shows itself while jobs wait.
+    void showPrintQueue(PrinterService& printer);
 
     void setState(const AppState& state);
     void setClock(const QDateTime& localTime);

@@ -129,6 +129,7 @@ void PosScreen::buildLayout() {
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_header = new PosHeader(this);
+    m_header->showPrintQueue(m_context.services().printerService());
     m_header->setClock(m_context.services().clock().nowLocal());
     m_menu = new MainMenu(m_context, *m_actions, m_header);
     m_header->setMenuButton(m_menu);

@@ -19,6 +19,7 @@
 #include "platform/linux_platform_host.h"
 #include "platform/platform_paths.h"
 #include "platform/printing/cups_printer_backend.h"
+#include "platform/sound_output.h"
 #include "printing/printer_service.h"
 #include "state/app_context.h"
 #include "state/app_services.h"
@@ -88,8 +89,11 @@ QCoro::Task<void> PosStartup::prepare() {
         m_printerService = std::make_unique<PrinterService>(*m_printerBackend, *m_logger, *m_clock);
         m_secretStore = std::make_unique<WindowsSecretStore>(paths, *m_logger);
 
+        m_sound = SoundOutput::createDefault();
+
         AppServicesOptions serviceOptions;
         serviceOptions.clock = m_clock;
+        serviceOptions.sound = m_sound.get();
         serviceOptions.rpc.extraCaCertificates = RpcClientOptions::loadCaFile(m_options.caFile, *m_logger);
         m_services = std::make_unique<AppServices>(m_supportPath, *m_logger, *m_printerService, *m_secretStore,
                                                    *m_store, std::move(serviceOptions));

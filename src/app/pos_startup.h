@@ -13,6 +13,8 @@
 
 namespace corvel {
 
+class SoundOutput;
+
 class AppContext;
 class AppServices;
 class CorvelApp;
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<PrinterBackend> m_printerBackend;
     std::unique_ptr<PrinterService> m_printerService;
     std::unique_ptr<SecretStore> m_secretStore;
+    std::unique_ptr<SoundOutput> m_sound;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<PlatformHost> m_platformHost;

@@ -14,7 +14,7 @@ struct KeyGroup {
 };
 
 inline constexpr KeyGroup kKeyGroups[] = {
-    {"common", 8, "ok cancel confirm close save logout yes no"},
+    {"common", 9, "ok cancel confirm close save logout yes no coming_later"},
     {"conn", 22,
      "title subtitle url database choose_db login method_api_key method_password api_key "
      "password api_key_help password_help remember remember_help test test_ok connect "
@@ -124,8 +124,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "mode_confirmed mode_draft_help mode_confirmed_help print change_customer lines create "
      "created_quotation created_order queued msg_customer"},
     {"proforma", 4, "title print enable enable_help"},
-    {"labels", 77,
-     "title menu empty none too_many sent remove_title remove_confirm failed count quantity "
+    {"labels", 79,
+     "title menu empty none too_many sent remove_title remove_confirm remove_logged remove_queued failed count quantity "
      "qty_order qty_custom qty_per_product scope scope_cart scope_selected format format_shelf "
      "format_barcode big_price big_price_help size width height printer preview print "
      "disabled_odoo sec_general enabled enabled_help preview_first sec_paper paper paper_roll "

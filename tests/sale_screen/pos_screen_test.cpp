@@ -35,9 +35,9 @@ constexpr const char* kCafeCode = "3760001000011";
 SaleTillOptions shop(bool manager = true) {
     SaleTillOptions options;
     if (!manager) {
-        // A basic cashier who may not remove lines (nor, by default, make returns).
-        options.settings =
-            options.settings.copyWith({.permissions = PermissionTable().set(Perm::removeLine, false, false)});
+        // A basic cashier who may not remove lines (nor, by default, make returns), without manager validation.
+        options.settings = options.settings.copyWith(
+            {.permissions = PermissionTable().set(Perm::removeLine, false, false).withValidation(false)});
     }
     options.changeBoot = [manager](Json& boot) {
         boot["user"]["is_pos_manager"] = manager;

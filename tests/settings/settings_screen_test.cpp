@@ -148,7 +148,7 @@ TEST_F(SettingsScreenTest, TheTabsFollowTheLoadedPointOfSale) {
     EXPECT_EQ(tabTexts(bare),
               (QStringList{"Connexion", "Point de vente", "Interface", "Écrans", "Base de données", "Sécurité"}));
     bare->selectTab(SettingsTab::database);
-    EXPECT_NE(find<QLabel>(bare, "pendingNote"), nullptr);
+    EXPECT_NE(find<QLabel>(bare, "databasePath"), nullptr);
     nav->current()->cancel();
 
     // No password (absent, empty or false): open to everyone, nine tabs.

@@ -1,5 +1,8 @@
 #include "data/store/database_maintenance.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <QFile>
 #include <QSaveFile>
 #include <set>
@@ -181,6 +184,7 @@ void DatabaseMaintenance::applyPendingRestore(const QString& databasePath, const
     const QDateTime start = clock.nowLocal();
     try {
         SqliteConnection candidate(restore.string(), SqliteConnection::Mode::readOnly);
+        candidate.distrustSchema();
         checkDatabase(candidate, allTables());
     } catch (const std::exception& error) {
         const fs::path rejected = freeName(withSuffix(database, ".restore-rejected-" + stampOf(start).toStdString()));
@@ -209,11 +213,32 @@ void DatabaseMaintenance::applyPendingRestore(const QString& databasePath, const
 }
 
 void DatabaseMaintenance::checkDatabase(SqliteConnection& connection, const std::vector<std::string>& requiredTables) {
+    // The cheap structural check first: a damaged file must not reach the schema queries below.
+    const auto check = connection.query("PRAGMA quick_check");
+    if (check.empty() || check.front().at(0).toText() != std::string("ok")) {
+        const std::string detail = check.empty() ? std::string() : check.front().at(0).toText().value_or("");
+        throw FormatError("the database file is damaged: " + detail);
+    }
+    // A file offered as a backup may come from anywhere: anything our schema never creates (a trigger that
+    // would run on our writes, a view, a virtual or extra table) refuses it.
+    const std::vector<std::string> known = allTables();
     std::set<std::string> tables;
-    for (const auto& row : connection.query("SELECT name FROM sqlite_master WHERE type='table'")) {
-        if (const auto name = row.at(0).toText()) {
-            tables.insert(*name);
+    for (const auto& row : connection.query("SELECT type, name, COALESCE(sql, '') FROM sqlite_master")) {
+        const std::string type = row.at(0).toText().value_or("");
+        const std::string name = row.at(1).toText().value_or("");
+        const std::string sql = row.at(2).toText().value_or("");
+        if (type == "index") {
+            continue;
         }
+        const bool internal = name.rfind("sqlite_", 0) == 0;
+        std::string head = sql.substr(0, 14);
+        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
+        const bool virtualTable = head == "CREATE VIRTUAL";
+        if (type != "table" || virtualTable ||
+            (!internal && std::find(known.begin(), known.end(), name) == known.end())) {
+            throw FormatError(std::string(kNotOurs) + " (unexpected " + type + " " + name + ")");
+        }
+        tables.insert(name);
     }
     for (const auto& table : requiredTables) {
         if (!tables.contains(table)) {
@@ -224,15 +249,11 @@ void DatabaseMaintenance::checkDatabase(SqliteConnection& connection, const std:
     if (version != SqliteStore::kSchemaVersion) {
         throw FormatError(std::string(kNotOurs) + " (schema version " + std::to_string(version) + ")");
     }
-    const auto check = connection.query("PRAGMA integrity_check");
-    if (check.empty() || check.front().at(0).toText() != std::string("ok")) {
-        const std::string detail = check.empty() ? std::string() : check.front().at(0).toText().value_or("");
-        throw FormatError("the database file is damaged: " + detail);
-    }
 }
 
 TableCounts DatabaseMaintenance::inspect(const QString& filePath) {
     SqliteConnection connection(filePath.toStdString(), SqliteConnection::Mode::readOnly);
+    connection.distrustSchema();
     checkDatabase(connection, {"kv", "products", "orders", "partners"});
     TableCounts counts;
     for (const char* table : {"products", "partners", "orders"}) {

@@ -73,6 +73,16 @@ SqliteConnection::SqliteConnection(const std::string& path, Mode mode) : m_path(
     sqlite3_busy_timeout(m_db, 5000);
 }
 
+void SqliteConnection::distrustSchema() {
+    int applied = 0;
+    if (sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) != SQLITE_OK || applied != 1) {
+        throw DbError("the defensive mode could not be set on " + m_path);
+    }
+    if (sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &applied) != SQLITE_OK || applied != 0) {
+        throw DbError("the untrusted-schema mode could not be set on " + m_path);
+    }
+}
+
 SqliteConnection::~SqliteConnection() {
     for (auto& [sql, statement] : m_statements) {
         sqlite3_finalize(statement);

@@ -60,6 +60,9 @@ public:
     }
 
     int64_t userVersion();
+    // For a file that came from outside: the schema may not change the file through SQL tricks, and functions
+    // named by the schema (triggers, views, indexes) run only when they are harmless.
+    void distrustSchema();
     const std::string& path() const { return m_path; }
     bool inTransaction() const { return m_inTransaction; }
 

@@ -9,11 +9,21 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/spawn.h"
 #include "screen_registry.h"
+#include "state/app_services.h"
 #include "support/app/sale_till.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/pos/cart_toolbar.h"
+#include "ui/screens/pos/held_orders_dialog.h"
+#include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/pos/sale_cart_panel.h"
+#include "ui/screens/pos/shortcuts_help.h"
+
+#include <QMenu>
+#include <QTimer>
 
 namespace corvel {
 namespace {
@@ -66,6 +76,10 @@ test::SaleTillOptions shop() {
             return picture(QColor::fromRgb(colour), shape).toBase64().toStdString();
         };
         boot["company"]["name"] = "Épicerie du Port";
+        boot["payment_methods"] = Json::array({
+            {{"id", 1}, {"name", "Espèces"}, {"is_cash_count", true}, {"type", "cash"}},
+            {{"id", 2}, {"name", "Carte bancaire"}, {"is_cash_count", false}, {"type", "bank"}},
+        });
         boot["pos_categories"] = Json::array({
             {{"id", 1},
              {"name", "Boissons"},
@@ -190,6 +204,161 @@ CORVEL_RENDER_SCREEN("sale.category", "Sale screen with the third level of categ
                          ctx.nav->show(new Route(Route::Kind::Page, screen));
                          till().pos().setCategory(111);
                      });
+
+// The till's cart emptied without a last sale, then filled with the given products (ids), the last one selected.
+void cartOf(std::initializer_list<int64_t> ids) {
+    PosController& pos = till().pos();
+    pos.setCategory(std::nullopt);
+    pos.addProduct(till().productById(2));  // a new sale clears the last-sale card
+    pos.clearCart();
+    for (const int64_t id : ids) {
+        pos.addProduct(till().productById(id));
+    }
+}
+
+PosScreen* showScreen(RenderContext& ctx) {
+    auto* screen = new PosScreen(till().app.context());
+    ctx.nav->show(new Route(Route::Kind::Page, screen));
+    return screen;
+}
+
+void start(QCoro::Task<void> task) {
+    spawn(std::move(task), QStringLiteral("render"), till().app.context().services().logger());
+}
+
+// A pop-up menu drawn inside the window at a point, so the window's picture holds it.
+void pin(QMenu* menu, QWidget* window, QPoint at) {
+    menu->setWindowFlags(Qt::Widget);
+    menu->setParent(window);
+    menu->adjustSize();
+    menu->move(at);
+    menu->show();
+    menu->raise();
+}
+
+CORVEL_RENDER_SCREEN("sale.cart_empty", "Sale screen with an empty cart and no last sale", [](RenderContext& ctx) {
+    cartOf({});
+    showScreen(ctx);
+});
+
+CORVEL_RENDER_SCREEN("sale.cart_long", "A cart of 25 lines, scrolled to the selected last line",
+                     [](RenderContext& ctx) {
+                         cartOf({});
+                         PosController& pos = till().pos();
+                         for (int64_t i = 0; i < 25; ++i) {
+                             pos.addProduct(till().productById(1 + (i * 7) % 40), 1 + static_cast<double>(i % 3));
+                         }
+                         pos.setDiscount(till().lineAt(3), 10);
+                         pos.setQty(till().lineAt(5), -1);
+                         pos.selectLine(till().lineAt(24));
+                         showScreen(ctx);
+                     });
+
+CORVEL_RENDER_SCREEN("sale.cart_last_sale", "The last-sale card with change after a quick cash payment",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4});
+                         PaymentMethodInfo cash(Json::object());
+                         for (const PaymentMethodInfo& method :
+                              till().app.controller().state().boot()->paymentMethods()) {
+                             if (method.isCash()) {
+                                 cash = method;
+                                 break;
+                             }
+                         }
+                         PosController& pos = till().pos();
+                         start([](PosController& controller, PaymentMethodInfo method) -> QCoro::Task<void> {
+                             co_await controller.quickPay(method, 50.0);
+                         }(pos, cash));
+                         showScreen(ctx);
+                     });
+
+CORVEL_RENDER_SCREEN(
+    "sale.cart_confirmed", "The cart panel after a sale the server confirmed, with change",
+    [](RenderContext& ctx) {
+        cartOf({});
+        auto* panel = new SaleCartPanel();
+        ctx.nav->show(new Route(Route::Kind::Page, panel));
+        LastSale sale;
+        sale.state = SaleState::confirmed;
+        sale.reference = QStringLiteral("Caisse 1/00042");
+        sale.total = 37.45;
+        sale.change = 12.55;
+        const PosState state = PosState(std::make_shared<Cart>()).copyWith({.lastSale = sale});
+        SaleCartPanel::Inputs inputs;
+        inputs.boot = till().app.controller().state().boot().get();
+        inputs.canSell = true;
+        panel->setState(state, inputs);
+    },
+    QSize(440, 800));
+
+CORVEL_RENDER_SCREEN("sale.header_menu", "Header with its chips and the main menu open", [](RenderContext& ctx) {
+    cartOf({1});
+    PosScreen* screen = showScreen(ctx);
+    QTimer::singleShot(0, screen, [screen, window = ctx.window] {
+        MainMenu* menu = screen->mainMenu();
+        menu->fill();
+        const QPoint corner = menu->mapTo(window, QPoint(menu->width(), menu->height()));
+        menu->menu()->adjustSize();
+        const int x = window->layoutDirection() == Qt::RightToLeft ? menu->mapTo(window, QPoint(0, 0)).x()
+                                                                   : corner.x() - menu->menu()->sizeHint().width();
+        pin(menu->menu(), window, QPoint(x, corner.y()));
+    });
+});
+
+CORVEL_RENDER_SCREEN("sale.more_actions", "The cart toolbar's more-actions menu", [](RenderContext& ctx) {
+    cartOf({1, 4});
+    PosScreen* screen = showScreen(ctx);
+    QTimer::singleShot(0, screen, [screen, window = ctx.window] {
+        CartToolbar* toolbar = screen->cartPanel()->toolbar();
+        toolbar->fill();
+        QMenu* menu = toolbar->menu();
+        menu->adjustSize();
+        QWidget* more = toolbar->moreButton();
+        const bool rtl = window->layoutDirection() == Qt::RightToLeft;
+        const int x = rtl ? more->mapTo(window, QPoint(more->width(), 0)).x() - menu->sizeHint().width()
+                          : more->mapTo(window, QPoint(0, 0)).x();
+        const QPoint at(x, more->mapTo(window, QPoint(0, 0)).y() - menu->sizeHint().height());
+        pin(menu, window, at);
+    });
+});
+
+CORVEL_RENDER_SCREEN("sale.held", "The held-sales dialog with eleven held sales", [](RenderContext& ctx) {
+    cartOf({});
+    PosController& pos = till().pos();
+    if (pos.state().held().size() < 11) {
+        for (int64_t i = static_cast<int64_t>(pos.state().held().size()); i < 11; ++i) {
+            pos.addProduct(till().productById(1 + i * 3), 1 + static_cast<double>(i % 4));
+            pos.holdCurrent();
+        }
+    }
+    showScreen(ctx);
+    start(showHeldOrdersDialog(ctx.nav, till().app.context()));
+});
+
+CORVEL_RENDER_SCREEN("sale.help", "The keyboard shortcuts", [](RenderContext& ctx) {
+    cartOf({1});
+    showScreen(ctx);
+    start(showShortcutsHelp(ctx.nav));
+});
+
+CORVEL_RENDER_SCREEN("sale.edit_qty", "The quantity dialog of a return line (hint 2)", [](RenderContext& ctx) {
+    cartOf({1});
+    till().pos().setQty(till().lineAt(0), -2);
+    PosScreen* screen = showScreen(ctx);
+    start(screen->actions().editLine(LineEdit::qty));
+});
+
+CORVEL_RENDER_SCREEN("sale.edit_discount", "The discount dialog of a line", [](RenderContext& ctx) {
+    cartOf({1});
+    PosScreen* screen = showScreen(ctx);
+    start(screen->actions().editLine(LineEdit::discount));
+});
+
+CORVEL_RENDER_SCREEN("sale.clear_cart", "The confirmation that clears the cart", [](RenderContext& ctx) {
+    cartOf({1, 4});
+    PosScreen* screen = showScreen(ctx);
+    start(screen->actions().confirmClear());
+});
 
 }  // namespace
 }  // namespace corvel

@@ -2,12 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
 #include "ui/controls/status_chip.h"
+#include "ui/screens/pos/busy_spinner.h"
+#include "ui/screens/pos/pos_icons.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -29,6 +33,17 @@ QLabel* label(QWidget* parent, const QFont& font, const QColor& color, double op
     return text;
 }
 
+QPushButton* headerButton(PosIcon icon, const QString& tooltip, const QColor& color, int size, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(PosIcons::icon(icon, color));
+    button->setIconSize(QSize(size, size));
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 }  // namespace
 
 PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
@@ -36,8 +51,13 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     const PosLook look = PosLook::of(this);
     const bool solid = look.headerGradient.has_value();
     auto* row = new QHBoxLayout(this);
+    m_row = row;
     row->setContentsMargins(theme.px(16), theme.px(8), theme.px(16), theme.px(8));
     row->setSpacing(theme.px(10));
+    m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("headerLogo"));
+    m_logo->hide();
+    row->addWidget(m_logo);
 
     auto* names = new QVBoxLayout();
     names->setSpacing(0);
@@ -48,17 +68,34 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     row->addLayout(names);
 
     m_cashier = new StatusChip(QString(), theme.scheme.primary, std::nullopt, solid, this);
+    m_cashier->setObjectName(QStringLiteral("cashierChip"));
     m_session = new StatusChip(QString(), kGreen, std::nullopt, solid, this);
+    m_session->setObjectName(QStringLiteral("sessionChip"));
     row->addWidget(m_cashier);
     row->addWidget(m_session);
     row->addStretch(1);
+    m_busy = new BusySpinner(look.onHeader, theme.px(20), this);
+    m_busy->setObjectName(QStringLiteral("headerBusy"));
+    m_busy->hide();
+    row->addWidget(m_busy);
 
-    m_online = new StatusChip(QString(), kGreen, IconKind::Check, solid, this);
-    m_pending = new StatusChip(QString(), StatusColors::warning(), IconKind::Warning, solid, this);
-    m_conflicts = new StatusChip(QString(), StatusColors::danger(), IconKind::Error, solid, this);
-    row->addWidget(m_online);
-    row->addWidget(m_pending);
-    row->addWidget(m_conflicts);
+    // The status chips open the orders screen: one group, one click target.
+    m_status = new QWidget(this);
+    m_status->setObjectName(QStringLiteral("statusGroup"));
+    m_status->setCursor(Qt::PointingHandCursor);
+    auto* chips = new QHBoxLayout(m_status);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(theme.px(6));
+    m_online = new StatusChip(QString(), kGreen, IconKind::Check, solid, m_status);
+    m_pending = new StatusChip(QString(), StatusColors::warning(), IconKind::Warning, solid, m_status);
+    m_conflicts = new StatusChip(QString(), StatusColors::danger(), IconKind::Error, solid, m_status);
+    for (QWidget* chip :
+         {static_cast<QWidget*>(m_online), static_cast<QWidget*>(m_pending), static_cast<QWidget*>(m_conflicts)}) {
+        chips->addWidget(chip);
+        chip->installEventFilter(this);
+    }
+    m_status->installEventFilter(this);
+    row->addWidget(m_status);
 
     auto* clock = new QVBoxLayout();
     clock->setSpacing(0);
@@ -70,10 +107,78 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
         clock->addWidget(text);
     }
     row->addLayout(clock);
+
+    const int icon = theme.px(26);
+    auto* zoomOut = headerButton(PosIcon::zoomOut,
+                                 TrContext::tr(this, QStringLiteral("settings.zoom_out")) + QStringLiteral(" (Ctrl −)"),
+                                 look.onHeader, icon, this);
+    zoomOut->setObjectName(QStringLiteral("zoomOut"));
+    auto* zoomIn = headerButton(PosIcon::zoomIn,
+                                TrContext::tr(this, QStringLiteral("settings.zoom_in")) + QStringLiteral(" (Ctrl +)"),
+                                look.onHeader, icon, this);
+    zoomIn->setObjectName(QStringLiteral("zoomIn"));
+    auto* help =
+        headerButton(PosIcon::keyboard, TrContext::tr(this, QStringLiteral("keys.title")) + QStringLiteral(" (F1)"),
+                     look.onHeader, icon, this);
+    help->setObjectName(QStringLiteral("helpButton"));
+    connect(zoomOut, &QPushButton::clicked, this, &PosHeader::zoomOutRequested);
+    connect(zoomIn, &QPushButton::clicked, this, &PosHeader::zoomInRequested);
+    connect(help, &QPushButton::clicked, this, &PosHeader::helpRequested);
+    row->addWidget(zoomOut);
+    row->addWidget(zoomIn);
+    row->addWidget(help);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void PosHeader::setMenuButton(QWidget* button) {
+    m_row->addWidget(button);
+}
+
+void PosHeader::showLogo(const std::optional<QString>& base64) {
+    const QString data = base64.value_or(QString());
+    if (data == m_logoData && !data.isEmpty()) {
+        return;
+    }
+    m_logoData = data;
+    QPixmap logo;
+    const QByteArray bytes = QByteArray::fromBase64(data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    // A logo that does not decode is left out.
+    if (data.isEmpty() || bytes.isEmpty() || !logo.loadFromData(bytes) || logo.isNull()) {
+        m_logo->clear();
+        m_logo->hide();
+        return;
+    }
+    const int height = Theme::of(this).px(40);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap scaled = logo.scaledToHeight(qRound(height * ratio), Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    m_logo->setPixmap(scaled);
+    m_logo->show();
+}
+
+bool PosHeader::logoShown() const {
+    return !m_logo->isHidden();
+}
+
+bool PosHeader::busyShown() const {
+    return !m_busy->isHidden();
+}
+
+bool PosHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (widget->rect().contains(mouse->position().toPoint())) {
+            emit ordersRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PosHeader::setState(const AppState& state) {
+    m_busy->setVisible(state.busy());
+    showLogo(state.boot() ? state.boot()->company().logoBase64() : std::nullopt);
     if (const auto& boot = state.boot()) {
         m_company->setText(boot->company().name());
         const QString session = state.session() ? state.session()->name() : QString();

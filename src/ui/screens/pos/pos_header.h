@@ -22,15 +22,35 @@ public:
 
     void setState(const AppState& state);
     void setClock(const QDateTime& localTime);
+    // The main menu button, placed last on the line.
+    void setMenuButton(QWidget* button);
 
     // Texts shown (tests).
+    bool logoShown() const;
+    bool busyShown() const;
+
     QString clockText() const;
     QString statusText() const;
 
+signals:
+    void zoomInRequested();
+    void zoomOutRequested();
+    void helpRequested();
+    // A click anywhere on the online, pending and conflict chips.
+    void ordersRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showLogo(const std::optional<QString>& base64);
+
+    QHBoxLayout* m_row;
+    QLabel* m_logo;
+    QString m_logoData;
+    QWidget* m_busy;
+    QWidget* m_status;
     QLabel* m_company;
     QLabel* m_place;
     StatusChip* m_cashier;

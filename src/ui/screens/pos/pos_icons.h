@@ -9,7 +9,35 @@ class QPainter;
 namespace corvel {
 
 // The sale screen's own line icons, drawn in code in any colour.
-enum class PosIcon { box, grid, category, arrowUp, barcode, clear, person, store };
+enum class PosIcon {
+    box,
+    grid,
+    category,
+    arrowUp,
+    barcode,
+    clear,
+    person,
+    store,
+    menu,
+    keyboard,
+    zoomIn,
+    zoomOut,
+    minus,
+    plus,
+    plusMinus,
+    numbers,
+    percent,
+    note,
+    trash,
+    pause,
+    pay,
+    more,
+    cart,
+    check,
+    cloudUpload,
+    printer,
+    held,
+};
 
 class PosIcons {
 public:

@@ -20,13 +20,28 @@
 #include "state/app_services.h"
 #include "state/pos_controller.h"
 #include "state/settings_controller.h"
+#include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/cash_move_dialog.h"
+#include "ui/screens/backoffice/orders_screen.h"
+#include "ui/screens/backoffice/product_create_dialog.h"
+#include "ui/screens/backoffice/sale_order_flow.h"
+#include "ui/screens/backoffice/session_closing_dialog.h"
+#include "ui/screens/payment/session_report_printing.h"
+#include "ui/screens/permission_guard.h"
 #include "ui/screens/pos/category_bar.h"
+#include "ui/screens/pos/cost_reveal.h"
+#include "ui/screens/pos/line_actions.h"
+#include "ui/screens/pos/loyalty_strip.h"
+#include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/product_grid.h"
+#include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/sale_cart_panel.h"
+#include "ui/screens/pos/sale_dialog_actions.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -51,7 +66,10 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
             guarded(perm, std::move(action));
         }
     });
-    m_guard = [this](Perm perm) { return tableGuard(perm); };
+    m_guard = [this](Perm perm) { return PermissionGuard::ensurePermission(this, m_context, perm); };
+    m_actions = std::make_unique<SaleActions>(this, context, [this](Perm perm) { return m_guard(perm); });
+    m_office = std::make_shared<BackofficeContext>(context);
+    m_actions->setExternal([this](const QString& id, const QString& argument) { return openExternal(id, argument); });
 
     m_queryTimer.setSingleShot(true);
     m_refocusTimer.setSingleShot(true);
@@ -83,6 +101,7 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
         [this](const AppSettings*, const AppSettings&) {
             refreshGridContext();
             refreshCategories();
+            refreshCart();
         },
         false);
 }
@@ -110,6 +129,13 @@ void PosScreen::buildLayout() {
     page->setSpacing(0);
     m_header = new PosHeader(this);
     m_header->setClock(m_context.services().clock().nowLocal());
+    m_menu = new MainMenu(m_context, *m_actions, m_header);
+    m_header->setMenuButton(m_menu);
+    connect(m_header, &PosHeader::zoomInRequested, this, [this] { zoom(0.1); });
+    connect(m_header, &PosHeader::zoomOutRequested, this, [this] { zoom(-0.1); });
+    connect(m_header, &PosHeader::helpRequested, this, [this] { run(PosCommand::shortcutsHelp, {}); });
+    connect(m_header, &PosHeader::ordersRequested, this,
+            [this] { m_actions->external(QStringLiteral("orders"), QStringLiteral("menu.orders")); });
     page->addWidget(m_header);
 
     auto* body = new QHBoxLayout();
@@ -163,6 +189,64 @@ void PosScreen::buildLayout() {
     connect(m_cart, &SaleCartPanel::lineChosen, this, [this](const QString& uuid) { m_pos.selectLine(uuid); });
     connect(m_cart, &SaleCartPanel::chooseCustomer, this, [this] { run(PosCommand::chooseCustomer, {}); });
     connect(m_cart, &SaleCartPanel::openPayment, this, [this] { run(PosCommand::openPayment, {}); });
+    connect(m_cart, &SaleCartPanel::showHeld, this, [this] { run(PosCommand::heldSales, {}); });
+    connect(m_cart, &SaleCartPanel::reprintLast, this, [this] { run(PosCommand::reprint, {}); });
+    connect(m_cart, &SaleCartPanel::clearCart, this, [this] { run(PosCommand::clearCart, {}); });
+    connect(m_cart, &SaleCartPanel::hold, this, [this] { run(PosCommand::hold, {}); });
+    connect(m_cart, &SaleCartPanel::lineCommand, this,
+            [this](PosCommand command, const QString& uuid) { run(command, uuid); });
+    connect(m_cart, &SaleCartPanel::editLine, this, [this](LineEdit which) {
+        run(which == LineEdit::qty        ? PosCommand::editQty
+            : which == LineEdit::discount ? PosCommand::editDiscount
+                                          : PosCommand::editPrice,
+            {});
+    });
+    connect(m_cart, &SaleCartPanel::editNote, this, [this](const QString& uuid) {
+        spawn(
+            [](PosScreen* screen, QString line) -> QCoro::Task<void> {
+                QPointer<PosScreen> self = screen;
+                PosController& pos = screen->m_pos;
+                const CartLine* found = nullptr;
+                for (const CartLine& each : pos.state().cart().lines) {
+                    if (each.uuid == line) {
+                        found = &each;
+                    }
+                }
+                if (found == nullptr) {
+                    co_return;
+                }
+                const std::optional<QString> text =
+                    co_await textDialog(screen, TrContext::tr(screen, QStringLiteral("pos.note")), found->customerNote);
+                if (text) {
+                    pos.setNote(line, *text);
+                }
+                if (self) {
+                    self->requestSearchFocus();
+                }
+            }(this, uuid),
+            QStringLiteral("Line note"), m_context.services().logger());
+    });
+    connect(m_cart, &SaleCartPanel::quickPay, this,
+            [this](const PaymentMethodInfo& method, std::optional<double> tendered) {
+                spawn(
+                    [](PosScreen* screen, PaymentMethodInfo chosen, std::optional<double> amount) -> QCoro::Task<void> {
+                        QPointer<PosScreen> self = screen;
+                        co_await screen->m_actions->quickPay(chosen, amount);
+                        if (self) {
+                            self->requestSearchFocus();
+                        }
+                    }(this, method, tendered),
+                    QStringLiteral("Quick payment"), m_context.services().logger());
+            });
+    connect(m_cart, &SaleCartPanel::fiscalPositionChosen, this,
+            [this](std::optional<int64_t> id) { m_pos.setFiscalPosition(id); });
+    connect(m_cart, &SaleCartPanel::pricelistChosen, this,
+            [this](std::optional<int64_t> id) { m_pos.setPricelist(id); });
+    connect(m_cart, &SaleCartPanel::moreAction, this, &PosScreen::onMoreAction);
+    m_loyalty = new LoyaltyStrip(
+        m_pos, [this] { run(PosCommand::loyalty, {}); }, m_cart);
+    m_cart->setLoyaltyStrip(m_loyalty);
+    m_cart->setMarginReveal(new MarginReveal(m_context, m_cart));
     body->addWidget(m_cart);
 }
 
@@ -392,11 +476,119 @@ void PosScreen::run(PosCommand command, const QString& line) {
 
 QCoro::Task<void> PosScreen::runAction(PosCommand command, QString line) {
     const std::shared_ptr<bool> alive = m_alive;
-    if (m_runner) {
-        co_await m_runner(command, line);
+    SaleActions& actions = *m_actions;
+    const auto& boot = m_app.state().boot();
+    switch (command) {
+        case PosCommand::shortcutsHelp:
+            co_await actions.showHelp();
+            break;
+        case PosCommand::chooseCustomer:
+            co_await actions.chooseCustomer();
+            break;
+        case PosCommand::heldSales:
+            co_await actions.showHeld();
+            break;
+        case PosCommand::editDiscount:
+            co_await actions.editLine(LineEdit::discount);
+            break;
+        case PosCommand::editPrice:
+            co_await actions.editLine(LineEdit::price);
+            break;
+        case PosCommand::editQty:
+            co_await actions.editLine(LineEdit::qty);
+            break;
+        case PosCommand::quickPayCash:
+            co_await actions.quickPay(boot ? QuickMethods::cashMethodOf(*boot) : std::nullopt);
+            break;
+        case PosCommand::quickPayCard:
+            co_await actions.quickPay(boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt);
+            break;
+        case PosCommand::openPayment:
+            co_await actions.openPayment();
+            break;
+        case PosCommand::reprint:
+            co_await actions.reprintLast();
+            break;
+        case PosCommand::clearCart:
+            co_await actions.confirmClear();
+            break;
+        default:
+            if (m_runner) {
+                co_await m_runner(command, line);
+            } else {
+                co_await runDefault(command);
+            }
     }
     if (*alive && PosShortcuts::refocuses(command)) {
         requestSearchFocus();
+    }
+}
+
+// The screens and dialogs of the other parts of the application, opened from here while no runner replaces them.
+bool PosScreen::openExternal(const QString& id, const QString& argument) {
+    if (m_external && m_external(id, argument)) {
+        return true;
+    }
+    Navigator* nav = Navigator::of(this);
+    BackofficeContext& office = *m_office;
+    const auto start = [this](QCoro::Task<void> task, const QString& label) {
+        spawn([](std::shared_ptr<BackofficeContext> keep,
+                 QCoro::Task<void> work) -> QCoro::Task<void> { co_await std::move(work); }(m_office, std::move(task)),
+              label, m_context.services().logger());
+    };
+    if (id == QLatin1String("orders") && nav) {
+        OrdersScreen::open(*nav, office);
+    } else if (id == QLatin1String("sale_order")) {
+        start(createSaleOrderFlow(this, office), QStringLiteral("Sale order"));
+    } else if (id == QLatin1String("proforma")) {
+        start(printProforma(this, office), QStringLiteral("Pro-forma"));
+    } else if (id == QLatin1String("cash")) {
+        start(showCashMoveDialog(this, office), QStringLiteral("Cash move"));
+    } else if (id == QLatin1String("close")) {
+        start(showCloseSessionDialog(this, office), QStringLiteral("Session closing"));
+    } else if (id == QLatin1String("customer")) {
+        start(SaleDialogActions::run(this, m_context, PosCommand::chooseCustomer), QStringLiteral("Customer"));
+    } else if (id == QLatin1String("report")) {
+        start(previewSessionReport(this, m_context, m_settings.state().sessionReport() == QLatin1String("detailed")),
+              QStringLiteral("Session report"));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<void> PosScreen::runDefault(PosCommand command) {
+    const std::shared_ptr<BackofficeContext> keep = m_office;
+    BackofficeContext& office = *keep;
+    switch (command) {
+        case PosCommand::openPrice:
+        case PosCommand::loyalty:
+            co_await SaleDialogActions::run(this, m_context, command);
+            break;
+        case PosCommand::saleOrder:
+            co_await createSaleOrderFlow(this, office);
+            break;
+        case PosCommand::proforma:
+            co_await printProforma(this, office);
+            break;
+        case PosCommand::createProduct:
+            co_await showCreateProductDialog(this, office);
+            break;
+        default:
+            m_actions->external(QStringLiteral("command"), PosShortcuts::labelKey(command));
+    }
+}
+
+void PosScreen::onMoreAction(const QString& id) {
+    static const std::pair<const char*, PosCommand> commands[] = {
+        {"open_price", PosCommand::openPrice}, {"proforma", PosCommand::proforma},
+        {"sale_order", PosCommand::saleOrder}, {"new_product", PosCommand::createProduct},
+        {"labels", PosCommand::labels},
+    };
+    for (const auto& [name, command] : commands) {
+        if (id == QLatin1String(name)) {
+            run(command, {});
+        }
     }
 }
 
@@ -429,17 +621,6 @@ QCoro::Task<void> PosScreen::guardedTask(Perm perm, std::function<void()> action
     }
 }
 
-QCoro::Task<bool> PosScreen::tableGuard(Perm perm) {
-    const bool advanced = m_app.state().isManager();
-    if (m_settings.state().permissions().allows(perm, advanced)) {
-        co_return true;
-    }
-    toast(TrContext::tr(this, QStringLiteral("perm.denied"),
-                        {{QStringLiteral("action"), TrContext::tr(this, PermInfo::labelKey(perm))}}),
-          true);
-    co_return false;
-}
-
 // ---- state
 
 void PosScreen::toast(const QString& text, bool warning) {
@@ -450,6 +631,9 @@ void PosScreen::toast(const QString& text, bool warning) {
 
 void PosScreen::onAppState(const AppState* previous, const AppState& next) {
     m_header->setState(next);
+    if (previous && (previous->canSell() != next.canSell() || previous->boot() != next.boot())) {
+        refreshCart();
+    }
     const bool catalogChanged =
         !previous || previous->catalog().has_value() != next.catalog().has_value() ||
         (next.catalog() && previous->catalog() && &previous->catalog()->products() != &next.catalog()->products());
@@ -481,8 +665,7 @@ void PosScreen::onAppState(const AppState* previous, const AppState& next) {
 }
 
 void PosScreen::onPosState(const PosState* previous, const PosState& next) {
-    const AppState& app = m_app.state();
-    m_cart->setState(next, app.boot().get(), app.canSell());
+    refreshCart();
     refreshGridContext();
     if (!previous || previous->query() != next.query() || previous->categoryId() != next.categoryId()) {
         refreshProducts();
@@ -492,6 +675,20 @@ void PosScreen::onPosState(const PosState* previous, const PosState& next) {
         const PosMessage& message = *next.message();
         toast(TrContext::tr(this, message.key, message.params), message.warning);
     }
+}
+
+void PosScreen::refreshCart() {
+    const AppState& app = m_app.state();
+    m_loyalty->showSummary(m_pos.state().totals().loyalty);
+    SaleCartPanel::Inputs inputs;
+    inputs.boot = app.boot().get();
+    inputs.canSell = app.canSell();
+    inputs.settings = m_settings.state();
+    inputs.openPriceOffered = !m_pos.openPriceProducts().empty();
+    inputs.canCreateProduct = m_pos.canCreateProduct();
+    inputs.canDiscount = m_pos.canDiscount();
+    inputs.canChangePrice = m_pos.canChangePrice();
+    m_cart->setState(m_pos.state(), inputs);
 }
 
 void PosScreen::refreshProducts() {

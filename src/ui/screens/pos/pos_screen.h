@@ -12,6 +12,7 @@
 
 #include "domain/pos/perm.h"
 #include "ui/screens/pos/pos_key_handler.h"
+#include "ui/screens/pos/sale_actions.h"
 
 class QLineEdit;
 class QWindow;
@@ -23,6 +24,9 @@ class AppController;
 class AppState;
 class SaleCartPanel;
 class CategoryBar;
+class MainMenu;
+class LoyaltyStrip;
+class BackofficeContext;
 class PosController;
 class PosHeader;
 class PosState;
@@ -50,9 +54,20 @@ public:
     explicit PosScreen(AppContext& context, QWidget* parent = nullptr);
     ~PosScreen() override;
 
-    // Without a guard, the workstation's permission table decides and a refusal is shown as a warning.
+    // Without a guard, the permission guard decides (the role's table, then a manager's validation).
     void setGuard(Guard guard) { m_guard = std::move(guard); }
-    void setActionRunner(ActionRunner runner) { m_runner = std::move(runner); }
+    // Runs the commands whose dialogs live elsewhere (customer, payment screen with the method id as its line,
+    // open price, loyalty, sale order, pro-forma, labels, new product); without a runner they say they come
+    // later.
+    void setActionRunner(ActionRunner runner) {
+        m_runner = runner;
+        m_actions->setRunner(std::move(runner));
+    }
+    // Opens what the actions hand over by name (reprint, finish_sale, orders, sale_order, proforma, report, cash,
+    // close, settings; customer and payment without a runner); true when it did.
+    void setExternal(SaleActions::External external) { m_external = std::move(external); }
+    SaleActions& actions() { return *m_actions; }
+    MainMenu* mainMenu() const { return m_menu; }
 
     QLineEdit* searchField() const { return m_search; }
     ProductGrid* grid() const { return m_grid; }
@@ -108,7 +123,10 @@ private:
 
     void guarded(std::optional<Perm> perm, std::function<void()> action);
     QCoro::Task<void> guardedTask(Perm perm, std::function<void()> action);
-    QCoro::Task<bool> tableGuard(Perm perm);
+    void refreshCart();
+    bool openExternal(const QString& id, const QString& argument);
+    QCoro::Task<void> runDefault(PosCommand command);
+    void onMoreAction(const QString& id);
     QCoro::Task<void> runAction(PosCommand command, QString line);
     void toast(const QString& text, bool warning);
 
@@ -118,6 +136,11 @@ private:
     SettingsController& m_settings;
     std::unique_ptr<PosKeyHandler> m_keys;
     Guard m_guard;
+    std::unique_ptr<SaleActions> m_actions;
+    // Shared with the dialogs it opened: a session closing outlives the screen it replaces.
+    std::shared_ptr<BackofficeContext> m_office;
+    SaleActions::External m_external;
+    MainMenu* m_menu = nullptr;
     ActionRunner m_runner;
 
     PosHeader* m_header = nullptr;
@@ -125,6 +148,7 @@ private:
     CategoryBar* m_categories = nullptr;
     ProductGrid* m_grid = nullptr;
     SaleCartPanel* m_cart = nullptr;
+    LoyaltyStrip* m_loyalty = nullptr;
 
     struct CategoryKey {
         const void* boot;

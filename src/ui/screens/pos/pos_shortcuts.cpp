@@ -127,4 +127,23 @@ double PosShortcuts::zoomed(double scale, double step) {
     return std::round(next * 10.0) / 10.0;
 }
 
+QString PosShortcuts::labelKey(PosCommand command) {
+    switch (command) {
+        case PosCommand::openPrice:
+            return QStringLiteral("keys.open_price");
+        case PosCommand::loyalty:
+            return QStringLiteral("keys.loyalty");
+        case PosCommand::saleOrder:
+            return QStringLiteral("keys.sale_order");
+        case PosCommand::proforma:
+            return QStringLiteral("keys.proforma");
+        case PosCommand::labels:
+            return QStringLiteral("keys.labels");
+        case PosCommand::createProduct:
+            return QStringLiteral("keys.new_product");
+        default:
+            return QStringLiteral("keys.title");
+    }
+}
+
 }  // namespace corvel

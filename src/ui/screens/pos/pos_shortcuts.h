@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <optional>
 
 #include "ui/screens/pos/pos_key_event.h"
@@ -51,6 +52,8 @@ public:
     // The character a numeric-keypad key stands for ("0".."9", "." for the decimal and comma keys); none for
     // every other key, the main keyboard's digits included.
     static std::optional<QChar> keypadCharacter(const PosKeyEvent& event);
+    // The help text that names the command ("keys.…").
+    static QString labelKey(PosCommand command);
     // Whether the command puts the focus back in the search field once it ends.
     static bool refocuses(PosCommand command);
     // The interface scale after a zoom step: 0 resets to 1.0; otherwise clamped to 0.7-1.6, one decimal.

@@ -1,16 +1,32 @@
 #include "ui/screens/pos/sale_cart_panel.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/fmt.h"
+#include "core/json_read.h"
+#include "domain/pos/payment_rules.h"
 #include "l10n/s.h"
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
+#include "ui/screens/pos/busy_spinner.h"
+#include "ui/screens/pos/cart_line_delegate.h"
+#include "ui/screens/pos/cart_line_view.h"
+#include "ui/screens/pos/cart_toolbar.h"
+#include "ui/screens/pos/fit_button.h"
+#include "ui/screens/pos/last_sale_card.h"
+#include "ui/screens/pos/line_actions.h"
+#include "ui/screens/pos/pos_icons.h"
+#include "ui/screens/pos/quick_methods.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -18,135 +34,578 @@ namespace corvel {
 
 namespace {
 
-constexpr int kUuidRole = Qt::UserRole + 1;
+const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
+const QColor kOrange = QColor::fromRgba(0xFFEA580Cu);
+
+QFrame* divider(QWidget* parent, bool vertical = false) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+    if (vertical) {
+        line->setFixedWidth(1);
+    } else {
+        line->setFixedHeight(1);
+    }
+    line->setProperty("role", QStringLiteral("divider"));
+    return line;
+}
+
+// The menu opens under the button (a button's own menu would draw an arrow over its label).
+void popupOnClick(QPushButton* button, QMenu* menu) {
+    QObject::connect(button, &QPushButton::clicked, menu,
+                     [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+}
+
+QString rgba(QColor color, double alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(qRound(alpha * 255));
+}
 
 }  // namespace
 
 SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
-    const Theme& theme = Theme::of(this);
+    const Theme& theme = Theme::of(parent);
+    const ColorScheme& c = theme.scheme;
     setFixedWidth(theme.px(kWidth));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(theme.px(10), theme.px(10), theme.px(10), theme.px(10));
-    column->setSpacing(theme.px(8));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(theme.px(10), theme.px(10), theme.px(10), theme.px(10));
+    m_column->setSpacing(theme.px(8));
 
-    m_customer = Buttons::outlined(QString(), this);
-    m_customer->setFocusPolicy(Qt::NoFocus);
-    m_customer->setMinimumHeight(theme.px(48));
+    // Customer, held sales, fiscal position.
+    auto* top = new QHBoxLayout();
+    top->setSpacing(theme.px(6));
+    m_customer = new FitButton(ButtonKind::Outlined, QString(), this);
+    m_customer->setObjectName(QStringLiteral("customerButton"));
+    m_customer->setIcon(PosIcons::icon(PosIcon::person, c.primary));
+    m_customer->setStyleSheet(QStringLiteral("min-height: %1px; max-height: %1px;").arg(theme.px(44)));
+    m_customer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(m_customer, &QPushButton::clicked, this, &SaleCartPanel::chooseCustomer);
-    column->addWidget(m_customer);
+    top->addWidget(m_customer, 1);
+    m_held = Buttons::outlined(QString(), this);
+    m_held->setObjectName(QStringLiteral("heldButton"));
+    m_held->setIcon(PosIcons::icon(PosIcon::held, c.primary));
+    m_held->setIconSize(QSize(theme.px(22), theme.px(22)));
 
-    m_lines = new QListWidget(this);
+    // Square buttons: the style's own minimum width and padding would stretch or squeeze them.
+    const QString square = QStringLiteral(
+                               "padding: 0px; min-width: %1px; max-width: %1px; min-height: %2px; "
+                               "max-height: %2px;")
+                               .arg(theme.px(48))
+                               .arg(theme.px(44));
+    m_held->setStyleSheet(square);
+    m_held->setToolTip(TrContext::tr(parent, QStringLiteral("pos.held_title")) + QStringLiteral(" (F5)"));
+    connect(m_held, &QPushButton::clicked, this, &SaleCartPanel::showHeld);
+    m_heldBadge = new QLabel(m_held);
+    m_heldBadge->setObjectName(QStringLiteral("heldBadge"));
+    m_heldBadge->setAlignment(Qt::AlignCenter);
+    m_heldBadge->setFont(theme.fontAt(11, 700));
+    m_heldBadge->setFixedSize(theme.px(20), theme.px(20));
+    m_heldBadge->move(theme.px(30), theme.px(2));
+    m_heldBadge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: %2px;")
+                                   .arg(StatusColors::danger().name())
+                                   .arg(theme.px(10)));
+    m_heldBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    top->addWidget(m_held);
+    m_fiscal = Buttons::outlined(QString(), this);
+    m_fiscal->setObjectName(QStringLiteral("fiscalPosition"));
+    m_fiscal->setToolTip(TrContext::tr(parent, QStringLiteral("pos.fiscal_position")));
+    m_fiscal->setIcon(PosIcons::icon(PosIcon::store, c.primary));
+
+    m_fiscal->setStyleSheet(square);
+    popupOnClick(m_fiscal, new QMenu(m_fiscal));
+    top->addWidget(m_fiscal);
+    m_column->addLayout(top);
+
+    m_pricelist = Buttons::outlined(QString(), this);
+    m_pricelist->setObjectName(QStringLiteral("pricelist"));
+    m_pricelist->setToolTip(TrContext::tr(parent, QStringLiteral("pos.pricelist")));
+    m_pricelist->setIcon(PosIcons::icon(PosIcon::category, c.primary));
+    m_pricelist->setFixedHeight(theme.px(40));
+    m_pricelist->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    popupOnClick(m_pricelist, new QMenu(m_pricelist));
+    m_column->addWidget(m_pricelist);
+
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("correctionBanner"));
+    m_banner->setWordWrap(true);
+    m_banner->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: %3px; border-radius: %4px;")
+                                .arg(rgba(kOrange, 0.18), kOrange.name())
+                                .arg(theme.px(8))
+                                .arg(theme.px(6)));
+    m_column->addWidget(m_banner);
+
+    m_column->addWidget(divider(this));
+    m_middleRow = new QHBoxLayout();
+    m_middleRow->setSpacing(0);
+    m_middle = new QStackedWidget(this);
+    m_lines = new QListWidget(m_middle);
+    m_lines->setObjectName(QStringLiteral("cartLines"));
     m_lines->setFocusPolicy(Qt::NoFocus);
     m_lines->setFrameShape(QFrame::NoFrame);
-    m_lines->setWordWrap(false);
-    m_lines->setTextElideMode(Qt::ElideRight);
-    m_lines->setUniformItemSizes(true);
-    m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lines->setSelectionMode(QAbstractItemView::NoSelection);
     m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lines->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_lines->viewport()->setAutoFillBackground(false);
-    m_lines->setStyleSheet(QStringLiteral("QListWidget::item { padding: %1px; border-radius: %2px; }"
-                                          "QListWidget::item:selected { background: %3; color: %4; }")
-                               .arg(theme.px(6))
-                               .arg(theme.px(10))
-                               .arg(QStringLiteral("rgba(%1, %2, %3, 40)")
-                                        .arg(theme.scheme.primary.red())
-                                        .arg(theme.scheme.primary.green())
-                                        .arg(theme.scheme.primary.blue()),
-                                    theme.scheme.onSurface.name()));
     m_lines->setAutoFillBackground(false);
-    connect(m_lines, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { emit lineChosen(item->data(kUuidRole).toString()); });
-    column->addWidget(m_lines, 1);
+    m_lines->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    m_delegate = new CartLineDelegate(false, m_lines);
+    m_lines->setItemDelegate(m_delegate);
+    connect(m_lines, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = m_lines->row(item);
+        if (row >= 0 && static_cast<size_t>(row) < m_uuids.size() && !m_uuids[static_cast<size_t>(row)].isEmpty()) {
+            emit lineChosen(m_uuids[static_cast<size_t>(row)]);
+        }
+    });
+    m_middle->addWidget(m_lines);
+    m_lastSale = new LastSaleCard(m_middle);
+    connect(m_lastSale, &LastSaleCard::reprintRequested, this, &SaleCartPanel::reprintLast);
+    m_middle->addWidget(m_lastSale);
+    m_empty = new QWidget(m_middle);
+    m_empty->setObjectName(QStringLiteral("cartEmpty"));
+    auto* emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch(1);
+    auto* cartIcon = new QLabel(m_empty);
+    cartIcon->setAlignment(Qt::AlignCenter);
+    cartIcon->setPixmap(PosIcons::icon(PosIcon::cart, c.outline, theme.px(144)).pixmap(theme.px(72), theme.px(72)));
+    auto* emptyText = new QLabel(TrContext::tr(parent, QStringLiteral("pos.cart_empty")), m_empty);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setProperty("role", QStringLiteral("title"));
+    auto* emptyHint = new QLabel(TrContext::tr(parent, QStringLiteral("keys.press_f1")), m_empty);
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setProperty("role", QStringLiteral("caption"));
+    emptyColumn->addWidget(cartIcon);
+    emptyColumn->addWidget(emptyText);
+    emptyColumn->addWidget(emptyHint);
+    emptyColumn->addStretch(1);
+    m_middle->addWidget(m_empty);
+    m_middleRow->addWidget(m_middle, 1);
+    m_column->addLayout(m_middleRow, 1);
 
-    m_empty = new QLabel(this);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
-    m_empty->setProperty("role", QStringLiteral("caption"));
-    column->addWidget(m_empty, 1);
+    m_lineActions = new LineActions(this);
+    connect(m_lineActions, &LineActions::command, this, &SaleCartPanel::lineCommand);
+    connect(m_lineActions, &LineActions::edit, this, &SaleCartPanel::editLine);
+    connect(m_lineActions, &LineActions::note, this, &SaleCartPanel::editNote);
+    m_lineActions->hide();
 
-    auto* totals = new QHBoxLayout();
-    m_totalLabel = new QLabel(this);
-    m_totalLabel->setFont(theme.fontAt(22, 700));
-    m_total = new QLabel(this);
-    m_total->setFont(theme.fontAt(28, 800));
-    m_total->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    totals->addWidget(m_totalLabel);
-    totals->addStretch(1);
-    totals->addWidget(m_total);
-    column->addLayout(totals);
+    m_column->addWidget(divider(this));
+    m_totalsBox = new QWidget(this);
+    m_totals = new QGridLayout(m_totalsBox);
+    m_totals->setContentsMargins(0, 0, 0, 0);
+    m_totals->setVerticalSpacing(theme.px(2));
+    m_column->addWidget(m_totalsBox);
 
-    m_pay = Buttons::filled(QString(), this);
-    m_pay->setFocusPolicy(Qt::NoFocus);
-    m_pay->setMinimumHeight(theme.px(58));
-    connect(m_pay, &QPushButton::clicked, this, &SaleCartPanel::openPayment);
-    column->addWidget(m_pay);
+    auto* pay = new QHBoxLayout();
+    pay->setSpacing(theme.px(8));
+    m_cash = new FitButton(ButtonKind::Filled, QString(), this);
+    m_cash->setObjectName(QStringLiteral("cashButton"));
+    m_cash->setFixedHeight(theme.px(58));
+    m_cash->setFont(theme.fontAt(17, 700));
+    m_cash->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+                       " font-size: %3px; font-weight: 700; min-width: 0px; }"
+                       "QPushButton:disabled { background: %4; color: %5; }")
+            .arg(kGreen.name())
+            .arg(theme.px(12))
+            .arg(theme.px(17))
+            .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38)));
+    m_cash->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_cashBusy = new BusySpinner(Qt::white, theme.px(22), m_cash);
+    m_cashBusy->hide();
+    m_card = new FitButton(ButtonKind::Outlined, QString(), this);
+    m_card->setObjectName(QStringLiteral("cardButton"));
+    m_card->setFixedHeight(theme.px(58));
+    m_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Tonal: the secondary container colour.
+    m_card->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                                         " font-size: %4px; font-weight: 600; min-width: 0px; }"
+                                         "QPushButton:disabled { background: %5; color: %6; }")
+                              .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name())
+                              .arg(theme.px(12))
+                              .arg(theme.px(16))
+                              .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38)));
+    connect(m_cash, &QPushButton::clicked, this, [this] {
+        if (m_cashMethod) {
+            emit quickPay(*m_cashMethod, std::nullopt);
+        }
+    });
+    connect(m_card, &QPushButton::clicked, this, [this] {
+        if (m_cardMethod) {
+            emit quickPay(*m_cardMethod, std::nullopt);
+        }
+    });
+    pay->addWidget(m_cash, 3);
+    pay->addWidget(m_card, 2);
+    m_column->addLayout(pay);
+
+    m_quickCash = new QWidget(this);
+    m_quickCash->setObjectName(QStringLiteral("quickCash"));
+    m_quickCashRow = new QHBoxLayout(m_quickCash);
+    m_quickCashRow->setContentsMargins(0, 0, 0, 0);
+    m_quickCashRow->setSpacing(theme.px(6));
+    m_column->addWidget(m_quickCash);
+
+    m_toolbar = new CartToolbar(this);
+    connect(m_toolbar, &CartToolbar::hold, this, &SaleCartPanel::hold);
+    connect(m_toolbar, &CartToolbar::pay, this, &SaleCartPanel::openPayment);
+    connect(m_toolbar, &CartToolbar::action, this, [this](const QString& id) {
+        if (id == QLatin1String("clear")) {
+            emit clearCart();
+        } else {
+            emit moreAction(id);
+        }
+    });
+    m_column->addWidget(m_toolbar);
 }
 
-void SaleCartPanel::setState(const PosState& state, const PosBootstrap* boot, bool canSell) {
-    const Cart& cart = state.cart();
+void SaleCartPanel::setLoyaltyStrip(QWidget* strip) {
+    m_column->insertWidget(m_column->indexOf(m_banner), strip);
+}
+
+void SaleCartPanel::setMarginReveal(QWidget* margin) {
+    m_margin = margin;
+    m_column->insertWidget(m_column->indexOf(m_totalsBox) + 1, margin, 0, Qt::AlignTrailing);
+}
+
+void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     const QString language = S::of(this).languageCode();
-    const QString customer =
-        cart.partner ? cart.partner->name() : TrContext::tr(this, QStringLiteral("pos.customer_none"));
-    m_customer->setText(customer + QStringLiteral("  F2"));
+    const PosBootstrap* boot = inputs.boot;
     const auto money = [&](double amount) {
         return boot ? Fmt::money(amount, boot->currency(), language) : Fmt::number(language, amount);
     };
-    const bool included = boot == nullptr || boot->config().taxIncludedDisplay();
+    m_cashMethod = boot ? QuickMethods::cashMethodOf(*boot) : std::nullopt;
+    m_cardMethod = boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt;
+    fillTop(state, inputs);
+    const Cart& cart = state.cart();
+    if (!cart.isEmpty()) {
+        fillLines(state, inputs, money);
+        m_middle->setCurrentWidget(m_lines);
+    } else {
+        m_lines->clear();
+        m_uuids.clear();
+        m_reveal = {};
+        if (const LastSale* last = state.lastSale()) {
+            m_lastSale->show(*last, money, inputs.settings.lastSaleReprint());
+            m_middle->setCurrentWidget(m_lastSale);
+        } else {
+            m_middle->setCurrentWidget(m_empty);
+        }
+    }
+    placeLineActions(state, inputs);
+    fillTotals(state, inputs, money);
+    fillPayment(state, inputs);
+    CartToolbarModel::Inputs toolbar;
+    toolbar.cartEmpty = cart.isEmpty();
+    toolbar.canPay = !cart.isEmpty() && inputs.canSell && !state.busy();
+    toolbar.canSell = inputs.canSell;
+    toolbar.openPriceOffered = inputs.openPriceOffered;
+    toolbar.proformaOffered = inputs.settings.proforma();
+    toolbar.saleOrdersOffered = inputs.settings.saleOrders() && boot && boot->config().saleAvailable();
+    toolbar.canCreateProduct = inputs.canCreateProduct;
+    toolbar.labelsAvailable = inputs.labelsAvailable;
+    m_toolbar->setInputs(toolbar, inputs.settings.touchMode());
+    if (m_margin) {
+        m_margin->setVisible(inputs.settings.showCost() && !cart.isEmpty());
+    }
+    m_toolbar->setVisible(inputs.settings.showCartToolbar());
+}
+
+void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
+    const Cart& cart = state.cart();
+    QString customer = TrContext::tr(this, QStringLiteral("pos.customer_none"));
+    if (cart.partner) {
+        const QString display = JsonRead::qtext(cart.partner->data(), "display_name");
+        customer = display.isEmpty() ? cart.partner->name() : display;
+    }
+    m_customer->setFullText(customer, QStringLiteral("  F2"));
+    const size_t held = state.held().size();
+    m_heldBadge->setText(QString::number(held));
+    m_heldBadge->setVisible(held > 0);
+
+    const PosBootstrap* boot = inputs.boot;
+    const std::vector<int64_t> fiscalIds = boot ? boot->config().fiscalPositionIds() : std::vector<int64_t>{};
+    m_fiscal->setVisible(!fiscalIds.empty());
+    if (!fiscalIds.empty()) {
+        auto* menu = m_fiscal->findChild<QMenu*>();
+        menu->clear();
+        const auto add = [&](const QString& text, std::optional<int64_t> id) {
+            QAction* item = menu->addAction(text);
+            item->setCheckable(true);
+            item->setChecked(cart.fiscalPositionId == id);
+            connect(item, &QAction::triggered, this, [this, id] { emit fiscalPositionChosen(id); });
+        };
+        add(TrContext::tr(this, QStringLiteral("pos.fiscal_position_none")), std::nullopt);
+        for (const auto& position : boot->fiscalPositions()) {
+            if (std::find(fiscalIds.begin(), fiscalIds.end(), position.id()) != fiscalIds.end()) {
+                add(position.name(), position.id());
+            }
+        }
+    }
+
+    const std::vector<int64_t> available = boot ? boot->config().availablePricelistIds() : std::vector<int64_t>{};
+    const bool pricelists = boot && boot->config().usePricelist() && !available.empty();
+    m_pricelist->setVisible(pricelists);
+    if (pricelists) {
+        const std::optional<int64_t> defaultId = boot->config().pricelistId();
+        QString name = TrContext::tr(this, QStringLiteral("pos.pricelist_none"));
+        if (cart.pricelistId) {
+            for (const auto& pricelist : boot->pricelists()) {
+                if (pricelist.id() == *cart.pricelistId) {
+                    name = pricelist.name();
+                    break;
+                }
+            }
+        }
+        m_pricelist->setText(TrContext::tr(this, QStringLiteral("pos.pricelist")) + QStringLiteral(" : ") + name +
+                             QStringLiteral("  ▾"));
+        const bool tinted = cart.pricelistId && cart.pricelistId != defaultId;
+        const Theme& theme = Theme::of(this);
+        m_pricelist->setProperty("tinted", tinted);
+        m_pricelist->setStyleSheet(
+            tinted ? QStringLiteral("background: %1; color: %2; text-align: left;")
+                         .arg(theme.scheme.tertiaryContainer.name(), theme.scheme.onTertiaryContainer.name())
+                   : QStringLiteral("text-align: left;"));
+        auto* menu = m_pricelist->findChild<QMenu*>();
+        menu->clear();
+        const auto add = [&](const QString& text, std::optional<int64_t> id) {
+            QAction* item = menu->addAction(text);
+            item->setCheckable(true);
+            item->setChecked(cart.pricelistId == id);
+            connect(item, &QAction::triggered, this, [this, id] { emit pricelistChosen(id); });
+        };
+        if (!defaultId) {
+            add(TrContext::tr(this, QStringLiteral("pos.pricelist_none")), std::nullopt);
+        }
+        for (const auto& pricelist : boot->pricelists()) {
+            if (std::find(available.begin(), available.end(), pricelist.id()) != available.end()) {
+                add(pricelist.name(), pricelist.id());
+            }
+        }
+    }
+
+    m_banner->setVisible(cart.editUuid.has_value());
+    if (cart.editUuid) {
+        m_banner->setText(TrContext::tr(this, QStringLiteral("pos.editing_order"),
+                                        {{QStringLiteral("name"), cart.editName.value_or(QString())}}));
+    }
+}
+
+void SaleCartPanel::fillLines(const PosState& state, const Inputs& inputs,
+                              const std::function<QString(double)>& money) {
+    const Cart& cart = state.cart();
+    const QString language = S::of(this).languageCode();
+    const bool showTaxes = inputs.settings.showTaxes();
+    const bool included = !showTaxes || inputs.boot == nullptr || inputs.boot->config().taxIncludedDisplay();
     const auto& computed = state.totals().lines;
-    // Rows are kept and only their texts change while the lines stay the same, so an edit in a long cart costs
-    // little.
-    const int count = static_cast<int>(cart.lines.size());
+    const auto& rewards = state.totals().rewardLines;
+    const CartLineView::Texts texts{TrContext::tr(this, QStringLiteral("pos.return_line")),
+                                    TrContext::tr(this, QStringLiteral("pos.discount")),
+                                    TrContext::tr(this, QStringLiteral("pos.manual_price"))};
+    m_delegate->setTouch(inputs.settings.touchMode());
+    const int count = static_cast<int>(cart.lines.size() + rewards.size());
+    // Rows are kept and only their data change, so an edit in a long cart costs little.
     while (m_lines->count() > count) {
         delete m_lines->takeItem(m_lines->count() - 1);
     }
     while (m_lines->count() < count) {
         new QListWidgetItem(m_lines);
     }
-    QListWidgetItem* selected = nullptr;
-    for (int i = 0; i < count; ++i) {
-        const CartLine& line = cart.lines[static_cast<size_t>(i)];
-        const size_t at = static_cast<size_t>(i);
-        const double total =
-            at < computed.size() ? (included ? computed[at].totalIncluded : computed[at].totalExcluded) : 0.0;
-        const double unit = at < computed.size() ? computed[at].unitPrice : line.product.lstPrice();
-        QListWidgetItem* item = m_lines->item(i);
-        const QString text = line.displayName() + QLatin1Char('\n') + Fmt::qty(line.qty, language) +
-                             QStringLiteral(" × ") + money(unit) + QStringLiteral("   =  ") + money(total);
-        if (item->text() != text) {
-            item->setText(text);
+    m_uuids.assign(static_cast<size_t>(count), QString());
+    const auto set = [](QListWidgetItem* item, int role, const QVariant& value) {
+        if (item->data(role) != value) {
+            item->setData(role, value);
         }
-        if (item->data(kUuidRole).toString() != line.uuid) {
-            item->setData(kUuidRole, line.uuid);
+    };
+    for (size_t i = 0; i < cart.lines.size(); ++i) {
+        const CartLine& line = cart.lines[i];
+        m_uuids[i] = line.uuid;
+        QListWidgetItem* item = m_lines->item(static_cast<int>(i));
+        const bool priced = i < computed.size();
+        const double unit = priced ? CartLineView::unitPrice(line, computed[i], showTaxes) : line.product.lstPrice();
+        const double total = priced ? (included ? computed[i].totalIncluded : computed[i].totalExcluded) : 0.0;
+        QString detail = CartLineView::detail(line, unit, texts, language, money);
+        set(item, CartLineDelegate::titleRole, line.displayName());
+        set(item, CartLineDelegate::detailRole, detail);
+        set(item, CartLineDelegate::amountRole, money(total));
+        set(item, CartLineDelegate::returnRole, line.qty < 0);
+        set(item, CartLineDelegate::selectedRole, cart.selectedUuid == line.uuid);
+        set(item, Qt::AccessibleTextRole, line.displayName() + QStringLiteral(" · ") + detail);
+    }
+    for (size_t r = 0; r < rewards.size(); ++r) {
+        QListWidgetItem* item = m_lines->item(static_cast<int>(cart.lines.size() + r));
+        const auto& reward = rewards[r];
+        set(item, CartLineDelegate::titleRole, QString::fromStdString(reward.reward.reward.description));
+        set(item, CartLineDelegate::detailRole, Fmt::qty(reward.reward.qty, language));
+        set(item, CartLineDelegate::amountRole, money(included ? reward.totalIncluded : reward.totalExcluded));
+        set(item, CartLineDelegate::returnRole, false);
+        set(item, CartLineDelegate::selectedRole, false);
+        set(item, CartLineDelegate::rewardRole, true);
+    }
+    // The list scrolls to the selected line only when the selection, the line count or the selected quantity
+    // changed, and only after the rows are laid out.
+    const CartLine* selected = cart.selectedLine();
+    const Reveal reveal{cart.selectedUuid, cart.lines.size(), selected ? selected->qty : 0.0};
+    if (reveal != m_reveal) {
+        m_reveal = reveal;
+        QTimer::singleShot(0, this, &SaleCartPanel::revealSelected);
+    }
+}
+
+void SaleCartPanel::revealSelected() {
+    if (!m_reveal.uuid || !m_lines->isVisible()) {
+        return;
+    }
+    const auto found = std::find(m_uuids.begin(), m_uuids.end(), *m_reveal.uuid);
+    if (found == m_uuids.end()) {
+        return;
+    }
+    const int row = static_cast<int>(found - m_uuids.begin());
+    m_lines->scrollToItem(m_lines->item(row), QAbstractItemView::PositionAtCenter);
+    if (row == static_cast<int>(m_reveal.count) - 1) {
+        m_lines->verticalScrollBar()->setValue(m_lines->verticalScrollBar()->maximum());
+    }
+}
+
+void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs) {
+    const Cart& cart = state.cart();
+    const CartLine* selected = cart.selectedLine();
+    const bool show = selected != nullptr && inputs.settings.showLineActions();
+    if (!show) {
+        m_lineActions->hide();
+        return;
+    }
+    const bool side = inputs.settings.cartActionsSide();
+    m_lineActions->setLine(selected->uuid, side, inputs.settings.touchMode(), inputs.canDiscount,
+                           inputs.canChangePrice);
+    const int at = m_column->indexOf(m_lineActions);
+    if (side && m_middleRow->indexOf(m_lineActions) < 0) {
+        if (at >= 0) {
+            m_column->removeWidget(m_lineActions);
         }
-        const QBrush foreground = line.qty < 0 ? QBrush(StatusColors::danger()) : QBrush();
-        if (item->foreground() != foreground) {
-            item->setForeground(foreground);
+        m_middleRow->addWidget(m_lineActions);
+    } else if (!side && at < 0) {
+        m_middleRow->removeWidget(m_lineActions);
+        // Under the middle area: the middle row sits two places after the banner.
+        const int middleAt = m_column->indexOf(m_middle) >= 0 ? m_column->indexOf(m_middle) : 5;
+        m_column->insertWidget(middleAt + 1, m_lineActions);
+    }
+    m_lineActions->show();
+}
+
+void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
+                               const std::function<QString(double)>& money) {
+    const Theme& theme = Theme::of(this);
+    const CartTotals& totals = state.totals();
+    while (QLayoutItem* item = m_totals->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int row = 0;
+    const auto add = [&](const QString& label, const QString& amount, bool big, const QString& name) {
+        auto* left = new QLabel(label, m_totalsBox);
+        auto* right = new QLabel(amount, m_totalsBox);
+        left->setObjectName(name);
+        right->setObjectName(name + QStringLiteral("Amount"));
+        left->setFont(big ? theme.fontAt(22, 700) : theme.fontAt(13));
+        right->setFont(big ? theme.fontAt(28, 800) : theme.fontAt(13, 500));
+        right->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        m_totals->addWidget(left, row, 0);
+        m_totals->addWidget(right, row, 1);
+        ++row;
+    };
+    if (inputs.settings.showTaxes()) {
+        add(TrContext::tr(this, QStringLiteral("pos.untaxed")) + QStringLiteral(" · ") +
+                TrContext::tr(this, QStringLiteral("pos.taxes")) + QLatin1Char(' ') + money(totals.tax),
+            money(totals.untaxed), false, QStringLiteral("untaxed"));
+    }
+    if (totals.discountTotal > 0) {
+        add(TrContext::tr(this, QStringLiteral("pos.discounts")), QStringLiteral("-") + money(totals.discountTotal),
+            false, QStringLiteral("discounts"));
+    }
+    if (totals.roundingDifference != 0) {
+        add(TrContext::tr(this, QStringLiteral("pos.rounding")), money(totals.roundingDifference), false,
+            QStringLiteral("rounding"));
+    }
+    add(TrContext::tr(this, QStringLiteral("pos.total")), money(totals.total), true, QStringLiteral("total"));
+    m_totals->setColumnStretch(0, 1);
+}
+
+void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
+    const Cart& cart = state.cart();
+    const bool canPay = !cart.isEmpty() && inputs.canSell && !state.busy();
+    const QString dash = QStringLiteral("-");
+    if (state.busy()) {
+        m_cash->setFullText(QString());
+    } else {
+        m_cash->setFullText(m_cashMethod ? m_cashMethod->name() : dash, QStringLiteral("  F9"));
+    }
+    m_cashBusy->setVisible(state.busy());
+    m_cashBusy->move((m_cash->width() - m_cashBusy->width()) / 2, (m_cash->height() - m_cashBusy->height()) / 2);
+    m_cash->setEnabled(canPay && m_cashMethod.has_value());
+    m_card->setFullText(m_cardMethod ? m_cardMethod->name() : dash, QStringLiteral("  F11"));
+    m_card->setEnabled(canPay && m_cardMethod.has_value());
+
+    const bool quick = m_cashMethod && !cart.isEmpty() && inputs.settings.showQuickCash();
+    std::vector<double> amounts = quick ? quickCashAmounts(state.totals().dueCash) : std::vector<double>{};
+    if (amounts != m_quickAmounts || m_quickCashRow->count() == 0) {
+        m_quickAmounts = amounts;
+        while (QLayoutItem* item = m_quickCashRow->takeAt(0)) {
+            delete item->widget();
+            delete item;
         }
-        if (cart.selectedUuid == line.uuid) {
-            selected = item;
+        const Theme& theme = Theme::of(this);
+        auto* label = new QLabel(TrContext::tr(this, QStringLiteral("pos.quick_cash")) + QLatin1Char(' '), m_quickCash);
+        label->setProperty("role", QStringLiteral("caption"));
+        m_quickCashRow->addWidget(label);
+        const QString language = S::of(this).languageCode();
+        for (const double amount : amounts) {
+            auto* chip = Buttons::outlined(Fmt::number(language, amount, 0), m_quickCash);
+            chip->setObjectName(QStringLiteral("quickCashChip"));
+            chip->setFocusPolicy(Qt::NoFocus);
+            chip->setFont(theme.fontAt(16, 600));
+            chip->setStyleSheet(QStringLiteral("min-width: 0px; padding: 0 %1px; font-size: %2px;")
+                                    .arg(theme.px(10))
+                                    .arg(theme.px(16)));
+            chip->setProperty("amount", amount);
+            connect(chip, &QPushButton::clicked, this, [this, amount] {
+                if (m_cashMethod) {
+                    emit quickPay(*m_cashMethod, amount);
+                }
+            });
+            m_quickCashRow->addWidget(chip);
+        }
+        m_quickCashRow->addStretch(1);
+    }
+    for (QPushButton* chip : quickCashChips()) {
+        chip->setEnabled(canPay);
+    }
+    m_quickCash->setVisible(quick && !amounts.empty());
+}
+
+QList<QPushButton*> SaleCartPanel::quickCashChips() const {
+    return m_quickCash->findChildren<QPushButton*>(QStringLiteral("quickCashChip"));
+}
+
+QStringList SaleCartPanel::totalsRows() const {
+    QStringList rows;
+    for (int row = 0; row < m_totals->rowCount(); ++row) {
+        if (QLayoutItem* item = m_totals->itemAtPosition(row, 0)) {
+            rows << item->widget()->objectName();
         }
     }
-    if (selected != m_lines->currentItem() || (selected && !selected->isSelected())) {
-        if (selected) {
-            m_lines->setCurrentItem(selected);
-            m_lines->scrollToItem(selected);
-        } else {
-            m_lines->clearSelection();
-        }
-    }
-    const bool empty = cart.lines.empty();
-    m_lines->setVisible(!empty);
-    m_empty->setVisible(empty);
-    m_empty->setText(TrContext::tr(this, QStringLiteral("pos.cart_empty")) + QStringLiteral("\n\n") +
-                     TrContext::tr(this, QStringLiteral("keys.press_f1")));
-    m_totalLabel->setText(TrContext::tr(this, QStringLiteral("pos.total")));
-    m_total->setText(money(state.totals().total));
-    m_pay->setText(TrContext::tr(this, QStringLiteral("pos.pay")) + QStringLiteral("  F12"));
-    m_pay->setEnabled(!empty && canSell && !state.busy());
+    return rows;
+}
+
+QString SaleCartPanel::middle() const {
+    QWidget* current = m_middle->currentWidget();
+    return current == m_lines      ? QStringLiteral("lines")
+           : current == m_lastSale ? QStringLiteral("last_sale")
+                                   : QStringLiteral("empty");
 }
 
 int SaleCartPanel::lineCount() const {
-    return m_lines->count();
+    return static_cast<int>(m_uuids.size());
 }
 
 void SaleCartPanel::paintEvent(QPaintEvent*) {

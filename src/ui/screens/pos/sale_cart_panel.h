@@ -1,44 +1,138 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
+#include "data/models/payment_method_info.h"
 #include "data/models/pos_bootstrap.h"
+#include "state/app_settings.h"
 #include "state/pos_state.h"
+#include "ui/screens/pos/fit_button.h"
+#include "ui/screens/pos/pos_shortcuts.h"
+#include "ui/screens/pos/sale_actions.h"
 
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QStackedWidget;
+class QHBoxLayout;
+class QVBoxLayout;
+class QGridLayout;
 
 namespace corvel {
 
-// The right-hand column of the sale screen, 440 px wide on the panel colour: the customer, the cart lines with the
-// selected one marked, the total and the way to payment.
+class BusySpinner;
+class CartLineDelegate;
+class CartToolbar;
+class LastSaleCard;
+class LineActions;
+
+// The right-hand column of the sale screen, 440 px wide on the panel colour: customer, held sales and fiscal
+// position; the pricelist; a banner while an order is corrected; the lines (or the last sale, or the empty hint)
+// with the selected line's actions; the totals; the cash and card buttons with the quick-cash amounts; the
+// toolbar. It changes nothing itself: every tap becomes a signal the sale screen turns into an action.
 class SaleCartPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 440;
 
+    // What the panel reads besides the sale state.
+    struct Inputs {
+        const PosBootstrap* boot = nullptr;
+        bool canSell = false;
+        AppSettings settings;
+        bool openPriceOffered = false;
+        bool canCreateProduct = false;
+        bool canDiscount = true;
+        bool canChangePrice = true;
+        bool labelsAvailable = false;
+    };
+
     explicit SaleCartPanel(QWidget* parent = nullptr);
 
-    void setState(const PosState& state, const PosBootstrap* boot, bool canSell);
+    void setState(const PosState& state, const Inputs& inputs);
+    // The loyalty strip under the pricelist and the margin chip under the total (the screen owns their data).
+    void setLoyaltyStrip(QWidget* strip);
+    void setMarginReveal(QWidget* margin);
 
     int lineCount() const;
+    QListWidget* lines() const { return m_lines; }
+    LineActions* lineActions() const { return m_lineActions; }
+    CartToolbar* toolbar() const { return m_toolbar; }
+    LastSaleCard* lastSaleCard() const { return m_lastSale; }
+    QPushButton* cashButton() const { return m_cash; }
+    QPushButton* cardButton() const { return m_card; }
+    QPushButton* heldButton() const { return m_held; }
+    // The quick-cash chips shown, in order.
+    QList<QPushButton*> quickCashChips() const;
+    // The label of each totals row shown, top to bottom.
+    QStringList totalsRows() const;
+    // Which middle view shows: "lines", "last_sale" or "empty".
+    QString middle() const;
 
 signals:
     void chooseCustomer();
+    void showHeld();
     void openPayment();
+    void reprintLast();
+    void hold();
+    void clearCart();
     void lineChosen(const QString& uuid);
+    void lineCommand(PosCommand command, const QString& uuid);
+    void editLine(LineEdit which);
+    void editNote(const QString& uuid);
+    void quickPay(const PaymentMethodInfo& method, std::optional<double> tendered);
+    void fiscalPositionChosen(std::optional<int64_t> id);
+    void pricelistChosen(std::optional<int64_t> id);
+    // An entry of the toolbar's more-actions menu other than "clear".
+    void moreAction(const QString& id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPushButton* m_customer;
+    void fillLines(const PosState& state, const Inputs& inputs, const std::function<QString(double)>& money);
+    void fillTotals(const PosState& state, const Inputs& inputs, const std::function<QString(double)>& money);
+    void fillPayment(const PosState& state, const Inputs& inputs);
+    void fillTop(const PosState& state, const Inputs& inputs);
+    void placeLineActions(const PosState& state, const Inputs& inputs);
+    void revealSelected();
+
+    FitButton* m_customer;
+    QPushButton* m_held;
+    QLabel* m_heldBadge;
+    QPushButton* m_fiscal;
+    QPushButton* m_pricelist;
+    QLabel* m_banner;
+    QStackedWidget* m_middle;
     QListWidget* m_lines;
-    QLabel* m_empty;
-    QLabel* m_totalLabel;
-    QLabel* m_total;
-    QPushButton* m_pay;
+    CartLineDelegate* m_delegate;
+    LastSaleCard* m_lastSale;
+    QWidget* m_empty;
+    QHBoxLayout* m_middleRow;
+    QVBoxLayout* m_column;
+    LineActions* m_lineActions;
+    QGridLayout* m_totals;
+    QWidget* m_totalsBox;
+    QWidget* m_margin = nullptr;
+    FitButton* m_cash;
+    BusySpinner* m_cashBusy;
+    FitButton* m_card;
+    QWidget* m_quickCash;
+    QHBoxLayout* m_quickCashRow;
+    CartToolbar* m_toolbar;
+
+    std::optional<PaymentMethodInfo> m_cashMethod;
+    std::optional<PaymentMethodInfo> m_cardMethod;
+    std::vector<QString> m_uuids;  // the uuid of each row (cart lines, then reward lines with none)
+    struct Reveal {
+        std::optional<QString> uuid;
+        size_t count = 0;
+        double qty = 0;
+        bool operator==(const Reveal&) const = default;
+    };
+    Reveal m_reveal;
+    std::vector<double> m_quickAmounts;
 };
 
 }  // namespace corvel

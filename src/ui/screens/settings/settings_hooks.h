@@ -12,6 +12,8 @@ class QWidget;
 
 namespace corvel {
 
+class CustomerDisplayLink;
+
 // What the settings pages use of the parts of the application around them: the sale controller (its barcode
 // rules and loyalty programs, a recompute of the open cart), the scan sounds and the diagnostics screen. The
 // settings screen takes the sale controller's parts from the application context (SettingsScreen::fillSaleHooks);
@@ -29,6 +31,13 @@ struct SettingsHooks {
     std::function<void(bool success)> playScanSound;
     // Pushes the diagnostics screen over the settings; the test button is absent without it.
     std::function<void(QWidget* over)> openDiagnostics;
+    // The customer display link of the process (owned by the root); without it the screens tab shows the
+    // display as off and its restart and reload buttons do nothing.
+    CustomerDisplayLink* displayLink = nullptr;
+    // Where backups go: the user's Documents folder when empty.
+    QString documentsDir;
+    // Ends the process after a restore or a wipe was staged; QCoreApplication::exit(0) without it.
+    std::function<void()> quit;
 };
 
 }  // namespace corvel

@@ -21,10 +21,14 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/connection_tab_page.h"
+#include "ui/screens/settings/database_tab_page.h"
 #include "ui/screens/settings/interface_tab_page.h"
+#include "ui/screens/settings/labels_tab_page.h"
 #include "ui/screens/settings/permissions_tab_page.h"
 #include "ui/screens/settings/placeholder_tab_page.h"
 #include "ui/screens/settings/pos_tab_page.h"
+#include "ui/screens/settings/printing_tab_page.h"
+#include "ui/screens/settings/screens_tab_page.h"
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_glyphs.h"
@@ -354,10 +358,13 @@ SettingsPage* SettingsScreen::makePage(SettingsTab tab) {
         case SettingsTab::security:
             return new SecurityTabPage(m_env, m_stack);
         case SettingsTab::printing:
+            return new PrintingTabPage(m_env, m_stack);
         case SettingsTab::labels:
+            return new LabelsTabPage(m_env, m_stack);
         case SettingsTab::screens:
+            return new ScreensTabPage(m_env, m_stack);
         case SettingsTab::database:
-            break;
+            return new DatabaseTabPage(m_env, m_stack);
     }
     return new PlaceholderTabPage(m_env, QString::fromLatin1(SettingsTabs::info(tab).labelKey), m_stack);
 }

@@ -1,0 +1,36 @@
+#include "ui/screens/pos/cart_line_view.h"
+
+#include <QStringList>
+
+#include "core/fmt.h"
+
+namespace corvel {
+
+double CartLineView::unitPrice(const CartLine& line, const ComputedLine& computed, bool showTaxes) {
+    if (showTaxes || line.qty == 0 || line.discount >= 100) {
+        return computed.unitPrice;
+    }
+    return computed.totalIncluded / line.qty / (1 - line.discount / 100);
+}
+
+QString CartLineView::detail(const CartLine& line, double unitPrice, const Texts& texts, const QString& language,
+                             const Money& money) {
+    QStringList parts;
+    if (line.qty < 0) {
+        parts << texts.returnLine;
+    }
+    parts << Fmt::qty(line.qty, language) + QLatin1Char(' ') + line.product.uomName() + QStringLiteral(" × ") +
+                 money(unitPrice);
+    if (line.discount > 0) {
+        parts << texts.discount + QLatin1Char(' ') + Fmt::number(language, line.discount, 2) + QLatin1Char('%');
+    }
+    if (line.manualPrice) {
+        parts << texts.manualPrice;
+    }
+    if (!line.customerNote.isEmpty()) {
+        parts << line.customerNote;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+}  // namespace corvel

@@ -1,0 +1,106 @@
+#include "ui/screens/pos/cart_toolbar.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+
+#include "l10n/tr_context.h"
+#include "ui/controls/buttons.h"
+#include "ui/screens/pos/fit_button.h"
+#include "ui/screens/pos/pos_icons.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(this)) {
+    setObjectName(QStringLiteral("cartToolbar"));
+    const Theme& theme = Theme::of(parent);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(theme.px(8));
+    m_more = Buttons::outlined(TrContext::tr(parent, QStringLiteral("pos.more")), this);
+    m_more->setObjectName(QStringLiteral("moreActions"));
+    m_more->setToolTip(TrContext::tr(parent, QStringLiteral("pos.more_actions")));
+    m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_more->setFixedWidth(Theme::of(parent).px(104));
+    m_more->setIcon(PosIcons::icon(PosIcon::more, theme.scheme.primary));
+    auto* hold = new FitButton(ButtonKind::Outlined, QString(), this);
+    hold->setFullText(TrContext::tr(parent, QStringLiteral("pos.hold")), QStringLiteral("  F4"));
+    m_hold = hold;
+    m_hold->setObjectName(QStringLiteral("holdButton"));
+    m_hold->setIcon(PosIcons::icon(PosIcon::pause, theme.scheme.primary));
+    auto* pay = new FitButton(ButtonKind::Filled, QString(), this);
+    pay->setFullText(TrContext::tr(parent, QStringLiteral("pos.pay")), QStringLiteral("  F12"));
+    m_pay = pay;
+    m_pay->setObjectName(QStringLiteral("payButton"));
+    m_pay->setIcon(PosIcons::icon(PosIcon::pay, theme.scheme.onPrimary));
+    for (QPushButton* button : {m_more, m_hold, m_pay}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(QStringLiteral("border-radius: %1px; font-weight: 600; min-width: 0px; padding: 0 %2px;")
+                                  .arg(theme.px(10))
+                                  .arg(theme.px(8)));
+    }
+    row->addWidget(m_more);
+    row->addWidget(m_hold, 1);
+    row->addWidget(m_pay, 1);
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        fill();
+        // Over the button, from its start side (a right-to-left menu is placed by its top-right corner).
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QPoint corner = m_more->mapToGlobal(QPoint(rtl ? m_more->width() : 0, 0));
+        m_menu->popup(corner - QPoint(0, m_menu->sizeHint().height()));
+    });
+    connect(m_hold, &QPushButton::clicked, this, &CartToolbar::hold);
+    connect(m_pay, &QPushButton::clicked, this, &CartToolbar::pay);
+}
+
+void CartToolbar::setInputs(const CartToolbarModel::Inputs& inputs, bool touch) {
+    m_inputs = inputs;
+    m_touch = touch;
+    const CartToolbarModel model(inputs);
+    m_hold->setEnabled(model.holdEnabled());
+    m_pay->setEnabled(model.payEnabled());
+    const int height = Theme::of(this).px(touch ? 56 : 46);
+    for (QPushButton* button : {m_more, m_hold, m_pay}) {
+        button->setFixedHeight(height);
+    }
+}
+
+void CartToolbar::fill() {
+    const Theme& theme = Theme::of(this);
+    m_menu->clear();
+    const QColor off = theme.scheme.onSurface;
+    m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; font-size: %2px; padding: 0 %3px 0 %4px; }"
+                                         "QMenu::item:disabled { color: rgba(%5, %6, %7, 97); }")
+                              .arg(theme.px(m_touch ? 60 : 48) - theme.px(8))
+                              .arg(theme.px(m_touch ? 17 : 15))
+                              .arg(theme.px(16))
+                              .arg(theme.px(8))
+                              .arg(off.red())
+                              .arg(off.green())
+                              .arg(off.blue()));
+    for (const CartToolbarModel::Entry& entry : CartToolbarModel(m_inputs).menu()) {
+        if (entry.id.isEmpty()) {
+            m_menu->addSeparator();
+            continue;
+        }
+        // The shortcut shows at the end of the entry.
+        static const std::pair<const char*, PosIcon> icons[] = {
+            {"open_price", PosIcon::category}, {"proforma", PosIcon::printer}, {"sale_order", PosIcon::cart},
+            {"new_product", PosIcon::box},     {"labels", PosIcon::barcode},   {"clear", PosIcon::trash},
+        };
+        QIcon icon;
+        for (const auto& [name, glyph] : icons) {
+            if (entry.id == QLatin1String(name)) {
+                icon = PosIcons::icon(glyph, glyph == PosIcon::trash ? theme.scheme.error : theme.scheme.primary);
+            }
+        }
+        QAction* item =
+            m_menu->addAction(icon, TrContext::tr(this, entry.labelKey) + QLatin1Char('\t') + entry.shortcut);
+        item->setObjectName(entry.id);
+        item->setEnabled(entry.enabled);
+        connect(item, &QAction::triggered, this, [this, id = entry.id] { emit action(id); });
+    }
+}
+
+}  // namespace corvel

@@ -1,0 +1,34 @@
+#include "ui/screens/pos/cart_toolbar_model.h"
+
+namespace corvel {
+
+std::vector<CartToolbarModel::Entry> CartToolbarModel::menu() const {
+    const Inputs& in = m_inputs;
+    const bool lines = !in.cartEmpty;
+    std::vector<Entry> entries;
+    if (in.openPriceOffered) {
+        entries.push_back(
+            {QStringLiteral("open_price"), QStringLiteral("pos.open_price"), QStringLiteral("Ctrl+D"), in.canSell});
+    }
+    if (in.proformaOffered) {
+        entries.push_back(
+            {QStringLiteral("proforma"), QStringLiteral("proforma.print"), QStringLiteral("Ctrl+R"), lines});
+    }
+    if (in.saleOrdersOffered) {
+        entries.push_back({QStringLiteral("sale_order"), QStringLiteral("so.title"), QStringLiteral("Ctrl+B"), lines});
+    }
+    if (in.canCreateProduct) {
+        entries.push_back(
+            {QStringLiteral("new_product"), QStringLiteral("product.create_title"), QStringLiteral("Ctrl+N"), true});
+    }
+    if (in.labelsAvailable) {
+        entries.push_back({QStringLiteral("labels"), QStringLiteral("labels.menu"), QStringLiteral("Ctrl+E"), lines});
+    }
+    if (!entries.empty()) {
+        entries.push_back({});
+    }
+    entries.push_back({QStringLiteral("clear"), QStringLiteral("pos.clear_cart"), QStringLiteral("Ctrl+Suppr"), lines});
+    return entries;
+}
+
+}  // namespace corvel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace corvel {
+
+// The enable rules of the cart toolbar and the entries of its more-actions menu, from what the cart panel knows.
+class CartToolbarModel {
+public:
+    struct Inputs {
+        bool cartEmpty = true;
+        bool canPay = false;   // lines, a till that can sell, not busy
+        bool canSell = false;  // phase pos, session open, login number known
+        bool openPriceOffered = false;
+        bool proformaOffered = false;
+        bool saleOrdersOffered = false;
+        bool canCreateProduct = false;
+        bool labelsAvailable = false;
+    };
+    struct Entry {
+        QString id;  // empty for the divider
+        QString labelKey;
+        QString shortcut;
+        bool enabled = false;
+    };
+
+    explicit CartToolbarModel(Inputs inputs) : m_inputs(inputs) {}
+
+    bool holdEnabled() const { return !m_inputs.cartEmpty; }
+    bool payEnabled() const { return m_inputs.canPay; }
+    // In menu order; the divider only when an entry stands above "clear".
+    std::vector<Entry> menu() const;
+
+private:
+    Inputs m_inputs;
+};
+
+}  // namespace corvel

@@ -1,0 +1,90 @@
+#include "ui/screens/pos/last_sale_card.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "l10n/tr_context.h"
+#include "ui/controls/buttons.h"
+#include "ui/screens/pos/pos_icons.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
+const QColor kOrange = QColor::fromRgba(0xFFEA580Cu);
+
+void setColor(QLabel* label, const QColor& color) {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+}
+
+}  // namespace
+
+LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("lastSaleCard"));
+    const Theme& theme = Theme::of(parent);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(theme.px(10));
+    column->addStretch(1);
+    m_icon = new QLabel(this);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lastSaleStatus"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    m_status->setFont(theme.fontAt(16, 600));
+    m_total = new QLabel(this);
+    m_total->setAlignment(Qt::AlignCenter);
+    m_total->setFont(theme.fontAt(26, 700));
+    m_change = new QLabel(this);
+    m_change->setObjectName(QStringLiteral("lastSaleChange"));
+    m_change->setAlignment(Qt::AlignCenter);
+    m_change->setWordWrap(true);
+    m_change->setFont(theme.fontAt(34, 800));
+    setColor(m_change, kGreen);
+    m_reprint = Buttons::outlined(TrContext::tr(parent, QStringLiteral("pos.reprint_last")), this);
+    m_reprint->setObjectName(QStringLiteral("reprintLast"));
+    m_reprint->setFocusPolicy(Qt::NoFocus);
+    m_reprint->setIcon(PosIcons::icon(PosIcon::printer, theme.scheme.primary));
+    connect(m_reprint, &QPushButton::clicked, this, &LastSaleCard::reprintRequested);
+    column->addWidget(m_icon);
+    column->addWidget(m_status);
+    column->addWidget(m_total);
+    column->addWidget(m_change);
+    column->addWidget(m_reprint, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void LastSaleCard::show(const LastSale& sale, const std::function<QString(double)>& money, bool reprint) {
+    const Theme& theme = Theme::of(this);
+    const bool confirmed = sale.state == SaleState::confirmed;
+    const QColor color = confirmed ? kGreen : kOrange;
+    const int size = theme.px(56);
+    m_icon->setPixmap(
+        PosIcons::icon(confirmed ? PosIcon::check : PosIcon::cloudUpload, color, size * 2).pixmap(size, size));
+    m_status->setText(
+        TrContext::tr(this, confirmed ? QStringLiteral("pos.last_sale_ok") : QStringLiteral("pos.last_sale_pending"),
+                      {{QStringLiteral("ref"), sale.reference}}));
+    setColor(m_status, color);
+    m_total->setText(money(sale.total));
+    m_change->setVisible(sale.change > 0);
+    m_change->setText(
+        TrContext::tr(this, QStringLiteral("pos.change_due"), {{QStringLiteral("amount"), money(sale.change)}}));
+    m_reprint->setVisible(reprint && sale.receipt.has_value());
+}
+
+QString LastSaleCard::statusText() const {
+    return m_status->text();
+}
+
+QString LastSaleCard::changeText() const {
+    return m_change->isHidden() ? QString() : m_change->text();
+}
+
+bool LastSaleCard::reprintShown() const {
+    return !m_reprint->isHidden();
+}
+
+}  // namespace corvel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include "state/last_sale.h"
+
+class QLabel;
+class QPushButton;
+
+namespace corvel {
+
+// The card that replaces the empty cart after a sale: recorded (green) or waiting to be sent (orange) with its
+// reference, the total, the change due in large green type, and the reprint button.
+class LastSaleCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit LastSaleCard(QWidget* parent = nullptr);
+
+    // money formats an amount in the point of sale's currency.
+    void show(const LastSale& sale, const std::function<QString(double)>& money, bool reprint);
+
+    QString statusText() const;
+    QString changeText() const;
+    bool reprintShown() const;
+
+signals:
+    void reprintRequested();
+
+private:
+    QLabel* m_icon;
+    QLabel* m_status;
+    QLabel* m_total;
+    QLabel* m_change;
+    QPushButton* m_reprint;
+};
+
+}  // namespace corvel

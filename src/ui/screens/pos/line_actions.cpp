@@ -1,0 +1,88 @@
+#include "ui/screens/pos/line_actions.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+
+#include "l10n/tr_context.h"
+#include "ui/controls/buttons.h"
+#include "ui/screens/pos/pos_icons.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+LineActions::LineActions(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("lineActions"));
+    const Theme& theme = Theme::of(parent);
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(theme.px(4), theme.px(4), theme.px(4), theme.px(4));
+    m_layout->setSpacing(theme.px(4));
+    struct Spec {
+        PosIcon icon;
+        const char* tooltip;
+        const char* suffix;
+    };
+    const Spec specs[] = {
+        {PosIcon::minus, "pos.qty_minus", " (−)"},
+        {PosIcon::numbers, "pos.qty", " (F8)"},
+        {PosIcon::plus, "pos.qty_plus", " (+)"},
+        {PosIcon::plusMinus, "pos.return_toggle", " (/)"},
+        {PosIcon::percent, "pos.discount", " (F6)"},
+        {PosIcon::category, "pos.price", " (F7)"},
+        {PosIcon::note, "pos.note", ""},
+        {PosIcon::trash, "pos.remove", " (Suppr)"},
+    };
+    int index = 0;
+    for (const Spec& spec : specs) {
+        QPushButton* button = Buttons::outlined(QString(), this);
+        button->setObjectName(QStringLiteral("lineAction%1").arg(index++));
+        button->setFocusPolicy(Qt::NoFocus);
+        const QColor color = spec.icon == PosIcon::trash ? theme.scheme.error : theme.scheme.primary;
+        button->setIcon(PosIcons::icon(spec.icon, color));
+        button->setToolTip(TrContext::tr(parent, QString::fromLatin1(spec.tooltip)) + QString::fromUtf8(spec.suffix));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px;"));
+        m_layout->addWidget(button, 1);
+        m_buttons.push_back(button);
+    }
+    const auto lineCommand = [this](PosCommand which) { return [this, which] { emit command(which, m_uuid); }; };
+    connect(m_buttons[0], &QPushButton::clicked, this, lineCommand(PosCommand::decrement));
+    connect(m_buttons[1], &QPushButton::clicked, this, [this] { emit edit(LineEdit::qty); });
+    connect(m_buttons[2], &QPushButton::clicked, this, lineCommand(PosCommand::increment));
+    connect(m_buttons[3], &QPushButton::clicked, this, lineCommand(PosCommand::toggleReturn));
+    connect(m_buttons[4], &QPushButton::clicked, this, [this] { emit edit(LineEdit::discount); });
+    connect(m_buttons[5], &QPushButton::clicked, this, [this] { emit edit(LineEdit::price); });
+    connect(m_buttons[6], &QPushButton::clicked, this, [this] { emit note(m_uuid); });
+    connect(m_buttons[7], &QPushButton::clicked, this, lineCommand(PosCommand::removeLine));
+}
+
+void LineActions::setLine(const QString& uuid, bool vertical, bool touch, bool canDiscount, bool canChangePrice) {
+    m_uuid = uuid;
+    m_buttons[4]->setEnabled(canDiscount);
+    m_buttons[5]->setEnabled(canChangePrice);
+    if (vertical == m_vertical && touch == m_touch && m_layout->count() > 0 && property("laid").toBool()) {
+        return;
+    }
+    setProperty("laid", true);
+    m_vertical = vertical;
+    m_touch = touch;
+    const Theme& theme = Theme::of(this);
+    m_layout->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const int icon = theme.px(touch ? 26 : 22);
+    const int extent = theme.px(touch ? 52 : 42);
+    for (QPushButton* button : m_buttons) {
+        button->setIconSize(QSize(icon, icon));
+        button->setMinimumSize(vertical ? QSize(0, theme.px(32)) : QSize(0, extent));
+        button->setMaximumHeight(vertical ? QWIDGETSIZE_MAX : extent);
+    }
+    if (vertical) {
+        setFixedWidth(theme.px(touch ? 64 : 54));
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setFixedHeight(extent + theme.px(8));
+    }
+}
+
+}  // namespace corvel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "ui/screens/pos/pos_shortcuts.h"
+#include "ui/screens/pos/sale_actions.h"
+
+class QBoxLayout;
+class QPushButton;
+
+namespace corvel {
+
+// The eight buttons that act on the selected line: quantity down, quantity, up, return, discount, price, note and
+// removal, in a column beside the lines or a row under them.
+class LineActions : public QWidget {
+    Q_OBJECT
+public:
+    explicit LineActions(QWidget* parent = nullptr);
+
+    void setLine(const QString& uuid, bool vertical, bool touch, bool canDiscount, bool canChangePrice);
+    const QString& line() const { return m_uuid; }
+    QPushButton* button(int index) const { return m_buttons[static_cast<size_t>(index)]; }
+
+signals:
+    // Minus, plus, return and removal: the same commands as their keys.
+    void command(PosCommand command, const QString& uuid);
+    void edit(LineEdit which);
+    void note(const QString& uuid);
+
+private:
+    QBoxLayout* m_layout;
+    std::vector<QPushButton*> m_buttons;
+    QString m_uuid;
+    bool m_vertical = false;
+    bool m_touch = false;
+};
+
+}  // namespace corvel

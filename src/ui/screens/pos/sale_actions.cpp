@@ -1,0 +1,207 @@
+#include "ui/screens/pos/sale_actions.h"
+
+#include <QWidget>
+
+#include "l10n/tr_context.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/pos_controller.h"
+#include "state/settings_controller.h"
+#include "ui/controls/dialogs.h"
+#include "ui/screens/payment/payment_screen.h"
+#include "ui/screens/payment/receipt_printing.h"
+#include "ui/screens/payment/sale_finish.h"
+#include "ui/screens/pos/held_orders_dialog.h"
+#include "ui/screens/pos/shortcuts_help.h"
+
+namespace corvel {
+
+SaleActions::SaleActions(QWidget* screen, AppContext& context, Guard guard)
+    : m_screen(screen), m_context(context), m_guard(std::move(guard)) {}
+
+bool SaleActions::shown() const {
+    return m_screen && m_screen->isVisible();
+}
+
+QCoro::Task<void> SaleActions::editLine(LineEdit which) {
+    PosController& pos = m_context.posController();
+    const CartLine* selected = pos.state().cart().selectedLine();
+    if (selected == nullptr) {
+        pos.say(QStringLiteral("pos.msg_no_line"));
+        co_return;
+    }
+    const QString uuid = selected->uuid;
+    const double qty = selected->qty;
+    const double discount = selected->discount;
+    const std::optional<double> manualPrice = selected->manualPrice;
+    QWidget* screen = m_screen;
+    switch (which) {
+        case LineEdit::price: {
+            const bool allowed = co_await m_guard(Perm::price);
+            if (!allowed || !shown()) {
+                co_return;
+            }
+            if (!pos.canChangePrice()) {
+                pos.say(QStringLiteral("pos.msg_price_not_allowed"));
+                co_return;
+            }
+            const std::optional<double> price =
+                co_await numberDialog(screen, TrContext::tr(screen, QStringLiteral("pos.price")),
+                                      {.hint = std::nullopt, .initial = manualPrice, .max = std::nullopt});
+            // Cancel gives no price: the line goes back to its computed price.
+            pos.setPrice(uuid, price);
+            break;
+        }
+        case LineEdit::discount: {
+            const bool allowed = co_await m_guard(Perm::discount);
+            if (!allowed || !shown()) {
+                co_return;
+            }
+            if (!pos.canDiscount()) {
+                pos.say(QStringLiteral("pos.msg_discount_not_allowed"));
+                co_return;
+            }
+            const std::optional<double> percent =
+                co_await numberDialog(screen, TrContext::tr(screen, QStringLiteral("pos.discount")),
+                                      {.hint = std::nullopt, .initial = discount, .max = 100.0});
+            if (percent) {
+                pos.setDiscount(uuid, *percent);
+            }
+            break;
+        }
+        case LineEdit::qty: {
+            const std::optional<double> typed =
+                co_await numberDialog(screen, TrContext::tr(screen, QStringLiteral("pos.qty")),
+                                      {.hint = std::abs(qty), .initial = std::nullopt, .max = std::nullopt});
+            if (!typed) {
+                co_return;
+            }
+            const double value = qty < 0 && *typed > 0 ? -*typed : *typed;
+            // Setting 0 removes the line, and a sign change makes a return: the same checks as their buttons.
+            const std::optional<Perm> perm = pos.permissionForQty(uuid, value);
+            if (perm) {
+                const bool allowed = co_await m_guard(*perm);
+                if (!allowed) {
+                    co_return;
+                }
+            }
+            pos.setQty(uuid, value);
+            break;
+        }
+    }
+}
+
+QCoro::Task<void> SaleActions::confirmClear() {
+    PosController& pos = m_context.posController();
+    if (pos.state().cart().isEmpty()) {
+        co_return;
+    }
+    const bool allowed = co_await m_guard(Perm::clearCart);
+    if (!allowed || !shown()) {
+        co_return;
+    }
+    QWidget* screen = m_screen;
+    const bool confirmed = co_await confirmDialog(screen, TrContext::tr(screen, QStringLiteral("pos.clear_cart")),
+                                                  TrContext::tr(screen, QStringLiteral("pos.clear_cart_confirm")),
+                                                  {.confirmLabel = {}, .danger = true});
+    if (confirmed) {
+        pos.clearCartByUser();
+    }
+}
+
+QCoro::Task<void> SaleActions::chooseCustomer() {
+    if (m_runner) {
+        Runner runner = m_runner;
+        co_await runner(PosCommand::chooseCustomer, QString());
+        co_return;
+    }
+    external(QStringLiteral("customer"), QStringLiteral("keys.customer"));
+}
+
+QCoro::Task<void> SaleActions::reprintLast() {
+    const LastSale* last = m_context.posController().state().lastSale();
+    if (last == nullptr || !last->receipt) {
+        co_return;
+    }
+    const bool allowed = co_await m_guard(Perm::reprint);
+    if (!allowed || !shown()) {
+        co_return;
+    }
+    if (external(QStringLiteral("reprint"), {})) {
+        co_return;
+    }
+    const auto& boot = m_context.appController().state().boot();
+    if (!boot || !m_screen) {
+        co_return;
+    }
+    auto receipt = std::make_shared<ReceiptData>(*last->receipt);
+    receipt->reprint = true;
+    const QString docType = m_context.settings().state().defaultDocType();
+    const PosBootstrap bootstrap = *boot;
+    co_await printReceipt(m_screen, m_context, receipt, docType, bootstrap);
+}
+
+QCoro::Task<void> SaleActions::openPayment(std::optional<PaymentMethodInfo> method) {
+    if (m_context.posController().state().cart().isEmpty() || !m_context.appController().state().canSell()) {
+        co_return;
+    }
+    const QString methodId = method ? QString::number(method->id()) : QString();
+    if (m_runner) {
+        Runner runner = m_runner;
+        co_await runner(PosCommand::openPayment, methodId);
+        co_return;
+    }
+    if (!external(QStringLiteral("payment"), {}, methodId) && m_screen) {
+        const Guard guard = m_guard;
+        co_await openPaymentScreen(m_screen, m_context, method, guard);
+    }
+}
+
+QCoro::Task<void> SaleActions::quickPay(std::optional<PaymentMethodInfo> method, std::optional<double> tendered) {
+    PosController& pos = m_context.posController();
+    if (!method) {
+        pos.say(QStringLiteral("pos.msg_no_method"));
+        co_return;
+    }
+    if (method->isTerminal()) {
+        co_await openPayment(method);
+        co_return;
+    }
+    QPointer<QWidget> screen = m_screen;
+    try {
+        const PaymentMethodInfo chosen = *method;
+        const std::optional<SaleOutcome> outcome = co_await pos.quickPay(chosen, tendered);
+        if (outcome && shown() && !external(QStringLiteral("finish_sale"), {})) {
+            const SaleOutcome finished = *outcome;
+            co_await finishSale(screen, m_context, finished);
+        }
+    } catch (...) {
+        if (screen && screen->isVisible()) {
+            showToast(screen, TrContext::trError(screen, std::current_exception()), true);
+        }
+    }
+}
+
+QCoro::Task<void> SaleActions::showHeld() {
+    co_await showHeldOrdersDialog(m_screen, m_context);
+}
+
+QCoro::Task<void> SaleActions::showHelp() {
+    co_await showShortcutsHelp(m_screen);
+}
+
+bool SaleActions::external(const QString& id, const QString& labelKey, const QString& argument) {
+    if (m_external && m_external(id, argument)) {
+        return true;
+    }
+    if (labelKey.isEmpty() || !m_screen) {
+        return false;
+    }
+    showToast(m_screen,
+              TrContext::tr(m_screen, QStringLiteral("common.coming_later"),
+                            {{QStringLiteral("what"), TrContext::tr(m_screen, labelKey)}}),
+              false, true);
+    return false;
+}
+
+}  // namespace corvel

@@ -1,0 +1,116 @@
+#include "ui/screens/settings/database_tab_model.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "core/clock.h"
+#include "core/db_error.h"
+#include "data/store/database_maintenance.h"
+#include "data/store/sqlite_store.h"
+#include "state/app_controller.h"
+
+namespace corvel {
+
+DatabaseTabModel::DatabaseTabModel(SqliteStore& store, const Clock& clock, QString supportDir, QString documentsDir)
+    : m_store(store), m_clock(clock), m_supportDir(std::move(supportDir)), m_documentsDir(std::move(documentsDir)) {}
+
+QString DatabaseTabModel::databasePath() const {
+    return QDir(m_supportDir).filePath(QStringLiteral("corvel_pos.db"));
+}
+
+QString DatabaseTabModel::sizeText(int64_t bytes) {
+    constexpr int64_t mebibyte = 1024 * 1024;
+    if (bytes <= mebibyte) {
+        return QString::number(std::llround(double(bytes) / 1024.0)) + QStringLiteral(" Ko");
+    }
+    return QString::number(std::round(double(bytes) / double(mebibyte) * 10.0) / 10.0, 'f', 1) + QStringLiteral(" Mo");
+}
+
+QString DatabaseTabModel::backupFileName(const QDateTime& local) {
+    return QStringLiteral("corvel_pos_") + local.toString(QStringLiteral("yyyy-MM-dd_HH-mm")) + QStringLiteral(".db");
+}
+
+QString DatabaseTabModel::ensureBackupDir() const {
+    const QString folder = QDir(m_documentsDir).filePath(QStringLiteral("Corvel POS/Sauvegardes"));
+    if (!QDir().mkpath(folder)) {
+        throw DbError("the backup folder could not be created: " + folder.toStdString());
+    }
+    return folder;
+}
+
+std::vector<DatabaseTabModel::Backup> DatabaseTabModel::listBackups(const QString& folder) {
+    std::vector<Backup> backups;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    for (const QFileInfo& file : files) {
+        if (file.isFile() && file.fileName().endsWith(QStringLiteral(".db"), Qt::CaseInsensitive)) {
+            backups.push_back({file.absoluteFilePath(), file.fileName(), file.lastModified(), file.size()});
+        }
+    }
+    std::stable_sort(backups.begin(), backups.end(),
+                     [](const Backup& a, const Backup& b) { return a.modified > b.modified; });
+    return backups;
+}
+
+QCoro::Task<DatabaseTabModel::Figures> DatabaseTabModel::refresh(std::optional<int64_t> configId) const {
+    Figures figures;
+    figures.counts = co_await m_store.tableCounts();
+    if (configId) {
+        figures.unsent = co_await m_store.countUnsynced(*configId);
+    }
+    figures.backupDir = ensureBackupDir();
+    figures.backups = listBackups(figures.backupDir);
+    figures.pending = hasPending();
+    co_return figures;
+}
+
+QCoro::Task<DatabaseTabModel::Export> DatabaseTabModel::exportBackup() const {
+    Export result;
+    try {
+        const QString folder = ensureBackupDir();
+        const QString name = backupFileName(m_clock.nowLocal());
+        const QString target = QDir(folder).filePath(name);
+        co_await m_store.backupTo(target);
+        result.file = name;
+    } catch (const std::exception& error) {
+        result.error = QString::fromUtf8(error.what());
+    }
+    co_return result;
+}
+
+QCoro::Task<TableCounts> DatabaseTabModel::inspect(QString file) {
+    co_return co_await SqliteStore::inspect(file);
+}
+
+void DatabaseTabModel::stageRestore(const QString& backupFile) const {
+    DatabaseMaintenance::stageRestore(databasePath(), backupFile);
+}
+
+QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent, AppController* controller,
+                                                                 std::function<void(const Export&)> exported) const {
+    const Export backup = co_await exportBackup();
+    if (exported) {
+        exported(backup);
+    }
+    if (!backup.file && unsent > 0) {
+        co_return WipeResult::stoppedBackupFailed;
+    }
+    DatabaseMaintenance::stageWipe(databasePath(), m_clock);
+    if (controller) {
+        co_await controller->forgetPointOfSale();
+    }
+    co_return WipeResult::staged;
+}
+
+void DatabaseTabModel::cancelPending() const {
+    DatabaseMaintenance::cancelPendingChange(databasePath());
+}
+
+bool DatabaseTabModel::hasPending() const {
+    return DatabaseMaintenance::hasPendingChange(databasePath());
+}
+
+}  // namespace corvel

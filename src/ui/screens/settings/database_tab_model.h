@@ -1,0 +1,82 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "data/store/table_counts.h"
+
+namespace corvel {
+
+class AppController;
+class Clock;
+class SqliteStore;
+
+// The decisions of the database page, free of widgets: the figures it shows, the backup folder and its files,
+// and the three maintenance actions (export, staged restore, staged wipe). The open database is never replaced
+// here: the next start applies what is staged.
+class DatabaseTabModel {
+public:
+    struct Backup {
+        QString path;
+        QString fileName;
+        QDateTime modified;
+        int64_t size = 0;
+    };
+
+    struct Figures {
+        TableCounts counts;
+        int64_t unsent = 0;
+        QString backupDir;
+        std::vector<Backup> backups;
+        bool pending = false;
+    };
+
+    // The result of an export: the file written, or the error text.
+    struct Export {
+        std::optional<QString> file;
+        QString error;
+    };
+
+    enum class WipeResult { staged, stoppedBackupFailed };
+
+    DatabaseTabModel(SqliteStore& store, const Clock& clock, QString supportDir, QString documentsDir);
+
+    QString databasePath() const;
+    // "… Ko" up to 1 MiB included, "… Mo" with one decimal above; a point in every language.
+    static QString sizeText(int64_t bytes);
+    // "corvel_pos_YYYY-MM-DD_HH-MM.db" of a local time.
+    static QString backupFileName(const QDateTime& local);
+    // Documents/Corvel POS/Sauvegardes, created with its parents; raises DbError when it cannot be.
+    QString ensureBackupDir() const;
+    // The ".db" files (any case) of a folder, newest first.
+    static std::vector<Backup> listBackups(const QString& folder);
+
+    QCoro::Task<Figures> refresh(std::optional<int64_t> configId) const;
+    // Named after the local time to the minute: a second export in the same minute replaces the first.
+    QCoro::Task<Export> exportBackup() const;
+    // Checks a file offered for restore (read-only, defensively) and gives its product, partner and order counts;
+    // raises when it is not a sound database of this program.
+    static QCoro::Task<TableCounts> inspect(QString file);
+    // Copies the backup as the restore of the next start; raises on failure.
+    void stageRestore(const QString& backupFile) const;
+    // Backs up, then stages the wipe and forgets the point of sale. A failed backup stops the wipe while sales
+    // are unsent: they would be lost with no copy left.
+    QCoro::Task<WipeResult> wipe(int64_t unsent, AppController* controller,
+                                 std::function<void(const Export&)> exported) const;
+    void cancelPending() const;
+    bool hasPending() const;
+
+private:
+    SqliteStore& m_store;
+    const Clock& m_clock;
+    QString m_supportDir;
+    QString m_documentsDir;
+};
+
+}  // namespace corvel

@@ -1,0 +1,371 @@
+#include "ui/screens/settings/database_tab_page.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/fmt.h"
+#include "core/spawn.h"
+#include "l10n/tr_context.h"
+#include "platform/platform_paths.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/dialog_card.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/settings/setting_row.h"
+#include "ui/screens/settings/settings_section.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+QLabel* smallLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("role", "caption");
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// The wipe's question: the confirmation word must be typed. True only for the word, trimmed, in any case.
+QCoro::Task<bool> askWipe(QWidget* context, QString word, int64_t unsent) {
+    auto* card = new DialogCard(TrContext::tr(context, QStringLiteral("db.wipe_title")));
+    card->setParent(Navigator::of(context));
+    card->setDesignWidth(460);
+    auto* text = new QLabel(TrContext::tr(context, QStringLiteral("db.wipe_text")), card);
+    text->setWordWrap(true);
+    card->body()->addWidget(text);
+    if (unsent > 0) {
+        auto* warning = new QLabel(TrContext::tr(context, QStringLiteral("db.restore_unsynced_warning"),
+                                                 {{QStringLiteral("n"), qlonglong(unsent)}}),
+                                   card);
+        warning->setObjectName(QStringLiteral("wipeWarning"));
+        warning->setWordWrap(true);
+        warning->setStyleSheet(QStringLiteral("color: #DC2626; font-weight: 700;"));
+        card->body()->addWidget(warning);
+    }
+    auto* prompt =
+        new QLabel(TrContext::tr(context, QStringLiteral("db.wipe_type"), {{QStringLiteral("word"), word}}), card);
+    prompt->setWordWrap(true);
+    card->body()->addWidget(prompt);
+    auto* field = new QLineEdit(card);
+    field->setObjectName(QStringLiteral("wipeWord"));
+    card->body()->addWidget(field);
+    QPushButton* cancel = card->addButton(ButtonKind::Text, TrContext::tr(context, QStringLiteral("common.cancel")));
+    QPushButton* confirm = card->addButton(ButtonKind::Filled, TrContext::tr(context, QStringLiteral("db.wipe")));
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    Buttons::setDanger(confirm, true);
+    auto finish = [card](bool yes) {
+        if (Route* route = Route::of(card)) {
+            route->finish(yes);
+        }
+    };
+    QObject::connect(cancel, &QPushButton::clicked, card, [finish] { finish(false); });
+    QObject::connect(confirm, &QPushButton::clicked, card,
+                     [finish, field, word] { finish(field->text().trimmed().toUpper() == word.toUpper()); });
+    Navigator* nav = Navigator::of(context);
+    if (!nav) {
+        delete card;
+        co_return false;
+    }
+    auto* route = new Route(Route::Kind::Dialog, card, false);
+    route->setInitialFocus(field);
+    const QVariant answer = co_await nav->push(route);
+    co_return answer.toBool();
+}
+
+}  // namespace
+
+DatabaseTabPage::DatabaseTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(std::move(env), parent) {
+    AppServices& services = this->env().context->services();
+    QString documents = this->env().hooks.documentsDir;
+    if (documents.isEmpty()) {
+        documents = PlatformPaths::system().documentsDir();
+    }
+    m_model = std::make_unique<DatabaseTabModel>(services.store(), services.clock(), services.supportPath(), documents);
+    const Theme& theme = Theme::of(parent);
+
+    SettingsSection* first = addSection(QStringLiteral("db.title"));
+    auto* where = new QWidget(first);
+    auto* whereLayout = new QVBoxLayout(where);
+    whereLayout->setContentsMargins(0, 0, 0, 0);
+    // A path reads left to right in every language.
+    m_path = new QLabel(QChar(0x2066) + m_model->databasePath() + QChar(0x2069), where);
+    m_path->setObjectName(QStringLiteral("databasePath"));
+    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_path->setWordWrap(true);
+    m_size = smallLabel(QString(), where);
+    m_size->setObjectName(QStringLiteral("databaseSize"));
+    whereLayout->addWidget(m_path);
+    whereLayout->addWidget(m_size);
+    first->add(where);
+    m_chips = new QWidget(first);
+    auto* chips = new QHBoxLayout(m_chips);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(theme.px(8));
+    first->add(m_chips);
+    m_unsent = new QLabel(first);
+    m_unsent->setObjectName(QStringLiteral("unsentLine"));
+    m_unsent->setStyleSheet(QStringLiteral("color: #EA580C; font-weight: 600;"));
+    first->add(m_unsent);
+    m_pending = new QWidget(first);
+    m_pending->setObjectName(QStringLiteral("pendingLine"));
+    auto* pending = new QHBoxLayout(m_pending);
+    pending->setContentsMargins(0, 0, 0, 0);
+    auto* pendingText = new QLabel(QStringLiteral("⟲  ") + t(QStringLiteral("db.restore_pending")), m_pending);
+    pendingText->setStyleSheet(QStringLiteral("color: #EA580C; font-weight: 600;"));
+    pendingText->setWordWrap(true);
+    pending->addWidget(pendingText, 1);
+    QPushButton* cancel = Buttons::outlined(t(QStringLiteral("common.cancel")), m_pending);
+    cancel->setObjectName(QStringLiteral("cancelPending"));
+    pending->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] { run(cancelPending(), QStringLiteral("Cancel restore")); });
+    first->add(m_pending);
+
+    SettingsSection* second = addSection(QStringLiteral("db.backups"));
+    second->add(smallLabel(t(QStringLiteral("db.backups_help")), second));
+    auto* buttons = new QWidget(second);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    m_export = Buttons::filled(t(QStringLiteral("db.export")), buttons);
+    m_export->setObjectName(QStringLiteral("exportButton"));
+    QPushButton* open = Buttons::outlined(t(QStringLiteral("db.open_folder")), buttons);
+    QPushButton* refresh = Buttons::text(t(QStringLiteral("screens.refresh")), buttons);
+    buttonRow->addWidget(m_export);
+    buttonRow->addWidget(open);
+    buttonRow->addWidget(refresh);
+    buttonRow->addStretch(1);
+    second->add(buttons);
+    connect(m_export, &QPushButton::clicked, this, [this] { run(exportNow(), QStringLiteral("Database export")); });
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (!m_figures.backupDir.isEmpty()) {
+            QProcess::startDetached(QStringLiteral("xdg-open"), {m_figures.backupDir});
+        }
+    });
+    connect(refresh, &QPushButton::clicked, this, [this] { run(reload(), QStringLiteral("Database refresh")); });
+    m_folder = smallLabel(QString(), second);
+    m_folder->setObjectName(QStringLiteral("backupFolder"));
+    second->add(m_folder);
+    m_wipe = Buttons::filled(t(QStringLiteral("db.wipe")), second);
+    m_wipe->setObjectName(QStringLiteral("wipeButton"));
+    Buttons::setDanger(m_wipe, true);
+    auto* wipeRow = new QWidget(second);
+    auto* wipeLayout = new QHBoxLayout(wipeRow);
+    wipeLayout->setContentsMargins(0, 0, 0, 0);
+    wipeLayout->addWidget(m_wipe);
+    wipeLayout->addStretch(1);
+    second->add(wipeRow);
+    connect(m_wipe, &QPushButton::clicked, this, [this] { run(wipe(), QStringLiteral("Database wipe")); });
+    second->addDivider();
+    m_backups = new QWidget(second);
+    m_backups->setObjectName(QStringLiteral("backupList"));
+    auto* list = new QVBoxLayout(m_backups);
+    list->setContentsMargins(0, 0, 0, 0);
+    second->add(m_backups);
+
+    onRefresh([this] { showFigures(); });
+    run(reload(), QStringLiteral("Database refresh"));
+}
+
+DatabaseTabPage::~DatabaseTabPage() = default;
+
+void DatabaseTabPage::run(QCoro::Task<void> task, const QString& label) {
+    spawn(std::move(task), label, env().context->services().logger());
+}
+
+QCoro::Task<void> DatabaseTabPage::reload() {
+    QPointer<DatabaseTabPage> self = this;
+    const std::optional<int64_t> configId = controller().configId();
+    const DatabaseTabModel::Figures figures = co_await m_model->refresh(configId);
+    if (!self) {
+        co_return;
+    }
+    m_figures = figures;
+    showFigures();
+}
+
+void DatabaseTabPage::showFigures() {
+    const QFileInfo file(m_model->databasePath());
+    m_size->setText(DatabaseTabModel::sizeText(file.exists() ? file.size() : 0));
+    clearLayout(m_chips->layout());
+    for (const auto& [table, count] : m_figures.counts) {
+        if (table == QStringLiteral("kv")) {
+            continue;
+        }
+        auto* chip = new QLabel(t(QStringLiteral("db.table_") + table) + QStringLiteral(" : ") + QString::number(count),
+                                m_chips);
+        chip->setProperty("role", "chip");
+        chip->setStyleSheet(QStringLiteral("border: 1px solid palette(mid); border-radius: 12px; padding: 3px 10px;"));
+        m_chips->layout()->addWidget(chip);
+    }
+    static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
+    m_unsent->setVisible(m_figures.unsent > 0);
+    m_unsent->setText(t(QStringLiteral("db.unsynced"), {{QStringLiteral("n"), qlonglong(m_figures.unsent)}}));
+    m_pending->setVisible(m_figures.pending);
+    m_export->setEnabled(!m_busy);
+    m_export->setText(m_busy ? QStringLiteral("⏳ ") + t(QStringLiteral("db.export")) : t(QStringLiteral("db.export")));
+    m_wipe->setEnabled(!m_busy);
+    m_folder->setText(QChar(0x2066) + m_figures.backupDir + QChar(0x2069));
+
+    clearLayout(m_backups->layout());
+    if (m_figures.backups.empty()) {
+        m_backups->layout()->addWidget(smallLabel(t(QStringLiteral("db.no_backup")), m_backups));
+    }
+    for (const DatabaseTabModel::Backup& backup : m_figures.backups) {
+        auto* row = new SettingRow(
+            backup.fileName,
+            Fmt::dateTime(backup.modified) + QStringLiteral(" · ") + DatabaseTabModel::sizeText(backup.size),
+            m_backups);
+        row->setObjectName(QStringLiteral("backup"));
+        QPushButton* restoreButton = Buttons::outlined(t(QStringLiteral("db.restore")), row);
+        restoreButton->setObjectName(QStringLiteral("restoreButton"));
+        row->setTrailing(restoreButton);
+        connect(restoreButton, &QPushButton::clicked, this,
+                [this, path = backup.path] { run(restore(path), QStringLiteral("Database restore")); });
+        m_backups->layout()->addWidget(row);
+    }
+}
+
+QCoro::Task<void> DatabaseTabPage::exportNow() {
+    QPointer<DatabaseTabPage> self = this;
+    m_busy = true;
+    showFigures();
+    const DatabaseTabModel::Export result = co_await m_model->exportBackup();
+    if (!self) {
+        co_return;
+    }
+    if (result.file) {
+        showToast(this, t(QStringLiteral("db.exported"), {{QStringLiteral("file"), *result.file}}));
+    } else {
+        showToast(this, t(QStringLiteral("db.export_failed")) + QLatin1Char('\n') + result.error, true);
+    }
+    m_busy = false;
+    co_await reload();
+}
+
+QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
+    QPointer<DatabaseTabPage> self = this;
+    TableCounts counts;
+    try {
+        counts = co_await DatabaseTabModel::inspect(backupFile);
+    } catch (const std::exception&) {
+        if (self) {
+            showToast(this, t(QStringLiteral("db.invalid_file")), true);
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    TextParams params{{QStringLiteral("file"), QFileInfo(backupFile).fileName()}};
+    for (const char* table : {"products", "partners", "orders"}) {
+        int64_t n = 0;
+        for (const auto& [name, count] : counts) {
+            if (name == QLatin1String(table)) {
+                n = count;
+            }
+        }
+        params.emplace_back(QString::fromLatin1(table), qlonglong(n));
+    }
+    QString message = t(QStringLiteral("db.restore_confirm"), params);
+    if (m_figures.unsent > 0) {
+        message += QStringLiteral("\n\n") + t(QStringLiteral("db.restore_unsynced_warning"),
+                                              {{QStringLiteral("n"), qlonglong(m_figures.unsent)}});
+    }
+    const bool confirmed =
+        co_await confirmDialog(this, t(QStringLiteral("db.restore_title")), message, {.danger = true});
+    if (!self || !confirmed) {
+        co_return;
+    }
+    try {
+        m_model->stageRestore(backupFile);
+    } catch (const std::exception& error) {
+        showToast(this, QString::fromUtf8(error.what()), true);
+        co_return;
+    }
+    co_await reload();
+    if (!self) {
+        co_return;
+    }
+    const bool quitNow =
+        co_await confirmDialog(this, t(QStringLiteral("db.restart_title")), t(QStringLiteral("db.restart_text")),
+                               {.confirmLabel = t(QStringLiteral("db.quit_now"))});
+    if (self && quitNow) {
+        quit();
+    }
+}
+
+QCoro::Task<void> DatabaseTabPage::wipe() {
+    QPointer<DatabaseTabPage> self = this;
+    const QString word = t(QStringLiteral("db.wipe_word"));
+    const int64_t unsent = m_figures.unsent;
+    const bool yes = co_await askWipe(this, word, unsent);
+    if (!self || !yes) {
+        co_return;
+    }
+    m_busy = true;
+    showFigures();
+    AppController* appController = &controller();
+    const DatabaseTabModel::WipeResult result =
+        co_await m_model->wipe(unsent, appController, [self](const DatabaseTabModel::Export& backup) {
+            if (!self) {
+                return;
+            }
+            if (backup.file) {
+                showToast(self,
+                          TrContext::tr(self, QStringLiteral("db.exported"), {{QStringLiteral("file"), *backup.file}}));
+            } else {
+                showToast(self,
+                          TrContext::tr(self, QStringLiteral("db.export_failed")) + QLatin1Char('\n') + backup.error,
+                          true);
+            }
+        });
+    if (!self) {
+        co_return;
+    }
+    m_busy = false;
+    co_await reload();
+    if (!self || result != DatabaseTabModel::WipeResult::staged) {
+        co_return;
+    }
+    const bool quitNow =
+        co_await confirmDialog(this, t(QStringLiteral("db.restart_title")), t(QStringLiteral("db.wipe_restart")),
+                               {.confirmLabel = t(QStringLiteral("db.quit_now"))});
+    if (self && quitNow) {
+        quit();
+    }
+}
+
+QCoro::Task<void> DatabaseTabPage::cancelPending() {
+    m_model->cancelPending();
+    co_await reload();
+}
+
+void DatabaseTabPage::quit() {
+    if (env().hooks.quit) {
+        env().hooks.quit();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+}  // namespace corvel

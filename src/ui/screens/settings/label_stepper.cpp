@@ -1,0 +1,51 @@
+#include "ui/screens/settings/label_stepper.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/controls/buttons.h"
+#include "ui/screens/settings/label_job.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+LabelStepper::LabelStepper(Range range, std::function<void(double)> onChanged, QWidget* parent)
+    : QWidget(parent), m_range(std::move(range)), m_onChanged(std::move(onChanged)) {
+    const Theme& theme = Theme::of(parent ? parent : this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(theme.px(4));
+    m_minus = Buttons::outlined(QStringLiteral("−"), this);
+    m_minus->setObjectName(QStringLiteral("minus"));
+    m_plus = Buttons::outlined(QStringLiteral("+"), this);
+    m_plus->setObjectName(QStringLiteral("plus"));
+    for (QPushButton* button : {m_minus, m_plus}) {
+        button->setFixedWidth(theme.px(40));
+    }
+    m_text = new QLabel(this);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setFixedWidth(theme.px(84));
+    m_text->setFont(theme.fontAt(14, 600));
+    // A number with its unit reads left to right in every language.
+    m_text->setLayoutDirection(Qt::LeftToRight);
+    row->addWidget(m_minus);
+    row->addWidget(m_text);
+    row->addWidget(m_plus);
+    connect(m_minus, &QPushButton::clicked, this,
+            [this] { m_onChanged(LabelJob::stepped(m_value, m_range.step, -1)); });
+    connect(m_plus, &QPushButton::clicked, this, [this] { m_onChanged(LabelJob::stepped(m_value, m_range.step, 1)); });
+}
+
+void LabelStepper::setValue(double value) {
+    m_value = value;
+    m_text->setText(LabelJob::stepperText(value, m_range.decimals, m_range.suffix));
+    m_minus->setEnabled(LabelJob::canStep(value, m_range.step, m_range.min, m_range.max, -1));
+    m_plus->setEnabled(LabelJob::canStep(value, m_range.step, m_range.min, m_range.max, 1));
+}
+
+QString LabelStepper::text() const {
+    return m_text->text();
+}
+
+}  // namespace corvel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <map>
+
+#include "printing/print_template.h"
+#include "printing/printer_info.h"
+#include "ui/screens/settings/settings_page.h"
+
+namespace corvel {
+
+class ErrorBanner;
+
+// The printing settings: the default document of a sale, and per document type the printer-side fields of its
+// template (stored with the template at each change), the layout editor and a test print.
+class PrintingTabPage : public SettingsPage {
+    Q_OBJECT
+public:
+    PrintingTabPage(SettingsEnv env, QWidget* parent = nullptr);
+
+    bool loading() const { return m_loading; }
+    const QList<PrinterInfo>& printers() const { return m_printers; }
+    const std::map<QString, PrintTemplate>& templates() const { return m_templates; }
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> update(PrintTemplate tpl);
+    QCoro::Task<void> openEditor(QString docType);
+    QCoro::Task<void> testPrint(QString docType);
+
+private:
+    void buildTypeSection(const QString& docType);
+    void changeTemplate(const QString& docType, const std::function<void(PrintTemplate&)>& step);
+
+    bool m_loading = true;
+    QList<PrinterInfo> m_printers;
+    std::map<QString, PrintTemplate> m_templates;
+    QWidget* m_ring = nullptr;
+    std::vector<QWidget*> m_sections;
+    ErrorBanner* m_noPrinters = nullptr;
+};
+
+}  // namespace corvel

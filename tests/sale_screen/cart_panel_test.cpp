@@ -1,0 +1,242 @@
+// The cart panel, its toolbar and line actions, the held-sales dialog and the line dialogs on the real sale screen
+// over a till that sells offline.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "sale_window.h"
+#include "support/app/sale_till.h"
+#include "support/run_task.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/numeric_keypad.h"
+#include "ui/controls/route.h"
+#include "ui/screens/pos/cart_line_delegate.h"
+#include "ui/screens/pos/cart_toolbar.h"
+#include "ui/screens/pos/held_orders_dialog.h"
+#include "ui/screens/pos/last_sale_card.h"
+#include "ui/screens/pos/line_actions.h"
+#include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/pos/sale_cart_panel.h"
+
+namespace corvel {
+namespace {
+
+using test::SaleTill;
+using test::SaleTillOptions;
+
+SaleTillOptions shop(bool withCash) {
+    SaleTillOptions options;
+    options.cafeOnHand = 50;
+    options.changeBoot = [withCash](Json& boot) {
+        boot["payment_methods"] = withCash ? Json::parse(R"([
+            {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true},
+            {"id": 2, "name": "Carte", "type": "bank", "is_cash_count": false}])")
+                                           : Json::parse(R"([{"id": 2, "name": "Carte", "is_cash_count": false}])");
+        boot["config"]["cash_rounding"] = false;
+    };
+    return options;
+}
+
+class CartPanelTest : public ::testing::Test {
+protected:
+    explicit CartPanelTest(bool withCash = true) : till(shop(withCash)) {}
+
+    void SetUp() override {
+        till.start();
+        ASSERT_TRUE(ui.open(till.app.context()));
+        nav = ui.nav;
+        screen = ui.screen;
+    }
+    void TearDown() override {
+        ui.window.reset();
+        till.settle();
+    }
+
+    SaleCartPanel& panel() { return *screen->cartPanel(); }
+    void key(int code, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ui.key(code, text, modifiers);
+    }
+    template <typename T = QWidget>
+    T* shown(const QString& name) {
+        return ui.shown<T>(name);
+    }
+    // Types digits on the open number dialog's keypad; the dialog's OK button.
+    QPushButton* typeNumber(const QString& digits) {
+        QPushButton* ok = nullptr;
+        if (!QTest::qWaitFor([&] { return (ok = shown<QPushButton>(QStringLiteral("okButton"))) != nullptr; })) {
+            return nullptr;
+        }
+        NumericKeypad* keypad = nullptr;
+        for (NumericKeypad* each : nav->findChildren<NumericKeypad*>()) {
+            if (each->isVisible()) {
+                keypad = each;
+            }
+        }
+        for (const QChar c : digits) {
+            QTest::mouseClick(keypad->keyButton(QString(c)), Qt::LeftButton);
+        }
+        return ok;
+    }
+
+    SaleTill till;
+    test::SaleWindow ui;
+    Navigator* nav = nullptr;
+    PosScreen* screen = nullptr;
+};
+
+TEST_F(CartPanelTest, EmptyLinesReturnAndLastSale) {
+    // Empty, no last sale: the hint; nothing to pay, hold or clear; no line actions.
+    EXPECT_EQ(panel().middle(), QStringLiteral("empty"));
+    EXPECT_FALSE(panel().cashButton()->isEnabled());
+    EXPECT_FALSE(panel().cardButton()->isEnabled());
+    EXPECT_TRUE(panel().quickCashChips().isEmpty());
+    EXPECT_FALSE(panel().toolbar()->holdButton()->isEnabled());
+    EXPECT_FALSE(panel().toolbar()->payButton()->isEnabled());
+    EXPECT_FALSE(panel().lineActions()->isVisible());
+    EXPECT_EQ(panel().totalsRows(), QStringList({"untaxed", "total"}));
+
+    // A return line with a discount: red title, the detail starts with RETURN; the actions follow the line.
+    till.pos().addProduct(till.productById(1), 2);
+    const QString uuid = till.lineAt(0);
+    till.pos().setDiscount(uuid, 10);
+    EXPECT_EQ(panel().totalsRows(), QStringList({"untaxed", "discounts", "total"}));
+    till.pos().toggleReturn(uuid);
+    QListWidgetItem* row = panel().lines()->item(0);
+    EXPECT_TRUE(row->data(CartLineDelegate::returnRole).toBool());
+    EXPECT_TRUE(row->data(CartLineDelegate::detailRole).toString().startsWith(QStringLiteral("RETOUR · -2")))
+        << row->data(CartLineDelegate::detailRole).toString().toStdString();
+    EXPECT_TRUE(panel().lineActions()->isVisible());
+    EXPECT_EQ(panel().lineActions()->line(), uuid);
+    till.pos().toggleReturn(uuid);
+
+    EXPECT_TRUE(panel().cashButton()->isEnabled());
+    ASSERT_FALSE(panel().quickCashChips().isEmpty());
+    EXPECT_TRUE(panel().quickCashChips().first()->isEnabled());
+    // A quick-cash chip pays with the amount tendered: the last-sale card shows the change.
+    const double due = till.state().totals().dueCash;
+    QPushButton* chip = panel().quickCashChips().last();
+    const double tendered = chip->property("amount").toDouble();
+    ASSERT_GT(tendered, due);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QTRY_VERIFY(till.cart().lines.empty());
+    EXPECT_EQ(panel().middle(), QStringLiteral("last_sale"));
+    EXPECT_FALSE(panel().lastSaleCard()->changeText().isEmpty());
+    EXPECT_TRUE(panel().lastSaleCard()->statusText().contains(till.state().lastSale()->reference));
+    EXPECT_FALSE(panel().lastSaleCard()->reprintShown()) << "last_sale_reprint is off";
+    EXPECT_FALSE(panel().lineActions()->isVisible()) << "the removed line's actions vanished";
+    // The next product ends the card.
+    till.pos().addProduct(till.productById(2));
+    EXPECT_EQ(panel().middle(), QStringLiteral("lines"));
+}
+
+TEST_F(CartPanelTest, HeldDialogNumbersKeysAndDeletes) {
+    for (int64_t i = 0; i < 11; ++i) {
+        till.pos().addProduct(till.productById(1 + i % 2), static_cast<double>(i + 1));
+        ASSERT_TRUE(till.pos().holdCurrent());
+    }
+    const QString ninth = till.state().held()[8].id();
+    till.pos().addProduct(till.productById(2));
+    key(Qt::Key_F5);
+    HeldOrdersDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = shown<HeldOrdersDialog>(QStringLiteral("heldOrdersDialog"))) != nullptr);
+    QStringList badges;
+    for (QLabel* badge : dialog->findChildren<QLabel*>(QStringLiteral("heldBadge"))) {
+        badges << badge->text();
+    }
+    EXPECT_EQ(badges.join(QLatin1Char(',')), QStringLiteral("1,2,3,4,5,6,7,8,9,•,•"));
+    key(Qt::Key_9, QStringLiteral("9"));
+    QTRY_COMPARE(nav->depth(), 1);
+    EXPECT_EQ(till.cart().lines[0].qty, 9) << "the ninth sale resumed";
+    EXPECT_EQ(till.state().held().size(), 11u) << "the cart it replaced was parked";
+    EXPECT_TRUE(std::none_of(till.state().held().begin(), till.state().held().end(),
+                             [&](const HeldOrder& h) { return h.id() == ninth; }));
+
+    // Enter resumes the most recent; the bin asks before it deletes, and the dialog stays.
+    key(Qt::Key_F5);
+    QTRY_VERIFY((dialog = shown<HeldOrdersDialog>(QStringLiteral("heldOrdersDialog"))) != nullptr);
+    const QString last = till.state().held().back().id();
+    auto bins = dialog->findChildren<QPushButton*>(QStringLiteral("heldDelete"));
+    ASSERT_EQ(bins.size(), 11);
+    QTest::mouseClick(bins[0], Qt::LeftButton);
+    QPushButton* confirm = nullptr;
+    QTRY_VERIFY((confirm = shown<QPushButton>(QStringLiteral("confirmButton"))) != nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_COMPARE(till.state().held().size(), 10u);
+    QTRY_COMPARE(dialog->rowCount(), 10);
+    EXPECT_TRUE(dialog->isVisible());
+    QTRY_VERIFY(dialog->hasFocus());
+    key(Qt::Key_Return, QStringLiteral("\r"));
+    QTRY_COMPARE(nav->depth(), 1);
+    EXPECT_TRUE(std::none_of(till.state().held().begin(), till.state().held().end(),
+                             [&](const HeldOrder& h) { return h.id() == last; }));
+}
+
+TEST_F(CartPanelTest, LineDialogsClearAndToolbarMenu) {
+    // Ctrl+Delete on an empty cart asks nothing.
+    key(Qt::Key_Delete, {}, Qt::ControlModifier);
+    EXPECT_EQ(nav->depth(), 1);
+    // F7 without a line: the notice, no dialog.
+    key(Qt::Key_F7);
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_no_line"));
+    EXPECT_EQ(nav->depth(), 1);
+
+    till.pos().addProduct(till.productById(1), 2);
+    const QString uuid = till.lineAt(0);
+    till.pos().toggleReturn(uuid);
+    // F8 on a return line of -2: typing 5 gives -5.
+    key(Qt::Key_F8);
+    QPushButton* ok = typeNumber(QStringLiteral("5"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE(till.cart().lines[0].qty, -5.0);
+    // F6 stops at 100: OK is off for 101; Cancel changes nothing.
+    key(Qt::Key_F6);
+    ok = typeNumber(QStringLiteral("101"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::mouseClick(shown<QPushButton>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_COMPARE(nav->depth(), 1);
+    EXPECT_EQ(till.cart().lines[0].discount, 0);
+
+    // The toolbar's menu: the open price (this shop has an open-price product), a divider, and "clear", which
+    // asks first.
+    CartToolbar* toolbar = panel().toolbar();
+    toolbar->fill();
+    QStringList entries;
+    for (QAction* action : toolbar->menu()->actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    }
+    EXPECT_EQ(entries, QStringList({"open_price", "|", "clear"}));
+    toolbar->menu()->actions().last()->trigger();
+    QPushButton* confirm = nullptr;
+    QTRY_VERIFY((confirm = shown<QPushButton>(QStringLiteral("confirmButton"))) != nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY(till.cart().lines.empty());
+}
+
+class NoCashTest : public CartPanelTest {
+protected:
+    NoCashTest() : CartPanelTest(false) {}
+};
+
+TEST_F(NoCashTest, OneKeyCashWithoutMethodSaysSo) {
+    till.pos().addProduct(till.productById(2));
+    EXPECT_FALSE(panel().cashButton()->isEnabled());
+    EXPECT_TRUE(panel().cashButton()->text().startsWith(QStringLiteral("-")));
+    key(Qt::Key_F9);
+    QTRY_COMPARE(till.messageKey(), QStringLiteral("pos.msg_no_method"));
+    EXPECT_EQ(till.cart().lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvel

@@ -1,0 +1,163 @@
+// The sale screen's decisions without widgets: held-sales numbering and keys, the cart line's unit price and
+// detail, the toolbar's and the main menu's enable rules, the one-key payment methods.
+
+#include <gtest/gtest.h>
+
+#include "data/models/pos_bootstrap.h"
+#include "support/app/sale_till.h"
+#include "ui/screens/pos/cart_line_view.h"
+#include "ui/screens/pos/cart_toolbar_model.h"
+#include "ui/screens/pos/held_orders_view.h"
+#include "ui/screens/pos/main_menu_model.h"
+#include "ui/screens/pos/quick_methods.h"
+
+namespace corvel {
+namespace {
+
+TEST(HeldOrdersView, NumbersNineRowsThenBulletsAndMapsKeys) {
+    QStringList badges;
+    for (int i = 0; i < 11; ++i) {
+        badges << HeldOrdersView::badge(i);
+    }
+    EXPECT_EQ(badges.join(QLatin1Char(',')), QStringLiteral("1,2,3,4,5,6,7,8,9,•,•"));
+
+    struct Case {
+        const char* text;
+        bool enter;
+        int count;
+        std::optional<int> row;
+    };
+    const Case cases[] = {
+        {"9", false, 11, 8},
+        {"1", false, 1, 0},
+        {"5", false, 3, std::nullopt},
+        {"0", false, 11, std::nullopt},
+        {"a", false, 11, std::nullopt},
+        {"12", false, 11, std::nullopt},
+        {"", true, 11, 10},
+        {"", true, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HeldOrdersView::rowForKey(QString::fromUtf8(c.text), c.enter, c.count), c.row)
+            << c.text << " enter=" << c.enter << " count=" << c.count;
+    }
+}
+
+TEST(CartLineView, UnitPriceAndDetail) {
+    const Product product(test::SaleShop::product(3, "Pommes", 10.0));
+    struct Case {
+        double qty;
+        double discount;
+        bool showTaxes;
+        double expected;
+    };
+    // Priced at 9.00 before the discount; the tax-included total is 18.00.
+    const Case cases[] = {
+        {2, 10, false, 10.0},  // 18 / 2 / 0.9: taxes included, back to one unit before the discount
+        {2, 10, true, 9.0},    // taxes shown: the priced unit price
+        {0, 10, false, 9.0},   // nothing to divide by
+        {2, 100, false, 9.0},  // a free line
+    };
+    for (const Case& c : cases) {
+        CartLine line(product, c.qty);
+        line.discount = c.discount;
+        ComputedLine computed{line, 9.0, {}, 15.0, 18.0};
+        EXPECT_DOUBLE_EQ(CartLineView::unitPrice(line, computed, c.showTaxes), c.expected)
+            << c.qty << " " << c.discount << " " << c.showTaxes;
+    }
+
+    CartLine line(product, -2);
+    line.discount = 10;
+    line.manualPrice = 4.5;
+    line.customerNote = QStringLiteral("sans sac");
+    const CartLineView::Texts texts{QStringLiteral("RETOUR"), QStringLiteral("Remise"), QStringLiteral("Prix manuel")};
+    const auto money = [](double amount) { return QString::number(amount, 'f', 2) + QStringLiteral(" €"); };
+    const QString detail = CartLineView::detail(line, 4.5, texts, QStringLiteral("en"), money);
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("RETOUR · -2 "))) << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith(QStringLiteral(" × 4.50 € · Remise 10.00% · Prix manuel · sans sac")))
+        << detail.toStdString();
+    CartLine plain(product, 1);
+    EXPECT_FALSE(CartLineView::detail(plain, 9, texts, QStringLiteral("en"), money).contains(QStringLiteral("·")));
+}
+
+QString menuText(const std::vector<CartToolbarModel::Entry>& entries) {
+    QStringList parts;
+    for (const auto& entry : entries) {
+        parts << (entry.id.isEmpty() ? QStringLiteral("|") : entry.id + (entry.enabled ? "" : "-"));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+TEST(CartToolbarModel, EnableRules) {
+    CartToolbarModel::Inputs all;
+    all.cartEmpty = true;
+    all.canSell = true;
+    all.openPriceOffered = all.proformaOffered = all.saleOrdersOffered = true;
+    all.canCreateProduct = all.labelsAvailable = true;
+    const CartToolbarModel empty(all);
+    EXPECT_FALSE(empty.holdEnabled());
+    EXPECT_FALSE(empty.payEnabled());
+    EXPECT_EQ(menuText(empty.menu()), QStringLiteral("open_price proforma- sale_order- new_product labels- | clear-"));
+
+    CartToolbarModel::Inputs lines = all;
+    lines.cartEmpty = false;
+    lines.canSell = false;  // no open session: the open price waits
+    lines.canPay = false;   // busy, for instance
+    const CartToolbarModel full(lines);
+    EXPECT_TRUE(full.holdEnabled());
+    EXPECT_FALSE(full.payEnabled());
+    EXPECT_EQ(menuText(full.menu()), QStringLiteral("open_price- proforma sale_order new_product labels | clear"));
+
+    CartToolbarModel::Inputs bare;
+    bare.cartEmpty = false;
+    EXPECT_EQ(menuText(CartToolbarModel(bare).menu()), QStringLiteral("clear")) << "no divider above a lone entry";
+}
+
+QString menuText(const std::vector<MainMenuModel::Entry>& entries) {
+    QStringList parts;
+    for (const auto& entry : entries) {
+        parts << (entry.id.isEmpty() ? QStringLiteral("|") : entry.id + (entry.enabled ? "" : "-"));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+TEST(MainMenuModel, EntriesOfflineAndOnline) {
+    MainMenuModel::Inputs in;
+    in.online = false;
+    EXPECT_EQ(menuText(MainMenuModel::entries(in)),
+              QStringLiteral("orders held sync- report cash- close- | settings diag lock fullscreen | logout"));
+    in.online = true;
+    in.hrEnabled = true;
+    in.saleOrdersEnabled = true;
+    in.proforma = true;
+    EXPECT_EQ(menuText(MainMenuModel::entries(in)),
+              QStringLiteral("orders held sale_order- proforma- sync report cash close | settings diag cashier lock "
+                             "fullscreen | logout"));
+    in.cartHasLines = true;
+    const auto entries = MainMenuModel::entries(in);
+    EXPECT_EQ(menuText(entries), QStringLiteral("orders held sale_order proforma sync report cash close | settings "
+                                                "diag cashier lock fullscreen | logout"));
+    EXPECT_EQ(entries[1].suffix, QStringLiteral(" (F5)"));
+    EXPECT_EQ(entries[2].suffix, QStringLiteral(" (Ctrl+B)"));
+}
+
+TEST(QuickMethods, FirstSupportedCashAndCard) {
+    Json boot = test::SaleShop::bootstrap();
+    boot["payment_methods"] = Json::parse(R"([
+        {"id": 1, "name": "Espèces HS", "is_cash_count": true, "supported": false},
+        {"id": 2, "name": "Plus tard", "is_cash_count": false, "type": "pay_later"},
+        {"id": 3, "name": "Espèces", "is_cash_count": true},
+        {"id": 4, "name": "TPE", "is_cash_count": false, "terminal": "adyen"},
+        {"id": 5, "name": "Chèque", "is_cash_count": false}])");
+    const PosBootstrap parsed(boot);
+    EXPECT_EQ(QuickMethods::cashMethodOf(parsed)->id(), 3);
+    EXPECT_EQ(QuickMethods::cardMethodOf(parsed)->id(), 4);
+    EXPECT_TRUE(QuickMethods::cardMethodOf(parsed)->isTerminal());
+    boot["payment_methods"] = Json::parse(R"([{"id": 2, "name": "Plus tard", "type": "pay_later"}])");
+    const PosBootstrap none(boot);
+    EXPECT_FALSE(QuickMethods::cashMethodOf(none));
+    EXPECT_FALSE(QuickMethods::cardMethodOf(none));
+}
+
+}  // namespace
+}  // namespace corvel

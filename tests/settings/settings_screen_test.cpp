@@ -399,6 +399,8 @@ TEST_F(SettingsScreenTest, LogoutAsksFirstThenClosesThePagesAndReturnsToTheConne
 TEST(SettingsOverTheSaleScreen, APermissionTurnedOffOnTheTabRefusesTheCashierAtOnce) {
     SaleTillOptions options;
     options.changeBoot = [](Json& boot) { boot["user"]["is_pos_manager"] = false; };
+    // Without manager validation a refused action is a warning at once rather than a request for a manager's PIN.
+    options.settings = AppSettings().copyWith({.permissions = PermissionTable().withValidation(false)});
     SaleTill till(options);
     till.start();
     ASSERT_TRUE(till.app.controller().state().canSell());

@@ -42,6 +42,7 @@
 #include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/sale_cart_panel.h"
 #include "ui/screens/pos/sale_dialog_actions.h"
+#include "ui/screens/settings/label_printing.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -573,6 +574,9 @@ QCoro::Task<void> PosScreen::runDefault(PosCommand command) {
             break;
         case PosCommand::createProduct:
             co_await showCreateProductDialog(this, office);
+            break;
+        case PosCommand::labels:
+            co_await LabelPrinting::showDialog(this, m_context);
             break;
         default:
             m_actions->external(QStringLiteral("command"), PosShortcuts::labelKey(command));

@@ -440,14 +440,10 @@ TEST(SettingsOverTheSaleScreen, APermissionTurnedOffOnTheTabRefusesTheCashierAtO
     ASSERT_EQ(till.cart().lines.size(), 2u);
     switchOnTab(true);
     pressDelete();
-    // Refused for the cashier: the permission gate asks a manager to validate (on by default); dismissed, the line
-    // stays.
     EXPECT_EQ(till.cart().lines.size(), 2u);
-    ASSERT_TRUE(waitUntil([&nav] { return nav->depth() == 2; }));
-    EXPECT_EQ(nav->current()->kind(), Route::Kind::Dialog);
-    nav->dismissTop();
-    waitUntil([&nav] { return nav->depth() == 1; });
-    EXPECT_EQ(till.cart().lines.size(), 2u);
+    EXPECT_TRUE(nav->toasts().isShowing());
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Warning);
+    nav->toasts().hide();
 
     switchOnTab(false);
     pressDelete();

@@ -68,6 +68,7 @@ RootShell::RootShell(AppContext& context, Navigator& navigator, QWidget* parent)
         std::make_unique<CustomerDisplayLink>(*m_displaySource, m_context.services().logger(), std::move(options));
     m_displaySource->follow(*m_displayLink);
     CustomerDisplayLink* link = m_displayLink.get();
+    m_context.provideDisplayLink(link);
     m_context.posController().listen(this, [link](const PosState*, const PosState&) { link->stateChanged(); });
 }
 
@@ -88,6 +89,7 @@ std::function<DisplayState()> RootShell::saleForDisplay() {
 
 // The lock screen belongs to the navigator once it covers it, and goes with it.
 RootShell::~RootShell() {
+    m_context.provideDisplayLink(nullptr);
     m_displayLink.reset();
 }
 

@@ -13,6 +13,7 @@ namespace corvel {
 
 class AppController;
 class AppServices;
+class CustomerDisplayLink;
 class PosController;
 class SettingsController;
 
@@ -46,6 +47,10 @@ public:
     // The sale controller, made at its first read; it follows the application controller.
     PosController& posController();
     bool hasPosController() const { return m_posController != nullptr; }
+    // The customer display's link, owned by the interface's root for the whole run (none in tests and before the
+    // root exists): the settings screen shows its status and restarts it.
+    void provideDisplayLink(CustomerDisplayLink* link) { m_displayLink = link; }
+    CustomerDisplayLink* displayLink() const { return m_displayLink; }
 
 private:
     AppServices* m_services = nullptr;
@@ -53,6 +58,7 @@ private:
     std::unique_ptr<SettingsController> m_settings;
     std::unique_ptr<AppController> m_appController;
     DeletedLinesSink m_deletedLinesSink;
+    CustomerDisplayLink* m_displayLink = nullptr;
     // Declared after the application controller, which it listens to: it goes first.
     std::unique_ptr<PosController> m_posController;
 };

@@ -115,6 +115,9 @@ SettingsScreen::~SettingsScreen() = default;
 
 void SettingsScreen::fillSaleHooks(AppContext& context, SettingsHooks& hooks) {
     AppContext* app = &context;
+    if (!hooks.displayLink) {
+        hooks.displayLink = context.displayLink();
+    }
     if (!hooks.nomenclature) {
         hooks.nomenclature = [app] { return app->posController().nomenclature(); };
     }

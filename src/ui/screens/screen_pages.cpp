@@ -4,7 +4,7 @@
 #include "ui/controls/route.h"
 #include "ui/screens/diagnostics_screen.h"
 #include "ui/screens/screen_tasks.h"
-#include "ui/screens/settings_placeholder.h"
+#include "ui/screens/settings/settings_screen.h"
 
 namespace corvel {
 
@@ -14,7 +14,14 @@ void ScreenPages::pushDiagnostics(AppContext& context, Navigator& nav) {
 }
 
 void ScreenPages::pushSettings(AppContext& context, Navigator& nav) {
-    auto* route = new Route(Route::Kind::Page, new SettingsPlaceholder());
+    SettingsHooks hooks;
+    AppContext* app = &context;
+    hooks.openDiagnostics = [app](QWidget* over) {
+        if (Navigator* nav = Navigator::of(over)) {
+            pushDiagnostics(*app, *nav);
+        }
+    };
+    auto* route = new Route(Route::Kind::Page, new SettingsScreen(context, hooks));
     startScreenTask(context, discard(nav.push(route)), QStringLiteral("settings"));
 }
 

@@ -13,7 +13,6 @@
 #include "core/scan_sounds.h"
 #include "core/spawn.h"
 #include "l10n/tr_context.h"
-#include "platform/sound_output.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -45,8 +44,6 @@ PosTabPage::PosTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(std::mov
         [](bool on) { return AppSettings::Changes{.showTaxes = on}; });
     buildSaleOrders();
 }
-
-PosTabPage::~PosTabPage() = default;
 
 PosTabModel::View PosTabPage::view() const {
     return PosTabModel::view(settings(), appState(), env().hooks, texts());
@@ -343,11 +340,8 @@ void PosTabPage::runSync(bool full) {
 void PosTabPage::testSounds() {
     std::function<void(bool)> play = env().hooks.playScanSound;
     if (!play) {
-        if (!m_sounds) {
-            m_soundOutput = SoundOutput::createDefault();
-            m_sounds = std::make_unique<ScanSounds>(*m_soundOutput);
-        }
-        play = [sounds = m_sounds.get()](bool success) { success ? sounds->success() : sounds->error(); };
+        ScanSounds* sounds = &env().context->services().scanSounds();
+        play = [sounds](bool success) { success ? sounds->success() : sounds->error(); };
     }
     play(true);
     QTimer::singleShot(500, this, [play] { play(false); });

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "ui/screens/settings/pos_tab_model.h"
 #include "ui/screens/settings/settings_page.h"
 
 namespace corvel {
-
-class ScanSounds;
-class SoundOutput;
 
 // The point-of-sale page: the point of sale in use and the way back to the choice, synchronisation, and the
 // local settings that govern selling.
@@ -16,7 +11,6 @@ class PosTabPage : public SettingsPage {
     Q_OBJECT
 public:
     PosTabPage(SettingsEnv env, QWidget* parent = nullptr);
-    ~PosTabPage() override;
 
 private:
     PosTabModel::View view() const;
@@ -32,9 +26,6 @@ private:
     void changePointOfSale();
     void runSync(bool full);
     void testSounds();
-
-    std::unique_ptr<SoundOutput> m_soundOutput;
-    std::unique_ptr<ScanSounds> m_sounds;
 };
 
 }  // namespace corvel

@@ -27,7 +27,7 @@ struct SettingsHooks {
     std::function<void()> recomputeSale;
     // Fetches the current customer's loyalty balance again; nothing without it.
     std::function<void()> refreshLoyalty;
-    // Plays a scan sound; without it the page plays through its own sound output.
+    // Plays a scan sound; without it the services' scan sounds play.
     std::function<void(bool success)> playScanSound;
     // Pushes the diagnostics screen over the settings; the test button is absent without it.
     std::function<void(QWidget* over)> openDiagnostics;

@@ -81,7 +81,7 @@ std::function<DisplayState()> RootShell::saleForDisplay() {
             DisplayStateBuilder::amountsWithTaxes(context.settings().state().showTaxes(), taxIncluded);
         std::optional<DisplaySale> last;
         if (const LastSale* finished = sale.lastSale()) {
-            last = DisplaySale{finished->reference, finished->total, finished->change};
+            last = DisplayStateBuilder::finishedSale(*finished);
         }
         return DisplayStateBuilder::build(sale.totals(), sale.cart().partner, withTaxes, last);
     };

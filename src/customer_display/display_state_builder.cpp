@@ -6,6 +6,11 @@ bool DisplayStateBuilder::amountsWithTaxes(bool showTaxesSetting, bool taxInclud
     return !showTaxesSetting || taxIncludedDisplay;
 }
 
+DisplaySale DisplayStateBuilder::finishedSale(const LastSale& sale) {
+    const double settled = sale.receipt ? sale.receipt->paid - sale.receipt->change : sale.total;
+    return DisplaySale{sale.reference, settled, sale.change};
+}
+
 DisplayState DisplayStateBuilder::build(const CartTotals& totals, const std::optional<Partner>& customer,
                                         bool withTaxes, std::optional<DisplaySale> lastSale) {
     DisplayState state;

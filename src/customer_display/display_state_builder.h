@@ -6,6 +6,7 @@
 #include "customer_display/display_state.h"
 #include "data/models/partner.h"
 #include "domain/pos/cart_totals.h"
+#include "state/last_sale.h"
 
 namespace corvel {
 
@@ -14,6 +15,11 @@ class DisplayStateBuilder {
 public:
     // Amounts include taxes unless the "show_taxes" setting is on and the point of sale shows prices untaxed.
     static bool amountsWithTaxes(bool showTaxesSetting, bool taxIncludedDisplay);
+
+    // The finished sale as the customer settled it: with cash rounding the amount paid in cash differs from the
+    // cart total by the rounding, and the thank-you panel shows the total and the tendered amount (total plus
+    // change), which must agree with the change.
+    static DisplaySale finishedSale(const LastSale& sale);
 
     // The active state of a sale: its computed lines, then its reward lines, with the customer and the last sale.
     static DisplayState build(const CartTotals& totals, const std::optional<Partner>& customer, bool withTaxes,

@@ -150,6 +150,15 @@ void Monitors::moveWindowTo(QWidget& window, const MonitorInfo& monitor) {
     window.move(target.toPoint());
 }
 
+void Monitors::showFullScreen(QWidget& window) {
+    // A window manager sizes a full-screen window to its monitor; a kiosk session without one leaves the window
+    // where it was, so it is sized here too.
+    if (const QScreen* screen = window.screen()) {
+        window.setGeometry(screen->geometry());
+    }
+    window.showFullScreen();
+}
+
 QCoro::Task<bool> Monitors::placeWindow(QWidget& window, QString id, bool fullScreen) {
     const std::optional<MonitorInfo> monitor = find(id);
     if (!monitor) {
@@ -165,7 +174,7 @@ QCoro::Task<bool> Monitors::placeWindow(QWidget& window, QString id, bool fullSc
         if (!guard) {
             co_return true;
         }
-        guard->showFullScreen();
+        showFullScreen(*guard);
     }
     co_return true;
 }

@@ -46,6 +46,8 @@ public:
     // The target of moveWindowTo, in logical pixels of a window whose device pixel ratio is ratio.
     static QPointF targetFor(const MonitorInfo& monitor, double ratio);
 
+    // Full screen on the window's monitor, also where no window manager sizes it.
+    static void showFullScreen(QWidget& window);
     // Moves the window onto the monitor with that id, optionally in full screen; false when no monitor has it.
     static QCoro::Task<bool> placeWindow(QWidget& window, QString id, bool fullScreen);
 };

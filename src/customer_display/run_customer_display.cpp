@@ -36,7 +36,7 @@ int runCustomerDisplay(const DisplayLaunchArgs& args, int& argc, char** argv) {
     QPointer<CustomerDisplayApp> guard(&window);
     QTimer::singleShot(150, &window, [guard] {
         if (guard) {
-            guard->showFullScreen();
+            Monitors::showFullScreen(*guard);
         }
     });
     return QApplication::exec();

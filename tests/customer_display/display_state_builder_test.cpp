@@ -64,6 +64,24 @@ TEST(DisplayStateBuilder, LinesRewardsCustomerAndLastSale) {
     EXPECT_FALSE(DisplayStateBuilder::amountsWithTaxes(true, false));
 }
 
+TEST(DisplayStateBuilder, FinishedSaleShowsWhatTheCustomerSettled) {
+    // 149.36 rounded to 149.35 in cash, paid with 500: the panel's total and tendered amount must agree with
+    // the change of 350.65.
+    LastSale cash{SaleState::confirmed, QStringLiteral("Order 1"), 149.36, 350.65, std::nullopt};
+    ReceiptData receipt;
+    receipt.paid = 500;
+    receipt.change = 350.65;
+    cash.receipt = receipt;
+    const DisplaySale shown = DisplayStateBuilder::finishedSale(cash);
+    EXPECT_EQ(shown.reference, QStringLiteral("Order 1"));
+    EXPECT_NEAR(shown.total, 149.35, 1e-9);
+    EXPECT_NEAR(shown.total + shown.change, 500.0, 1e-9);
+
+    // Without receipt data the cart total stands.
+    const LastSale bare{SaleState::pending, QStringLiteral("Order 2"), 20.0, 0, std::nullopt};
+    EXPECT_EQ(DisplayStateBuilder::finishedSale(bare), (DisplaySale{QStringLiteral("Order 2"), 20.0, 0}));
+}
+
 TEST(DisplayConfigBuilder, SettingsAndBootstrapMakeTheConfig) {
     const AppSettings settings = AppSettings::fromJson(Json::parse(R"({"language":"ar","primary_color":4280391411,
         "customer_welcome":"Bonjour","ads_enabled":false,"ads_interval_seconds":20,"ads_during_sale":false,

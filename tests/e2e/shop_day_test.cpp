@@ -9,10 +9,14 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <iostream>
+#include <set>
 
 #include "fake_odoo_fixture.h"
 #include "l10n/s.h"
 #include "private_cups.h"
+#include "support/escpos_raster_reader.h"
+#include "support/text_recognition.h"
 #include "till_driver.h"
 #include "virtual_display.h"
 
@@ -21,14 +25,14 @@ namespace {
 
 using nlohmann::json;
 
-// Codes of the demonstration data set: EAN-13 product codes, a weight code (product 7, 1.250 kg) and the loyalty
-// card of the customer 1003, who holds 311 points.
-constexpr const char* kChocolate = "6110000000093";  // product 9
-constexpr const char* kCheese = "6110000000123";     // product 12
+// Codes of the demonstration data set: EAN-13 product codes, a weight code (product 7 "Sardines bio 7", 1.250 kg)
+// and the loyalty card of the customer 1003, who holds 311 points.
+constexpr const char* kWashingPowder = "6110000000093";  // "Lessive au citron 9"
+constexpr const char* kCheese = "6110000000123";         // product 12, named in Arabic
 constexpr const char* kSardinesByWeight = "2100007012506";
 constexpr const char* kLoyalCustomer = "0420000001003";
-constexpr const char* kBiscuits = "6110000000109";  // product 10
-constexpr const char* kCandle = "6110000000116";    // product 11
+constexpr const char* kBiscuits = "6110000000109";  // "Biscuits léger 10"
+constexpr const char* kCandle = "6110000000116";    // "Bougie nature 11"
 
 QString shotsRoot() {
     return QStringLiteral(CORVEL_BINARY_DIR) + QStringLiteral("/e2e-screenshots");
@@ -58,7 +62,10 @@ protected:
     }
 
     QString language() const { return QString::fromLatin1(GetParam()); }
-    QString t(const QString& key) const { return m_texts.t(key); }
+    // The inactivity lock takes two minutes of a day without input; the French day waits for it, the Arabic day
+    // locks from the menu.
+    bool lockByWaiting() const { return language() == QLatin1String("fr"); }
+    QString t(const QString& key, const TextParams& params = {}) const { return m_texts.t(key, params); }
 
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -77,14 +84,17 @@ protected:
     }
 
     json serverOrders() {
-        const json reply =
-            m_odoo->executeKw("search_orders", json::array({1}), json{{"limit", 50}, {"offset", 0}, {"state", "all"}});
-        return reply.value("result", json::object());
+        const FakeJson reply = m_odoo->executeKw("list_orders", FakeJson::array({1}), FakeJson{{"limit", 50}});
+        if (!reply.contains("result") || !reply["result"].is_array()) {
+            throw std::runtime_error("list_orders answered " + reply.dump());
+        }
+        return json::parse(reply["result"].dump());
     }
 
     void connectAndOpen();
     void configureTill();
-    void sellWithLoyalty();
+    QString readReceipt(const QByteArray& job);
+    QString readCustomerScreen();
 
     QTemporaryDir m_work;
     VirtualDisplay m_display;
@@ -92,6 +102,7 @@ protected:
     std::unique_ptr<FakeOdoo> m_odoo;
     std::unique_ptr<TillDriver> m_till;
     S m_texts{language()};
+    int m_printed = 0;
 };
 
 void ShopDay::connectAndOpen() {
@@ -101,7 +112,7 @@ void ShopDay::connectAndOpen() {
         till.click(Find::ofClass(QStringLiteral("LanguageMenu")));
         till.clickItem(Find::ofClass(QStringLiteral("QMenu")),
                        language() == QLatin1String("ar") ? QStringLiteral("العربية") : QStringLiteral("English"));
-        till.waitFor(Find::showing(t(QStringLiteral("conn.connect"))));
+        till.waitFor(Find::showing(t(QStringLiteral("conn.method_password"))));
     }
     till.shot(QStringLiteral("connection"));
     const auto field = [&](int index) {
@@ -149,11 +160,220 @@ void ShopDay::connectAndOpen() {
     till.shot(QStringLiteral("sale-screen"));
 }
 
+void ShopDay::configureTill() {
+    TillDriver& till = *m_till;
+    till.click(Find::named(QStringLiteral("mainMenu")));
+    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("settings.title")));
+    const Find tabs = Find::named(QStringLiteral("settingsTabs"));
+    const Find popup = Find::ofClass(QStringLiteral("QComboBoxListView"));
+
+    till.clickItem(tabs, t(QStringLiteral("settings.tab_printing")));
+    till.click(Find::named(QStringLiteral("printer_thermal")));
+    till.clickItem(popup, QString::fromLatin1(PrivateCups::rawQueue));
+    till.waitGone(popup);
+    till.scrollTo(Find::named(QStringLiteral("printer_a4")), Find::named(QStringLiteral("settingsPages")));
+    till.click(Find::named(QStringLiteral("printer_a4")));
+    till.clickItem(popup, QString::fromLatin1(PrivateCups::pdfQueue));
+    till.waitGone(popup);
+    till.shot(QStringLiteral("settings-printing"));
+
+    till.clickItem(tabs, t(QStringLiteral("settings.tab_security")));
+    till.click(Find::named(QStringLiteral("sessionTimeout")));
+    till.clickItem(popup, t(QStringLiteral("settings.minutes"), {{QStringLiteral("n"), 2}}));
+    till.waitGone(popup);
+
+    till.clickItem(tabs, t(QStringLiteral("settings.tab_screens")));
+    till.click(Find::named(QStringLiteral("customerDisplay")));
+    till.waitUntil([&] { return !till.windows(QStringLiteral("display")).value("windows", json::array()).empty(); },
+                   30000, QStringLiteral("the customer display"));
+    till.shot(QStringLiteral("settings-screens"));
+    till.click(Find::named(QStringLiteral("back")));
+    till.waitFor(Find::named(QStringLiteral("posSearch")));
+}
+
+QString ShopDay::readReceipt(const QByteArray& job) {
+    const EscPosRasterReader::Print print = EscPosRasterReader::read(job);
+    if (!print.error.isEmpty()) {
+        ADD_FAILURE() << "the receipt is not an ESC/POS raster job: " << print.error.toStdString();
+        return {};
+    }
+    print.image.save(m_till->shotsDir() + QStringLiteral("/printed-%1.png").arg(++m_printed));
+    const TextRecognition::Reading reading = TextRecognition::read(print.image, language());
+    EXPECT_TRUE(reading.ok()) << reading.error.toStdString();
+    return reading.text;
+}
+
+QString ShopDay::readCustomerScreen() {
+    const QString path = m_till->shotsDir() + QStringLiteral("/customer-%1.png").arg(++m_printed);
+    m_display.capture(path, 1);
+    const TextRecognition::Reading reading = TextRecognition::read(QImage(path), language());
+    EXPECT_TRUE(reading.ok()) << reading.error.toStdString();
+    return reading.text;
+}
+
+// The amount as the till shows it ("277,50 DH"), without its currency, for comparisons with what OCR reads.
+QString amountOf(const QString& shown) {
+    QString digits;
+    for (const QChar c : shown) {
+        if (c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char('-')) {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
 TEST_P(ShopDay, FromOpeningToZReport) {
-    m_till->start(environment());
+    TillDriver& till = *m_till;
+    const bool arabic = language() == QLatin1String("ar");
+    till.start(environment());
     connectAndOpen();
-    const json windows = m_till->windows();
-    EXPECT_EQ(windows.value("right_to_left", false), language() == QLatin1String("ar"));
+    EXPECT_EQ(till.windows().value("right_to_left", false), arabic);
+    configureTill();
+
+    // A sale: two products and one by weight, the customer's loyalty card, a reward, cash with change.
+    const Find search = Find::named(QStringLiteral("posSearch"));
+    const Find total = Find::named(QStringLiteral("totalAmount"));
+    till.click(search);
+    till.scan(QString::fromLatin1(kWashingPowder));
+    till.waitUntil([&] { return amountOf(till.textOf(total)) != QLatin1String("0,00"); }, 10000,
+                   QStringLiteral("the first line"));
+    till.scan(QString::fromLatin1(kCheese));
+    till.scan(QString::fromLatin1(kSardinesByWeight));
+    till.scan(QString::fromLatin1(kLoyalCustomer));
+    till.waitFor(Find::named(QStringLiteral("rewardsButton")));
+    till.waitUntil(
+        [&] { return till.find(Find::named(QStringLiteral("cartLines")))->value("items", json::array()).size() == 3; },
+        10000, QStringLiteral("three cart lines"));
+    const QString beforeReward = till.textOf(total);
+    till.shot(QStringLiteral("cart"));
+    const QString customerScreen = readCustomerScreen();
+    EXPECT_TRUE(TextRecognition::containsLoosely(customerScreen, QStringLiteral("Sardines bio 7")))
+        << customerScreen.toStdString();
+    EXPECT_TRUE(TextRecognition::containsLoosely(customerScreen, amountOf(beforeReward)))
+        << customerScreen.toStdString();
+
+    till.click(Find::named(QStringLiteral("rewardsButton")));
+    till.click(Find::named(QStringLiteral("reward1")));
+    till.waitUntil([&] { return till.textOf(total) != beforeReward; }, 10000, QStringLiteral("the reward"));
+    till.shot(QStringLiteral("reward"));
+    const QString afterReward = amountOf(till.textOf(total));
+    till.click(Find::named(QStringLiteral("payButton")));
+    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
+    // The largest banknote offered, so there is change to give.
+    till.waitFor(Find::named(QStringLiteral("quickCashChip")));
+    const json banknote = till.findAll(Find::named(QStringLiteral("quickCashChip"))).back();
+    const QString given = QString::fromStdString(banknote["text"].get<std::string>()) + QStringLiteral(",00");
+    till.clickRect(banknote["visible_rect"]);
+    till.waitUntil([&] { return amountOf(till.textOf(Find::named(QStringLiteral("amount_change")))) != "0,00"; }, 10000,
+                   QStringLiteral("the change"));
+    const QString change = amountOf(till.textOf(Find::named(QStringLiteral("amount_change"))));
+    till.shot(QStringLiteral("payment"));
+    till.click(Find::named(QStringLiteral("paymentValidate")));
+    till.waitFor(Find::named(QStringLiteral("lastSaleCard")), 30000);
+    till.shot(QStringLiteral("sale-recorded"));
+    const QString receipt = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
+    for (const QString& expected : {QStringLiteral("Sardines bio 7"), afterReward, given, change}) {
+        EXPECT_TRUE(TextRecognition::containsLoosely(receipt, expected))
+            << "receipt lacks " << expected.toStdString() << ":\n"
+            << receipt.toStdString();
+    }
+    if (!arabic) {
+        EXPECT_TRUE(TextRecognition::containsLoosely(receipt, QStringLiteral("Lessive au citron 9")))
+            << receipt.toStdString();
+    }
+
+    // A sale held for a customer who comes back, then paid in cash.
+    till.click(search);
+    till.scan(QString::fromLatin1(kBiscuits));
+    till.click(Find::named(QStringLiteral("holdButton")));
+    till.waitFor(Find::named(QStringLiteral("heldBadge")));
+    till.shot(QStringLiteral("held"));
+    till.click(Find::named(QStringLiteral("heldButton")));
+    till.click(Find::named(QStringLiteral("heldRow0")));
+    till.waitGone(Find::named(QStringLiteral("heldOrdersDialog")));
+    till.click(Find::named(QStringLiteral("cashButton")));
+    till.waitFor(Find::named(QStringLiteral("lastSaleCard")), 30000);
+    takePrinted(QString::fromLatin1(PrivateCups::rawQueue));
+
+    // The server goes away: the next sale stays on the workstation until it is back.
+    m_odoo->stop();
+    till.click(search);
+    till.scan(QString::fromLatin1(kCandle));
+    till.click(Find::named(QStringLiteral("cashButton")));
+    till.waitFor(
+        Find::named(QStringLiteral("lastSaleStatus"))
+            .withTextPart(t(QStringLiteral("pos.last_sale_pending")).section(QLatin1Char('{'), 0, 0).trimmed()),
+        60000);
+    till.shot(QStringLiteral("offline-sale"));
+    takePrinted(QString::fromLatin1(PrivateCups::rawQueue));
+    m_odoo->start();
+
+    // No input from here: the pending sale goes out on the next heartbeat and the till locks itself.
+    json seen;
+    till.waitUntil([&] { return (seen = serverOrders()).size() >= 3; }, 90000,
+                   QStringLiteral("the offline sale on the server"));
+    if (lockByWaiting()) {
+        till.waitFor(Find::named(QStringLiteral("lockScreen")), 200000);
+    } else {
+        till.click(Find::named(QStringLiteral("mainMenu")));
+        till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("menu.lock")));
+        till.waitFor(Find::named(QStringLiteral("lockScreen")));
+    }
+    till.shot(QStringLiteral("locked"));
+    till.click(Find::ofClass(QStringLiteral("QPushButton"))
+                   .withText(t(QStringLiteral("lock.unlock_as"),
+                               {{QStringLiteral("name"), QStringLiteral("Yasmine Benali")}})));
+    till.waitFor(Find::named(QStringLiteral("pinDialog")));
+    for (const char digit : {'1', '2', '3', '4'}) {
+        till.click(Find::named(QStringLiteral("key_") + QLatin1Char(digit)));
+    }
+    till.click(Find::named(QStringLiteral("okButton")));
+    till.waitFor(search);
+
+    // A customer brings the first sale's sardines back: a return from the orders screen, refunded in cash.
+    till.click(Find::named(QStringLiteral("mainMenu")));
+    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("menu.orders")));
+    till.clickItem(Find::named(QStringLiteral("qt_tabwidget_tabbar")), t(QStringLiteral("orders.tab_odoo")));
+    till.waitFor(Find::named(QStringLiteral("serverOrder")), 30000);
+    till.shot(QStringLiteral("orders"));
+    // The oldest order is the last one listed.
+    till.scrollTo(Find::containing(QStringLiteral("/00001 ")), Find::named(QStringLiteral("ordersTabs")));
+    const json oldest = till.waitFor(Find::containing(QStringLiteral("/00001 ")));
+    till.clickRect(oldest["visible_rect"]);
+    till.click(Find::named(QStringLiteral("option_return")));
+    till.waitFor(Find::named(QStringLiteral("returnDialog")));
+    till.click(Find::named(QStringLiteral("plus")));
+    till.waitUntil([&] { return amountOf(till.textOf(Find::named(QStringLiteral("returnTotal")))) != "0,00"; }, 10000,
+                   QStringLiteral("an amount to refund"));
+    till.shot(QStringLiteral("return"));
+    till.click(Find::named(QStringLiteral("confirmButton")));
+    till.waitGone(Find::named(QStringLiteral("returnDialog")), 30000);
+    till.waitUntil([&] { return serverOrders().size() >= 4; }, 30000, QStringLiteral("the refund on the server"));
+    takePrinted(QString::fromLatin1(PrivateCups::rawQueue));
+    till.click(Find::named(QStringLiteral("backButton")));
+    till.waitFor(search);
+
+    // The manager closes the session with the cash counted; the Z report comes out of the receipt printer.
+    till.click(Find::named(QStringLiteral("mainMenu")));
+    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("menu.close_session")));
+    till.waitFor(Find::named(QStringLiteral("closingDialog")), 30000);
+    till.shot(QStringLiteral("closing"));
+    till.click(Find::named(QStringLiteral("closeButton")));
+    till.click(Find::named(QStringLiteral("confirmButton")));
+    const QString report = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue), 60000));
+    EXPECT_TRUE(TextRecognition::containsLoosely(report, QStringLiteral("500,00"))) << report.toStdString();
+    till.waitFor(Find::ofClass(QStringLiteral("SessionScreen")), 60000);
+    till.shot(QStringLiteral("session-closed"));
+
+    // The server holds exactly the sales of the day, each once.
+    const json orders = serverOrders();
+    std::set<std::string> references;
+    for (const json& order : orders) {
+        references.insert(order.value("pos_reference", order.dump()));
+    }
+    EXPECT_EQ(orders.size(), 4u) << orders.dump(1);
+    EXPECT_EQ(references.size(), orders.size()) << orders.dump(1);
+    EXPECT_FALSE(till.logText().contains(QStringLiteral(" ERROR "))) << till.logText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShopDay, ::testing::Values("fr", "ar"),

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRect>
 #include <QThread>
 #include <stdexcept>
 
@@ -111,6 +112,16 @@ std::optional<json> TillDriver::find(const Find& what, const QString& role) cons
     return found;
 }
 
+std::vector<json> TillDriver::findAll(const Find& what, const QString& role) const {
+    std::vector<json> found;
+    for (const json& widget : widgets(role)) {
+        if (matches(widget, what)) {
+            found.push_back(widget);
+        }
+    }
+    return found;
+}
+
 json TillDriver::waitFor(const Find& what, int ms, const QString& role) {
     std::optional<json> found;
     waitUntil([&] { return (found = find(what, role)).has_value(); }, ms,
@@ -164,7 +175,11 @@ void TillDriver::clickItem(const Find& view, const QString& itemText, int ms) {
             if (!found) {
                 return false;
             }
-            for (const json& candidate : found->value("items", json::array())) {
+            json candidates = found->value("items", json::array());
+            for (const json& tab : found->value("tabs", json::array())) {
+                candidates.push_back(tab);
+            }
+            for (const json& candidate : candidates) {
                 if (str(candidate["text"]).contains(itemText)) {
                     item = candidate;
                     return true;
@@ -174,6 +189,33 @@ void TillDriver::clickItem(const Find& view, const QString& itemText, int ms) {
         },
         ms, QStringLiteral("an item \"") + itemText + QStringLiteral("\" in ") + describe(view));
     clickRect(item["rect"]);
+}
+
+void TillDriver::scrollTo(const Find& what, const Find& area) {
+    for (int step = 0; step < 30; ++step) {
+        if (find(what)) {
+            return;
+        }
+        // The wheel turns over the area's vertical scroll bar: over the page it could land on a drop-down list
+        // and change its value instead.
+        const json areaRect = waitFor(area)["visible_rect"];
+        const QRect bounds(areaRect[0].get<int>(), areaRect[1].get<int>(), areaRect[2].get<int>(),
+                           areaRect[3].get<int>());
+        QRect bar;
+        for (const json& widget : findAll(Find::ofClass(QStringLiteral("QScrollBar")))) {
+            const json& r = widget["visible_rect"];
+            const QRect rect(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>());
+            if (rect.height() > rect.width() && bounds.contains(rect)) {
+                bar = rect;
+            }
+        }
+        if (bar.isNull()) {
+            fail(QStringLiteral("no scroll bar in ") + describe(area) + QStringLiteral(" to reach ") + describe(what));
+        }
+        m_display.wheel(bar.center().x(), bar.center().y(), 3);
+        QThread::msleep(150);
+    }
+    waitFor(what, 1000);
 }
 
 void TillDriver::type(const QString& text) {

@@ -65,6 +65,7 @@ public:
     nlohmann::json widgets(const QString& role = QStringLiteral("pos")) const;
     nlohmann::json windows(const QString& role = QStringLiteral("pos")) const;
     std::optional<nlohmann::json> find(const Find& what, const QString& role = QStringLiteral("pos")) const;
+    std::vector<nlohmann::json> findAll(const Find& what, const QString& role = QStringLiteral("pos")) const;
     nlohmann::json waitFor(const Find& what, int ms = 20000, const QString& role = QStringLiteral("pos"));
     void waitGone(const Find& what, int ms = 20000);
     void waitUntil(const std::function<bool()>& condition, int ms, const QString& what);
@@ -74,6 +75,8 @@ public:
     // Clicks the first item of the item view whose text contains itemText.
     void clickItem(const Find& view, const QString& itemText, int ms = 20000);
     void clickRect(const nlohmann::json& rect);
+    // Turns the wheel over the area until the widget is on screen.
+    void scrollTo(const Find& what, const Find& area);
     void type(const QString& text);
     void key(const QString& keys);
     // A keyboard-wedge scanner: the code as one fast burst of keys, then Enter.
@@ -83,6 +86,7 @@ public:
     void shot(const QString& name);
     [[noreturn]] void fail(const QString& what);
     QString logText() const;
+    const QString& shotsDir() const { return m_shotsDir; }
 
 private:
     const VirtualDisplay& m_display;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace corvel::test {
@@ -65,6 +66,13 @@ bool VirtualDisplay::run(const QString& program, const QStringList& arguments) c
 void VirtualDisplay::click(int x, int y) const {
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
                                     QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void VirtualDisplay::wheel(int x, int y, int steps) const {
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y),
+         QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::abs(steps)),
+         QStringLiteral("--delay"), QStringLiteral("30"), steps > 0 ? QStringLiteral("5") : QStringLiteral("4")});
 }
 
 void VirtualDisplay::type(const QString& text, int delayMs) const {

@@ -21,6 +21,8 @@ public:
     QString display() const { return QStringLiteral(":%1").arg(m_number); }
 
     void click(int x, int y) const;
+    // Turns the mouse wheel over (x, y): positive steps scroll down.
+    void wheel(int x, int y, int steps) const;
     void type(const QString& text, int delayMs) const;
     void key(const QString& keys) const;
     bool capture(const QString& path, int screen) const;

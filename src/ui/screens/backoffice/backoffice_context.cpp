@@ -70,6 +70,14 @@ void BackofficeContext::start(QCoro::Task<void> task, const QString& label) cons
     spawn(counted(std::move(task), m_running), label, m_app.services().logger());
 }
 
+BackofficeContext::Launcher BackofficeContext::launcher() const {
+    AppServices* services = &m_app.services();
+    std::shared_ptr<int> running = m_running;
+    return [services, running](QCoro::Task<void> task, const QString& label) {
+        spawn(counted(std::move(task), running), label, services->logger());
+    };
+}
+
 BackofficeContext::BackofficeContext(AppContext& app) : m_app(app) {}
 
 AppController& BackofficeContext::appController() const {

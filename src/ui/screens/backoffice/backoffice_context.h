@@ -70,6 +70,9 @@ public:
     QCoro::Task<void> previewReceipt(QWidget* context, ReceiptData receipt, QString docType) const;
     // Starts work without waiting for it (an escaping error is logged); counted until it ends.
     void start(QCoro::Task<void> task, const QString& label) const;
+    // start() without the context: for work that goes on after the screen that owns this context is gone.
+    using Launcher = std::function<void(QCoro::Task<void> task, const QString& label)>;
+    Launcher launcher() const;
     // Work started with start that has not ended yet.
     int runningTasks() const { return *m_running; }
 

@@ -211,12 +211,14 @@ private:
         if (reportMode != QLatin1String("none")) {
             printer = m_office.sessionReportPrinter(this);
         }
-        // The close moves the application to the session screen, which may delete this dialog before the answer.
-        BackofficeContext& office = m_office;
+        // The close moves the application to the session screen, which deletes this dialog and the sale screen
+        // with its back-office context before the answer: nothing of them is used after the wait.
+        AppController& controller = m_office.appController();
+        const BackofficeContext::Launcher launch = m_office.launcher();
         const QString notes = m_notes->toPlainText();
         Json answer;
         try {
-            answer = co_await office.appController().closeSession(counts.countedCash, notes, counts.bankDifferences);
+            answer = co_await controller.closeSession(counts.countedCash, notes, counts.bankDifferences);
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             if (self) {
@@ -229,8 +231,8 @@ private:
         // The close moved the application to the session screen, which may have closed this dialog already: the
         // report of a closed session prints in any case (the printer needs nothing of the dialog).
         if (closed && printer && sessionId) {
-            office.start(printReport(*printer, reportMode == QLatin1String("detailed"), *sessionId),
-                         QStringLiteral("session report"));
+            launch(printReport(*printer, reportMode == QLatin1String("detailed"), *sessionId),
+                   QStringLiteral("session report"));
         }
         if (!self) {
             co_return;

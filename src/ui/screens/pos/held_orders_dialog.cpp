@@ -108,6 +108,12 @@ void HeldOrdersDialog::rebuild(const PosState& state) {
         column->addStretch(1);
     }
     rows->setMinimumHeight(theme.px(100));
+    // A click on a row resumes its sale, which rebuilds the rows from inside that row's own mouse event: the old
+    // rows may only go once the event is over.
+    if (QWidget* previous = m_scroll->takeWidget()) {
+        previous->hide();
+        previous->deleteLater();
+    }
     m_scroll->setWidget(rows);
     m_rows = rows;
 }

@@ -135,6 +135,8 @@ SaleOutcome outcome(SaleState state) {
     out.receipt = ReceiptData::local(QStringLiteral("Yasmine"), boot.currency(), till().app.clock.nowUtc(),
                                      till().partner(7), {cash}, out.order.reference, 50 - till().state().totals().total,
                                      QStringLiteral("POS/00001"), till().state().totals(), out.order.uuid);
+    // A sale the server confirmed carries the name the server gave it.
+    out.receipt->orderName = QStringLiteral("Caisse principale/0004");
     return out;
 }
 

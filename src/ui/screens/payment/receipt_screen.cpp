@@ -252,9 +252,9 @@ void ReceiptScreen::refresh() {
     m_invoice->setVisible(receipt && receipt->isOfficialInvoice());
     if (receipt) {
         m_total->setText(Fmt::money(receipt->total, m_bootstrap.currency(), language));
-        // The amount is isolated, so an Arabic line keeps its number and currency in their own order.
-        m_change->setText(texts.t(QStringLiteral("pay.change")) + QStringLiteral(": ") + QChar(0x2068) +
-                          Fmt::money(receipt->change, m_bootstrap.currency(), language) + QChar(0x2069));
+        m_change->setText(texts.t(QStringLiteral("pos.change_due"),
+                                  {{QStringLiteral("amount"),
+                                    Fmt::isolated(Fmt::money(receipt->change, m_bootstrap.currency(), language))}}));
         m_invoice->setText(texts.t(QStringLiteral("doc.invoice_ref")) + QStringLiteral(": ") +
                            receipt->invoiceName.value_or(QString()));
     }

@@ -74,7 +74,7 @@ private:
         const QString symbol = m_currency.symbol;
         auto* content = new QWidget();
         m_column = new QVBoxLayout(content);
-        m_column->setContentsMargins(0, 0, theme.px(6), 0);
+        m_column->setContentsMargins(0, 0, 0, 0);  // the scroll area keeps a gutter for its bar
         m_column->setSpacing(theme.px(10));
 
         auto* summary = new QHBoxLayout();

@@ -12,6 +12,7 @@
 #include "core/app_exception.h"
 #include "core/app_logger.h"
 #include "l10n/s.h"
+#include "ui/automation/automation_probe.h"
 
 namespace corvel {
 
@@ -51,6 +52,7 @@ int runPointOfSale(int& argc, char** argv) {
         return 1;
     }
     CorvelApplication application(argc, argv);
+    AutomationProbe::startFromEnvironment(QStringLiteral("pos"), &application);
     PosStartup startup(StartupOptions::fromEnvironment());
     bool failed = false;
     QObject::connect(&application, &CorvelApplication::quitRequested, &application, [&startup, &failed] {

@@ -17,11 +17,18 @@ QString idOf(const Monitors::Report& report) {
     return report.name.isEmpty() ? report.id : report.name;
 }
 
-Monitors::Report reportOf(const QScreen* screen, int index) {
+Monitors::Report reportOf(const QList<QScreen*>& screens, int index) {
+    const QScreen* screen = screens[index];
     Monitors::Report report;
     // Qt gives no separate platform id; the serial number, else the place in Qt's list, stands in for it.
     report.id = screen->serialNumber().isEmpty() ? QString::number(index) : screen->serialNumber();
     report.name = screen->name();
+    // Screens of separate X screens can share an output name; the id must still tell them apart.
+    const bool nameShared = std::count_if(screens.begin(), screens.end(),
+                                          [&](const QScreen* other) { return other->name() == screen->name(); }) > 1;
+    if (nameShared) {
+        report.name += QStringLiteral(" (%1)").arg(index + 1);
+    }
     report.geometry = screen->geometry();
     report.visiblePosition = QPointF(screen->availableGeometry().topLeft());
     report.scale = screen->devicePixelRatio();
@@ -42,7 +49,7 @@ QList<MonitorInfo> Monitors::list() {
     QList<Report> reports;
     Report primaryReport;
     for (int i = 0; i < screens.size(); ++i) {
-        reports.append(reportOf(screens[i], i));
+        reports.append(reportOf(screens, i));
         if (screens[i] == primary) {
             primaryReport = reports.back();
         }
@@ -121,7 +128,24 @@ QPointF Monitors::targetFor(const MonitorInfo& monitor, double ratio) {
     return QPointF((monitor.position.x() + 40 * monitor.scale) / r, (monitor.position.y() + 40 * monitor.scale) / r);
 }
 
+QScreen* Monitors::screenOf(const QString& id) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return nullptr;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        if (idOf(reportOf(screens, i)) == id) {
+            return screens[i];
+        }
+    }
+    return nullptr;
+}
+
 void Monitors::moveWindowTo(QWidget& window, const MonitorInfo& monitor) {
+    // Monitors of separate X screens share coordinates: the position alone would not leave the first one.
+    if (QScreen* screen = screenOf(monitor.id); screen && window.screen() != screen) {
+        window.setScreen(screen);
+    }
     const QPointF target = targetFor(monitor, window.devicePixelRatioF());
     window.move(target.toPoint());
 }

@@ -10,6 +10,7 @@
 
 #include "customer_display/monitor_info.h"
 
+class QScreen;
 class QWidget;
 
 namespace corvel {
@@ -37,6 +38,8 @@ public:
                                                         const QString& customerSetting, const QString& posSetting);
 
     static std::optional<MonitorInfo> find(const QString& id);
+    // The toolkit's screen of the monitor with that id, or none.
+    static QScreen* screenOf(const QString& id);
 
     // Sets the window's top-left corner 40 pixels (at the monitor's scale) inside the monitor's visible area.
     static void moveWindowTo(QWidget& window, const MonitorInfo& monitor);

@@ -8,6 +8,7 @@
 
 #include "customer_display/customer_display_app.h"
 #include "customer_display/monitors.h"
+#include "ui/automation/automation_probe.h"
 #include "ui/theme/font_resolver.h"
 
 namespace corvel {
@@ -20,6 +21,7 @@ int runCustomerDisplay(const DisplayLaunchArgs& args, int& argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Corvel POS - Client"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvel POS - Client"));
     FontResolver::installSubstitutions();
+    AutomationProbe::startFromEnvironment(QStringLiteral("display"), qApp);
 
     // Nobody types on the display: it never takes the keyboard from the point-of-sale window.
     CustomerDisplayApp window(args);

@@ -494,6 +494,13 @@ void FakeDataSet::makePartners() {
     }
 }
 
+void FakeDataSet::enableEveryConfig() {
+    for (Json& c : m_configs) {
+        c["desktop_enabled"] = true;
+        c["module_pos_hr"] = true;
+    }
+}
+
 const Json& FakeDataSet::config(int64_t id) const {
     for (const auto& c : m_configs) {
         if (c["id"] == id) {

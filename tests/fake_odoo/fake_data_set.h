@@ -67,6 +67,8 @@ public:
     const Json& currency() const { return m_currency; }
     const Json& config(int64_t id) const;  // null when unknown
     const std::vector<Json>& configs() const { return m_configs; }
+    // Lets workstations open every point of sale, so a workstation has one to choose.
+    void enableEveryConfig();
     const Json& paymentMethods() const { return m_paymentMethods; }
     const Json* paymentMethod(int64_t id) const;
     const Json& taxes() const { return m_taxes; }

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
         {"fault", "A fault in force from the start: <method>:<kind>[=<value>][@<nth>] or a JSON object. Repeatable.",
          "fault"},
         {"no-session", "Start a fresh state without an open session."},
+        {"every-config", "Every point of sale open to workstations (by default only the first)."},
         {"terminal-outcome", "Outcome of card payments: approved (default), refused or pending.", "outcome",
          "approved"},
     });
@@ -121,6 +122,9 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     FakeDataSet data(seed, size);
+    if (parser.isSet("every-config")) {
+        data.enableEveryConfig();
+    }
     const qint64 generated = clock.elapsed();
 
     FakeStateStore store(QDir(stateDir).filePath("state.json"));

@@ -242,7 +242,12 @@ void ReceiptScreen::refresh() {
     m_titleBar->setText(title);
     m_title->setText(title);
     colourLabel(m_title, header.color);
-    m_message->setText(header.messageKey.isEmpty() ? QString() : texts.t(header.messageKey, header.params));
+    // Names and references keep their own order inside an Arabic sentence ("00001-002-0004", not turned around).
+    TextParams params = header.params;
+    for (auto& [name, value] : params) {
+        value = Fmt::isolated(value.toString());
+    }
+    m_message->setText(header.messageKey.isEmpty() ? QString() : texts.t(header.messageKey, params));
     m_message->setVisible(!header.messageKey.isEmpty());
 
     const std::shared_ptr<ReceiptData>& receipt = m_flow->receipt();

@@ -82,6 +82,10 @@ QString Fmt::money(double amount, const CurrencyInfo& currency, const QString& l
     return n + QLatin1Char(' ') + currency.symbol;
 }
 
+QString Fmt::isolated(const QString& text) {
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 QString Fmt::qty(double quantity, const QString& language) {
     std::string text;
     if (quantity == std::nearbyint(quantity)) {

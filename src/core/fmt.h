@@ -16,6 +16,9 @@ public:
     static QString number(const QString& language, double value, int decimals = 2);
     static QString money(double amount, const CurrencyInfo& currency, const QString& language);
     static QString qty(double quantity, const QString& language);
+    // The text between first-strong isolate marks, so an amount or a reference placed in a sentence of the other
+    // direction keeps its own order ("200,00 DH" inside an Arabic line).
+    static QString isolated(const QString& text);
     static QString date(const QDateTime& t);      // DD/MM/YYYY, local time
     static QString time(const QDateTime& t);      // HH:MM, local time
     static QString dateTime(const QDateTime& t);  // DD/MM/YYYY HH:MM, local time

@@ -112,7 +112,8 @@ void ShopDay::connectAndOpen() {
         till.click(Find::ofClass(QStringLiteral("LanguageMenu")));
         till.clickItem(Find::ofClass(QStringLiteral("QMenu")),
                        language() == QLatin1String("ar") ? QStringLiteral("العربية") : QStringLiteral("English"));
-        till.waitFor(Find::showing(t(QStringLiteral("conn.method_password"))));
+        // The title: the connect button sits below the fold of the taller Arabic form.
+        till.waitFor(Find::showing(t(QStringLiteral("conn.title"))));
     }
     till.shot(QStringLiteral("connection"));
     const auto field = [&](int index) {

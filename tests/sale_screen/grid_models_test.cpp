@@ -1,15 +1,18 @@
-// The category bar's rows and the product tiles' decisions, without widgets.
+// The category bar's rows and the product tiles' decisions, the tile's drawing and the fitted button labels.
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QPromise>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "domain/pos/cart_calculator.h"
 #include "support/app/sale_till.h"
 #include "ui/screens/pos/category_bar_model.h"
+#include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/product_tile_model.h"
 
@@ -221,6 +224,82 @@ TEST(ProductImageCache, LoadsOnceAndForgetsWithThePointOfSale) {
     QTest::qWait(20);
     EXPECT_EQ(cache.state(3, &pixmap), ProductImageCache::State::loading);
     QTRY_COMPARE(cache.state(3, &pixmap), ProductImageCache::State::none);
+}
+
+}  // namespace
+}  // namespace corvel
+
+namespace corvel {
+namespace {
+
+// Rows of the two pictures that differ anywhere along them.
+std::vector<int> differingRows(const QImage& a, const QImage& b) {
+    std::vector<int> rows;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// A two-line Arabic name is drawn with a fallback font whose ascent is taller than the interface font's: its
+// second line must still end above the code line.
+TEST(ProductTile, ANameInAnotherScriptStaysAboveTheCodeLine) {
+    const auto tile = [](const char* name, const char* code) {
+        Json row = test::SaleShop::product(1, name, 2.5);
+        row["default_code"] = code;
+        ProductListModel model;
+        model.setProducts({Product(row)});
+        ProductGridContext context;
+        ProductImageCache images;
+        ProductTileDelegate delegate(model, context, images, nullptr);
+        QImage image(150, 176, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.direction = Qt::RightToLeft;
+        delegate.paint(&painter, option, model.index(0));
+        return image;
+    };
+    const char* longName = "زيت الأركان الغذائي الطبيعي 250 مل";
+    const QImage drawn = tile(longName, "REF-1");
+    const std::vector<int> nameRows = differingRows(drawn, tile(" ", "REF-1"));
+    const std::vector<int> codeRows = differingRows(drawn, tile(longName, "WWW-8"));
+    ASSERT_FALSE(nameRows.empty());
+    ASSERT_FALSE(codeRows.empty());
+    EXPECT_LT(nameRows.back(), codeRows.front());
+}
+
+}  // namespace
+}  // namespace corvel
+
+namespace corvel {
+namespace {
+
+// As the button narrows, the key hint goes first, and the name is cut only when it no longer fits alone (the hint
+// then comes back beside the cut name).
+TEST(FitButton, TheKeyHintGoesBeforeTheNameIsCut) {
+    FitButton button(ButtonKind::Outlined, QString());
+    button.setFullText(QStringLiteral("Carte bancaire"), QStringLiteral("  F11"));
+    button.setAttribute(Qt::WA_DontShowOnScreen);
+    button.show();
+    QStringList shown;
+    for (int width = 600; width >= 60; width -= 2) {
+        button.resize(width, 50);
+        if (shown.isEmpty() || shown.back() != button.text()) {
+            shown << button.text();
+        }
+    }
+    ASSERT_GE(shown.size(), 3) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("Carte bancaire  F11"));
+    EXPECT_EQ(shown[1], QStringLiteral("Carte bancaire"));
+    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("…  F11"))) << shown[2].toStdString();
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Carte bancaire  F11"));
 }
 
 }  // namespace

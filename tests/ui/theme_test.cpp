@@ -3,6 +3,7 @@
 #include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -14,6 +15,7 @@
 #include "state/app_settings.h"
 #include "support/run_task.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/icons.h"
 #include "ui/theme/custom_fonts.h"
 #include "ui/theme/font_resolver.h"
 #include "ui/theme/style_sheet_builder.h"
@@ -141,6 +143,85 @@ TEST(ThemeTest, TouchSizesOfPolishedButtons) {
         EXPECT_GE(filled->sizeHint().width(), theme->px(64));
         EXPECT_EQ(filled->font().pixelSize(), row.filledText);
         EXPECT_EQ(filled->font().weight(), QFont::DemiBold);
+    }
+}
+
+// Columns of the picture where something differs from its background (sampled at the middle of the left edge).
+std::pair<int, int> drawnColumns(const QImage& image, int inset) {
+    const QRgb background = image.pixel(inset, image.height() / 2);
+    int first = image.width();
+    int last = -1;
+    for (int x = inset; x < image.width() - inset; ++x) {
+        for (int y = inset; y < image.height() - inset; ++y) {
+            if (image.pixel(x, y) != background) {
+                first = std::min(first, x);
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The application in a theme for the test's length, back to the default theme (French) after it.
+class AppTheme {
+public:
+    explicit AppTheme(const ThemeInputs& in) : m_theme(std::make_shared<const Theme>(buildTheme(in))) {
+        ThemeApplier::apply(*qApp, m_theme);
+    }
+    ~AppTheme() { ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme({}))); }
+    const Theme& operator*() const { return *m_theme; }
+
+private:
+    ThemePtr m_theme;
+};
+
+// A wide button with an icon and a text keeps both together in its middle, right to left too (the base style
+// sends the text of an icon button to the far edge there), whatever the text's own script.
+TEST(ThemeTest, AnIconButtonKeepsItsIconAndTextTogether) {
+    for (const QString language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        for (const QString text : {QStringLiteral("Vente"), QStringLiteral("بيع جديد")}) {
+            ThemeInputs in = inputs("modern");
+            in.language = language;
+            const AppTheme theme(in);
+            QWidget window;
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            QPushButton* button = Buttons::filled(text, &window);
+            button->setIcon(Icons::icon(IconKind::Check, (*theme).scheme.onPrimary));
+            button->setGeometry(0, 0, 600, 52);
+            window.resize(600, 52);
+            window.show();
+            const auto [first, last] = drawnColumns(button->grab().toImage(), 14);
+            SCOPED_TRACE((language + QLatin1Char(' ') + text).toStdString());
+            ASSERT_LT(first, last);
+            EXPECT_LT(std::abs(first - (599 - last)), 20) << first << " " << last;
+        }
+    }
+}
+
+// The check box stands out from a dark page, checked or not.
+TEST(ThemeTest, CheckBoxesShowOnADarkPage) {
+    const AppTheme theme(inputs("modern", true));
+    for (const bool checked : {false, true}) {
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.setAutoFillBackground(true);
+        QCheckBox* box = new QCheckBox(QString(), &window);
+        box->setChecked(checked);
+        box->setGeometry(0, 0, 40, 40);
+        window.resize(40, 40);
+        window.show();
+        const QImage image = window.grab().toImage();
+        const QColor page = image.pixelColor(1, 1);
+        int strongest = 0;  // the largest difference of one colour channel from the page
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                strongest = std::max({strongest, std::abs(c.red() - page.red()), std::abs(c.green() - page.green()),
+                                      std::abs(c.blue() - page.blue())});
+            }
+        }
+        EXPECT_GT(strongest, 128) << "checked " << checked;
     }
 }
 

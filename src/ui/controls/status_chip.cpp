@@ -34,6 +34,16 @@ void StatusChip::setColor(const QColor& color) {
     update();
 }
 
+void StatusChip::setIcon(std::optional<IconKind> icon) {
+    if (icon == m_iconKind) {
+        return;
+    }
+    m_iconKind = icon;
+    m_icon->setVisible(icon.has_value());
+    m_applied.reset();
+    applyMetrics();
+}
+
 QString StatusChip::label() const {
     return m_label->text();
 }

@@ -21,6 +21,7 @@ public:
 
     void setLabel(const QString& label);
     void setColor(const QColor& color);
+    void setIcon(std::optional<IconKind> icon);
     QString label() const;
 
 protected:

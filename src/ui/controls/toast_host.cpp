@@ -33,6 +33,9 @@ ToastHost::ToastHost(QWidget* area) : QObject(area), m_area(area) {
     m_label = new QLabel(m_bar);
     m_label->setProperty("toast", QStringLiteral("info"));
     m_label->setWordWrap(true);
+    // Centred: a wrapped right-to-left line that fills the width is pushed past its start edge and cut when the
+    // label aligns it to the start.
+    m_label->setAlignment(Qt::AlignCenter);
     auto* layout = new QHBoxLayout(m_bar);
     layout->addWidget(m_label);
     m_bar->hide();

@@ -133,12 +133,15 @@ void CashierScreen::showState(const AppState& state) {
             QLabel* name = ScreenLayout::label(QStringLiteral("title"), employee.name(), card);
             name->setAlignment(Qt::AlignCenter);
             column->addWidget(name);
-            if (employee.role() == QLatin1String("manager")) {
-                QLabel* role = ScreenLayout::label(QStringLiteral("caption"),
-                                                   TrContext::tr(this, QStringLiteral("cashier.manager")), card);
-                role->setAlignment(Qt::AlignCenter);
-                column->addWidget(role);
-            }
+            QLabel* role = ScreenLayout::label(QStringLiteral("caption"),
+                                               TrContext::tr(this, QStringLiteral("cashier.manager")), card);
+            role->setAlignment(Qt::AlignCenter);
+            // Every card keeps the role's line, so the pictures and names of a row stay level.
+            QSizePolicy keep = role->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            role->setSizePolicy(keep);
+            role->setVisible(employee.role() == QLatin1String("manager"));
+            column->addWidget(role);
             column->addStretch(1);
             card->setMinimumHeight(theme.px(170));
             card->setAction([this, employee] {

@@ -129,10 +129,16 @@ TapCard* ConfigSelectScreen::makeCard(const Json& config, bool busy) {
     auto* icon = new QLabel(card);
     icon->setPixmap(ScreenIcons::pixmap(Glyph::PointOfSale, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
     head->addWidget(icon);
+    // Names from the server start on the interface's side whatever their own script.
+    const Qt::Alignment start =
+        Qt::AlignAbsolute | Qt::AlignVCenter | (theme.rightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
     QLabel* name = ScreenLayout::label(QStringLiteral("title"), view.name, card);
+    name->setAlignment(start);
     head->addWidget(name, 1);
     column->addLayout(head);
-    column->addWidget(ScreenLayout::label(QStringLiteral("caption"), view.subtitle, card));
+    QLabel* subtitle = ScreenLayout::label(QStringLiteral("caption"), view.subtitle, card);
+    subtitle->setAlignment(start);
+    column->addWidget(subtitle);
     column->addStretch(1);
     auto* chips = new QHBoxLayout();
     chips->setSpacing(theme.px(6));
@@ -143,12 +149,14 @@ TapCard* ConfigSelectScreen::makeCard(const Json& config, bool busy) {
         user->setToolTip(view.sessionUser);
         chips->addWidget(user);
     }
-    if (!view.desktopEnabled) {
-        chips->addWidget(new StatusChip(TrContext::tr(this, QStringLiteral("config.desktop_disabled")),
-                                        StatusColors::danger(), IconKind::Warning, false, card));
-    }
     chips->addStretch(1);
     column->addLayout(chips);
+    if (!view.desktopEnabled) {
+        // On a line of its own: beside the session's chips it would be cut at the card's edge.
+        column->addWidget(new StatusChip(TrContext::tr(this, QStringLiteral("config.desktop_disabled")),
+                                         StatusColors::danger(), IconKind::Warning, false, card),
+                          0, Qt::AlignLeading);
+    }
     card->setMinimumHeight(theme.px(140));
     // A point of sale closed to workstations reads as greyed; its chip says why.
     name->setEnabled(view.desktopEnabled);

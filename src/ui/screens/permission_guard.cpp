@@ -15,6 +15,7 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/settings_controller.h"
+#include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -91,7 +92,7 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
         case ManagerValidation::Form::pin: {
             card->body()->addWidget(ScreenLayout::label(QStringLiteral("title"),
                                                         TrContext::tr(card, QStringLiteral("perm.manager")), card));
-            managers = new QComboBox(card);
+            managers = new ChoiceBox(card);
             managers->setObjectName(QStringLiteral("managers"));
             managers->setPlaceholderText(TrContext::tr(card, QStringLiteral("perm.manager")));
             for (const EmployeeInfo& manager : model->managers()) {

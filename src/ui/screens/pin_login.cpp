@@ -18,6 +18,7 @@
 #include "ui/screens/pin_entry.h"
 #include "ui/screens/screen_error.h"
 #include "ui/screens/screen_tasks.h"
+#include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -46,7 +47,11 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
     QFont maskFont = theme.fontAt(32);
     maskFont.setLetterSpacing(QFont::AbsoluteSpacing, theme.px(8));
     mask->setFont(maskFont);
-    mask->setMinimumHeight(theme.px(44));
+    mask->setMinimumHeight(theme.px(52));
+    // A well even while empty, so the cashier sees where the digits go.
+    mask->setStyleSheet(QStringLiteral("QLabel#pinMask { background: %1; border-radius: %2px; }")
+                            .arg(StyleSheetBuilder::css(theme.scheme.surfaceContainerHigh))
+                            .arg(theme.px(std::max(theme.shapes.fieldRadius, 12))));
     card->body()->addWidget(mask);
     card->body()->addSpacing(theme.px(8) - card->body()->spacing());
     auto* banner = new ErrorBanner(card);

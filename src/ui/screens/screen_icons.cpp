@@ -253,12 +253,6 @@ QPushButton* ScreenIcons::iconButton(Glyph glyph, const QString& tooltip, QWidge
 void ScreenIcons::setButtonIcon(QPushButton* button, Glyph glyph) {
     const Theme& theme = Theme::of(button);
     const QString kind = button->property("kind").toString();
-    if (!button->text().isEmpty() && theme.rightToLeft()) {
-        // The style sheet lays an icon and a text out wrongly right to left (the text goes to the far edge): text
-        // buttons go without their icon there.
-        button->setIcon(QIcon());
-        return;
-    }
     QColor color = theme.scheme.onSurfaceVariant;
     if (kind == QLatin1String("filled")) {
         color = theme.scheme.onPrimary;

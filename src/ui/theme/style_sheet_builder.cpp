@@ -82,8 +82,10 @@ QString StyleSheetBuilder::build(const Theme& theme) {
     const auto buttonHeight = [&](int total, int borderWidth) {
         return QString::number(std::max(0, theme.px(total) - 2 * theme.px(borderWidth))) + QStringLiteral("px");
     };
+    // An explicit text-align makes the sheet lay out the icon and the text itself: the base style puts the text of
+    // an icon button at the far edge right to left.
     sheet.add(QStringLiteral("QPushButton { border-radius: %1; padding: 0 %2; font-size: %3; font-weight: 600; "
-                             "min-width: %4; }")
+                             "text-align: center; min-width: %4; }")
                   .arg(px(shape.buttonRadius), px(16), px(14), px(touch.filledButton.width() - 32)));
     // No dotted focus rectangle; each kind below marks the focused button in its own way instead.
     sheet.add(QStringLiteral("QPushButton:focus { outline: none; }"));
@@ -237,6 +239,9 @@ QString StyleSheetBuilder::build(const Theme& theme) {
                        px(shape.fieldRadius), c(modern ? s.surfaceContainerHigh : theme.pageBackground),
                        c(s.onSurface)));
     sheet.add(QStringLiteral("QComboBox:on { border-color: %1; }").arg(c(s.primary)));
+    // Drop-downs are ChoiceBox, which draws a plain chevron on the field: the style's arrow box goes.
+    sheet.add(QStringLiteral("corvel--ChoiceBox::drop-down { border: none; width: %1; }").arg(px(32)));
+    sheet.add(QStringLiteral("corvel--ChoiceBox::down-arrow { image: none; width: 0; height: 0; border: none; }"));
     sheet.add(QStringLiteral("QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %3; "
                              "selection-color: %4; border: 1px solid %5; }")
                   .arg(c(s.surfaceContainer), c(s.onSurface), c(s.primaryContainer), c(s.onPrimaryContainer),

@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <QPixmapCache>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
+
+#include "ui/theme/base_style.h"
 
 namespace corvel {
 
@@ -15,7 +16,7 @@ void ensureBaseStyle(QApplication& app) {
     // polishes every widget again (and under a style sheet, app.style() is the sheet's own proxy).
     constexpr const char* kBaseStyleSet = "corvelBaseStyleSet";
     if (!app.property(kBaseStyleSet).toBool()) {
-        app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        app.setStyle(new BaseStyle());
         app.setProperty(kBaseStyleSet, true);
     }
 }

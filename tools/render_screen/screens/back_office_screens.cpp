@@ -71,8 +71,7 @@ CORVEL_RENDER_SCREEN("back.session", "Session to open, with cash control and sal
     auto* screen = new SessionScreen(fixture().context(), *ctx.nav);
     screen->showState(AppFixture::signedIn().copyWith(
         {.session = SessionInfo(Json{{"id", 7}, {"name", "POS/00007"}, {"state", "opening_control"}}),
-         .pendingCount = 3,
-         .notice = QStringLiteral("notice.offline_no_session")}));
+         .pendingCount = 3}));
     screen->cashField()->setText(QStringLiteral("1 250,00"));
     page(ctx, screen);
 });

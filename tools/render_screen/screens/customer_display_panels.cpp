@@ -45,8 +45,8 @@ DisplayInputs fixture(const RenderContext& ctx) {
     DisplayInputs inputs;
     const bool arabic = ctx.language == QLatin1String("ar");
     inputs.config.lang = ctx.language;
-    inputs.config.companyName = QStringLiteral("Épicerie du Marché");
-    inputs.config.currencySymbol = arabic ? QStringLiteral("د.م.") : QStringLiteral("€");
+    inputs.config.companyName = QStringLiteral("Épicerie du Port");
+    inputs.config.currencySymbol = arabic ? QStringLiteral("د.م.") : QStringLiteral("DH");
     inputs.logo = logo();
     return inputs;
 }

@@ -79,7 +79,7 @@ PaymentScreen* showPayment(RenderContext& ctx) {
 
 CORVEL_RENDER_SCREEN("payment.cash", "Payment screen: cash typed with change, offline", [](RenderContext& ctx) {
     PaymentScreen* screen = showPayment(ctx);
-    QTimer::singleShot(10, screen, [screen] {
+    QTimer::singleShot(0, screen, [screen] {
         screen->entry().setInput(QStringLiteral("50"));
         screen->refresh();
     });
@@ -87,7 +87,7 @@ CORVEL_RENDER_SCREEN("payment.cash", "Payment screen: cash typed with change, of
 
 CORVEL_RENDER_SCREEN("payment.split", "Payment screen: an approved card and cash still to pay", [](RenderContext& ctx) {
     PaymentScreen* screen = showPayment(ctx);
-    QTimer::singleShot(10, screen, [screen] {
+    QTimer::singleShot(0, screen, [screen] {
         PaymentEntry& entry = screen->entry();
         entry.addMethod(entry.offered()[1]);
         entry.setInput(QStringLiteral("10"));
@@ -135,6 +135,8 @@ SaleOutcome outcome(SaleState state) {
     out.receipt = ReceiptData::local(QStringLiteral("Yasmine"), boot.currency(), till().app.clock.nowUtc(),
                                      till().partner(7), {cash}, out.order.reference, 50 - till().state().totals().total,
                                      QStringLiteral("POS/00001"), till().state().totals(), out.order.uuid);
+    // A sale the server confirmed carries the name the server gave it.
+    out.receipt->orderName = QStringLiteral("Caisse principale/0004");
     return out;
 }
 

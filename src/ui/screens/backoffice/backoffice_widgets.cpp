@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -106,6 +107,13 @@ QScrollArea* BackofficeWidgets::scroll(QWidget* parent, QWidget* content) {
     content->setObjectName(QStringLiteral("scrollContent"));
     content->setStyleSheet(QStringLiteral("QWidget#scrollContent { background: transparent; }"));
     area->setWidget(content);
+    // While the bar shows, the content keeps clear of it on its side (the left one in Arabic).
+    const int gutter = Theme::of(parent).px(14);
+    QObject::connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, content, [content, gutter](int, int max) {
+        const int side = max > 0 ? gutter : 0;
+        const bool rtl = content->layoutDirection() == Qt::RightToLeft;
+        content->setContentsMargins(rtl ? side : 0, 0, rtl ? 0 : side, 0);
+    });
     return area;
 }
 

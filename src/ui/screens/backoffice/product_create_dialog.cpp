@@ -22,6 +22,7 @@
 #include "state/app_services.h"
 #include "state/pos_controller.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
@@ -101,9 +102,9 @@ public:
         body()->addLayout(codes);
 
         auto* choices = new QHBoxLayout();
-        m_category = new QComboBox(this);
+        m_category = new ChoiceBox(this);
         m_category->setObjectName(QStringLiteral("category"));
-        m_tax = new QComboBox(this);
+        m_tax = new ChoiceBox(this);
         m_tax->setObjectName(QStringLiteral("tax"));
         if (boot) {
             for (const auto& [label, id] : ProductForm::categoryChoices(*boot, m_texts)) {

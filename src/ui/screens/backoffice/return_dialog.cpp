@@ -11,6 +11,7 @@
 #include "core/fmt.h"
 #include "l10n/s.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/navigator.h"
 #include "ui/screens/backoffice/backoffice_icons.h"
@@ -56,7 +57,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         name->setToolTip(line.name);
         text->addWidget(name);
         const TextParams info{{QStringLiteral("max"), Fmt::qty(line.max, language)},
-                              {QStringLiteral("price"), Fmt::money(line.unitIncl, currency, language)}};
+                              {QStringLiteral("price"), Fmt::isolated(Fmt::money(line.unitIncl, currency, language))}};
         text->addWidget(
             BackofficeWidgets::label(texts.t(QStringLiteral("orders.return_line_info"), info), row, "caption"));
         rowLayout->addLayout(text, 1);
@@ -95,7 +96,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     card->body()->addWidget(BackofficeWidgets::divider(card));
     auto* methodRow = new QHBoxLayout();
     methodRow->addWidget(BackofficeWidgets::label(texts.t(QStringLiteral("orders.return_with")), card));
-    auto* methods = new QComboBox(card);
+    auto* methods = new ChoiceBox(card);
     methods->setObjectName(QStringLiteral("refundMethod"));
     for (const PaymentMethodInfo& method : state->methods()) {
         methods->addItem(method.name());
@@ -116,7 +117,8 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         for (const auto& [id, label] : shownQuantities) {
             label->setText(Fmt::qty(state->quantity(id), language));
         }
-        const TextParams amount{{QStringLiteral("amount"), Fmt::money(state->total(), currency, language)}};
+        const TextParams amount{
+            {QStringLiteral("amount"), Fmt::isolated(Fmt::money(state->total(), currency, language))}};
         total->setText(texts.t(QStringLiteral("orders.return_total"), amount));
         confirm->setEnabled(state->canConfirm());
     };

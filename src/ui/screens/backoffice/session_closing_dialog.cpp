@@ -62,7 +62,8 @@ public:
     QWidget* firstField() const { return m_counted != nullptr ? static_cast<QWidget*>(m_counted) : m_notes; }
 
 private:
-    QString money(double amount) const { return Fmt::money(amount, m_currency, m_texts.languageCode()); }
+    // Isolated: the lines put amounts after a name, which in Arabic would otherwise turn "200,00 DH" around.
+    QString money(double amount) const { return Fmt::isolated(Fmt::money(amount, m_currency, m_texts.languageCode())); }
     QString t(const char* key, const TextParams& params = {}) const {
         return m_texts.t(QString::fromLatin1(key), params);
     }
@@ -73,7 +74,7 @@ private:
         const QString symbol = m_currency.symbol;
         auto* content = new QWidget();
         m_column = new QVBoxLayout(content);
-        m_column->setContentsMargins(0, 0, theme.px(6), 0);
+        m_column->setContentsMargins(0, 0, 0, 0);  // the scroll area keeps a gutter for its bar
         m_column->setSpacing(theme.px(10));
 
         auto* summary = new QHBoxLayout();

@@ -333,7 +333,11 @@ void PaymentScreen::rebuildLines() {
         iconLabel->setPixmap(PaymentIcons::pixmap(icon, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
         layout->addWidget(iconLabel);
         auto* names = new QVBoxLayout;
+        // On the start side whatever the name's own language (a French name would sit by the amount in Arabic).
+        const Qt::Alignment start =
+            Qt::AlignAbsolute | Qt::AlignVCenter | (theme.rightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
         auto* name = new QLabel(line.method.name(), row);
+        name->setAlignment(start);
         name->setFont(theme.fontAt(17, 600));
         names->addWidget(name);
         if (line.method.isTerminal()) {
@@ -347,6 +351,7 @@ void PaymentScreen::rebuildLines() {
                 second = texts.t(QStringLiteral("terminal.on_validate"));
             }
             auto* sub = new QLabel(second, row);
+            sub->setAlignment(start);
             sub->setFont(theme.fontAt(12));
             names->addWidget(sub);
         }

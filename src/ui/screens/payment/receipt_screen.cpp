@@ -242,7 +242,12 @@ void ReceiptScreen::refresh() {
     m_titleBar->setText(title);
     m_title->setText(title);
     colourLabel(m_title, header.color);
-    m_message->setText(header.messageKey.isEmpty() ? QString() : texts.t(header.messageKey, header.params));
+    // Names and references keep their own order inside an Arabic sentence ("00001-002-0004", not turned around).
+    TextParams params = header.params;
+    for (auto& [name, value] : params) {
+        value = Fmt::isolated(value.toString());
+    }
+    m_message->setText(header.messageKey.isEmpty() ? QString() : texts.t(header.messageKey, params));
     m_message->setVisible(!header.messageKey.isEmpty());
 
     const std::shared_ptr<ReceiptData>& receipt = m_flow->receipt();
@@ -252,9 +257,9 @@ void ReceiptScreen::refresh() {
     m_invoice->setVisible(receipt && receipt->isOfficialInvoice());
     if (receipt) {
         m_total->setText(Fmt::money(receipt->total, m_bootstrap.currency(), language));
-        // The amount is isolated, so an Arabic line keeps its number and currency in their own order.
-        m_change->setText(texts.t(QStringLiteral("pay.change")) + QStringLiteral(": ") + QChar(0x2068) +
-                          Fmt::money(receipt->change, m_bootstrap.currency(), language) + QChar(0x2069));
+        m_change->setText(texts.t(QStringLiteral("pos.change_due"),
+                                  {{QStringLiteral("amount"),
+                                    Fmt::isolated(Fmt::money(receipt->change, m_bootstrap.currency(), language))}}));
         m_invoice->setText(texts.t(QStringLiteral("doc.invoice_ref")) + QStringLiteral(": ") +
                            receipt->invoiceName.value_or(QString()));
     }

@@ -49,8 +49,19 @@ void FitButton::fit() {
     option.text = m_full + m_suffix;
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     const int iconRoom = icon().isNull() ? 0 : iconSize().width() + 8;
-    const int room = contents.width() - iconRoom - 4 - fontMetrics().horizontalAdvance(m_suffix);
-    const QString text = (room > 0 ? fontMetrics().elidedText(m_full, Qt::ElideRight, room) : m_full) + m_suffix;
+    const int room = contents.width() - iconRoom - 4;
+    const QFontMetrics metrics = fontMetrics();
+    QString text = m_full + m_suffix;
+    if (!m_full.isEmpty() && metrics.horizontalAdvance(text) > room) {
+        // The name matters more than the key hint (the tooltip and the shortcut list keep it): the hint goes
+        // before the name is cut.
+        const int nameRoom = room - metrics.horizontalAdvance(m_suffix);
+        if (metrics.horizontalAdvance(m_full) <= room) {
+            text = m_full;
+        } else if (nameRoom > 0) {
+            text = metrics.elidedText(m_full, Qt::ElideRight, nameRoom) + m_suffix;
+        }
+    }
     if (text != this->text()) {
         setText(text);
     }

@@ -12,7 +12,8 @@ class FitButton : public QPushButton {
 public:
     FitButton(ButtonKind kind, const QString& text, QWidget* parent = nullptr);
 
-    // suffix (a shortcut such as "  F11") is always shown whole; only text is cut.
+    // suffix (a shortcut such as "  F11") is left out when text would not fit whole with it; text is cut only
+    // when it does not fit alone, and the suffix then stays.
     void setFullText(const QString& text, const QString& suffix = {});
     const QString& fullText() const { return m_full; }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/fmt.h"
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
 #include "ui/screens/pos/pos_icons.h"
@@ -57,15 +58,6 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
 }
 
-namespace {
-
-// An amount or a reference keeps its own reading order inside an Arabic sentence ("42,44 DH", not "DH 42,44").
-QString isolated(const QString& text) {
-    return QChar(0x2068) + text + QChar(0x2069);
-}
-
-}  // namespace
-
 void LastSaleCard::show(const LastSale& sale, const std::function<QString(double)>& money, bool reprint) {
     const Theme& theme = Theme::of(this);
     const bool confirmed = sale.state == SaleState::confirmed;
@@ -75,12 +67,12 @@ void LastSaleCard::show(const LastSale& sale, const std::function<QString(double
         PosIcons::icon(confirmed ? PosIcon::check : PosIcon::cloudUpload, color, size * 2).pixmap(size, size));
     m_status->setText(
         TrContext::tr(this, confirmed ? QStringLiteral("pos.last_sale_ok") : QStringLiteral("pos.last_sale_pending"),
-                      {{QStringLiteral("ref"), isolated(sale.reference)}}));
+                      {{QStringLiteral("ref"), Fmt::isolated(sale.reference)}}));
     setColor(m_status, color);
     m_total->setText(money(sale.total));
     m_change->setVisible(sale.change > 0);
     m_change->setText(TrContext::tr(this, QStringLiteral("pos.change_due"),
-                                    {{QStringLiteral("amount"), isolated(money(sale.change))}}));
+                                    {{QStringLiteral("amount"), Fmt::isolated(money(sale.change))}}));
     m_reprint->setVisible(reprint && sale.receipt.has_value());
 }
 

@@ -15,6 +15,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
+#include "ui/controls/choice_box.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
@@ -54,7 +55,7 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     };
     if (m_products.size() > 1) {
         form->addWidget(caption(QStringLiteral("pos.open_price_product")));
-        m_productBox = new QComboBox(this);
+        m_productBox = new ChoiceBox(this);
         m_productBox->setObjectName(QStringLiteral("openPriceProduct"));
         for (const Product& product : m_products) {
             m_productBox->addItem(product.name());

@@ -195,6 +195,7 @@ void PosHeader::setState(const AppState& state) {
     m_online->setLabel(
         TrContext::tr(this, state.online() ? QStringLiteral("status.online") : QStringLiteral("status.offline")));
     m_online->setColor(state.online() ? kGreen : kGrey);
+    m_online->setIcon(state.online() ? IconKind::Check : IconKind::Warning);
     m_pending->setLabel(TrContext::tr(this, QStringLiteral("status.pending"),
                                       {{QStringLiteral("count"), static_cast<qlonglong>(state.pendingCount())}}));
     m_pending->setVisible(state.pendingCount() > 0);

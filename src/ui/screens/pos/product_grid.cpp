@@ -7,8 +7,11 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "core/fmt.h"
 #include "domain/pos/cart_calculator.h"
@@ -110,6 +113,21 @@ void drawLine(QPainter* p, const QRect& rect, const QString& text, bool rtlLayou
                     Qt::TextDontClip,
                 text);
     p->restore();
+}
+
+// How far a text's line ascent exceeds the font's own: characters the font lacks (Arabic) come from a fallback
+// font with a taller ascent, which would push the baseline down and the glyphs into the line below.
+int fallbackRise(const QString& text, const QFont& font, QPaintDevice* device) {
+    const bool outsideLatin = std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() >= 0x0590; });
+    if (!outsideLatin) {
+        return 0;
+    }
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return std::max(0, static_cast<int>(std::lround(line.ascent())) - QFontMetrics(font, device).ascent());
 }
 
 }  // namespace
@@ -245,10 +263,16 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             first = name.left(cut).trimmed();
             rest = nameMetrics.elidedText(name.mid(cut).trimmed(), Qt::ElideRight, textWidth);
         }
-        drawLine(p, QRect(tile.left() + pad, y, textWidth, nameMetrics.lineSpacing()), first, rtl, nameRtl);
+        // Each line on the baseline the font gives it, whatever font draws its glyphs.
+        const auto nameLine = [&](const QString& text) {
+            const int rise = fallbackRise(text, nameFont, p->device());
+            drawLine(p, QRect(tile.left() + pad, y - rise, textWidth, nameMetrics.lineSpacing() + rise), text, rtl,
+                     nameRtl);
+        };
+        nameLine(first);
         y += nameMetrics.lineSpacing();
         if (!rest.isEmpty()) {
-            drawLine(p, QRect(tile.left() + pad, y, textWidth, nameMetrics.lineSpacing()), rest, rtl, nameRtl);
+            nameLine(rest);
         }
         y += nameMetrics.lineSpacing();
     }

@@ -424,7 +424,8 @@ void SaleCartPanel::fillLines(const PosState& state, const Inputs& inputs,
         const bool priced = i < computed.size();
         const double unit = priced ? CartLineView::unitPrice(line, computed[i], showTaxes) : line.product.lstPrice();
         const double total = priced ? (included ? computed[i].totalIncluded : computed[i].totalExcluded) : 0.0;
-        QString detail = CartLineView::detail(line, unit, texts, language, money);
+        QString detail = CartLineView::detail(line, unit, texts, language,
+                                              [&money](double value) { return Fmt::isolated(money(value)); });
         set(item, CartLineDelegate::titleRole, line.displayName());
         set(item, CartLineDelegate::detailRole, detail);
         set(item, CartLineDelegate::amountRole, money(total));
@@ -516,7 +517,7 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
     };
     if (inputs.settings.showTaxes()) {
         add(TrContext::tr(this, QStringLiteral("pos.untaxed")) + QStringLiteral(" · ") +
-                TrContext::tr(this, QStringLiteral("pos.taxes")) + QLatin1Char(' ') + money(totals.tax),
+                TrContext::tr(this, QStringLiteral("pos.taxes")) + QLatin1Char(' ') + Fmt::isolated(money(totals.tax)),
             money(totals.untaxed), false, QStringLiteral("untaxed"));
     }
     if (totals.discountTotal > 0) {

@@ -7,7 +7,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/settings_controller.h"
-#include "ui/screens/settings/choice_box.h"
+#include "ui/controls/choice_box.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
 #include "ui/screens/settings/toggle_switch.h"

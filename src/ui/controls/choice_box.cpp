@@ -1,6 +1,5 @@
-#include "ui/screens/settings/choice_box.h"
+#include "ui/controls/choice_box.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,29 +9,11 @@ namespace corvel {
 
 ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent) {
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    applyLook();
-}
-
-void ChoiceBox::applyLook() {
-    const Theme& theme = Theme::of(this);
-    // The style's own arrow button is hidden; the chevron is drawn in its place.
-    const QString sheet = QStringLiteral(
-                              "QComboBox::drop-down { border: none; width: %1px; } "
-                              "QComboBox::down-arrow { image: none; width: 0; height: 0; border: none; }")
-                              .arg(theme.px(32));
-    if (styleSheet() != sheet) {
-        setStyleSheet(sheet);
-    }
-}
-
-void ChoiceBox::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::StyleChange) {
-        applyLook();
-    }
-    QComboBox::changeEvent(event);
 }
 
 void ChoiceBox::paintEvent(QPaintEvent* event) {
+    // The style sheet hides the style's arrow box (see the theme's rules for corvel--ChoiceBox); the chevron is
+    // drawn in its place.
     QComboBox::paintEvent(event);
     const Theme& theme = Theme::of(this);
     QPainter p(this);

@@ -4,7 +4,8 @@
 
 namespace corvel {
 
-// The drop-down of the settings pages: the field of the theme with a plain chevron at its end.
+// The drop-down of every screen: the field of the theme with a plain chevron at its end, instead of the style's
+// bevelled arrow box, which looks out of place on the flat fields.
 class ChoiceBox : public QComboBox {
     Q_OBJECT
 public:
@@ -12,10 +13,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyLook();
 };
 
 }  // namespace corvel

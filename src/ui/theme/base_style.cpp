@@ -1,0 +1,81 @@
+#include "ui/theme/base_style.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+namespace {
+
+const Theme& themeFor(const QWidget* widget) {
+    return widget != nullptr ? Theme::of(widget) : Theme::of(qApp);
+}
+
+}  // namespace
+
+BaseStyle::BaseStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+int BaseStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) {
+        return themeFor(widget).px(20);
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void BaseStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const {
+    if (element != PE_IndicatorCheckBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const Theme& theme = themeFor(widget);
+    const ColorScheme& c = theme.scheme;
+    const bool enabled = option->state.testFlag(State_Enabled);
+    const bool on = option->state.testFlag(State_On);
+    const bool partly = option->state.testFlag(State_NoChange);
+    QColor accent = on || partly ? c.primary : c.onSurfaceVariant;
+    QColor mark = c.onPrimary;
+    if (!enabled) {
+        accent = c.onSurface;
+        accent.setAlphaF(0.38f);
+        mark = c.surface;
+    }
+    const double side = std::min(option->rect.width(), option->rect.height());
+    const double stroke = std::max(1.5, theme.px(2) * 1.0);
+    const QRectF box = QRectF(option->rect.x() + (option->rect.width() - side) / 2.0,
+                              option->rect.y() + (option->rect.height() - side) / 2.0, side, side)
+                           .adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    const double radius = theme.px(4);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (on || partly) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(accent);
+        painter->drawRoundedRect(box.adjusted(-stroke / 2, -stroke / 2, stroke / 2, stroke / 2), radius, radius);
+        painter->setPen(QPen(mark, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        const double w = box.width();
+        QPainterPath path;
+        if (partly) {
+            path.moveTo(box.left() + w * 0.25, box.center().y());
+            path.lineTo(box.right() - w * 0.25, box.center().y());
+        } else {
+            path.moveTo(box.left() + w * 0.2, box.top() + w * 0.52);
+            path.lineTo(box.left() + w * 0.42, box.top() + w * 0.72);
+            path.lineTo(box.left() + w * 0.8, box.top() + w * 0.3);
+        }
+        painter->drawPath(path);
+    } else {
+        painter->setPen(QPen(accent, stroke));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(box, radius, radius);
+    }
+    painter->restore();
+}
+
+}  // namespace corvel

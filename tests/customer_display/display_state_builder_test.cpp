@@ -78,7 +78,7 @@ TEST(DisplayStateBuilder, FinishedSaleShowsWhatTheCustomerSettled) {
     EXPECT_NEAR(shown.total + shown.change, 500.0, 1e-9);
 
     // Without receipt data the cart total stands.
-    const LastSale bare{SaleState::pending, QStringLiteral("Order 2"), 20.0, 0, std::nullopt};
+    const LastSale bare{SaleState::pendingOffline, QStringLiteral("Order 2"), 20.0, 0, std::nullopt};
     EXPECT_EQ(DisplayStateBuilder::finishedSale(bare), (DisplaySale{QStringLiteral("Order 2"), 20.0, 0}));
 }
 

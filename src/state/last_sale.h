@@ -8,13 +8,15 @@
 
 namespace corvel {
 
-// The card of the last finished sale, shown on the sale screen until the next sale starts.
+// The card of the last finished sale, shown on the sale screen until the next sale starts. A sale kept in the
+// journal is followed there until the server settles it: state and reference then become the server's.
 struct LastSale {
     SaleState state = SaleState::confirmed;
     QString reference;
     double total = 0;   // the cart total at checkout
     double change = 0;  // the change due
     std::optional<ReceiptData> receipt;
+    QString uuid;  // the sale's journal row
 };
 
 }  // namespace corvel

@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/spawn.h"
+#include "data/orders/order_service.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -70,6 +71,7 @@ PosController::PosController(AppServices& services, AppContext& context, Deleted
     m_cartSaveTimer.setSingleShot(true);
     m_cartSaveTimer.setInterval(kCartSaveDelayMs);
     QObject::connect(&m_cartSaveTimer, &QTimer::timeout, this, [this] { cartSaveTick(); });
+    QObject::connect(&services.orderService(), &OrderService::changes, this, [this] { followLastSale(); });
     context.appController().listen(
         this, [this](const AppState* previous, const AppState& next) { onAppState(previous, next); }, true);
 }

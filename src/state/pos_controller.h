@@ -224,6 +224,9 @@ private:
     // Checkout.
     bool onlineForSale() const;
     void afterSale(const SaleOutcome& outcome, double total, double change);
+    // The journal changed: a last sale that the server has not settled yet reads its row again.
+    void followLastSale();
+    QCoro::Task<void> _followLastSale(QString uuid);
 
     AppServices& m_services;
     AppContext& m_context;

@@ -7,6 +7,7 @@
 
 #include "core/app_exception.h"
 #include "core/fmt.h"
+#include "core/json_read.h"
 #include "core/uuid.h"
 #include "data/orders/order_service.h"
 #include "domain/pos/payment_rules.h"
@@ -22,6 +23,27 @@ namespace {
 
 AppException noSession() {
     return AppException(QString::fromLatin1(ErrorCode::noSession));
+}
+
+// The last sale as its journal row now tells it. A confirmed sale stays confirmed: the journal never takes a sale
+// back from the server.
+LastSale followed(LastSale last, const PendingOrder& row) {
+    if (last.state == SaleState::confirmed) {
+        return last;
+    }
+    if (row.status == QLatin1String(PendingOrder::kSynced)) {
+        last.state = SaleState::confirmed;
+        const QString name = row.result ? JsonRead::qtext(*row.result, "name") : QString();
+        if (!name.isEmpty()) {
+            last.reference = name;
+        }
+    } else if (row.status == QLatin1String(PendingOrder::kConflict) ||
+               row.status == QLatin1String(PendingOrder::kCancelled)) {
+        last.state = SaleState::rejected;
+    } else {
+        last.state = SaleState::pendingOffline;
+    }
+    return last;
 }
 
 // Clears busy when the submission ends, however it ends, while the controller lives.
@@ -130,6 +152,7 @@ void PosController::afterSale(const SaleOutcome& outcome, double total, double c
     last.state = outcome.state;
     last.reference =
         outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName : outcome.order.reference;
+    last.uuid = outcome.order.uuid;
     last.total = total;
     last.change = change;
     last.receipt = outcome.receipt;
@@ -137,6 +160,32 @@ void PosController::afterSale(const SaleOutcome& outcome, double total, double c
     if (outcome.state == SaleState::confirmed) {
         startTask(appController.refreshStock(std::move(sold)), QStringLiteral("refreshStock"));
     }
+}
+
+void PosController::followLastSale() {
+    const LastSale* last = m_state.lastSale();
+    if (m_disposed || last == nullptr || last->uuid.isEmpty() || last->state == SaleState::confirmed) {
+        return;
+    }
+    startTask(_followLastSale(last->uuid), QStringLiteral("followLastSale"));
+}
+
+QCoro::Task<void> PosController::_followLastSale(QString uuid) {
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<PendingOrder> row = co_await m_services.store().getOrder(uuid);
+    if (alive.expired() || !row) {
+        co_return;
+    }
+    // Meanwhile a newer sale may have taken the card, or a new cart removed it.
+    const LastSale* last = m_state.lastSale();
+    if (last == nullptr || last->uuid != uuid) {
+        co_return;
+    }
+    LastSale next = followed(*last, *row);
+    if (next.state == last->state && next.reference == last->reference) {
+        co_return;
+    }
+    publish({.lastSale = std::move(next)});
 }
 
 QCoro::Task<std::optional<SaleOutcome>> PosController::quickPay(PaymentMethodInfo method,

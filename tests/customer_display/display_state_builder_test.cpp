@@ -80,6 +80,14 @@ TEST(DisplayStateBuilder, FinishedSaleShowsWhatTheCustomerSettled) {
     // Without receipt data the cart total stands.
     const LastSale bare{SaleState::pendingOffline, QStringLiteral("Order 2"), 20.0, 0, std::nullopt};
     EXPECT_EQ(DisplayStateBuilder::finishedSale(bare), (DisplaySale{QStringLiteral("Order 2"), 20.0, 0}));
+
+    // A journaled sale is known by its row: the server's reference arriving later is not a new sale to thank for.
+    LastSale kept = bare;
+    kept.uuid = QStringLiteral("3f2a");
+    LastSale confirmed = kept;
+    confirmed.state = SaleState::confirmed;
+    confirmed.reference = QStringLiteral("Caisse 1/00002");
+    EXPECT_EQ(DisplayStateBuilder::finishedSale(confirmed), DisplayStateBuilder::finishedSale(kept));
 }
 
 TEST(DisplayConfigBuilder, SettingsAndBootstrapMakeTheConfig) {

@@ -32,7 +32,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "title orders drafts opening cash_payments expected counted err_counted confirm do_close "
      "failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 70,
+    {"pos", 71,
      "search_hint all_categories no_products no_match customer_none pricelist fiscal_position "
      "fiscal_position_none cart_empty discount discounts manual_price untaxed taxes rounding "
      "total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
@@ -40,7 +40,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "msg_discount_not_allowed msg_price_not_allowed more more_actions msg_cart_restored "
      "msg_unknown_barcode_create hold held_title held_none held_delete held_delete_confirm "
      "held_lines held_keys msg_held msg_held_save_failed msg_recalled msg_recalled_missing msg_no_line msg_no_method "
-     "msg_prices_updated quick_cash last_sale_ok last_sale_pending change_due reprint_last "
+     "msg_prices_updated quick_cash last_sale_ok last_sale_pending last_sale_rejected change_due "
+     "reprint_last "
      "msg_cashier_badge msg_unknown_customer_barcode msg_customer_set pricelist_none "
      "editing_order return_toggle return_line open_price open_price_default open_price_amount "
      "open_price_description open_price_product open_price_add open_price_invalid "
@@ -339,6 +340,8 @@ inline constexpr FixedText kFixedTexts[] = {
     {"pos.last_sale_ok", "Vente enregistrée — {ref}", "Sale recorded — {ref}"},
     {"pos.last_sale_pending", "Vente enregistrée sur ce poste, en attente de synchronisation — {ref}",
      "Sale stored on this workstation, waiting for synchronization — {ref}"},
+    {"pos.last_sale_rejected", "Vente non enregistrée par Odoo, voir Commandes — {ref}",
+     "Sale not recorded by Odoo, see Orders — {ref}"},
     {"pos.change_due", "Rendu : {amount}", "Change: {amount}"},
     {"pos.reprint_last", nullptr, "Reprint (Ctrl+P)"},
     {"pos.msg_unknown_customer_barcode", "Aucun client avec le code-barres {code}.",

@@ -238,6 +238,88 @@ TEST(PosCheckout, RefusalsKeepTheCart) {
     }
 }
 
+// The journal connected to the module, as a reconnection leaves it, and its queue sent once.
+int64_t flushJournal(SaleTill& till) {
+    OrderService& orders = till.app.services().orderService();
+    orders.setApi(till.app.module);
+    const int64_t accepted = runTask(orders.flushPending(1));
+    till.settle();
+    return accepted;
+}
+
+TEST(PosLastSale, AKeptSaleTurnsConfirmedWhenTheQueueSendsIt) {
+    SaleTill till(shop());
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2), 3);
+    const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), 20.0));
+    ASSERT_TRUE(sale);
+    ASSERT_EQ(sale->state, SaleState::pendingOffline);
+    const LastSale kept = *till.state().lastSale();
+    EXPECT_EQ(kept.uuid, sale->order.uuid);
+
+    // The journal changes while the sale is still waiting: the card stays as it is.
+    till.app.module->fail("submit_order", unreachableError());
+    EXPECT_EQ(flushJournal(till), 0);
+    EXPECT_EQ(till.state().lastSale()->state, SaleState::pendingOffline);
+
+    till.app.module->clear("submit_order");
+    till.app.module->answer("submit_order", Json{{"id", 41}, {"name", "Caisse 1/00001"}});
+    till.app.module->clearCalls();
+    EXPECT_EQ(flushJournal(till), 1);
+    const LastSale* confirmed = till.state().lastSale();
+    ASSERT_NE(confirmed, nullptr);
+    EXPECT_EQ(confirmed->state, SaleState::confirmed);
+    EXPECT_EQ(confirmed->reference, QStringLiteral("Caisse 1/00001"));
+    EXPECT_EQ(confirmed->uuid, kept.uuid);
+    EXPECT_NEAR(confirmed->total, kept.total, 1e-9);
+    EXPECT_NEAR(confirmed->change, kept.change, 1e-9);
+    ASSERT_TRUE(confirmed->receipt);
+    EXPECT_EQ(confirmed->receipt->reference, kept.receipt->reference);
+    EXPECT_EQ(till.app.module->methods(), std::vector<std::string>{"submit_order"}) << "read from the journal";
+    EXPECT_TRUE(till.cart().isEmpty());
+}
+
+TEST(PosLastSale, OnlyTheLastSalesOwnRowMovesTheCard) {
+    SaleTill till(shop());
+    till.start();
+    PosController& pos = till.pos();
+    const auto sell = [&](int64_t product) {
+        pos.addProduct(till.productById(product));
+        const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 2), std::nullopt));
+        EXPECT_TRUE(sale && sale->state == SaleState::pendingOffline);
+        return sale ? sale->order : PendingOrder{};
+    };
+    sell(2);
+    const PendingOrder newer = sell(5);
+
+    // The older sale is accepted, then the server is gone: the card is the newer sale's, still waiting.
+    till.app.module->answer("submit_order", Json{{"id", 41}, {"name", "Caisse 1/00001"}})
+        .fail("submit_order", unreachableError());
+    EXPECT_EQ(flushJournal(till), 1);
+    ASSERT_NE(till.state().lastSale(), nullptr);
+    EXPECT_EQ(till.state().lastSale()->state, SaleState::pendingOffline);
+    EXPECT_EQ(till.state().lastSale()->reference, newer.reference);
+
+    // The server refuses the newer one: the card says the sale is not recorded, under the till's reference.
+    till.app.module->clear("submit_order");
+    till.app.module->fail("submit_order",
+                          AppException(QStringLiteral("CORVEL:PRODUCT_UNAVAILABLE"), QStringLiteral("gone")));
+    EXPECT_EQ(flushJournal(till), 0);
+    EXPECT_EQ(till.state().lastSale()->state, SaleState::rejected);
+    EXPECT_EQ(till.state().lastSale()->reference, newer.reference);
+
+    // A cart started after a kept sale: the sale's confirmation leaves the cart as it is and brings no card back.
+    sell(2);
+    pos.addProduct(till.productById(5), 2);
+    till.app.module->clear("submit_order");
+    till.app.module->answer("submit_order", Json{{"id", 43}, {"name", "Caisse 1/00003"}});
+    EXPECT_EQ(flushJournal(till), 1);
+    EXPECT_EQ(till.state().lastSale(), nullptr);
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].qty, 2);
+}
+
 TEST(PosCheckout, SaleOrdersKeepTheirUuidUntilTheCartChanges) {
     SaleTill till(shop());
     goOnline(till);

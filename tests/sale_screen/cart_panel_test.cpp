@@ -14,6 +14,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "core/fmt.h"
+#include "data/orders/order_service.h"
+#include "l10n/tr_context.h"
 #include "sale_window.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
@@ -137,6 +140,44 @@ TEST_F(CartPanelTest, EmptyLinesReturnAndLastSale) {
     // The next product ends the card.
     till.pos().addProduct(till.productById(2));
     EXPECT_EQ(panel().middle(), QStringLiteral("lines"));
+}
+
+TEST_F(CartPanelTest, LastSaleCardFollowsTheSaleIntoOdoo) {
+    const auto status = [&](const char* key, const QString& reference) {
+        return TrContext::tr(&panel(), QString::fromLatin1(key), {{QStringLiteral("ref"), Fmt::isolated(reference)}});
+    };
+    const auto sellAndSend = [&](const std::function<void(test::ScriptedModule&)>& script) {
+        till.pos().addProduct(till.productById(2));
+        QTest::mouseClick(panel().cardButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return till.state().lastSale() != nullptr; }));
+        const QString reference = till.state().lastSale()->reference;
+        EXPECT_EQ(panel().lastSaleCard()->statusText(), status("pos.last_sale_pending", reference));
+        till.app.module->clear("submit_order");
+        script(*till.app.module);
+        OrderService& orders = till.app.services().orderService();
+        orders.setApi(till.app.module);
+        test::runTask(orders.flushPending(1));
+        orders.setApi(nullptr);
+        return reference;
+    };
+
+    sellAndSend([](test::ScriptedModule& module) {
+        module.answer("submit_order", Json{{"id", 41}, {"name", "Caisse 1/00001"}});
+    });
+    // The journal's change reaches the card through the event loop.
+    const auto cardSays = [&](const QString& text) {
+        QTest::qWaitFor([&] { return panel().lastSaleCard()->statusText() == text; });
+        return panel().lastSaleCard()->statusText();
+    };
+    const QString confirmed = status("pos.last_sale_ok", QStringLiteral("Caisse 1/00001"));
+    EXPECT_EQ(cardSays(confirmed), confirmed);
+
+    const QString refused = sellAndSend([](test::ScriptedModule& module) {
+        module.fail("submit_order", AppException(QStringLiteral("CORVEL:PRODUCT_UNAVAILABLE"), QStringLiteral("gone")));
+    });
+    const QString notRecorded = status("pos.last_sale_rejected", refused);
+    EXPECT_EQ(cardSays(notRecorded), notRecorded);
+    EXPECT_EQ(panel().middle(), QStringLiteral("last_sale"));
 }
 
 TEST_F(CartPanelTest, HeldDialogNumbersKeysAndDeletes) {

@@ -16,6 +16,26 @@ namespace {
 
 const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
 const QColor kOrange = QColor::fromRgba(0xFFEA580Cu);
+const QColor kRed = QColor::fromRgba(0xFFDC2626u);
+
+struct Look {
+    QColor color;
+    PosIcon icon;
+    const char* key;
+};
+
+Look lookOf(SaleState state) {
+    switch (state) {
+        case SaleState::confirmed:
+            return {kGreen, PosIcon::check, "pos.last_sale_ok"};
+        case SaleState::rejected:
+            return {kRed, PosIcon::clear, "pos.last_sale_rejected"};
+        case SaleState::pendingOffline:
+        case SaleState::unconfirmed:
+            break;
+    }
+    return {kOrange, PosIcon::cloudUpload, "pos.last_sale_pending"};
+}
 
 void setColor(QLabel* label, const QColor& color) {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
@@ -60,15 +80,12 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
 
 void LastSaleCard::show(const LastSale& sale, const std::function<QString(double)>& money, bool reprint) {
     const Theme& theme = Theme::of(this);
-    const bool confirmed = sale.state == SaleState::confirmed;
-    const QColor color = confirmed ? kGreen : kOrange;
+    const Look look = lookOf(sale.state);
     const int size = theme.px(56);
-    m_icon->setPixmap(
-        PosIcons::icon(confirmed ? PosIcon::check : PosIcon::cloudUpload, color, size * 2).pixmap(size, size));
+    m_icon->setPixmap(PosIcons::icon(look.icon, look.color, size * 2).pixmap(size, size));
     m_status->setText(
-        TrContext::tr(this, confirmed ? QStringLiteral("pos.last_sale_ok") : QStringLiteral("pos.last_sale_pending"),
-                      {{QStringLiteral("ref"), Fmt::isolated(sale.reference)}}));
-    setColor(m_status, color);
+        TrContext::tr(this, QString::fromLatin1(look.key), {{QStringLiteral("ref"), Fmt::isolated(sale.reference)}}));
+    setColor(m_status, look.color);
     m_total->setText(money(sale.total));
     m_change->setVisible(sale.change > 0);
     m_change->setText(TrContext::tr(this, QStringLiteral("pos.change_due"),

@@ -313,6 +313,11 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     json seen;
     till.waitUntil([&] { return (seen = serverOrders()).size() >= 3; }, 90000,
                    QStringLiteral("the offline sale on the server"));
+    // The card no longer tells the cashier the sale is waiting.
+    till.waitFor(Find::named(QStringLiteral("lastSaleStatus"))
+                     .withTextPart(t(QStringLiteral("pos.last_sale_ok")).section(QLatin1Char('{'), 0, 0).trimmed()),
+                 30000);
+    till.shot(QStringLiteral("offline-sale-sent"));
     if (lockByWaiting()) {
         till.waitFor(Find::named(QStringLiteral("lockScreen")), 200000);
     } else {

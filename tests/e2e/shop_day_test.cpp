@@ -170,6 +170,13 @@ void ShopDay::configureTill() {
     const Find tabs = Find::named(QStringLiteral("settingsTabs"));
     const Find popup = Find::ofClass(QStringLiteral("QComboBoxListView"));
 
+    // The scanner's keys come through xdotool from a machine that may be busy: the longest gap a burst may have.
+    till.clickItem(tabs, t(QStringLiteral("settings.tab_pos")));
+    till.scrollTo(Find::named(QStringLiteral("scannerDelay")), Find::named(QStringLiteral("settingsPages")));
+    till.click(Find::named(QStringLiteral("scannerDelay")));
+    till.key(QStringLiteral("End"));
+    till.waitFor(Find::showing(QStringLiteral("150 ms")));
+
     till.clickItem(tabs, t(QStringLiteral("settings.tab_printing")));
     till.click(Find::named(QStringLiteral("printer_thermal")));
     till.clickItem(popup, QString::fromLatin1(PrivateCups::rawQueue));

@@ -361,7 +361,7 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     till.click(Find::named(QStringLiteral("okButton")));
     till.waitFor(search);
 
-    // A customer brings the first sale's sardines back: a return from the orders screen, refunded in cash.
+    // A customer brings back an article of the first sale: a return from the orders screen, refunded in cash.
     till.click(Find::named(QStringLiteral("mainMenu")));
     till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("menu.orders")));
     till.clickItem(Find::named(QStringLiteral("qt_tabwidget_tabbar")), t(QStringLiteral("orders.tab_odoo")));
@@ -377,6 +377,7 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     till.waitUntil([&] { return amountOf(till.textOf(Find::named(QStringLiteral("returnTotal")))) != "0,00"; }, 10000,
                    QStringLiteral("an amount to refund"));
     till.shot(QStringLiteral("return"));
+    const QString returned = amountOf(till.textOf(Find::named(QStringLiteral("returnTotal"))));
     till.click(Find::named(QStringLiteral("confirmButton")));
     till.waitGone(Find::named(QStringLiteral("returnDialog")), 30000);
     till.waitUntil([&] { return serverOrders().size() >= 4; }, 30000, QStringLiteral("the refund on the server"));
@@ -413,6 +414,11 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     }
     EXPECT_EQ(orders.size(), 4u) << orders.dump(1);
     EXPECT_EQ(references.size(), orders.size()) << orders.dump(1);
+    // At the prices the till showed: the loyalty sale as its cart total, the refund as minus the returned line.
+    ASSERT_EQ(orders.size(), 4u);
+    const auto amount = [](const QString& shown) { return QString(shown).replace(QLatin1Char(','), '.').toDouble(); };
+    EXPECT_NEAR(orders.back().value("amount_total", 0.0), amount(afterReward), 0.001) << orders.dump(1);
+    EXPECT_NEAR(orders.front().value("amount_total", 0.0), -amount(returned), 0.001) << orders.dump(1);
     EXPECT_FALSE(till.logText().contains(QStringLiteral(" ERROR "))) << till.logText().toStdString();
 }
 

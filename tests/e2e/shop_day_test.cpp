@@ -409,6 +409,9 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     const QString report = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue), 60000));
     EXPECT_TRUE(TextRecognition::containsLoosely(report, QStringLiteral("500,00"))) << report.toStdString();
     till.waitFor(Find::ofClass(QStringLiteral("SessionScreen")), 60000);
+    // The point of sale has no open session any more, and the next one can be opened.
+    till.waitFor(Find::showing(t(QStringLiteral("session.none"))));
+    till.waitFor(Find::ofClass(QStringLiteral("QPushButton")).withTextPart(t(QStringLiteral("session.open"))));
     till.shot(QStringLiteral("session-closed"));
 
     // The server holds exactly the sales of the day, each once.

@@ -305,6 +305,7 @@ TEST(ScreenViews, SessionStateAndOpeningCash) {
         {session("closing_control"), FieldChange<int64_t>::clear(), true, "session.state_closing", false},
         {session("opened"), FieldChange<int64_t>::clear(), false, "session.no_login_offline", false},
         {session("opened"), int64_t{3}, true, "session.state_opened", false},
+        {session("closed"), FieldChange<int64_t>::clear(), true, "session.none", true},
         {FieldChange<SessionInfo>::clear(), FieldChange<int64_t>::clear(), false, "session.none", false},
     };
     for (const Case& c : cases) {

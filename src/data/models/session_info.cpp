@@ -24,6 +24,10 @@ bool SessionInfo::isClosing() const {
     return JsonRead::text(m_data, "state") == "closing_control";
 }
 
+bool SessionInfo::isClosed() const {
+    return JsonRead::text(m_data, "state") == "closed";
+}
+
 bool SessionInfo::needsOpening() const {
     return JsonRead::text(m_data, "state") == "opening_control";
 }

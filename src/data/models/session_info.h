@@ -19,6 +19,7 @@ public:
     QString state() const;
     bool isOpen() const;
     bool isClosing() const;
+    bool isClosed() const;
     bool needsOpening() const;
     double openingCash() const;
     QString userName() const;

@@ -7,7 +7,8 @@ namespace corvel {
 
 std::pair<QString, TextParams> SessionView::stateText(const AppState& state) {
     const std::optional<SessionInfo>& session = state.session();
-    if (!session) {
+    // A closing answers with the session it closed: that point of sale has no open session any more.
+    if (!session || session->isClosed()) {
         return {QStringLiteral("session.none"), {}};
     }
     if (session->needsOpening()) {
@@ -23,7 +24,7 @@ std::pair<QString, TextParams> SessionView::stateText(const AppState& state) {
 }
 
 bool SessionView::openingOffered(const AppState& state) {
-    return state.online() && (!state.session() || state.session()->needsOpening());
+    return state.online() && (!state.session() || state.session()->needsOpening() || state.session()->isClosed());
 }
 
 std::optional<double> SessionView::openingCash(const QString& text) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
@@ -95,6 +96,7 @@ protected:
     void configureTill();
     QString readReceipt(const QByteArray& job);
     QString readCustomerScreen();
+    QString pdfText(const QByteArray& pdf);
 
     QTemporaryDir m_work;
     VirtualDisplay m_display;
@@ -168,6 +170,13 @@ void ShopDay::configureTill() {
     const Find tabs = Find::named(QStringLiteral("settingsTabs"));
     const Find popup = Find::ofClass(QStringLiteral("QComboBoxListView"));
 
+    // The scanner's keys come through xdotool from a machine that may be busy: the longest gap a burst may have.
+    till.clickItem(tabs, t(QStringLiteral("settings.tab_pos")));
+    till.scrollTo(Find::named(QStringLiteral("scannerDelay")), Find::named(QStringLiteral("settingsPages")));
+    till.click(Find::named(QStringLiteral("scannerDelay")));
+    till.key(QStringLiteral("End"));
+    till.waitFor(Find::showing(QStringLiteral("150 ms")));
+
     till.clickItem(tabs, t(QStringLiteral("settings.tab_printing")));
     till.click(Find::named(QStringLiteral("printer_thermal")));
     till.clickItem(popup, QString::fromLatin1(PrivateCups::rawQueue));
@@ -202,6 +211,27 @@ QString ShopDay::readReceipt(const QByteArray& job) {
     const TextRecognition::Reading reading = TextRecognition::read(print.image, language());
     EXPECT_TRUE(reading.ok()) << reading.error.toStdString();
     return reading.text;
+}
+
+QString ShopDay::pdfText(const QByteArray& pdf) {
+    if (!pdf.startsWith("%PDF")) {
+        ADD_FAILURE() << "the PDF queue received no PDF (" << pdf.size() << " bytes)";
+        return {};
+    }
+    const QString path = m_till->shotsDir() + QStringLiteral("/printed-%1.pdf").arg(++m_printed);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
+        ADD_FAILURE() << "cannot keep " << path.toStdString();
+        return {};
+    }
+    file.close();
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << path.toStdString();
+        return {};
+    }
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
 QString ShopDay::readCustomerScreen() {
@@ -351,6 +381,15 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     till.waitGone(Find::named(QStringLiteral("returnDialog")), 30000);
     till.waitUntil([&] { return serverOrders().size() >= 4; }, 30000, QStringLiteral("the refund on the server"));
     takePrinted(QString::fromLatin1(PrivateCups::rawQueue));
+
+    // The customer wants the refund on an A4 page: it goes to the office's PDF printer.
+    const QString refundReference = QString::fromStdString(serverOrders().at(0).value("name", std::string()));
+    till.waitFor(Find::containing(refundReference), 30000);
+    till.clickRect(till.findAll(Find::named(QStringLiteral("serverOrder"))).front()["visible_rect"]);
+    till.click(Find::named(QStringLiteral("option_print:a4")));
+    const QString page = pdfText(takePrinted(QString::fromLatin1(PrivateCups::pdfQueue)));
+    EXPECT_TRUE(page.contains(refundReference)) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("Sardines bio 7"))) << page.toStdString();
     till.click(Find::named(QStringLiteral("backButton")));
     till.waitFor(search);
 

@@ -7,7 +7,7 @@ bool DisplayStateBuilder::amountsWithTaxes(bool showTaxesSetting, bool taxInclud
 }
 
 DisplaySale DisplayStateBuilder::finishedSale(const LastSale& sale) {
-    const double settled = sale.receipt ? sale.receipt->paid - sale.receipt->change : sale.total;
+    const double settled = sale.receipt ? sale.receipt->settled() : sale.total;
     return DisplaySale{sale.reference, settled, sale.change};
 }
 

@@ -7,7 +7,7 @@ bool DisplayStateBuilder::amountsWithTaxes(bool showTaxesSetting, bool taxInclud
 }
 
 DisplaySale DisplayStateBuilder::finishedSale(const LastSale& sale) {
-    const double settled = sale.receipt ? sale.receipt->paid - sale.receipt->change : sale.total;
+    const double settled = sale.receipt ? sale.receipt->settled() : sale.total;
     // The display thanks the customer once per reference; the card's reference changes when the server confirms a
     // sale kept on the till, minutes later, so the display is given the sale's journal row instead.
     const QString identity = sale.uuid.isEmpty() ? sale.reference : sale.uuid;

@@ -30,14 +30,14 @@ protected:
 
     // Three lines: Eau minérale 1,5 L x1 (6,00), زيت الزيتون Atlas 1 L x2 (159,80), Café moulu 250 g x3 at -10%
     // (122,85); total 288,65 DH paid with 300,00 DH in cash, 11,35 DH given back.
-    QString printAndRead(const QString& lang) {
+    QString printAndRead(const QString& lang, const ReceiptData& receipt = DocumentSamples::sale(3, false),
+                         const QString& shot = QStringLiteral("printed_receipt")) {
         PrintTemplate roll = PrintTemplate::defaults(PrintTemplate::thermal);
         roll.printerName = PrivateCups::rawQueue;
         roll.printMode = PrintTemplate::modeEscPos;
         const PosBootstrap shop = DocumentSamples::bootstrap();
         PdfDocumentBuilder builder(true, DocumentService::loadFonts(), S(lang).translator(), lang);
-        const QByteArray pdf =
-            builder.buildNow(DocumentSamples::sale(3, false), roll, DocumentService::company(shop), {});
+        const QByteArray pdf = builder.buildNow(receipt, roll, DocumentService::company(shop), {});
         EXPECT_EQ(test::runTask(service.submitPdf(pdf, roll, QStringLiteral("Receipt"))), PrintOutcome::printed);
 
         const EscPosRasterReader::Print print = EscPosRasterReader::read(cups.waitForOutput(PrivateCups::rawQueue));
@@ -45,7 +45,7 @@ protected:
         EXPECT_TRUE(print.cut);
         EXPECT_EQ(print.image.width(), roll.printerDots);
         if (qEnvironmentVariableIsSet("CORVEL_SHOTS")) {
-            print.image.save(QDir(qEnvironmentVariable("CORVEL_SHOTS")).filePath("printed_receipt_" + lang + ".png"));
+            print.image.save(QDir(qEnvironmentVariable("CORVEL_SHOTS")).filePath(shot + "_" + lang + ".png"));
         }
         const TextRecognition::Reading reading = TextRecognition::read(print.image, lang);
         EXPECT_TRUE(reading.ok()) << reading.error.toStdString();
@@ -81,6 +81,17 @@ TEST_F(PrintedReceipt, ArabicReceiptReadsBack) {
          {"Atlas Market", "إيصال", "Salma Benali أمين الصندوق", "Café moulu 250 g", "زيت الزيتون",
           "122,85 3 x 45,50 -10,00%", "252,65 DH الإجمالي دون ضريبة", "288,65 DH", "الإجمالي", "300,00 DH Espèces",
           "11,35 DH الباقي", "هذا المستند ليس فاتورة", "شكرا لزيارتكم"}) {
+        EXPECT_TRUE(TextRecognition::containsLoosely(text, QString::fromUtf8(expected))) << expected << " not in:\n"
+                                                                                         << text.toStdString();
+    }
+}
+
+// 149,36 DH settled at 149,35 DH in cash: the receipt shows the rounding, so that 500,00 - 149,35 = 350,65.
+TEST_F(PrintedReceipt, CashRoundedReceiptAddsUp) {
+    const QString text = printAndRead(QStringLiteral("fr"), DocumentSamples::cashRoundedSale(),
+                                      QStringLiteral("printed_receipt_cash_rounding"));
+    for (const char* expected :
+         {"TOTAL 149,36 DH", "Arrondi -0,01 DH", "À payer 149,35 DH", "Espèces 500,00 DH", "Rendu 350,65 DH"}) {
         EXPECT_TRUE(TextRecognition::containsLoosely(text, QString::fromUtf8(expected))) << expected << " not in:\n"
                                                                                          << text.toStdString();
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/app_exception.h"
 #include "document_test_support.h"
 #include "pdf_probe.h"
@@ -140,6 +143,110 @@ TEST(RollDocument, ArabicTableKeepsProductColumnRightAndNumbersLeft) {
     EXPECT_NEAR(total->xMin, left + 1.5, 2);
     ASSERT_TRUE(pdf.find("Eau"));
     EXPECT_GT(pdf.find("Eau")->xMin, pdf.pageSize(1).width() / 2);
+}
+
+TEST(CashRounding, RowsFollowTheAmountSettled) {
+    struct Case {
+        const char* name;
+        QString kind;
+        double total, paid, change;
+        bool paymentLines;
+        QString rounding, settled;  // empty: no rounding rows
+        bool changeShown;
+    };
+    const Case cases[] = {
+        {"rounded down", "sale", 149.36, 500, 350.65, true, "-0.01 DH", "149.35 DH", true},
+        {"rounded up", "sale", 149.38, 150, 0.6, true, "0.02 DH", "149.40 DH", true},
+        {"settled at the total", "sale", 149.36, 500, 350.64, true, "", "", true},
+        {"binary noise only", "sale", 0.3, 0.1 + 0.2, 0, true, "", "", false},
+        {"change of noise", "sale", 10, 10 + 1e-9, 1e-9, true, "", "", false},
+        {"refund in cash", "sale", -149.36, -149.35, 0, true, "0.01 DH", "-149.35 DH", false},
+        {"no payment lines", "sale", 149.36, 0, 0, false, "", "", false},
+        {"quotation", "quotation", 149.36, 0, 0, false, "", "", false},
+        {"pro-forma", "proforma", 149.36, 0, 0, false, "", "", false},
+    };
+    const auto b = documentBuilder("en");
+    const PrintTemplate tpl = PrintTemplate::defaults("thermal");
+    for (const Case& c : cases) {
+        ReceiptData r = DocumentSamples::cashRoundedSale();
+        r.kind = c.kind;
+        r.total = c.total;
+        r.paid = c.paid;
+        r.change = c.change;
+        if (!c.paymentLines) {
+            r.payments.clear();
+        }
+        const auto rows = DocumentParts(b, tpl).roundingRows(r);
+        EXPECT_EQ(rows.has_value(), !c.rounding.isEmpty()) << c.name;
+        if (rows) {
+            EXPECT_EQ(rows->roundingLabel, "Rounding") << c.name;
+            EXPECT_EQ(rows->rounding, c.rounding) << c.name;
+            EXPECT_EQ(rows->settledLabel, "Amount due") << c.name;
+            EXPECT_EQ(rows->settled, c.settled) << c.name;
+        }
+        EXPECT_EQ(DocumentParts::showsChange(r), c.changeShown) << c.name;
+    }
+}
+
+// Each amount on the line of its label, at the end side, the rows top to bottom in the order given.
+void expectRows(const PdfProbe& pdf, bool rtl, const std::vector<std::pair<QString, QString>>& rows) {
+    double above = 0;
+    for (const auto& [amount, label] : rows) {
+        const auto* value = pdf.find(amount);
+        ASSERT_TRUE(value) << amount.toStdString();
+        QString reversed = label;
+        std::reverse(reversed.begin(), reversed.end());
+        const PdfProbe::Word* name = nullptr;
+        for (const auto& w : pdf.words()) {
+            if ((w.text == label || w.text == reversed) && std::abs(w.yMin - value->yMin) < 2) {
+                name = &w;
+            }
+        }
+        ASSERT_TRUE(name) << label.toStdString() << " not on the line of " << amount.toStdString();
+        EXPECT_EQ(rtl ? value->xMax < name->xMin : value->xMin > name->xMax, true) << amount.toStdString();
+        EXPECT_GT(value->yMin, above) << amount.toStdString() << " out of order";
+        above = value->yMin;
+    }
+}
+
+TEST(RollDocument, CashRoundingPrintedBetweenTotalAndPayments) {
+    const ReceiptData sale = DocumentSamples::cashRoundedSale();
+    const PrintTemplate roll = PrintTemplate::defaults("thermal");
+    PdfProbe fr(documentBuilder("fr").buildNow(sale, roll, sampleCompany(), {}));
+    expectRows(
+        fr, false,
+        {{"149,36", "TOTAL"}, {"-0,01", "Arrondi"}, {"149,35", "payer"}, {"500,00", "Espèces"}, {"350,65", "Rendu"}});
+    PdfProbe ar(documentBuilder("ar").buildNow(sale, roll, sampleCompany(), {}));
+    expectRows(ar, true,
+               {{"149,36", "يلامجلإا"},  // الإجمالي in visual order, its lam-alef one glyph
+                {"-0,01", "التقريب"},
+                {"149,35", "المستحق"},
+                {"500,00", "Espèces"},
+                {"350,65", "الباقي"}});
+    PdfProbe page(documentBuilder("fr").buildNow(sale, PrintTemplate::defaults("a5"), sampleCompany(), {}));
+    expectRows(page, false, {{"149,36", "TOTAL"}, {"-0,01", "Arrondi"}, {"149,35", "payer"}, {"500,00", "Espèces"}});
+}
+
+TEST(RollDocument, NoRoundingRowsWhenSettledAtTheTotalOrUnpaid) {
+    ReceiptData exact = DocumentSamples::cashRoundedSale();
+    exact.change = 350.64;
+    ReceiptData quotation = DocumentSamples::cashRoundedSale();
+    quotation.kind = "quotation";
+    quotation.payments.clear();
+    quotation.paid = quotation.change = 0;
+    auto b = documentBuilder("fr");
+    for (const char* docType : {"thermal", "a5"}) {
+        const QString settled =
+            PdfProbe(b.buildNow(exact, PrintTemplate::defaults(docType), sampleCompany(), {})).text();
+        EXPECT_TRUE(settled.contains("350,64 DH")) << docType;
+        const QString unpaid =
+            PdfProbe(b.buildNow(quotation, PrintTemplate::defaults(docType), sampleCompany(), {})).text();
+        EXPECT_TRUE(unpaid.contains("149,36 DH")) << docType;
+        for (const QString& text : {settled, unpaid}) {
+            EXPECT_FALSE(text.contains("Arrondi")) << docType;
+            EXPECT_FALSE(text.contains("À payer")) << docType;
+        }
+    }
 }
 
 TEST(RollDocument, UnreadableInputFailsTheBuild) {

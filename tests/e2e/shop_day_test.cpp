@@ -29,7 +29,7 @@ using nlohmann::json;
 // Codes of the demonstration data set: EAN-13 product codes, a weight code (product 7 "Sardines bio 7", 1.250 kg)
 // and the loyalty card of the customer 1003, who holds 311 points.
 constexpr const char* kWashingPowder = "6110000000093";  // "Lessive au citron 9"
-constexpr const char* kCheese = "6110000000123";         // product 12, named in Arabic
+constexpr const char* kPasta = "6110000000062";          // "Pâtes premium 6": an ecotax of 0,50 and VAT on top
 constexpr const char* kSardinesByWeight = "2100007012506";
 constexpr const char* kLoyalCustomer = "0420000001003";
 constexpr const char* kBiscuits = "6110000000109";  // "Biscuits léger 10"
@@ -268,7 +268,7 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     till.scan(QString::fromLatin1(kWashingPowder));
     till.waitUntil([&] { return amountOf(till.textOf(total)) != QLatin1String("0,00"); }, 10000,
                    QStringLiteral("the first line"));
-    till.scan(QString::fromLatin1(kCheese));
+    till.scan(QString::fromLatin1(kPasta));
     till.scan(QString::fromLatin1(kSardinesByWeight));
     till.scan(QString::fromLatin1(kLoyalCustomer));
     till.waitFor(Find::named(QStringLiteral("rewardsButton")));

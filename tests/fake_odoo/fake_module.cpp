@@ -1098,7 +1098,7 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
         for (const Json* t : taxes) {
             if ((*t)["price_include"] == true) {
                 if ((*t)["amount_type"] == "fixed")
-                    fixedIncluded += (*t)["amount"].get<double>() * qty;
+                    fixedIncluded += (*t)["amount"].get<double>() * std::copysign(qty, gross);
                 if ((*t)["amount_type"] == "percent")
                     percentIncluded += (*t)["amount"].get<double>();
             }
@@ -1114,7 +1114,7 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
             if (type == "percent")
                 amount = base * rate / 100.0;
             else if (type == "fixed")
-                amount = rate * qty;
+                amount = rate * std::copysign(qty, gross);  // like Odoo: the sign of the line's amount
             else if (type == "division" && rate < 100)
                 amount = base / (1.0 - rate / 100.0) - base;
             amount = money(amount);
@@ -1252,13 +1252,15 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
     }
     Json priced = priceLines(lines, fiscal, 1.0);
 
-    // Loyalty: points won on the total, rewards paid with points, reward lines added after the sale's lines.
+    // Loyalty: points won on the total, rewards paid with points. A discount is shared out over the sale's tax
+    // groups like Odoo does it: one reward line per group, priced on the group's own basis and carrying the taxes
+    // of the group's first line, so its taxes come back to about minus its share.
     Json loyalty = nullptr;
     const Json& loyaltyIn = payload.value("loyalty", Json(nullptr));
     if (customer && loyaltyIn.is_object() && loyaltyIn.value("enabled", false) == true) {
         const Json& program = m_data.loyalty()["programs"][0];
         double spent = 0;
-        double total = priced["amount_total"].get<double>();
+        Json rewardLines = Json::array();
         for (const auto& request : loyaltyIn.value("rewards", Json::array())) {
             const Json* reward = nullptr;
             for (const auto& r : program["rewards"]) {
@@ -1269,32 +1271,56 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
                 refuse("LOYALTY_REWARD_UNAVAILABLE", "This reward is no longer available in Odoo.");
             }
             spent += (*reward)["required_points"].get<double>();
+            struct Group {
+                std::string key;
+                Json taxIds;
+                double base = 0, net = 0;
+            };
+            std::vector<Group> groups;
+            double whole = 0;
+            for (const auto& line : priced["lines"]) {
+                const double incl = line["price_subtotal_incl"].get<double>();
+                const double net = line["price_unit"].get<double>() * line["qty"].get<double>() *
+                                   (1.0 - line["discount"].get<double>() / 100.0);
+                const std::string key = line["tax_ids"].dump();
+                auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == key; });
+                if (group == groups.end()) {
+                    groups.push_back({key, line["tax_ids"], 0, 0});
+                    group = groups.end() - 1;
+                }
+                group->base += incl;
+                group->net += net;
+                whole += incl;
+            }
+            if (whole <= 0) {
+                refuse("LOYALTY_REWARD_NOT_APPLICABLE", "This reward does not apply to this order.");
+            }
             double off = (*reward)["discount_mode"] == "per_order"
-                             ? (*reward)["discount"].get<double>()
-                             : total * (*reward)["discount"].get<double>() / 100.0;
+                             ? std::min(whole, (*reward)["discount"].get<double>())
+                             : whole * (*reward)["discount"].get<double>() / 100.0;
             if ((*reward)["max_amount"].get<double>() > 0)
                 off = std::min(off, (*reward)["max_amount"].get<double>());
-            off = money(std::min(off, total));
-            total -= off;
-            priced["lines"].push_back({{"id", 0},
-                                       {"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
-                                       {"product_id", 2},
+            off = money(off);
+            double shared = 0;
+            for (size_t k = 0; k < groups.size(); ++k) {
+                const double part = k + 1 == groups.size() ? money(off - shared) : money(groups[k].base * off / whole);
+                shared += part;
+                if (groups[k].base <= 0 || part <= 0)
+                    continue;
+                rewardLines.push_back({{"product_id", 2},
                                        {"name", (*reward)["description"]},
-                                       {"default_code", ""},
-                                       {"barcode", ""},
-                                       {"uom", "Unité(s)"},
                                        {"qty", 1.0},
-                                       {"price_unit", -off},
-                                       {"discount", 0.0},
-                                       {"price_subtotal", -off},
-                                       {"price_subtotal_incl", -off},
-                                       {"tax_ids", Json::array()},
-                                       {"tax_labels", Json::array()},
-                                       {"refunded_qty", 0.0},
-                                       {"is_reward_line", true},
-                                       {"price_type", "original"}});
-            priced["amount_untaxed"] = money(priced["amount_untaxed"].get<double>() - off);
-            priced["amount_total"] = money(priced["amount_total"].get<double>() - off);
+                                       {"price_unit", -money(part * groups[k].net / groups[k].base)},
+                                       {"tax_ids", groups[k].taxIds}});
+            }
+        }
+        if (!rewardLines.empty()) {
+            Json all = lines;
+            for (const auto& line : rewardLines)
+                all.push_back(line);
+            priced = priceLines(all, fiscal, 1.0);
+            for (size_t i = lines.size(); i < priced["lines"].size(); ++i)
+                priced["lines"][i]["is_reward_line"] = true;
         }
         const double balance = loyaltyPoints(customer->at("id").get<int64_t>());
         if (spent > balance) {

@@ -272,3 +272,38 @@ TEST(FakeOdooOrders, SaleWithoutOptionalTextsAnswersValidJson) {
     EXPECT_EQ(answer["result"]["terminal"], "");
     EXPECT_TRUE(answer["result"]["date_order"].is_string());
 }
+
+namespace {
+
+// A reward on lines with a fixed-amount tax: the 10 DH off is shared over the three tax groups, each share carrying
+// its group's taxes (the 0,50 écotaxe taken off with the sign of the share), to the cent of what the workstation
+// computes for the same sale (277,48).
+TEST(FakeOdooOrders, LoyaltyDiscountIsSharedOverTheTaxGroups) {
+    FakeOdoo odoo;
+    odoo.start();
+    FakeJson payload = cashSale(freshUuid());
+    payload.erase("expected_total");
+    payload["partner_id"] = 1003;
+    payload["lines"] = FakeJson::array();
+    for (const auto& [product, qty, price] : {std::tuple{5, 1.0, 88.19}, {6, 1.0, 137.34}, {7, 1.25, 25.62}}) {
+        payload["lines"].push_back({{"uuid", freshUuid()},
+                                    {"product_id", product},
+                                    {"qty", qty},
+                                    {"discount", 0.0},
+                                    {"price_unit", price},
+                                    {"price_manual", false},
+                                    {"customer_note", nullptr}});
+    }
+    payload["payments"] = {{{"payment_method_id", 1}, {"amount", 277.50}}};
+    payload["loyalty"] = {{"enabled", true}, {"program_id", 1}, {"rewards", {{{"reward_id", 1}}}}};
+    const FakeJson order = submit(odoo, payload)["result"];
+    ASSERT_TRUE(order.is_object()) << order.dump();
+    EXPECT_NEAR(order["amount_total"].get<double>(), 277.48, 0.005) << order.dump(1);
+    int rewardLines = 0;
+    for (const auto& line : order["lines"]) {
+        rewardLines += line["is_reward_line"] == true ? 1 : 0;
+    }
+    EXPECT_EQ(rewardLines, 3);
+}
+
+}  // namespace

@@ -166,6 +166,39 @@ ReceiptData DocumentSamples::cardSale() {
     return r;
 }
 
+ReceiptData DocumentSamples::cashRoundedSale() {
+    ReceiptData r = sale(0, false);
+    r.reference = QStringLiteral("Order 00042-001-0108");
+    r.orderName = QStringLiteral("Caisse 1/0108");
+    r.uuid = QStringLiteral("0b7d4e21-9c3a-4f6b-8e2d-5a1c7f9e3b60");
+    auto add = [&r](const char* name, const char* code, double qty, const char* uom, double price, double rate) {
+        ReceiptLine l;
+        l.productId = 200 + static_cast<int64_t>(r.lines.size());
+        l.name = QString::fromUtf8(name);
+        l.code = QString::fromUtf8(code);
+        l.qty = qty;
+        l.uom = QString::fromUtf8(uom);
+        l.priceUnit = price;
+        l.subtotalIncl = std::round(qty * price * 100) / 100;
+        l.subtotal = std::round(l.subtotalIncl / (1 + rate) * 100) / 100;
+        l.taxLabels = QStringList{rate == 0.2 ? QStringLiteral("TVA 20%") : QStringLiteral("TVA 10%")};
+        r.lines.push_back(l);
+    };
+    add("Café moulu 250 g", "CAF250", 2, "Unités", 45.5, 0.2);    // 91,00
+    add("Thé vert à la menthe", "THE100", 1, "Unités", 18, 0.1);  // 18,00
+    add("زيتون أخضر", "OLV", 0.812, "kg", 49.7, 0.1);             // 40,36
+    r.total = 149.36;
+    r.untaxed = 128.88;
+    r.tax = 20.48;
+    r.taxGroups = {ReceiptTaxGroup{QStringLiteral("TVA 20%"), 75.83, 15.17},
+                   ReceiptTaxGroup{QStringLiteral("TVA 10%"), 53.05, 5.31}};
+    r.payments = {ReceiptPayment{QStringLiteral("Espèces"), 500, std::nullopt}};
+    r.paid = 500;
+    r.change = 350.65;
+    r.loyalty.reset();
+    return r;
+}
+
 ProductImages DocumentSamples::productImages(const ReceiptData& receipt) {
     ProductImages images;
     for (const ReceiptLine& line : receipt.lines) {

@@ -24,6 +24,9 @@ public:
     // and a posted invoice when invoiced is true.
     static ReceiptData sale(int lines, bool invoiced);
     static ReceiptData cardSale();
+    // A sale of 149,36 DH settled in cash at 149,35 DH under a 0,05 cash rounding: 500,00 DH tendered, 350,65 DH
+    // given back. One line is weighed and named in Arabic.
+    static ReceiptData cashRoundedSale();
     static ProductImages productImages(const ReceiptData& receipt);
 
     static Json sessionReport(bool closed);

@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
         save(dir, QStringLiteral("receipt_table") + suffix,
              builder().buildNow(DocumentSamples::sale(9, true), table, company, {}));
 
+        const ReceiptData rounded = DocumentSamples::cashRoundedSale();
+        save(dir, QStringLiteral("receipt_cash_rounding") + suffix, builder().buildNow(rounded, roll, company, {}));
+        save(dir, QStringLiteral("receipt_cash_rounding_a5") + suffix,
+             builder().buildNow(rounded, PrintTemplate::defaults(PrintTemplate::a5), company, {}));
+
         PrintTemplate a4 = PrintTemplate::defaults(PrintTemplate::a4);
         a4.showProductImages = true;
         const ReceiptData invoice = DocumentSamples::sale(120, true);

@@ -138,6 +138,23 @@ std::vector<std::pair<QString, QString>> DocumentParts::loyaltyRows(const Receip
     return rows;
 }
 
+std::optional<RoundingRows> DocumentParts::roundingRows(const ReceiptData& receipt) const {
+    if (!receipt.isSale() || receipt.payments.empty()) {
+        return std::nullopt;
+    }
+    const double settled = receipt.settled();
+    if (receipt.currency.compare(settled, receipt.total) == 0) {
+        return std::nullopt;
+    }
+    const double rounding = receipt.currency.round(settled - receipt.total);
+    return RoundingRows{m_b.t(QStringLiteral("pos.rounding")), m_b.money(receipt, rounding),
+                        m_b.t(QStringLiteral("pay.due")), m_b.money(receipt, settled)};
+}
+
+bool DocumentParts::showsChange(const ReceiptData& receipt) {
+    return receipt.currency.compare(receipt.change, 0) > 0;
+}
+
 double DocumentParts::unitPrice(const ReceiptLine& line) const {
     if (m_b.showTaxes()) {
         return line.priceUnit;

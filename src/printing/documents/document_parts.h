@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,14 @@
 namespace corvel {
 
 struct ReceiptLine;
+
+// The two rows printed under the total of a sale settled at a rounded amount: labels and formatted amounts.
+struct RoundingRows {
+    QString roundingLabel;
+    QString rounding;
+    QString settledLabel;
+    QString settled;
+};
 
 // Pieces shared by the roll, page, card-slip and session-report layouts: the title, the company block and
 // logo, loyalty rows, the shown unit price, number formats, separators and label/value rows.
@@ -27,6 +36,11 @@ public:
     ElementPtr logo(const DocumentCompany& company) const;
     Qt::Alignment align(const QString& logoAlign) const;
     std::vector<std::pair<QString, QString>> loyaltyRows(const ReceiptData& receipt) const;
+    // A paid sale settled at other than its total (cash rounding): the rounding, signed, then the amount settled,
+    // so that the total, the payments and the change add up on paper. None otherwise.
+    std::optional<RoundingRows> roundingRows(const ReceiptData& receipt) const;
+    // Whether the receipt prints a change line: some change was given back.
+    static bool showsChange(const ReceiptData& receipt);
     double unitPrice(const ReceiptLine& line) const;
 
     QString plain(const ReceiptData& receipt, double amount) const;

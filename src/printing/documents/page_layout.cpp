@@ -205,12 +205,16 @@ ElementPtr PageLayout::totalsBlock() const {
         totals.push_back(thinRule());
     }
     totals.push_back(totalRow(m_b.t(QStringLiteral("doc.total")), m_b.money(r, r.total), true, 1.25));
+    if (const auto rounding = m_parts.roundingRows(r)) {
+        totals.push_back(totalRow(rounding->roundingLabel, rounding->rounding));
+        totals.push_back(totalRow(rounding->settledLabel, rounding->settled, true));
+    }
     if (m_tpl.showPayments && r.isSale()) {
         totals.push_back(DocumentParts::space(4));
         for (const ReceiptPayment& p : r.payments) {
             totals.push_back(totalRow(p.name, m_b.money(r, p.amount)));
         }
-        if (r.change > 0) {
+        if (DocumentParts::showsChange(r)) {
             totals.push_back(totalRow(m_b.t(QStringLiteral("doc.change")), m_b.money(r, r.change)));
         }
     }

@@ -155,12 +155,16 @@ std::vector<ElementPtr> RollLayout::content() const {
         out.push_back(m_parts.rollRow(m_b.t(QStringLiteral("doc.taxes")), m_b.money(r, r.tax)));
     }
     out.push_back(m_parts.rollRow(m_b.t(QStringLiteral("doc.total")), m_b.money(r, r.total), true, 1.3));
+    if (const auto rounding = m_parts.roundingRows(r)) {
+        out.push_back(m_parts.rollRow(rounding->roundingLabel, rounding->rounding));
+        out.push_back(m_parts.rollRow(rounding->settledLabel, rounding->settled, true));
+    }
     if (m_tpl.showPayments && r.isSale()) {
         out.push_back(DocumentParts::space(3));
         for (const ReceiptPayment& p : r.payments) {
             out.push_back(m_parts.rollRow(p.name, m_b.money(r, p.amount)));
         }
-        if (r.change > 0) {
+        if (DocumentParts::showsChange(r)) {
             out.push_back(m_parts.rollRow(m_b.t(QStringLiteral("doc.change")), m_b.money(r, r.change), true));
         }
     }

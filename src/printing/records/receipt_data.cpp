@@ -226,6 +226,10 @@ Json ReceiptData::toJson() const {
     return j;
 }
 
+double ReceiptData::settled() const {
+    return currency.round(paid - change);
+}
+
 bool ReceiptData::isOfficialInvoice() const {
     return invoicePosted && invoiceName && !invoiceName->isEmpty() && !provisional;
 }

@@ -72,6 +72,9 @@ struct ReceiptData {
     Json toJson() const;
 
     bool isSale() const { return kind == QLatin1String(kSale); }
+    // What the customer owed in the end: the amount tendered less the change given back, to the currency's step.
+    // With cash rounding it differs from `total` by the rounding.
+    double settled() const;
     bool isOfficialInvoice() const;
     std::vector<ReceiptPayment> cardPayments() const;
 };

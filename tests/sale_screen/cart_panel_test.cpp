@@ -19,6 +19,7 @@
 #include "l10n/tr_context.h"
 #include "sale_window.h"
 #include "support/app/sale_till.h"
+#include "support/qt_wait.h"
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
@@ -131,7 +132,7 @@ TEST_F(CartPanelTest, EmptyLinesReturnAndLastSale) {
     const double tendered = chip->property("amount").toDouble();
     ASSERT_GT(tendered, due);
     QTest::mouseClick(chip, Qt::LeftButton);
-    QTRY_VERIFY(till.cart().lines.empty());
+    CORVEL_WAIT_TRUE(till.cart().lines.empty());
     EXPECT_EQ(panel().middle(), QStringLiteral("last_sale"));
     EXPECT_FALSE(panel().lastSaleCard()->changeText().isEmpty());
     EXPECT_TRUE(panel().lastSaleCard()->statusText().contains(till.state().lastSale()->reference));
@@ -189,14 +190,14 @@ TEST_F(CartPanelTest, HeldDialogNumbersKeysAndDeletes) {
     till.pos().addProduct(till.productById(2));
     key(Qt::Key_F5);
     HeldOrdersDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = shown<HeldOrdersDialog>(QStringLiteral("heldOrdersDialog"))) != nullptr);
+    CORVEL_WAIT_TRUE((dialog = shown<HeldOrdersDialog>(QStringLiteral("heldOrdersDialog"))) != nullptr);
     QStringList badges;
     for (QLabel* badge : dialog->findChildren<QLabel*>(QStringLiteral("heldBadge"))) {
         badges << badge->text();
     }
     EXPECT_EQ(badges.join(QLatin1Char(',')), QStringLiteral("1,2,3,4,5,6,7,8,9,•,•"));
     key(Qt::Key_9, QStringLiteral("9"));
-    QTRY_COMPARE(nav->depth(), 1);
+    CORVEL_WAIT_EQ(nav->depth(), 1);
     EXPECT_EQ(till.cart().lines[0].qty, 9) << "the ninth sale resumed";
     EXPECT_EQ(till.state().held().size(), 11u) << "the cart it replaced was parked";
     EXPECT_TRUE(std::none_of(till.state().held().begin(), till.state().held().end(),
@@ -204,20 +205,20 @@ TEST_F(CartPanelTest, HeldDialogNumbersKeysAndDeletes) {
 
     // Enter resumes the most recent; the bin asks before it deletes, and the dialog stays.
     key(Qt::Key_F5);
-    QTRY_VERIFY((dialog = shown<HeldOrdersDialog>(QStringLiteral("heldOrdersDialog"))) != nullptr);
+    CORVEL_WAIT_TRUE((dialog = shown<HeldOrdersDialog>(QStringLiteral("heldOrdersDialog"))) != nullptr);
     const QString last = till.state().held().back().id();
     auto bins = dialog->findChildren<QPushButton*>(QStringLiteral("heldDelete"));
     ASSERT_EQ(bins.size(), 11);
     QTest::mouseClick(bins[0], Qt::LeftButton);
     QPushButton* confirm = nullptr;
-    QTRY_VERIFY((confirm = shown<QPushButton>(QStringLiteral("confirmButton"))) != nullptr);
+    CORVEL_WAIT_TRUE((confirm = shown<QPushButton>(QStringLiteral("confirmButton"))) != nullptr);
     QTest::mouseClick(confirm, Qt::LeftButton);
-    QTRY_COMPARE(till.state().held().size(), 10u);
-    QTRY_COMPARE(dialog->rowCount(), 10);
+    CORVEL_WAIT_EQ(till.state().held().size(), 10u);
+    CORVEL_WAIT_EQ(dialog->rowCount(), 10);
     EXPECT_TRUE(dialog->isVisible());
-    QTRY_VERIFY(dialog->hasFocus());
+    CORVEL_WAIT_TRUE(dialog->hasFocus());
     key(Qt::Key_Return, QStringLiteral("\r"));
-    QTRY_COMPARE(nav->depth(), 1);
+    CORVEL_WAIT_EQ(nav->depth(), 1);
     EXPECT_TRUE(std::none_of(till.state().held().begin(), till.state().held().end(),
                              [&](const HeldOrder& h) { return h.id() == last; }));
 }
@@ -239,14 +240,14 @@ TEST_F(CartPanelTest, LineDialogsClearAndToolbarMenu) {
     QPushButton* ok = typeNumber(QStringLiteral("5"));
     ASSERT_NE(ok, nullptr);
     QTest::mouseClick(ok, Qt::LeftButton);
-    QTRY_COMPARE(till.cart().lines[0].qty, -5.0);
+    CORVEL_WAIT_EQ(till.cart().lines[0].qty, -5.0);
     // F6 stops at 100: OK is off for 101; Cancel changes nothing.
     key(Qt::Key_F6);
     ok = typeNumber(QStringLiteral("101"));
     ASSERT_NE(ok, nullptr);
     EXPECT_FALSE(ok->isEnabled());
     QTest::mouseClick(shown<QPushButton>(QStringLiteral("cancelButton")), Qt::LeftButton);
-    QTRY_COMPARE(nav->depth(), 1);
+    CORVEL_WAIT_EQ(nav->depth(), 1);
     EXPECT_EQ(till.cart().lines[0].discount, 0);
 
     // The toolbar's menu: the open price (this shop has an open-price product), a divider, and "clear", which
@@ -260,9 +261,9 @@ TEST_F(CartPanelTest, LineDialogsClearAndToolbarMenu) {
     EXPECT_EQ(entries, QStringList({"open_price", "|", "clear"}));
     toolbar->menu()->actions().last()->trigger();
     QPushButton* confirm = nullptr;
-    QTRY_VERIFY((confirm = shown<QPushButton>(QStringLiteral("confirmButton"))) != nullptr);
+    CORVEL_WAIT_TRUE((confirm = shown<QPushButton>(QStringLiteral("confirmButton"))) != nullptr);
     QTest::mouseClick(confirm, Qt::LeftButton);
-    QTRY_VERIFY(till.cart().lines.empty());
+    CORVEL_WAIT_TRUE(till.cart().lines.empty());
 }
 
 class NoCashTest : public CartPanelTest {
@@ -275,7 +276,7 @@ TEST_F(NoCashTest, OneKeyCashWithoutMethodSaysSo) {
     EXPECT_FALSE(panel().cashButton()->isEnabled());
     EXPECT_TRUE(panel().cashButton()->text().startsWith(QStringLiteral("-")));
     key(Qt::Key_F9);
-    QTRY_COMPARE(till.messageKey(), QStringLiteral("pos.msg_no_method"));
+    CORVEL_WAIT_EQ(till.messageKey(), QStringLiteral("pos.msg_no_method"));
     EXPECT_EQ(till.cart().lines.size(), 1u);
 }
 

@@ -11,6 +11,7 @@
 
 #include "domain/pos/cart_calculator.h"
 #include "support/app/sale_till.h"
+#include "support/qt_wait.h"
 #include "ui/screens/pos/category_bar_model.h"
 #include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/product_grid.h"
@@ -210,7 +211,7 @@ TEST(ProductImageCache, LoadsOnceAndForgetsWithThePointOfSale) {
     EXPECT_EQ(cache.state(1, &pixmap), ProductImageCache::State::loading);
     EXPECT_EQ(cache.state(2, &pixmap), ProductImageCache::State::loading);
     EXPECT_EQ(cache.state(3, &pixmap), ProductImageCache::State::loading);
-    QTRY_COMPARE(cache.state(1, &pixmap), ProductImageCache::State::ready);
+    CORVEL_WAIT_EQ(cache.state(1, &pixmap), ProductImageCache::State::ready);
     EXPECT_EQ(pixmap.size(), QSize(4, 4));
     EXPECT_EQ(cache.state(2, &pixmap), ProductImageCache::State::none);  // the store holds none: placeholder
     EXPECT_EQ(asked, (std::vector<int64_t>{1, 2, 3}));                   // each asked once
@@ -223,7 +224,7 @@ TEST(ProductImageCache, LoadsOnceAndForgetsWithThePointOfSale) {
     QCoreApplication::processEvents();
     QTest::qWait(20);
     EXPECT_EQ(cache.state(3, &pixmap), ProductImageCache::State::loading);
-    QTRY_COMPARE(cache.state(3, &pixmap), ProductImageCache::State::none);
+    CORVEL_WAIT_EQ(cache.state(3, &pixmap), ProductImageCache::State::none);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/clock.h"
+#include "support/qt_wait.h"
 #include "ui/screens/pos/pos_key_handler.h"
 #include "ui/screens/pos/scan_burst.h"
 
@@ -352,7 +353,7 @@ TEST(KeyHandler, QuantityTimerAppliesAfterTheDelay) {
     k.host.line = PosKeyHost::Line{QStringLiteral("L1"), 1};
     k.keypad(QLatin1Char('8'));
     EXPECT_TRUE(k.host.qtys.empty());
-    QTRY_COMPARE_WITH_TIMEOUT(k.host.qtys.size(), size_t(1), 1000);
+    CORVEL_WAIT_EQ_MS(k.host.qtys.size(), size_t(1), 1000);
     EXPECT_EQ(k.host.line->qty, 8);
 }
 

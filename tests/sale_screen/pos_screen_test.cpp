@@ -14,6 +14,7 @@
 
 #include "core/fmt.h"
 #include "support/app/sale_till.h"
+#include "support/qt_wait.h"
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -73,7 +74,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
-        QTRY_VERIFY(screen->searchField()->hasFocus());
+        CORVEL_WAIT_TRUE(screen->searchField()->hasFocus());
     }
 
     void TearDown() override {
@@ -136,7 +137,7 @@ TEST_F(PosScreenTest, ScriptedKeyboardSession) {
     nowMs += 2000;
     keypad(QLatin1Char('5'));
     EXPECT_EQ(till.cart().lines[0].qty, 3);
-    QTRY_COMPARE(till.cart().lines[0].qty, 5.0);
+    CORVEL_WAIT_EQ(till.cart().lines[0].qty, 5.0);
     nowMs += 200;
     key(Qt::Key_Escape);
     EXPECT_EQ(till.cart().lines[0].qty, 3);
@@ -172,7 +173,7 @@ TEST_F(PosScreenTest, ScriptedKeyboardSession) {
     EXPECT_TRUE(till.cart().lines.empty());
     EXPECT_EQ(till.state().held().size(), 1u);
     key(Qt::Key_Equal, {}, Qt::ControlModifier);
-    QTRY_COMPARE(till.app.settings().state().uiScale(), 1.1);
+    CORVEL_WAIT_EQ(till.app.settings().state().uiScale(), 1.1);
     EXPECT_EQ(screen->header()->clockText(), Fmt::time(till.app.clock.nowLocal()));
 }
 
@@ -218,7 +219,7 @@ TEST_F(PosScreenTest, SearchDebounceEnterAndNotices) {
     keys(QStringLiteral("th"), 200);
     EXPECT_TRUE(screen->queryWaiting());
     EXPECT_EQ(screen->queryDelay(), PosScreen::kQueryDelayMs);
-    QTRY_COMPARE(gridNames(), QStringLiteral("Thé"));
+    CORVEL_WAIT_EQ(gridNames(), QStringLiteral("Thé"));
 
     // At scanner speed: 600 ms.
     key(Qt::Key_Escape);
@@ -265,13 +266,13 @@ TEST_F(PosScreenTest, WithoutSearchAsYouTypeOnlyEnterFilters) {
 
 TEST_F(PosScreenTest, ANewScreenStartsWithAnEmptySearch) {
     keys(QStringLiteral("th"), 200);
-    QTRY_COMPARE(till.state().query(), QStringLiteral("th"));
+    CORVEL_WAIT_EQ(till.state().query(), QStringLiteral("th"));
     // The lock and unlock make the screen again.
     route->finish({});
     QApplication::processEvents();
     screen = new PosScreen(till.app.context());
     route = nav->show(new Route(Route::Kind::Page, screen));
-    QTRY_VERIFY(screen->searchField()->hasFocus());
+    CORVEL_WAIT_TRUE(screen->searchField()->hasFocus());
     EXPECT_EQ(till.state().query(), QString());
     EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
     EXPECT_TRUE(screen->keys().qtyBuffer().isEmpty());
@@ -292,7 +293,7 @@ TEST_F(PosScreenTest, TapsKeepTheFocusInTheSearchField) {
     ASSERT_EQ(till.cart().lines.size(), 1u);
     EXPECT_EQ(till.cart().lines[0].product.id(), 2);
     screen->cartPanel()->setFocus();
-    QTRY_VERIFY(screen->searchField()->hasFocus());
+    CORVEL_WAIT_TRUE(screen->searchField()->hasFocus());
 
     // Under a dialog the focus is never pulled back to the search field.
     auto* button = new QPushButton(QStringLiteral("OK"));
@@ -303,7 +304,7 @@ TEST_F(PosScreenTest, TapsKeepTheFocusInTheSearchField) {
     QTest::qWait(250);
     EXPECT_FALSE(screen->searchField()->hasFocus());
     dialog->cancel();
-    QTRY_VERIFY(screen->searchField()->hasFocus());
+    CORVEL_WAIT_TRUE(screen->searchField()->hasFocus());
 
     // Another text field keeps its focus.
     auto* other = new QLineEdit(screen);

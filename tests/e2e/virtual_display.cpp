@@ -1,40 +1,39 @@
 #include "virtual_display.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QThread>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace corvel::test {
 
 VirtualDisplay::VirtualDisplay() {
-    for (int n = 40; n < 140 && m_number == 0; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-            !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-            m_number = n;
-        }
-    }
-    if (m_number == 0) {
-        m_error = QStringLiteral("no free X display number");
-        return;
-    }
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start(QStringLiteral("Xvfb"),
-                   {display(), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24"),
-                    QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("1024x768x24"),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    // Xvfb picks a free display number itself and writes it on its output: two runs starting at once (several test
+    // suites on one machine) cannot take the same one.
+    m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    m_server.start(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+         QStringLiteral("1600x1000x24"), QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("1024x768x24"),
+         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(10000)) {
         m_error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
         return;
     }
+    QByteArray output;
     const QDeadlineTimer deadline(15000);
-    while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_number))) {
+    while (!output.contains('\n')) {
         if (deadline.hasExpired() || m_server.state() != QProcess::Running) {
-            m_error = QStringLiteral("Xvfb is not listening: ") + QString::fromLocal8Bit(m_server.readAll());
+            m_error =
+                QStringLiteral("Xvfb is not listening: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
             return;
         }
-        QThread::msleep(50);
+        m_server.waitForReadyRead(100);
+        output += m_server.readAllStandardOutput();
+    }
+    bool ok = false;
+    m_number = output.trimmed().toInt(&ok);
+    if (!ok) {
+        m_error = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(output);
     }
 }
 

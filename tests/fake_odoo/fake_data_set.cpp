@@ -1,5 +1,7 @@
 #include "fake_data_set.h"
 
+#include "fake_pictures.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -112,7 +114,7 @@ void FakeDataSet::makeReferenceData() {
                  {"vat", "MA12345678"},
                  {"website", "https://www.corvel-demo.ma"},
                  {"company_registry", "RC 123456"},
-                 {"logo", png(64, 0x0F766E, 7)},
+                 {"logo", FakePictures::logo(64)},
                  {"tax_calculation_rounding_method", "round_per_line"}};
     m_currency = {{"id", 1},          {"name", "MAD"},      {"symbol", "DH"}, {"position", "after"},
                   {"rounding", 0.01}, {"decimal_places", 2}};
@@ -585,8 +587,7 @@ std::string FakeDataSet::imageBase64(int64_t id, int size) const {
     const int key = variant * 10000 + size;
     auto it = m_imageCache.find(key);
     if (it == m_imageCache.end()) {
-        static constexpr std::array<uint32_t, 4> colours = {0xDC2626, 0x16A34A, 0x2563EB, 0xEA580C};
-        it = m_imageCache.emplace(key, png(std::clamp(size, 16, 512), colours[variant % 4], variant * 7)).first;
+        it = m_imageCache.emplace(key, FakePictures::product(variant, std::clamp(size, 16, 512))).first;
     }
     return it->second;
 }

@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/icons.h"
+#include "ui/theme/bundled_fonts.h"
 #include "ui/theme/custom_fonts.h"
 #include "ui/theme/font_resolver.h"
 #include "ui/theme/style_sheet_builder.h"
@@ -271,21 +272,43 @@ TEST(FontResolverTest, MissingWindowsFamiliesDrawWithInstalledFonts) {
     FontResolver::installSubstitutions();
     // The theme's font is the installed Latin family first: Latin lines keep their own height, Arabic letters
     // come from the Arabic fallback.
-    for (const char* family : {"Segoe UI", "Poppins", "Tajawal"}) {
+    {
         ThemeInputs in;
-        in.fontFamily = QString::fromLatin1(family);
+        in.fontFamily = QStringLiteral("Segoe UI");
         const Theme theme = buildTheme(in);
-        EXPECT_EQ(theme.font.families(), (QStringList{QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic")}))
-            << family;
+        EXPECT_EQ(theme.font.families(),
+                  (QStringList{QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Arabic")}));
         QFont noto(QStringLiteral("Noto Sans"));
         noto.setPixelSize(theme.font.pixelSize());
-        EXPECT_EQ(QFontMetrics(theme.font).lineSpacing(), QFontMetrics(noto).lineSpacing()) << family;
+        EXPECT_EQ(QFontMetrics(theme.font).lineSpacing(), QFontMetrics(noto).lineSpacing());
     }
     QFont segoe(QStringLiteral("Segoe UI"));
     EXPECT_EQ(QFontInfo(segoe).family(), QStringLiteral("Noto Sans"));
     QFont consolas(QStringLiteral("Consolas"));
     EXPECT_EQ(QFontInfo(consolas).family(), FontResolver::monospaceFamily());
     EXPECT_TRUE(QFontInfo(consolas).fixedPitch());
+}
+
+TEST(FontResolverTest, BundledFamiliesLoadFromTheProgramsFontFolder) {
+    if (QDir(BundledFonts::folder()).isEmpty()) {
+        GTEST_SKIP() << "no interface fonts in " << BundledFonts::folder().toStdString()
+                     << " (scripts/fetch-fonts could not reach the registry)";
+    }
+    FontResolver::installSubstitutions();
+    const QStringList loaded = BundledFonts::load(BundledFonts::folder());
+    for (const char* name : {"Tajawal", "Almarai", "IBM Plex Sans Arabic", "Poppins"}) {
+        const QString family = QString::fromLatin1(name);
+        EXPECT_TRUE(loaded.contains(family)) << name << " not in " << loaded.join(u", ").toStdString();
+        ThemeInputs in;
+        in.fontFamily = family;
+        const Theme theme = buildTheme(in);
+        EXPECT_EQ(QFontInfo(theme.font).family(), family) << name;
+        // Bold and the other weights the theme uses come from the family's own files, not synthesised.
+        QFont bold = theme.font;
+        bold.setWeight(QFont::Bold);
+        EXPECT_EQ(QFontInfo(bold).family(), family) << name;
+        EXPECT_EQ(QFontInfo(bold).weight(), QFont::Bold) << name;
+    }
 }
 
 void touch(const QString& path, const QByteArray& bytes = "x") {

@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <optional>
 
+#include "ui/theme/bundled_fonts.h"
 #include "ui/theme/custom_fonts.h"
 
 namespace corvel {
@@ -99,6 +100,7 @@ void FontResolver::installSubstitutions() {
         return;
     }
     installed = true;
+    BundledFonts::load(BundledFonts::folder());
     const QStringList installedFamilies = QFontDatabase::families();
     const auto missing = [&installedFamilies](const QString& family) { return !installedFamilies.contains(family); };
     for (const QString& family : builtInFamilies()) {

@@ -125,6 +125,12 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
         card->body()->addWidget(field);
         error = ScreenLayout::coloured(QString(), theme.scheme.error, card);
         error->setObjectName(QStringLiteral("validationError"));
+        // A refused PIN must not move the field and buttons under the finger: the error's room is kept.
+        QSizePolicy keep = error->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        error->setSizePolicy(keep);
+        error->ensurePolished();
+        error->setMinimumHeight(2 * error->fontMetrics().lineSpacing());
         error->hide();
         card->body()->addWidget(error);
     }

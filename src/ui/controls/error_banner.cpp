@@ -65,6 +65,17 @@ void ErrorBanner::reserveLines(int lines) {
     applyMetrics();
 }
 
+int ErrorBanner::linesHeight(const QFont& font, int lines) {
+    // Measured as a wrapped label measures its text, on lines that mix both scripts.
+    QStringList sample;
+    for (int i = 0; i < lines; ++i) {
+        sample << QStringLiteral("Ág خطأ");
+    }
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, 4000, 0), Qt::TextWordWrap, sample.join(QLatin1Char('\n')))
+        .height();
+}
+
 QString ErrorBanner::text() const {
     return m_text->text();
 }
@@ -111,7 +122,7 @@ void ErrorBanner::applyMetrics() {
     if (m_reservedLines > 0) {
         const QMargins margins = layout()->contentsMargins();
         m_text->ensurePolished();
-        const int text = m_reservedLines * m_text->fontMetrics().lineSpacing();
+        const int text = linesHeight(m_text->font(), m_reservedLines);
         setMinimumHeight(margins.top() + margins.bottom() + std::max(iconSize, text));
     }
 }

@@ -23,6 +23,9 @@ public:
     // Keeps the room of lines of text in the layout while hidden and shown, so that showing an error moves nothing
     // below it (the keys of a keypad under the finger). A longer text still grows the banner.
     void reserveLines(int lines);
+    // The height of lines of wrapped text in font, whatever their script (an Arabic line stands taller than a
+    // Latin one of the same size, through the fallback font).
+    static int linesHeight(const QFont& font, int lines);
     QString text() const;
 
 protected:

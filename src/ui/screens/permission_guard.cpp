@@ -17,6 +17,7 @@
 #include "state/settings_controller.h"
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
+#include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/manager_validation.h"
@@ -130,7 +131,7 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
         keep.setRetainSizeWhenHidden(true);
         error->setSizePolicy(keep);
         error->ensurePolished();
-        error->setMinimumHeight(2 * error->fontMetrics().lineSpacing());
+        error->setMinimumHeight(ErrorBanner::linesHeight(error->font(), 2));
         error->hide();
         card->body()->addWidget(error);
     }

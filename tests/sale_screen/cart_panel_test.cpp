@@ -309,14 +309,19 @@ protected:
 TEST_F(TransferFirstTest, F11NamesTheMethodItPaysWithWhole) {
     till.pos().addProduct(till.productById(2));
     auto* card = static_cast<FitButton*>(panel().cardButton());
-    EXPECT_EQ(card->text(), QStringLiteral("Virement bancaire  F11"));
-    // Drawn smaller rather than cut: the label fits the room the style leaves.
-    QStyleOptionButton option;
-    option.initFrom(card);
-    option.text = card->text();
-    const QRect room = card->style()->subElementRect(QStyle::SE_PushButtonContents, &option, card);
-    const QFont drawn = card->fittedFont().value_or(card->font());
-    EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(card->text()), room.width());
+    for (const QSize window : {QSize(1366, 800), QSize(1280, 800)}) {
+        ui.window->resize(window);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card->text(), QStringLiteral("Virement bancaire  F11")) << window.width();
+        // Drawn smaller rather than cut: the label fits the room the style leaves.
+        QStyleOptionButton option;
+        option.initFrom(card);
+        option.text = card->text();
+        const QRect room = card->style()->subElementRect(QStyle::SE_PushButtonContents, &option, card);
+        const QFont drawn = card->fittedFont().value_or(card->font());
+        EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(card->text()), room.width()) << window.width();
+    }
 
     const ShortcutsHelp::Row f11{QStringLiteral("F11"), QStringLiteral("keys.card")};
     EXPECT_EQ(ShortcutsHelp::text(screen, f11, QStringLiteral("Virement bancaire")),

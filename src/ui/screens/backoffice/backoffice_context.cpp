@@ -96,8 +96,8 @@ QCoro::Task<bool> BackofficeContext::printReceipt(QWidget* context, ReceiptData 
         co_return false;
     }
     // The payment screens' printer: the same outcome toasts (printed, queued, failed) and card slips.
-    const bool printed = co_await corvel::printReceipt(
-        context, m_app, std::make_shared<ReceiptData>(std::move(receipt)), docType, *boot);
+    auto shared = std::make_shared<ReceiptData>(std::move(receipt));
+    const bool printed = co_await corvel::printReceipt(context, m_app, shared, docType, *boot);
     co_return printed;
 }
 
@@ -106,7 +106,8 @@ QCoro::Task<void> BackofficeContext::previewReceipt(QWidget* context, ReceiptDat
     if (!boot) {
         co_return;
     }
-    co_await corvel::previewReceipt(context, m_app, std::make_shared<ReceiptData>(std::move(receipt)), docType, *boot);
+    auto shared = std::make_shared<ReceiptData>(std::move(receipt));
+    co_await corvel::previewReceipt(context, m_app, shared, docType, *boot);
 }
 
 BackofficeContext::ReportPrinter BackofficeContext::sessionReportPrinter(QWidget* context) const {

@@ -192,7 +192,9 @@ QCoro::Task<void> SaleActions::showHeld() {
 QCoro::Task<void> SaleActions::showHelp() {
     const AppState::BootPtr boot = m_context.appController().state().boot();
     const std::optional<PaymentMethodInfo> card = boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt;
-    co_await showShortcutsHelp(m_screen, card ? card->name() : QString());
+    // Named, not built inside the co_await expression (GCC 12 may destroy such a temporary twice).
+    const QString cardName = card ? card->name() : QString();
+    co_await showShortcutsHelp(m_screen, cardName);
 }
 
 bool SaleActions::external(const QString& id, const QString& labelKey, const QString& argument) {

@@ -9,13 +9,16 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/app_exception.h"
 #include "l10n/s.h"
+#include "printing/records/receipt_data.h"
 #include "support/app/backoffice_shop.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/cash_move_dialog.h"
 #include "ui/screens/backoffice/orders_screen.h"
@@ -113,6 +116,33 @@ TEST_F(BackofficeFlows, GatesBeforeTheDialogs) {
     EXPECT_EQ(nav->depth(), 1);
 }
 
+// The error of the cash-move dialog appears in room kept for it: the field and buttons under the finger stay put.
+TEST_F(BackofficeFlows, TheCashMoveErrorMovesNothing) {
+    open();
+    office->start(showCashMoveDialog(page, *office), QStringLiteral("cash"));
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialog = nav->findChild<QWidget*>(QStringLiteral("cashMoveDialog"))) != nullptr; }, 5000));
+    const auto places = [&] {
+        QStringList all;
+        for (const char* name : {"amount", "reason", "confirmButton", "cancelButton"}) {
+            auto* widget = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+            const QPoint at = widget->mapTo(&window, QPoint(0, 0));
+            all << QStringLiteral("%1@%2,%3").arg(QString::fromLatin1(name)).arg(at.x()).arg(at.y());
+        }
+        return all.join(QLatin1Char(' '));
+    };
+    QCoreApplication::processEvents();
+    const QString before = places();
+    dialog->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    auto* banner = dialog->findChild<ErrorBanner*>(QStringLiteral("cashError"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 5000));
+    EXPECT_EQ(banner->text(), t("cash.err_invalid"));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(places(), before);
+}
+
 TEST_F(BackofficeFlows, ARefusedCloseKeepsTheDialogWithTheServerMessage) {
     open([](Json& boot) { boot["config"]["cash_control"] = false; });
     till->app.module->answer("get_closing_data", BackofficeShop::closingData());
@@ -175,6 +205,45 @@ TEST_F(BackofficeFlows, TheReportOfAClosedSessionPrintsAfterTheRootClosedTheDial
     EXPECT_EQ(till->app.controller().state().phase(), AppPhase::session);
     EXPECT_EQ(nav->depth(), 0);
     nav = nullptr;  // nothing left to close
+}
+
+// A document that only reached the queue (printer away) is never announced as printed: each of the back office's
+// prints says what became of it, in its message and in the log.
+TEST_F(BackofficeFlows, EveryPrintSaysWhetherItPrintedOrWasQueued) {
+    open();
+    till->app.module->answer("session_report", Json{{"session_name", "POS/00007"},
+                                                    {"currency", BackofficeShop::serverOrder()["currency"]},
+                                                    {"orders", Json::array()}});
+    const ReceiptData refund =
+        ReceiptData::fromServer(BackofficeShop::serverOrder(), QString::fromLatin1(ReceiptData::kSale), false);
+    const QString docType = till->app.settings().state().defaultDocType();
+    struct Case {
+        bool printerAvailable;
+        const char* toast;
+        const char* reportLog;
+    };
+    for (const Case& c : {Case{true, "print.sent", "Session report POS/00007 printed"},
+                          Case{false, "print.queued", "Session report POS/00007 queued"}}) {
+        const std::string what = c.printerAvailable ? "printer available" : "printer away";
+        till->app.printerBackend.printers = {{QStringLiteral("Ticket"), true, c.printerAvailable}};
+        till->app.logger.clear();
+        nav->toasts().hide();
+        EXPECT_TRUE(runTask(office->sessionReportPrinter(page)(false, std::nullopt))) << what;
+        EXPECT_TRUE(nav->toasts().isShowing()) << what;
+        EXPECT_EQ(nav->toasts().text(), t(c.toast)) << "report, " << what;
+        EXPECT_TRUE(till->app.logger.texts(LogLevel::info).contains(QString::fromLatin1(c.reportLog))) << what;
+        nav->toasts().hide();
+        EXPECT_TRUE(runTask(office->printReceipt(page, refund, docType))) << what;
+        EXPECT_TRUE(nav->toasts().isShowing()) << what;
+        EXPECT_EQ(nav->toasts().text(), t(c.toast)) << "refund receipt, " << what;
+    }
+    // A report that could not be made says it was not printed.
+    till->app.module->clear("session_report");
+    till->app.module->fail("session_report",
+                           AppException(QStringLiteral("CORVEL:SESSION_NOT_FOUND"), QStringLiteral("gone")));
+    nav->toasts().hide();
+    EXPECT_FALSE(runTask(office->sessionReportPrinter(page)(false, std::nullopt)));
+    EXPECT_TRUE(nav->toasts().text().startsWith(t("report.print_failed"))) << nav->toasts().text().toStdString();
 }
 
 TEST_F(BackofficeFlows, OnlyTheLatestLoadOfTheOrdersPublishes) {

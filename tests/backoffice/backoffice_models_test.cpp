@@ -6,6 +6,7 @@
 #include "data/models/pos_bootstrap.h"
 #include "l10n/s.h"
 #include "state/app_settings.h"
+#include "state/app_state.h"
 #include "support/app/backoffice_shop.h"
 #include "support/app/sale_till.h"
 #include "ui/screens/backoffice/cash_move_form.h"
@@ -15,6 +16,7 @@
 #include "ui/screens/backoffice/return_model.h"
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/backoffice/server_order_actions.h"
+#include "ui/screens/role_requirement.h"
 
 namespace corvel::test {
 namespace {
@@ -107,12 +109,18 @@ TEST(OrdersModel, JournalTiles) {
         QString title;
         QString subtitleEnd;
         bool retry, modify, correct, reprint;
+        // The details' line about the row's state: the refusal's help only on a refused row.
+        QString helpKey;
     };
     const std::vector<Expect> expected{
-        {"orders.status_pending", "Commande 00007-002-0006", " · offline", true, false, true, false},
-        {"orders.status_conflict", "Commande 00007-002-0005", " · CORVEL:TOTAL_MISMATCH", true, false, true, false},
-        {"orders.status_synced", "Commande 00007-002-0004 — Shop/0041", "11:00", false, true, false, true},
-        {"orders.status_cancelled", "Commande 00007-002-0003", " · REOPENED", false, false, false, false},
+        {"orders.status_pending", "Commande 00007-002-0006", " · offline", true, false, true, false,
+         "orders.pending_help"},
+        {"orders.status_conflict", "Commande 00007-002-0005", " · CORVEL:TOTAL_MISMATCH", true, false, true, false,
+         "orders.conflict_help"},
+        {"orders.status_synced", "Commande 00007-002-0004 — Shop/0041", "11:00", false, true, false, true,
+         "orders.synced_help"},
+        {"orders.status_cancelled", "Commande 00007-002-0003", " · REOPENED", false, false, false, false,
+         "orders.cancelled_help"},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         const OrdersModel::JournalTile tile = OrdersModel::journalTile(rows[i], texts);
@@ -123,6 +131,7 @@ TEST(OrdersModel, JournalTiles) {
         EXPECT_EQ(tile.modify, expected[i].modify) << i;
         EXPECT_EQ(tile.correct, expected[i].correct) << i;
         EXPECT_EQ(tile.reprint, expected[i].reprint) << i;
+        EXPECT_EQ(OrdersModel::detailsHelpKey(rows[i]), expected[i].helpKey) << i;
     }
 
     // A cancelled row keeps no reprint even with a stored receipt; a confirmed sale order prints a quotation while
@@ -154,11 +163,12 @@ TEST(OrdersModel, JournalTiles) {
 TEST(OrdersModel, ServerTilesAndTabs) {
     const QDateTime now(QDate(2026, 12, 14), QTime(12, 0));
     const auto rows = BackofficeShop::serverRows();
-    const OrdersModel::ServerTile first = OrdersModel::serverTile(rows[0], now);
+    const S fr(QStringLiteral("fr"));
+    const OrdersModel::ServerTile first = OrdersModel::serverTile(rows[0], now, fr);
     EXPECT_EQ(first.title, QStringLiteral("Shop/0041 — Commande 00007-002-0004"));
-    EXPECT_EQ(first.subtitle, QStringLiteral("13/12/2026 11:15 · Nadia · paid"));
-    const OrdersModel::ServerTile second = OrdersModel::serverTile(rows[1], now);
-    EXPECT_EQ(second.subtitle, QStringLiteral("13/12/2026 10:02 · invoiced")) << "no customer, no empty part";
+    EXPECT_EQ(first.subtitle, QStringLiteral("13/12/2026 11:15 · Nadia · Payé"));
+    const OrdersModel::ServerTile second = OrdersModel::serverTile(rows[1], now, fr);
+    EXPECT_EQ(second.subtitle, QStringLiteral("13/12/2026 10:02 · Facturé")) << "no customer, no empty part";
     EXPECT_TRUE(second.invoiced);
 
     OrdersModel model;
@@ -172,6 +182,66 @@ TEST(OrdersModel, ServerTilesAndTabs) {
     const uint64_t newer = model.beginLoad();
     EXPECT_FALSE(model.isLatest(older));
     EXPECT_TRUE(model.isLatest(newer));
+}
+
+TEST(OrdersModel, OdooStatesInTheCashiersLanguage) {
+    struct Case {
+        const char* state;
+        QString fr, en, ar;
+    };
+    const std::vector<Case> cases{
+        {"draft", QStringLiteral("Nouveau"), QStringLiteral("New"), QStringLiteral("جديد")},
+        {"paid", QStringLiteral("Payé"), QStringLiteral("Paid"), QStringLiteral("مدفوع")},
+        {"done", QStringLiteral("Comptabilisé"), QStringLiteral("Posted"), QStringLiteral("مُرحَّل")},
+        {"invoiced", QStringLiteral("Facturé"), QStringLiteral("Invoiced"), QStringLiteral("مُفوتَر")},
+        {"cancel", QStringLiteral("Annulé"), QStringLiteral("Cancelled"), QStringLiteral("ملغى")},
+        // A state this version does not know is shown as the server wrote it rather than hidden.
+        {"awaiting", QStringLiteral("awaiting"), QStringLiteral("awaiting"), QStringLiteral("awaiting")},
+    };
+    for (const Case& c : cases) {
+        const QString state = QString::fromLatin1(c.state);
+        EXPECT_EQ(OrdersModel::stateText(state, S(QStringLiteral("fr"))), c.fr) << c.state;
+        EXPECT_EQ(OrdersModel::stateText(state, S(QStringLiteral("en"))), c.en) << c.state;
+        EXPECT_EQ(OrdersModel::stateText(state, S(QStringLiteral("ar"))), c.ar) << c.state;
+    }
+}
+
+// Rules that want a manager at the till: refused before any validation is asked, since the server judges the
+// working cashier and a manager's PIN would not change its answer.
+TEST(RoleRequirement, RefusedBeforeThePinOnlyWhereAValidationCannotHelp) {
+    const auto bootWith = [](bool closeRequiresManager, bool userIsManager) {
+        Json boot = SaleShop::bootstrap();
+        boot["config"]["corvel_close_requires_manager"] = closeRequiresManager;
+        boot["user"]["is_pos_manager"] = userIsManager;
+        return std::make_shared<const PosBootstrap>(boot);
+    };
+    const EmployeeInfo basic(Json{{"id", 2}, {"name", "Karim"}, {"role", "cashier"}});
+    const EmployeeInfo manager(Json{{"id", 1}, {"name", "Yasmine"}, {"role", "manager"}});
+    struct Case {
+        const char* what;
+        RoleRequirement::Action action;
+        bool closeRequiresManager;
+        std::optional<EmployeeInfo> employee;
+        bool userIsManager;
+        std::optional<QString> refusal;
+    };
+    const std::vector<Case> cases{
+        {"close, basic cashier", RoleRequirement::Action::closeSession, true, basic, true,
+         QStringLiteral("err.api.MANAGER_REQUIRED")},
+        {"close, manager", RoleRequirement::Action::closeSession, true, manager, false, std::nullopt},
+        {"close, no rule", RoleRequirement::Action::closeSession, false, basic, false, std::nullopt},
+        {"close, server user not a manager", RoleRequirement::Action::closeSession, true, std::nullopt, false,
+         QStringLiteral("err.api.MANAGER_REQUIRED")},
+        {"reset, basic cashier", RoleRequirement::Action::resetToDraft, true, basic, true,
+         QStringLiteral("err.api.RESET_NOT_ALLOWED")},
+        {"reset, manager", RoleRequirement::Action::resetToDraft, true, manager, false, std::nullopt},
+        {"reset, no employee login", RoleRequirement::Action::resetToDraft, true, std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const AppState state =
+            AppState().copyWith({.boot = bootWith(c.closeRequiresManager, c.userIsManager), .employee = c.employee});
+        EXPECT_EQ(RoleRequirement::refusal(c.action, state), c.refusal) << c.what;
+    }
 }
 
 TEST(ServerOrderActions, SheetChoices) {

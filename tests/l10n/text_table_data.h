@@ -77,9 +77,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "title_proforma title_quotation title_sale_order notice_proforma notice_quotation "
      "notice_sale_order not_invoice_order loyalty_won loyalty_spent loyalty_returned "
      "loyalty_balance"},
-    {"orders", 42,
+    {"orders", 50,
      "title tab_pending tab_local tab_odoo sync_all synced none none_pending status_pending "
      "status_conflict status_synced status_cancelled offline details copy_export conflict_help "
+     "synced_help pending_help cancelled_help state_draft state_paid state_done state_invoiced "
+     "state_cancel "
      "search_hint odoo_offline create_invoice invoiced correct correct_title correct_confirm "
      "correct_done modify modify_title modify_confirm modify_refund_with modify_done "
      "modify_online reset_draft reset_draft_confirm reset_draft_done resume_draft return_items "
@@ -116,9 +118,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "scan_sounds_help scan_sounds_test sync_on_login sync_on_login_help tab_database "
      "password_required password_wrong unlock save_failed page_pending"},
     {"vk", 4, "space hide shift lang"},
-    {"keys", 30,
+    {"keys", 31,
      "zoom sale_order proforma labels new_product numpad_qty title press_f1 help customer "
-     "search hold recall discount price qty cash card pay lines plusminus delete clear reprint "
+     "search hold recall discount price qty cash card card_method pay lines plusminus delete clear reprint "
      "escape multiply pay_screen loyalty return open_price"},
     {"so", 19,
      "section title enable enable_help not_available default_mode mode_ask mode_draft "
@@ -126,7 +128,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "created_quotation created_order queued msg_customer"},
     {"proforma", 4, "title print enable enable_help"},
     {"labels", 79,
-     "title menu empty none too_many sent remove_title remove_confirm remove_logged remove_queued failed count quantity "
+     "title menu empty none too_many sent remove_title remove_confirm remove_logged remove_queued failed count "
+     "quantity "
      "qty_order qty_custom qty_per_product scope scope_cart scope_selected format format_shelf "
      "format_barcode big_price big_price_help size width height printer preview print "
      "disabled_odoo sec_general enabled enabled_help preview_first sec_paper paper paper_roll "
@@ -403,8 +406,8 @@ inline constexpr FixedText kFixedTexts[] = {
     {"print.sent", nullptr, "Document sent to the printer."},
     {"print.official_invoice", nullptr, "Official Odoo invoice (PDF)"},
     {"print.defaults", nullptr, "Default printing"},
-    {"print.no_printers", nullptr, "No Windows printer found."},
-    {"print.default_printer", nullptr, "Windows default printer"},
+    {"print.no_printers", nullptr, "No printer found on the system."},
+    {"print.default_printer", nullptr, "System default printer"},
     {"print.offline", nullptr, "offline"},
     {"print.edit_layout", nullptr, "Layout"},
     {"print.test", nullptr, "Test print"},
@@ -455,7 +458,7 @@ inline constexpr FixedText kFixedTexts[] = {
     {"print.layout_table", nullptr, "Table"},
     {"print.mode", nullptr, "Print mode"},
     {"print.mode_escpos", nullptr, "Direct (ESC/POS)"},
-    {"print.mode_driver", nullptr, "Windows driver"},
+    {"print.mode_driver", nullptr, "System driver"},
     {"print.printer_width", nullptr, "Printable width"},
     {"print.darkness", nullptr, "Darkness"},
     {"print.auto_cut", nullptr, "Cut the paper at the end of the receipt"},
@@ -555,8 +558,8 @@ inline constexpr FixedText kFixedTexts[] = {
     {"orders.return_with", nullptr, "Refund with"},
     {"orders.return_total", "À rembourser : {amount}", "To refund: {amount}"},
     {"orders.return_confirm", nullptr, "Confirm the return"},
-    {"orders.return_done", "Retour {name} enregistré : articles remis en stock, ticket de remboursement imprimé.",
-     "Return {name} recorded: items back in stock, refund ticket printed."},
+    {"orders.return_done", "Retour {name} enregistré : articles remis en stock.",
+     "Return {name} recorded: items back in stock."},
     {"cust.title", nullptr, "Customer"},
     {"cust.search_hint", nullptr, "Name, phone, e-mail, tax ID"},
     {"cust.none", nullptr, "No customer found."},

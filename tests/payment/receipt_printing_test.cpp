@@ -237,7 +237,7 @@ TEST(PrintQueueView, ChipAndRows) {
     EXPECT_EQ(PrintQueueView::chipColor({waiting, stopped}), StatusColors::danger());
     EXPECT_EQ(PrintQueueView::chipText({waiting, stopped}, en), QStringLiteral("2 print job(s) waiting"));
     EXPECT_EQ(PrintQueueView::subtitle(waiting, en),
-              QStringLiteral("Windows default printer · 09:07 · automatic retry (2 attempt(s))"));
+              QStringLiteral("System default printer · 09:07 · automatic retry (2 attempt(s))"));
     EXPECT_TRUE(PrintQueueView::subtitle(stopped, en).startsWith(QStringLiteral("Ticket · 09:07 · stopped")));
 }
 

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -26,11 +28,13 @@
 #include "ui/controls/route.h"
 #include "ui/screens/pos/cart_line_delegate.h"
 #include "ui/screens/pos/cart_toolbar.h"
+#include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/held_orders_dialog.h"
 #include "ui/screens/pos/last_sale_card.h"
 #include "ui/screens/pos/line_actions.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/sale_cart_panel.h"
+#include "ui/screens/pos/shortcuts_help.h"
 
 namespace corvel {
 namespace {
@@ -38,14 +42,29 @@ namespace {
 using test::SaleTill;
 using test::SaleTillOptions;
 
-SaleTillOptions shop(bool withCash) {
+// The shop's methods: cash and a card, no cash, or (as in the demonstration shop) a bank transfer before the card.
+enum class Methods { cashAndCard, noCash, transferFirst };
+
+SaleTillOptions shop(Methods methods) {
     SaleTillOptions options;
     options.cafeOnHand = 50;
-    options.changeBoot = [withCash](Json& boot) {
-        boot["payment_methods"] = withCash ? Json::parse(R"([
-            {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true},
-            {"id": 2, "name": "Carte", "type": "bank", "is_cash_count": false}])")
-                                           : Json::parse(R"([{"id": 2, "name": "Carte", "is_cash_count": false}])");
+    options.changeBoot = [methods](Json& boot) {
+        switch (methods) {
+            case Methods::cashAndCard:
+                boot["payment_methods"] = Json::parse(R"([
+                    {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true},
+                    {"id": 2, "name": "Carte", "type": "bank", "is_cash_count": false}])");
+                break;
+            case Methods::noCash:
+                boot["payment_methods"] = Json::parse(R"([{"id": 2, "name": "Carte", "is_cash_count": false}])");
+                break;
+            case Methods::transferFirst:
+                boot["payment_methods"] = Json::parse(R"([
+                    {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true},
+                    {"id": 2, "name": "Virement bancaire", "type": "bank", "is_cash_count": false},
+                    {"id": 3, "name": "Carte bancaire", "type": "bank", "is_cash_count": false}])");
+                break;
+        }
         boot["config"]["cash_rounding"] = false;
     };
     return options;
@@ -53,7 +72,7 @@ SaleTillOptions shop(bool withCash) {
 
 class CartPanelTest : public ::testing::Test {
 protected:
-    explicit CartPanelTest(bool withCash = true) : till(shop(withCash)) {}
+    explicit CartPanelTest(Methods methods = Methods::cashAndCard) : till(shop(methods)) {}
 
     void SetUp() override {
         till.start();
@@ -268,7 +287,7 @@ TEST_F(CartPanelTest, LineDialogsClearAndToolbarMenu) {
 
 class NoCashTest : public CartPanelTest {
 protected:
-    NoCashTest() : CartPanelTest(false) {}
+    NoCashTest() : CartPanelTest(Methods::noCash) {}
 };
 
 TEST_F(NoCashTest, OneKeyCashWithoutMethodSaysSo) {
@@ -278,6 +297,45 @@ TEST_F(NoCashTest, OneKeyCashWithoutMethodSaysSo) {
     key(Qt::Key_F9);
     CORVEL_WAIT_EQ(till.messageKey(), QStringLiteral("pos.msg_no_method"));
     EXPECT_EQ(till.cart().lines.size(), 1u);
+}
+
+class TransferFirstTest : public CartPanelTest {
+protected:
+    TransferFirstTest() : CartPanelTest(Methods::transferFirst) {}
+};
+
+// The one-key "card" payment takes the first method that is not cash: here the transfer. Its button and the
+// shortcut help name that method, and the button's label is whole (smaller rather than cut), in both languages.
+TEST_F(TransferFirstTest, F11NamesTheMethodItPaysWithWhole) {
+    till.pos().addProduct(till.productById(2));
+    auto* card = static_cast<FitButton*>(panel().cardButton());
+    for (const QSize window : {QSize(1366, 800), QSize(1280, 800)}) {
+        ui.window->resize(window);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(card->text(), QStringLiteral("Virement bancaire  F11")) << window.width();
+        // Drawn smaller rather than cut: the label fits the room the style leaves.
+        QStyleOptionButton option;
+        option.initFrom(card);
+        option.text = card->text();
+        const QRect room = card->style()->subElementRect(QStyle::SE_PushButtonContents, &option, card);
+        const QFont drawn = card->fittedFont().value_or(card->font());
+        EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(card->text()), room.width()) << window.width();
+    }
+
+    const ShortcutsHelp::Row f11{QStringLiteral("F11"), QStringLiteral("keys.card")};
+    EXPECT_EQ(ShortcutsHelp::text(screen, f11, QStringLiteral("Virement bancaire")),
+              QStringLiteral("Payer par %1, montant exact (valide immédiatement)")
+                  .arg(Fmt::isolated(QStringLiteral("Virement bancaire"))));
+    EXPECT_EQ(ShortcutsHelp::text(screen, f11, QString()), TrContext::tr(screen, QStringLiteral("keys.card")))
+        << "no method to name";
+
+    // F11 pays with the method its label names.
+    key(Qt::Key_F11);
+    CORVEL_WAIT_TRUE(till.state().lastSale() != nullptr);
+    ASSERT_TRUE(till.state().lastSale()->receipt);
+    ASSERT_EQ(till.state().lastSale()->receipt->payments.size(), 1u);
+    EXPECT_EQ(till.state().lastSale()->receipt->payments[0].name, QStringLiteral("Virement bancaire"));
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPromise>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
@@ -301,6 +305,34 @@ TEST(FitButton, TheKeyHintGoesBeforeTheNameIsCut) {
     EXPECT_EQ(shown[1], QStringLiteral("Carte bancaire"));
     EXPECT_TRUE(shown[2].endsWith(QStringLiteral("…  F11"))) << shown[2].toStdString();
     EXPECT_EQ(button.toolTip(), QStringLiteral("Carte bancaire  F11"));
+}
+
+// Narrower than its label, the button first draws the whole label smaller (down to a floor), so nothing is left
+// out or cut while a smaller size still fits; whatever it shows fits the room the style leaves.
+TEST(FitButton, ShrinksBeforeLeavingAnythingOut) {
+    FitButton button(ButtonKind::Outlined, QString());
+    button.setFullText(QStringLiteral("Virement bancaire"), QStringLiteral("  F11"));
+    button.setAttribute(Qt::WA_DontShowOnScreen);
+    button.show();
+    bool shrunkWhole = false;
+    for (int width = 600; width >= 60; width -= 2) {
+        button.resize(width, 50);
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        const int room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+        const QFont drawn = button.fittedFont().value_or(button.font());
+        if (!button.text().contains(QChar(0x2026))) {
+            EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(button.text()), room) << width;
+        }
+        if (button.fittedFont() && button.text() == QStringLiteral("Virement bancaire  F11")) {
+            shrunkWhole = true;
+            EXPECT_LT(QFontInfo(drawn).pixelSize(), QFontInfo(button.font()).pixelSize());
+            EXPECT_GT(QFontMetrics(button.font()).horizontalAdvance(button.text()), room - 4)
+                << "shrunk only where the styled size would not fit";
+        }
+    }
+    EXPECT_TRUE(shrunkWhole);
 }
 
 }  // namespace

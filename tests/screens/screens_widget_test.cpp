@@ -212,7 +212,7 @@ TEST(DiagnosticsChecks, NoServerSavedAndAnOfflineDefaultPrinter) {
     EXPECT_EQ(lines[2], QStringLiteral("i Data folder: ") + app.folder.path());
     EXPECT_EQ(lines[3], QStringLiteral("KO Odoo API (connector): Connection not configured"));
     EXPECT_EQ(lines[4], QStringLiteral("OK Local database: Available")) << "no point of sale: the probe alone";
-    EXPECT_EQ(lines[5], QStringLiteral("KO Printer: Ticket (Windows default printer) — offline"));
+    EXPECT_EQ(lines[5], QStringLiteral("KO Printer: Ticket (System default printer) — offline"));
     EXPECT_EQ(lines[6], QStringLiteral("OK Printer: Bureau"));
 }
 

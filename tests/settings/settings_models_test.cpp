@@ -273,7 +273,7 @@ TEST(AppearanceModelTest, FontListHasTheBuiltInsThenTheUsersFamilies) {
     const auto entries = AppearanceModel::fontEntries({{QStringLiteral("Sample"), {}}}, QStringLiteral("custom"));
     ASSERT_EQ(entries.size(), 7u);
     EXPECT_EQ(entries[0].value, QStringLiteral("Segoe UI"));
-    EXPECT_EQ(entries[0].label, QStringLiteral("Segoe UI (Windows)"));
+    EXPECT_EQ(entries[0].label, QStringLiteral("Segoe UI (Noto Sans)"));
     EXPECT_EQ(entries[4].label, QStringLiteral("Poppins (latin)"));
     EXPECT_EQ(entries[6].value, QStringLiteral("file:Sample"));
     EXPECT_EQ(entries[6].label, QStringLiteral("Sample  (custom)"));

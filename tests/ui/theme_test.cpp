@@ -265,7 +265,7 @@ TEST(FontResolverTest, SettingsResolveToFamilies) {
     EXPECT_EQ(FontResolver::fallbackFamilies(QStringLiteral("User Sample")).front(), QStringLiteral("Tajawal"));
     EXPECT_EQ(FontResolver::fallbackFamilies(QStringLiteral("Almarai")),
               (QStringList{QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans Arabic")}));
-    EXPECT_EQ(FontResolver::label(QStringLiteral("Segoe UI")), QStringLiteral("Segoe UI (Windows)"));
+    EXPECT_EQ(FontResolver::label(QStringLiteral("Segoe UI")), QStringLiteral("Segoe UI (Noto Sans)"));
 }
 
 TEST(FontResolverTest, MissingWindowsFamiliesDrawWithInstalledFonts) {

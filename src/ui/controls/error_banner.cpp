@@ -57,6 +57,25 @@ void ErrorBanner::setCloseAction(std::function<void()> action) {
     m_close->setVisible(static_cast<bool>(m_closeAction));
 }
 
+void ErrorBanner::reserveLines(int lines) {
+    m_reservedLines = lines;
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(lines > 0);
+    setSizePolicy(policy);
+    applyMetrics();
+}
+
+int ErrorBanner::linesHeight(const QFont& font, int lines) {
+    // Measured as a wrapped label measures its text, on lines that mix both scripts.
+    QStringList sample;
+    for (int i = 0; i < lines; ++i) {
+        sample << QStringLiteral("Ág خطأ");
+    }
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, 4000, 0), Qt::TextWordWrap, sample.join(QLatin1Char('\n')))
+        .height();
+}
+
 QString ErrorBanner::text() const {
     return m_text->text();
 }
@@ -82,6 +101,15 @@ void ErrorBanner::changeEvent(QEvent* event) {
     }
 }
 
+bool ErrorBanner::event(QEvent* event) {
+    const bool handled = QFrame::event(event);
+    // The style sheet sets the text's size only when the banner is polished: the reserved room follows it.
+    if (event->type() == QEvent::Polish && m_reservedLines > 0) {
+        applyMetrics();
+    }
+    return handled;
+}
+
 void ErrorBanner::applyMetrics() {
     const Theme& theme = Theme::of(this);
     layout()->setContentsMargins(theme.px(12), theme.px(10), theme.px(8), theme.px(10));
@@ -91,6 +119,12 @@ void ErrorBanner::applyMetrics() {
     m_icon->setFixedSize(iconSize, iconSize);
     m_close->setIcon(Icons::icon(IconKind::Close, StatusColors::danger()));
     m_close->setIconSize(QSize(theme.px(18), theme.px(18)));
+    if (m_reservedLines > 0) {
+        const QMargins margins = layout()->contentsMargins();
+        m_text->ensurePolished();
+        const int text = linesHeight(m_text->font(), m_reservedLines);
+        setMinimumHeight(margins.top() + margins.bottom() + std::max(iconSize, text));
+    }
 }
 
 }  // namespace corvel

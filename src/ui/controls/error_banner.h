@@ -20,11 +20,18 @@ public:
     void setErrorKey(const QString& key);
     void setError(const std::exception_ptr& error);
     void setCloseAction(std::function<void()> action);
+    // Keeps the room of lines of text in the layout while hidden and shown, so that showing an error moves nothing
+    // below it (the keys of a keypad under the finger). A longer text still grows the banner.
+    void reserveLines(int lines);
+    // The height of lines of wrapped text in font, whatever their script (an Arabic line stands taller than a
+    // Latin one of the same size, through the fallback font).
+    static int linesHeight(const QFont& font, int lines);
     QString text() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void applyMetrics();
@@ -33,6 +40,7 @@ private:
     QLabel* m_text;
     QPushButton* m_close;
     std::function<void()> m_closeAction;
+    int m_reservedLines = 0;
 };
 
 }  // namespace corvel

@@ -17,6 +17,7 @@
 #include "state/settings_controller.h"
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
+#include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/manager_validation.h"
@@ -125,6 +126,12 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
         card->body()->addWidget(field);
         error = ScreenLayout::coloured(QString(), theme.scheme.error, card);
         error->setObjectName(QStringLiteral("validationError"));
+        // A refused PIN must not move the field and buttons under the finger: the error's room is kept.
+        QSizePolicy keep = error->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        error->setSizePolicy(keep);
+        error->ensurePolished();
+        error->setMinimumHeight(ErrorBanner::linesHeight(error->font(), 2));
         error->hide();
         card->body()->addWidget(error);
     }

@@ -55,6 +55,8 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
     card->body()->addWidget(mask);
     card->body()->addSpacing(theme.px(8) - card->body()->spacing());
     auto* banner = new ErrorBanner(card);
+    // A refusal must not push the keypad down under the cashier's finger.
+    banner->reserveLines(2);
     banner->hide();
     card->body()->addWidget(banner);
     auto* keypad = new NumericKeypad(QString(), nullptr, false, {}, card);

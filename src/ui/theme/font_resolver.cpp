@@ -30,7 +30,12 @@ const QStringList& FontResolver::builtInFamilies() {
 
 QString FontResolver::label(const QString& family) {
     if (family == kSegoe) {
+#ifdef Q_OS_WIN
         return QStringLiteral("Segoe UI (Windows)");
+#else
+        // Segoe UI is not installed here: the interface draws it with its fallback, and the label says so.
+        return QStringLiteral("Segoe UI (") + kNotoSans + QLatin1Char(')');
+#endif
     }
     if (family == QLatin1String("Poppins")) {
         return QStringLiteral("Poppins (latin)");

@@ -11,7 +11,8 @@ namespace corvel {
 class FontResolver {
 public:
     static const QStringList& builtInFamilies();
-    // The settings' label of a built-in family ("Segoe UI (Windows)", "Poppins (latin)", others as they are).
+    // The settings' label of a built-in family ("Segoe UI (Noto Sans)" where Segoe UI is missing, "Poppins (latin)",
+    // others as they are).
     static QString label(const QString& family);
 
     // "file:Name" starts loading the user family Name from the fonts folder under supportDir (without waiting)

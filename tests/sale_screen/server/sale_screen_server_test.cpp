@@ -16,8 +16,11 @@
 
 #include "../../ui/shots.h"
 #include "../sale_window.h"
+#include "core/spawn.h"
 #include "fake_odoo_fixture.h"
+#include "l10n/s.h"
 #include "state/pos_controller.h"
+#include "state/settings_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
@@ -202,6 +205,65 @@ TEST_F(SaleScreenAgainstServer, HeldSalesLineDialogsManagerRemovalAndMenu) {
     // "Orders and reprint" pushes the orders screen over the sale.
     runTask(screen->mainMenu()->choose(QStringLiteral("orders")));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<OrdersScreen*>(nav->current()->content()) != nullptr; }));
+}
+
+// Each guarded action a basic cashier asks for: a manager's PIN lets it go on to its next step, or it is refused
+// before any PIN is asked, when the rule wants a manager at the till (the server judges the working cashier, so a
+// validation could not help). A validation is never accepted and then refused.
+TEST_F(SaleScreenAgainstServer, GuardedActionsGoOnOnceValidatedOrAreRefusedBeforeThePin) {
+    PermissionTable table = app.settings().state().permissions();
+    for (Perm perm :
+         {Perm::price, Perm::discount, Perm::clearCart, Perm::cashInOut, Perm::closeSession, Perm::sessionReport}) {
+        table = table.set(perm, false, false);
+    }
+    runTask(app.settings().update(app.settings().state().copyWith({.permissions = table})));
+    pos().addProduct(product(0));
+    pos().selectLine(cart().lines[0].uuid);
+    const auto menu = [&](const char* id) {
+        return [this, id] {
+            spawn(screen->mainMenu()->choose(QString::fromLatin1(id)), QStringLiteral("menu"), app.logger);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        // Validated: the widget of the next step. Empty: refused before the PIN with the text of refusal.
+        const char* next;
+        const char* refusal;
+    };
+    const std::vector<Case> cases{
+        {"price", [&] { key(Qt::Key_F7); }, "okButton", nullptr},
+        {"discount", [&] { key(Qt::Key_F6); }, "okButton", nullptr},
+        {"clear cart", [&] { ui.key(Qt::Key_Delete, {}, Qt::ControlModifier); }, "confirmButton", nullptr},
+        {"cash move", menu("cash"), "cashMoveDialog", nullptr},
+        {"session report", menu("report"), "pdfDialog", nullptr},
+        // The point of sale wants a manager to close, and the server checks the working cashier.
+        {"close session", menu("close"), nullptr, "err.api.MANAGER_REQUIRED"},
+    };
+    const S fr(QStringLiteral("fr"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(nav->depth(), 1);
+        c.start();
+        if (c.refusal != nullptr) {
+            QLabel* message = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (message = ui.shown<QLabel>(QStringLiteral("dialogMessage"))) != nullptr; }));
+            EXPECT_EQ(message->text(), fr.t(QString::fromLatin1(c.refusal)));
+            EXPECT_EQ(ui.shown(QStringLiteral("managerValidation")), nullptr) << "no PIN asked";
+        } else {
+            QWidget* validation = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (validation = ui.shown(QStringLiteral("managerValidation"))) != nullptr; }));
+            QTest::keyClicks(validation->findChild<QLineEdit*>(QStringLiteral("secretField")), QStringLiteral("1234"));
+            click(validation->findChild<QPushButton*>(QStringLiteral("validateButton")));
+            ASSERT_TRUE(waitUntil([&] { return ui.shown(QString::fromLatin1(c.next)) != nullptr; }));
+            EXPECT_EQ(ui.shown(QStringLiteral("managerValidation")), nullptr);
+        }
+        nav->dismissTop();
+        ASSERT_TRUE(waitUntil([&] { return nav->depth() == 1; }));
+    }
+    EXPECT_EQ(cart().lines.size(), 1u) << "nothing was done beyond opening each next step";
 }
 
 }  // namespace

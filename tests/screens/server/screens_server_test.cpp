@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "../../ui/shots.h"
 #include "fake_odoo_fixture.h"
@@ -180,9 +181,25 @@ TEST_F(ScreensAgainstServer, FromConnectionToSaleLockAndManagerValidation) {
     Navigator& lockNav = shell.lockScreen()->nav();
     click(shell.lockScreen()->unlockAsButton());
     ASSERT_TRUE(waitUntil([&] { return findDialog(lockNav, QStringLiteral("pinDialog")) != nullptr; }));
-    typePin(lockNav, QStringLiteral("9999"));
     QWidget* pinDialog = findDialog(lockNav, QStringLiteral("pinDialog"));
+    // Where each key sits in the window: the refusal must not move a key under the cashier's finger.
+    const auto keyPlaces = [&] {
+        QStringList places;
+        auto* keypad = pinDialog->findChild<NumericKeypad*>();
+        for (const QString digit : QStringList{"1", "5", "9", "0"}) {
+            QPushButton* button = keypad->keyButton(digit);
+            const QPoint at = button->mapTo(button->window(), QPoint(0, 0));
+            places << QStringLiteral("%1@%2,%3").arg(digit).arg(at.x()).arg(at.y());
+        }
+        return places.join(QLatin1Char(' '));
+    };
+    QCoreApplication::processEvents();
+    const QString before = keyPlaces();
+    typePin(lockNav, QStringLiteral("9999"));
     ASSERT_TRUE(waitUntil([&] { return pinDialog->findChild<ErrorBanner*>()->isVisible(); }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keyPlaces(), before) << "the keys stay where they were when the error shows";
     EXPECT_EQ(pinMask(lockNav), QString()) << "the PIN is emptied after a refusal";
     EXPECT_EQ(pinDialog->findChild<ErrorBanner*>()->text(), QStringLiteral("Code PIN incorrect."));
     EXPECT_FALSE(pinDialog->findChild<QPushButton*>(QStringLiteral("okButton"))->isEnabled());

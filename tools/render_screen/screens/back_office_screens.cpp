@@ -1,5 +1,7 @@
 // The screens before selling, drawn over a fixture application context.
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,7 +10,9 @@
 #include "app_fixture.h"
 #include "screen_registry.h"
 #include "state/app_controller.h"
+#include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
 #include "ui/screens/cashier_screen.h"
 #include "ui/screens/config_select_screen.h"
@@ -111,6 +115,30 @@ CORVEL_RENDER_SCREEN("sale.pin_dialog", "PIN dialog over the cashier cards", [](
     startScreenTask(fixture().context(),
                     discard(PinLogin::run(screen, fixture().context(), AppFixture::boot()->employees().front())),
                     QStringLiteral("pin"));
+});
+
+CORVEL_RENDER_SCREEN("sale.pin_dialog_error", "PIN dialog after a refused PIN", [](RenderContext& ctx) {
+    auto* screen = new CashierScreen(fixture().context());
+    screen->showState(AppFixture::signedIn().copyWith({.phase = AppPhase::cashier}));
+    page(ctx, screen);
+    startScreenTask(fixture().context(),
+                    discard(PinLogin::run(screen, fixture().context(), AppFixture::boot()->employees().front())),
+                    QStringLiteral("pin"));
+    // No server answers here: the PIN typed is refused, and the dialog shows why.
+    auto* dialog = ctx.nav->findChild<QWidget*>(QStringLiteral("pinDialog"));
+    auto* keypad = dialog != nullptr ? dialog->findChild<NumericKeypad*>() : nullptr;
+    if (keypad == nullptr) {
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        keypad->keyButton(QStringLiteral("9"))->click();
+    }
+    dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    QDeadlineTimer deadline(3000);
+    auto* banner = dialog->findChild<ErrorBanner*>();
+    while (banner != nullptr && !banner->isVisible() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 });
 
 CORVEL_RENDER_SCREEN("sale.lock", "Lock screen with a cashier", [](RenderContext& ctx) {

@@ -58,6 +58,8 @@ public:
         body()->addWidget(BackofficeWidgets::labelled(t("cash.reason"), m_reason, this));
         m_error = new ErrorBanner(this);
         m_error->setObjectName(QStringLiteral("cashError"));
+        // An error must not move the fields and buttons under the cashier's finger.
+        m_error->reserveLines(2);
         m_error->hide();
         body()->addWidget(m_error);
         m_cancel = addButton(ButtonKind::Text, t("common.cancel"));

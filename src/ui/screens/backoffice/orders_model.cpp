@@ -91,7 +91,26 @@ OrdersModel::JournalTile OrdersModel::journalTile(const PendingOrder& row, const
     return tile;
 }
 
-OrdersModel::ServerTile OrdersModel::serverTile(const Json& order, const QDateTime& now) {
+QString OrdersModel::stateText(const QString& state, const S& texts) {
+    static const QStringList known = {QStringLiteral("draft"), QStringLiteral("paid"), QStringLiteral("done"),
+                                      QStringLiteral("invoiced"), QStringLiteral("cancel")};
+    return known.contains(state) ? texts.t(QStringLiteral("orders.state_") + state) : state;
+}
+
+QString OrdersModel::detailsHelpKey(const PendingOrder& row) {
+    if (row.status == QLatin1String(PendingOrder::kConflict)) {
+        return QStringLiteral("orders.conflict_help");
+    }
+    if (row.status == QLatin1String(PendingOrder::kSynced)) {
+        return QStringLiteral("orders.synced_help");
+    }
+    if (row.status == QLatin1String(PendingOrder::kCancelled)) {
+        return QStringLiteral("orders.cancelled_help");
+    }
+    return QStringLiteral("orders.pending_help");
+}
+
+OrdersModel::ServerTile OrdersModel::serverTile(const Json& order, const QDateTime& now, const S& texts) {
     ServerTile tile;
     tile.invoiced = JsonRead::flag(order, "is_invoiced");
     const auto text = [&order](const char* key) {
@@ -106,7 +125,8 @@ OrdersModel::ServerTile OrdersModel::serverTile(const Json& order, const QDateTi
     const Json* date = JsonRead::member(order, "date_order");
     const std::optional<QDateTime> when = date != nullptr ? Fmt::parseOdoo(*date) : std::nullopt;
     QStringList parts;
-    for (const QString& part : {Fmt::dateTime(when.value_or(now)), text("partner_name"), text("state")}) {
+    for (const QString& part :
+         {Fmt::dateTime(when.value_or(now)), text("partner_name"), stateText(text("state"), texts)}) {
         if (!part.isEmpty()) {
             parts.append(part);
         }

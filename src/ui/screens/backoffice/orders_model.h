@@ -54,9 +54,13 @@ public:
     QList<PendingOrder> historyRows() const;
 
     static JournalTile journalTile(const PendingOrder& row, const S& texts);
-    static ServerTile serverTile(const Json& order, const QDateTime& now);
+    static ServerTile serverTile(const Json& order, const QDateTime& now, const S& texts);
+    // The translated name of an Odoo order state ("paid"); an unknown state stays as the server wrote it.
+    static QString stateText(const QString& state, const S& texts);
     // The printable receipt of a journal row (a reprint), none when it has none or it cannot be read.
     static std::optional<ReceiptData> receiptOf(const PendingOrder& row);
+    // The line a row's details give about its state: only a refused row gets the refusal's help.
+    static QString detailsHelpKey(const PendingOrder& row);
     // The translation key of a row's error code in its details.
     static QString errorKey(const QString& code);
     // The support export of a row: a JSON object indented by two spaces.

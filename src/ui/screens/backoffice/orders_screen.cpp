@@ -311,7 +311,7 @@ QWidget* OrdersScreen::serverTile(const Json& order) {
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
     const OrdersModel::ServerTile tile =
-        OrdersModel::serverTile(order, m_office.app().services().clock().nowUtc().toLocalTime());
+        OrdersModel::serverTile(order, m_office.app().services().clock().nowUtc().toLocalTime(), texts);
     auto* button = new QPushButton();
     button->setObjectName(QStringLiteral("serverOrder"));
     button->setFlat(true);
@@ -493,7 +493,9 @@ QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
         error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         column->addWidget(error);
     }
-    column->addWidget(BackofficeWidgets::message(t("orders.conflict_help"), inner, "caption"));
+    auto* help = BackofficeWidgets::message(S::of(this).t(OrdersModel::detailsHelpKey(row)), inner, "caption");
+    help->setObjectName(QStringLiteral("detailsHelp"));
+    column->addWidget(help);
     const QString json = OrdersModel::detailsJson(row);
     auto* block = new QPlainTextEdit(json, inner);
     block->setObjectName(QStringLiteral("detailsJson"));

@@ -20,6 +20,8 @@
 #include "ui/screens/backoffice/return_dialog.h"
 #include "ui/screens/backoffice/return_model.h"
 #include "ui/screens/backoffice/server_order_actions.h"
+#include "ui/screens/payment/receipt_printing.h"
+#include "ui/screens/role_requirement.h"
 
 namespace corvel {
 
@@ -44,11 +46,6 @@ int64_t orderId(const Json& order) {
 
 QCoro::Task<void> refreshStock(AppController* controller, std::vector<int64_t> productIds) {
     co_await controller->refreshStock(std::move(productIds));
-}
-
-QCoro::Task<void> printRefund(const BackofficeContext* office, QPointer<QWidget> screen, ReceiptData receipt,
-                              QString docType) {
-    co_await office->printReceipt(screen, std::move(receipt), std::move(docType));
 }
 
 }  // namespace
@@ -146,12 +143,21 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
 
 QCoro::Task<std::shared_ptr<CorvelApi>> OrdersScreen::serverChangeAllowed(Perm perm) {
     QPointer<OrdersScreen> self = this;
+    // Checked before the permission gate too: a manager's PIN asked for a change that cannot reach the server helps
+    // nobody.
+    const auto reachable = [this] {
+        return m_office.appController().moduleClient() && m_office.appState().online() && m_office.appState().boot();
+    };
+    if (!reachable()) {
+        showToast(this, S::of(this).t(QStringLiteral("orders.modify_online")), true);
+        co_return std::shared_ptr<CorvelApi>();
+    }
     const bool allowed = co_await m_office.ensurePermission(this, perm);
     if (!allowed || !self || !shown()) {
         co_return std::shared_ptr<CorvelApi>();
     }
     std::shared_ptr<CorvelApi> api = m_office.appController().moduleClient();
-    if (!api || !m_office.appState().online() || !m_office.appState().boot()) {
+    if (!api || !reachable()) {
         showToast(this, S::of(this).t(QStringLiteral("orders.modify_online")), true);
         co_return std::shared_ptr<CorvelApi>();
     }
@@ -161,6 +167,13 @@ QCoro::Task<std::shared_ptr<CorvelApi>> OrdersScreen::serverChangeAllowed(Perm p
 QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
     QPointer<OrdersScreen> self = this;
     const S texts = S::of(this);
+    // The server resets for a manager only, judged on the working cashier: a validation would not change its answer.
+    const std::optional<QString> refusal =
+        resume ? std::nullopt : RoleRequirement::refusal(RoleRequirement::Action::resetToDraft, m_office.appState());
+    if (refusal) {
+        showToast(this, texts.t(*refusal), true);
+        co_return;
+    }
     const std::shared_ptr<CorvelApi> api = co_await serverChangeAllowed(Perm::modifyOrder);
     if (!api || !self) {
         co_return;
@@ -246,7 +259,7 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
         // The money is refunded: the refund's receipt and the reopened sale follow even when this page closed
         // meanwhile; only the messages need the page.
         const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        office.start(printRefund(&office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
+        office.start(printAndForget(office.printReceipt(messages.data(), receipt, settings.defaultDocType())),
                      QStringLiteral("refund receipt"));
         office.start(
             refreshStock(&office.appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
@@ -296,6 +309,8 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         co_return;
     }
     const AppSettings settings = m_office.settings();
+    // The window's navigator outlives the page: the refund receipt's outcome is still told.
+    QPointer<Navigator> messages = Navigator::of(this);
     // The page may be gone when the server answers: from here on nothing of it is used but through self.
     BackofficeContext& office = m_office;
     std::exception_ptr failure;
@@ -304,7 +319,7 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
                                                      choice->method.id(), settings.terminalName(), choice->lines);
         // The refund stands: its receipt prints even when this page closed meanwhile.
         const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        office.start(printRefund(&office, QPointer<QWidget>(self.data()), receipt, settings.defaultDocType()),
+        office.start(printAndForget(office.printReceipt(messages.data(), receipt, settings.defaultDocType())),
                      QStringLiteral("refund receipt"));
         office.start(refreshStock(&office.appController(), ServerOrderActions::productIds(productLines)),
                      QStringLiteral("stock refresh"));

@@ -31,6 +31,7 @@
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/screens/backoffice/closing_form.h"
+#include "ui/screens/role_requirement.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -287,9 +288,9 @@ QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& of
     if (!boot) {
         co_return;
     }
-    if (boot->config().closeRequiresManager() && !office.appState().isManager()) {
-        const QString message = texts.t(QStringLiteral("err.api.MANAGER_REQUIRED"));
-        co_await infoDialog(context, title, message);
+    if (const std::optional<QString> refusal =
+            RoleRequirement::refusal(RoleRequirement::Action::closeSession, office.appState())) {
+        co_await infoDialog(context, title, texts.t(*refusal));
         co_return;
     }
     Json data;

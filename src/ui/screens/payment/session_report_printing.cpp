@@ -44,7 +44,8 @@ SessionReportPrint sessionReportPrinter(QWidget* context, AppContext& app) {
             Translate translate = texts.translator();
             const PrintOutcome outcome =
                 co_await documents.printSessionReport(report, *boot, language, showTaxes, translate);
-            logger->info(QStringLiteral("Session report ") + sessionName(report) + QStringLiteral(" printed"));
+            logger->info(QStringLiteral("Session report ") + sessionName(report) +
+                         (outcome == PrintOutcome::printed ? QStringLiteral(" printed") : QStringLiteral(" queued")));
             // A report that only reached the queue says so.
             if (host) {
                 showPrintOutcome(host, outcome);

@@ -16,6 +16,7 @@
 #include "ui/screens/permission_guard.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/sale_actions.h"
+#include "ui/screens/role_requirement.h"
 #include "ui/screens/screen_icons.h"
 #include "ui/screens/screen_pages.h"
 #include "ui/theme/pos_look.h"
@@ -133,6 +134,13 @@ QCoro::Task<void> MainMenu::choose(QString id) {
     } else if (id == QLatin1String("cash")) {
         co_await guardedExternal(id, QStringLiteral("menu.cash"), static_cast<int>(Perm::cashInOut));
     } else if (id == QLatin1String("close")) {
+        const std::optional<QString> refusal =
+            RoleRequirement::refusal(RoleRequirement::Action::closeSession, controller.state());
+        if (refusal) {
+            co_await infoDialog(this, TrContext::tr(this, QStringLiteral("close.title")),
+                                TrContext::tr(this, *refusal));
+            co_return;
+        }
         co_await guardedExternal(id, QStringLiteral("menu.close_session"), static_cast<int>(Perm::closeSession));
     } else if (id == QLatin1String("settings")) {
         if (!m_actions.external(id, {})) {

@@ -225,17 +225,21 @@ void OpenPriceDialog::submit() {
 
 QCoro::Task<void> OpenPriceDialog::show(QWidget* context, AppContext& app) {
     QPointer<QWidget> caller = context;
+    PosController& pos = app.posController();
+    // Nothing to sell at an open price: said before a manager is asked for a validation that could not help.
+    if (pos.openPriceProducts().empty()) {
+        const AppState::BootPtr boot = app.appController().state().boot();
+        const bool keySent = boot && boot->config().data().contains("corvel_open_price_product_ids");
+        pos.say(keySent ? QStringLiteral("pos.open_price_none") : QStringLiteral("pos.open_price_module"));
+        co_return;
+    }
     const bool allowed = co_await PermissionGuard::ensurePermission(context, app, Perm::openPrice);
     Navigator* nav = caller ? Navigator::of(caller) : nullptr;
     if (!allowed || nav == nullptr) {
         co_return;
     }
-    PosController& pos = app.posController();
     std::vector<Product> products = pos.openPriceProducts();
     if (products.empty()) {
-        const AppState::BootPtr boot = app.appController().state().boot();
-        const bool keySent = boot && boot->config().data().contains("corvel_open_price_product_ids");
-        pos.say(keySent ? QStringLiteral("pos.open_price_none") : QStringLiteral("pos.open_price_module"));
         co_return;
     }
     auto* dialog = new OpenPriceDialog(app, std::move(products), nav);

@@ -499,12 +499,17 @@ QCoro::Task<void> PosScreen::runAction(PosCommand command, QString line) {
         case PosCommand::editQty:
             co_await actions.editLine(LineEdit::qty);
             break;
-        case PosCommand::quickPayCash:
-            co_await actions.quickPay(boot ? QuickMethods::cashMethodOf(*boot) : std::nullopt);
+        case PosCommand::quickPayCash: {
+            // Named, not built inside the co_await expression: GCC 12 destroys such a temporary twice.
+            const std::optional<PaymentMethodInfo> cash = boot ? QuickMethods::cashMethodOf(*boot) : std::nullopt;
+            co_await actions.quickPay(cash);
             break;
-        case PosCommand::quickPayCard:
-            co_await actions.quickPay(boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt);
+        }
+        case PosCommand::quickPayCard: {
+            const std::optional<PaymentMethodInfo> card = boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt;
+            co_await actions.quickPay(card);
             break;
+        }
         case PosCommand::openPayment:
             co_await actions.openPayment();
             break;

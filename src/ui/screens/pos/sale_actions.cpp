@@ -12,6 +12,7 @@
 #include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/sale_finish.h"
 #include "ui/screens/pos/held_orders_dialog.h"
+#include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/shortcuts_help.h"
 
 namespace corvel {
@@ -37,12 +38,13 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
     QWidget* screen = m_screen;
     switch (which) {
         case LineEdit::price: {
-            const bool allowed = co_await m_guard(Perm::price);
-            if (!allowed || !shown()) {
-                co_return;
-            }
+            // A restricted price control wants a manager at the till: no validation could stand in for one.
             if (!pos.canChangePrice()) {
                 pos.say(QStringLiteral("pos.msg_price_not_allowed"));
+                co_return;
+            }
+            const bool allowed = co_await m_guard(Perm::price);
+            if (!allowed || !shown()) {
                 co_return;
             }
             const std::optional<double> price =
@@ -53,12 +55,13 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
             break;
         }
         case LineEdit::discount: {
-            const bool allowed = co_await m_guard(Perm::discount);
-            if (!allowed || !shown()) {
-                co_return;
-            }
+            // Discounts closed on the point of sale: a validation cannot open them.
             if (!pos.canDiscount()) {
                 pos.say(QStringLiteral("pos.msg_discount_not_allowed"));
+                co_return;
+            }
+            const bool allowed = co_await m_guard(Perm::discount);
+            if (!allowed || !shown()) {
                 co_return;
             }
             const std::optional<double> percent =
@@ -187,7 +190,11 @@ QCoro::Task<void> SaleActions::showHeld() {
 }
 
 QCoro::Task<void> SaleActions::showHelp() {
-    co_await showShortcutsHelp(m_screen);
+    const AppState::BootPtr boot = m_context.appController().state().boot();
+    const std::optional<PaymentMethodInfo> card = boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt;
+    // Named, not built inside the co_await expression (GCC 12 may destroy such a temporary twice).
+    const QString cardName = card ? card->name() : QString();
+    co_await showShortcutsHelp(m_screen, cardName);
 }
 
 bool SaleActions::external(const QString& id, const QString& labelKey, const QString& argument) {

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/fmt.h"
 #include "l10n/tr_context.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/navigator.h"
@@ -48,7 +49,15 @@ const std::vector<ShortcutsHelp::Row>& ShortcutsHelp::rows() {
     return table;
 }
 
-QCoro::Task<void> showShortcutsHelp(QWidget* context) {
+QString ShortcutsHelp::text(const QObject* context, const Row& row, const QString& cardMethod) {
+    if (row.textKey == QLatin1String("keys.card") && !cardMethod.isEmpty()) {
+        const TextParams params{{QStringLiteral("method"), Fmt::isolated(cardMethod)}};
+        return TrContext::tr(context, QStringLiteral("keys.card_method"), params);
+    }
+    return TrContext::tr(context, row.textKey);
+}
+
+QCoro::Task<void> showShortcutsHelp(QWidget* context, QString cardMethod) {
     Navigator* nav = Navigator::of(context);
     if (nav == nullptr) {
         co_return;
@@ -74,7 +83,7 @@ QCoro::Task<void> showShortcutsHelp(QWidget* context) {
         key->setLayoutDirection(Qt::LeftToRight);
         key->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
         key->setTextFormat(Qt::PlainText);
-        auto* text = new QLabel(TrContext::tr(nav, entry.textKey), content);
+        auto* text = new QLabel(ShortcutsHelp::text(nav, entry, cardMethod), content);
         text->setWordWrap(true);
         text->setProperty("role", QStringLiteral("body"));
         text->setAlignment(Qt::AlignLeading | Qt::AlignTop);

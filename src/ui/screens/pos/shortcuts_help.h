@@ -18,9 +18,12 @@ public:
         QString textKey;
     };
     static const std::vector<Row>& rows();
+    // A row's text over context. The one-key card payment names the method it will use (cardMethod, empty when
+    // the point of sale has none): the first non-cash method need not be a card.
+    static QString text(const QObject* context, const Row& row, const QString& cardMethod);
 };
 
 // Opens the help over context; completes when it closes.
-QCoro::Task<void> showShortcutsHelp(QWidget* context);
+QCoro::Task<void> showShortcutsHelp(QWidget* context, QString cardMethod = {});
 
 }  // namespace corvel

@@ -130,9 +130,12 @@ TEST_F(MaintenanceTest, StagedFileThatIsNotOurDatabaseIsRefusedAndTheLiveOneKept
     closeStore();
     writeFile(DatabaseMaintenance::pendingRestorePath(dbPath()), "just some text, not a database");
 
-    EXPECT_THROW(DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock), DbError);
+    const DatabaseMaintenance::StartChange change = DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock);
+    EXPECT_EQ(change.kind, DatabaseMaintenance::StartChange::Kind::rejected);
+    EXPECT_FALSE(change.reason.isEmpty());
     EXPECT_FALSE(exists(DatabaseMaintenance::pendingRestorePath(dbPath())));
-    EXPECT_TRUE(exists(dbPath() + ".restore-rejected-" + localStart().toString("yyyy-MM-dd'T'HH-mm-ss")));
+    EXPECT_EQ(change.keptAs, dbPath() + ".restore-rejected-" + localStart().toString("yyyy-MM-dd'T'HH-mm-ss"));
+    EXPECT_TRUE(exists(change.keptAs));
     EXPECT_FALSE(exists(asidePath()));
     EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM products"), 1);
 }
@@ -183,7 +186,7 @@ TEST_F(MaintenanceTest, BackupReplacesAFileAndInspectChecksIt) {
         await(SqliteStore::inspect(foreign));
         FAIL() << "a file without orders passed";
     } catch (const FormatError& e) {
-        EXPECT_STREQ(e.what(), "not an Corvel POS database");
+        EXPECT_STREQ(e.what(), "not a Corvel POS database (table kv differs from this program's)");
     }
 }
 

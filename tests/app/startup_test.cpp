@@ -241,16 +241,16 @@ TEST(LaunchArgumentsTest, OnlyACompleteDisplayLaunchMakesTheCustomerDisplay) {
         std::optional<int> displayPort;
     } cases[] = {
         {{"corvel_pos"}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=5123", "--token=abc", "--monitor="}, 5123},
-        {{"corvel_pos", "--customer-display", "--port=5123", "--token=abc", "--monitor=HDMI-2"}, 5123},
-        {{"corvel_pos", "--customer-display", "--port=0", "--token=abc"}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=12ab", "--token=abc"}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=65536", "--token=abc"}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=5123", "--token="}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=5123"}, std::nullopt},
-        {{"corvel_pos", "--port=5123", "--token=abc"}, std::nullopt},
+        // The token comes on the display's standard input, never on its command line.
+        {{"corvel_pos", "--customer-display", "--port=5123", "--monitor="}, 5123},
+        {{"corvel_pos", "--customer-display", "--port=5123", "--monitor=HDMI-2"}, 5123},
+        {{"corvel_pos", "--customer-display", "--port=0"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=12ab"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=65536"}, std::nullopt},
+        {{"corvel_pos", "--customer-display"}, std::nullopt},
+        {{"corvel_pos", "--port=5123"}, std::nullopt},
         // The program path is never read as an argument.
-        {{"--customer-display", "--port=5123", "--token=abc"}, std::nullopt},
+        {{"--customer-display", "--port=5123"}, std::nullopt},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv;

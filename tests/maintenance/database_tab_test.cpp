@@ -231,6 +231,12 @@ TEST_F(DatabaseTab, AWipeWhoseBackupFailsStopsWhileSalesAreUnsent) {
     tab.cancelPending();
     EXPECT_FALSE(tab.hasPending());
 
+    // A marker that cannot be written stages nothing and says so (a folder stands where the marker goes).
+    ASSERT_TRUE(QDir().mkpath(DatabaseMaintenance::pendingWipePath(dbPath())));
+    EXPECT_EQ(runTask(model().wipe(0, nullptr, report)), DatabaseTabModel::WipeResult::failed);
+    QDir(DatabaseMaintenance::pendingWipePath(dbPath())).removeRecursively();
+    EXPECT_FALSE(tab.hasPending());
+
     // With a backup that works, a wipe with unsent sales is staged after the copy is made.
     DatabaseTabModel good = model();
     EXPECT_EQ(runTask(good.wipe(2, nullptr, report)), DatabaseTabModel::WipeResult::staged);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -26,6 +27,8 @@ namespace corvel {
 namespace {
 
 const char* const kNotOurs = "not a Corvel POS database";
+// Free space a restore copy must leave on the database's disk.
+constexpr int64_t kSpareBytes = int64_t{64} * 1024 * 1024;
 
 fs::path pathOf(const QString& path) {
     return fs::path(path.toStdString());
@@ -150,6 +153,13 @@ void copyBounded(const fs::path& source, const fs::path& target, int64_t maxByte
     if (info.st_size > maxBytes) {
         throw FormatError(source.string() + " is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
     }
+    // The copy must leave room for the live database to go on journaling sales.
+    struct statvfs space {};
+    if (::statvfs(target.parent_path().c_str(), &space) == 0 &&
+        static_cast<int64_t>(space.f_bavail) * static_cast<int64_t>(space.f_frsize) <
+            static_cast<int64_t>(info.st_size) + kSpareBytes) {
+        throw DbError("not enough free space to copy " + source.string());
+    }
     removeIfExists(target);
     Descriptor out;
     out.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
@@ -261,9 +271,10 @@ bool DatabaseMaintenance::hasPendingChange(const QString& databasePath) {
     return QFile::exists(pendingRestorePath(databasePath)) || QFile::exists(pendingWipePath(databasePath));
 }
 
-TableCounts DatabaseMaintenance::prepareRestore(const QString& databasePath, const QString& backupFile) {
+TableCounts DatabaseMaintenance::prepareRestore(const QString& databasePath, const QString& backupFile,
+                                                int64_t maxBytes) {
     const fs::path prepared = preparedPath(databasePath);
-    copyBounded(pathOf(backupFile), prepared, kMaxRestoreBytes);
+    copyBounded(pathOf(backupFile), prepared, maxBytes);
     try {
         TableCounts counts = checkedCounts(prepared);
         removeLogsOf(prepared);
@@ -350,21 +361,34 @@ DatabaseMaintenance::StartChange DatabaseMaintenance::applyPendingRestore(const 
     removeLogsOf(restore);
 
     change.kind = StartChange::Kind::restored;
-    if (fileExists(database)) {
-        const bool folded = checkpoint(database);
-        const fs::path aside = freeName(pathOf(beforeRestorePath(databasePath, start)));
-        renameFile(database, aside);
-        PrivateFiles::restrictFile(aside.string());
-        // When the log could not be folded in, it goes with the set-aside copy, where SQLite finds it again.
-        if (!folded && fileExists(wal)) {
-            renameFile(wal, withSuffix(aside, "-wal"));
-            PrivateFiles::restrictFile(withSuffix(aside, "-wal").string());
+    std::optional<fs::path> aside;
+    try {
+        if (fileExists(database)) {
+            const bool folded = checkpoint(database);
+            aside = freeName(pathOf(beforeRestorePath(databasePath, start)));
+            renameFile(database, *aside);
+            PrivateFiles::restrictFile(aside->string());
+            // When the log could not be folded in, it goes with the set-aside copy, where SQLite finds it again.
+            if (!folded && fileExists(wal)) {
+                renameFile(wal, withSuffix(*aside, "-wal"));
+                PrivateFiles::restrictFile(withSuffix(*aside, "-wal").string());
+            }
+            change.keptAs = QString::fromStdString(aside->string());
         }
-        change.keptAs = QString::fromStdString(aside.string());
+        removeIfExists(wal);
+        removeIfExists(shm);
+        renameFile(restore, database);
+    } catch (...) {
+        // Half done: the live database goes back where it was, so the start never runs on no data at all.
+        std::error_code ignored;
+        if (aside && !fs::exists(database, ignored)) {
+            fs::rename(*aside, database, ignored);
+            if (fs::exists(withSuffix(*aside, "-wal"), ignored) && !fs::exists(wal, ignored)) {
+                fs::rename(withSuffix(*aside, "-wal"), wal, ignored);
+            }
+        }
+        throw;
     }
-    removeIfExists(wal);
-    removeIfExists(shm);
-    renameFile(restore, database);
     PrivateFiles::restrictFile(database.string());
     return change;
 }

@@ -40,8 +40,9 @@ public:
     // Copies backupFile once, from one open descriptor, into a private file beside the database, and checks that
     // copy: what is later staged is exactly what was checked, whatever happens to backupFile meanwhile. Returns the
     // copy's product, partner and order counts; raises (leaving nothing behind) when the file is too large, cannot
-    // be read, or is not a sound database of this build.
-    static TableCounts prepareRestore(const QString& databasePath, const QString& backupFile);
+    // be read, or is not a sound database of this build, or would leave too little free space.
+    static TableCounts prepareRestore(const QString& databasePath, const QString& backupFile,
+                                      int64_t maxBytes = kMaxRestoreBytes);
     // Makes the prepared copy the restore of the next start; raises when there is none.
     static void commitRestore(const QString& databasePath);
     // Forgets a prepared copy that was not committed.

@@ -36,7 +36,7 @@ DisplayState cartOf(int lines) {
 
 void cartChangeToRepaint(benchmark::State& run) {
     const QString token = QStringLiteral("bench");
-    test::FakePointOfSale pos;
+    test::FakePointOfSale pos{token};
     CustomerDisplayApp display(DisplayLaunchArgs{pos.port(), token, {}});
     display.resize(1920, 1080);
     display.show();

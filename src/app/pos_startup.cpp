@@ -4,6 +4,8 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QSysInfo>
 #include <stdexcept>
 
@@ -11,11 +13,13 @@
 #include "app/corvel_application.h"
 #include "app/window_sequence.h"
 #include "core/app_exception.h"
+#include "core/private_files.h"
 #include "core/spawn.h"
 #include "core/windows_secret_store.h"
 #include "customer_display/monitors.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/sqlite_store.h"
+#include "l10n/tr_context.h"
 #include "platform/linux_platform_host.h"
 #include "platform/platform_paths.h"
 #include "platform/printing/cups_printer_backend.h"
@@ -24,6 +28,7 @@
 #include "state/app_context.h"
 #include "state/app_services.h"
 #include "state/settings_controller.h"
+#include "ui/controls/dialogs.h"
 
 namespace corvel {
 
@@ -62,7 +67,8 @@ QCoro::Task<void> PosStartup::prepare() {
                                     ? PlatformPaths::system()
                                     : PlatformPaths(m_options.supportPath, PlatformPaths::system().documentsDir());
     m_supportPath = paths.applicationSupportDir();
-    if (!QDir().mkpath(m_supportPath)) {
+    // Customers, sales and the PIN and password hashes live below: for this account only.
+    if (!PrivateFiles::makeFolder(QFile::encodeName(m_supportPath).toStdString())) {
         throw std::runtime_error("cannot create the folder " + m_supportPath.toStdString());
     }
 
@@ -74,15 +80,7 @@ QCoro::Task<void> PosStartup::prepare() {
     }
 
     try {
-        try {
-            DatabaseMaintenance::applyPendingRestore(databasePath(), *m_clock);
-        } catch (...) {
-            // The start goes on with whatever files are there: the old database when a restore was refused.
-            m_logger->error(QStringLiteral("Database restore failed"), errorText(std::current_exception()));
-        }
-
-        m_store = co_await SqliteStore::open(databasePath(), m_clock);
-        const AppSettings settings = co_await SettingsController::load(*m_store);
+        const AppSettings settings = co_await openDatabase();
 
         m_printerBackend =
             m_options.printerBackend ? m_options.printerBackend() : std::make_unique<CupsPrinterBackend>();
@@ -110,6 +108,47 @@ QCoro::Task<void> PosStartup::prepare() {
         m_logger->error(QStringLiteral("Unhandled error"), errorText(std::current_exception()));
         throw;
     }
+}
+
+// Applies the staged wipe or restore, then opens the database. A restored database that cannot be used is put
+// back aside and the previous one reopened: the shop keeps working on its old data rather than on nothing.
+QCoro::Task<AppSettings> PosStartup::openDatabase() {
+    DatabaseMaintenance::StartChange change;
+    try {
+        change = DatabaseMaintenance::applyPendingRestore(databasePath(), *m_clock);
+    } catch (...) {
+        // The start goes on with whatever files are there.
+        m_logger->error(QStringLiteral("Database restore failed"), errorText(std::current_exception()));
+    }
+    if (change.kind == DatabaseMaintenance::StartChange::Kind::rejected) {
+        m_logger->error(QStringLiteral("Database restore refused"),
+                        change.reason + QStringLiteral("; the file was kept as ") + change.keptAs);
+        m_startNotice = QStringLiteral("notice.restore_rejected");
+    }
+    const auto open = [this]() -> QCoro::Task<AppSettings> {
+        // Not a conditional expression: GCC 12 mishandles a co_await in each branch of one.
+        if (m_options.openStore) {
+            m_store = co_await m_options.openStore(databasePath(), m_clock);
+        } else {
+            m_store = co_await SqliteStore::open(databasePath(), m_clock);
+        }
+        co_return co_await SettingsController::load(*m_store);
+    };
+    if (change.kind != DatabaseMaintenance::StartChange::Kind::restored) {
+        co_return co_await open();
+    }
+    std::exception_ptr failure;
+    try {
+        co_return co_await open();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_store.reset();
+    m_logger->error(QStringLiteral("Restored database unusable"), errorText(failure));
+    const QString keptAs = DatabaseMaintenance::revertRestore(databasePath(), change.keptAs, *m_clock);
+    m_logger->warning(QStringLiteral("The previous database is back; the restored file was kept as ") + keptAs);
+    m_startNotice = QStringLiteral("notice.restore_reverted");
+    co_return co_await open();
 }
 
 QCoro::Task<void> PosStartup::purge() {
@@ -151,6 +190,12 @@ QCoro::Task<void> PosStartup::revealWindow() {
     WindowOperations& window = m_options.windowOperations ? *m_options.windowOperations : *m_ownWindowOperations;
     const AppSettings settings = m_context->settings().state();
     co_await WindowSequence::reveal(window, settings.posMonitor(), settings.fullScreen());
+    if (m_startNotice && m_window) {
+        QPointer<CorvelApp> shown = m_window.get();
+        const QString key = *m_startNotice;
+        co_await infoDialog(shown, TrContext::tr(shown, QStringLiteral("notice.restore_title")),
+                            TrContext::tr(shown, key));
+    }
 }
 
 }  // namespace corvel

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/qt_window_operations.h"
 #include "core/app_logger.h"
@@ -16,6 +17,7 @@ namespace corvel {
 class SoundOutput;
 
 class AppContext;
+class AppSettings;
 class AppServices;
 class CorvelApp;
 class PlatformHost;
@@ -40,6 +42,8 @@ struct StartupOptions {
     QtWindowOperations::MonitorPlacer monitorPlacer;
     // Replaces the real window operations (tests record them); must outlive the start-up.
     WindowOperations* windowOperations = nullptr;
+    // Opens the local database; SqliteStore::open when none is given.
+    std::function<QCoro::Task<std::unique_ptr<SqliteStore>>(QString path, const Clock* clock)> openStore;
 
     // The installation settings read from the environment.
     static StartupOptions fromEnvironment();
@@ -79,12 +83,16 @@ public:
     AppServices& services() const { return *m_services; }
     AppContext& context() const { return *m_context; }
     CorvelApp* window() const { return m_window.get(); }
+    // The text key of what the first screen must tell about the staged database change (a refused restore, a
+    // restored database that could not be used), or none.
+    const std::optional<QString>& startNotice() const { return m_startNotice; }
     // Ends when the purge started by prepare has ended (tests).
     QCoro::Task<void> purgeDone();
 
 private:
     QCoro::Task<void> purge();
     QCoro::Task<void> revealWindow();
+    QCoro::Task<AppSettings> openDatabase();
 
     StartupOptions m_options;
     SystemClock m_systemClock;
@@ -101,6 +109,7 @@ private:
     std::unique_ptr<PlatformHost> m_platformHost;
     std::unique_ptr<CorvelApp> m_window;
     std::unique_ptr<WindowOperations> m_ownWindowOperations;
+    std::optional<QString> m_startNotice;
     std::shared_ptr<bool> m_purgeRunning = std::make_shared<bool>(false);
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/private_files.h"
 #include "core/redactor.h"
 
 namespace corvel {
@@ -28,7 +29,7 @@ void AppLogger::deleteOldFiles() {
     namespace fs = std::filesystem;
     const fs::path folder(QFile::encodeName(m_directory).toStdString());
     std::error_code ec;
-    fs::create_directories(folder, ec);  // a failure shows up as a listing failure just below
+    PrivateFiles::makeFolder(folder.string());  // a failure shows up as a listing failure just below
     const QDateTime cutoff = m_clock.nowLocal().addDays(-m_keepDays);
     // Only a failure to list reaches the caller; each file that cannot be examined or deleted is skipped.
     for (fs::directory_iterator it(folder), end; it != end; it.increment(ec)) {
@@ -100,6 +101,7 @@ void AppLogger::writeLine(const LogEntry& entry) {
     if (!m_sink || m_day != day) {
         m_sink.reset();
         auto file = std::make_unique<QFile>(QDir(m_directory).filePath(fileNameFor(day)));
+        PrivateFiles::createFile(QFile::encodeName(file->fileName()).toStdString());
         // A file that cannot be opened is tried again with the next entry instead of losing the rest of the day.
         if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
             m_day.reset();

@@ -79,14 +79,15 @@ void CustomerDisplayApp::onConnected(QTcpSocket* socket) {
     m_attempt = nullptr;
     m_socket = socket;
     m_reader = std::make_unique<DisplayLineReader>();
-    m_lastContact.restart();
+    m_nonce = DisplayProtocol::newNonce();
+    m_tillProven = false;
     connect(socket, &QTcpSocket::readyRead, this, &CustomerDisplayApp::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket == m_socket) {
             onDisconnected();
         }
     });
-    socket->write(DisplayProtocol::encode(DisplayProtocol::hello(m_args.token)));
+    socket->write(DisplayProtocol::encode(DisplayProtocol::hello(m_args.token, m_nonce)));
 }
 
 void CustomerDisplayApp::onDisconnected() {
@@ -97,7 +98,12 @@ void CustomerDisplayApp::onDisconnected() {
         socket->deleteLater();
     }
     m_reader.reset();
-    m_lastContact.restart();
+    // Only a point of sale that proved the token counts as contact: a process squatting on the port cannot keep
+    // the display waiting forever.
+    if (m_tillProven) {
+        m_lastContact.restart();
+    }
+    m_tillProven = false;
 }
 
 void CustomerDisplayApp::onReadyRead() {
@@ -118,8 +124,11 @@ void CustomerDisplayApp::onReadyRead() {
 }
 
 void CustomerDisplayApp::watchdogTick() {
-    if (m_socket) {
+    if (m_socket && (m_tillProven || m_lastContact.elapsed() <= m_timings.lostAfterMs)) {
         return;
+    }
+    if (m_socket) {
+        onDisconnected();
     }
     if (m_lastContact.elapsed() > m_timings.lostAfterMs) {
         emit finished(0);
@@ -129,8 +138,18 @@ void CustomerDisplayApp::watchdogTick() {
 }
 
 void CustomerDisplayApp::handleLine(const QByteArray& line) {
-    m_lastContact.restart();
     const std::optional<Json> message = DisplayProtocol::decode(line);
+    if (!m_tillProven) {
+        // Whatever listens on the port before the point of sale has proved the token is not shown, and is left.
+        if (message && DisplayProtocol::provenWelcome(*message, m_args.token, m_nonce)) {
+            m_tillProven = true;
+            m_lastContact.restart();
+        } else {
+            onDisconnected();
+        }
+        return;
+    }
+    m_lastContact.restart();
     if (!message) {
         return;
     }

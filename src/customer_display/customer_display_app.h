@@ -83,6 +83,9 @@ private:
     QTimer m_adsTimer;
     QTimer m_thanksTimer;
     QElapsedTimer m_lastContact;
+    // The nonce of the current connection's hello; the point of sale has proved the token when m_tillProven.
+    QString m_nonce;
+    bool m_tillProven = false;
     QString m_thankedRef;
     bool m_showThanks = false;
     DisplayScreen* m_screen = nullptr;

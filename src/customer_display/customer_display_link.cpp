@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QRandomGenerator>
+#include <algorithm>
 
 #include "core/spawn.h"
 #include "customer_display/ad_images.h"
@@ -24,20 +25,6 @@ QString newToken() {
     QByteArray bytes(24, Qt::Uninitialized);
     QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
     return QString::fromLatin1(bytes.toHex());
-}
-
-// Compares every character whatever the first difference, so the time taken tells nothing about the token.
-bool sameToken(const std::string& offered, const QString& expected) {
-    const QByteArray wanted = expected.toUtf8();
-    if (wanted.isEmpty() || offered.size() != static_cast<size_t>(wanted.size())) {
-        return false;
-    }
-    unsigned char difference = 0;
-    for (size_t i = 0; i < offered.size(); ++i) {
-        difference |=
-            static_cast<unsigned char>(offered[i]) ^ static_cast<unsigned char>(wanted[static_cast<qsizetype>(i)]);
-    }
-    return difference == 0;
 }
 
 }  // namespace
@@ -198,9 +185,10 @@ void CustomerDisplayLink::launch() {
         setStatus(DisplayStatus::error);
         return;
     }
+    // The token stays off the command line, which every local account can read: it goes down the process's
+    // standard input, which only the two processes see.
     DisplayLaunchArgs args;
     args.port = server->serverPort();
-    args.token = m_token;
     args.monitor = m_monitorId;
 
     auto* process = new QProcess(this);
@@ -226,6 +214,8 @@ void CustomerDisplayLink::launch() {
         setStatus(DisplayStatus::error);
     });
     process->start();
+    process->write(m_token.toLatin1() + '\n');
+    process->closeWriteChannel();
 }
 
 void CustomerDisplayLink::onClient() {
@@ -241,8 +231,19 @@ void CustomerDisplayLink::onClient() {
             if (connection == m_client) {
                 m_client = nullptr;
             }
+            forgetUnproven(connection);
             connection->deleteLater();
         });
+        // Any local process may connect: only a few may wait for their hello at once, the oldest going first. The
+        // display says hello as soon as it connects, so it is never the oldest for long.
+        m_unproven.push_back(connection);
+        while (m_unproven.size() > kMaxUnproven) {
+            const QPointer<LinkConnection> oldest = m_unproven.front();
+            m_unproven.pop_front();
+            if (oldest) {
+                oldest->abort();
+            }
+        }
     }
 }
 
@@ -254,16 +255,15 @@ void CustomerDisplayLink::onLine(LinkConnection* connection, const QByteArray& l
     if (!message) {
         return;
     }
-    const auto type = message->find("type");
-    const auto token = message->find("token");
-    const bool hello = type != message->end() && type->is_string() && type->get_ref<const std::string&>() == "hello" &&
-                       token != message->end() && token->is_string() &&
-                       sameToken(token->get_ref<const std::string&>(), m_token);
-    if (!hello) {
+    const std::optional<QString> nonce = DisplayProtocol::provenHello(*message, m_token);
+    if (!nonce) {
         connection->abort();
         return;
     }
     connection->markAuthenticated();
+    forgetUnproven(connection);
+    // The display shows nothing until the point of sale has proved the token in turn.
+    connection->write(DisplayProtocol::encode(DisplayProtocol::welcome(m_token, *nonce)));
     if (m_stopping) {
         // The process being shut down connected late: it is told to end now rather than killed later.
         connection->write(DisplayProtocol::encode(DisplayProtocol::quit()));
@@ -287,6 +287,12 @@ void CustomerDisplayLink::onLine(LinkConnection* connection, const QByteArray& l
             }
         });
     }
+}
+
+void CustomerDisplayLink::forgetUnproven(LinkConnection* connection) {
+    m_unproven.erase(std::remove_if(m_unproven.begin(), m_unproven.end(),
+                                    [connection](const QPointer<LinkConnection>& c) { return !c || c == connection; }),
+                     m_unproven.end());
 }
 
 void CustomerDisplayLink::onProcessExit(QProcess* process, int exitCode) {

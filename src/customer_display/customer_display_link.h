@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -45,6 +46,9 @@ struct DisplayLinkOptions {
 class CustomerDisplayLink final : public QObject {
     Q_OBJECT
 public:
+    // Connections that may wait for their hello at the same time.
+    static constexpr size_t kMaxUnproven = 4;
+
     CustomerDisplayLink(DisplayLinkSource& source, Logger& logger, DisplayLinkOptions options = {},
                         QObject* parent = nullptr);
     ~CustomerDisplayLink() override;
@@ -87,6 +91,7 @@ private:
     QCoro::Task<void> shutdown();
     void onClient();
     void onLine(LinkConnection* connection, const QByteArray& line);
+    void forgetUnproven(LinkConnection* connection);
     void onProcessExit(QProcess* process, int exitCode);
     void scheduleState();
     void endStateWindow();
@@ -102,6 +107,8 @@ private:
     DisplayLinkOptions m_options;
     QPointer<QTcpServer> m_server;
     QPointer<LinkConnection> m_client;
+    // Connections that have not said hello yet, oldest first.
+    std::deque<QPointer<LinkConnection>> m_unproven;
     QPointer<QProcess> m_process;
     QString m_token;
     QString m_monitorId;

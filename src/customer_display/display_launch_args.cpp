@@ -1,5 +1,10 @@
 #include "customer_display/display_launch_args.h"
 
+#include <unistd.h>
+
+#include <QByteArray>
+#include <cerrno>
+
 namespace corvel {
 
 namespace {
@@ -38,7 +43,23 @@ std::optional<int> portOf(const QString& text) {
 
 QStringList DisplayLaunchArgs::toArgs() const {
     return {QString::fromLatin1(displaySwitch), QStringLiteral("--port=") + QString::number(port),
-            QStringLiteral("--token=") + token, QStringLiteral("--monitor=") + monitor};
+            QStringLiteral("--monitor=") + monitor};
+}
+
+QString DisplayLaunchArgs::readToken() {
+    QByteArray line;
+    char c = 0;
+    while (line.size() < 256) {
+        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || c == '\n') {
+            break;
+        }
+        line.append(c);
+    }
+    return QString::fromLatin1(line.trimmed());
 }
 
 std::optional<DisplayLaunchArgs> DisplayLaunchArgs::parse(const QStringList& arguments) {
@@ -47,8 +68,7 @@ std::optional<DisplayLaunchArgs> DisplayLaunchArgs::parse(const QStringList& arg
     }
     const std::optional<int> port = portOf(valueOf(arguments, QStringLiteral("--port=")));
     DisplayLaunchArgs args;
-    args.token = valueOf(arguments, QStringLiteral("--token="));
-    if (!port || args.token.isEmpty()) {
+    if (!port) {
         return std::nullopt;
     }
     args.port = *port;

@@ -5,10 +5,10 @@
 namespace corvel {
 
 LinkConnection::LinkConnection(QTcpSocket* socket, int helloTimeoutMs, QObject* parent)
-    : QObject(parent), m_socket(socket) {
+    : QObject(parent), m_socket(socket), m_reader(kMaxLineBytes) {
     m_socket->setParent(this);
     // Bounded, so a peer cannot make this process buffer without limit between two reads.
-    m_socket->setReadBufferSize(qint64{1} << 20);
+    m_socket->setReadBufferSize(kMaxLineBytes * 4);
     m_helloTimer.setSingleShot(true);
     connect(&m_helloTimer, &QTimer::timeout, this, [this] {
         if (!m_authenticated) {

@@ -14,6 +14,10 @@ namespace corvel {
 class LinkConnection final : public QObject {
     Q_OBJECT
 public:
+    // The longest line accepted. The display only ever sends its hello (about 150 bytes), so anything longer
+    // breaks the connection before any JSON is parsed.
+    static constexpr qsizetype kMaxLineBytes = 4096;
+
     LinkConnection(QTcpSocket* socket, int helloTimeoutMs, QObject* parent);
     ~LinkConnection() override;
 

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "customer_display/customer_display_app.h"
@@ -13,7 +14,15 @@
 
 namespace corvel {
 
-int runCustomerDisplay(const DisplayLaunchArgs& args, int& argc, char** argv) {
+int runCustomerDisplay(const DisplayLaunchArgs& launch, int& argc, char** argv) {
+    DisplayLaunchArgs args = launch;
+    if (args.token.isEmpty()) {
+        args.token = DisplayLaunchArgs::readToken();
+    }
+    if (args.token.isEmpty()) {
+        std::fprintf(stderr, "The customer display was started without its token.\n");
+        return 2;
+    }
     std::unique_ptr<QApplication> ownApp;
     if (!QCoreApplication::instance()) {
         ownApp = std::make_unique<QApplication>(argc, argv);

@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <QStringList>
+
 #include "core/app_exception.h"
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
@@ -39,23 +41,34 @@ std::optional<HeldOrder> readSavedCart(const std::optional<QString>& text) {
     }
 }
 
-std::vector<HeldOrder> readHeldList(const std::optional<QString>& text) {
+// The held list, read entry by entry: an entry that cannot be read is set aside with the reason, and the rest
+// still reads. A text that is not a list at all is set aside whole, as one text entry.
+struct HeldRead {
+    std::vector<HeldOrder> held;
+    std::vector<Json> unreadable;
+    QStringList reasons;
+};
+
+HeldRead readHeldList(const std::optional<QString>& text) {
+    HeldRead read;
     if (!text || text->isEmpty()) {
-        return {};
+        return read;
     }
     const Json value = Json::parse(text->toStdString(), nullptr, false);
     if (!value.is_array()) {
-        return {};
+        read.unreadable.push_back(Json(text->toStdString()));
+        read.reasons << QStringLiteral("the list is not JSON");
+        return read;
     }
-    std::vector<HeldOrder> held;
-    try {
-        for (const Json& element : value) {
-            held.push_back(HeldOrder::fromJson(element));
+    for (const Json& element : value) {
+        try {
+            read.held.push_back(HeldOrder::fromJson(element));
+        } catch (const std::exception& error) {
+            read.unreadable.push_back(element);
+            read.reasons << QString::fromUtf8(error.what());
         }
-    } catch (const std::exception&) {
-        return {};
     }
-    return held;
+    return read;
 }
 
 }  // namespace
@@ -304,7 +317,12 @@ QCoro::Task<void> PosController::_loadHeld(int64_t configId, uint64_t generation
     }
     // A later change of point of sale has its own list.
     if (generation == m_loadGeneration) {
-        publish({.held = readHeldList(text)});
+        HeldRead read = readHeldList(text);
+        for (const QString& reason : read.reasons) {
+            m_services.logger().warning(QStringLiteral("A held sale could not be read and is kept aside: ") + reason);
+        }
+        m_heldAside = {configId, std::move(read.unreadable)};
+        publish({.held = std::move(read.held)});
     }
     co_await _restoreCurrentCart(configId, generation);
 }

@@ -244,6 +244,14 @@ private:
     // Moves with every balance request: only the latest answer is applied.
     uint64_t m_loyaltyRequest = 0;
 
+    // Held-sale entries of a point of sale that could not be read: kept as they were and written back with every
+    // save of its list, so a damaged entry never costs the readable ones, nor is lost itself.
+    struct HeldAside {
+        int64_t configId = 0;
+        std::vector<Json> entries;
+    };
+    HeldAside m_heldAside;
+
     DeletedLineLog m_deleted;
     QTimer m_cartSaveTimer;
     std::optional<int64_t> m_cartSaveConfigId;

@@ -171,7 +171,13 @@ void PosController::_saveHeld(std::vector<HeldOrder> held) {
     }
     publish({.held = std::move(held)});
     if (m_boot) {
-        startTask(writeHeld(m_boot->config().id(), QString::fromStdString(list.dump())), QStringLiteral("saveHeld"));
+        const int64_t configId = m_boot->config().id();
+        if (m_heldAside.configId == configId) {
+            for (const Json& entry : m_heldAside.entries) {
+                list.push_back(entry);
+            }
+        }
+        startTask(writeHeld(configId, QString::fromStdString(list.dump())), QStringLiteral("saveHeld"));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,8 +14,10 @@
 #include "app/pos_startup.h"
 #include "app/window_sequence.h"
 #include "core/app_exception.h"
+#include "core/db_error.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/pending_order.h"
+#include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
 #include "printing/fake_printer_backend.h"
 #include "recording_window_operations.h"
@@ -114,7 +117,73 @@ TEST_F(StartupTest, FailingRestoreIsLoggedAndStartsOnTheOldDatabase) {
     EXPECT_EQ(valueAfterStart(startup, QStringLiteral("probe")), QStringLiteral("old"));
     const QStringList logged = errors(startup);
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Database restore failed"))) << logged.first().toStdString();
+    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Database restore refused"))) << logged.first().toStdString();
+    // The first screen says so: the cashier does not come back to the old data without a word.
+    EXPECT_EQ(startup.startNotice(), QStringLiteral("notice.restore_rejected"));
+}
+
+TEST_F(StartupTest, RestoredDatabaseThatCannotBeUsedGivesTheOldDataBack) {
+    seed(databasePath(), [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("old"))); });
+    const QString backup = QDir(supportPath()).filePath(QStringLiteral("backup.db"));
+    seed(backup, [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("restored"))); });
+    DatabaseMaintenance::stageRestore(databasePath(), backup);
+    // Whatever makes the restored file unusable (here the first open fails), the start must not run without data.
+    StartupOptions failingFirst = options();
+    auto opens = std::make_shared<int>(0);
+    failingFirst.openStore = [opens](QString path, const Clock* clock) -> QCoro::Task<std::unique_ptr<SqliteStore>> {
+        if ((*opens)++ == 0) {
+            throw DbError("database disk image is malformed");
+        }
+        co_return co_await SqliteStore::open(path, clock);
+    };
+    PosStartup startup(failingFirst);
+    EXPECT_EQ(valueAfterStart(startup, QStringLiteral("probe")), QStringLiteral("old"));
+    EXPECT_EQ(startup.startNotice(), QStringLiteral("notice.restore_reverted"));
+    EXPECT_EQ(errors(startup).filter(QStringLiteral("Restored database unusable")).size(), 1);
+    const QStringList kept =
+        QDir(supportPath()).entryList({QStringLiteral("corvel_pos.db.restore-failed-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    SqliteConnection restored(QDir(supportPath()).filePath(kept.first()).toStdString(),
+                              SqliteConnection::Mode::readOnly);
+    EXPECT_EQ(restored.query("SELECT value FROM kv WHERE key = 'probe'").front().at(0).toText(), "restored");
+    EXPECT_TRUE(QDir(supportPath()).entryList({QStringLiteral("corvel_pos.db.before-restore-*")}).isEmpty());
+}
+
+TEST_F(StartupTest, TheWorkstationsFilesAreForItsAccountOnly) {
+    // Made open to all first, as an earlier version left them.
+    seed(databasePath(), [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("old"))); });
+    QFile::setPermissions(supportPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                             QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    const QString backup = QDir(supportPath()).filePath(QStringLiteral("backup.db"));
+    seed(backup, [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("restored"))); });
+    QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    DatabaseMaintenance::stageRestore(databasePath(), backup);
+
+    PosStartup startup(options());
+    ASSERT_EQ(valueAfterStart(startup, QStringLiteral("probe")), QStringLiteral("restored"));
+    const QString exported = QDir(supportPath()).filePath(QStringLiteral("exported.db"));
+    await(startup.store().backupTo(exported));
+    startup.logger()->info(QStringLiteral("written"));
+
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(supportPath()), 0700);
+    EXPECT_EQ(mode(startup.logger()->directory()), 0700);
+    QStringList files{databasePath(), databasePath() + QStringLiteral("-wal"), databasePath() + QStringLiteral("-shm"),
+                      exported};
+    for (const QString& name : QDir(startup.logger()->directory()).entryList(QDir::Files)) {
+        files << QDir(startup.logger()->directory()).filePath(name);
+    }
+    for (const QString& name : QDir(supportPath()).entryList({QStringLiteral("*.before-restore-*")}, QDir::Files)) {
+        files << QDir(supportPath()).filePath(name);
+    }
+    ASSERT_GE(files.size(), 6);
+    for (const QString& file : files) {
+        EXPECT_EQ(mode(file), 0600) << file.toStdString();
+    }
 }
 
 TEST_F(StartupTest, DatabaseThatCannotOpenFailsTheStartAndIsLogged) {
@@ -172,16 +241,16 @@ TEST(LaunchArgumentsTest, OnlyACompleteDisplayLaunchMakesTheCustomerDisplay) {
         std::optional<int> displayPort;
     } cases[] = {
         {{"corvel_pos"}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=5123", "--token=abc", "--monitor="}, 5123},
-        {{"corvel_pos", "--customer-display", "--port=5123", "--token=abc", "--monitor=HDMI-2"}, 5123},
-        {{"corvel_pos", "--customer-display", "--port=0", "--token=abc"}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=12ab", "--token=abc"}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=65536", "--token=abc"}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=5123", "--token="}, std::nullopt},
-        {{"corvel_pos", "--customer-display", "--port=5123"}, std::nullopt},
-        {{"corvel_pos", "--port=5123", "--token=abc"}, std::nullopt},
+        // The token comes on the display's standard input, never on its command line.
+        {{"corvel_pos", "--customer-display", "--port=5123", "--monitor="}, 5123},
+        {{"corvel_pos", "--customer-display", "--port=5123", "--monitor=HDMI-2"}, 5123},
+        {{"corvel_pos", "--customer-display", "--port=0"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=12ab"}, std::nullopt},
+        {{"corvel_pos", "--customer-display", "--port=65536"}, std::nullopt},
+        {{"corvel_pos", "--customer-display"}, std::nullopt},
+        {{"corvel_pos", "--port=5123"}, std::nullopt},
         // The program path is never read as an argument.
-        {{"--customer-display", "--port=5123", "--token=abc"}, std::nullopt},
+        {{"--customer-display", "--port=5123"}, std::nullopt},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv;

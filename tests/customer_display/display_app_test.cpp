@@ -45,7 +45,7 @@ protected:
         app->resize(800, 600);
         app->show();
         ASSERT_TRUE(pos.accept());
-        ASSERT_EQ(pos.lines().takeFirst(), DisplayProtocol::encode(DisplayProtocol::hello(token)).chopped(1));
+        ASSERT_TRUE(test::FakePointOfSale::provesToken(pos.lines().takeFirst(), token));
         ASSERT_TRUE(waitUntil([&] { return app->connected(); }));
     }
     static DisplayAppTimings fastTimings() { return {100, 800, 60000}; }
@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return app->state() == state; }));
     }
 
-    test::FakePointOfSale pos;
+    test::FakePointOfSale pos{token};
     std::unique_ptr<CustomerDisplayApp> app;
 };
 
@@ -146,7 +146,7 @@ TEST_F(DisplayAppTest, ReconnectsAfterACutAndEndsAfterLongWithoutLink) {
     QObject::connect(app.get(), &CustomerDisplayApp::finished, [&](int code) { finished.append(code); });
     pos.drop();
     ASSERT_TRUE(pos.accept());
-    EXPECT_EQ(pos.lines().front(), DisplayProtocol::encode(DisplayProtocol::hello(token)).chopped(1));
+    EXPECT_TRUE(test::FakePointOfSale::provesToken(pos.lines().front(), token));
     EXPECT_TRUE(finished.isEmpty());
 
     // The point of sale is gone for good: attempts fail until the time without contact runs out.
@@ -204,6 +204,36 @@ TEST_F(DisplayAppTest, AdvertisingFolderIsReadAgainOnlyWhenItChanges) {
     config.adsDuringSale = false;
     pos.send(config.toJson());
     ASSERT_TRUE(waitUntil([&] { return app->screen()->kind() == Kind::cart; }));
+}
+
+// After the point of sale dies, any local process may take its port: without the token it cannot make the
+// display show anything, whatever it answers to the hello.
+TEST(DisplayAppImpostor, AListenerWithoutTheTokenShowsNothing) {
+    test::FakePointOfSale impostor;
+    CustomerDisplayApp app(DisplayLaunchArgs{impostor.port(), token, {}}, DisplayAppTimings{100, 800, 60000});
+    app.resize(800, 600);
+    app.show();
+    const DisplayState shown = app.state();
+    const auto nonceOf = [](const QByteArray& hello) {
+        return QString::fromStdString(DisplayProtocol::decode(hello)->value("nonce", std::string()));
+    };
+    const QString guessed(48, QLatin1Char('0'));
+    const std::vector<std::pair<const char*, std::function<QByteArray(const QByteArray& hello)>>> answers{
+        {"nothing but the sale", [](const QByteArray&) { return QByteArray(); }},
+        {"a welcome for a guessed token",
+         [&](const QByteArray& hello) {
+             return DisplayProtocol::encode(DisplayProtocol::welcome(guessed, nonceOf(hello)));
+         }},
+        {"the display's own hello sent back", [](const QByteArray& hello) { return hello + '\n'; }},
+    };
+    for (const auto& [name, answer] : answers) {
+        ASSERT_TRUE(impostor.accept()) << name;
+        const QByteArray hello = impostor.lines().front();
+        EXPECT_EQ(hello.indexOf(token.toLatin1()), -1) << "the token itself never leaves the display";
+        impostor.sendRaw(answer(hello) + DisplayProtocol::encode(saleState(2).toJson()));
+        EXPECT_TRUE(waitUntil([&] { return !impostor.connected(); })) << name;
+        EXPECT_EQ(app.state(), shown) << name;
+    }
 }
 
 }  // namespace

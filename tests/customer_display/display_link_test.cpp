@@ -1,5 +1,12 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "customer_display/customer_display_link.h"
 #include "customer_display/display_launch_args.h"
@@ -182,7 +190,10 @@ TEST_F(DisplayLinkTest, OnlyTheTokenHolderIsAdmitted) {
     makeLink().attach();
     ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
     const quint16 port = link->port();
-    const QByteArray wrongToken = QByteArray(48, 'a');
+    const QString wrongToken = QString(48, QLatin1Char('a'));
+    const QString nonce = DisplayProtocol::newNonce();
+    Json proofAsNumber = DisplayProtocol::hello(link->token(), nonce);
+    proofAsNumber["proof"] = 123;
 
     struct Case {
         const char* name;
@@ -191,9 +202,10 @@ TEST_F(DisplayLinkTest, OnlyTheTokenHolderIsAdmitted) {
     };
     const std::vector<Case> cases = {
         {"other type", "{\"type\":\"config\"}\n", false},
-        {"wrong token", "{\"type\":\"hello\",\"token\":\"" + wrongToken + "\"}\n", false},
-        {"token as number", "{\"type\":\"hello\",\"token\":123}\n", false},
-        {"short token", "{\"type\":\"hello\",\"token\":\"" + link->token().left(47).toUtf8() + "\"}\n", false},
+        {"proof of another token", DisplayProtocol::encode(DisplayProtocol::hello(wrongToken, nonce)), false},
+        {"proof as number", DisplayProtocol::encode(proofAsNumber), false},
+        {"token itself", "{\"type\":\"hello\",\"token\":\"" + link->token().toUtf8() + "\"}\n", false},
+        {"welcome", DisplayProtocol::encode(DisplayProtocol::welcome(link->token(), nonce)), false},
         {"not json", "hello there\n[1,2]\n", true},
     };
     for (const Case& c : cases) {
@@ -218,8 +230,13 @@ TEST_F(DisplayLinkTest, OnlyTheTokenHolderIsAdmitted) {
     late.write("not json\n");
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(late.state(), QAbstractSocket::ConnectedState);
-    late.write(DisplayProtocol::encode(DisplayProtocol::hello(link->token())));
-    ASSERT_TRUE(waitUntil([&] { return late.bytesAvailable() > 0 && late.canReadLine(); }));
+    const QString lateNonce = DisplayProtocol::newNonce();
+    late.write(DisplayProtocol::encode(DisplayProtocol::hello(link->token(), lateNonce)));
+    ASSERT_TRUE(waitUntil([&] { return late.canReadLine(); }));
+    const std::optional<Json> welcome = DisplayProtocol::decode(late.readLine().trimmed());
+    ASSERT_TRUE(welcome);
+    EXPECT_TRUE(DisplayProtocol::provenWelcome(*welcome, link->token(), lateNonce));
+    ASSERT_TRUE(waitUntil([&] { return late.canReadLine(); }));
     EXPECT_TRUE(late.readLine().startsWith("{\"type\":\"config\""));
 }
 
@@ -289,14 +306,16 @@ TEST_F(DisplayLinkTest, QuickOnOffLeavesExactlyOneDisplayOrNone) {
 }
 
 TEST(DisplayProcess, EndsByItselfWhenThePointOfSaleDies) {
-    test::FakePointOfSale pos;
+    test::FakePointOfSale pos{QStringLiteral("abc")};
     QProcess display;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CORVEL_DISPLAY_WATCHDOG_MS"), QStringLiteral("200"));
     env.insert(QStringLiteral("CORVEL_DISPLAY_LOST_MS"), QStringLiteral("1000"));
     display.setProcessEnvironment(env);
     display.start(QStringLiteral(CORVEL_DISPLAY_TRACE_CHILD),
-                  DisplayLaunchArgs{pos.port(), QStringLiteral("abc"), QStringLiteral("RIGHT")}.toArgs());
+                  DisplayLaunchArgs{pos.port(), {}, QStringLiteral("RIGHT")}.toArgs());
+    display.write("abc\n");
+    display.closeWriteChannel();
     ASSERT_TRUE(pos.accept());
     // The connection is cut: the display comes back on its own.
     pos.drop();
@@ -312,18 +331,122 @@ TEST(DisplayProcess, EndsByItselfWhenThePointOfSaleDies) {
 }
 
 TEST(DisplayProcess, ProgramEntryRunsTheDisplayOnItsSwitch) {
-    test::FakePointOfSale pos;
+    test::FakePointOfSale pos{QStringLiteral("t0k3n")};
     QProcess program;
     program.start(QStringLiteral(CORVEL_POS_EXECUTABLE),
-                  DisplayLaunchArgs{pos.port(), QStringLiteral("t0k3n"), QStringLiteral("RIGHT")}.toArgs());
+                  DisplayLaunchArgs{pos.port(), {}, QStringLiteral("RIGHT")}.toArgs());
+    program.write("t0k3n\n");
+    program.closeWriteChannel();
     ASSERT_TRUE(pos.accept(10000));
-    EXPECT_EQ(pos.lines().front(), "{\"type\":\"hello\",\"token\":\"t0k3n\"}");
+    EXPECT_TRUE(test::FakePointOfSale::provesToken(pos.lines().front(), QStringLiteral("t0k3n")));
     pos.send(DisplayConfig{}.toJson());
     pos.send(DisplayState::inactive().toJson());
     pos.send(DisplayProtocol::quit());
     ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 5000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace corvel
+
+namespace corvel {
+namespace {
+
+using test::waitUntil;
+
+// Resident memory of this process.
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+// A local connection that sends without ever reading, at the kernel's pace: nothing it sends is held by this
+// process, so what the till keeps is what the memory figure shows.
+int floodSocket(quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    return fd;
+}
+
+TEST_F(DisplayLinkTest, TheTokenIsNeverOnTheDisplaysCommandLine) {
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(link->processId()));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray text = commandLine.readAll();
+    EXPECT_TRUE(text.contains("--customer-display")) << text.toStdString();
+    EXPECT_FALSE(text.contains(link->token().toLatin1())) << text.toStdString();
+    EXPECT_FALSE(text.contains("--token")) << text.toStdString();
+}
+
+TEST_F(DisplayLinkTest, LocalConnectionsFloodingBeforeTheHelloCostNoMemoryAndTheDisplayStillGetsIn) {
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    waitUntil([] { return false; }, 200);
+    const qint64 before = residentBytes();
+
+    // A hundred connections that keep sending one endless line; each one cut is opened again. Meanwhile the
+    // display is killed, so its next launch has to get through them.
+    std::vector<int> flood;
+    for (int i = 0; i < 100; ++i) {
+        flood.push_back(floodSocket(link->port()));
+    }
+    const qint64 pid = link->processId();
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    const QByteArray chunk(64 * 1024, 'x');
+    qint64 sent = 0;
+    qint64 peak = before;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000) {
+        const quint16 port = link->port();
+        for (int& fd : flood) {
+            const ssize_t n = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += n;
+            } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN && port != 0) {
+                ::close(fd);
+                fd = floodSocket(port);
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        peak = std::max(peak, residentBytes());
+    }
+    for (int fd : flood) {
+        ::close(fd);
+    }
+    EXPECT_GT(sent, qint64{32} * 1024 * 1024) << "the flood did not run";
+    EXPECT_LT(peak - before, qint64{8} * 1024 * 1024) << "grew from " << before << " to " << peak;
+    EXPECT_TRUE(waitUntil([&] { return link->processId() != pid && link->status() == DisplayStatus::connected; }));
+}
+
+TEST_F(DisplayLinkTest, DeepBracketsBeforeTheHelloAreRefusedByLengthWithoutStallingTheTill) {
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), link->port());
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+
+    // The longest the event loop went without running a 5 ms timer.
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    tick.start(5);
+    sinceTick.start();
+    socket.write(QByteArray(8'000'000, '[') + QByteArray(8'000'000, ']') + '\n');
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 20000));
+    EXPECT_LT(longest, 500) << "the event loop stalled for " << longest << " ms";
+    EXPECT_EQ(link->status(), DisplayStatus::connected);
 }
 
 }  // namespace

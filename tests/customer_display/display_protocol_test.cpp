@@ -42,8 +42,10 @@ TEST(DisplayProtocol, GoldenLinesKeepKeyOrderAndIntegerLiterals) {
               R"("discount":10.0}],"total":2.5,"discount":0.0,"customer":"Léa","sale":{"reference":"Shop/0001",)"
               R"("total":12.0,"change":0.5}})"
               "\n");
-    EXPECT_EQ(DisplayProtocol::encode(DisplayProtocol::hello(QStringLiteral("ab12"))),
-              "{\"type\":\"hello\",\"token\":\"ab12\"}\n");
+    // HMAC-SHA256 of "display:" + the nonce, keyed with the token.
+    EXPECT_EQ(DisplayProtocol::encode(DisplayProtocol::hello(QStringLiteral("key"), QStringLiteral("nonce"))),
+              "{\"type\":\"hello\",\"nonce\":\"nonce\",\"proof\":"
+              "\"a89ffe1ec797184984afbd1a32b5cbfa90aaf169350ce4c3d55c2723bfafa241\"}\n");
     EXPECT_EQ(DisplayProtocol::encode(DisplayProtocol::quit()), "{\"type\":\"quit\"}\n");
     EXPECT_EQ(DisplayProtocol::encode(DisplayProtocol::reloadAds()), "{\"type\":\"reload_ads\"}\n");
 }
@@ -163,30 +165,54 @@ TEST(DisplayLaunchArgs, ParseTable) {
         QStringList arguments;
         std::optional<DisplayLaunchArgs> expected;
     };
-    const QString token = QStringLiteral("0123456789abcdef");
     const std::vector<Case> cases = {
-        {{"--customer-display", "--port=5000", "--token=" + token}, DisplayLaunchArgs{5000, token, {}}},
-        {{"--port=5000", "--customer-display", "--monitor=HDMI-1", "--token=" + token},
-         DisplayLaunchArgs{5000, token, QStringLiteral("HDMI-1")}},
-        {{"--customer-display", "--port=5000", "--port=6000", "--token=" + token}, DisplayLaunchArgs{5000, token, {}}},
-        {{"--customer-display", "--port=65535", "--token=t"}, DisplayLaunchArgs{65535, QStringLiteral("t"), {}}},
-        {{"--customer-display", "--port=0", "--token=" + token}, std::nullopt},
-        {{"--customer-display", "--port=65536", "--token=" + token}, std::nullopt},
-        {{"--customer-display", "--port=99999999999", "--token=" + token}, std::nullopt},
-        {{"--customer-display", "--port=-5", "--token=" + token}, std::nullopt},
-        {{"--customer-display", "--port= 50", "--token=" + token}, std::nullopt},
-        {{"--customer-display", "--port=5000", "--token="}, std::nullopt},
-        {{"--customer-display", "--port=5000"}, std::nullopt},
-        {{"--port=5000", "--token=" + token}, std::nullopt},
-        {{"--customer-displayX", "--port=5000", "--token=" + token}, std::nullopt},
+        {{"--customer-display", "--port=5000"}, DisplayLaunchArgs{5000, {}, {}}},
+        {{"--port=5000", "--customer-display", "--monitor=HDMI-1"},
+         DisplayLaunchArgs{5000, {}, QStringLiteral("HDMI-1")}},
+        {{"--customer-display", "--port=5000", "--port=6000"}, DisplayLaunchArgs{5000, {}, {}}},
+        {{"--customer-display", "--port=65535"}, DisplayLaunchArgs{65535, {}, {}}},
+        // A token on the command line is never read: every local account could read it there.
+        {{"--customer-display", "--port=5000", "--token=abc"}, DisplayLaunchArgs{5000, {}, {}}},
+        {{"--customer-display", "--port=0"}, std::nullopt},
+        {{"--customer-display", "--port=65536"}, std::nullopt},
+        {{"--customer-display", "--port=99999999999"}, std::nullopt},
+        {{"--customer-display", "--port=-5"}, std::nullopt},
+        {{"--customer-display", "--port= 50"}, std::nullopt},
+        {{"--customer-display"}, std::nullopt},
+        {{"--port=5000"}, std::nullopt},
+        {{"--customer-displayX", "--port=5000"}, std::nullopt},
         {{}, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DisplayLaunchArgs::parse(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
     }
-    const DisplayLaunchArgs args{4242, token, QStringLiteral("DP-2")};
-    EXPECT_EQ(args.toArgs(), (QStringList{"--customer-display", "--port=4242", "--token=" + token, "--monitor=DP-2"}));
-    EXPECT_EQ(DisplayLaunchArgs::parse(args.toArgs()), args);
+    const DisplayLaunchArgs args{4242, QStringLiteral("0123456789abcdef"), QStringLiteral("DP-2")};
+    EXPECT_EQ(args.toArgs(), (QStringList{"--customer-display", "--port=4242", "--monitor=DP-2"}));
+}
+
+TEST(DisplayProtocolTest, HelloAndWelcomeProveTheTokenWithoutCarryingIt) {
+    const QString token = QStringLiteral("00112233445566778899aabbccddeeff0011223344556677");
+    const QString nonce = DisplayProtocol::newNonce();
+    EXPECT_EQ(nonce.size(), 32);
+    EXPECT_NE(DisplayProtocol::newNonce(), nonce);
+    const Json hello = DisplayProtocol::hello(token, nonce);
+    EXPECT_EQ(hello.dump().find(token.toStdString()), std::string::npos);
+    EXPECT_EQ(DisplayProtocol::provenHello(hello, token), nonce);
+    const Json welcome = DisplayProtocol::welcome(token, nonce);
+    EXPECT_TRUE(DisplayProtocol::provenWelcome(welcome, token, nonce));
+
+    const QString other = QStringLiteral("ffffffffffffffffffffffffffffffffffffffffffffffff");
+    Json tampered = hello;
+    tampered["nonce"] = DisplayProtocol::newNonce().toStdString();
+    // A hello sent back as a welcome, a welcome for another nonce or token, or a hello for another token prove
+    // nothing.
+    EXPECT_FALSE(DisplayProtocol::provenHello(hello, other));
+    EXPECT_FALSE(DisplayProtocol::provenHello(tampered, token));
+    EXPECT_FALSE(DisplayProtocol::provenHello(welcome, token));
+    EXPECT_FALSE(DisplayProtocol::provenWelcome(hello, token, nonce));
+    EXPECT_FALSE(DisplayProtocol::provenWelcome(welcome, other, nonce));
+    EXPECT_FALSE(DisplayProtocol::provenWelcome(welcome, token, DisplayProtocol::newNonce()));
+    EXPECT_FALSE(DisplayProtocol::provenWelcome(welcome, QString(), nonce));
 }
 
 TEST(AdImages, ExtensionRuleAndFolderListing) {

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <functional>
+#include <optional>
 
 #include "core/json.h"
 #include "customer_display/display_line_reader.h"
@@ -32,7 +33,10 @@ inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
 // The point of sale's end of a display connection, as a test drives it by hand.
 class FakePointOfSale {
 public:
-    FakePointOfSale() { m_server.listen(QHostAddress(QHostAddress::LocalHost), 0); }
+    // With a token, each accepted hello that proves it is answered with the welcome that proves it back.
+    explicit FakePointOfSale(QString token = {}) : m_token(std::move(token)) {
+        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    }
 
     quint16 port() const { return m_server.serverPort(); }
     void close() { m_server.close(); }
@@ -48,7 +52,23 @@ public:
         QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket,
                          [this] { m_lines += m_reader.feed(m_socket->readAll()); });
         m_lines += m_reader.feed(m_socket->readAll());
-        return waitUntil([&] { return !m_lines.isEmpty(); }, ms);
+        if (!waitUntil([&] { return !m_lines.isEmpty(); }, ms)) {
+            return false;
+        }
+        if (!m_token.isEmpty()) {
+            const std::optional<Json> hello = DisplayProtocol::decode(m_lines.front());
+            const std::optional<QString> nonce = hello ? DisplayProtocol::provenHello(*hello, m_token) : std::nullopt;
+            if (!nonce) {
+                return false;
+            }
+            send(DisplayProtocol::welcome(m_token, *nonce));
+        }
+        return true;
+    }
+    // True when the line is a hello that proves the token.
+    static bool provesToken(const QByteArray& line, const QString& token) {
+        const std::optional<Json> hello = DisplayProtocol::decode(line);
+        return hello && DisplayProtocol::provenHello(*hello, token).has_value();
     }
     QList<QByteArray>& lines() { return m_lines; }
     void send(const Json& message) {
@@ -68,6 +88,7 @@ public:
     bool connected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
 
 private:
+    QString m_token;
     QTcpServer m_server;
     QPointer<QTcpSocket> m_socket;
     DisplayLineReader m_reader;

@@ -28,10 +28,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    const auto args = DisplayLaunchArgs::parse(arguments);
+    auto args = DisplayLaunchArgs::parse(arguments);
     if (!args) {
         return 2;
     }
+    args->token = DisplayLaunchArgs::readToken();
     DisplayAppTimings timings;
     if (const int ms = qEnvironmentVariableIntValue("CORVEL_DISPLAY_WATCHDOG_MS"); ms > 0) {
         timings.watchdogMs = ms;

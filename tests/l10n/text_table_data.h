@@ -93,9 +93,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"menu", 8, "title orders sync cash close_session lock fullscreen logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
-    {"notice", 6,
+    {"notice", 9,
      "offline_start sync_failed_cache offline_no_session sync_done offline_start_no_sales "
-     "online_relogin"},
+     "online_relogin restore_title restore_rejected restore_reverted"},
     {"settings", 118,
      "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help "
      "last_sale_reprint last_sale_reprint_help virtual_keyboard virtual_keyboard_help "
@@ -210,9 +210,10 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "err.NOT_ENOUGH_POINTS err.REWARD_PRODUCT_MISSING err.REWARD_NOT_APPLICABLE "
      "err.REWARD_UNAVAILABLE"},
     {"support", 1, "label"},
-    {"db", 30,
+    {"db", 33,
      "title table_products table_images table_stock table_partners table_orders table_templates "
      "unsynced backups backups_help export open_folder no_backup restore exported export_failed "
+     "wipe_not_done wipe_failed restore_failed "
      "invalid_file restore_title restore_confirm restore_unsynced_warning restart_title "
      "restart_text quit_now restore_pending wipe wipe_title wipe_text wipe_word wipe_type "
      "wipe_restart"},

@@ -94,7 +94,7 @@ TEST_F(DatabaseTab, BackupStagedRestoreAndRestartBringTheDataBack) {
     ASSERT_FALSE(inspected.empty());
     EXPECT_EQ(inspected.front().first, QStringLiteral("products"));
     EXPECT_EQ(inspected.front().second, 3);
-    tab.stageRestore(file);
+    runTask(tab.stageRestore(file));
     EXPECT_TRUE(runTask(tab.refresh(std::nullopt)).pending);
     EXPECT_EQ(products(), 1);
 
@@ -106,41 +106,107 @@ TEST_F(DatabaseTab, BackupStagedRestoreAndRestartBringTheDataBack) {
     EXPECT_FALSE(model().hasPending());
 }
 
-TEST_F(DatabaseTab, AFileThatCouldActOnOurDatabaseIsRefusedForRestore) {
+TEST_F(DatabaseTab, CraftedRestoreFilesAreRefusedByTheTabAndByTheStart) {
     putProducts(2);
     DatabaseTabModel tab = model();
     const QString backup = QDir(tab.ensureBackupDir()).filePath(*runTask(tab.exportBackup()).file);
-    const std::vector<std::pair<const char*, std::string>> crafted{
-        {"trigger", "CREATE TRIGGER wipe AFTER INSERT ON orders BEGIN DELETE FROM products; END"},
-        {"view", "CREATE VIEW products_view AS SELECT * FROM products"},
-        {"extra table", "CREATE TABLE extra (x)"},
-        {"virtual table", "CREATE VIRTUAL TABLE search USING fts5(name)"},
-        {"damaged", ""},
+    // Each file: how it is made from a sound backup, and what its refusal says.
+    struct Case {
+        const char* name;
+        std::vector<std::string> sql;
+        std::string says;
     };
-    for (const auto& [what, sql] : crafted) {
-        const QString file = m_documents.filePath(QString::fromLatin1(what) + QStringLiteral(".db"));
+    const std::vector<Case> cases{
+        {"other columns", {"ALTER TABLE orders RENAME COLUMN status TO state"}, "table orders differs"},
+        {"missing column", {"ALTER TABLE orders DROP COLUMN receipt"}, "table orders differs"},
+        {"extra column", {"ALTER TABLE orders ADD COLUMN note TEXT"}, "table orders differs"},
+        {"unique index", {"CREATE UNIQUE INDEX evil ON orders (status)"}, "unexpected index evil"},
+        {"other index",
+         {"DROP INDEX orders_status", "CREATE INDEX orders_status ON orders (status)"},
+         "index orders_status differs"},
+        {"four tables",
+         {"DROP TABLE images", "DROP TABLE stock", "DROP TABLE templates", "DROP TABLE sequences"},
+         "missing table images"},
+        {"trigger",
+         {"CREATE TRIGGER wipe AFTER INSERT ON orders BEGIN DELETE FROM products; END"},
+         "unexpected trigger wipe"},
+        {"view", {"CREATE VIEW products_view AS SELECT * FROM products"}, "unexpected view products_view"},
+        {"extra table", {"CREATE TABLE extra (x)"}, "unexpected table extra"},
+        {"virtual table", {"CREATE VIRTUAL TABLE search USING fts5(name)"}, "unexpected table search"},
+        {"wrong version", {"PRAGMA user_version = 2"}, "schema version 2"},
+        {"damaged", {}, "malformed"},
+        {"truncated", {}, ""},
+        {"not SQLite", {}, ""},
+    };
+    const QString live = dbPath();
+    for (const Case& c : cases) {
+        const QString file = m_documents.filePath(QString::fromLatin1(c.name) + QStringLiteral(".db"));
         QFile::remove(file);
         ASSERT_TRUE(QFile::copy(backup, file));
-        if (sql.empty()) {
-            QFile damaged(file);
-            ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
-            damaged.seek(damaged.size() / 2);
-            damaged.write(QByteArray(4096, '\xFF'));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const std::string name = c.name;
+        if (name == "damaged" || name == "truncated" || name == "not SQLite") {
+            QFile bytes(file);
+            ASSERT_TRUE(bytes.open(QIODevice::ReadWrite));
+            if (name == "damaged") {
+                bytes.seek(bytes.size() / 2);
+                bytes.write(QByteArray(4096, '\xFF'));
+            } else if (name == "truncated") {
+                bytes.resize(bytes.size() / 2 + 100);
+            } else {
+                bytes.resize(0);
+                bytes.write("id;name\n1;Coffee\n");
+            }
         } else {
             SqliteConnection connection(file.toStdString(), SqliteConnection::Mode::readWrite);
-            connection.execute(sql);
+            for (const std::string& sql : c.sql) {
+                connection.execute(sql);
+            }
         }
-        EXPECT_ANY_THROW(runTask(DatabaseTabModel::inspect(file))) << what;
-    }
-    EXPECT_NO_THROW(runTask(DatabaseTabModel::inspect(backup)));
 
-    // The start-up refuses such a file as well, and keeps the live database.
-    const QString withTrigger = m_documents.filePath(QStringLiteral("trigger.db"));
-    tab.stageRestore(withTrigger);
-    closeStore();
-    EXPECT_ANY_THROW(DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock));
-    openStore();
-    EXPECT_EQ(products(), 2);
+        // The tab: refused with the reason, nothing staged, nothing left beside the database.
+        try {
+            runTask(tab.prepareRestore(file));
+            ADD_FAILURE() << c.name << " was accepted by the tab";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << c.name << ": " << error.what();
+        }
+        EXPECT_FALSE(tab.hasPending()) << c.name;
+        EXPECT_FALSE(QFile::exists(DatabaseMaintenance::pendingRestorePath(live) + QStringLiteral(".partial")))
+            << c.name;
+
+        // The start, should such a file be staged by other means: refused with the same reason, the live data kept.
+        QFile::remove(DatabaseMaintenance::pendingRestorePath(live));
+        ASSERT_TRUE(QFile::copy(file, DatabaseMaintenance::pendingRestorePath(live)));
+        closeStore();
+        const DatabaseMaintenance::StartChange change = DatabaseMaintenance::applyPendingRestore(live, m_clock);
+        EXPECT_EQ(change.kind, DatabaseMaintenance::StartChange::Kind::rejected) << c.name;
+        EXPECT_NE(change.reason.toStdString().find(c.says), std::string::npos)
+            << c.name << ": " << change.reason.toStdString();
+        EXPECT_TRUE(QFile::exists(change.keptAs)) << c.name;
+        QFile::remove(change.keptAs);
+        openStore();
+        EXPECT_EQ(products(), 2) << c.name;
+    }
+    EXPECT_EQ(runTask(tab.prepareRestore(backup)).front(), (std::pair<QString, int64_t>{"products", 2}));
+    tab.discardRestore();
+    EXPECT_FALSE(tab.hasPending());
+}
+
+TEST_F(DatabaseTab, TheRestoreCopyIsBoundedAndSaysWhyItFailed) {
+    DatabaseTabModel tab = model();
+    const auto failure = [&](const QString& file) {
+        try {
+            runTask(tab.prepareRestore(file));
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+        return std::string("accepted");
+    };
+    // Not a regular file: refused before a byte is copied (a copy of /dev/zero would fill the disk).
+    EXPECT_NE(failure(QStringLiteral("/dev/zero")).find("not a regular file"), std::string::npos);
+    EXPECT_NE(failure(m_documents.filePath(QStringLiteral("missing.db"))).find("No such file"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(DatabaseMaintenance::pendingRestorePath(dbPath()) + QStringLiteral(".partial")));
 }
 
 TEST_F(DatabaseTab, AWipeWhoseBackupFailsStopsWhileSalesAreUnsent) {
@@ -163,6 +229,12 @@ TEST_F(DatabaseTab, AWipeWhoseBackupFailsStopsWhileSalesAreUnsent) {
     EXPECT_EQ(runTask(tab.wipe(0, nullptr, report)), DatabaseTabModel::WipeResult::staged);
     EXPECT_TRUE(tab.hasPending());
     tab.cancelPending();
+    EXPECT_FALSE(tab.hasPending());
+
+    // A marker that cannot be written stages nothing and says so (a folder stands where the marker goes).
+    ASSERT_TRUE(QDir().mkpath(DatabaseMaintenance::pendingWipePath(dbPath())));
+    EXPECT_EQ(runTask(model().wipe(0, nullptr, report)), DatabaseTabModel::WipeResult::failed);
+    QDir(DatabaseMaintenance::pendingWipePath(dbPath())).removeRecursively();
     EXPECT_FALSE(tab.hasPending());
 
     // With a backup that works, a wipe with unsent sales is staged after the copy is made.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/store/sqlite_connection.h"
 #include "support/app/sale_till.h"
 
@@ -199,6 +201,61 @@ TEST(PosHeld, AReopenedSaleKeepsItsUuidAndChoices) {
     EXPECT_EQ(till.cart().partner->name(), QStringLiteral("Samir"));
     EXPECT_FALSE(till.cart().editUuid);
     EXPECT_FALSE(till.cart().toInvoice);
+}
+
+}  // namespace
+}  // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+void storeRaw(SaleTill& till, const QString& key, const std::string& text) {
+    SqliteConnection other(till.app.folder.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+    other.execute("UPDATE kv SET value = ? WHERE key = ?", {text, key});
+}
+
+TEST(PosHeld, UnreadableEntriesAreKeptAsideAndNeverCostTheOthers) {
+    SaleTill till;
+    till.start();
+    PosController& pos = till.pos();
+    for (int product : {2, 5}) {
+        pos.addProduct(till.productById(product));
+        ASSERT_TRUE(pos.holdCurrent());
+    }
+    till.settle();
+    Json list = Json::parse(till.stored(QStringLiteral("held.1"))->toStdString());
+    ASSERT_EQ(list.size(), 2u);
+    const Json damaged = Json{{"label", "#? damaged"}, {"lines", "not a list"}};
+    list.insert(list.begin() + 1, damaged);
+    list.push_back(42);
+    storeRaw(till, QStringLiteral("held.1"), list.dump());
+
+    till.restart();
+    till.start();
+    EXPECT_EQ(labels(till), (std::vector<std::string>{"#1 09:00", "#2 09:00"}));
+    EXPECT_EQ(till.app.logger.texts(LogLevel::warning).filter(QStringLiteral("kept aside")).size(), 2);
+
+    // The next hold saves the readable ones, the new one, and the unreadable ones as they were.
+    till.pos().addProduct(till.productById(1));
+    ASSERT_TRUE(till.pos().holdCurrent());
+    till.settle();
+    const Json saved = Json::parse(till.stored(QStringLiteral("held.1"))->toStdString());
+    ASSERT_EQ(saved.size(), 5u);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), damaged), 1);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), Json(42)), 1);
+    EXPECT_EQ(labels(till).size(), 3u);
+
+    // A list that is not JSON at all is kept whole beside the next hold.
+    storeRaw(till, QStringLiteral("held.1"), "{not json");
+    till.restart();
+    till.start();
+    EXPECT_TRUE(till.state().held().empty());
+    till.pos().addProduct(till.productById(2));
+    ASSERT_TRUE(till.pos().holdCurrent());
+    till.settle();
+    const Json kept = Json::parse(till.stored(QStringLiteral("held.1"))->toStdString());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), Json("{not json")), 1);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -130,9 +131,12 @@ TEST_F(MaintenanceTest, StagedFileThatIsNotOurDatabaseIsRefusedAndTheLiveOneKept
     closeStore();
     writeFile(DatabaseMaintenance::pendingRestorePath(dbPath()), "just some text, not a database");
 
-    EXPECT_THROW(DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock), DbError);
+    const DatabaseMaintenance::StartChange change = DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock);
+    EXPECT_EQ(change.kind, DatabaseMaintenance::StartChange::Kind::rejected);
+    EXPECT_FALSE(change.reason.isEmpty());
     EXPECT_FALSE(exists(DatabaseMaintenance::pendingRestorePath(dbPath())));
-    EXPECT_TRUE(exists(dbPath() + ".restore-rejected-" + localStart().toString("yyyy-MM-dd'T'HH-mm-ss")));
+    EXPECT_EQ(change.keptAs, dbPath() + ".restore-rejected-" + localStart().toString("yyyy-MM-dd'T'HH-mm-ss"));
+    EXPECT_TRUE(exists(change.keptAs));
     EXPECT_FALSE(exists(asidePath()));
     EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM products"), 1);
 }
@@ -183,7 +187,7 @@ TEST_F(MaintenanceTest, BackupReplacesAFileAndInspectChecksIt) {
         await(SqliteStore::inspect(foreign));
         FAIL() << "a file without orders passed";
     } catch (const FormatError& e) {
-        EXPECT_STREQ(e.what(), "not an Corvel POS database");
+        EXPECT_STREQ(e.what(), "not a Corvel POS database (table kv differs from this program's)");
     }
 }
 
@@ -245,3 +249,31 @@ TEST_F(MaintenanceTest, BackupOntoTheLiveDatabaseOrItsLogIsRefusedAndLosesNoSale
     closeStore();
     EXPECT_EQ(ordersIn(dbPath()), 2);
 }
+
+namespace {
+
+TEST_F(MaintenanceTest, ARestoreStoppedHalfWayPutsTheLiveDatabaseBack) {
+    await(store().upsertProducts(1, {Json{{"id", 1}}}));
+    closeStore();
+    DatabaseMaintenance::stageRestore(dbPath(), makeBackup("backup.db", 3));
+    // A shared-memory file that cannot be removed stops the restore after the live database was set aside.
+    ASSERT_TRUE(QDir().mkpath(dbPath() + "-shm/stuck"));
+    EXPECT_THROW(DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock), DbError);
+    QDir(dbPath() + "-shm").removeRecursively();
+    EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM products"), 1);
+    EXPECT_FALSE(exists(asidePath()));
+}
+
+TEST_F(MaintenanceTest, ARestoreCopyLargerThanTheBoundIsRefusedBeforeItIsMade) {
+    const QString backup = makeBackup("backup.db", 3);
+    try {
+        DatabaseMaintenance::prepareRestore(dbPath(), backup, 4096);
+        FAIL() << "a file beyond the bound was copied";
+    } catch (const FormatError& error) {
+        EXPECT_NE(std::string(error.what()).find("is larger than"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(exists(DatabaseMaintenance::pendingRestorePath(dbPath()) + ".partial"));
+    EXPECT_EQ(DatabaseMaintenance::prepareRestore(dbPath(), backup).front().second, 3);
+}
+
+}  // namespace

@@ -311,3 +311,27 @@ TEST(StoreTime, AlwaysThreeDecimalsInUtc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqliteStoreTest, AJournalWriteNeverReplacesAnotherSalesRow) {
+    // A unique index that the schema never makes, on a column that two sales share: writing the second sale must
+    // not delete the first (as INSERT OR REPLACE would); it fails and the first stays.
+    auto& s = store();
+    {
+        SqliteConnection other(dbPath().toStdString(), SqliteConnection::Mode::readWrite);
+        other.execute("CREATE UNIQUE INDEX evil ON orders (status)");
+    }
+    await(s.saveOrder(order("u-first", 1, "pending", m_clock.nowUtc())));
+    EXPECT_ANY_THROW(await(s.saveOrder(order("u-second", 1, "pending", m_clock.nowUtc()))));
+    ASSERT_TRUE(await(s.getOrder("u-first")));
+
+    // The sale's own row is rewritten in place by its uuid.
+    PendingOrder again = order("u-first", 1, "pending", m_clock.nowUtc());
+    again.attempts = 3;
+    await(s.saveOrder(again));
+    EXPECT_EQ(await(s.getOrder("u-first"))->attempts, 3);
+    EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM orders"), 1);
+}
+
+}  // namespace

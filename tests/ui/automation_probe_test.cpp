@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPushButton>
@@ -168,7 +169,50 @@ TEST(AutomationProbe, ListensOnlyWhenAskedAndAnswersALinePerRequest) {
     EXPECT_EQ(QFile::permissions(folder.filePath(QStringLiteral("pos.sock"))) &
                   (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
               QFile::Permissions());
+
+    // A request line that never ends is cut at a few KB: the peer is dropped, nothing piles up.
+    socket.write(QByteArray(1024 * 1024, 'w'));
+    for (int i = 0; i < 100 && socket.state() == QLocalSocket::ConnectedState; ++i) {
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(socket.state(), QLocalSocket::UnconnectedState);
     delete probe;
+}
+
+TEST(AutomationProbe, MaskedFieldsAreReportedAsMaskedWithoutTheirText) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* password = new QLineEdit(QStringLiteral("s3cret-pass"));
+    password->setEchoMode(QLineEdit::Password);
+    password->setObjectName(QStringLiteral("password"));
+    auto* pin = new QLineEdit(QStringLiteral("4321"));
+    pin->setEchoMode(QLineEdit::NoEcho);
+    pin->setObjectName(QStringLiteral("pin"));
+    auto* login = new QLineEdit(QStringLiteral("cashier"));
+    login->setObjectName(QStringLiteral("login"));
+    column->addWidget(password);
+    column->addWidget(pin);
+    column->addWidget(login);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const Json answer = AutomationProbe::widgets();
+    const std::string text = answer.dump();
+    EXPECT_EQ(text.find("s3cret-pass"), std::string::npos);
+    EXPECT_EQ(text.find("4321"), std::string::npos);
+    int masked = 0;
+    for (const Json& widget : answer["widgets"]) {
+        if (widget["name"] == "password" || widget["name"] == "pin") {
+            EXPECT_EQ(widget.value("masked", false), true) << widget.dump();
+            EXPECT_EQ(widget["text"], "");
+            ++masked;
+        }
+        if (widget["name"] == "login") {
+            EXPECT_EQ(widget["text"], "cashier");
+            EXPECT_FALSE(widget.contains("masked"));
+        }
+    }
+    EXPECT_EQ(masked, 2);
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
 #include "data/store/database_maintenance.h"
 
-#include <algorithm>
-#include <cctype>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSaveFile>
-#include <set>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <system_error>
+#include <tuple>
+#include <vector>
 
 #include "core/db_error.h"
 #include "core/format_error.h"
+#include "core/private_files.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
 
@@ -19,7 +26,9 @@ namespace corvel {
 
 namespace {
 
-const char* const kNotOurs = "not an Corvel POS database";
+const char* const kNotOurs = "not a Corvel POS database";
+// Free space a restore copy must leave on the database's disk.
+constexpr int64_t kSpareBytes = int64_t{64} * 1024 * 1024;
 
 fs::path pathOf(const QString& path) {
     return fs::path(path.toStdString());
@@ -76,8 +85,147 @@ QString stampOf(const QDateTime& localTime) {
     return localTime.toString(QStringLiteral("yyyy-MM-dd'T'HH-mm-ss"));
 }
 
-std::vector<std::string> allTables() {
-    return {"kv", "products", "images", "stock", "partners", "orders", "templates", "sequences"};
+// One object of a schema as SQLite records it: type, name, table and the statement that made it.
+using SchemaEntry = std::tuple<std::string, std::string, std::string, std::optional<std::string>>;
+
+std::vector<SchemaEntry> schemaOf(SqliteConnection& connection) {
+    std::vector<SchemaEntry> entries;
+    // Tables first, so a changed table is named rather than an index that follows from the change.
+    for (const auto& row : connection.query("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY "
+                                            "CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END, name")) {
+        entries.emplace_back(row.at(0).toText().value_or(""), row.at(1).toText().value_or(""),
+                             row.at(2).toText().value_or(""), row.at(3).toText());
+    }
+    return entries;
+}
+
+// The schema this build creates, read back from a database made in memory with the same statements, so SQLite's
+// own record of it (automatic indexes included) is what a file is compared with.
+const std::vector<SchemaEntry>& ourSchema() {
+    static const std::vector<SchemaEntry> schema = [] {
+        SqliteConnection memory(":memory:", SqliteConnection::Mode::readWriteCreate);
+        for (const auto& statement : SqliteStore::schemaStatements()) {
+            memory.execute(statement);
+        }
+        return schemaOf(memory);
+    }();
+    return schema;
+}
+
+const SchemaEntry* findEntry(const std::vector<SchemaEntry>& entries, const SchemaEntry& wanted) {
+    for (const auto& entry : entries) {
+        if (std::get<0>(entry) == std::get<0>(wanted) && std::get<1>(entry) == std::get<1>(wanted)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::string errnoText() {
+    return std::strerror(errno);
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// Copies source to target (created for its owner only) from one descriptor, refusing anything but a regular
+// file of at most maxBytes, also when it grows during the copy. Nothing is left at target on failure.
+void copyBounded(const fs::path& source, const fs::path& target, int64_t maxBytes) {
+    Descriptor in;
+    // Not blocking on open: a named pipe offered as a backup must not hang the copy before it is refused.
+    in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in.fd < 0) {
+        throw DbError("cannot read " + source.string() + ": " + errnoText());
+    }
+    struct stat info {};
+    if (::fstat(in.fd, &info) != 0) {
+        throw DbError("cannot read " + source.string() + ": " + errnoText());
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw FormatError(source.string() + " is not a regular file");
+    }
+    if (info.st_size > maxBytes) {
+        throw FormatError(source.string() + " is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
+    }
+    // The copy must leave room for the live database to go on journaling sales.
+    struct statvfs space {};
+    if (::statvfs(target.parent_path().c_str(), &space) == 0 &&
+        static_cast<int64_t>(space.f_bavail) * static_cast<int64_t>(space.f_frsize) <
+            static_cast<int64_t>(info.st_size) + kSpareBytes) {
+        throw DbError("not enough free space to copy " + source.string());
+    }
+    removeIfExists(target);
+    Descriptor out;
+    out.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (out.fd < 0) {
+        throw DbError("cannot write " + target.string() + ": " + errnoText());
+    }
+    try {
+        std::vector<char> buffer(size_t{1} << 20);
+        int64_t total = 0;
+        for (;;) {
+            const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw DbError("cannot read " + source.string() + ": " + errnoText());
+            }
+            if (got == 0) {
+                break;
+            }
+            total += got;
+            if (total > maxBytes) {
+                throw FormatError(source.string() + " grew beyond " + std::to_string(maxBytes / (1024 * 1024)) +
+                                  " MiB while it was copied");
+            }
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put = ::write(out.fd, buffer.data() + done, size_t(got - done));
+                if (put < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    throw DbError("cannot write " + target.string() + ": " + errnoText());
+                }
+                done += put;
+            }
+        }
+        if (::fsync(out.fd) != 0) {
+            throw DbError("cannot write " + target.string() + ": " + errnoText());
+        }
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(target, ignored);
+        throw;
+    }
+}
+
+fs::path preparedPath(const QString& databasePath) {
+    return withSuffix(pathOf(DatabaseMaintenance::pendingRestorePath(databasePath)), ".partial");
+}
+
+// Reading a file may leave empty log files beside it; they belong to no database once it moves.
+void removeLogsOf(const fs::path& file) {
+    removeIfExists(withSuffix(file, "-wal"));
+    removeIfExists(withSuffix(file, "-shm"));
+}
+
+TableCounts checkedCounts(const fs::path& file) {
+    SqliteConnection connection(file.string(), SqliteConnection::Mode::readOnly);
+    connection.distrustSchema();
+    DatabaseMaintenance::checkDatabase(connection);
+    TableCounts counts;
+    for (const char* table : {"products", "partners", "orders"}) {
+        const auto rows = connection.query(std::string("SELECT COUNT(*) AS n FROM ") + table);
+        counts.emplace_back(QString::fromLatin1(table), rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0));
+    }
+    return counts;
 }
 
 // Folds everything the write-ahead log holds into the database file, so the file alone carries every committed
@@ -123,26 +271,39 @@ bool DatabaseMaintenance::hasPendingChange(const QString& databasePath) {
     return QFile::exists(pendingRestorePath(databasePath)) || QFile::exists(pendingWipePath(databasePath));
 }
 
-void DatabaseMaintenance::stageRestore(const QString& databasePath, const QString& backupFile) {
-    QFile source(backupFile);
-    if (!source.open(QIODevice::ReadOnly)) {
-        throw DbError("cannot read " + backupFile.toStdString() + ": " + source.errorString().toStdString());
+TableCounts DatabaseMaintenance::prepareRestore(const QString& databasePath, const QString& backupFile,
+                                                int64_t maxBytes) {
+    const fs::path prepared = preparedPath(databasePath);
+    copyBounded(pathOf(backupFile), prepared, maxBytes);
+    try {
+        TableCounts counts = checkedCounts(prepared);
+        removeLogsOf(prepared);
+        return counts;
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(prepared, ignored);
+        fs::remove(withSuffix(prepared, "-wal"), ignored);
+        fs::remove(withSuffix(prepared, "-shm"), ignored);
+        throw;
     }
-    QSaveFile target(pendingRestorePath(databasePath));
-    if (!target.open(QIODevice::WriteOnly)) {
-        throw DbError("cannot write " + target.fileName().toStdString() + ": " + target.errorString().toStdString());
+}
+
+void DatabaseMaintenance::commitRestore(const QString& databasePath) {
+    const fs::path prepared = preparedPath(databasePath);
+    if (!fileExists(prepared)) {
+        throw DbError("no checked copy waits to be staged");
     }
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            throw DbError("cannot write " + target.fileName().toStdString() + ": " +
-                          target.errorString().toStdString());
-        }
-    }
-    if (source.error() != QFileDevice::NoError || !target.commit()) {
-        throw DbError("cannot stage the restore of " + backupFile.toStdString());
-    }
+    renameFile(prepared, pathOf(pendingRestorePath(databasePath)));
+}
+
+void DatabaseMaintenance::discardRestore(const QString& databasePath) {
+    removeIfExists(preparedPath(databasePath));
+}
+
+TableCounts DatabaseMaintenance::stageRestore(const QString& databasePath, const QString& backupFile) {
+    TableCounts counts = prepareRestore(databasePath, backupFile);
+    commitRestore(databasePath);
+    return counts;
 }
 
 void DatabaseMaintenance::stageWipe(const QString& databasePath, const Clock& clock) {
@@ -154,6 +315,7 @@ void DatabaseMaintenance::stageWipe(const QString& databasePath, const Clock& cl
 }
 
 void DatabaseMaintenance::cancelPendingChange(const QString& databasePath) {
+    removeIfExists(preparedPath(databasePath));
     removeIfExists(pathOf(pendingRestorePath(databasePath)));
     removeIfExists(pathOf(pendingWipePath(databasePath)));
 }
@@ -162,12 +324,14 @@ QString DatabaseMaintenance::beforeRestorePath(const QString& databasePath, cons
     return databasePath + QStringLiteral(".before-restore-") + stampOf(localTime);
 }
 
-void DatabaseMaintenance::applyPendingRestore(const QString& databasePath, const Clock& clock) {
+DatabaseMaintenance::StartChange DatabaseMaintenance::applyPendingRestore(const QString& databasePath,
+                                                                          const Clock& clock) {
     const fs::path database = pathOf(databasePath);
     const fs::path wal = withSuffix(database, "-wal");
     const fs::path shm = withSuffix(database, "-shm");
     const fs::path wipe = pathOf(pendingWipePath(databasePath));
     const fs::path restore = pathOf(pendingRestorePath(databasePath));
+    StartChange change;
 
     if (fileExists(wipe)) {
         removeIfExists(database);
@@ -175,98 +339,131 @@ void DatabaseMaintenance::applyPendingRestore(const QString& databasePath, const
         removeIfExists(shm);
         removeIfExists(wipe);
         removeIfExists(restore);
-        return;
+        change.kind = StartChange::Kind::wiped;
+        return change;
     }
     if (!fileExists(restore)) {
-        return;
+        return change;
     }
 
     const QDateTime start = clock.nowLocal();
     try {
-        SqliteConnection candidate(restore.string(), SqliteConnection::Mode::readOnly);
-        candidate.distrustSchema();
-        checkDatabase(candidate, allTables());
+        checkedCounts(restore);
     } catch (const std::exception& error) {
         const fs::path rejected = freeName(withSuffix(database, ".restore-rejected-" + stampOf(start).toStdString()));
         renameFile(restore, rejected);
-        removeIfExists(withSuffix(restore, "-wal"));
-        removeIfExists(withSuffix(restore, "-shm"));
-        throw DbError("the staged restore was refused (" + std::string(error.what()) + "); the file was kept as " +
-                      rejected.string());
+        removeLogsOf(restore);
+        change.kind = StartChange::Kind::rejected;
+        change.keptAs = QString::fromStdString(rejected.string());
+        change.reason = QString::fromUtf8(error.what());
+        return change;
     }
-    // Reading the candidate may have left empty log files beside it; they belong to no database once it moves.
-    removeIfExists(withSuffix(restore, "-wal"));
-    removeIfExists(withSuffix(restore, "-shm"));
+    removeLogsOf(restore);
 
-    if (fileExists(database)) {
-        const bool folded = checkpoint(database);
-        const fs::path aside = freeName(pathOf(beforeRestorePath(databasePath, start)));
-        renameFile(database, aside);
-        // When the log could not be folded in, it goes with the set-aside copy, where SQLite finds it again.
-        if (!folded && fileExists(wal)) {
-            renameFile(wal, withSuffix(aside, "-wal"));
+    change.kind = StartChange::Kind::restored;
+    std::optional<fs::path> aside;
+    try {
+        if (fileExists(database)) {
+            const bool folded = checkpoint(database);
+            aside = freeName(pathOf(beforeRestorePath(databasePath, start)));
+            renameFile(database, *aside);
+            PrivateFiles::restrictFile(aside->string());
+            // When the log could not be folded in, it goes with the set-aside copy, where SQLite finds it again.
+            if (!folded && fileExists(wal)) {
+                renameFile(wal, withSuffix(*aside, "-wal"));
+                PrivateFiles::restrictFile(withSuffix(*aside, "-wal").string());
+            }
+            change.keptAs = QString::fromStdString(aside->string());
         }
+        removeIfExists(wal);
+        removeIfExists(shm);
+        renameFile(restore, database);
+    } catch (...) {
+        // Half done: the live database goes back where it was, so the start never runs on no data at all.
+        std::error_code ignored;
+        if (aside && !fs::exists(database, ignored)) {
+            fs::rename(*aside, database, ignored);
+            if (fs::exists(withSuffix(*aside, "-wal"), ignored) && !fs::exists(wal, ignored)) {
+                fs::rename(withSuffix(*aside, "-wal"), wal, ignored);
+            }
+        }
+        throw;
     }
-    removeIfExists(wal);
-    removeIfExists(shm);
-    renameFile(restore, database);
+    PrivateFiles::restrictFile(database.string());
+    return change;
 }
 
-void DatabaseMaintenance::checkDatabase(SqliteConnection& connection, const std::vector<std::string>& requiredTables) {
+QString DatabaseMaintenance::revertRestore(const QString& databasePath, const QString& setAside, const Clock& clock) {
+    const fs::path database = pathOf(databasePath);
+    const fs::path failed =
+        freeName(withSuffix(database, ".restore-failed-" + stampOf(clock.nowLocal()).toStdString()));
+    if (fileExists(database)) {
+        renameFile(database, failed);
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (fileExists(withSuffix(database, suffix))) {
+            renameFile(withSuffix(database, suffix), withSuffix(failed, suffix));
+        }
+    }
+    if (!setAside.isEmpty()) {
+        const fs::path aside = pathOf(setAside);
+        renameFile(aside, database);
+        PrivateFiles::restrictFile(database.string());
+        if (fileExists(withSuffix(aside, "-wal"))) {
+            renameFile(withSuffix(aside, "-wal"), withSuffix(database, "-wal"));
+        }
+        removeIfExists(withSuffix(aside, "-shm"));
+    }
+    return QString::fromStdString(failed.string());
+}
+
+void DatabaseMaintenance::checkDatabase(SqliteConnection& connection) {
     // The cheap structural check first: a damaged file must not reach the schema queries below.
     const auto check = connection.query("PRAGMA quick_check");
     if (check.empty() || check.front().at(0).toText() != std::string("ok")) {
         const std::string detail = check.empty() ? std::string() : check.front().at(0).toText().value_or("");
         throw FormatError("the database file is damaged: " + detail);
     }
-    // A file offered as a backup may come from anywhere: anything our schema never creates (a trigger that
-    // would run on our writes, a view, a virtual or extra table) refuses it.
-    const std::vector<std::string> known = allTables();
-    std::set<std::string> tables;
-    for (const auto& row : connection.query("SELECT type, name, COALESCE(sql, '') FROM sqlite_master")) {
-        const std::string type = row.at(0).toText().value_or("");
-        const std::string name = row.at(1).toText().value_or("");
-        const std::string sql = row.at(2).toText().value_or("");
-        if (type == "index") {
-            continue;
-        }
-        const bool internal = name.rfind("sqlite_", 0) == 0;
-        std::string head = sql.substr(0, 14);
-        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
-        const bool virtualTable = head == "CREATE VIRTUAL";
-        if (type != "table" || virtualTable ||
-            (!internal && std::find(known.begin(), known.end(), name) == known.end())) {
-            throw FormatError(std::string(kNotOurs) + " (unexpected " + type + " " + name + ")");
-        }
-        tables.insert(name);
-    }
-    for (const auto& table : requiredTables) {
-        if (!tables.contains(table)) {
-            throw FormatError(kNotOurs);
-        }
-    }
     const int64_t version = connection.userVersion();
     if (version != SqliteStore::kSchemaVersion) {
         throw FormatError(std::string(kNotOurs) + " (schema version " + std::to_string(version) + ")");
     }
+    // A file offered as a backup may come from anywhere. Anything our schema does not create word for word
+    // refuses it: a trigger or a view acting on our writes, a unique index that would let one sale replace
+    // another, a constraint or a generated column that would make every write fail, a missing or extra column.
+    const std::vector<SchemaEntry>& ours = ourSchema();
+    const std::vector<SchemaEntry> theirs = schemaOf(connection);
+    for (const auto& entry : theirs) {
+        const SchemaEntry* same = findEntry(ours, entry);
+        if (!same) {
+            throw FormatError(std::string(kNotOurs) + " (unexpected " + std::get<0>(entry) + " " + std::get<1>(entry) +
+                              ")");
+        }
+        if (*same != entry) {
+            throw FormatError(std::string(kNotOurs) + " (" + std::get<0>(entry) + " " + std::get<1>(entry) +
+                              " differs from this program's)");
+        }
+    }
+    for (const auto& entry : ours) {
+        if (!findEntry(theirs, entry)) {
+            throw FormatError(std::string(kNotOurs) + " (missing " + std::get<0>(entry) + " " + std::get<1>(entry) +
+                              ")");
+        }
+    }
 }
 
 TableCounts DatabaseMaintenance::inspect(const QString& filePath) {
-    SqliteConnection connection(filePath.toStdString(), SqliteConnection::Mode::readOnly);
-    connection.distrustSchema();
-    checkDatabase(connection, {"kv", "products", "orders", "partners"});
-    TableCounts counts;
-    for (const char* table : {"products", "partners", "orders"}) {
-        const auto rows = connection.query(std::string("SELECT COUNT(*) AS n FROM ") + table);
-        counts.emplace_back(QString::fromLatin1(table), rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0));
-    }
-    return counts;
+    return checkedCounts(pathOf(filePath));
 }
 
 void DatabaseMaintenance::vacuumInto(SqliteConnection& connection, const fs::path& target) {
     refuseLiveFile(fs::path(connection.path()), target);
     const fs::path partial = withSuffix(target, ".partial");
     removeIfExists(partial);
+    // VACUUM INTO accepts an empty file and keeps its mode.
+    if (!PrivateFiles::createFile(partial.string())) {
+        throw DbError("cannot write " + partial.string() + ": " + errnoText());
+    }
     try {
         connection.execute("VACUUM INTO ?", {partial.string()});
         renameFile(partial, target);

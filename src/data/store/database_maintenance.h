@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "core/clock.h"
 #include "data/store/table_counts.h"
@@ -18,14 +18,37 @@ class SqliteConnection;
 // failures raise DbError (file system, SQLite) or FormatError (a file that is not one of our databases).
 class DatabaseMaintenance {
 public:
+    // A file offered for restore larger than this is refused before it is copied.
+    static constexpr int64_t kMaxRestoreBytes = int64_t{8} * 1024 * 1024 * 1024;
+
+    // What the start found staged and did with it.
+    struct StartChange {
+        enum class Kind { none, wiped, restored, rejected };
+        Kind kind = Kind::none;
+        // restored: where the replaced database was set aside (empty when there was none); rejected: where the
+        // refused file was kept.
+        QString keptAs;
+        // rejected: why the file was refused.
+        QString reason;
+    };
+
     static QString pendingRestorePath(const QString& databasePath);
     static QString pendingWipePath(const QString& databasePath);
     // True while a restore or a wipe waits for the next start.
     static bool hasPendingChange(const QString& databasePath);
 
-    // Stages a byte-for-byte copy of backupFile as the restore for the next start. The copy appears under its final
-    // name only once complete, so a half-written file is never applied.
-    static void stageRestore(const QString& databasePath, const QString& backupFile);
+    // Copies backupFile once, from one open descriptor, into a private file beside the database, and checks that
+    // copy: what is later staged is exactly what was checked, whatever happens to backupFile meanwhile. Returns the
+    // copy's product, partner and order counts; raises (leaving nothing behind) when the file is too large, cannot
+    // be read, or is not a sound database of this build, or would leave too little free space.
+    static TableCounts prepareRestore(const QString& databasePath, const QString& backupFile,
+                                      int64_t maxBytes = kMaxRestoreBytes);
+    // Makes the prepared copy the restore of the next start; raises when there is none.
+    static void commitRestore(const QString& databasePath);
+    // Forgets a prepared copy that was not committed.
+    static void discardRestore(const QString& databasePath);
+    // prepareRestore then commitRestore.
+    static TableCounts stageRestore(const QString& databasePath, const QString& backupFile);
     // Stages a wipe: the marker holds the local time of the request.
     static void stageWipe(const QString& databasePath, const Clock& clock);
     // Withdraws a staged restore and wipe.
@@ -34,22 +57,27 @@ public:
     // Applies a staged wipe (which wins) or restore; does nothing when neither is staged. Must run before the
     // database is opened. A restore keeps the replaced database, with every committed row, as
     // databasePath + ".before-restore-" + the local start time; a staged file that fails the check is moved aside
-    // and the live database is left as it was.
-    static void applyPendingRestore(const QString& databasePath, const Clock& clock);
+    // as ".restore-rejected-" + the time, and the live database is left as it was. Raises DbError only when the
+    // files cannot be moved.
+    static StartChange applyPendingRestore(const QString& databasePath, const Clock& clock);
+    // Undoes an applied restore whose database the program cannot use: the restored file is kept as
+    // ".restore-failed-" + the time and the set-aside database (with its log) takes its place again. Returns where
+    // the restored file went.
+    static QString revertRestore(const QString& databasePath, const QString& setAside, const Clock& clock);
 
     // The name the replaced database gets: ".before-restore-" and the local time to the second, ":" as "-".
     static QString beforeRestorePath(const QString& databasePath, const QDateTime& localTime);
 
-    // Checks that a file is a database of this system (integrity, schema version, tables) and returns the row
-    // counts of products, partners and orders.
+    // Checks that a file is a database of this build and returns the row counts of products, partners and orders.
     static TableCounts inspect(const QString& filePath);
+    // The one check of a file offered as a backup, used when it is offered and again when the start applies it:
+    // sound (quick_check), the schema version of this build, and a schema (tables and their columns, keys and
+    // constraints, indexes, triggers, views) identical to the one this build creates. Raises FormatError.
+    static void checkDatabase(SqliteConnection& connection);
 
     // Writes a compacted, consistent copy of the connection's database to target through a temporary file, so an
-    // existing target is replaced only by a complete copy.
+    // existing target is replaced only by a complete copy. The copy is readable by its owner only.
     static void vacuumInto(SqliteConnection& connection, const std::filesystem::path& target);
-
-private:
-    static void checkDatabase(SqliteConnection& connection, const std::vector<std::string>& requiredTables);
 };
 
 }  // namespace corvel

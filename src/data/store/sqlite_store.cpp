@@ -2,11 +2,14 @@
 
 #include <qcoro/qcorofuture.h>
 #include <QPromise>
+#include <QStringList>
 #include <QThreadPool>
 #include <filesystem>
+#include <functional>
 
 #include "core/db_error.h"
 #include "core/format_error.h"
+#include "core/private_files.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/store_json.h"
 #include "data/store/store_time.h"
@@ -57,6 +60,27 @@ void cacheTransaction(SqliteConnection& c, Body&& body) {
         throw;
     }
     c.execute("PRAGMA synchronous=FULL");
+}
+
+// A sale's row is written by its uuid only: an upsert on the primary key, never INSERT OR REPLACE, which would
+// delete whatever other row a unique constraint matched and turn one sale's write into the loss of another.
+const std::string& saveOrderStatement() {
+    static const std::string statement = [] {
+        const QStringList columns = QString::fromLatin1(PendingOrder::columnList()).split(QStringLiteral(", "));
+        QStringList marks;
+        QStringList updates;
+        for (const QString& column : columns) {
+            marks << QStringLiteral("?");
+            if (column != QStringLiteral("uuid")) {
+                updates << column + QStringLiteral(" = excluded.") + column;
+            }
+        }
+        return (QStringLiteral("INSERT INTO orders (") + columns.join(QStringLiteral(", ")) +
+                QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                QStringLiteral(") ON CONFLICT (uuid) DO UPDATE SET ") + updates.join(QStringLiteral(", ")))
+            .toStdString();
+    }();
+    return statement;
 }
 
 int64_t countOf(SqliteConnection& c, const char* table) {
@@ -125,6 +149,12 @@ void SqliteStore::prepare(SqliteConnection& c) {
 
 QCoro::Task<std::unique_ptr<SqliteStore>> SqliteStore::open(QString path, const Clock* clock) {
     std::unique_ptr<SqliteStore> store(new SqliteStore(path, clock));
+    // SQLite gives the log files the database's own mode: a file made for its owner keeps every copy private.
+    const std::string file = path.toStdString();
+    PrivateFiles::createFile(file);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        PrivateFiles::restrictFile(file + suffix);
+    }
     // Made before the co_await: GCC 12 mishandles temporaries inside a co_await expression.
     QFuture<void> opened =
         store->m_db->open(path.toStdString(), SqliteConnection::Mode::readWriteCreate, &SqliteStore::prepare);
@@ -357,11 +387,8 @@ QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumbe
 // ---- Journal
 
 QFuture<void> SqliteStore::saveOrder(PendingOrder order) {
-    return m_db->post([order = std::move(order)](SqliteConnection& c) {
-        c.execute(std::string("INSERT OR REPLACE INTO orders (") + PendingOrder::columnList() +
-                      ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  order.toRow());
-    });
+    return m_db->post(
+        [order = std::move(order)](SqliteConnection& c) { c.execute(saveOrderStatement(), order.toRow()); });
 }
 
 QFuture<std::optional<PendingOrder>> SqliteStore::getOrder(QString uuid) {
@@ -453,14 +480,17 @@ QFuture<void> SqliteStore::backupTo(QString filePath) {
     });
 }
 
-QFuture<TableCounts> SqliteStore::inspect(QString filePath) {
-    // Its own short-lived connection on a pool thread; errors keep their type (QtConcurrent would wrap them).
+namespace {
+
+// Runs work on a pool thread with a short-lived connection of its own; errors keep their type (QtConcurrent would
+// wrap them).
+QFuture<TableCounts> countsOffThread(std::function<TableCounts()> work) {
     auto promise = std::make_shared<QPromise<TableCounts>>();
     QFuture<TableCounts> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path = std::move(filePath)] {
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
         try {
-            promise->addResult(DatabaseMaintenance::inspect(path));
+            promise->addResult(work());
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -469,9 +499,25 @@ QFuture<TableCounts> SqliteStore::inspect(QString filePath) {
     return future;
 }
 
+}  // namespace
+
+QFuture<TableCounts> SqliteStore::inspect(QString filePath) {
+    return countsOffThread([path = std::move(filePath)] { return DatabaseMaintenance::inspect(path); });
+}
+
+QFuture<TableCounts> SqliteStore::prepareRestore(QString databasePath, QString backupFile) {
+    return countsOffThread([database = std::move(databasePath), backup = std::move(backupFile)] {
+        return DatabaseMaintenance::prepareRestore(database, backup);
+    });
+}
+
 void SqliteStore::applyPendingRestore(const QString& databasePath) {
     SystemClock clock;
-    DatabaseMaintenance::applyPendingRestore(databasePath, clock);
+    const DatabaseMaintenance::StartChange change = DatabaseMaintenance::applyPendingRestore(databasePath, clock);
+    if (change.kind == DatabaseMaintenance::StartChange::Kind::rejected) {
+        throw DbError("the staged restore was refused (" + change.reason.toStdString() + "); the file was kept as " +
+                      change.keptAs.toStdString());
+    }
 }
 
 QString SqliteStore::pendingRestorePath(const QString& databasePath) {

@@ -112,6 +112,8 @@ public:
     QFuture<void> backupTo(QString filePath);
     // Checks that a file is a database of this system and counts its products, partners and orders.
     static QFuture<TableCounts> inspect(QString filePath);
+    // Copies and checks a file offered for restore, off the calling thread (see DatabaseMaintenance::prepareRestore).
+    static QFuture<TableCounts> prepareRestore(QString databasePath, QString backupFile);
     static void applyPendingRestore(const QString& databasePath);
     static QString pendingRestorePath(const QString& databasePath);
     static QString pendingWipePath(const QString& databasePath);

@@ -25,6 +25,7 @@ namespace corvel {
 namespace {
 
 constexpr int kMaxItemsPerView = 400;
+constexpr qint64 kMaxRequestBytes = 4096;
 
 Json rectOf(const QWidget* widget, QRect local) {
     const QPoint topLeft = widget->mapToGlobal(local.topLeft());
@@ -41,6 +42,12 @@ QString plain(const QString& text) {
     return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
 }
 
+// A password or PIN field: what it holds is never reported, only that it is masked.
+bool masked(const QWidget* widget) {
+    const auto* edit = qobject_cast<const QLineEdit*>(widget);
+    return edit && edit->echoMode() != QLineEdit::Normal;
+}
+
 QString textOf(const QWidget* widget) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         return button->text();
@@ -49,7 +56,7 @@ QString textOf(const QWidget* widget) {
         return plain(label->text());
     }
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-        return edit->text();
+        return masked(widget) ? QString() : edit->text();
     }
     if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
         return combo->currentText();
@@ -204,6 +211,9 @@ void collect(const QWidget* widget, int windowIndex, const ClickScene& scene, Js
                {"enabled", widget->isEnabled()},
                {"clickable", !part.isEmpty() && takesClickAt(widget, part.center(), scene)},
                {"focus", widget->hasFocus()}};
+    if (masked(widget)) {
+        entry["masked"] = true;
+    }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && button->isCheckable()) {
         entry["checked"] = button->isChecked();
     }
@@ -266,7 +276,13 @@ AutomationProbe::AutomationProbe(QLocalServer* server, QObject* parent) : QObjec
 void AutomationProbe::serve(QLocalSocket* socket) {
     socket->setParent(this);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A request is one short word: the buffer is capped, and a line that fills it without ending drops the peer.
+    socket->setReadBufferSize(kMaxRequestBytes);
     connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+        if (!socket->canReadLine() && socket->bytesAvailable() >= kMaxRequestBytes) {
+            socket->abort();
+            return;
+        }
         while (socket->canReadLine()) {
             const QString request = QString::fromUtf8(socket->readLine()).trimmed();
             socket->write(QByteArray::fromStdString(answer(request).dump()) + '\n');

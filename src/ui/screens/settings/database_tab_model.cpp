@@ -85,8 +85,22 @@ QCoro::Task<TableCounts> DatabaseTabModel::inspect(QString file) {
     co_return co_await SqliteStore::inspect(file);
 }
 
-void DatabaseTabModel::stageRestore(const QString& backupFile) const {
-    DatabaseMaintenance::stageRestore(databasePath(), backupFile);
+QCoro::Task<TableCounts> DatabaseTabModel::prepareRestore(QString backupFile) const {
+    co_return co_await SqliteStore::prepareRestore(databasePath(), std::move(backupFile));
+}
+
+void DatabaseTabModel::commitRestore() const {
+    DatabaseMaintenance::commitRestore(databasePath());
+}
+
+void DatabaseTabModel::discardRestore() const {
+    DatabaseMaintenance::discardRestore(databasePath());
+}
+
+QCoro::Task<TableCounts> DatabaseTabModel::stageRestore(QString backupFile) const {
+    const TableCounts counts = co_await prepareRestore(std::move(backupFile));
+    commitRestore();
+    co_return counts;
 }
 
 QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent, AppController* controller,
@@ -98,9 +112,17 @@ QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent,
     if (!backup.file && unsent > 0) {
         co_return WipeResult::stoppedBackupFailed;
     }
-    DatabaseMaintenance::stageWipe(databasePath(), m_clock);
+    try {
+        DatabaseMaintenance::stageWipe(databasePath(), m_clock);
+    } catch (const std::exception&) {
+        co_return WipeResult::failed;
+    }
     if (controller) {
-        co_await controller->forgetPointOfSale();
+        // The wipe is staged whatever happens here: the next start applies it.
+        try {
+            co_await controller->forgetPointOfSale();
+        } catch (...) {
+        }
     }
     co_return WipeResult::staged;
 }

@@ -43,7 +43,8 @@ public:
         QString error;
     };
 
-    enum class WipeResult { staged, stoppedBackupFailed };
+    // failed: the wipe could not be staged (its marker could not be written); nothing is wiped.
+    enum class WipeResult { staged, stoppedBackupFailed, failed };
 
     DatabaseTabModel(SqliteStore& store, const Clock& clock, QString supportDir, QString documentsDir);
 
@@ -63,8 +64,14 @@ public:
     // Checks a file offered for restore (read-only, defensively) and gives its product, partner and order counts;
     // raises when it is not a sound database of this program.
     static QCoro::Task<TableCounts> inspect(QString file);
-    // Copies the backup as the restore of the next start; raises on failure.
-    void stageRestore(const QString& backupFile) const;
+    // Copies the backup once, off the interface thread, beside the database and checks that copy; gives its
+    // counts, or raises (FormatError for a file that is not one of our databases) leaving nothing behind.
+    QCoro::Task<TableCounts> prepareRestore(QString backupFile) const;
+    // Makes the prepared copy the restore of the next start, or forgets it.
+    void commitRestore() const;
+    void discardRestore() const;
+    // prepareRestore then commitRestore.
+    QCoro::Task<TableCounts> stageRestore(QString backupFile) const;
     // Backs up, then stages the wipe and forgets the point of sale. A failed backup stops the wipe while sales
     // are unsent: they would be lost with no copy left.
     QCoro::Task<WipeResult> wipe(int64_t unsent, AppController* controller,

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/fmt.h"
+#include "core/format_error.h"
 #include "core/spawn.h"
 #include "l10n/tr_context.h"
 #include "platform/platform_paths.h"
@@ -264,16 +265,32 @@ QCoro::Task<void> DatabaseTabPage::exportNow() {
 
 QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
     QPointer<DatabaseTabPage> self = this;
+    // The file is copied once and that copy checked: what the next start applies is what was checked here.
     TableCounts counts;
+    std::exception_ptr failure;
     try {
-        counts = co_await DatabaseTabModel::inspect(backupFile);
-    } catch (const std::exception&) {
-        if (self) {
-            showToast(this, t(QStringLiteral("db.invalid_file")), true);
-        }
-        co_return;
+        counts = co_await m_model->prepareRestore(backupFile);
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self) {
+        co_return;
+    }
+    if (failure) {
+        QString reason;
+        bool notOurs = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FormatError& error) {
+            notOurs = true;
+            reason = QString::fromUtf8(error.what());
+        } catch (const std::exception& error) {
+            reason = QString::fromUtf8(error.what());
+        }
+        showToast(this,
+                  t(notOurs ? QStringLiteral("db.invalid_file") : QStringLiteral("db.restore_failed")) +
+                      QLatin1Char('\n') + reason,
+                  true);
         co_return;
     }
     TextParams params{{QStringLiteral("file"), QFileInfo(backupFile).fileName()}};
@@ -293,13 +310,18 @@ QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
     }
     const bool confirmed =
         co_await confirmDialog(this, t(QStringLiteral("db.restore_title")), message, {.danger = true});
-    if (!self || !confirmed) {
+    if (!self) {
+        co_return;
+    }
+    if (!confirmed) {
+        m_model->discardRestore();
         co_return;
     }
     try {
-        m_model->stageRestore(backupFile);
+        m_model->commitRestore();
     } catch (const std::exception& error) {
-        showToast(this, QString::fromUtf8(error.what()), true);
+        showToast(this, t(QStringLiteral("db.restore_failed")) + QLatin1Char('\n') + QString::fromUtf8(error.what()),
+                  true);
         co_return;
     }
     co_await reload();
@@ -325,8 +347,9 @@ QCoro::Task<void> DatabaseTabPage::wipe() {
     m_busy = true;
     showFigures();
     AppController* appController = &controller();
-    const DatabaseTabModel::WipeResult result =
-        co_await m_model->wipe(unsent, appController, [self](const DatabaseTabModel::Export& backup) {
+    DatabaseTabModel::WipeResult result = DatabaseTabModel::WipeResult::failed;
+    try {
+        result = co_await m_model->wipe(unsent, appController, [self](const DatabaseTabModel::Export& backup) {
             if (!self) {
                 return;
             }
@@ -339,10 +362,19 @@ QCoro::Task<void> DatabaseTabPage::wipe() {
                           true);
             }
         });
+    } catch (...) {
+        // Left as failed: the result is only set once the wipe has decided.
+    }
     if (!self) {
         co_return;
     }
+    // Cleared on every path: Export and Wipe must never stay disabled after a failure.
     m_busy = false;
+    if (result == DatabaseTabModel::WipeResult::stoppedBackupFailed) {
+        showToast(this, t(QStringLiteral("db.wipe_not_done")), true);
+    } else if (result == DatabaseTabModel::WipeResult::failed) {
+        showToast(this, t(QStringLiteral("db.wipe_failed")), true);
+    }
     co_await reload();
     if (!self || result != DatabaseTabModel::WipeResult::staged) {
         co_return;

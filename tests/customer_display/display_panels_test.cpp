@@ -96,20 +96,21 @@ double glyphX(const QString& line, QChar c) {
 TEST(DisplayLook, MoneyQuantityAndPercent) {
     DisplayConfig config;
     config.currencySymbol = QStringLiteral("€");
-    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("1\u202F234,50 €"));
+    // Written as the till writes it, isolated as a whole.
+    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("\u2068\u20661\u202F234,50\u2069 €\u2069"));
     config.currencyBefore = true;
-    EXPECT_EQ(DisplayLook(config).money(-3), QStringLiteral("€ -3,00"));
+    EXPECT_EQ(DisplayLook(config).money(-3), QStringLiteral("\u2068€ \u2066-3,00\u2069\u2069"));
     config.currencySymbol.clear();
     config.decimals = 3;
-    EXPECT_EQ(DisplayLook(config).money(2.5), QStringLiteral("2,500"));
+    EXPECT_EQ(DisplayLook(config).money(2.5), QStringLiteral("\u20662,500\u2069"));
     config.lang = QStringLiteral("en");
     config.decimals = 0;
-    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("1,235"));
+    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("\u20661,235\u2069"));
 
     const DisplayLook french{DisplayConfig{}};
     EXPECT_EQ(french.percent(10), QStringLiteral("10"));
     EXPECT_EQ(french.percent(12.5), QStringLiteral("12,50"));
-    EXPECT_EQ(french.qty(1.5), QStringLiteral("1,5"));
+    EXPECT_EQ(french.qty(1.5), QStringLiteral("\u20661,5\u2069"));
     EXPECT_EQ(french.welcome(), QStringLiteral("Bienvenue !"));
     DisplayConfig welcome;
     welcome.welcome = QStringLiteral("Bonjour");

@@ -1,6 +1,7 @@
 #include "ui/theme/base_style.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -25,6 +26,22 @@ int BaseStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
         return themeFor(widget).px(20);
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                             const QString& text, QPalette::ColorRole textRole) const {
+    // A plain-text label lays its text out in the direction of the first letter and aligns it to match, so a title
+    // that starts with a Latin name ("Caisse principale — ...") would read left to right, on the left, in the Arabic
+    // interface. The label's own direction decides instead; data inside the text is isolated where it is composed.
+    const auto* label = dynamic_cast<const QLabel*>(painter->device());
+    const int forced = flags & (Qt::TextForceLeftToRight | Qt::TextForceRightToLeft);
+    if (label != nullptr && forced != 0) {
+        const Qt::LayoutDirection direction = label->layoutDirection();
+        flags &= ~(forced | Qt::AlignHorizontal_Mask);
+        flags |= direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        flags |= QStyle::visualAlignment(direction, label->alignment()) & Qt::AlignHorizontal_Mask;
+    }
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }
 
 void BaseStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

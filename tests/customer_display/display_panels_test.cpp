@@ -124,6 +124,13 @@ TEST(DisplayLook, MoneyQuantityAndPercent) {
         const QString line = QStringLiteral("الباقي ") + text;
         EXPECT_LT(glyphX(line, u'-'), glyphX(line, text.contains(u'1') ? u'1' : u'0')) << text.toStdString();
     }
+    // A Latin symbol stays after the amount, as on the till ("14,98 DH", never "DH 14,98"), a refund's minus sign
+    // before it.
+    arabic.currencySymbol = QStringLiteral("DH");
+    const QString due = QStringLiteral("المبلغ المطلوب ") + DisplayLook(arabic).money(-37.45);
+    EXPECT_LT(glyphX(due, u'-'), glyphX(due, u'3'));
+    EXPECT_LT(glyphX(due, u'5'), glyphX(due, u'D'));
+    EXPECT_LT(glyphX(due, u'H'), glyphX(due, QChar(0x0627))) << "the amount before the Arabic label";
 
     // White type must read on the primary colour, even from a pale seed.
     DisplayConfig pale;

@@ -1,5 +1,7 @@
 #include "ui/theme/base_style.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -30,16 +32,26 @@ int BaseStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
 
 void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
                              const QString& text, QPalette::ColorRole textRole) const {
-    // A plain-text label lays its text out in the direction of the first letter and aligns it to match, so a title
+    // A plain-text label lays its text out in the direction of its first letter and aligns it to match, so a title
     // that starts with a Latin name ("Caisse principale — ...") would read left to right, on the left, in the Arabic
-    // interface. The label's own direction decides instead; data inside the text is isolated where it is composed.
+    // interface. The label's own direction decides instead, for the alignment always and for the text whenever it
+    // holds a letter of that direction; a text entirely of the other direction (an amount, a Latin name) keeps its
+    // own order. Data inside a composed text is isolated where the text is composed.
     const auto* label = dynamic_cast<const QLabel*>(painter->device());
     const int forced = flags & (Qt::TextForceLeftToRight | Qt::TextForceRightToLeft);
     if (label != nullptr && forced != 0) {
         const Qt::LayoutDirection direction = label->layoutDirection();
-        flags &= ~(forced | Qt::AlignHorizontal_Mask);
-        flags |= direction == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        const bool rtl = direction == Qt::RightToLeft;
+        const bool hasOwnLetter = std::any_of(text.cbegin(), text.cend(), [rtl](QChar c) {
+            const QChar::Direction d = c.direction();
+            return rtl ? d == QChar::DirR || d == QChar::DirAL : d == QChar::DirL;
+        });
+        flags &= ~Qt::AlignHorizontal_Mask;
         flags |= QStyle::visualAlignment(direction, label->alignment()) & Qt::AlignHorizontal_Mask;
+        if (hasOwnLetter) {
+            flags &= ~forced;
+            flags |= rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        }
     }
     QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }

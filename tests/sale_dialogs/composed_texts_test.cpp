@@ -143,9 +143,9 @@ TEST(ComposedTexts, DataIsIsolatedAndReadsInOrderInBothDirections) {
         {"loyalty balance, Arabic",
          "ar",
          [&](const QObject* c) { return LoyaltyView::stripText(c, known); },
-         QStringLiteral("الرصيد ") + iso("385") + " ← " + iso("423,54") + " " + iso("Points") + " (" + QChar(LRI) +
-             "+" + iso("38,54") + " / -" + iso("0") + QChar(PDI) + ")",
-         {"+", "38,54", "Points", "423,54", "←", "385", "الرصيد"}},
+         QStringLiteral("الرصيد ") + iso("385") + " ← " + iso("423,54") + " " + iso("Points") + " (\u200E+" +
+             iso("38,54") + "\u00A0/\u00A0-" + iso("0") + "\u200E)",
+         {"+", "38,54", "/", "-", "Points", "423,54", "←", "385", "الرصيد"}},
         {"loyalty balance, French",
          "fr",
          [&](const QObject* c) { return LoyaltyView::stripText(c, known); },

@@ -111,7 +111,7 @@ TEST(OrdersModel, JournalTiles) {
     const std::vector<Expect> expected{
         {"orders.status_pending", "Commande 00007-002-0006", " · offline", true, false, true, false},
         {"orders.status_conflict", "Commande 00007-002-0005", " · CORVEL:TOTAL_MISMATCH", true, false, true, false},
-        {"orders.status_synced", "Commande 00007-002-0004 — Shop/0041", "11:00", false, true, false, true},
+        {"orders.status_synced", "Commande 00007-002-0004 — Shop/0041", "11:00\u2069", false, true, false, true},
         {"orders.status_cancelled", "Commande 00007-002-0003", " · REOPENED", false, false, false, false},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -156,9 +156,10 @@ TEST(OrdersModel, ServerTilesAndTabs) {
     const auto rows = BackofficeShop::serverRows();
     const OrdersModel::ServerTile first = OrdersModel::serverTile(rows[0], now);
     EXPECT_EQ(first.title, QStringLiteral("Shop/0041 — Commande 00007-002-0004"));
-    EXPECT_EQ(first.subtitle, QStringLiteral("13/12/2026 11:15 · Nadia · paid"));
+    EXPECT_EQ(first.subtitle, QStringLiteral("\u206813/12/2026 11:15\u2069 · Nadia · paid"));
     const OrdersModel::ServerTile second = OrdersModel::serverTile(rows[1], now);
-    EXPECT_EQ(second.subtitle, QStringLiteral("13/12/2026 10:02 · invoiced")) << "no customer, no empty part";
+    EXPECT_EQ(second.subtitle, QStringLiteral("\u206813/12/2026 10:02\u2069 · invoiced"))
+        << "no customer, no empty part";
     EXPECT_TRUE(second.invoiced);
 
     OrdersModel model;

@@ -1,13 +1,17 @@
 #include "ui/theme/base_style.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextLayout>
 
 #include "ui/theme/theme.h"
 
@@ -17,6 +21,35 @@ namespace {
 
 const Theme& themeFor(const QWidget* widget) {
     return widget != nullptr ? Theme::of(widget) : Theme::of(qApp);
+}
+
+// A field places its text by the ascent of the whole line, and the fallback font that draws Arabic letters is much
+// taller than the field's own: the Arabic text is drawn that much higher, several pixels above the field's middle.
+// It is moved back down so that the middle of its ink sits where the middle of Latin capitals does. The two margins
+// cancel out, so the field keeps its size whatever is typed.
+void centreArabic(QLineEdit* field) {
+    // The placeholder is drawn apart, on the field's own metrics, and needs nothing.
+    const QString text = field->text();
+    const bool arabic = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.direction() == QChar::DirAL; });
+    int drop = 0;
+    if (arabic) {
+        const QFont font = field->font();
+        QTextLayout layout(text, font, field);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        const QFontMetricsF metrics(font, field);
+        const double rise = line.ascent() - metrics.ascent();
+        QPainterPath ink;
+        ink.addText(0, 0, font, text);
+        const double latinMiddle = -metrics.capHeight() / 2;
+        drop = std::max(0, static_cast<int>(std::lround(rise + latinMiddle - ink.boundingRect().center().y())));
+    }
+    const QMargins margins = field->textMargins();
+    if (margins.top() != drop || margins.bottom() != -drop) {
+        field->setTextMargins(margins.left(), drop, margins.right(), -drop);
+    }
 }
 
 }  // namespace
@@ -54,6 +87,20 @@ void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, co
         }
     }
     QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+}
+
+void BaseStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    auto* field = qobject_cast<QLineEdit*>(widget);
+    if (field == nullptr) {
+        return;
+    }
+    constexpr const char* kFollowed = "corvelArabicCentred";
+    if (!field->property(kFollowed).toBool()) {
+        field->setProperty(kFollowed, true);
+        connect(field, &QLineEdit::textChanged, field, [field] { centreArabic(field); });
+    }
+    centreArabic(field);
 }
 
 void BaseStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -86,6 +86,33 @@ QString Fmt::isolated(const QString& text) {
     return QChar(0x2068) + text + QChar(0x2069);
 }
 
+QString Fmt::joined(const QStringList& parts, const QString& separator) {
+    QStringList kept;
+    for (const QString& part : parts) {
+        if (!part.isEmpty()) {
+            kept << isolated(part);
+        }
+    }
+    return kept.join(separator);
+}
+
+QString Fmt::codedName(const QString& code, const QString& name) {
+    if (code.isEmpty()) {
+        return isolated(name);
+    }
+    return QLatin1Char('[') + isolated(code) + QStringLiteral("] ") + isolated(name);
+}
+
+QString Fmt::displayName(const QString& serverName) {
+    if (serverName.startsWith(QLatin1Char('['))) {
+        const qsizetype close = serverName.indexOf(QLatin1Char(']'));
+        if (close > 1) {
+            return codedName(serverName.mid(1, close - 1), serverName.mid(close + 1).trimmed());
+        }
+    }
+    return isolated(serverName);
+}
+
 QString Fmt::qty(double quantity, const QString& language) {
     std::string text;
     if (quantity == std::nearbyint(quantity)) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "core/currency_info.h"
@@ -19,6 +20,14 @@ public:
     // The text between first-strong isolate marks, so an amount or a reference placed in a sentence of the other
     // direction keeps its own order ("200,00 DH" inside an Arabic line).
     static QString isolated(const QString& text);
+    // Parts taken from data (a phone number, a city, a time, a printer's name) joined by a separator, each in its
+    // own isolate, so that the separator stays between the right neighbours in either direction. Empty parts
+    // are left out.
+    static QString joined(const QStringList& parts, const QString& separator);
+    // "[code] name", code and name each isolated; the name alone when there is no code.
+    static QString codedName(const QString& code, const QString& name);
+    // A name as the server shows it, "[P000016] Sucre 16": its bracketed code and the name each isolated.
+    static QString displayName(const QString& serverName);
     static QString date(const QDateTime& t);      // DD/MM/YYYY, local time
     static QString time(const QDateTime& t);      // HH:MM, local time
     static QString dateTime(const QDateTime& t);  // DD/MM/YYYY HH:MM, local time

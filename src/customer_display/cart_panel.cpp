@@ -4,7 +4,9 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
+#include "core/fmt.h"
 #include "customer_display/display_sides.h"
 #include "customer_display/display_text.h"
 #include "customer_display/logo_frame.h"
@@ -62,9 +64,12 @@ QRectF CartPanel::listArea() const {
 }
 
 QString CartPanel::detailOf(const DisplayLine& line) const {
-    QString detail = look().qty(line.qty) + QStringLiteral(" x ") + look().money(line.unit);
+    // The multiplication sign has no direction of its own: a Latin "x" would join the amount's run and move the
+    // quantity to the far end of a right-to-left line.
+    QString detail = look().qty(line.qty) + QStringLiteral(" × ") + look().money(line.unit);
     if (line.discount > 0) {
-        detail += QStringLiteral("   (-") + look().percent(line.discount) + QStringLiteral("%)");
+        detail += QStringLiteral("   (") +
+                  Fmt::isolated(QLatin1Char('-') + look().percent(line.discount) + QLatin1Char('%')) + QLatin1Char(')');
     }
     return detail;
 }
@@ -229,9 +234,9 @@ void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
                DisplayText::Place::end);
 
     const QRectF start = DisplaySides::atStart(inner, inner.width() - endWidth - gap, rtl);
-    const DisplayText items(
-        look().text(QStringLiteral("cd.items"), {{QStringLiteral("n"), look().qty(inputs().state.itemCount())}}),
-        look().font(22), look().direction());
+    const DisplayText items(look().text(QStringLiteral("cd.items"),
+                                        {{QStringLiteral("n"), look().qty(std::abs(inputs().state.itemCount()))}}),
+                            look().font(22), look().direction());
     const bool savings = inputs().state.discount > 0.0001;
     const DisplayText saved(
         look().text(QStringLiteral("cd.savings"), {{QStringLiteral("amount"), look().money(inputs().state.discount)}}),

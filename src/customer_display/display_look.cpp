@@ -25,27 +25,25 @@ QFont DisplayLook::font(int pixelSize, QFont::Weight weight) const {
     return font;
 }
 
+// A number is always written left to right: a left-to-right isolate keeps a minus sign on its left even beside a
+// right-to-left currency symbol.
+QString DisplayLook::figure(const QString& number) {
+    return QChar(0x2066) + number + QChar(0x2069);
+}
+
 QString DisplayLook::money(double amount) const {
     // A currency never has more than a few decimals; the bound keeps an odd configuration from exploding.
-    const QString number = isolated(Fmt::number(m_config.lang, amount, std::clamp(m_config.decimals, 0, 6)));
+    const QString number = figure(Fmt::number(m_config.lang, amount, std::clamp(m_config.decimals, 0, 6)));
     if (m_config.currencySymbol.isEmpty()) {
         return number;
     }
-    return m_config.currencyBefore ? m_config.currencySymbol + QLatin1Char(' ') + number
-                                   : number + QLatin1Char(' ') + m_config.currencySymbol;
+    // The symbol on the side the till puts it, the whole kept together inside a line of either direction.
+    return Fmt::isolated(m_config.currencyBefore ? m_config.currencySymbol + QLatin1Char(' ') + number
+                                                 : number + QLatin1Char(' ') + m_config.currencySymbol);
 }
 
 QString DisplayLook::qty(double quantity) const {
-    return isolated(Fmt::qty(quantity, m_config.lang));
-}
-
-// In right-to-left text the bidirectional rules would move a number's minus sign to its far end ("0,20-"); an
-// isolate keeps the number in its own left-to-right order.
-QString DisplayLook::isolated(const QString& number) const {
-    if (!rightToLeft()) {
-        return number;
-    }
-    return QChar(0x2066) + number + QChar(0x2069);
+    return figure(Fmt::qty(quantity, m_config.lang));
 }
 
 QString DisplayLook::percent(double value) const {

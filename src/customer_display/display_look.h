@@ -28,7 +28,8 @@ public:
     QFont font(int pixelSize, QFont::Weight weight = QFont::Normal) const;
 
     QString text(const QString& key, const TextParams& params = {}) const { return m_texts.t(key, params); }
-    // The amount with the configured decimals, and the symbol before or after it when there is one.
+    // The amount with the configured decimals, and the symbol before or after it when there is one, isolated
+    // so that it reads the same inside a line of either direction.
     QString money(double amount) const;
     QString qty(double quantity) const;
     // Without decimals when whole, else with two.
@@ -37,7 +38,7 @@ public:
     QString welcome() const;
 
 private:
-    QString isolated(const QString& number) const;
+    static QString figure(const QString& number);
 
     DisplayConfig m_config;
     QString m_fontFamily;

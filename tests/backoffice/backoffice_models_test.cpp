@@ -117,7 +117,7 @@ TEST(OrdersModel, JournalTiles) {
          "orders.pending_help"},
         {"orders.status_conflict", "Commande 00007-002-0005", " · CORVEL:TOTAL_MISMATCH", true, false, true, false,
          "orders.conflict_help"},
-        {"orders.status_synced", "Commande 00007-002-0004 — Shop/0041", "11:00", false, true, false, true,
+        {"orders.status_synced", "Commande 00007-002-0004 — Shop/0041", "11:00\u2069", false, true, false, true,
          "orders.synced_help"},
         {"orders.status_cancelled", "Commande 00007-002-0003", " · REOPENED", false, false, false, false,
          "orders.cancelled_help"},
@@ -166,9 +166,10 @@ TEST(OrdersModel, ServerTilesAndTabs) {
     const S fr(QStringLiteral("fr"));
     const OrdersModel::ServerTile first = OrdersModel::serverTile(rows[0], now, fr);
     EXPECT_EQ(first.title, QStringLiteral("Shop/0041 — Commande 00007-002-0004"));
-    EXPECT_EQ(first.subtitle, QStringLiteral("13/12/2026 11:15 · Nadia · Payé"));
+    EXPECT_EQ(first.subtitle, QStringLiteral("\u206813/12/2026 11:15\u2069 · Nadia · Payé"));
     const OrdersModel::ServerTile second = OrdersModel::serverTile(rows[1], now, fr);
-    EXPECT_EQ(second.subtitle, QStringLiteral("13/12/2026 10:02 · Facturé")) << "no customer, no empty part";
+    EXPECT_EQ(second.subtitle, QStringLiteral("\u206813/12/2026 10:02\u2069 · Facturé"))
+        << "no customer, no empty part";
     EXPECT_TRUE(second.invoiced);
 
     OrdersModel model;

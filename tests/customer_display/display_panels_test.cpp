@@ -96,20 +96,21 @@ double glyphX(const QString& line, QChar c) {
 TEST(DisplayLook, MoneyQuantityAndPercent) {
     DisplayConfig config;
     config.currencySymbol = QStringLiteral("€");
-    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("1\u202F234,50 €"));
+    // Written as the till writes it, isolated as a whole.
+    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("\u2068\u20661\u202F234,50\u2069 €\u2069"));
     config.currencyBefore = true;
-    EXPECT_EQ(DisplayLook(config).money(-3), QStringLiteral("€ -3,00"));
+    EXPECT_EQ(DisplayLook(config).money(-3), QStringLiteral("\u2068€ \u2066-3,00\u2069\u2069"));
     config.currencySymbol.clear();
     config.decimals = 3;
-    EXPECT_EQ(DisplayLook(config).money(2.5), QStringLiteral("2,500"));
+    EXPECT_EQ(DisplayLook(config).money(2.5), QStringLiteral("\u20662,500\u2069"));
     config.lang = QStringLiteral("en");
     config.decimals = 0;
-    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("1,235"));
+    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("\u20661,235\u2069"));
 
     const DisplayLook french{DisplayConfig{}};
     EXPECT_EQ(french.percent(10), QStringLiteral("10"));
     EXPECT_EQ(french.percent(12.5), QStringLiteral("12,50"));
-    EXPECT_EQ(french.qty(1.5), QStringLiteral("1,5"));
+    EXPECT_EQ(french.qty(1.5), QStringLiteral("\u20661,5\u2069"));
     EXPECT_EQ(french.welcome(), QStringLiteral("Bienvenue !"));
     DisplayConfig welcome;
     welcome.welcome = QStringLiteral("Bonjour");
@@ -123,6 +124,13 @@ TEST(DisplayLook, MoneyQuantityAndPercent) {
         const QString line = QStringLiteral("الباقي ") + text;
         EXPECT_LT(glyphX(line, u'-'), glyphX(line, text.contains(u'1') ? u'1' : u'0')) << text.toStdString();
     }
+    // A Latin symbol stays after the amount, as on the till ("14,98 DH", never "DH 14,98"), a refund's minus sign
+    // before it.
+    arabic.currencySymbol = QStringLiteral("DH");
+    const QString due = QStringLiteral("المبلغ المطلوب ") + DisplayLook(arabic).money(-37.45);
+    EXPECT_LT(glyphX(due, u'-'), glyphX(due, u'3'));
+    EXPECT_LT(glyphX(due, u'5'), glyphX(due, u'D'));
+    EXPECT_LT(glyphX(due, u'H'), glyphX(due, QChar(0x0627))) << "the amount before the Arabic label";
 
     // White type must read on the primary colour, even from a pale seed.
     DisplayConfig pale;

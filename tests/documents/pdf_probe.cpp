@@ -104,6 +104,11 @@ const std::vector<PdfProbe::Word>& PdfProbe::words(int page) const {
                        a.value(QStringLiteral("yMin")).toDouble(), a.value(QStringLiteral("xMax")).toDouble(),
                        a.value(QStringLiteral("yMax")).toDouble()};
                 w.text = reader.readElementText().normalized(QString::NormalizationForm_KC);
+                // A lam-alef ligature is one glyph whose two letters come in logical order: turned, like the
+                // glyphs around it, into visual order.
+                if (w.text.size() == 2 && isArabic(w.text)) {
+                    std::reverse(w.text.begin(), w.text.end());
+                }
                 // pdftotext gives Arabic glyph by glyph: touching glyphs of one line make one word again.
                 auto& line = m_words.back();
                 if (!line.empty() && isArabic(w.text) && isArabic(line.back().text) &&

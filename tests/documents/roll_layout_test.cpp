@@ -218,7 +218,7 @@ TEST(RollDocument, CashRoundingPrintedBetweenTotalAndPayments) {
         {{"149,36", "TOTAL"}, {"-0,01", "Arrondi"}, {"149,35", "payer"}, {"500,00", "Espèces"}, {"350,65", "Rendu"}});
     PdfProbe ar(documentBuilder("ar").buildNow(sale, roll, sampleCompany(), {}));
     expectRows(ar, true,
-               {{"149,36", "يلامجلإا"},  // الإجمالي in visual order, its lam-alef one glyph
+               {{"149,36", "الإجمالي"},
                 {"-0,01", "التقريب"},
                 {"149,35", "المستحق"},
                 {"500,00", "Espèces"},

@@ -54,8 +54,20 @@ TEST(TextRuns, ScriptsAreCutIntoRunsOfOneDirection) {
     const Case cases[] = {
         // Arabic name and a Latin brand: two runs, each in its own font and direction.
         {"fr", "زيت الزيتون Atlas", {{"زيت الزيتون", true, kArabic}, {"Atlas", false, kLatin}}, Qt::AlignLeft},
-        // A neutral word joins the run before it; 2x and 33cl hold a Latin letter.
-        {"fr", "حليب 2 - Lait 33cl", {{"حليب 2 -", true, kArabic}, {"Lait 33cl", false, kLatin}}, Qt::AlignLeft},
+        // A number joins the run before it; 2x and 33cl hold a Latin letter. A dash between the two scripts takes
+        // the document's direction: at the start of the Latin run in French, at the end of the Arabic one in Arabic.
+        {"fr", "حليب 2 - Lait 33cl", {{"حليب 2", true, kArabic}, {"- Lait 33cl", false, kLatin}}, Qt::AlignLeft},
+        {"ar", "حليب 2 - Lait 33cl", {{"حليب 2 -", true, kArabic}, {"Lait 33cl", false, kLatin}}, Qt::AlignRight},
+        // The greeting of a shop: the dash stays between the French and the Arabic in an Arabic document.
+        {"ar",
+         "Bienvenue chez Corvel - مرحبا بكم",
+         {{"Bienvenue chez Corvel", false, kLatin}, {"- مرحبا بكم", true, kArabic}},
+         Qt::AlignRight},
+        {"fr",
+         "Bienvenue chez Corvel - مرحبا بكم",
+         {{"Bienvenue chez Corvel -", false, kLatin}, {"مرحبا بكم", true, kArabic}},
+         Qt::AlignLeft},
+        {"ar", "Caisse 1/0109 الطلب", {{"Caisse 1/0109", false, kLatin}, {"الطلب", true, kArabic}}, Qt::AlignRight},
         // A neutral first word is Latin in a French document, Arabic in an Arabic one.
         {"fr", "2 قهوة Café", {{"2", false, kLatin}, {"قهوة", true, kArabic}, {"Café", false, kLatin}}, Qt::AlignLeft},
         {"ar", "2 قهوة Café", {{"2 قهوة", true, kArabic}, {"Café", false, kLatin}}, Qt::AlignRight},

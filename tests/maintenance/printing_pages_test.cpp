@@ -140,8 +140,8 @@ TEST(PrintingTab, APrinterThatIsGoneStaysShownAsNotConnected) {
     EXPECT_EQ(labels(gone), (QStringList{fallback, "EPSON", "Brother" + offline, "Zebra" + offline}));
     EXPECT_EQ(SettingChoices::indexOf(gone, QStringLiteral("Zebra")), 3);
     EXPECT_EQ(labels(PrintingTabModel::printerChoices({}, QString(), fr)), QStringList{fallback});
-    EXPECT_EQ(PrintingTabModel::widthHint(72), QStringLiteral("72.0 mm"));
-    EXPECT_EQ(PrintingTabModel::widthHint(72.5), QStringLiteral("72.5 mm"));
+    EXPECT_EQ(PrintingTabModel::widthHint(72), QStringLiteral("\u206872.0 mm\u2069"));
+    EXPECT_EQ(PrintingTabModel::widthHint(72.5), QStringLiteral("\u206872.5 mm\u2069"));
 }
 
 TEST(LabelJob, ItemsCountsAndPageFormats) {

@@ -237,8 +237,10 @@ TEST(PrintQueueView, ChipAndRows) {
     EXPECT_EQ(PrintQueueView::chipColor({waiting, stopped}), StatusColors::danger());
     EXPECT_EQ(PrintQueueView::chipText({waiting, stopped}, en), QStringLiteral("2 print job(s) waiting"));
     EXPECT_EQ(PrintQueueView::subtitle(waiting, en),
-              QStringLiteral("System default printer · 09:07 · automatic retry (2 attempt(s))"));
-    EXPECT_TRUE(PrintQueueView::subtitle(stopped, en).startsWith(QStringLiteral("Ticket · 09:07 · stopped")));
+              QStringLiteral("\u2068System default printer\u2069 · \u206809:07\u2069 · \u2068automatic retry (2 "
+                             "attempt(s))\u2069"));
+    EXPECT_TRUE(PrintQueueView::subtitle(stopped, en)
+                    .startsWith(QStringLiteral("\u2068Ticket\u2069 · \u206809:07\u2069 · \u2068stopped")));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QLabel>
 #include <stdexcept>
 
@@ -183,12 +185,17 @@ TEST(LoyaltyViewTest, StripText) {
     LoyaltySummary summary;
     summary.program.pointName = "pts";
     summary.earned = 12.346;
-    EXPECT_EQ(LoyaltyView::stripText(&context, summary),
-              QStringLiteral("+12.35 pts on this sale (balance unavailable offline)"));
+    // The isolation marks around the figures are checked with the other composed texts.
+    const auto shown = [&] {
+        QString text = LoyaltyView::stripText(&context, summary);
+        text.remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]")));
+        return text;
+    };
+    EXPECT_EQ(shown(), QStringLiteral("+12.35 pts on this sale (balance unavailable offline)"));
     summary.balance = 200;
     summary.spent = 100;
     summary.returned = 5;
-    EXPECT_EQ(LoyaltyView::stripText(&context, summary), QStringLiteral("Balance 200 → 107.35 pts (+12.35 / -105)"));
+    EXPECT_EQ(shown(), QStringLiteral("Balance 200 → 107.35 pts (+12.35 / -105)"));
 }
 
 Partner partner(Json extra = Json::object()) {
@@ -224,10 +231,11 @@ TEST(CustomerSearchTest, RowDetailsAndNewCustomerValues) {
     QLabel context;
     context.setProperty(S::languageProperty, QStringLiteral("en"));
     EXPECT_EQ(CustomerSearch::detailLine(&context, partner()), QString());
-    EXPECT_EQ(CustomerSearch::detailLine(&context, partner({{"vat", "MA123"}})), QStringLiteral("Tax ID: MA123"));
+    EXPECT_EQ(CustomerSearch::detailLine(&context, partner({{"vat", "MA123"}})),
+              QStringLiteral("Tax ID: \u2068MA123\u2069"));
     EXPECT_EQ(CustomerSearch::detailLine(
                   &context, partner({{"phone", "0600"}, {"email", "n@x.ma"}, {"city", "Rabat"}, {"vat", false}})),
-              QStringLiteral("0600 · n@x.ma · Rabat"));
+              QStringLiteral("\u20680600\u2069 · \u2068n@x.ma\u2069 · \u2068Rabat\u2069"));
     const Json values = CustomerSearch::newCustomerValues({{QStringLiteral("name"), QStringLiteral("  Salma  ")},
                                                            {QStringLiteral("email"), QStringLiteral("   ")},
                                                            {QStringLiteral("zip"), QStringLiteral(" 20000 ")}},

@@ -136,7 +136,7 @@ TEST_F(CartPanelTest, EmptyLinesReturnAndLastSale) {
     till.pos().toggleReturn(uuid);
     QListWidgetItem* row = panel().lines()->item(0);
     EXPECT_TRUE(row->data(CartLineDelegate::returnRole).toBool());
-    EXPECT_TRUE(row->data(CartLineDelegate::detailRole).toString().startsWith(QStringLiteral("RETOUR · -2")))
+    EXPECT_TRUE(row->data(CartLineDelegate::detailRole).toString().startsWith(QStringLiteral("RETOUR · \u2068-2")))
         << row->data(CartLineDelegate::detailRole).toString().toStdString();
     EXPECT_TRUE(panel().lineActions()->isVisible());
     EXPECT_EQ(panel().lineActions()->line(), uuid);

@@ -199,6 +199,55 @@ ReceiptData DocumentSamples::cashRoundedSale() {
     return r;
 }
 
+ReceiptData DocumentSamples::wideAmountsSale() {
+    ReceiptData r = sale(0, false);
+    r.reference = QStringLiteral("Order 00042-001-0109");
+    r.orderName = QStringLiteral("Caisse 1/0109");
+    struct Wide {
+        const char* name;
+        double qty;
+        double price;
+        double discount;
+    };
+    const Wide lines[] = {
+        {"Sachet", 1, 0.01, 0},
+        {"Eau minérale 1,5 L", 3, 9.99, 0},
+        {"زيت الزيتون Atlas 1 L", 12, 123.45, 0},
+        {"Réfrigérateur", 1, 1200, 0},
+        {"ثلاجة كبيرة", 3, 9100, 10},
+        {"Climatiseur", 6, 6000, 0},
+        {"Groupe électrogène", 12, 1598000, 0},
+        {"شاحنة", 12, 833333.33, 0},
+        {"Entrepôt", 1, 9999999.99, 0},
+    };
+    double untaxed = 0;
+    for (const Wide& w : lines) {
+        ReceiptLine l;
+        l.productId = 300 + static_cast<int64_t>(r.lines.size());
+        l.name = QString::fromUtf8(w.name);
+        l.code = QStringLiteral("W%1").arg(r.lines.size() + 1, 3, 10, QLatin1Char('0'));
+        l.qty = w.qty;
+        l.uom = QStringLiteral("Unités");
+        l.discount = w.discount;
+        l.priceUnit = w.price;
+        l.subtotalIncl = std::round(w.qty * w.price * (1 - w.discount / 100) * 100) / 100;
+        l.subtotal = std::round(l.subtotalIncl / 1.2 * 100) / 100;
+        l.taxLabels = QStringList{QStringLiteral("TVA 20%")};
+        untaxed += l.subtotal;
+        r.total += l.subtotalIncl;
+        r.lines.push_back(l);
+    }
+    r.total = std::round(r.total * 100) / 100;
+    r.untaxed = std::round(untaxed * 100) / 100;
+    r.tax = std::round((r.total - r.untaxed) * 100) / 100;
+    r.taxGroups = {ReceiptTaxGroup{QStringLiteral("TVA 20%"), r.untaxed, r.tax}};
+    r.payments = {ReceiptPayment{QStringLiteral("Virement"), r.total, std::nullopt}};
+    r.paid = r.total;
+    r.change = 0;
+    r.loyalty.reset();
+    return r;
+}
+
 ProductImages DocumentSamples::productImages(const ReceiptData& receipt) {
     ProductImages images;
     for (const ReceiptLine& line : receipt.lines) {

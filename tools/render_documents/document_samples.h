@@ -27,6 +27,9 @@ public:
     // A sale of 149,36 DH settled in cash at 149,35 DH under a 0,05 cash rounding: 500,00 DH tendered, 350,65 DH
     // given back. One line is weighed and named in Arabic.
     static ReceiptData cashRoundedSale();
+    // Amounts from 0,01 to 9 999 999,99 (unit prices, line totals, discounts), named in French and Arabic: the
+    // widest numbers a column has to hold.
+    static ReceiptData wideAmountsSale();
     static ProductImages productImages(const ReceiptData& receipt);
 
     static Json sessionReport(bool closed);

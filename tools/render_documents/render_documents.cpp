@@ -67,6 +67,13 @@ int main(int argc, char** argv) {
         table.showProductCode = true;
         save(dir, QStringLiteral("receipt_table") + suffix,
              builder().buildNow(DocumentSamples::sale(9, true), table, company, {}));
+        // The widest amounts on the narrowest roll and on a half page: every number whole in its column.
+        const ReceiptData wide = DocumentSamples::wideAmountsSale();
+        PrintTemplate narrow = table;
+        narrow.paperWidthMm = 58;
+        save(dir, QStringLiteral("receipt_table_58mm") + suffix, builder().buildNow(wide, narrow, company, {}));
+        save(dir, QStringLiteral("receipt_wide_amounts_a5") + suffix,
+             builder().buildNow(wide, PrintTemplate::defaults(PrintTemplate::a5), company, {}));
 
         const ReceiptData rounded = DocumentSamples::cashRoundedSale();
         save(dir, QStringLiteral("receipt_cash_rounding") + suffix, builder().buildNow(rounded, roll, company, {}));

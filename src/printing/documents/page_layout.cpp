@@ -128,9 +128,10 @@ ElementPtr PageLayout::lineTable() const {
     std::vector<TableColumn> widths;
     std::vector<TableRow> rows;
     TableRow head{{}, kHeaderGrey};
+    const TextStyle heading = m_b.s(m_tpl, true).withWholeWords();
     for (const Column& c : columns) {
         widths.push_back(c.width);
-        head.cells.push_back(m_b.pdfText(c.header, m_b.s(m_tpl, true), c.numeric ? Qt::AlignRight : Qt::AlignLeft));
+        head.cells.push_back(m_b.pdfText(c.header, heading, c.numeric ? Qt::AlignRight : Qt::AlignLeft));
     }
     rows.push_back(std::move(head));
     const TextStyle body = m_b.s(m_tpl);
@@ -152,7 +153,7 @@ ElementPtr PageLayout::lineTable() const {
         if (line.note && !line.note->isEmpty()) {
             product += QLatin1Char('\n') + *line.note;
         }
-        row.cells.push_back(m_b.pdfText(product, body, Qt::AlignLeft));
+        row.cells.push_back(m_b.pdfText(product, body.withWholeWords(), Qt::AlignLeft));
         row.cells.push_back(m_b.pdfText(m_parts.qty(line.qty) + QLatin1Char(' ') + line.uom, body, Qt::AlignRight));
         if (m_tpl.showUnitPrice) {
             row.cells.push_back(m_b.pdfText(m_parts.plain(m_receipt, m_parts.unitPrice(line)), amount, Qt::AlignRight));
@@ -177,7 +178,7 @@ ElementPtr PageLayout::taxTable() const {
     if (!m_b.showTaxes() || !m_tpl.showTaxBreakdown || m_receipt.taxGroups.empty()) {
         return nullptr;
     }
-    const TextStyle bold = m_b.s(m_tpl, true);
+    const TextStyle bold = m_b.s(m_tpl, true).withWholeWords();
     const TextStyle body = m_b.s(m_tpl);
     std::vector<TableRow> rows;
     rows.push_back({{m_b.pdfText(m_b.t(QStringLiteral("doc.tax")), bold, Qt::AlignLeft),

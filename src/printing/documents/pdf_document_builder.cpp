@@ -148,23 +148,39 @@ ElementPtr PdfDocumentBuilder::pdfText(const QString& text, const TextStyle& sty
     const Qt::Alignment defaultAlign = rtl() ? Qt::AlignRight : Qt::AlignLeft;
     const bool arabicText = hasArabic(text);
     if (arabicText && hasLatinLetter(text) && !text.contains(QLatin1Char('\n'))) {
+        // A number belongs to the run before it ("Order 00042", "سكر 2"). Other words without letters (a dash)
+        // stay inside the run around them; between runs of the two directions, or at either end, they take the
+        // document's direction, as the bidirectional rules would.
+        const RunClass paragraph = rtl() ? RunClass::arabic : RunClass::latin;
         std::vector<std::pair<QString, RunClass>> runs;
-        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            RunClass cls;
-            if (hasArabic(word)) {
-                cls = RunClass::arabic;
-            } else if (hasLatinLetter(word)) {
-                cls = RunClass::latin;
-            } else if (!runs.empty()) {
-                cls = runs.back().second;
-            } else {
-                cls = rtl() ? RunClass::arabic : RunClass::latin;
-            }
+        QStringList pending;
+        const auto add = [&runs](const QString& words, RunClass cls) {
             if (!runs.empty() && runs.back().second == cls) {
-                runs.back().first += QLatin1Char(' ') + word;
+                runs.back().first += QLatin1Char(' ') + words;
             } else {
-                runs.emplace_back(word, cls);
+                runs.emplace_back(words, cls);
             }
+        };
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!hasArabic(word) && !hasLatinLetter(word)) {
+                const bool number = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+                if (number && pending.isEmpty() && !runs.empty()) {
+                    add(word, runs.back().second);
+                } else {
+                    pending << word;
+                }
+                continue;
+            }
+            const RunClass cls = hasArabic(word) ? RunClass::arabic : RunClass::latin;
+            if (!pending.isEmpty()) {
+                const bool inside = !runs.empty() && runs.back().second == cls;
+                add(pending.join(QLatin1Char(' ')), inside ? cls : paragraph);
+                pending.clear();
+            }
+            add(word, cls);
+        }
+        if (!pending.isEmpty()) {
+            add(pending.join(QLatin1Char(' ')), paragraph);
         }
         std::vector<ElementPtr> elements;
         for (const auto& [words, cls] : runs) {

@@ -65,7 +65,7 @@ ElementPtr RollLayout::table() const {
         return cells;
     };
     std::vector<TableRow> rows;
-    const TextStyle header = m_b.s(m_tpl, true, 0.9);
+    const TextStyle header = m_b.s(m_tpl, true, 0.9).withWholeWords();
     std::vector<ElementPtr> head{m_b.pdfText(m_b.t(QStringLiteral("doc.col_product")), header),
                                  m_b.pdfText(m_b.t(QStringLiteral("doc.col_qty")), header, numbers)};
     if (m_tpl.showUnitPrice) {
@@ -81,7 +81,7 @@ ElementPtr RollLayout::table() const {
         if (line.note && !line.note->isEmpty()) {
             product += QLatin1Char('\n') + *line.note;
         }
-        std::vector<ElementPtr> cells{m_b.pdfText(product, m_b.s(m_tpl)),
+        std::vector<ElementPtr> cells{m_b.pdfText(product, m_b.s(m_tpl).withWholeWords()),
                                       m_b.pdfText(m_parts.qty(line.qty), m_b.s(m_tpl), numbers)};
         if (m_tpl.showUnitPrice) {
             cells.push_back(
@@ -95,7 +95,8 @@ ElementPtr RollLayout::table() const {
         std::reverse(columns.begin(), columns.end());
     }
     TableStyle style;
-    style.padLeft = style.padRight = 1.5;
+    // Wide enough apart that a quantity never reads as the first digits of the unit price beside it.
+    style.padLeft = style.padRight = 2.5;
     style.padTop = style.padBottom = 2;
     style.top = style.bottom = {0.5, Qt::black};
     style.between = {0.3, QColor(0x9E, 0x9E, 0x9E)};

@@ -20,6 +20,8 @@ public:
     virtual double heightFor(double width) const = 0;
     // Width the element would like with no limit (a single text line, an image's box, a barcode).
     virtual double naturalWidth() const = 0;
+    // The narrowest width that cuts no word and no one-line text (an amount); 0 when any width will do.
+    virtual double minimumWidth() const { return 0; }
     virtual void paint(QPainter& painter, const QRectF& box) const = 0;
 
     // Pieces a page flow may put on different pages (a table gives its rows); one piece when indivisible.

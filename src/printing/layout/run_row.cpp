@@ -41,6 +41,14 @@ double RunRow::naturalWidth() const {
     return w;
 }
 
+double RunRow::minimumWidth() const {
+    double w = 0;
+    for (const auto& run : m_runs) {
+        w = std::max(w, run->minimumWidth());
+    }
+    return w;
+}
+
 void RunRow::paint(QPainter& painter, const QRectF& box) const {
     const bool rtl = m_direction == Qt::RightToLeft;
     double y = box.top();

@@ -15,6 +15,7 @@ public:
 
     double heightFor(double width) const override;
     double naturalWidth() const override;
+    double minimumWidth() const override;
     void paint(QPainter& painter, const QRectF& box) const override;
 
     const std::vector<ElementPtr>& runs() const { return m_runs; }

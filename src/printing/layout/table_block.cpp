@@ -24,6 +24,21 @@ private:
 TableBlock::TableBlock(std::vector<TableColumn> columns, std::vector<TableRow> rows, TableStyle style)
     : m_data(std::make_shared<Data>(Data{std::move(columns), std::move(rows), style})) {}
 
+const std::vector<double>& TableBlock::Data::minima() const {
+    if (!minimaCache) {
+        std::vector<double> result(columns.size(), 0);
+        for (const TableRow& row : rows) {
+            for (size_t c = 0; c < row.cells.size() && c < columns.size(); ++c) {
+                if (!columns[c].fixed && row.cells[c]) {
+                    result[c] = std::max(result[c], row.cells[c]->minimumWidth() + style.padLeft + style.padRight);
+                }
+            }
+        }
+        minimaCache = std::move(result);
+    }
+    return *minimaCache;
+}
+
 std::vector<double> TableBlock::Data::widths(double width) const {
     std::vector<double> result(columns.size(), 0);
     double left = width - 2 * style.sides.width -
@@ -38,9 +53,54 @@ std::vector<double> TableBlock::Data::widths(double width) const {
         }
     }
     left = std::max(0.0, left);
+    const std::vector<double>& least = minima();
+    double leastTotal = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (!columns[i].fixed && shares > 0) {
-            result[i] = left * columns[i].value / shares;
+        leastTotal += columns[i].fixed ? 0 : least[i];
+    }
+    if (leastTotal >= left) {
+        // No room for every column's content: each gets its minimum scaled down alike, and one-line amounts are
+        // set smaller to fit rather than run into their neighbours.
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].fixed) {
+                result[i] =
+                    leastTotal > 0 ? left * least[i] / leastTotal : (shares > 0 ? left * columns[i].value / shares : 0);
+            }
+        }
+        return result;
+    }
+    // Columns whose share is below their minimum keep the minimum; the others share what remains.
+    std::vector<bool> pinned(columns.size(), false);
+    for (size_t round = 0; round <= columns.size(); ++round) {
+        double free = left;
+        double freeShares = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].fixed) {
+                continue;
+            }
+            if (pinned[i]) {
+                free -= least[i];
+            } else {
+                freeShares += columns[i].value;
+            }
+        }
+        bool changed = false;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].fixed) {
+                continue;
+            }
+            if (pinned[i]) {
+                result[i] = least[i];
+                continue;
+            }
+            result[i] = freeShares > 0 ? free * columns[i].value / freeShares : 0;
+            if (result[i] < least[i]) {
+                pinned[i] = true;
+                changed = true;
+            }
+        }
+        if (!changed) {
+            break;
         }
     }
     return result;
@@ -125,6 +185,16 @@ double TableBlock::naturalWidth() const {
             rowWidth += (cell ? cell->naturalWidth() : 0) + m_data->style.padLeft + m_data->style.padRight;
         }
         w = std::max(w, rowWidth);
+    }
+    return w;
+}
+
+double TableBlock::minimumWidth() const {
+    double w = 2 * m_data->style.sides.width +
+               m_data->style.vertical.width * std::max<double>(0, static_cast<double>(m_data->columns.size()) - 1);
+    const std::vector<double>& least = m_data->minima();
+    for (size_t i = 0; i < m_data->columns.size(); ++i) {
+        w += m_data->columns[i].fixed ? m_data->columns[i].value : least[i];
     }
     return w;
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "printing/layout/layout_element.h"
@@ -28,7 +29,8 @@ struct TableStyle {
 
 struct TableColumn {
     bool fixed = false;
-    double value = 1;  // points when fixed, else a share of what the fixed columns leave
+    double value = 1;  // points when fixed, else a share of what the fixed columns leave; never less than the
+                       // narrowest width its cells take without cutting a word or an amount, while the table has room
 };
 
 struct TableRow {
@@ -44,6 +46,7 @@ public:
 
     double heightFor(double width) const override;
     double naturalWidth() const override;
+    double minimumWidth() const override;
     void paint(QPainter& painter, const QRectF& box) const override;
     std::vector<ElementPtr> pageSlices(const ElementPtr& self) const override;
 
@@ -52,8 +55,12 @@ public:
         std::vector<TableRow> rows;
         TableStyle style;
         std::vector<double> widths(double width) const;
+        // Per flexible column, its cells' minimum width with padding (0 for a fixed column).
+        const std::vector<double>& minima() const;
         double rowHeight(size_t row, double width) const;
         void paintRow(QPainter& painter, size_t row, const QRectF& box) const;
+
+        mutable std::optional<std::vector<double>> minimaCache;
     };
 
 private:

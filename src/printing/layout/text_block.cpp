@@ -45,11 +45,21 @@ const TextBlock::Laid& TextBlock::laidOut(double width) const {
     }
     Laid laid;
     laid.width = width;
-    laid.layout = std::make_unique<QTextLayout>(m_text, m_font, measuringDevice());
+    QFont font = m_font;
+    if (const double scale = fitScale(width); scale < 1) {
+        font.setPointSizeF(m_style.size * scale);
+    }
+    laid.layout = std::make_unique<QTextLayout>(m_text, font, measuringDevice());
     QTextOption option;
     option.setTextDirection(m_direction);
     option.setAlignment(m_align | Qt::AlignAbsolute);
-    option.setWrapMode(m_style.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (!m_style.wrap) {
+        wrap = QTextOption::NoWrap;
+    } else if (m_style.wholeWords) {
+        wrap = QTextOption::WordWrap;
+    }
+    option.setWrapMode(wrap);
     option.setUseDesignMetrics(true);
     laid.layout->setTextOption(option);
     laid.layout->setCacheEnabled(true);
@@ -100,6 +110,44 @@ double TextBlock::naturalWidth() const {
         m_natural = std::ceil(widest * 100) / 100 + 0.01;
     }
     return *m_natural;
+}
+
+double TextBlock::widestWord() const {
+    if (!m_widestWord) {
+        // Laid out with no room at all, every line holds a single word (or unbreakable group, as "1 200,00").
+        QTextLayout layout(m_text, m_font, measuringDevice());
+        QTextOption option;
+        option.setTextDirection(m_direction);
+        option.setWrapMode(QTextOption::WordWrap);
+        option.setUseDesignMetrics(true);
+        layout.setTextOption(option);
+        double widest = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(0);
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+        m_widestWord = std::ceil(widest * 100) / 100 + 0.01;
+    }
+    return *m_widestWord;
+}
+
+double TextBlock::minimumWidth() const {
+    return m_style.wrap ? widestWord() : naturalWidth();
+}
+
+double TextBlock::fitScale(double width) const {
+    double needed = 0;
+    if (!m_style.wrap) {
+        needed = naturalWidth();
+    } else if (m_style.wholeWords) {
+        needed = widestWord();
+    }
+    if (needed <= width || needed <= 0 || width <= 0) {
+        return 1;
+    }
+    return width / needed;
 }
 
 void TextBlock::paint(QPainter& painter, const QRectF& box) const {

@@ -19,6 +19,7 @@ public:
 
     double heightFor(double width) const override;
     double naturalWidth() const override;
+    double minimumWidth() const override;
     void paint(QPainter& painter, const QRectF& box) const override;
 
     const QString& text() const { return m_text; }
@@ -36,6 +37,9 @@ private:
         double height = 0;
     };
     const Laid& laidOut(double width) const;
+    double widestWord() const;
+    // The font size factor that makes an unwrapped line or the widest whole word fit the width (at most 1).
+    double fitScale(double width) const;
 
     QString m_text;
     TextStyle m_style;
@@ -45,6 +49,7 @@ private:
     int m_maxLines;
     mutable std::optional<Laid> m_cache;
     mutable std::optional<double> m_natural;
+    mutable std::optional<double> m_widestWord;
 };
 
 }  // namespace corvel

@@ -33,4 +33,10 @@ TextStyle TextStyle::unwrapped() const {
     return s;
 }
 
+TextStyle TextStyle::withWholeWords() const {
+    TextStyle s = *this;
+    s.wholeWords = true;
+    return s;
+}
+
 }  // namespace corvel

@@ -13,13 +13,15 @@ struct TextStyle {
     bool bold = false;
     QColor color = Qt::black;
     double letterSpacing = 0;
-    double lineSpacing = 1;  // factor on the font's own line height
-    bool wrap = true;        // false: one line that may run past its box (an amount in a narrow column)
+    double lineSpacing = 1;   // factor on the font's own line height
+    bool wrap = true;         // false: one line, set smaller when its box is narrower (an amount in a column)
+    bool wholeWords = false;  // wrap between words only, set smaller when a word is wider than its box (a heading)
 
     QFont font() const;
     TextStyle withSize(double points) const;
     TextStyle withBold(bool on) const;
     TextStyle unwrapped() const;
+    TextStyle withWholeWords() const;
 };
 
 }  // namespace corvel

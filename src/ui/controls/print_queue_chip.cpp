@@ -38,7 +38,7 @@ QString PrintQueueView::subtitle(const PrintJobInfo& job, const S& texts) {
     const QString state =
         texts.t(job.waiting ? QStringLiteral("print.queue_waiting") : QStringLiteral("print.queue_stopped"),
                 {{QStringLiteral("count"), job.attempts}});
-    return printer + QStringLiteral(" · ") + Fmt::time(job.createdAt) + QStringLiteral(" · ") + state;
+    return Fmt::joined({printer, Fmt::time(job.createdAt), state}, QStringLiteral(" · "));
 }
 
 PrintQueueChip::PrintQueueChip(PrinterService& printer, bool solid, QWidget* parent)

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/fmt.h"
 #include "data/models/pos_bootstrap.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
@@ -100,8 +101,9 @@ void CashierScreen::showState(const AppState& state) {
     m_shown = state;
     const Theme& theme = Theme::of(this);
     const PosBootstrap* boot = state.boot().get();
-    m_bar->setTitle((boot ? boot->config().name() : QString()) + QStringLiteral(" — ") +
-                    TrContext::tr(this, QStringLiteral("cashier.title")));
+    m_bar->setTitle(
+        Fmt::joined({boot ? boot->config().name() : QString(), TrContext::tr(this, QStringLiteral("cashier.title"))},
+                    QStringLiteral(" — ")));
     m_bar->clearActions();
     if (!state.online()) {
         m_bar->addAction(ScreenActions::connectionChip(false, m_bar));

@@ -111,9 +111,10 @@ QCoro::Task<void> databaseChecks(AppContext& context, const S& texts, std::vecto
                                        {QStringLiteral("partners"), QVariant::fromValue(partners)}})});
             const QString sync = texts.t(QStringLiteral("diag.sync"));
             if (state.lastSync()) {
-                checks.push_back({sync, true,
-                                  texts.t(QStringLiteral("sync.last"),
-                                          {{QStringLiteral("time"), Fmt::dateTime(*state.lastSync())}})});
+                checks.push_back(
+                    {sync, true,
+                     texts.t(QStringLiteral("sync.last"),
+                             {{QStringLiteral("time"), Fmt::isolated(Fmt::dateTime(*state.lastSync()))}})});
             } else {
                 checks.push_back({sync, false, texts.t(QStringLiteral("sync.never"))});
             }

@@ -1,10 +1,17 @@
 #include "ui/theme/base_style.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextLayout>
 
 #include "ui/theme/theme.h"
 
@@ -16,6 +23,35 @@ const Theme& themeFor(const QWidget* widget) {
     return widget != nullptr ? Theme::of(widget) : Theme::of(qApp);
 }
 
+// A field places its text by the ascent of the whole line, and the fallback font that draws Arabic letters is much
+// taller than the field's own: the Arabic text is drawn that much higher, several pixels above the field's middle.
+// It is moved back down so that the middle of its ink sits where the middle of Latin capitals does. The two margins
+// cancel out, so the field keeps its size whatever is typed.
+void centreArabic(QLineEdit* field) {
+    // The placeholder is drawn apart, on the field's own metrics, and needs nothing.
+    const QString text = field->text();
+    const bool arabic = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.direction() == QChar::DirAL; });
+    int drop = 0;
+    if (arabic) {
+        const QFont font = field->font();
+        QTextLayout layout(text, font, field);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        const QFontMetricsF metrics(font, field);
+        const double rise = line.ascent() - metrics.ascent();
+        QPainterPath ink;
+        ink.addText(0, 0, font, text);
+        const double latinMiddle = -metrics.capHeight() / 2;
+        drop = std::max(0, static_cast<int>(std::lround(rise + latinMiddle - ink.boundingRect().center().y())));
+    }
+    const QMargins margins = field->textMargins();
+    if (margins.top() != drop || margins.bottom() != -drop) {
+        field->setTextMargins(margins.left(), drop, margins.right(), -drop);
+    }
+}
+
 }  // namespace
 
 BaseStyle::BaseStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -25,6 +61,46 @@ int BaseStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
         return themeFor(widget).px(20);
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                             const QString& text, QPalette::ColorRole textRole) const {
+    // A plain-text label lays its text out in the direction of its first letter and aligns it to match, so a title
+    // that starts with a Latin name ("Caisse principale — ...") would read left to right, on the left, in the Arabic
+    // interface. The label's own direction decides instead, for the alignment always and for the text whenever it
+    // holds a letter of that direction; a text entirely of the other direction (an amount, a Latin name) keeps its
+    // own order. Data inside a composed text is isolated where the text is composed.
+    const auto* label = dynamic_cast<const QLabel*>(painter->device());
+    const int forced = flags & (Qt::TextForceLeftToRight | Qt::TextForceRightToLeft);
+    if (label != nullptr && forced != 0) {
+        const Qt::LayoutDirection direction = label->layoutDirection();
+        const bool rtl = direction == Qt::RightToLeft;
+        const bool hasOwnLetter = std::any_of(text.cbegin(), text.cend(), [rtl](QChar c) {
+            const QChar::Direction d = c.direction();
+            return rtl ? d == QChar::DirR || d == QChar::DirAL : d == QChar::DirL;
+        });
+        flags &= ~Qt::AlignHorizontal_Mask;
+        flags |= QStyle::visualAlignment(direction, label->alignment()) & Qt::AlignHorizontal_Mask;
+        if (hasOwnLetter) {
+            flags &= ~forced;
+            flags |= rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        }
+    }
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+}
+
+void BaseStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    auto* field = qobject_cast<QLineEdit*>(widget);
+    if (field == nullptr) {
+        return;
+    }
+    constexpr const char* kFollowed = "corvelArabicCentred";
+    if (!field->property(kFollowed).toBool()) {
+        field->setProperty(kFollowed, true);
+        connect(field, &QLineEdit::textChanged, field, [field] { centreArabic(field); });
+    }
+    centreArabic(field);
 }
 
 void BaseStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

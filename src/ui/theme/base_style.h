@@ -5,7 +5,9 @@
 namespace corvel {
 
 // Fusion, with the few parts the style sheet cannot draw in the theme's colours: the check box, whose Fusion
-// frame is derived from the window colour and all but vanishes on a dark page.
+// frame is derived from the window colour and all but vanishes on a dark page. A label's text takes the label's
+// direction rather than the direction of its first letter, and Arabic in a single-line field sits on the
+// field's middle like Latin text.
 class BaseStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -13,6 +15,10 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+    void polish(QWidget* widget) override;
+    using QProxyStyle::polish;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
 };

@@ -9,6 +9,7 @@
 #include <QListWidget>
 
 #include "../../ui/shots.h"
+#include "core/fmt.h"
 #include "fake_odoo_fixture.h"
 #include "screens/screen_shell.h"
 #include "state/pos_controller.h"
@@ -135,8 +136,8 @@ TEST_F(SaleDialogsAgainstServer, CustomerSearchLoyaltyRewardAndNewCustomer) {
     }));
     const LoyaltySummary summary = *pos().state().totals().loyalty;
     EXPECT_FALSE(strip.isHidden());
-    EXPECT_TRUE(strip.textLabel()->toolTip().startsWith(QStringLiteral("Solde ") +
-                                                     LoyaltyView::fmtPoints(QStringLiteral("fr"), *summary.balance)))
+    EXPECT_TRUE(strip.textLabel()->toolTip().startsWith(
+        QStringLiteral("Solde ") + Fmt::isolated(LoyaltyView::fmtPoints(QStringLiteral("fr"), *summary.balance))))
         << strip.textLabel()->toolTip().toStdString();
     EXPECT_TRUE(strip.rewardsButton()->isEnabled());
     key(Qt::Key_L, Qt::ControlModifier);

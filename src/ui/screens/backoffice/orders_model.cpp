@@ -76,7 +76,8 @@ OrdersModel::JournalTile OrdersModel::journalTile(const PendingOrder& row, const
     if (saleOrder) {
         tile.subtitle = texts.t(QStringLiteral("so.title")) + QStringLiteral(" · ");
     }
-    tile.subtitle += Fmt::dateTime(row.createdAt);
+    // Isolated: in a right-to-left line the time would otherwise come before the date.
+    tile.subtitle += Fmt::isolated(Fmt::dateTime(row.createdAt));
     if (row.offline) {
         tile.subtitle += QStringLiteral(" · ") + texts.t(QStringLiteral("orders.offline"));
     }
@@ -126,7 +127,7 @@ OrdersModel::ServerTile OrdersModel::serverTile(const Json& order, const QDateTi
     const std::optional<QDateTime> when = date != nullptr ? Fmt::parseOdoo(*date) : std::nullopt;
     QStringList parts;
     for (const QString& part :
-         {Fmt::dateTime(when.value_or(now)), text("partner_name"), stateText(text("state"), texts)}) {
+         {Fmt::isolated(Fmt::dateTime(when.value_or(now))), text("partner_name"), stateText(text("state"), texts)}) {
         if (!part.isEmpty()) {
             parts.append(part);
         }

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include "core/fmt.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -17,7 +18,9 @@ void drawTwoLines(QPainter* painter, const QRect& rect, const QString& text, con
                   Qt::LayoutDirection direction) {
     const QFontMetrics metrics(font);
     painter->setFont(font);
-    const QString first = text;
+    // A product's code and name, or a reward's description ("5 % sur la commande"), each in its own isolate so
+    // that the line's direction, the interface's, does not reorder them.
+    const QString first = Fmt::displayName(text);
     const int width = rect.width();
     int cut = first.size();
     if (metrics.horizontalAdvance(first) > width) {

@@ -19,16 +19,20 @@ QString CartLineView::detail(const CartLine& line, double unitPrice, const Texts
     if (line.qty < 0) {
         parts << texts.returnLine;
     }
-    parts << Fmt::qty(line.qty, language) + QLatin1Char(' ') + line.product.uomName() + QStringLiteral(" × ") +
-                 money(unitPrice);
+    QString quantity = Fmt::qty(line.qty, language);
+    if (const QString uom = line.product.uomName(); !uom.isEmpty()) {
+        quantity += QLatin1Char(' ') + uom;
+    }
+    parts << Fmt::isolated(quantity) + QStringLiteral(" × ") + money(unitPrice);
     if (line.discount > 0) {
-        parts << texts.discount + QLatin1Char(' ') + Fmt::number(language, line.discount, 2) + QLatin1Char('%');
+        parts << texts.discount + QLatin1Char(' ') +
+                     Fmt::isolated(Fmt::number(language, line.discount, 2) + QLatin1Char('%'));
     }
     if (line.manualPrice) {
         parts << texts.manualPrice;
     }
     if (!line.customerNote.isEmpty()) {
-        parts << line.customerNote;
+        parts << Fmt::isolated(line.customerNote);
     }
     return parts.join(QStringLiteral(" · "));
 }

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "core/fmt.h"
 #include "l10n/tr_context.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/theme/theme.h"
@@ -124,7 +125,9 @@ void CategoryTileButton::paintEvent(QPaintEvent*) {
         first = metrics.elidedText(first, Qt::ElideRight, textRect.width());
         second = metrics.elidedText(second, Qt::ElideRight, textRect.width());
     }
-    const QString shown = second.isEmpty() ? first : first + QLatin1Char('\n') + second;
+    // Each line isolated: a name that mixes scripts ("Boissons - مشروبات") keeps its own order in either interface.
+    const QString shown =
+        second.isEmpty() ? Fmt::isolated(first) : Fmt::isolated(first) + QLatin1Char('\n') + Fmt::isolated(second);
     p.drawText(textRect, Qt::AlignCenter, shown);
 }
 

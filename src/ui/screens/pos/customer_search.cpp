@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "core/fmt.h"
 #include "l10n/tr_context.h"
 
 namespace corvel {
@@ -31,16 +32,14 @@ bool CustomerSearch::fail(uint64_t ticket, std::exception_ptr error) {
 }
 
 QString CustomerSearch::detailLine(const QObject* context, const Partner& partner) {
-    QStringList parts;
-    for (const QString& text : {partner.phone(), partner.email(), partner.city()}) {
-        if (!text.isEmpty()) {
-            parts << text;
-        }
-    }
+    QString line = Fmt::joined({partner.phone(), partner.email(), partner.city()}, QStringLiteral(" · "));
     if (!partner.vat().isEmpty()) {
-        parts << TrContext::tr(context, QStringLiteral("doc.vat")) + QStringLiteral(": ") + partner.vat();
+        if (!line.isEmpty()) {
+            line += QStringLiteral(" · ");
+        }
+        line += TrContext::tr(context, QStringLiteral("doc.vat")) + QStringLiteral(": ") + Fmt::isolated(partner.vat());
     }
-    return parts.join(QStringLiteral(" · "));
+    return line;
 }
 
 const QStringList& CustomerSearch::fieldKeys() {

@@ -37,20 +37,23 @@ bool LoyaltyView::rewardsButtonEnabled(const LoyaltySummary& summary) {
 }
 
 QString LoyaltyView::stripText(const QObject* context, const LoyaltySummary& summary) {
+    // Every figure and the program's unit are isolated: in the Arabic interface a text that began with the earned
+    // points or a Latin unit would otherwise be laid out left to right, the earned points reading as the balance.
     const QString language = S::of(context).languageCode();
-    const QString unit = QString::fromStdString(summary.program.pointName);
-    const QString earned = fmtPoints(language, summary.earned);
+    const auto points = [&language](double value) { return Fmt::isolated(fmtPoints(language, value)); };
+    const QString unit = Fmt::isolated(QString::fromStdString(summary.program.pointName));
+    const QString earned = points(summary.earned);
     if (!summary.balance) {
         return TrContext::tr(context, QStringLiteral("loyalty.strip_unknown"),
                              {{QStringLiteral("earned"), earned}, {QStringLiteral("unit"), unit}});
     }
     const double after = *summary.balance - summary.spent - summary.returned + summary.earned;
     return TrContext::tr(context, QStringLiteral("loyalty.strip"),
-                         {{QStringLiteral("balance"), fmtPoints(language, *summary.balance)},
-                          {QStringLiteral("after"), fmtPoints(language, after)},
+                         {{QStringLiteral("balance"), points(*summary.balance)},
+                          {QStringLiteral("after"), points(after)},
                           {QStringLiteral("unit"), unit},
                           {QStringLiteral("earned"), earned},
-                          {QStringLiteral("spent"), fmtPoints(language, summary.spent + summary.returned)}});
+                          {QStringLiteral("spent"), points(summary.spent + summary.returned)}});
 }
 
 int LoyaltyView::requestIndex(const std::string& lineKey) {

@@ -202,9 +202,10 @@ void PosHeader::setState(const AppState& state) {
     m_conflicts->setLabel(TrContext::tr(this, QStringLiteral("status.conflicts"),
                                         {{QStringLiteral("count"), static_cast<qlonglong>(state.conflictCount())}}));
     m_conflicts->setVisible(state.conflictCount() > 0);
-    m_sync->setText(state.lastSync() ? TrContext::tr(this, QStringLiteral("sync.last"),
-                                                     {{QStringLiteral("time"), Fmt::dateTime(*state.lastSync())}})
-                                     : TrContext::tr(this, QStringLiteral("sync.never")));
+    m_sync->setText(state.lastSync()
+                        ? TrContext::tr(this, QStringLiteral("sync.last"),
+                                        {{QStringLiteral("time"), Fmt::isolated(Fmt::dateTime(*state.lastSync()))}})
+                        : TrContext::tr(this, QStringLiteral("sync.never")));
 }
 
 void PosHeader::setClock(const QDateTime& localTime) {

@@ -314,7 +314,7 @@ bool ProductTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
                            TrContext::tr(view, QStringLiteral("stock.tooltip"),
                                          {{QStringLiteral("available"), Fmt::qty(chip->available, language)},
                                           {QStringLiteral("forecast"), Fmt::qty(chip->forecast, language)},
-                                          {QStringLiteral("time"), Fmt::dateTime(chip->updated)}}),
+                                          {QStringLiteral("time"), Fmt::isolated(Fmt::dateTime(chip->updated))}}),
                            view);
         return true;
     }

@@ -1,5 +1,7 @@
 #include "ui/screens/settings/printing_tab_model.h"
 
+#include "core/fmt.h"
+
 namespace corvel {
 
 std::vector<SettingChoice> PrintingTabModel::printerChoices(const QList<PrinterInfo>& printers, const QString& stored,
@@ -18,7 +20,8 @@ std::vector<SettingChoice> PrintingTabModel::printerChoices(const QList<PrinterI
 }
 
 std::vector<SettingChoice> PrintingTabModel::rollWidths() {
-    return {{58.0, QStringLiteral("58 mm")}, {80.0, QStringLiteral("80 mm")}};
+    // A measure keeps its number before its unit in a right-to-left list too.
+    return {{58.0, Fmt::isolated(QStringLiteral("58 mm"))}, {80.0, Fmt::isolated(QStringLiteral("80 mm"))}};
 }
 
 QString PrintingTabModel::widthHint(double widthMm) {
@@ -26,7 +29,7 @@ QString PrintingTabModel::widthHint(double widthMm) {
     if (!text.contains(QLatin1Char('.'))) {
         text += QStringLiteral(".0");
     }
-    return text + QStringLiteral(" mm");
+    return Fmt::isolated(text + QStringLiteral(" mm"));
 }
 
 }  // namespace corvel

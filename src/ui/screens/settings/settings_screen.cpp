@@ -357,6 +357,9 @@ void SettingsScreen::showPage(size_t index) {
         m_stack->insertWidget(static_cast<int>(index), page);
         m_stack->removeWidget(stand);
         delete stand;
+        // Laid out now rather than on the next turn of the event loop: a tap right after the tab is chosen lands
+        // on the control it aims at.
+        page->setGeometry(m_stack->contentsRect());
     }
     m_stack->setCurrentIndex(static_cast<int>(index));
 }

@@ -169,8 +169,8 @@ QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> pr
 
 QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) {
-        return ParallelJsonDecoder::decodeFirstColumn(
-            c.query("SELECT data FROM products WHERE config_id = ?", {configId}), "products.data");
+        return ParallelJsonDecoder::decodeFirstColumn(c, "SELECT data FROM products WHERE config_id = ?", {configId},
+                                                      "products.data");
     });
 }
 
@@ -304,8 +304,8 @@ QFuture<void> SqliteStore::upsertPartners(int64_t configId, std::vector<Json> pa
 
 QFuture<QList<Json>> SqliteStore::loadPartners(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) {
-        return ParallelJsonDecoder::decodeFirstColumn(
-            c.query("SELECT data FROM partners WHERE config_id = ?", {configId}), "partners.data");
+        return ParallelJsonDecoder::decodeFirstColumn(c, "SELECT data FROM partners WHERE config_id = ?", {configId},
+                                                      "partners.data");
     });
 }
 

@@ -137,6 +137,10 @@ BENCHMARK(linkToDisplayProcess)->Arg(60)->Arg(0)->UseManualTime()->Unit(benchmar
 #endif
 
 int main(int argc, char** argv) {
+    // No window system is needed to time the link and the painting.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -140,15 +140,22 @@ QCoro::Task<Figures> runBench(const QString& dbPath, int onlineSales, int offlin
 
     // The same rows written again under new uuids, each write flushed to disk before the next.
     std::vector<double> writeMs;
+    std::vector<PendingOrder> written;
     for (int i = 0; i < onlineSales && sample; ++i) {
         PendingOrder row = *sample;
         row.uuid = newUuid();
         row.status = QString::fromLatin1(PendingOrder::kPending);
+        written.push_back(row);
         timer.start();
         co_await store->saveOrder(std::move(row));
         writeMs.push_back(elapsedMs(timer));
     }
     figures.journalWrite = statsOf(writeMs);
+    // Those rows were only written to be timed: marked sent, so the flush below sends the offline sales alone.
+    for (PendingOrder& row : written) {
+        row.status = QString::fromLatin1(PendingOrder::kSynced);
+        co_await store->saveOrder(std::move(row));
+    }
 
     // Sales journaled offline, then sent together.
     std::vector<double> offlineMs;

@@ -1,5 +1,6 @@
 // The ESC/POS job of an 80 mm receipt page (576 dots, about 1,200 rows) from a rendered PDF page: the
-// threshold, the trailing-row cut and the job bytes, apart from the render, which is measured on its own.
+// threshold, the trailing-row cut and the job bytes, apart from the render, which is measured on its own. Then the
+// whole way from a real receipt's PDF (40 and 200 lines, as the document service lays it out) to the job bytes.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -8,6 +9,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "document_samples.h"
+#include "l10n/s.h"
+#include "printing/document_service.h"
+#include "printing/documents/pdf_document_builder.h"
 #include "printing/esc_pos.h"
 #include "printing/pdf_page_renderer.h"
 
@@ -74,6 +79,26 @@ void BM_RenderPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderPage)->Unit(benchmark::kMillisecond);
+
+void BM_RealReceiptToJob(benchmark::State& state) {
+    const ReceiptData receipt = DocumentSamples::sale(int(state.range(0)), false);
+    const DocumentCompany company = DocumentService::company(DocumentSamples::bootstrap());
+    const PrintTemplate tpl = PrintTemplate::defaults(PrintTemplate::thermal);
+    PdfDocumentBuilder builder(true, DocumentService::loadFonts(), S("fr").translator(), "fr");
+    const QByteArray receiptPdf = builder.buildNow(receipt, tpl, company, {});
+    const double dotsPerInch = tpl.printerDots / (tpl.paperWidthMm / 25.4);
+    int rows = 0;
+    for (auto _ : state) {
+        const PageRaster page = PdfPageRenderer::firstPage(receiptPdf, dotsPerInch);
+        const EscPos::Monochrome image =
+            EscPos::monochrome(page.rgba, page.width, page.height, tpl.printerDots, tpl.printDarkness);
+        QByteArray job = EscPos::job(image.image, image.widthBytes, image.rows, tpl.autoCut);
+        benchmark::DoNotOptimize(job.data());
+        rows = image.rows;
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_RealReceiptToJob)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -84,7 +84,22 @@ QCoro::Task<void> fillSupportFolder(const QString& supportDir, const test::FakeO
 struct Run {
     double firstFrameMs = -1;
     double saleReadyMs = -1;
+    double saleReadyRssMb = -1;
 };
+
+// The resident memory of a running process, from its status file; -1 when it cannot be read.
+double residentMegabytes(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
 
 Run startOnce(const QString& supportDir) {
     QProcess pos;
@@ -114,6 +129,7 @@ Run startOnce(const QString& supportDir) {
                 run.firstFrameMs = now;
             } else if (line.startsWith("corvel-trace sale-ready")) {
                 run.saleReadyMs = now;
+                run.saleReadyRssMb = residentMegabytes(pos.processId());
             }
         }
     }
@@ -162,16 +178,20 @@ int main(int argc, char** argv) {
         std::printf("support folder with %d cached products filled in %.1f s\n", size, setup.elapsed() / 1000.0);
     }
 
-    std::vector<double> frames, ready;
+    std::vector<double> frames, ready, resident;
     for (int i = 0; i < runs; ++i) {
         const Run run = startOnce(supportDir);
-        std::printf("run %d: first frame %.0f ms, sale-ready %.0f ms\n", i + 1, run.firstFrameMs, run.saleReadyMs);
+        std::printf("run %d: first frame %.0f ms, sale-ready %.0f ms, resident memory then %.0f MB\n", i + 1,
+                    run.firstFrameMs, run.saleReadyMs, run.saleReadyRssMb);
+        resident.push_back(run.saleReadyRssMb);
         if (run.firstFrameMs >= 0)
             frames.push_back(run.firstFrameMs);
         if (run.saleReadyMs >= 0)
             ready.push_back(run.saleReadyMs);
     }
-    std::printf("median of %d runs: first frame %.0f ms (target < 1000), sale-ready %.0f ms (target < 2500)\n", runs,
-                median(frames), median(ready));
+    std::printf(
+        "median of %d runs: first frame %.0f ms (target < 1000), sale-ready %.0f ms (target < 2000), "
+        "resident memory at sale-ready %.0f MB\n",
+        runs, median(frames), median(ready), median(resident));
     return (frames.size() == static_cast<size_t>(runs) && ready.size() == static_cast<size_t>(runs)) ? 0 : 1;
 }

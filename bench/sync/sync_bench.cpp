@@ -1,6 +1,7 @@
-// Timed run: synchronises a catalogue of 100,000 products (without images) from the fake Odoo server over TLS on
-// loopback into a fresh database, then pulls again after 50 products changed on the server. Prints the time of
-// each step and the peak memory of this process. Needs port 443 (run it alone, as root or with the capability).
+// Timed run: synchronises a catalogue of 100,000 products from the fake Odoo server over TLS on loopback into a
+// fresh database (products, stock, images), loads the catalogue the cashier screen then searches, and pulls again
+// after 50 products changed on the server. Prints the time of each step and the peak memory of this process.
+// Needs port 443 (run it alone, as root or with the capability).
 //
 //   bench_sync [--size N] [--changes N]
 
@@ -27,6 +28,7 @@
 #include "data/rpc/rpc_client_options.h"
 #include "data/store/sqlite_store.h"
 #include "data/sync/sync_service.h"
+#include "domain/pos/catalog.h"
 #include "fake_odoo_fixture.h"
 
 using namespace corvel;
@@ -44,6 +46,10 @@ double peakMegabytes() {
 struct Figures {
     double fullProductsMs = 0;
     double fullStockMs = 0;
+    double fullImagesMs = 0;
+    double catalogLoadMs = 0;
+    size_t catalogSize = 0;
+    double fullPeakMb = 0;
     double incrementalProductsMs = 0;
     double incrementalStockMs = 0;
     double imageScanMs = 0;
@@ -88,6 +94,17 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
     timer.restart();
     co_await sync.syncStock(connection.api, kCfg);
     figures.fullStockMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    co_await sync.syncImages(connection.api, kCfg);
+    figures.fullImagesMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    {
+        const std::vector<Product> products = co_await sync.cachedProducts(kCfg);
+        const Catalog catalog(products);
+        figures.catalogSize = catalog.length();
+    }
+    figures.catalogLoadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    figures.fullPeakMb = peakMegabytes();
 
     for (int i = 0; i < changes; ++i) {
         Json values = Json::object();
@@ -159,8 +176,14 @@ int main(int argc, char** argv) {
                 static_cast<long long>(figures->stored));
     std::printf("one small call:           %9.1f ms\n", figures->smallCallMs);
     std::printf("one product page call:    %9.1f ms\n", figures->pageCallMs);
-    std::printf("full product pull:        %9.1f ms  (target < 15000 ms)\n", figures->fullProductsMs);
+    std::printf("full product pull:        %9.1f ms  (target < 3500 ms)\n", figures->fullProductsMs);
     std::printf("full stock pull:          %9.1f ms\n", figures->fullStockMs);
+    std::printf("full image pull:          %9.1f ms\n", figures->fullImagesMs);
+    std::printf("catalogue load:           %9.1f ms  (%zu sellable products)\n", figures->catalogLoadMs,
+                figures->catalogSize);
+    std::printf("full synchronisation:     %9.1f ms  (products, stock, images and the load; target < 6000 ms)\n",
+                figures->fullProductsMs + figures->fullStockMs + figures->fullImagesMs + figures->catalogLoadMs);
+    std::printf("peak memory after it:     %9.1f MB  (target < 300 MB)\n", figures->fullPeakMb);
     std::printf("incremental product pull: %9.1f ms  (target < 1000 ms)\n", figures->incrementalProductsMs);
     std::printf("stock pull again:         %9.1f ms\n", figures->incrementalStockMs);
     std::printf("image check:              %9.1f ms\n", figures->imageScanMs);

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QPainter>
 #include <QPdfDocument>
 #include <cmath>
 
@@ -29,16 +28,35 @@ PageRaster PdfPageRenderer::firstPage(const QByteArray& pdf, double dotsPerInch)
     if (page.isNull()) {
         throw AppException(ErrorCode::printFailed, QStringLiteral("empty document"));
     }
-    QImage onWhite(pixels, QImage::Format_RGBA8888);
-    onWhite.fill(Qt::white);
-    {
-        QPainter painter(&onWhite);
-        painter.drawImage(0, 0, page);
-    }
+    // One pass from the rendered page into the raster's own bytes, laid on white as it goes: a white page drawn
+    // under it and then copied out would touch every pixel three more times.
+    const QImage argb = page.format() == QImage::Format_ARGB32_Premultiplied || page.format() == QImage::Format_ARGB32
+                            ? page
+                            : page.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const bool premultiplied = argb.format() == QImage::Format_ARGB32_Premultiplied;
     PageRaster raster;
-    raster.width = onWhite.width();
-    raster.height = onWhite.height();
-    raster.rgba = QByteArray(reinterpret_cast<const char*>(onWhite.constBits()), onWhite.sizeInBytes());
+    raster.width = argb.width();
+    raster.height = argb.height();
+    raster.rgba = QByteArray(qsizetype(raster.width) * raster.height * 4, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uchar*>(raster.rgba.data());
+    for (int y = 0; y < raster.height; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < raster.width; ++x, out += 4) {
+            const QRgb pixel = in[x];
+            const uint alpha = qAlpha(pixel);
+            const uint white = 255 - alpha;
+            if (premultiplied) {
+                out[0] = uchar(qRed(pixel) + white);
+                out[1] = uchar(qGreen(pixel) + white);
+                out[2] = uchar(qBlue(pixel) + white);
+            } else {
+                out[0] = uchar((qRed(pixel) * alpha + 255 * white + 127) / 255);
+                out[1] = uchar((qGreen(pixel) * alpha + 255 * white + 127) / 255);
+                out[2] = uchar((qBlue(pixel) * alpha + 255 * white + 127) / 255);
+            }
+            out[3] = 255;
+        }
+    }
     return raster;
 }
 

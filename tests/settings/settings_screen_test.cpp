@@ -193,7 +193,7 @@ TEST_F(SettingsScreenTest, ThemeAndScaleChangesRepolishEveryOpenRoute) {
     auto* dialogButton = nav->current()->content()->findChild<QPushButton*>(QStringLiteral("confirmButton"));
     ASSERT_NE(dialogButton, nullptr);
     auto* pageSwitch = find<ToggleSwitch>(screen, "darkMode");
-    const QLabel* pageLabel = screen->findChild<SettingRow*>()->findChild<QLabel*>();
+    const QLabel* pageLabel = screen->page(SettingsTab::interface)->findChild<SettingRow*>()->findChild<QLabel*>();
     const QLabel* dialogLabel = nav->current()->content()->findChild<QLabel*>(QStringLiteral("dialogMessage"));
     const int buttonHeight = dialogButton->sizeHint().height();
     const int switchHeight = pageSwitch->sizeHint().height();
@@ -270,6 +270,7 @@ TEST_F(SettingsScreenTest, APermissionChangedOnTheTabGovernsTheNextCheckAtOnce) 
 TEST_F(SettingsScreenTest, AFailedWriteIsShownAndTheChangeStaysInForce) {
     SettingsScreen* screen = open();
     screen->selectTab(SettingsTab::pos);
+    settleScreen();
     app.folder.store().database().query("PRAGMA query_only = 1").waitForFinished();
     auto* merge = screen->page(SettingsTab::pos)->findChildren<ToggleSwitch*>().value(0);
     ASSERT_NE(merge, nullptr);

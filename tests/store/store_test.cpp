@@ -156,6 +156,43 @@ TEST_F(SqliteStoreTest, PageWithOneBadRowWritesNothing) {
     EXPECT_EQ(await(s.loadProducts(1)).size(), 500u);
 }
 
+// A large catalogue is decoded on several threads: the rows come back in the table's order, each value whole,
+// and a damaged table fails with the first damaged row's error, as a reading on one thread would.
+TEST_F(SqliteStoreTest, LargeCatalogueReadsInOrderAndFailsOnItsFirstDamagedRow) {
+    auto& s = store();
+    std::vector<Json> products;
+    for (int i = 1; i <= 20000; ++i) {
+        Json p = product(i, "Article " + std::to_string(i));
+        p["packaging_ids"] = Json::array({Json{{"id", i}, {"qty", 6.0}, {"barcode", std::to_string(i * 7)}}});
+        products.push_back(std::move(p));
+    }
+    await(s.upsertProducts(1, products));
+    const auto rows = await(s.database().query("SELECT data FROM products WHERE config_id = 1"));
+    const auto loaded = await(s.loadProducts(1));
+    ASSERT_EQ(loaded.size(), rows.size());
+    ASSERT_EQ(loaded.size(), 20000u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(loaded[qsizetype(i)], Json::parse(*rows[i].at(0).textPtr())) << "row " << i;
+    }
+
+    // A text that is not JSON early in the table, a value that is not text near its end: the early one is told.
+    await(s.database().execute("UPDATE products SET data = '{\"id\": 3,' WHERE config_id = 1 AND id = 3"));
+    await(s.database().execute("UPDATE products SET data = X'7B7D' WHERE config_id = 1 AND id = 19990"));
+    try {
+        await(s.loadProducts(1));
+        ADD_FAILURE() << "a damaged catalogue was read";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "products.data is not JSON text");
+    }
+    await(s.database().execute("UPDATE products SET data = '{}' WHERE config_id = 1 AND id = 3"));
+    try {
+        await(s.loadProducts(1));
+        ADD_FAILURE() << "a damaged catalogue was read";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "products.data holds a value that is not text");
+    }
+}
+
 TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
     auto& s = store();
     const QDateTime at(QDate(2026, 3, 1), QTime(8, 0, 0, 250), Qt::UTC);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/app_exception.h"
+#include "core/db_error.h"
 #include "core/format_error.h"
 #include "core/json_type_error.h"
 #include "scripted_api.h"
@@ -89,6 +90,45 @@ TEST(SyncProducts, FailureInPruneKeepsMark) {
     EXPECT_THROW(runTask(bench.service->syncProducts(api, kCfg)), AppException);
     EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id = 7"), 1);  // the page stays stored
+}
+
+// The next page travels while the one before is stored: a page the database refuses, or a next page that fails
+// to come, still fails the run, keeps the mark, and leaves stored exactly the pages stored before it.
+TEST(SyncProducts, APageThatFailsWhileTheNextTravelsFailsTheRunAndKeepsTheMark) {
+    SyncBench bench;
+    settle(bench.store->setValue(SyncService::productsSinceKey(kCfg), "2026-01-01 00:00:00"));
+    auto api = std::make_shared<ScriptedApi>();
+    api->products = [](int64_t offset, const auto&) {
+        if (offset == 0) {
+            return page(Json::array({product(1), product(2)}), 5, 2, "2026-03-01 09:30:00");
+        }
+        if (offset == 2) {
+            Json refused = product(3);
+            refused["id"] = "3";  // not a product id: the database refuses the page
+            return page(Json::array({refused}), 5, 3, nullptr);
+        }
+        return page(Json::array({product(4), product(5)}), 5, false, nullptr);
+    };
+    api->productIds = [] { return std::vector<int64_t>{1, 2, 3, 4, 5}; };
+    EXPECT_THROW(runTask(bench.service->syncProducts(api, kCfg, false, bench.recorder())), DbError);
+    // The refused page was counted when it was handed to the database, not when it was stored.
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"products 2/5", "products 3/5"}));
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE config_id = 3"), 2);
+    EXPECT_TRUE(api->callsOf("load_product_ids").empty());
+    EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
+
+    SyncBench second;
+    settle(second.store->setValue(SyncService::productsSinceKey(kCfg), "2026-01-01 00:00:00"));
+    api->products = [](int64_t offset, const auto&) {
+        if (offset == 0) {
+            return page(Json::array({product(1), product(2)}), 5, 2, "2026-03-01 09:30:00");
+        }
+        throw AppException(ErrorCode::timeout, {}, true);
+    };
+    EXPECT_THROW(runTask(second.service->syncProducts(api, kCfg, false, second.recorder())), AppException);
+    EXPECT_EQ(second.eventTexts(), (std::vector<std::string>{"products 2/5"}));
+    EXPECT_EQ(second.count("SELECT COUNT(*) FROM products WHERE config_id = 3"), 2);
+    EXPECT_EQ(second.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
 }
 
 // A page that does not move forward would page forever; one whose next offset is not a whole number would end the

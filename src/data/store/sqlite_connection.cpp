@@ -215,6 +215,28 @@ SqlRows SqliteConnection::query(std::string_view sql, const SqlArgs& args) {
     return rows;
 }
 
+void SqliteConnection::forEachFirstText(std::string_view sql, const SqlArgs& args,
+                                        const std::function<void(std::optional<std::string_view>)>& onRow) {
+    sqlite3_stmt* statement = prepared(sql);
+    ResetOnExit reset(statement);
+    bind(statement, args, sql);
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) {
+            break;
+        }
+        if (rc != SQLITE_ROW) {
+            fail(rc, "statement failed", sql);
+        }
+        if (sqlite3_column_type(statement, 0) != SQLITE_TEXT) {
+            onRow(std::nullopt);
+            continue;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        onRow(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, 0))));
+    }
+}
+
 int64_t SqliteConnection::execute(std::string_view sql, const SqlArgs& args) {
     sqlite3_stmt* statement = prepared(sql);
     ResetOnExit reset(statement);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,6 +33,10 @@ public:
 
     // Runs one statement and returns its rows (none for a statement without result).
     SqlRows query(std::string_view sql, const SqlArgs& args = {});
+    // Runs one statement and hands the first column of each row to onRow as the row is read: its text (valid
+    // during the call only), or none when the value is not text. The rows are never held all at once.
+    void forEachFirstText(std::string_view sql, const SqlArgs& args,
+                          const std::function<void(std::optional<std::string_view>)>& onRow);
     // Runs one statement and returns the number of rows it changed.
     int64_t execute(std::string_view sql, const SqlArgs& args = {});
     // Runs the statements in order inside one transaction: all of them or none.

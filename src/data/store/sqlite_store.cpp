@@ -11,6 +11,7 @@
 #include "core/format_error.h"
 #include "core/private_files.h"
 #include "data/store/database_maintenance.h"
+#include "data/store/parallel_json_decoder.h"
 #include "data/store/store_json.h"
 #include "data/store/store_time.h"
 
@@ -32,19 +33,6 @@ std::optional<int64_t> integerId(const Json& record, const char* key) {
 // An id that is not a JSON integer binds NULL, which the NOT NULL key columns refuse: the whole page then fails.
 SqlValue idValue(const Json& record) {
     return SqlValue(integerId(record, "id"));
-}
-
-QList<Json> decodeDataColumn(const SqlRows& rows, std::string_view what) {
-    QList<Json> records;
-    records.reserve(rows.size());
-    for (const auto& row : rows) {
-        const auto* text = row.at(0).textPtr();
-        if (!text) {
-            throw FormatError(std::string(what) + " holds a value that is not text");
-        }
-        records.push_back(StoreJson::decode(*text, what));
-    }
-    return records;
 }
 
 // Cached catalogue rows can always be fetched again from the server, so their commits skip the flush of the log to
@@ -211,7 +199,8 @@ QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> pr
 
 QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) {
-        return decodeDataColumn(c.query("SELECT data FROM products WHERE config_id = ?", {configId}), "products.data");
+        return ParallelJsonDecoder::decodeFirstColumn(c, "SELECT data FROM products WHERE config_id = ?", {configId},
+                                                      "products.data");
     });
 }
 
@@ -345,7 +334,8 @@ QFuture<void> SqliteStore::upsertPartners(int64_t configId, std::vector<Json> pa
 
 QFuture<QList<Json>> SqliteStore::loadPartners(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) {
-        return decodeDataColumn(c.query("SELECT data FROM partners WHERE config_id = ?", {configId}), "partners.data");
+        return ParallelJsonDecoder::decodeFirstColumn(c, "SELECT data FROM partners WHERE config_id = ?", {configId},
+                                                      "partners.data");
     });
 }
 

@@ -207,8 +207,25 @@ QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int6
     std::optional<QString> mark;
     int64_t changed = 0;
     int64_t offset = 0;
+    // The next page is asked for while the database worker stores the one before: the server, this thread and
+    // the worker then work at once. A page's progress is reported once it is handed to the worker; the mark moves
+    // only after every page is stored, and a page that fails to be stored fails the run before another is stored.
+    std::optional<QFuture<void>> storing;
     for (;;) {
-        Json page = co_await api->loadProducts(cfg, offset, since);
+        Json page;
+        std::exception_ptr fetchFailure;
+        try {
+            page = co_await api->loadProducts(cfg, offset, since);
+        } catch (...) {
+            fetchFailure = std::current_exception();
+        }
+        if (storing) {
+            co_await *storing;
+            storing.reset();
+        }
+        if (fetchFailure) {
+            std::rethrow_exception(fetchFailure);
+        }
         // The first time the server gives is the one to start from next time: whatever changes while the later
         // pages travel is then pulled again rather than missed.
         if (!mark) {
@@ -224,11 +241,22 @@ QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int6
         for (auto& record : records) {
             products.push_back(std::move(record));
         }
-        co_await m_store.upsertProducts(cfg, std::move(products));
+        storing = m_store.upsertProducts(cfg, std::move(products));
         changed += count;
         report(onProgress, u"products"_qs, changed, countOf(JsonRead::member(page, "total")));
-        const auto next = nextOffset(page, offset, "load_products");
-        if (!next) {
+        std::optional<int64_t> next;
+        std::exception_ptr pageFailure;
+        try {
+            next = nextOffset(page, offset, "load_products");
+        } catch (...) {
+            pageFailure = std::current_exception();
+        }
+        if (pageFailure || !next) {
+            co_await *storing;
+            storing.reset();
+            if (pageFailure) {
+                std::rethrow_exception(pageFailure);
+            }
             break;
         }
         offset = *next;
@@ -267,6 +295,7 @@ QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_
 
     const auto total = static_cast<int64_t>(toFetch.size());
     int64_t handled = 0;
+    std::optional<QFuture<void>> storing;
     for (size_t start = 0; start < toFetch.size(); start += kImageBatch) {
         const size_t end = std::min(toFetch.size(), start + kImageBatch);
         std::vector<int64_t> batchIds;
@@ -274,7 +303,21 @@ QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_
         for (size_t i = start; i < end; ++i) {
             batchIds.push_back(toFetch[i].first);
         }
-        const std::vector<Json> answer = co_await api->loadImages(cfg, batchIds);
+        // As for the products: the next batch travels while the worker stores the one before.
+        std::vector<Json> answer;
+        std::exception_ptr fetchFailure;
+        try {
+            answer = co_await api->loadImages(cfg, batchIds);
+        } catch (...) {
+            fetchFailure = std::current_exception();
+        }
+        if (storing) {
+            co_await *storing;
+            storing.reset();
+        }
+        if (fetchFailure) {
+            std::rethrow_exception(fetchFailure);
+        }
         std::unordered_map<int64_t, const Json*> byId;
         for (const auto& image : answer) {
             if (const auto id = JsonRead::refId(image, "id")) {
@@ -294,9 +337,12 @@ QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_
             }
             rows.push_back(StoredImage{id, stamp, std::move(data)});
         }
-        co_await m_store.putImages(cfg, std::move(rows));
+        storing = m_store.putImages(cfg, std::move(rows));
         handled += static_cast<int64_t>(end - start);
         report(onProgress, u"images"_qs, handled, total);
+    }
+    if (storing) {
+        co_await *storing;
     }
 }
 
@@ -305,8 +351,23 @@ QCoro::Task<void> SyncService::syncStock(std::shared_ptr<CorvelApi> api, int64_t
     const bool restricted = productIds.has_value();
     int64_t handled = 0;
     int64_t offset = 0;
+    // As for the products: the next page travels while the worker stores the one before.
+    std::optional<QFuture<void>> storing;
     for (;;) {
-        Json page = co_await api->loadStock(cfg, offset, productIds);
+        Json page;
+        std::exception_ptr fetchFailure;
+        try {
+            page = co_await api->loadStock(cfg, offset, productIds);
+        } catch (...) {
+            fetchFailure = std::current_exception();
+        }
+        if (storing) {
+            co_await *storing;
+            storing.reset();
+        }
+        if (fetchFailure) {
+            std::rethrow_exception(fetchFailure);
+        }
         const Json* serverTime = JsonRead::member(page, "server_time");
         const QDateTime at = (serverTime ? parseServerTime(*serverTime) : std::nullopt).value_or(m_clock.nowUtc());
         const Json records = takeRecords(page, "load_stock");
@@ -318,10 +379,21 @@ QCoro::Task<void> SyncService::syncStock(std::shared_ptr<CorvelApi> api, int64_t
                                JsonRead::requireNumber(record, "free_qty"), at);
         }
         handled += static_cast<int64_t>(stock.size());
-        co_await m_store.putStock(cfg, std::move(stock));
+        storing = m_store.putStock(cfg, std::move(stock));
         report(onProgress, u"stock"_qs, handled, 0);
-        const auto next = restricted ? std::nullopt : nextOffset(page, offset, "load_stock");
-        if (restricted || !next) {
+        std::optional<int64_t> next;
+        std::exception_ptr pageFailure;
+        try {
+            next = restricted ? std::nullopt : nextOffset(page, offset, "load_stock");
+        } catch (...) {
+            pageFailure = std::current_exception();
+        }
+        if (pageFailure || !next) {
+            co_await *storing;
+            storing.reset();
+            if (pageFailure) {
+                std::rethrow_exception(pageFailure);
+            }
             break;
         }
         offset = *next;

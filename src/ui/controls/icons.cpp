@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/controls/icon_cache.h"
+
 namespace corvel {
 
 namespace {
@@ -82,12 +84,11 @@ QPixmap Icons::pixmap(IconKind kind, const QColor& color, int size, qreal device
 }
 
 QIcon Icons::icon(IconKind kind, const QColor& color, Qt::LayoutDirection direction) {
-    QIcon icon;
-    for (const int size : {16, 20, 24, 32, 48}) {
-        icon.addPixmap(pixmap(kind, color, size, 1.0, direction));
-        icon.addPixmap(pixmap(kind, color, size, 2.0, direction));
-    }
-    return icon;
+    const bool mirrored = direction == Qt::RightToLeft && kind == IconKind::Backspace;
+    const QString name = QStringLiteral("controls/%1%2").arg(int(kind)).arg(mirrored ? "/rtl" : "");
+    return IconCache::icon(
+        name, {16, 20, 24, 32, 48}, {1.0, 2.0}, color,
+        [kind, &color, direction](int size, qreal ratio) { return pixmap(kind, color, size, ratio, direction); });
 }
 
 }  // namespace corvel

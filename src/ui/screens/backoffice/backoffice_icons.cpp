@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "ui/controls/icon_cache.h"
+
 namespace corvel {
 
 namespace {
@@ -104,11 +106,11 @@ QPixmap pixmap(BackofficeIcon kind, const QColor& color, int size, qreal ratio, 
 }  // namespace
 
 QIcon BackofficeIcons::icon(BackofficeIcon kind, const QColor& color, Qt::LayoutDirection direction) {
-    QIcon icon;
-    for (const int size : {16, 20, 24, 32, 48}) {
-        icon.addPixmap(pixmap(kind, color, size, 2.0, direction));
-    }
-    return icon;
+    const bool mirrored = direction == Qt::RightToLeft && kind == BackofficeIcon::Back;
+    const QString name = QStringLiteral("backoffice/%1%2").arg(int(kind)).arg(mirrored ? "/rtl" : "");
+    return IconCache::icon(name, {16, 20, 24, 32, 48}, {2.0}, color, [kind, &color, direction](int size, qreal ratio) {
+        return pixmap(kind, color, size, ratio, direction);
+    });
 }
 
 }  // namespace corvel

@@ -99,7 +99,7 @@ SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget
         if (index >= 0 && size_t(index) < m_tabs.size()) {
             m_selected = m_tabs[size_t(index)];
             if (m_stack) {
-                m_stack->setCurrentIndex(index);
+                showPage(size_t(index));
             }
         }
     });
@@ -335,17 +335,33 @@ QWidget* SettingsScreen::buildFrame() {
         m_tabBar->addTab(QIcon(SettingsGlyphs::tab(static_cast<int>(tab), theme.scheme.onSurfaceVariant, theme.px(20),
                                                    devicePixelRatioF())),
                          s.t(QString::fromLatin1(SettingsTabs::info(tab).labelKey)));
-        SettingsPage* page = makePage(tab);
-        m_pages[tab] = page;
-        m_stack->addWidget(page);
+        // A page is built when its tab is first shown: most openings look at one tab, and building all of them
+        // would make every opening pay for the nine.
+        m_stack->addWidget(new QWidget(m_stack));
         if (tab == m_selected) {
             selected = static_cast<int>(i);
         }
     }
     m_selected = m_tabs[size_t(selected)];
     m_tabBar->setCurrentIndex(selected);
-    m_stack->setCurrentIndex(selected);
+    showPage(size_t(selected));
     return m_stack;
+}
+
+void SettingsScreen::showPage(size_t index) {
+    const SettingsTab tab = m_tabs[index];
+    if (!m_pages.count(tab)) {
+        QWidget* stand = m_stack->widget(static_cast<int>(index));
+        SettingsPage* page = makePage(tab);
+        m_pages[tab] = page;
+        m_stack->insertWidget(static_cast<int>(index), page);
+        m_stack->removeWidget(stand);
+        delete stand;
+        // Laid out now rather than on the next turn of the event loop: a tap right after the tab is chosen lands
+        // on the control it aims at.
+        page->setGeometry(m_stack->contentsRect());
+    }
+    m_stack->setCurrentIndex(static_cast<int>(index));
 }
 
 SettingsPage* SettingsScreen::makePage(SettingsTab tab) {

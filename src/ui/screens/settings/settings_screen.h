@@ -43,7 +43,7 @@ public:
     // What the hooks left empty is taken from the sale controller: its barcode rules and loyalty programs, and
     // the open cart's recompute and loyalty balance after a loyalty switch.
     static void fillSaleHooks(AppContext& context, SettingsHooks& hooks);
-    // The page of a tab while the frame shows it, else null.
+    // The page of a tab while the frame shows it and once the tab was shown, else null.
     SettingsPage* page(SettingsTab tab) const;
     void selectTab(SettingsTab tab);
     // Brings the screen in line with the current settings and state now (it does so by itself after each
@@ -66,6 +66,8 @@ private:
     QWidget* buildGate();
     QWidget* buildFrame();
     SettingsPage* makePage(SettingsTab tab);
+    // Shows the page at this index of the tabs, built first if it never was.
+    void showPage(size_t index);
     void updateGate();
     void submitPassword();
     void showSaveFailure(const QString& error);

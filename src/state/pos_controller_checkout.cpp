@@ -282,18 +282,22 @@ QCoro::Task<QString> PosController::terminalReference() {
     }
     const int64_t sessionId = app.session()->id();
     const int64_t loginNumber = *app.loginNumber();
-    if (!m_cart->reservedSequence) {
+    if (!m_cart->reservedSequence || m_cart->reservedSessionId != sessionId) {
         const std::weak_ptr<bool> alive = m_alive;
         const int64_t sequence = co_await m_services.orderService().reserveSequence(sessionId, loginNumber);
         if (alive.expired()) {
             co_return OrderService::receiptRef(sessionId, loginNumber, sequence);
         }
         // Another call may have reserved one meanwhile: the first reservation stays the cart's.
-        if (!m_cart->reservedSequence) {
+        if (!m_cart->reservedSequence || m_cart->reservedSessionId != sessionId) {
             m_cart->reservedSequence = sequence;
+            m_cart->reservedSessionId = sessionId;
+            m_cart->reservedLoginNumber = loginNumber;
         }
     }
-    co_return OrderService::receiptRef(sessionId, loginNumber, *m_cart->reservedSequence);
+    // The login number of the reservation, not the current one: a cashier switched since must not change it.
+    co_return OrderService::receiptRef(sessionId, m_cart->reservedLoginNumber.value_or(loginNumber),
+                                       *m_cart->reservedSequence);
 }
 
 }  // namespace corvel

@@ -157,6 +157,15 @@ void PosController::reopenRefusedSale(const Json& order, const QString& label, s
         order.value("to_invoice", Json()) == Json(true),
         note != order.end() && note->is_string() ? QString::fromStdString(note->get<std::string>()) : QString(),
         std::move(editUuid), std::move(editName));
+    // Checked before anything changes: a sale that cannot come back whole must stay where it was (in the journal or
+    // on the server), so the caller hears of it instead of a sale that lives only in memory.
+    // Lines whose product left the catalogue are dropped by the recall, which says so.
+    Cart probe;
+    try {
+        reopened.restoreInto(probe, productLookup());
+    } catch (const std::exception& e) {
+        throw AppException(QStringLiteral("REOPEN_FAILED"), errorText(e));
+    }
     const QString id = reopened.id();
     std::vector<HeldOrder> held = m_state.held();
     held.push_back(std::move(reopened));

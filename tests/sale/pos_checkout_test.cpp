@@ -385,3 +385,57 @@ TEST(PosCheckout, ProformaReference) {
 
 }  // namespace
 }  // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+// The reference given to the card terminal is the one the sale is recorded with, and no two sales of a session
+// share one, whatever cashier logs in between.
+TEST(PosCheckout, TheTerminalReferenceSurvivesALoginChange) {
+    struct Case {
+        const char* what;
+        bool terminal;
+        int64_t loginAtCheckout;
+        const char* recorded;
+        const char* next;
+    };
+    const std::vector<Case> cases = {
+        {"same cashier", true, 2, "Order 00007-002-0001", "Order 00007-002-0002"},
+        {"cashier switched after the terminal started", true, 3, "Order 00007-002-0001", "Order 00007-003-0001"},
+        {"cashier switched, no terminal", false, 3, "Order 00007-003-0001", "Order 00007-003-0002"},
+    };
+    for (const Case& c : cases) {
+        SaleTill till(shop());
+        goOnline(till);
+        till.start();
+        PosController& pos = till.pos();
+        pos.addProduct(till.productById(2), 3);
+        std::optional<QString> given;
+        if (c.terminal) {
+            given = runTask(pos.terminalReference());
+        }
+        // Another cashier logs in: the server gives the till a new login number.
+        till.app.module->answer("session_login", c.loginAtCheckout);
+        runTask(till.app.controller().checkSession());
+        ASSERT_EQ(till.app.controller().state().loginNumber(), c.loginAtCheckout) << c.what;
+        till.app.controller()._setOnline(false);
+        const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), 20.0));
+        ASSERT_TRUE(sale) << c.what;
+        EXPECT_EQ(sale->order.reference, QString::fromLatin1(c.recorded)) << c.what;
+        if (given) {
+            EXPECT_EQ(QStringLiteral("Order ") + *given, sale->order.reference) << c.what;
+        }
+        EXPECT_EQ(
+            QStringLiteral("Order ") + OrderService::receiptRef(7, sale->order.payload["login_number"].get<int64_t>(),
+                                                                sale->order.payload["sequence_number"].get<int64_t>()),
+            sale->order.reference)
+            << c.what << ": the server is told the same number";
+        pos.addProduct(till.productById(2), 1);
+        const std::optional<SaleOutcome> next = runTask(pos.quickPay(method(till, 1), 20.0));
+        ASSERT_TRUE(next) << c.what;
+        EXPECT_EQ(next->order.reference, QString::fromLatin1(c.next)) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -27,7 +27,9 @@
 #include "ui/screens/backoffice/cash_move_dialog.h"
 #include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/backoffice/product_create_dialog.h"
+#include "ui/screens/backoffice/return_model.h"
 #include "ui/screens/backoffice/sale_order_flow.h"
+#include "ui/screens/backoffice/server_order_actions.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
 
 namespace corvel::test {
@@ -171,6 +173,54 @@ protected:
         const SaleOutcome sale = checkout(std::move(cart), online);
         EXPECT_EQ(sale.state, online ? SaleState::confirmed : SaleState::pendingOffline);
         return sale.order.result.value_or(Json::object());
+    }
+
+    // A paid sale of three products (three units each) for a loyalty customer, with the rewards asked.
+    Json sellWithRewards(std::vector<int64_t> rewardIds, int lineCount = 3, double minPrice = 0,
+                         double maxPrice = 1e9) {
+        const PosBootstrap& boot = *state().boot();
+        Cart cart(boot.config().pricelistId());
+        for (const Partner& partner : state().partners()) {
+            if ((partner.id() * 37) % 400 >= 300) {
+                cart.partner = partner;
+                cart.loyaltyPoints = static_cast<double>((partner.id() * 37) % 400);
+                break;
+            }
+        }
+        EXPECT_TRUE(cart.partner.has_value());
+        cart.loyaltyProgramId = 1;
+        int added = 0;
+        for (const Product& product : state().catalog()->products()) {
+            if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+                product.lstPrice() > minPrice && product.lstPrice() <= maxPrice && added < lineCount) {
+                cart.add(product, false, 3);
+                ++added;
+            }
+        }
+        EXPECT_EQ(added, lineCount);
+        for (const int64_t id : rewardIds) {
+            cart.rewardRequests.push_back(LoyaltyRewardRequest{id});
+        }
+        CartCalculator calculator(*state().boot());
+        calculator.setProgram(LoyaltyProgramDef::fromBootstrap(boot.raw()).front());
+        const CartTotals totals = calculator.compute(cart);
+        EXPECT_FALSE(totals.loyalty && totals.loyalty->errorCode);
+        std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[0], totals.total)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                cart,
+                                totals,
+                                std::move(payments),
+                                0.0,
+                                state().cashierName(),
+                                "Till 1",
+                                state().employee()->id()};
+        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        EXPECT_EQ(sale.state, SaleState::confirmed);
+        const Json record = sale.order.result.value_or(Json::object());
+        EXPECT_NEAR(record.value("amount_total", 0.0), totals.total, 0.001) << "the till and the server agree";
+        return record;
     }
 
     std::unique_ptr<FakeOdoo> odoo;
@@ -359,6 +409,53 @@ TEST_F(BackofficeAgainstServer, SaleOrderAndProformaOfTheCart) {
     EXPECT_EQ(orders[0]["kwargs"]["confirm"], true);
     EXPECT_EQ(orders[0]["args"][1]["lines"].size(), 2u);
     EXPECT_TRUE(sale.state().cart().isEmpty());
+}
+
+}  // namespace
+}  // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+// A sale paid with a reward: a partial return gives back the lines' discounted value, and the rest of the sale
+// returned afterwards brings the refunds to exactly what was paid, never more.
+TEST_F(BackofficeAgainstServer, ReturnsAfterARewardNeverRefundMoreThanWasPaid) {
+    const Json sale = sellWithRewards({1});
+    const int64_t cfg = state().boot()->config().id();
+    const int64_t orderId = sale["id"].get<int64_t>();
+    const double paid = sale["amount_total"].get<double>();
+    std::shared_ptr<CorvelApi> api = app.controller().moduleClient();
+    ASSERT_NE(api, nullptr);
+    const PaymentMethodInfo cash = ServerOrderActions::refundMethods(*state().boot()).front();
+
+    Json order = runTask(api->getOrder(cfg, orderId));
+    ReturnModel one(ReturnModel::returnableLines(order), {cash}, ReturnModel::rewardLines(order));
+    const ReturnModel::Line first = one.lines().front();
+    one.step(first.id, 1);
+    EXPECT_LT(one.rewardShare(), 0) << "the returned unit carried part of the reward";
+    const Json partial = runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", one.chosenLines()));
+    EXPECT_NEAR(-partial["amount_total"].get<double>(), one.total(), 0.011) << "the dialog shows what is refunded";
+    EXPECT_LT(-partial["amount_total"].get<double>(), first.unitIncl);
+
+    order = runTask(api->getOrder(cfg, orderId));
+    ReturnModel rest(ReturnModel::returnableLines(order), {cash}, ReturnModel::rewardLines(order));
+    rest.returnAll();
+    const Json last = runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", rest.chosenLines()));
+    EXPECT_NEAR(-(partial["amount_total"].get<double>() + last["amount_total"].get<double>()), paid, 0.001)
+        << "everything returned gives back exactly what was paid";
+
+    // A whole refund asked without lines gives back exactly what was paid too.
+    const Json other = sellWithRewards({1, 2});
+    const Json whole =
+        runTask(api->refundOrder(cfg, other["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt));
+    EXPECT_NEAR(-whole["amount_total"].get<double>(), other["amount_total"].get<double>(), 0.001);
+}
+
+// Stacked rewards that would take a sale below zero are capped the same way by the till and the server.
+TEST_F(BackofficeAgainstServer, StackedRewardsStopAtZeroOnBothSides) {
+    // Three units under 20.00 with taxes: the second "10 off" takes only what the first left.
+    const Json sale = sellWithRewards({1, 1}, 1, 4, 5.5);
+    EXPECT_EQ(sale.value("amount_total", -1.0), 0.0);
 }
 
 }  // namespace

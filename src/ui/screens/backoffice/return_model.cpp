@@ -7,6 +7,40 @@
 
 namespace corvel {
 
+namespace {
+
+std::string taxKeyOf(const Json& line) {
+    const Json* taxes = JsonRead::member(line, "tax_ids");
+    return taxes != nullptr && taxes->is_array() ? taxes->dump() : std::string();
+}
+
+QString nameOf(const Json& line) {
+    const Json* name = JsonRead::member(line, "name");
+    return name != nullptr && name->is_string() ? QString::fromStdString(name->get<std::string>())
+           : name != nullptr                    ? QString::fromStdString(name->dump())
+                                                : QString();
+}
+
+}  // namespace
+
+std::vector<ReturnModel::Reward> ReturnModel::rewardLines(const Json& order) {
+    std::vector<Reward> result;
+    for (const Json& line : ServerOrderActions::lines(order)) {
+        const Json* id = JsonRead::member(line, "id");
+        if (id == nullptr || !id->is_number_integer() || !JsonRead::flag(line, "is_reward_line")) {
+            continue;
+        }
+        const double qty = JsonRead::number(line, "qty");
+        const double max = qty - JsonRead::number(line, "refunded_qty");
+        const double unitIncl = qty == 0 ? 0.0 : JsonRead::number(line, "price_subtotal_incl") / qty;
+        if (!(max > 0) || !(unitIncl < 0)) {
+            continue;
+        }
+        result.push_back(Reward{id->get<int64_t>(), nameOf(line), max, unitIncl, taxKeyOf(line)});
+    }
+    return result;
+}
+
 std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order) {
     std::vector<Line> result;
     for (const Json& line : ServerOrderActions::lines(order)) {
@@ -19,19 +53,15 @@ std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order) {
         if (!(max > 0)) {
             continue;
         }
-        const Json* name = JsonRead::member(line, "name");
-        result.push_back(Line{id->get<int64_t>(),
-                              name != nullptr && name->is_string() ? QString::fromStdString(name->get<std::string>())
-                              : name != nullptr                    ? QString::fromStdString(name->dump())
-                                                                   : QString(),
-                              max, qty == 0 ? 0.0 : JsonRead::number(line, "price_subtotal_incl") / qty,
-                              line.value("product_id", Json())});
+        result.push_back(Line{id->get<int64_t>(), nameOf(line), max,
+                              qty == 0 ? 0.0 : JsonRead::number(line, "price_subtotal_incl") / qty,
+                              line.value("product_id", Json()), taxKeyOf(line)});
     }
     return result;
 }
 
-ReturnModel::ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods)
-    : m_lines(std::move(lines)), m_methods(std::move(methods)) {
+ReturnModel::ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards)
+    : m_lines(std::move(lines)), m_rewards(std::move(rewards)), m_methods(std::move(methods)) {
     if (!m_methods.empty()) {
         m_method = 0;
     }
@@ -65,12 +95,41 @@ void ReturnModel::chooseMethod(size_t index) {
     }
 }
 
+double ReturnModel::rewardQuantity(const Reward& reward) const {
+    // A reward whose taxes match no line left is shared over every line.
+    const bool anyInSet =
+        std::any_of(m_lines.begin(), m_lines.end(), [&reward](const Line& l) { return l.taxKey == reward.taxKey; });
+    double left = 0;
+    double chosen = 0;
+    bool whole = true;
+    for (const Line& line : m_lines) {
+        if (anyInSet && line.taxKey != reward.taxKey) {
+            continue;
+        }
+        left += line.max * line.unitIncl;
+        chosen += quantity(line.id) * line.unitIncl;
+        whole = whole && quantity(line.id) >= line.max;
+    }
+    if (whole) {
+        return reward.max;
+    }
+    return left > 0 ? reward.max * std::clamp(chosen / left, 0.0, 1.0) : 0.0;
+}
+
+double ReturnModel::rewardShare() const {
+    double sum = 0;
+    for (const Reward& reward : m_rewards) {
+        sum += rewardQuantity(reward) * reward.unitIncl;
+    }
+    return sum;
+}
+
 double ReturnModel::total() const {
     double sum = 0;
     for (const Line& line : m_lines) {
         sum += quantity(line.id) * line.unitIncl;
     }
-    return sum;
+    return std::max(0.0, sum + rewardShare());
 }
 
 bool ReturnModel::canConfirm() const {
@@ -82,6 +141,15 @@ CorvelApi::RefundLines ReturnModel::chosenLines() const {
     for (const Line& line : m_lines) {
         if (quantity(line.id) > 0) {
             chosen.emplace_back(line.id, quantity(line.id));
+        }
+    }
+    if (chosen.empty()) {
+        return chosen;
+    }
+    for (const Reward& reward : m_rewards) {
+        const double qty = rewardQuantity(reward);
+        if (qty > 0) {
+            chosen.emplace_back(reward.id, qty);
         }
     }
     return chosen;

@@ -132,6 +132,8 @@ public:
 
     // ---- held and reopened sales
     bool holdCurrent();
+    // The cart as a held sale under that label, without its rewards.
+    HeldOrder parkedCart(const QString& label) const;
     void recall(const QString& heldId);
     void deleteHeld(const QString& heldId);
     // Throws AppException "REOPEN_FAILED", changing nothing, when a line of the sale is unreadable.

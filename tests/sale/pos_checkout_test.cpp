@@ -437,5 +437,28 @@ TEST(PosCheckout, TheTerminalReferenceSurvivesALoginChange) {
     }
 }
 
+// Rewards are not parked with a held sale: the held list shows the price without them and the recall says plainly
+// that they must be applied again.
+TEST(PosLoyalty, AHeldSaleShowsItsPriceWithoutRewardsAndTheRecallSaysSo) {
+    SaleTill till(shop());
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2), 4);
+    const double withoutRewards = till.state().totals().total;
+    pos.setPartner(till.partner(7));
+    pos._cart().loyaltyPoints = 120;
+    ASSERT_TRUE(pos.applyReward(reward(till, 10)));
+    ASSERT_LT(till.state().totals().total, withoutRewards);
+
+    ASSERT_TRUE(pos.holdCurrent());
+    ASSERT_EQ(till.state().held().size(), 1u);
+    EXPECT_NEAR(till.state().held()[0].total(), withoutRewards, 1e-9) << "the amount the recall will show";
+    const QString label = till.state().held()[0].label();
+    pos.recall(till.state().held()[0].id());
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_recalled_rewards_removed"));
+    EXPECT_EQ(till.state().message()->param(QStringLiteral("label")).toString(), label);
+    EXPECT_NEAR(till.state().totals().total, withoutRewards, 1e-9);
+}
+
 }  // namespace
 }  // namespace corvel::test

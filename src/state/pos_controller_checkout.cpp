@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/app_exception.h"
+#include "core/float_round.h"
 #include "core/fmt.h"
 #include "core/json_read.h"
 #include "core/uuid.h"
@@ -102,6 +103,14 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
     const std::weak_ptr<bool> alive = m_alive;
     const BusyScope busy(alive, [this] { publish({.busy = false}); });
 
+    // The card shows what the customer was asked for: with cash rounding that is the rounded amount, the one the
+    // change was counted from, not the unrounded total.
+    double paid = 0;
+    for (const PaymentLine& payment : payments) {
+        paid += payment.amount;
+    }
+    const double total =
+        payments.empty() ? m_state.totals().total : floatRound(paid - change, m_boot->currency().rounding);
     const std::optional<EmployeeInfo>& employee = app.employee();
     CheckoutRequest request{*m_boot,
                             *app.session(),
@@ -113,7 +122,6 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
                             app.cashierName(),
                             _settings().terminalName(),
                             employee ? std::optional<int64_t>(employee->id()) : std::nullopt};
-    const double total = m_state.totals().total;
     const bool online = onlineForSale();
     OrderService& orders = m_services.orderService();
     SaleOutcome outcome = co_await orders.checkout(std::move(request), online);

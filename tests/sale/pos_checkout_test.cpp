@@ -460,5 +460,40 @@ TEST(PosLoyalty, AHeldSaleShowsItsPriceWithoutRewardsAndTheRecallSaysSo) {
     EXPECT_NEAR(till.state().totals().total, withoutRewards, 1e-9);
 }
 
+// With cash rounding the last-sale card shows what the customer was asked for, the amount the change was counted
+// from: total and change always add up to what was given.
+TEST(PosLastSale, TheCardAndTheChangeAgreeUnderCashRounding) {
+    struct Case {
+        double discount;
+        double given;
+        double total;
+        double change;
+    };
+    // 3.00 + 20 % = 3.60 a unit; the discounts leave 3.564 (3.56) and 3.528 (3.53), due in cash 3.55.
+    const std::vector<Case> cases = {{0, 5, 3.6, 1.4}, {1, 5, 3.55, 1.45}, {2, 10, 3.55, 6.45}};
+    for (const Case& c : cases) {
+        SaleTillOptions options = shop();
+        const auto base = options.changeBoot;
+        options.changeBoot = [base](Json& boot) {
+            base(boot);
+            boot["config"]["cash_rounding"] = true;
+            boot["config"]["only_round_cash_method"] = true;
+            boot["cash_rounding"] = Json{{"rounding", 0.05}, {"rounding_method", "HALF-UP"}};
+        };
+        SaleTill till(options);
+        till.start();
+        PosController& pos = till.pos();
+        pos.addProduct(till.productById(2), 1);
+        pos._cart().lines[0].discount = c.discount;
+        pos._recompute();
+        const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), c.given));
+        ASSERT_TRUE(sale) << c.discount;
+        ASSERT_NE(till.state().lastSale(), nullptr);
+        EXPECT_NEAR(till.state().lastSale()->total, c.total, 1e-9) << c.discount;
+        EXPECT_NEAR(till.state().lastSale()->change, c.change, 1e-9) << c.discount;
+        EXPECT_NEAR(sale->order.payload["amount_return"].get<double>(), c.change, 1e-9) << c.discount;
+    }
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -415,6 +415,7 @@ TEST(PosCheckout, TheTerminalReferenceSurvivesALoginChange) {
             given = runTask(pos.terminalReference());
         }
         // Another cashier logs in: the server gives the till a new login number.
+        till.app.module->clear("session_login");
         till.app.module->answer("session_login", c.loginAtCheckout);
         runTask(till.app.controller().checkSession());
         ASSERT_EQ(till.app.controller().state().loginNumber(), c.loginAtCheckout) << c.what;
@@ -444,8 +445,8 @@ TEST(PosLoyalty, AHeldSaleShowsItsPriceWithoutRewardsAndTheRecallSaysSo) {
     till.start();
     PosController& pos = till.pos();
     pos.addProduct(till.productById(2), 4);
-    const double withoutRewards = till.state().totals().total;
     pos.setPartner(till.partner(7));
+    const double withoutRewards = till.state().totals().total;
     pos._cart().loyaltyPoints = 120;
     ASSERT_TRUE(pos.applyReward(reward(till, 10)));
     ASSERT_LT(till.state().totals().total, withoutRewards);

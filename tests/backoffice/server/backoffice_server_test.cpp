@@ -176,8 +176,7 @@ protected:
     }
 
     // A paid sale of three products (three units each) for a loyalty customer, with the rewards asked.
-    Json sellWithRewards(std::vector<int64_t> rewardIds, int lineCount = 3, double minPrice = 0,
-                         double maxPrice = 1e9) {
+    Json sellWithRewards(std::vector<int64_t> rewardIds, int lineCount = 3, double lineAmount = 0) {
         const PosBootstrap& boot = *state().boot();
         Cart cart(boot.config().pricelistId());
         for (const Partner& partner : state().partners()) {
@@ -192,8 +191,11 @@ protected:
         int added = 0;
         for (const Product& product : state().catalog()->products()) {
             if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
-                product.lstPrice() > minPrice && product.lstPrice() <= maxPrice && added < lineCount) {
-                cart.add(product, false, 3);
+                product.lstPrice() > 0 && product.lstPrice() <= std::max(lineAmount, 1e9 * (lineAmount == 0)) &&
+                added < lineCount) {
+                // Three units, or about lineAmount before taxes.
+                cart.add(product, false,
+                         lineAmount > 0 ? std::floor(lineAmount / product.lstPrice() * 1000) / 1000 : 3.0);
                 ++added;
             }
         }
@@ -217,7 +219,8 @@ protected:
                                 "Till 1",
                                 state().employee()->id()};
         const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
-        EXPECT_EQ(sale.state, SaleState::confirmed);
+        EXPECT_EQ(sale.state, SaleState::confirmed)
+            << (sale.error ? (sale.error->code() + QStringLiteral(" ") + sale.error->details()).toStdString() : "");
         const Json record = sale.order.result.value_or(Json::object());
         EXPECT_NEAR(record.value("amount_total", 0.0), totals.total, 0.001) << "the till and the server agree";
         return record;
@@ -444,8 +447,9 @@ TEST_F(BackofficeAgainstServer, ReturnsAfterARewardNeverRefundMoreThanWasPaid) {
     EXPECT_NEAR(-(partial["amount_total"].get<double>() + last["amount_total"].get<double>()), paid, 0.001)
         << "everything returned gives back exactly what was paid";
 
-    // A whole refund asked without lines gives back exactly what was paid too.
-    const Json other = sellWithRewards({1, 2});
+    // A whole refund asked without lines gives back exactly what was paid too (the refunds above took back the
+    // points the first sale earned: two rewards are still in reach).
+    const Json other = sellWithRewards({1, 1});
     const Json whole =
         runTask(api->refundOrder(cfg, other["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt));
     EXPECT_NEAR(-whole["amount_total"].get<double>(), other["amount_total"].get<double>(), 0.001);
@@ -453,8 +457,9 @@ TEST_F(BackofficeAgainstServer, ReturnsAfterARewardNeverRefundMoreThanWasPaid) {
 
 // Stacked rewards that would take a sale below zero are capped the same way by the till and the server.
 TEST_F(BackofficeAgainstServer, StackedRewardsStopAtZeroOnBothSides) {
-    // Three units under 20.00 with taxes: the second "10 off" takes only what the first left.
-    const Json sale = sellWithRewards({1, 1}, 1, 4, 5.5);
+    // A line of about 14.00 before taxes, under 20.00 with them: the second "10 off" takes only what the first
+    // left.
+    const Json sale = sellWithRewards({1, 1}, 1, 14);
     EXPECT_EQ(sale.value("amount_total", -1.0), 0.0);
 }
 

@@ -1103,7 +1103,18 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
                     percentIncluded += (*t)["amount"].get<double>();
             }
         }
-        const double excluded = money((gross - fixedIncluded) / (1.0 + percentIncluded / 100.0));
+        // Like Odoo, a price with taxes included stays what it says: each included tax is taken out of it and
+        // rounded, and the price without taxes is what is left.
+        const double taxableIncluded = money(gross - fixedIncluded);
+        const auto includedShare = [&](double rate) {
+            return money(taxableIncluded * rate / (100.0 + percentIncluded));
+        };
+        double includedTaxes = 0;
+        for (const Json* t : taxes) {
+            if ((*t)["price_include"] == true && (*t)["amount_type"] == "percent")
+                includedTaxes += includedShare((*t)["amount"].get<double>());
+        }
+        const double excluded = money(taxableIncluded - includedTaxes);
         double extraBase = 0, lineTax = 0;
         Json labels = Json::array();
         for (const Json* t : taxes) {
@@ -1111,7 +1122,9 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
             const double rate = (*t)["amount"].get<double>();
             const std::string type = (*t)["amount_type"];
             double amount = 0;
-            if (type == "percent")
+            if (type == "percent" && (*t)["price_include"] == true)
+                amount = includedShare(rate);
+            else if (type == "percent")
                 amount = base * rate / 100.0;
             else if (type == "fixed")
                 amount = rate * std::copysign(qty, gross);  // like Odoo: the sign of the line's amount

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/float_round.h"
 #include "core/fmt.h"
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
@@ -461,6 +462,92 @@ TEST_F(BackofficeAgainstServer, StackedRewardsStopAtZeroOnBothSides) {
     // left.
     const Json sale = sellWithRewards({1, 1}, 1, 14);
     EXPECT_EQ(sale.value("amount_total", -1.0), 0.0);
+}
+
+// Sales with rewards, cash rounding and every tax set of the shop: the till's line amounts, total, amount paid
+// and change are the server's to the cent.
+TEST_F(BackofficeAgainstServer, TillAndServerAgreeToTheCentOnRewardSales) {
+    const PosBootstrap& boot = *state().boot();
+    std::optional<Partner> customer;
+    for (const Partner& partner : state().partners()) {
+        if ((partner.id() * 37) % 400 >= 300) {
+            customer = partner;
+            break;
+        }
+    }
+    ASSERT_TRUE(customer);
+    // Left out: products with several taxes of their own (a fixed tax adding to the base of a price-included one),
+    // where the till keeps its own base rule on purpose.
+    std::vector<Product> products;
+    for (const Product& product : state().catalog()->products()) {
+        if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+            product.lstPrice() > 0 && product.taxIds().size() <= 1) {
+            products.push_back(product);
+        }
+    }
+    ASSERT_GE(products.size(), 9u);
+    struct Case {
+        std::vector<std::pair<size_t, double>> lines;  // product index, quantity
+        std::vector<int64_t> rewards;
+        double given;  // cash given; 0 pays the exact amount due in cash
+    };
+    const std::vector<Case> cases = {
+        {{{0, 1}, {1, 3}, {3, 2}}, {1}, 200},  {{{4, 1}, {5, 2}, {6, 1}}, {2}, 0}, {{{7, 3}, {8, 1}}, {1}, 500},
+        {{{0, 7}, {4, 3}, {7, 1}}, {2}, 1000}, {{{1, 1}, {2, 1}, {6, 5}}, {1}, 0}, {{{3, 2}, {5, 1}, {8, 2}}, {}, 0},
+    };
+    const PaymentMethodInfo cash = boot.paymentMethods()[0];
+    ASSERT_TRUE(cash.isCash());
+    CartCalculator calculator(boot);
+    calculator.setProgram(LoyaltyProgramDef::fromBootstrap(boot.raw()).front());
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        Cart cart(boot.config().pricelistId());
+        cart.partner = customer;
+        cart.loyaltyPoints = static_cast<double>((customer->id() * 37) % 400) + 100000;
+        cart.loyaltyProgramId = 1;
+        for (const auto& [index, qty] : c.lines) {
+            cart.add(products[index], false, qty);
+        }
+        for (const int64_t id : c.rewards) {
+            cart.rewardRequests.push_back(LoyaltyRewardRequest{id});
+        }
+        const CartTotals totals = calculator.compute(cart);
+        ASSERT_TRUE(totals.loyalty && !totals.loyalty->errorCode) << n;
+        const double given = c.given > 0 ? c.given : totals.dueCash;
+        const double change = floatRound(given - totals.dueCash, 0.01);
+        std::vector<PaymentLine> payments{PaymentLine(cash, given)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                cart,
+                                totals,
+                                std::move(payments),
+                                change,
+                                state().cashierName(),
+                                "Till 1",
+                                state().employee()->id()};
+        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        ASSERT_EQ(sale.state, SaleState::confirmed)
+            << n << " " << (sale.error ? sale.error->details().toStdString() : "");
+        const Json record = *sale.order.result;
+        std::vector<double> till;
+        for (const ComputedLine& line : totals.lines) {
+            till.push_back(line.totalIncluded);
+        }
+        for (const ComputedRewardLine& line : totals.rewardLines) {
+            till.push_back(line.totalIncluded);
+        }
+        ASSERT_EQ(record["lines"].size(), till.size()) << n;
+        for (size_t k = 0; k < till.size(); ++k) {
+            EXPECT_NEAR(record["lines"][k]["price_subtotal_incl"].get<double>(), till[k], 0.001)
+                << "sale " << n << " line " << k;
+        }
+        EXPECT_NEAR(record["amount_total"].get<double>(), totals.total, 0.001) << n;
+        EXPECT_NEAR(record["amount_tax"].get<double>(), totals.tax, 0.001) << n;
+        EXPECT_NEAR(record.value("amount_return", 0.0), change, 0.001) << n;
+        // The customer paid the amount due in cash: what was given less the change.
+        EXPECT_NEAR(given - change, totals.dueCash, 0.001) << n;
+    }
 }
 
 }  // namespace

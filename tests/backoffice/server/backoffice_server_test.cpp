@@ -438,7 +438,7 @@ TEST_F(BackofficeAgainstServer, ReturnsAfterARewardNeverRefundMoreThanWasPaid) {
     one.step(first.id, 1);
     EXPECT_LT(one.rewardShare(), 0) << "the returned unit carried part of the reward";
     const Json partial = runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", one.chosenLines()));
-    EXPECT_NEAR(-partial["amount_total"].get<double>(), one.total(), 0.011) << "the dialog shows what is refunded";
+    EXPECT_NEAR(-partial["amount_total"].get<double>(), one.total(), 0.001) << "the dialog shows what is refunded";
     EXPECT_LT(-partial["amount_total"].get<double>(), first.unitIncl);
 
     order = runTask(api->getOrder(cfg, orderId));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/float_round.h"
 #include "core/json_read.h"
 #include "ui/screens/backoffice/server_order_actions.h"
 
@@ -60,8 +61,12 @@ std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order) {
     return result;
 }
 
-ReturnModel::ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards)
-    : m_lines(std::move(lines)), m_rewards(std::move(rewards)), m_methods(std::move(methods)) {
+ReturnModel::ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards,
+                         double currencyStep)
+    : m_lines(std::move(lines)),
+      m_rewards(std::move(rewards)),
+      m_methods(std::move(methods)),
+      m_currencyStep(currencyStep) {
     if (!m_methods.empty()) {
         m_method = 0;
     }
@@ -119,7 +124,7 @@ double ReturnModel::rewardQuantity(const Reward& reward) const {
 double ReturnModel::rewardShare() const {
     double sum = 0;
     for (const Reward& reward : m_rewards) {
-        sum += rewardQuantity(reward) * reward.unitIncl;
+        sum += floatRound(rewardQuantity(reward) * reward.unitIncl, m_currencyStep);
     }
     return sum;
 }

@@ -39,7 +39,9 @@ public:
     // The reward lines with something left.
     static std::vector<Reward> rewardLines(const Json& order);
 
-    ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards = {});
+    // currencyStep rounds each reward share the way the server rounds the reward line it refunds.
+    ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards = {},
+                double currencyStep = 0.01);
 
     const std::vector<Line>& lines() const { return m_lines; }
     const std::vector<PaymentMethodInfo>& methods() const { return m_methods; }
@@ -70,6 +72,7 @@ private:
     std::vector<PaymentMethodInfo> m_methods;
     std::map<int64_t, double> m_quantities;
     std::optional<size_t> m_method;
+    double m_currencyStep = 0.01;
 };
 
 }  // namespace corvel

@@ -1,6 +1,8 @@
 #include "ui/screens/backoffice/return_model.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "core/float_round.h"
 #include "core/json_read.h"
@@ -25,6 +27,16 @@ QString nameOf(const Json& line) {
 }  // namespace
 
 std::vector<ReturnModel::Reward> ReturnModel::rewardLines(const Json& order) {
+    // The rate of a tax set is read from the goods that carry it: their larger amounts give it more exactly than
+    // the reward line's own rounded amounts.
+    std::map<std::string, std::pair<double, double>> goods;  // tax set -> without taxes, with taxes
+    for (const Json& line : ServerOrderActions::lines(order)) {
+        if (!JsonRead::flag(line, "is_reward_line") && JsonRead::number(line, "qty") > 0) {
+            std::pair<double, double>& sums = goods[taxKeyOf(line)];
+            sums.first += JsonRead::number(line, "price_subtotal");
+            sums.second += JsonRead::number(line, "price_subtotal_incl");
+        }
+    }
     std::vector<Reward> result;
     for (const Json& line : ServerOrderActions::lines(order)) {
         const Json* id = JsonRead::member(line, "id");
@@ -37,7 +49,17 @@ std::vector<ReturnModel::Reward> ReturnModel::rewardLines(const Json& order) {
         if (!(max > 0) || !(unitIncl < 0)) {
             continue;
         }
-        result.push_back(Reward{id->get<int64_t>(), nameOf(line), max, unitIncl, taxKeyOf(line)});
+        const double priceUnit = JsonRead::number(line, "price_unit");
+        const double subtotal = JsonRead::number(line, "price_subtotal");
+        const double subtotalIncl = JsonRead::number(line, "price_subtotal_incl");
+        const bool included = std::fabs(priceUnit * qty - subtotalIncl) < 0.005;
+        double rate = !included && subtotal != 0 ? (subtotalIncl - subtotal) / subtotal : 0.0;
+        const auto sameTaxes = goods.find(taxKeyOf(line));
+        if (!included && sameTaxes != goods.end() && sameTaxes->second.first != 0) {
+            rate = (sameTaxes->second.second - sameTaxes->second.first) / sameTaxes->second.first;
+        }
+        result.push_back(
+            Reward{id->get<int64_t>(), nameOf(line), max, unitIncl, taxKeyOf(line), priceUnit, included, rate});
     }
     return result;
 }
@@ -121,10 +143,19 @@ double ReturnModel::rewardQuantity(const Reward& reward) const {
     return left > 0 ? reward.max * std::clamp(chosen / left, 0.0, 1.0) : 0.0;
 }
 
+double ReturnModel::rewardAmount(const Reward& reward, double qty) const {
+    if (reward.priceUnit == 0) {
+        return floatRound(qty * reward.unitIncl, m_currencyStep);
+    }
+    // Priced like the server prices the refunded part: rounded before taxes, then its taxes rounded.
+    const double base = floatRound(reward.priceUnit * qty, m_currencyStep);
+    return reward.taxIncluded ? base : base + floatRound(base * reward.taxRate, m_currencyStep);
+}
+
 double ReturnModel::rewardShare() const {
     double sum = 0;
     for (const Reward& reward : m_rewards) {
-        sum += floatRound(rewardQuantity(reward) * reward.unitIncl, m_currencyStep);
+        sum += rewardAmount(reward, rewardQuantity(reward));
     }
     return sum;
 }

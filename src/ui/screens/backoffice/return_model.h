@@ -32,6 +32,11 @@ public:
         double max = 0;       // "qty" minus "refunded_qty"
         double unitIncl = 0;  // negative
         std::string taxKey;
+        // How the server prices a part of the line: its unit price, whether taxes are included in it, and else
+        // the rate of its taxes read from its amounts.
+        double priceUnit = 0;
+        bool taxIncluded = true;
+        double taxRate = 0;
     };
 
     // Lines with an integer id, not a reward, with something left to return, in the order's order.
@@ -66,6 +71,7 @@ private:
     // The quantity of the reward line that goes back with the chosen lines: its remaining quantity in proportion to
     // the chosen part of the value left in its tax set (all of it when every line of the set goes back).
     double rewardQuantity(const Reward& reward) const;
+    double rewardAmount(const Reward& reward, double qty) const;
 
     std::vector<Line> m_lines;
     std::vector<Reward> m_rewards;

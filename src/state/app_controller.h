@@ -151,6 +151,11 @@ public:
     // The lock timer's work, run every 30 s.
     void lockTick();
     void lock();
+    // While a card payment is with the terminal or approved and not yet recorded, the till neither locks nor changes
+    // cashier: the approved payment must end in a sale, never be thrown away. The hold lasts while a returned token
+    // lives.
+    std::shared_ptr<const void> holdForPayment();
+    bool paymentHeld() const { return !m_paymentHold.expired(); }
     QDateTime touch();
     QDateTime lastActivity() const { return m_lastActivity; }
     QString _loginKey(int64_t sessionId) const;
@@ -228,6 +233,7 @@ private:
     QTimer m_lockTimer;
     QMetaObject::Connection m_journalSubscription;
     QDateTime m_lastActivity;
+    std::weak_ptr<const void> m_paymentHold;
     std::unique_ptr<DeletedLinesQueue> m_deletedLines;
 };
 

@@ -356,6 +356,9 @@ bool AppController::unlockWithSecret(const QString& text) {
 }
 
 QCoro::Task<void> AppController::switchCashier() {
+    if (paymentHeld()) {
+        throw AppException(QStringLiteral("PAYMENT_IN_PROGRESS"), QStringLiteral("a card payment is not recorded yet"));
+    }
     publish({.phase = AppPhase::cashier, .employee = std::nullopt});
     co_return;
 }
@@ -368,7 +371,7 @@ void AppController::_startLockTimer() {
 
 void AppController::lockTick() {
     const int64_t timeout = m_context.settings().state().sessionTimeoutMinutes();
-    if (timeout <= 0 || m_state.phase() != AppPhase::pos) {
+    if (timeout <= 0 || m_state.phase() != AppPhase::pos || paymentHeld()) {
         return;
     }
     const int64_t idleMinutes = m_lastActivity.secsTo(m_services.clock().nowUtc()) / 60;
@@ -378,9 +381,18 @@ void AppController::lockTick() {
 }
 
 void AppController::lock() {
-    if (m_state.phase() == AppPhase::pos) {
+    if (m_state.phase() == AppPhase::pos && !paymentHeld()) {
         publish({.phase = AppPhase::locked});
     }
+}
+
+std::shared_ptr<const void> AppController::holdForPayment() {
+    std::shared_ptr<const void> hold = m_paymentHold.lock();
+    if (!hold) {
+        hold = std::make_shared<int>(0);
+        m_paymentHold = hold;
+    }
+    return hold;
 }
 
 QDateTime AppController::touch() {

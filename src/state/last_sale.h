@@ -13,7 +13,7 @@ namespace corvel {
 struct LastSale {
     SaleState state = SaleState::confirmed;
     QString reference;
-    double total = 0;   // the cart total at checkout
+    double total = 0;   // what the customer paid: the payments less the change (cash rounding applied)
     double change = 0;  // the change due
     std::optional<ReceiptData> receipt;
     QString uuid;  // the sale's journal row

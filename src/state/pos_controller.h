@@ -132,8 +132,11 @@ public:
 
     // ---- held and reopened sales
     bool holdCurrent();
+    // The cart as a held sale under that label, without its rewards.
+    HeldOrder parkedCart(const QString& label) const;
     void recall(const QString& heldId);
     void deleteHeld(const QString& heldId);
+    // Throws AppException "REOPEN_FAILED", changing nothing, when a line of the sale is unreadable.
     void reopenRefusedSale(const Json& order, const QString& label, std::optional<QString> editName = std::nullopt,
                            std::optional<QString> editUuid = std::nullopt,
                            std::optional<Json> partnerRaw = std::nullopt);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/app_exception.h"
+#include "core/float_round.h"
 #include "core/fmt.h"
 #include "core/json_read.h"
 #include "core/uuid.h"
@@ -102,6 +103,14 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
     const std::weak_ptr<bool> alive = m_alive;
     const BusyScope busy(alive, [this] { publish({.busy = false}); });
 
+    // The card shows what the customer was asked for: with cash rounding that is the rounded amount, the one the
+    // change was counted from, not the unrounded total.
+    double paid = 0;
+    for (const PaymentLine& payment : payments) {
+        paid += payment.amount;
+    }
+    const double total =
+        payments.empty() ? m_state.totals().total : floatRound(paid - change, m_boot->currency().rounding);
     const std::optional<EmployeeInfo>& employee = app.employee();
     CheckoutRequest request{*m_boot,
                             *app.session(),
@@ -113,7 +122,6 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
                             app.cashierName(),
                             _settings().terminalName(),
                             employee ? std::optional<int64_t>(employee->id()) : std::nullopt};
-    const double total = m_state.totals().total;
     const bool online = onlineForSale();
     OrderService& orders = m_services.orderService();
     SaleOutcome outcome = co_await orders.checkout(std::move(request), online);
@@ -282,18 +290,22 @@ QCoro::Task<QString> PosController::terminalReference() {
     }
     const int64_t sessionId = app.session()->id();
     const int64_t loginNumber = *app.loginNumber();
-    if (!m_cart->reservedSequence) {
+    if (!m_cart->reservedSequence || m_cart->reservedSessionId != sessionId) {
         const std::weak_ptr<bool> alive = m_alive;
         const int64_t sequence = co_await m_services.orderService().reserveSequence(sessionId, loginNumber);
         if (alive.expired()) {
             co_return OrderService::receiptRef(sessionId, loginNumber, sequence);
         }
         // Another call may have reserved one meanwhile: the first reservation stays the cart's.
-        if (!m_cart->reservedSequence) {
+        if (!m_cart->reservedSequence || m_cart->reservedSessionId != sessionId) {
             m_cart->reservedSequence = sequence;
+            m_cart->reservedSessionId = sessionId;
+            m_cart->reservedLoginNumber = loginNumber;
         }
     }
-    co_return OrderService::receiptRef(sessionId, loginNumber, *m_cart->reservedSequence);
+    // The login number of the reservation, not the current one: a cashier switched since must not change it.
+    co_return OrderService::receiptRef(sessionId, m_cart->reservedLoginNumber.value_or(loginNumber),
+                                       *m_cart->reservedSequence);
 }
 
 }  // namespace corvel

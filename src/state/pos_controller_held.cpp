@@ -58,11 +58,18 @@ bool PosController::holdCurrent() {
     m_deleted.flush();
     const QString label = holdLabel(static_cast<int>(m_state.held().size()), true);
     std::vector<HeldOrder> held = m_state.held();
-    held.push_back(HeldOrder::fromCart(*m_cart, label, m_state.totals().total, m_services.clock()));
+    held.push_back(parkedCart(label));
     _saveHeld(std::move(held));
     clearCart();
     _say(QStringLiteral("pos.msg_held"), {{QStringLiteral("label"), label}}, false);
     return true;
+}
+
+HeldOrder PosController::parkedCart(const QString& label) const {
+    // Rewards are not parked: the held list shows the price the sale will have when it comes back.
+    const bool rewards = !m_cart->rewardRequests.empty() && m_calculator;
+    const double total = rewards ? m_calculator->_compute(*m_cart).total : m_state.totals().total;
+    return HeldOrder::fromCart(*m_cart, label, total, m_services.clock()).withRewardsRemoved(rewards);
 }
 
 void PosController::recall(const QString& heldId) {
@@ -94,8 +101,7 @@ void PosController::recall(const QString& heldId) {
         }
     }
     if (!m_cart->isEmpty()) {
-        held.push_back(HeldOrder::fromCart(*m_cart, holdLabel(static_cast<int>(held.size()), false),
-                                           m_state.totals().total, m_services.clock()));
+        held.push_back(parkedCart(holdLabel(static_cast<int>(held.size()), false)));
     }
     // The recalled sale brings its own pricelist and fiscal position.
     restored.loyaltyProgramId = m_cart->loyaltyProgramId;
@@ -104,7 +110,11 @@ void PosController::recall(const QString& heldId) {
     if (m_state.lastSale()) {
         publish({.lastSale = std::nullopt});
     }
-    if (dropped == 0) {
+    if (dropped == 0 && recalled.rewardsRemoved()) {
+        // The customer was told a price with rewards: the cashier must know they have to be claimed again.
+        _recompute(PosMessage{
+            QStringLiteral("pos.msg_recalled_rewards_removed"), {{QStringLiteral("label"), recalled.label()}}, true});
+    } else if (dropped == 0) {
         _recompute(
             PosMessage{QStringLiteral("pos.msg_recalled"), {{QStringLiteral("label"), recalled.label()}}, false});
     } else {
@@ -157,6 +167,15 @@ void PosController::reopenRefusedSale(const Json& order, const QString& label, s
         order.value("to_invoice", Json()) == Json(true),
         note != order.end() && note->is_string() ? QString::fromStdString(note->get<std::string>()) : QString(),
         std::move(editUuid), std::move(editName));
+    // Checked before anything changes: a sale that cannot come back whole must stay where it was (in the journal or
+    // on the server), so the caller hears of it instead of a sale that lives only in memory.
+    // Lines whose product left the catalogue are dropped by the recall, which says so.
+    Cart probe;
+    try {
+        reopened.restoreInto(probe, productLookup());
+    } catch (const std::exception& e) {
+        throw AppException(QStringLiteral("REOPEN_FAILED"), errorText(e));
+    }
     const QString id = reopened.id();
     std::vector<HeldOrder> held = m_state.held();
     held.push_back(std::move(reopened));

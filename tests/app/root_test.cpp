@@ -20,6 +20,7 @@
 #include "app/fade_overlay.h"
 #include "app/pos_startup.h"
 #include "app/root_shell.h"
+#include "core/app_exception.h"
 #include "core/app_logger.h"
 #include "customer_display/app_display_source.h"
 #include "printing/fake_printer_backend.h"
@@ -323,6 +324,33 @@ TEST(StartupWindowTest, StoredSettingsDriveTheWindowSequence) {
                                              "place HDMI-1", "show", "focus", "full screen"}));
     ASSERT_NE(startup.window(), nullptr);
     startup.context().appController().dispose();
+}
+
+// A card payment under way (with the terminal or approved, not yet recorded) keeps the till as it is: no
+// inactivity lock, no manual lock, no cashier switch that would close the payment and let the next cashier charge
+// again.
+TEST_F(SellingRootTest, NoLockNorCashierSwitchWhileACardPaymentIsUnderWay) {
+    auto result = std::make_shared<std::optional<QVariant>>();
+    pushPage(result);
+    Route* payment = window->navigator().current();
+    std::shared_ptr<const void> hold = app.controller().holdForPayment();
+    app.clock.advanceMs(30 * 60 * 1000);
+    app.controller().lockTick();
+    app.controller().lock();
+    EXPECT_EQ(app.controller().state().phase(), AppPhase::pos);
+    try {
+        runTask(app.controller().switchCashier());
+        ADD_FAILURE() << "the cashier changed over an approved payment";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("PAYMENT_IN_PROGRESS"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->navigator().current(), payment) << "the payment stays on screen";
+    EXPECT_FALSE(result->has_value());
+
+    hold.reset();
+    app.controller().lockTick();
+    EXPECT_EQ(app.controller().state().phase(), AppPhase::locked) << "once recorded, the lock works again";
 }
 
 }  // namespace

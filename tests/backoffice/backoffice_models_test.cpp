@@ -265,11 +265,19 @@ TEST(ServerOrderActions, ReopenPayloadAndRefundMethods) {
     Json order = BackofficeShop::serverOrder();
     const Json payload = ServerOrderActions::reopenPayload(order, false);
     const Json expected = Json::parse(R"({"partner_id": 7, "pricelist_id": 2, "fiscal_position_id": false,
-        "note": "Livraison demain", "to_invoice": false, "expected_total": 13.5, "lines": [
-        {"product_id": 1, "qty": 3, "discount": 0, "price_unit": 2.5, "price_manual": false, "customer_note": ""},
+        "note": "Livraison demain", "to_invoice": false, "expected_total": 13.2, "lines": [
+        {"product_id": 1, "qty": 2.0, "discount": 0, "price_unit": 2.5, "price_manual": false, "customer_note": ""},
         {"product_id": 2, "qty": 2, "discount": 10, "price_unit": 3.0, "price_manual": true,
          "customer_note": "sans sucre"}]})");
-    EXPECT_EQ(payload, expected) << "reward and returned lines never reach the cart";
+    EXPECT_EQ(payload.dump(), expected.dump())
+        << "reward and returned lines never reach the cart; a partly returned line reopens what is still sold";
+    Json allBack = order;
+    allBack["lines"][1]["refunded_qty"] = 2;
+    allBack["lines"][0]["refunded_qty"] = 0;
+    const Json reopened = ServerOrderActions::reopenPayload(allBack, false);
+    ASSERT_EQ(reopened["lines"].size(), 1u) << "a line returned in full is dropped";
+    EXPECT_EQ(reopened["lines"][0]["qty"], 3);
+    EXPECT_DOUBLE_EQ(reopened["expected_total"].get<double>(), 9.0);
     EXPECT_FALSE(ServerOrderActions::modifyInvoices(order));
     order.erase("invoice");
     EXPECT_TRUE(ServerOrderActions::modifyInvoices(order)) << "an absent invoice key invoices again";
@@ -384,6 +392,58 @@ TEST(SaleOrderOptions, StoredMode) {
     EXPECT_FALSE(SaleOrderOptions::asksMode(withMode("draft")));
     EXPECT_TRUE(SaleOrderOptions::asksMode(withMode("sometimes"))) << "any other stored mode asks";
     EXPECT_FALSE(SaleOrderOptions::initial(withMode("ask")).print);
+}
+
+// A return takes back the share of the order's rewards that the returned lines carried, so a refund never exceeds
+// what the customer paid for them; the whole return gives back exactly what was paid.
+TEST(ReturnModel, ReturnedLinesTakeBackTheirRewardShare) {
+    const Json order = Json::parse(R"({"lines": [
+        {"id": 1, "name": "A", "qty": 2, "price_subtotal_incl": 20, "tax_ids": [1]},
+        {"id": 2, "name": "B", "qty": 1, "price_subtotal_incl": 30, "tax_ids": [1]},
+        {"id": 3, "name": "C", "qty": 1, "price_subtotal_incl": 12, "tax_ids": [2]},
+        {"id": 4, "name": "10 off", "qty": 1, "price_subtotal_incl": -10, "tax_ids": [1], "is_reward_line": true},
+        {"id": 5, "name": "10 off", "qty": 1, "price_subtotal_incl": -2.4, "tax_ids": [2], "is_reward_line": true}]})");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int64_t, double>> steps;
+        Json refunded;  // line id -> refunded_qty before this return
+        double share;
+        double total;
+        CorvelApi::RefundLines sent;
+    };
+    const std::vector<Case> cases = {
+        {"everything", {{1, 2}, {2, 1}, {3, 1}}, Json::object(), -12.4, 49.6, {{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}},
+        {"one unit of A", {{1, 1}}, Json::object(), -2, 8, {{1, 1}, {4, 0.2}}},
+        {"the line alone in its taxes", {{3, 1}}, Json::object(), -2.4, 9.6, {{3, 1}, {5, 1}}},
+        {"the rest after a partial return",
+         {{1, 1}, {2, 1}},
+         {{"1", 1}, {"4", 0.2}},
+         -8,
+         32,
+         {{1, 1}, {2, 1}, {4, 0.8}}},
+    };
+    for (const Case& c : cases) {
+        Json partly = order;
+        for (Json& line : partly["lines"]) {
+            const std::string id = std::to_string(line["id"].get<int64_t>());
+            if (c.refunded.contains(id)) {
+                line["refunded_qty"] = c.refunded[id];
+            }
+        }
+        ReturnModel model(ReturnModel::returnableLines(partly), ServerOrderActions::refundMethods(shopBoot()),
+                          ReturnModel::rewardLines(partly));
+        for (const auto& [id, qty] : c.steps) {
+            model.step(id, qty);
+        }
+        EXPECT_NEAR(model.rewardShare(), c.share, 1e-9) << c.what;
+        EXPECT_NEAR(model.total(), c.total, 1e-9) << c.what;
+        const CorvelApi::RefundLines sent = model.chosenLines();
+        ASSERT_EQ(sent.size(), c.sent.size()) << c.what;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].first, c.sent[i].first) << c.what;
+            EXPECT_NEAR(sent[i].second, c.sent[i].second, 1e-9) << c.what;
+        }
+    }
 }
 
 }  // namespace

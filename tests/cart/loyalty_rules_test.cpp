@@ -268,3 +268,48 @@ TEST(LoyaltyRewards, PriceDigitsSetTheUnitPriceStep) {
     const auto lines3 = loyaltyRewardLines(program, {line(1, 1, 10, 10, 10)}, {{1}}, 3, 1, 0.01).first;
     EXPECT_NEAR(lines3.at(0).unitPrice, -1.25, kEps);
 }
+
+// Stacked rewards share what is left of the lines: the sale never goes below zero, and a reward that would take
+// nothing more is refused (and not offered).
+TEST(LoyaltyRewards, StackedRewardsNeverGoBelowZero) {
+    const LoyaltyProgramDef program = rewardsOnly({
+        {{"id", 1}, {"discount", 100}, {"required_points", 1}},
+        {{"id", 2}, {"discount_mode", "per_order"}, {"discount", 8}, {"required_points", 1}},
+        {{"id", 3}, {"type", "product"}, {"reward_product_ids", {1}}, {"required_points", 1}},
+    });
+    struct Case {
+        std::vector<LoyaltyBaseLine> sale;
+        std::vector<LoyaltyRewardRequest> requests;
+        std::vector<double> unitPrices;  // empty: refused as giving nothing
+    };
+    const std::vector<Case> cases = {
+        {{line(1, 1, 100, 100, 100)}, {{1}}, {-100}},
+        {{line(1, 1, 100, 100, 100)}, {{1}, {1}}, {}},
+        {{line(1, 1, 9.57, 9.57, 9.57)}, {{2}, {2}}, {-8, -1.57}},
+        {{line(1, 1, 9.57, 9.57, 9.57)}, {{2}, {2}, {2}}, {}},
+        {{line(1, 1, 5, 5, 5), line(2, 1, 5, 5, 5, "2")}, {{2}, {2}}, {-4, -4, -1, -1}},
+        {{line(1, 1, 9.57, 9.57, 9.57)}, {{2}, {3}}, {-8, -1.57}},
+        {{line(1, 1, 9.57, 9.57, 9.57)}, {{1}, {3}}, {}},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        const LoyaltyRewardRequest last = c.requests.back();
+        std::vector<LoyaltyRewardRequest> before(c.requests.begin(), c.requests.end() - 1);
+        EXPECT_EQ(loyaltyRewardGives(program, c.sale, before, last.rewardId, 2, 0.01), !c.unitPrices.empty()) << n;
+        if (c.unitPrices.empty()) {
+            EXPECT_EQ(refusal(program, c.sale, c.requests, 10), "REWARD_NOT_APPLICABLE") << n;
+            continue;
+        }
+        const auto [lines, spent] = loyaltyRewardLines(program, c.sale, c.requests, 2, 10, 0.01);
+        ASSERT_EQ(lines.size(), c.unitPrices.size()) << n;
+        double total = 0;
+        for (const LoyaltyBaseLine& l : c.sale) {
+            total += l.totalIncluded;
+        }
+        for (size_t k = 0; k < lines.size(); ++k) {
+            EXPECT_NEAR(lines[k].unitPrice, c.unitPrices[k], kEps) << n << " line " << k;
+            total += lines[k].unitPrice * lines[k].qty;
+        }
+        EXPECT_GE(total, -kEps) << n;
+    }
+}

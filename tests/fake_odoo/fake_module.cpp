@@ -1103,7 +1103,18 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
                     percentIncluded += (*t)["amount"].get<double>();
             }
         }
-        const double excluded = money((gross - fixedIncluded) / (1.0 + percentIncluded / 100.0));
+        // Like Odoo, a price with taxes included stays what it says: each included tax is taken out of it and
+        // rounded, and the price without taxes is what is left.
+        const double taxableIncluded = money(gross - fixedIncluded);
+        const auto includedShare = [&](double rate) {
+            return money(taxableIncluded * rate / (100.0 + percentIncluded));
+        };
+        double includedTaxes = 0;
+        for (const Json* t : taxes) {
+            if ((*t)["price_include"] == true && (*t)["amount_type"] == "percent")
+                includedTaxes += includedShare((*t)["amount"].get<double>());
+        }
+        const double excluded = money(taxableIncluded - includedTaxes);
         double extraBase = 0, lineTax = 0;
         Json labels = Json::array();
         for (const Json* t : taxes) {
@@ -1111,7 +1122,9 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
             const double rate = (*t)["amount"].get<double>();
             const std::string type = (*t)["amount_type"];
             double amount = 0;
-            if (type == "percent")
+            if (type == "percent" && (*t)["price_include"] == true)
+                amount = includedShare(rate);
+            else if (type == "percent")
                 amount = base * rate / 100.0;
             else if (type == "fixed")
                 amount = rate * std::copysign(qty, gross);  // like Odoo: the sign of the line's amount
@@ -1261,6 +1274,7 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
         const Json& program = m_data.loyalty()["programs"][0];
         double spent = 0;
         Json rewardLines = Json::array();
+        std::map<std::string, double> takenByGroup;  // what earlier rewards took off each tax group
         for (const auto& request : loyaltyIn.value("rewards", Json::array())) {
             const Json* reward = nullptr;
             for (const auto& r : program["rewards"]) {
@@ -1292,7 +1306,11 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
                 group->net += net;
                 whole += incl;
             }
-            if (whole <= 0) {
+            // Like Odoo, a reward can only take what earlier rewards left of the order.
+            double left = 0;
+            for (const Group& g : groups)
+                left += std::max(0.0, g.base - takenByGroup[g.key]);
+            if (whole <= 0 || money(left) <= 0) {
                 refuse("LOYALTY_REWARD_NOT_APPLICABLE", "This reward does not apply to this order.");
             }
             double off = (*reward)["discount_mode"] == "per_order"
@@ -1300,11 +1318,13 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
                              : whole * (*reward)["discount"].get<double>() / 100.0;
             if ((*reward)["max_amount"].get<double>() > 0)
                 off = std::min(off, (*reward)["max_amount"].get<double>());
-            off = money(off);
+            off = money(std::min(off, left));
             double shared = 0;
             for (size_t k = 0; k < groups.size(); ++k) {
-                const double part = k + 1 == groups.size() ? money(off - shared) : money(groups[k].base * off / whole);
+                const double groupLeft = std::max(0.0, groups[k].base - takenByGroup[groups[k].key]);
+                const double part = k + 1 == groups.size() ? money(off - shared) : money(groupLeft * off / left);
                 shared += part;
+                takenByGroup[groups[k].key] += part;
                 if (groups[k].base <= 0 || part <= 0)
                     continue;
                 rewardLines.push_back({{"product_id", 2},
@@ -1636,9 +1656,10 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     const Json& wanted = kw(kwargs, "lines");
     Json payloadLines = Json::array();
     std::map<int64_t, double> taken;
+    // Reward lines come back with the goods they reduced: whole on a full refund, in the asked part otherwise, so a
+    // refund never gives back more than was paid.
+    bool anyGoods = false;
     for (const auto& l : (*original)["lines"]) {
-        if (l["is_reward_line"] == true)
-            continue;
         const int64_t lineId = l["id"].get<int64_t>();
         const double remaining = l["qty"].get<double>() - l["refunded_qty"].get<double>();
         double qty = remaining;
@@ -1653,15 +1674,17 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
         }
         if (qty <= 0)
             continue;
+        anyGoods = anyGoods || l["is_reward_line"] != true;
         taken[lineId] = qty;
         payloadLines.push_back({{"product_id", l["product_id"]},
                                 {"qty", qty},
                                 {"discount", l["discount"]},
                                 {"price_unit", l["price_unit"]},
                                 {"tax_ids", l["tax_ids"]},
-                                {"name", l["name"]}});
+                                {"name", l["name"]},
+                                {"is_reward_line", l["is_reward_line"] == true}});
     }
-    if (payloadLines.empty()) {
+    if (!anyGoods) {
         refuse("ORDER_ALREADY_REFUNDED", "This sale has already been (partly) refunded.");
     }
     Json fiscal = false;
@@ -1672,8 +1695,10 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     Json priced = priceLines(payloadLines, fiscal, -1.0);
     const int64_t id = m_store.nextId("order");
     int64_t lineId = id * 1000;
-    for (auto& l : priced["lines"])
-        l["id"] = ++lineId;
+    for (size_t i = 0; i < priced["lines"].size(); ++i) {
+        priced["lines"][i]["id"] = ++lineId;
+        priced["lines"][i]["is_reward_line"] = payloadLines[i]["is_reward_line"];
+    }
     const double total = priced["amount_total"].get<double>();
     Json refund = *original;
     refund["id"] = id;

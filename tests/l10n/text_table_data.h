@@ -32,14 +32,15 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "title orders drafts opening cash_payments expected counted err_counted confirm do_close "
      "failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 71,
+    {"pos", 72,
      "search_hint all_categories no_products no_match customer_none pricelist fiscal_position "
      "fiscal_position_none cart_empty discount discounts manual_price untaxed taxes rounding "
      "total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
      "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session "
      "msg_discount_not_allowed msg_price_not_allowed more more_actions msg_cart_restored "
      "msg_unknown_barcode_create hold held_title held_none held_delete held_delete_confirm "
-     "held_lines held_keys msg_held msg_held_save_failed msg_recalled msg_recalled_missing msg_no_line msg_no_method "
+     "held_lines held_keys msg_held msg_held_save_failed msg_recalled msg_recalled_rewards_removed "
+     "msg_recalled_missing msg_no_line msg_no_method "
      "msg_prices_updated quick_cash last_sale_ok last_sale_pending last_sale_rejected change_due "
      "reprint_last "
      "msg_cashier_badge msg_unknown_customer_barcode msg_customer_set pricelist_none "
@@ -77,7 +78,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "title_proforma title_quotation title_sale_order notice_proforma notice_quotation "
      "notice_sale_order not_invoice_order loyalty_won loyalty_spent loyalty_returned "
      "loyalty_balance"},
-    {"orders", 50,
+    {"orders", 51,
      "title tab_pending tab_local tab_odoo sync_all synced none none_pending status_pending "
      "status_conflict status_synced status_cancelled offline details copy_export conflict_help "
      "synced_help pending_help cancelled_help state_draft state_paid state_done state_invoiced "
@@ -85,7 +86,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "search_hint odoo_offline create_invoice invoiced correct correct_title correct_confirm "
      "correct_done modify modify_title modify_confirm modify_refund_with modify_done "
      "modify_online reset_draft reset_draft_confirm reset_draft_done resume_draft return_items "
-     "return_title return_all return_line_info return_with return_total return_confirm "
+     "return_title return_all return_line_info return_with return_total return_reward_share return_confirm "
      "return_done"},
     {"cust", 16,
      "title search_hint none offline_cache remove create person company err_name field_name "
@@ -146,11 +147,12 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "reprint sale_order customer_create product_create refund_order modify_order cash_in_out "
      "close_session denied validation_title validation_text no_manager manager manager_pin "
      "settings_password validate session_report view_cost"},
-    {"err", 96,
+    {"err", 98,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR "
      "api.TERMINAL_NOT_CONFIRMED api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic "
-     "NETWORK TIMEOUT CERTIFICATE INVALID_URL FORBIDDEN_DOMAIN NOT_ODOO BAD_CREDENTIALS "
+     "NETWORK TIMEOUT CERTIFICATE REOPEN_FAILED PAYMENT_IN_PROGRESS INVALID_URL FORBIDDEN_DOMAIN NOT_ODOO "
+     "BAD_CREDENTIALS "
      "DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING MODULE_OUTDATED "
      "UNSUPPORTED_VERSION SERVER_ERROR SESSION_EXPIRED PRODUCT_NOT_FOUND PRINTER_UNAVAILABLE "
      "PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION PENDING_ORDERS "

@@ -385,3 +385,116 @@ TEST(PosCheckout, ProformaReference) {
 
 }  // namespace
 }  // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+// The reference given to the card terminal is the one the sale is recorded with, and no two sales of a session
+// share one, whatever cashier logs in between.
+TEST(PosCheckout, TheTerminalReferenceSurvivesALoginChange) {
+    struct Case {
+        const char* what;
+        bool terminal;
+        int64_t loginAtCheckout;
+        const char* recorded;
+        const char* next;
+    };
+    const std::vector<Case> cases = {
+        {"same cashier", true, 2, "Order 00007-002-0001", "Order 00007-002-0002"},
+        {"cashier switched after the terminal started", true, 3, "Order 00007-002-0001", "Order 00007-003-0001"},
+        {"cashier switched, no terminal", false, 3, "Order 00007-003-0001", "Order 00007-003-0002"},
+    };
+    for (const Case& c : cases) {
+        SaleTill till(shop());
+        goOnline(till);
+        till.start();
+        PosController& pos = till.pos();
+        pos.addProduct(till.productById(2), 3);
+        std::optional<QString> given;
+        if (c.terminal) {
+            given = runTask(pos.terminalReference());
+        }
+        // Another cashier logs in: the server gives the till a new login number.
+        till.app.module->clear("session_login");
+        till.app.module->answer("session_login", c.loginAtCheckout);
+        runTask(till.app.controller().checkSession());
+        ASSERT_EQ(till.app.controller().state().loginNumber(), c.loginAtCheckout) << c.what;
+        till.app.controller()._setOnline(false);
+        const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), 20.0));
+        ASSERT_TRUE(sale) << c.what;
+        EXPECT_EQ(sale->order.reference, QString::fromLatin1(c.recorded)) << c.what;
+        if (given) {
+            EXPECT_EQ(QStringLiteral("Order ") + *given, sale->order.reference) << c.what;
+        }
+        EXPECT_EQ(
+            QStringLiteral("Order ") + OrderService::receiptRef(7, sale->order.payload["login_number"].get<int64_t>(),
+                                                                sale->order.payload["sequence_number"].get<int64_t>()),
+            sale->order.reference)
+            << c.what << ": the server is told the same number";
+        pos.addProduct(till.productById(2), 1);
+        const std::optional<SaleOutcome> next = runTask(pos.quickPay(method(till, 1), 20.0));
+        ASSERT_TRUE(next) << c.what;
+        EXPECT_EQ(next->order.reference, QString::fromLatin1(c.next)) << c.what;
+    }
+}
+
+// Rewards are not parked with a held sale: the held list shows the price without them and the recall says plainly
+// that they must be applied again.
+TEST(PosLoyalty, AHeldSaleShowsItsPriceWithoutRewardsAndTheRecallSaysSo) {
+    SaleTill till(shop());
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2), 4);
+    pos.setPartner(till.partner(7));
+    const double withoutRewards = till.state().totals().total;
+    pos._cart().loyaltyPoints = 120;
+    ASSERT_TRUE(pos.applyReward(reward(till, 10)));
+    ASSERT_LT(till.state().totals().total, withoutRewards);
+
+    ASSERT_TRUE(pos.holdCurrent());
+    ASSERT_EQ(till.state().held().size(), 1u);
+    EXPECT_NEAR(till.state().held()[0].total(), withoutRewards, 1e-9) << "the amount the recall will show";
+    const QString label = till.state().held()[0].label();
+    pos.recall(till.state().held()[0].id());
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_recalled_rewards_removed"));
+    EXPECT_EQ(till.state().message()->param(QStringLiteral("label")).toString(), label);
+    EXPECT_NEAR(till.state().totals().total, withoutRewards, 1e-9);
+}
+
+// With cash rounding the last-sale card shows what the customer was asked for, the amount the change was counted
+// from: total and change always add up to what was given.
+TEST(PosLastSale, TheCardAndTheChangeAgreeUnderCashRounding) {
+    struct Case {
+        double discount;
+        double given;
+        double total;
+        double change;
+    };
+    // 3.00 + 20 % = 3.60 a unit; the discounts leave 3.564 (3.56) and 3.528 (3.53), due in cash 3.55.
+    const std::vector<Case> cases = {{0, 5, 3.6, 1.4}, {1, 5, 3.55, 1.45}, {2, 10, 3.55, 6.45}};
+    for (const Case& c : cases) {
+        SaleTillOptions options = shop();
+        const auto base = options.changeBoot;
+        options.changeBoot = [base](Json& boot) {
+            base(boot);
+            boot["config"]["cash_rounding"] = true;
+            boot["config"]["only_round_cash_method"] = true;
+            boot["cash_rounding"] = Json{{"rounding", 0.05}, {"rounding_method", "HALF-UP"}};
+        };
+        SaleTill till(options);
+        till.start();
+        PosController& pos = till.pos();
+        pos.addProduct(till.productById(2), 1);
+        pos._cart().lines[0].discount = c.discount;
+        pos._recompute();
+        const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), c.given));
+        ASSERT_TRUE(sale) << c.discount;
+        ASSERT_NE(till.state().lastSale(), nullptr);
+        EXPECT_NEAR(till.state().lastSale()->total, c.total, 1e-9) << c.discount;
+        EXPECT_NEAR(till.state().lastSale()->change, c.change, 1e-9) << c.discount;
+        EXPECT_NEAR(sale->order.payload["amount_return"].get<double>(), c.change, 1e-9) << c.discount;
+    }
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/app_exception.h"
 #include "data/store/sqlite_connection.h"
 #include "support/app/sale_till.h"
 
@@ -256,6 +257,27 @@ TEST(PosHeld, UnreadableEntriesAreKeptAsideAndNeverCostTheOthers) {
     const Json kept = Json::parse(till.stored(QStringLiteral("held.1"))->toStdString());
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(std::count(kept.begin(), kept.end(), Json("{not json")), 1);
+}
+
+// A sale whose line the recall refuses is not reopened: the caller hears of it (and puts the sale back where it
+// was) instead of a sale that lives only in memory.
+TEST(PosHeld, AReopenThatCannotBeRecalledRaisesAndChangesNothing) {
+    SaleTill till;
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2));
+    const Json order = Json::parse(R"({"lines": [{"product_id": 2, "qty": 1}, {"product_id": 5, "qty": "two"}],
+                                       "expected_total": 4})");
+    try {
+        pos.reopenRefusedSale(order, QStringLiteral("Shop/0050"));
+        ADD_FAILURE() << "a refused recall reported success";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("REOPEN_FAILED"));
+    }
+    till.settle();
+    EXPECT_TRUE(till.state().held().empty()) << "nothing parked, nothing half reopened";
+    ASSERT_EQ(till.cart().lines.size(), 1u) << "the sale in progress stays";
+    EXPECT_FALSE(till.cart().editName);
 }
 
 }  // namespace

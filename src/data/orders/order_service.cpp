@@ -290,8 +290,12 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
     }
     const int64_t sessionId = request.session.id();
     int64_t sequence = 0;
-    if (request.cart.reservedSequence) {
+    // A reservation is a whole reference: its login number goes with its sequence, or two sales could share one.
+    const bool reserved =
+        request.cart.reservedSequence && request.cart.reservedSessionId.value_or(sessionId) == sessionId;
+    if (reserved) {
         sequence = *request.cart.reservedSequence;
+        request.loginNumber = request.cart.reservedLoginNumber.value_or(request.loginNumber);
     } else {
         sequence = co_await m_store.nextSequence(sessionId, request.loginNumber);
     }

@@ -50,6 +50,7 @@ struct Share {
     double base = 0;
     double net = 0;
     double incl = 0;
+    double left = 0;  // of base, after earlier rewards
 };
 
 struct Group {
@@ -57,6 +58,7 @@ struct Group {
     double base = 0;
     double net = 0;
     double incl = 0;
+    double left = 0;
     std::vector<int> indexes;
 };
 
@@ -98,12 +100,13 @@ std::vector<Group> groupByTaxKey(const std::vector<Share>& shares, const std::ve
         const std::string& key = lines[static_cast<size_t>(share.index)].taxKey;
         auto found = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.taxKey == key; });
         if (found == groups.end()) {
-            groups.push_back(Group{key, 0, 0, 0, {}});
+            groups.push_back(Group{key, 0, 0, 0, 0, {}});
             found = groups.end() - 1;
         }
         found->base += share.base;
         found->net += share.net;
         found->incl += share.incl;
+        found->left += share.left;
         found->indexes.push_back(share.index);
     }
     return groups;
@@ -140,7 +143,18 @@ private:
             const double units = std::min(freeUnits, reward.rewardProductQty);
             m_given[i] += units;
             const double cost = reward.clearWallet ? m_balance : reward.requiredPoints;
-            const double unitPrice = -floatRound(line.unitPrice * (1 - line.discount / 100), m_priceStep);
+            double unitPrice = -floatRound(line.unitPrice * (1 - line.discount / 100), m_priceStep);
+            // Earlier rewards may already have taken most of the line: the free units give back no more than is left.
+            const double unitIncl = line.qty > 0 ? line.totalIncluded / line.qty : 0;
+            const double value = units * unitIncl;
+            const double available = left(i);
+            if (!(available > 0)) {
+                throw LoyaltyException("REWARD_NOT_APPLICABLE");
+            }
+            if (value > available) {
+                unitPrice = -floatRound(-unitPrice * available / value, m_priceStep);
+            }
+            m_taken[i] += std::min(value, available);
             m_result.push_back(RewardLineCalc{reward, key, {static_cast<int>(i)}, units, unitPrice, cost});
             return cost;
         }
@@ -151,6 +165,7 @@ private:
         const bool cheapest = reward.applicability == "cheapest";
         std::vector<Share> shares;
         double total = 0;
+        double leftTotal = 0;
         for (int index : discountTargets(reward, m_lines)) {
             const LoyaltyBaseLine& line = m_lines[static_cast<size_t>(index)];
             const double keep = 1 - line.discount / 100;
@@ -159,6 +174,8 @@ private:
                     ? Share{index, line.totalIncluded / line.qty, line.unitPrice * keep, line.totalIncluded / line.qty}
                     : Share{index, line.totalIncluded, line.unitPrice * line.qty * keep, line.totalIncluded};
             total += share.base;
+            share.left = std::min(share.base, left(static_cast<size_t>(index)));
+            leftTotal += share.left;
             shares.push_back(share);
         }
         if (!(total > 0)) {
@@ -176,7 +193,13 @@ private:
         if (reward.maxAmount > 0 && amount > reward.maxAmount) {
             amount = reward.maxAmount;
         }
+        // Computed on the lines as they were, but never more than earlier rewards left of them: rewards never take
+        // the sale below zero.
+        amount = std::min(amount, leftTotal);
         amount = floatRound(amount, m_currencyStep);
+        if (amount > leftTotal) {
+            amount = floatRound(amount - m_currencyStep, m_currencyStep);
+        }
         if (!(amount > 0)) {
             throw LoyaltyException("REWARD_NOT_APPLICABLE");
         }
@@ -194,9 +217,15 @@ private:
         double assigned = 0;
         for (size_t k = 0; k < groups.size(); ++k) {
             const Group& group = groups[k];
-            double part = k + 1 == groups.size() ? amount - assigned : group.base * amount / total;
+            double part = k + 1 == groups.size() ? amount - assigned : group.left * amount / leftTotal;
             part = floatRound(part, m_currencyStep);
             assigned += part;
+            for (const Share& share : shares) {
+                if (group.left > 0 &&
+                    std::find(group.indexes.begin(), group.indexes.end(), share.index) != group.indexes.end()) {
+                    m_taken[static_cast<size_t>(share.index)] += part * share.left / group.left;
+                }
+            }
             if (group.incl > 0 && part > 0) {
                 const double unitPrice = -floatRound(part * group.net / group.incl, m_priceStep);
                 m_result.push_back(RewardLineCalc{reward, key, group.indexes, 1, unitPrice, k == 0 ? cost : 0});
@@ -205,12 +234,20 @@ private:
         return cost;
     }
 
+    // What earlier rewards left of a line's total with taxes.
+    double left(size_t index) const {
+        const auto taken = m_taken.find(index);
+        const double rest = m_lines[index].totalIncluded - (taken == m_taken.end() ? 0.0 : taken->second);
+        return rest > 0 ? rest : 0.0;
+    }
+
     const std::vector<LoyaltyBaseLine>& m_lines;
     double m_priceStep;
     double m_balance;
     double m_currencyStep;
     double m_spent = 0;
     std::map<size_t, double> m_given;
+    std::map<size_t, double> m_taken;
     std::vector<RewardLineCalc> m_result;
 };
 
@@ -274,6 +311,21 @@ std::pair<std::vector<RewardLineCalc>, double> loyaltyRewardLines(const LoyaltyP
         computation.apply(*reward, "R" + std::to_string(reward->id) + "-" + std::to_string(n + 1));
     }
     return {computation.takeLines(), computation.spent()};
+}
+
+bool loyaltyRewardGives(const LoyaltyProgramDef& program, const std::vector<LoyaltyBaseLine>& lines,
+                        const std::vector<LoyaltyRewardRequest>& requests, int64_t rewardId, int priceDigits,
+                        double currencyStep) {
+    std::vector<LoyaltyRewardRequest> with = requests;
+    with.push_back(LoyaltyRewardRequest{rewardId});
+    // A balance no reward can exhaust: only what the lines have left decides.
+    constexpr double kAnyBalance = 1e12;
+    try {
+        loyaltyRewardLines(program, lines, with, priceDigits, kAnyBalance, currencyStep);
+        return true;
+    } catch (const LoyaltyException& refused) {
+        return refused.code() != "REWARD_NOT_APPLICABLE";
+    }
 }
 
 }  // namespace corvel

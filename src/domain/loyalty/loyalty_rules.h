@@ -24,4 +24,10 @@ std::pair<std::vector<RewardLineCalc>, double> loyaltyRewardLines(const LoyaltyP
                                                                   const std::vector<LoyaltyRewardRequest>& requests,
                                                                   int priceDigits, double balance, double currencyStep);
 
+// Whether the reward, requested after the given ones, would still take something off: false when earlier rewards
+// left nothing of what it applies to. Points are not considered.
+bool loyaltyRewardGives(const LoyaltyProgramDef& program, const std::vector<LoyaltyBaseLine>& lines,
+                        const std::vector<LoyaltyRewardRequest>& requests, int64_t rewardId, int priceDigits,
+                        double currencyStep);
+
 }  // namespace corvel

@@ -41,6 +41,8 @@ void Cart::remove(QString uuid) {
 
 void Cart::clear() {
     reservedSequence.reset();
+    reservedSessionId.reset();
+    reservedLoginNumber.reset();
     partner.reset();
     selectedUuid.reset();
     loyaltyPoints.reset();

@@ -27,7 +27,11 @@ struct Cart {
     std::vector<LoyaltyRewardRequest> rewardRequests;
     std::optional<QString> editUuid;
     std::optional<QString> editName;
+    // A receipt number reserved before checkout (for the card terminal): the sale is recorded under exactly this
+    // session, login number and sequence, whatever login is current when it is validated.
     std::optional<int64_t> reservedSequence;
+    std::optional<int64_t> reservedSessionId;
+    std::optional<int64_t> reservedLoginNumber;
 
     explicit Cart(std::optional<int64_t> pricelistId = std::nullopt,
                   std::optional<int64_t> fiscalPositionId = std::nullopt)

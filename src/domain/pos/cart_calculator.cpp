@@ -208,6 +208,11 @@ CartTotals CartCalculator::compute(const Cart& cart) const {
     }
 
     summary.earned = loyaltyEarned(program, base, step);
+    for (const LoyaltyRewardDef& reward : program.rewards) {
+        if (!loyaltyRewardGives(program, base, cart.rewardRequests, reward.id, m_boot.priceDigits(), step)) {
+            summary.spentOut.insert(reward.id);
+        }
+    }
     if (cart.rewardRequests.empty()) {
         return totals._withLoyalty(std::move(summary));
     }

@@ -159,6 +159,9 @@ Json HeldOrder::toJson() const {
     if (m_editName) {
         map["edit_name"] = textOrNull(m_editName);
     }
+    if (m_rewardsRemoved) {
+        map["rewards_removed"] = true;
+    }
     return map;
 }
 
@@ -201,7 +204,8 @@ HeldOrder HeldOrder::fromJson(const Json& map) {
                      optionalNumber(map, "total").value_or(0), std::move(partner), optionalInt(map, "pricelist_id"),
                      optionalInt(map, "fiscal_position_id"), JsonRead::flag(map, "to_invoice"),
                      optionalText(map, "note").value_or(QString()), optionalText(map, "edit_uuid"),
-                     optionalText(map, "edit_name"));
+                     optionalText(map, "edit_name"))
+        .withRewardsRemoved(JsonRead::flag(map, "rewards_removed"));
 }
 
 int HeldOrder::restoreInto(Cart& cart, const ProductLookup& lookup) const {

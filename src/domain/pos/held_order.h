@@ -51,6 +51,13 @@ public:
     const QString& note() const { return m_note; }
     const std::optional<QString>& editUuid() const { return m_editUuid; }
     const std::optional<QString>& editName() const { return m_editName; }
+    // The sale had rewards when it was parked: they are not kept, and the recall must say so.
+    bool rewardsRemoved() const { return m_rewardsRemoved; }
+    HeldOrder withRewardsRemoved(bool removed) const {
+        HeldOrder copy = *this;
+        copy.m_rewardsRemoved = removed;
+        return copy;
+    }
 
 private:
     QString m_id;
@@ -65,6 +72,7 @@ private:
     QString m_note;
     std::optional<QString> m_editUuid;
     std::optional<QString> m_editName;
+    bool m_rewardsRemoved = false;
 };
 
 }  // namespace corvel

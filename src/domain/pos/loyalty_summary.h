@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "domain/loyalty/loyalty_program_def.h"
@@ -15,6 +17,7 @@ struct LoyaltySummary {
     double spent = 0;
     double returned = 0;
     std::optional<std::string> errorCode;  // the code of a refused reward
+    std::set<int64_t> spentOut;            // rewards that would take nothing more off this sale
 };
 
 }  // namespace corvel

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/float_round.h"
 #include "core/fmt.h"
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
@@ -27,7 +28,9 @@
 #include "ui/screens/backoffice/cash_move_dialog.h"
 #include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/backoffice/product_create_dialog.h"
+#include "ui/screens/backoffice/return_model.h"
 #include "ui/screens/backoffice/sale_order_flow.h"
+#include "ui/screens/backoffice/server_order_actions.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
 
 namespace corvel::test {
@@ -171,6 +174,57 @@ protected:
         const SaleOutcome sale = checkout(std::move(cart), online);
         EXPECT_EQ(sale.state, online ? SaleState::confirmed : SaleState::pendingOffline);
         return sale.order.result.value_or(Json::object());
+    }
+
+    // A paid sale of three products (three units each) for a loyalty customer, with the rewards asked.
+    Json sellWithRewards(std::vector<int64_t> rewardIds, int lineCount = 3, double lineAmount = 0) {
+        const PosBootstrap& boot = *state().boot();
+        Cart cart(boot.config().pricelistId());
+        for (const Partner& partner : state().partners()) {
+            if ((partner.id() * 37) % 400 >= 300) {
+                cart.partner = partner;
+                cart.loyaltyPoints = static_cast<double>((partner.id() * 37) % 400);
+                break;
+            }
+        }
+        EXPECT_TRUE(cart.partner.has_value());
+        cart.loyaltyProgramId = 1;
+        int added = 0;
+        for (const Product& product : state().catalog()->products()) {
+            if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+                product.lstPrice() > 0 && product.lstPrice() <= std::max(lineAmount, 1e9 * (lineAmount == 0)) &&
+                added < lineCount) {
+                // Three units, or about lineAmount before taxes.
+                cart.add(product, false,
+                         lineAmount > 0 ? std::floor(lineAmount / product.lstPrice() * 1000) / 1000 : 3.0);
+                ++added;
+            }
+        }
+        EXPECT_EQ(added, lineCount);
+        for (const int64_t id : rewardIds) {
+            cart.rewardRequests.push_back(LoyaltyRewardRequest{id});
+        }
+        CartCalculator calculator(*state().boot());
+        calculator.setProgram(LoyaltyProgramDef::fromBootstrap(boot.raw()).front());
+        const CartTotals totals = calculator.compute(cart);
+        EXPECT_FALSE(totals.loyalty && totals.loyalty->errorCode);
+        std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[0], totals.total)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                cart,
+                                totals,
+                                std::move(payments),
+                                0.0,
+                                state().cashierName(),
+                                "Till 1",
+                                state().employee()->id()};
+        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        EXPECT_EQ(sale.state, SaleState::confirmed)
+            << (sale.error ? (sale.error->code() + QStringLiteral(" ") + sale.error->details()).toStdString() : "");
+        const Json record = sale.order.result.value_or(Json::object());
+        EXPECT_NEAR(record.value("amount_total", 0.0), totals.total, 0.001) << "the till and the server agree";
+        return record;
     }
 
     std::unique_ptr<FakeOdoo> odoo;
@@ -359,6 +413,141 @@ TEST_F(BackofficeAgainstServer, SaleOrderAndProformaOfTheCart) {
     EXPECT_EQ(orders[0]["kwargs"]["confirm"], true);
     EXPECT_EQ(orders[0]["args"][1]["lines"].size(), 2u);
     EXPECT_TRUE(sale.state().cart().isEmpty());
+}
+
+}  // namespace
+}  // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+// A sale paid with a reward: a partial return gives back the lines' discounted value, and the rest of the sale
+// returned afterwards brings the refunds to exactly what was paid, never more.
+TEST_F(BackofficeAgainstServer, ReturnsAfterARewardNeverRefundMoreThanWasPaid) {
+    const Json sale = sellWithRewards({1});
+    const int64_t cfg = state().boot()->config().id();
+    const int64_t orderId = sale["id"].get<int64_t>();
+    const double paid = sale["amount_total"].get<double>();
+    std::shared_ptr<CorvelApi> api = app.controller().moduleClient();
+    ASSERT_NE(api, nullptr);
+    const PaymentMethodInfo cash = ServerOrderActions::refundMethods(*state().boot()).front();
+
+    Json order = runTask(api->getOrder(cfg, orderId));
+    ReturnModel one(ReturnModel::returnableLines(order), {cash}, ReturnModel::rewardLines(order));
+    const ReturnModel::Line first = one.lines().front();
+    one.step(first.id, 1);
+    EXPECT_LT(one.rewardShare(), 0) << "the returned unit carried part of the reward";
+    const Json partial = runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", one.chosenLines()));
+    EXPECT_NEAR(-partial["amount_total"].get<double>(), one.total(), 0.001) << "the dialog shows what is refunded";
+    EXPECT_LT(-partial["amount_total"].get<double>(), first.unitIncl);
+
+    order = runTask(api->getOrder(cfg, orderId));
+    ReturnModel rest(ReturnModel::returnableLines(order), {cash}, ReturnModel::rewardLines(order));
+    rest.returnAll();
+    const Json last = runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", rest.chosenLines()));
+    EXPECT_NEAR(-(partial["amount_total"].get<double>() + last["amount_total"].get<double>()), paid, 0.001)
+        << "everything returned gives back exactly what was paid";
+
+    // A whole refund asked without lines gives back exactly what was paid too (the refunds above took back the
+    // points the first sale earned: two rewards are still in reach).
+    const Json other = sellWithRewards({1, 1});
+    const Json whole =
+        runTask(api->refundOrder(cfg, other["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt));
+    EXPECT_NEAR(-whole["amount_total"].get<double>(), other["amount_total"].get<double>(), 0.001);
+}
+
+// Stacked rewards that would take a sale below zero are capped the same way by the till and the server.
+TEST_F(BackofficeAgainstServer, StackedRewardsStopAtZeroOnBothSides) {
+    // A line of about 14.00 before taxes, under 20.00 with them: the second "10 off" takes only what the first
+    // left.
+    const Json sale = sellWithRewards({1, 1}, 1, 14);
+    EXPECT_EQ(sale.value("amount_total", -1.0), 0.0);
+}
+
+// Sales with rewards, cash rounding and every tax set of the shop: the till's line amounts, total, amount paid
+// and change are the server's to the cent.
+TEST_F(BackofficeAgainstServer, TillAndServerAgreeToTheCentOnRewardSales) {
+    const PosBootstrap& boot = *state().boot();
+    std::optional<Partner> customer;
+    for (const Partner& partner : state().partners()) {
+        if ((partner.id() * 37) % 400 >= 300) {
+            customer = partner;
+            break;
+        }
+    }
+    ASSERT_TRUE(customer);
+    // Left out: products with several taxes of their own (a fixed tax adding to the base of a price-included one),
+    // where the till keeps its own base rule on purpose.
+    std::vector<Product> products;
+    for (const Product& product : state().catalog()->products()) {
+        if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+            product.lstPrice() > 0 && product.taxIds().size() <= 1) {
+            products.push_back(product);
+        }
+    }
+    ASSERT_GE(products.size(), 9u);
+    struct Case {
+        std::vector<std::pair<size_t, double>> lines;  // product index, quantity
+        std::vector<int64_t> rewards;
+        double given;  // cash given; 0 pays the exact amount due in cash
+    };
+    const std::vector<Case> cases = {
+        {{{0, 1}, {1, 3}, {3, 2}}, {1}, 200},  {{{4, 1}, {5, 2}, {6, 1}}, {2}, 0}, {{{7, 3}, {8, 1}}, {1}, 500},
+        {{{0, 7}, {4, 3}, {7, 1}}, {2}, 1000}, {{{1, 1}, {2, 1}, {6, 5}}, {1}, 0}, {{{3, 2}, {5, 1}, {8, 2}}, {}, 0},
+    };
+    const PaymentMethodInfo cash = boot.paymentMethods()[0];
+    ASSERT_TRUE(cash.isCash());
+    CartCalculator calculator(boot);
+    calculator.setProgram(LoyaltyProgramDef::fromBootstrap(boot.raw()).front());
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        Cart cart(boot.config().pricelistId());
+        cart.partner = customer;
+        cart.loyaltyPoints = static_cast<double>((customer->id() * 37) % 400) + 100000;
+        cart.loyaltyProgramId = 1;
+        for (const auto& [index, qty] : c.lines) {
+            cart.add(products[index], false, qty);
+        }
+        for (const int64_t id : c.rewards) {
+            cart.rewardRequests.push_back(LoyaltyRewardRequest{id});
+        }
+        const CartTotals totals = calculator.compute(cart);
+        ASSERT_TRUE(totals.loyalty && !totals.loyalty->errorCode) << n;
+        const double given = c.given > 0 ? c.given : totals.dueCash;
+        const double change = floatRound(given - totals.dueCash, 0.01);
+        std::vector<PaymentLine> payments{PaymentLine(cash, given)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                cart,
+                                totals,
+                                std::move(payments),
+                                change,
+                                state().cashierName(),
+                                "Till 1",
+                                state().employee()->id()};
+        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        ASSERT_EQ(sale.state, SaleState::confirmed)
+            << n << " " << (sale.error ? sale.error->details().toStdString() : "");
+        const Json record = *sale.order.result;
+        std::vector<double> till;
+        for (const ComputedLine& line : totals.lines) {
+            till.push_back(line.totalIncluded);
+        }
+        for (const ComputedRewardLine& line : totals.rewardLines) {
+            till.push_back(line.totalIncluded);
+        }
+        ASSERT_EQ(record["lines"].size(), till.size()) << n;
+        for (size_t k = 0; k < till.size(); ++k) {
+            EXPECT_NEAR(record["lines"][k]["price_subtotal_incl"].get<double>(), till[k], 0.001)
+                << "sale " << n << " line " << k;
+        }
+        EXPECT_NEAR(record["amount_total"].get<double>(), totals.total, 0.001) << n;
+        EXPECT_NEAR(record["amount_tax"].get<double>(), totals.tax, 0.001) << n;
+        EXPECT_NEAR(record.value("amount_return", 0.0), change, 0.001) << n;
+        // The customer paid the amount due in cash: what was given less the change.
+        EXPECT_NEAR(given - change, totals.dueCash, 0.001) << n;
+    }
 }
 
 }  // namespace

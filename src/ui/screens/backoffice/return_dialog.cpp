@@ -103,6 +103,10 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     }
     methodRow->addWidget(methods, 1);
     card->body()->addLayout(methodRow);
+    // The reward share says why the refund is less than the lines' prices.
+    auto* share = BackofficeWidgets::label(QString(), card, "caption");
+    share->setObjectName(QStringLiteral("returnRewardShare"));
+    card->body()->addWidget(share);
     auto* total = new QLabel(card);
     total->setObjectName(QStringLiteral("returnTotal"));
     total->setFont(theme.fontAt(20, 700));
@@ -113,10 +117,15 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     QPushButton* confirm = card->addButton(ButtonKind::Filled, texts.t(QStringLiteral("orders.return_confirm")));
     confirm->setObjectName(QStringLiteral("confirmButton"));
 
-    const auto refresh = [state, shownQuantities, total, confirm, texts, currency, language] {
+    const auto refresh = [state, shownQuantities, share, total, confirm, texts, currency, language] {
         for (const auto& [id, label] : shownQuantities) {
             label->setText(Fmt::qty(state->quantity(id), language));
         }
+        const double rewardShare = state->rewardShare();
+        share->setVisible(rewardShare < 0);
+        share->setText(
+            texts.t(QStringLiteral("orders.return_reward_share"),
+                    {{QStringLiteral("amount"), Fmt::isolated(Fmt::money(rewardShare, currency, language))}}));
         const TextParams amount{
             {QStringLiteral("amount"), Fmt::isolated(Fmt::money(state->total(), currency, language))}};
         total->setText(texts.t(QStringLiteral("orders.return_total"), amount));

@@ -1,11 +1,68 @@
 #include "ui/screens/backoffice/return_model.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
+#include "core/float_round.h"
 #include "core/json_read.h"
 #include "ui/screens/backoffice/server_order_actions.h"
 
 namespace corvel {
+
+namespace {
+
+std::string taxKeyOf(const Json& line) {
+    const Json* taxes = JsonRead::member(line, "tax_ids");
+    return taxes != nullptr && taxes->is_array() ? taxes->dump() : std::string();
+}
+
+QString nameOf(const Json& line) {
+    const Json* name = JsonRead::member(line, "name");
+    return name != nullptr && name->is_string() ? QString::fromStdString(name->get<std::string>())
+           : name != nullptr                    ? QString::fromStdString(name->dump())
+                                                : QString();
+}
+
+}  // namespace
+
+std::vector<ReturnModel::Reward> ReturnModel::rewardLines(const Json& order) {
+    // The rate of a tax set is read from the goods that carry it: their larger amounts give it more exactly than
+    // the reward line's own rounded amounts.
+    std::map<std::string, std::pair<double, double>> goods;  // tax set -> without taxes, with taxes
+    for (const Json& line : ServerOrderActions::lines(order)) {
+        if (!JsonRead::flag(line, "is_reward_line") && JsonRead::number(line, "qty") > 0) {
+            std::pair<double, double>& sums = goods[taxKeyOf(line)];
+            sums.first += JsonRead::number(line, "price_subtotal");
+            sums.second += JsonRead::number(line, "price_subtotal_incl");
+        }
+    }
+    std::vector<Reward> result;
+    for (const Json& line : ServerOrderActions::lines(order)) {
+        const Json* id = JsonRead::member(line, "id");
+        if (id == nullptr || !id->is_number_integer() || !JsonRead::flag(line, "is_reward_line")) {
+            continue;
+        }
+        const double qty = JsonRead::number(line, "qty");
+        const double max = qty - JsonRead::number(line, "refunded_qty");
+        const double unitIncl = qty == 0 ? 0.0 : JsonRead::number(line, "price_subtotal_incl") / qty;
+        if (!(max > 0) || !(unitIncl < 0)) {
+            continue;
+        }
+        const double priceUnit = JsonRead::number(line, "price_unit");
+        const double subtotal = JsonRead::number(line, "price_subtotal");
+        const double subtotalIncl = JsonRead::number(line, "price_subtotal_incl");
+        const bool included = std::fabs(priceUnit * qty - subtotalIncl) < 0.005;
+        double rate = !included && subtotal != 0 ? (subtotalIncl - subtotal) / subtotal : 0.0;
+        const auto sameTaxes = goods.find(taxKeyOf(line));
+        if (!included && sameTaxes != goods.end() && sameTaxes->second.first != 0) {
+            rate = (sameTaxes->second.second - sameTaxes->second.first) / sameTaxes->second.first;
+        }
+        result.push_back(
+            Reward{id->get<int64_t>(), nameOf(line), max, unitIncl, taxKeyOf(line), priceUnit, included, rate});
+    }
+    return result;
+}
 
 std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order) {
     std::vector<Line> result;
@@ -19,19 +76,19 @@ std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order) {
         if (!(max > 0)) {
             continue;
         }
-        const Json* name = JsonRead::member(line, "name");
-        result.push_back(Line{id->get<int64_t>(),
-                              name != nullptr && name->is_string() ? QString::fromStdString(name->get<std::string>())
-                              : name != nullptr                    ? QString::fromStdString(name->dump())
-                                                                   : QString(),
-                              max, qty == 0 ? 0.0 : JsonRead::number(line, "price_subtotal_incl") / qty,
-                              line.value("product_id", Json())});
+        result.push_back(Line{id->get<int64_t>(), nameOf(line), max,
+                              qty == 0 ? 0.0 : JsonRead::number(line, "price_subtotal_incl") / qty,
+                              line.value("product_id", Json()), taxKeyOf(line)});
     }
     return result;
 }
 
-ReturnModel::ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods)
-    : m_lines(std::move(lines)), m_methods(std::move(methods)) {
+ReturnModel::ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards,
+                         double currencyStep)
+    : m_lines(std::move(lines)),
+      m_rewards(std::move(rewards)),
+      m_methods(std::move(methods)),
+      m_currencyStep(currencyStep) {
     if (!m_methods.empty()) {
         m_method = 0;
     }
@@ -65,12 +122,50 @@ void ReturnModel::chooseMethod(size_t index) {
     }
 }
 
+double ReturnModel::rewardQuantity(const Reward& reward) const {
+    // A reward whose taxes match no line left is shared over every line.
+    const bool anyInSet =
+        std::any_of(m_lines.begin(), m_lines.end(), [&reward](const Line& l) { return l.taxKey == reward.taxKey; });
+    double left = 0;
+    double chosen = 0;
+    bool whole = true;
+    for (const Line& line : m_lines) {
+        if (anyInSet && line.taxKey != reward.taxKey) {
+            continue;
+        }
+        left += line.max * line.unitIncl;
+        chosen += quantity(line.id) * line.unitIncl;
+        whole = whole && quantity(line.id) >= line.max;
+    }
+    if (whole) {
+        return reward.max;
+    }
+    return left > 0 ? reward.max * std::clamp(chosen / left, 0.0, 1.0) : 0.0;
+}
+
+double ReturnModel::rewardAmount(const Reward& reward, double qty) const {
+    if (reward.priceUnit == 0) {
+        return floatRound(qty * reward.unitIncl, m_currencyStep);
+    }
+    // Priced like the server prices the refunded part: rounded before taxes, then its taxes rounded.
+    const double base = floatRound(reward.priceUnit * qty, m_currencyStep);
+    return reward.taxIncluded ? base : base + floatRound(base * reward.taxRate, m_currencyStep);
+}
+
+double ReturnModel::rewardShare() const {
+    double sum = 0;
+    for (const Reward& reward : m_rewards) {
+        sum += rewardAmount(reward, rewardQuantity(reward));
+    }
+    return sum;
+}
+
 double ReturnModel::total() const {
     double sum = 0;
     for (const Line& line : m_lines) {
         sum += quantity(line.id) * line.unitIncl;
     }
-    return sum;
+    return std::max(0.0, sum + rewardShare());
 }
 
 bool ReturnModel::canConfirm() const {
@@ -82,6 +177,15 @@ CorvelApi::RefundLines ReturnModel::chosenLines() const {
     for (const Line& line : m_lines) {
         if (quantity(line.id) > 0) {
             chosen.emplace_back(line.id, quantity(line.id));
+        }
+    }
+    if (chosen.empty()) {
+        return chosen;
+    }
+    for (const Reward& reward : m_rewards) {
+        const double qty = rewardQuantity(reward);
+        if (qty > 0) {
+            chosen.emplace_back(reward.id, qty);
         }
     }
     return chosen;

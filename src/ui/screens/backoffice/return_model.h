@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/json.h"
@@ -22,12 +23,30 @@ public:
         double max = 0;       // "qty" minus "refunded_qty"
         double unitIncl = 0;  // "price_subtotal_incl" / "qty"
         Json productId;
+        std::string taxKey;  // the line's taxes as written by the server; rewards are shared within a tax set
+    };
+    // An order reward line and what is left of it: the part that comes back with returned lines.
+    struct Reward {
+        int64_t id = 0;
+        QString name;
+        double max = 0;       // "qty" minus "refunded_qty"
+        double unitIncl = 0;  // negative
+        std::string taxKey;
+        // How the server prices a part of the line: its unit price, whether taxes are included in it, and else
+        // the rate of its taxes read from its amounts.
+        double priceUnit = 0;
+        bool taxIncluded = true;
+        double taxRate = 0;
     };
 
     // Lines with an integer id, not a reward, with something left to return, in the order's order.
     static std::vector<Line> returnableLines(const Json& order);
+    // The reward lines with something left.
+    static std::vector<Reward> rewardLines(const Json& order);
 
-    ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods);
+    // currencyStep rounds each reward share the way the server rounds the reward line it refunds.
+    ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards = {},
+                double currencyStep = 0.01);
 
     const std::vector<Line>& lines() const { return m_lines; }
     const std::vector<PaymentMethodInfo>& methods() const { return m_methods; }
@@ -39,18 +58,27 @@ public:
     const PaymentMethodInfo* method() const { return m_method ? &m_methods[*m_method] : nullptr; }
     void chooseMethod(size_t index);
 
+    // What the customer gets back: the chosen lines less their share of the order's rewards.
     double total() const;
+    // The share of the order's rewards that the chosen lines carried (0 or negative).
+    double rewardShare() const;
     bool canConfirm() const;
-    // The chosen lines with a quantity above 0.
+    // The chosen lines with a quantity above 0, then the part of each reward line that goes with them.
     CorvelApi::RefundLines chosenLines() const;
 
 private:
     const Line* find(int64_t lineId) const;
+    // The quantity of the reward line that goes back with the chosen lines: its remaining quantity in proportion to
+    // the chosen part of the value left in its tax set (all of it when every line of the set goes back).
+    double rewardQuantity(const Reward& reward) const;
+    double rewardAmount(const Reward& reward, double qty) const;
 
     std::vector<Line> m_lines;
+    std::vector<Reward> m_rewards;
     std::vector<PaymentMethodInfo> m_methods;
     std::map<int64_t, double> m_quantities;
     std::optional<size_t> m_method;
+    double m_currencyStep = 0.01;
 };
 
 }  // namespace corvel

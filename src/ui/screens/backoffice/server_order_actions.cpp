@@ -81,13 +81,20 @@ Json ServerOrderActions::reopenPayload(const Json& order, bool toInvoice) {
     payload["to_invoice"] = toInvoice;
     payload["expected_total"] = orFalse("amount_total");
     Json kept = Json::array();
+    // What was already returned stays returned: only the quantity still sold comes back to the cart.
+    bool anyReturned = false;
+    double keptTotal = 0;
     for (const Json& line : lines(order)) {
-        if (JsonRead::flag(line, "is_reward_line") || !(JsonRead::number(line, "qty") > 0)) {
+        const double qty = JsonRead::number(line, "qty");
+        const double refunded = JsonRead::number(line, "refunded_qty");
+        anyReturned = anyReturned || refunded != 0;
+        if (JsonRead::flag(line, "is_reward_line") || !(qty > 0) || !(qty - refunded > 0)) {
             continue;
         }
+        keptTotal += JsonRead::number(line, "price_subtotal_incl") * (qty - refunded) / qty;
         Json entry = Json::object();
         entry["product_id"] = line.value("product_id", Json(false));
-        entry["qty"] = line.value("qty", Json(0));
+        entry["qty"] = refunded == 0 ? line.value("qty", Json(0)) : Json(qty - refunded);
         const Json* discount = JsonRead::member(line, "discount");
         entry["discount"] = discount != nullptr && discount->is_number() ? *discount : Json(0);
         entry["price_unit"] = line.value("price_unit", Json(0));
@@ -96,6 +103,9 @@ Json ServerOrderActions::reopenPayload(const Json& order, bool toInvoice) {
         kept.push_back(std::move(entry));
     }
     payload["lines"] = std::move(kept);
+    if (anyReturned) {
+        payload["expected_total"] = keptTotal;
+    }
     return payload;
 }
 

@@ -415,6 +415,8 @@ void PaymentScreen::rebuildEntry() {
 }
 
 void PaymentScreen::refresh() {
+    const bool holding = m_busy || m_entry->hasApprovedCard();
+    m_paymentHold = holding ? (m_paymentHold ? m_paymentHold : m_app.appController().holdForPayment()) : nullptr;
     const S texts = S::of(this);
     const QString language = texts.languageCode();
     const AppState& app = m_app.appController().state();

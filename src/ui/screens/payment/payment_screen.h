@@ -82,6 +82,7 @@ private:
     std::optional<PaymentMethodInfo> m_preferred;
     std::unique_ptr<PaymentEntry> m_entry;
     bool m_busy = false;
+    std::shared_ptr<const void> m_paymentHold;  // no lock or cashier switch while a card payment is under way
     bool m_opened = false;
     Guard m_guard;
     CustomerChooser m_chooseCustomer;

@@ -23,13 +23,16 @@ bool LoyaltyView::affordable(const LoyaltyRewardDef& reward, double available) {
     return reward.requiredPoints <= available + kPointsSlack;
 }
 
+bool LoyaltyView::offered(const LoyaltySummary& summary, const LoyaltyRewardDef& reward) {
+    return affordable(reward, availablePoints(summary)) && summary.spentOut.count(reward.id) == 0;
+}
+
 bool LoyaltyView::rewardsButtonEnabled(const LoyaltySummary& summary) {
     if (!summary.balance || summary.returned != 0) {
         return false;
     }
-    const double available = availablePoints(summary);
     for (const LoyaltyRewardDef& reward : summary.program.rewards) {
-        if (affordable(reward, available)) {
+        if (offered(summary, reward)) {
             return true;
         }
     }

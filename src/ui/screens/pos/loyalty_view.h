@@ -21,6 +21,8 @@ public:
     // The card's points minus what the rewards already requested spend; 0 when the balance is unknown.
     static double availablePoints(const LoyaltySummary& summary);
     static bool affordable(const LoyaltyRewardDef& reward, double available);
+    // Affordable and still taking something off the sale.
+    static bool offered(const LoyaltySummary& summary, const LoyaltyRewardDef& reward);
     // The strip's rewards button: a known balance, no points taken back for returned lines, and a reward in reach.
     static bool rewardsButtonEnabled(const LoyaltySummary& summary);
     // The strip's line in context's language.

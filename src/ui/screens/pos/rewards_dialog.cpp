@@ -93,7 +93,7 @@ RewardsDialog::RewardsDialog(const LoyaltySummary& summary, QWidget* parent)
     for (size_t i = 0; i < summary.program.rewards.size(); ++i) {
         const LoyaltyRewardDef& reward = summary.program.rewards[i];
         QPushButton* row = rewardRow(reward, static_cast<int>(i), unit, this);
-        const bool affordable = LoyaltyView::affordable(reward, m_available);
+        const bool affordable = LoyaltyView::offered(m_summary, reward);
         row->setEnabled(affordable);
         if (!affordable) {
             // Out of reach: faded as a whole, so the description does not read as an offer.
@@ -117,8 +117,7 @@ RewardsDialog::RewardsDialog(const LoyaltySummary& summary, QWidget* parent)
 
 bool RewardsDialog::pick(int index) {
     const std::vector<LoyaltyRewardDef>& rewards = m_summary.program.rewards;
-    if (index < 0 || index >= static_cast<int>(rewards.size()) ||
-        !LoyaltyView::affordable(rewards[index], m_available)) {
+    if (index < 0 || index >= static_cast<int>(rewards.size()) || !LoyaltyView::offered(m_summary, rewards[index])) {
         return false;
     }
     *result = index;

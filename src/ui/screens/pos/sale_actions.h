@@ -53,8 +53,6 @@ public:
     bool external(const QString& id, const QString& labelKey, const QString& argument = {});
 
 private:
-    bool shown() const;
-
     QPointer<QWidget> m_screen;
     AppContext& m_context;
     Guard m_guard;

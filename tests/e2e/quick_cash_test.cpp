@@ -145,7 +145,9 @@ void QuickCashSales::changeSetting(int change) {
             break;
         default: {
             openSettings(QStringLiteral("settings.tab_interface"));
-            till.click(Find::named(QStringLiteral("language")));
+            const Find language = Find::named(QStringLiteral("language"));
+            till.scrollTo(language, pages);
+            till.click(language);
             till.clickItem(Find::ofClass(QStringLiteral("QComboBoxListView")),
                            m_arabic ? QStringLiteral("Français") : QStringLiteral("العربية"));
             m_arabic = !m_arabic;

@@ -19,8 +19,7 @@ namespace corvel {
 
 namespace {
 
-// The actions helper belongs to its screen: a guard on the screen, taken before a wait, also says whether the
-// helper still lives after it.
+// Whether the screen, watched from before a wait, may still open a dialog or show a message.
 bool visible(const QPointer<QWidget>& screen) {
     return screen && screen->isVisible();
 }
@@ -71,10 +70,11 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
     const std::optional<double> manualPrice = selected->manualPrice;
     const QPointer<QWidget> screen = m_screen;
     const Guard guard = m_guard;
+    const AliveToken::Watch alive = m_alive.watch();
     switch (which) {
         case LineEdit::price: {
             const bool allowed = co_await guard(Perm::price);
-            if (!allowed || !visible(screen)) {
+            if (!allowed || !alive || !visible(screen)) {
                 co_return;
             }
             if (!pos.canChangePrice()) {
@@ -90,7 +90,7 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
         }
         case LineEdit::discount: {
             const bool allowed = co_await guard(Perm::discount);
-            if (!allowed || !visible(screen)) {
+            if (!allowed || !alive || !visible(screen)) {
                 co_return;
             }
             if (!pos.canDiscount()) {
@@ -115,7 +115,8 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
             const double value = qty < 0 && *typed > 0 ? -*typed : *typed;
             // Setting 0 removes the line, and a sign change makes a return: the same checks as their buttons.
             const std::optional<Perm> perm = pos.permissionForQty(uuid, value);
-            if (perm && !visible(screen)) {
+            // The guard asks the screen that may be gone by now.
+            if (perm && (!alive || !visible(screen))) {
                 co_return;
             }
             if (perm) {
@@ -137,8 +138,9 @@ QCoro::Task<void> SaleActions::confirmClear() {
     }
     const QPointer<QWidget> screen = m_screen;
     const Guard guard = m_guard;
+    const AliveToken::Watch alive = m_alive.watch();
     const bool allowed = co_await guard(Perm::clearCart);
-    if (!allowed || !visible(screen)) {
+    if (!allowed || !alive || !visible(screen)) {
         co_return;
     }
     const bool confirmed = co_await confirmDialog(screen, TrContext::tr(screen, QStringLiteral("pos.clear_cart")),
@@ -163,11 +165,14 @@ QCoro::Task<void> SaleActions::reprintLast() {
     if (last == nullptr || !last->receipt) {
         co_return;
     }
+    // A copy: the controller's state is replaced while the permission is asked (a sale may even finish).
+    auto receipt = std::make_shared<ReceiptData>(*last->receipt);
+    receipt->reprint = true;
     const QPointer<QWidget> screen = m_screen;
     const Guard guard = m_guard;
+    const AliveToken::Watch alive = m_alive.watch();
     const bool allowed = co_await guard(Perm::reprint);
-    // The helper lives while its screen does.
-    if (!allowed || !visible(screen)) {
+    if (!allowed || !alive || !visible(screen)) {
         co_return;
     }
     if (external(QStringLiteral("reprint"), {})) {
@@ -177,8 +182,6 @@ QCoro::Task<void> SaleActions::reprintLast() {
     if (!boot || !m_screen) {
         co_return;
     }
-    auto receipt = std::make_shared<ReceiptData>(*last->receipt);
-    receipt->reprint = true;
     const QString docType = m_context.settings().state().defaultDocType();
     const PosBootstrap bootstrap = *boot;
     co_await printReceipt(m_screen, m_context, receipt, docType, bootstrap);

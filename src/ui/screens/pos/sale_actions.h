@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/alive_token.h"
 #include "data/models/payment_method_info.h"
 #include "domain/pos/perm.h"
 #include "ui/screens/pos/pos_shortcuts.h"
@@ -58,6 +59,7 @@ private:
     Guard m_guard;
     External m_external;
     Runner m_runner;
+    AliveToken m_alive;
 };
 
 }  // namespace corvel

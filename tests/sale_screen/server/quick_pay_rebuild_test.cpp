@@ -21,8 +21,10 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/receipt_screen.h"
 #include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/pos/quick_methods.h"
 
 namespace corvel::test {
 namespace {
@@ -34,6 +36,8 @@ bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // As the application's own loop does: what was deleted later (a replaced screen, a closed route) goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
@@ -160,7 +164,10 @@ TEST_F(QuickPayRebuild, F9SalesFinishWhileTheSaleScreenIsRebuilt) {
         ASSERT_TRUE(waitUntil([&] { return pos().state().busy(); }));
         // Rebuilt under the suspended sale every other round; a setting changed under it in the others.
         if (round % 2 == 0) {
+            const QPointer<PosScreen> replaced = screen;
             rebuild();
+            ASSERT_TRUE(waitUntil([&] { return replaced.isNull(); }));
+            ASSERT_TRUE(pos().state().busy());
         } else {
             settingsChange(round);
         }
@@ -176,6 +183,30 @@ TEST_F(QuickPayRebuild, F9SalesFinishWhileTheSaleScreenIsRebuilt) {
         rebuild();
     }
     EXPECT_TRUE(waitUntil([&] { return !pos().state().busy(); }));
+}
+
+TEST_F(QuickPayRebuild, APaymentScreenClosedWhileTheServerTakesTheSaleStillFinishesIt) {
+    odoo->setFault({{"method", "submit_order"}, {"kind", "delay"}, {"delay_ms", 400}});
+    pos().addProduct(app.controller().state().catalog()->products()[0]);
+    key(Qt::Key_F12);
+    PaymentScreen* payment = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (payment = nav->findChild<PaymentScreen*>()) && payment->isVisible(); }));
+    const std::optional<PaymentMethodInfo> cash = QuickMethods::cashMethodOf(*app.controller().state().boot());
+    ASSERT_TRUE(cash);
+    auto* method = payment->findChild<QPushButton*>(QStringLiteral("method_%1").arg(cash->id()));
+    auto* validate = payment->findChild<QPushButton*>(QStringLiteral("paymentValidate"));
+    ASSERT_TRUE(method && validate);
+    QTest::mouseClick(method, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return validate->isEnabled(); }));
+    QTest::mouseClick(validate, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pos().state().busy(); }));
+    // Closed under the suspended checkout, as a phase change closes every route.
+    QPointer<PaymentScreen> closing = payment;
+    Route::of(payment)->cancel();
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return receipt() != nullptr; }));
+    EXPECT_EQ(submitted(), 1u);
+    EXPECT_TRUE(pos().state().cart().isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// One-key cash sales (F9) against the fake Odoo server over TLS while the sale screen is rebuilt under them, as
-// the window's root does on a new sale or a settings change: every sale reaches the server once, its receipt
-// screen still opens on the window, and nothing freed is touched (an address-sanitizer build says so).
+// One-key cash sales (F9) against the fake Odoo server over TLS while the sale screen is replaced under them (the
+// window's root replaces its page and deletes the old one later) or a setting changes: every sale reaches the
+// server once, its receipt screen still opens on the window, and nothing freed is touched (an address-sanitizer
+// build says so). A payment screen closed during its checkout finishes its sale the same way.
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST_F(QuickPayRebuild, F9SalesFinishWhileTheSaleScreenIsRebuilt) {
         ASSERT_TRUE(waitUntil([&] { return guard && guard->newSaleButton()->isEnabled(); }));
         QTest::mouseClick(guard->newSaleButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return receipt() == nullptr; }));
-        // The root builds a new sale screen after a new sale or a settings change.
+        // The next sale on a screen made afresh.
         rebuild();
     }
     EXPECT_TRUE(waitUntil([&] { return !pos().state().busy(); }));

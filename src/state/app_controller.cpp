@@ -224,7 +224,9 @@ QCoro::Task<void> AppController::connectSteps(QString address, QString database,
     co_await secrets.write(key(keyDb), database);
     co_await secrets.write(key(keyLogin), login);
     co_await secrets.write(key(keyAuthMethod), authMethod);
-    co_await secrets.write(key(keyRememberSecret), remember ? QStringLiteral("1") : QStringLiteral("0"));
+    // Chosen before the wait: GCC 12 destroys twice a temporary made by a conditional inside a co_await.
+    const QString rememberText = remember ? QStringLiteral("1") : QStringLiteral("0");
+    co_await secrets.write(key(keyRememberSecret), rememberText);
     if (remember) {
         co_await secrets.write(key(keySecret), secret);
     } else {

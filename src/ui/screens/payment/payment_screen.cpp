@@ -620,8 +620,14 @@ QCoro::Task<void> PaymentScreen::runValidate(PaymentCheck check) {
             }
         }
         std::vector<PaymentLine> payments = m_entry->lines();
-        const SaleOutcome outcome = co_await m_app.posController().checkout(payments, check.change);
+        AppContext* app = &m_app;
+        const QPointer<Navigator> nav = Navigator::of(this);
+        const SaleOutcome outcome = co_await app->posController().checkout(payments, check.change);
         if (!*alive) {
+            // Closed while the server took the sale: its receipt still goes out, through the window.
+            if (nav) {
+                co_await finishSale(nav, *app, outcome);
+            }
             co_return;
         }
         const bool done = co_await finishSale(this, m_app, outcome);

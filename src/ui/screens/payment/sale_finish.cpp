@@ -43,7 +43,8 @@ QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, Sal
     DocumentService documents = documentServiceOf(*app);
     const int64_t configId = bootstrap.config().id();
     const PrintTemplate tpl = co_await documents.templateFor(configId, docType);
-    if (!context || !where) {
+    // The sale exists: its document goes out even when the screen that finished it is gone.
+    if (!where) {
         co_return;
     }
     auto receipt = std::make_shared<ReceiptData>(*outcome.receipt);
@@ -67,6 +68,8 @@ QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, Sal
 
 QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outcome) {
     QPointer<QWidget> screen = context;
+    // What follows a wait reaches the window through this guard: the calling screen may be gone by then.
+    const QPointer<Navigator> nav = Navigator::of(context);
     const AppSettings settings = app.settings().state();
     const AppState::BootPtr boot = app.appController().state().boot();
     const S texts = S::of(context);
@@ -97,7 +100,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
                              QString::fromUtf8(error.what()));
             }
             // The sale exists: the payment screen closes anyway, so the message goes on the window.
-            showToast(Navigator::of(context), texts.error(failure), true);
+            showToast(nav, texts.error(failure), true);
         }
         co_return true;
     }

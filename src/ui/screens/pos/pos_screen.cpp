@@ -479,7 +479,15 @@ void PosScreen::run(PosCommand command, const QString& line) {
 QCoro::Task<void> PosScreen::runAction(PosCommand command, QString line) {
     const std::shared_ptr<bool> alive = m_alive;
     SaleActions& actions = *m_actions;
-    const auto& boot = m_app.state().boot();
+    const AppState::BootPtr boot = m_app.state().boot();
+    // The quick method is chosen before the wait, never in the awaited call: GCC 12 destroys twice the temporary a
+    // conditional makes inside a co_await (the method's data was freed twice on every F9).
+    std::optional<PaymentMethodInfo> quickMethod;
+    if (boot && command == PosCommand::quickPayCash) {
+        quickMethod = QuickMethods::cashMethodOf(*boot);
+    } else if (boot && command == PosCommand::quickPayCard) {
+        quickMethod = QuickMethods::cardMethodOf(*boot);
+    }
     switch (command) {
         case PosCommand::shortcutsHelp:
             co_await actions.showHelp();
@@ -499,17 +507,10 @@ QCoro::Task<void> PosScreen::runAction(PosCommand command, QString line) {
         case PosCommand::editQty:
             co_await actions.editLine(LineEdit::qty);
             break;
-        case PosCommand::quickPayCash: {
-            // Named, not built inside the co_await expression: GCC 12 destroys such a temporary twice.
-            const std::optional<PaymentMethodInfo> cash = boot ? QuickMethods::cashMethodOf(*boot) : std::nullopt;
-            co_await actions.quickPay(cash);
+        case PosCommand::quickPayCash:
+        case PosCommand::quickPayCard:
+            co_await actions.quickPay(std::move(quickMethod));
             break;
-        }
-        case PosCommand::quickPayCard: {
-            const std::optional<PaymentMethodInfo> card = boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt;
-            co_await actions.quickPay(card);
-            break;
-        }
         case PosCommand::openPayment:
             co_await actions.openPayment();
             break;

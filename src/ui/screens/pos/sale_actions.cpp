@@ -8,6 +8,7 @@
 #include "state/pos_controller.h"
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/navigator.h"
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/sale_finish.h"
@@ -17,12 +18,45 @@
 
 namespace corvel {
 
+namespace {
+
+// Whether the screen, watched from before a wait, may still open a dialog or show a message.
+bool visible(const QPointer<QWidget>& screen) {
+    return screen && screen->isVisible();
+}
+
+// Pays the whole cart with one method and finishes the sale. It touches no screen's helper after a wait: the sale
+// screen can be rebuilt meanwhile (a new sale, a settings change), and once the server has the sale its receipt
+// and card slips go out through the window's navigator, which lives for the whole run.
+QCoro::Task<void> payAndFinish(QPointer<QWidget> screen, AppContext* app, PaymentMethodInfo method,
+                               std::optional<double> tendered, SaleActions::External external) {
+    const QPointer<Navigator> nav = Navigator::of(screen);
+    std::optional<SaleOutcome> outcome;
+    try {
+        outcome = co_await app->posController().quickPay(std::move(method), tendered);
+    } catch (...) {
+        if (visible(screen)) {
+            showToast(screen, TrContext::trError(screen, std::current_exception()), true);
+        }
+        co_return;
+    }
+    if (!outcome) {
+        co_return;
+    }
+    // The screen's hook may take the rest over, but only while that screen still lives.
+    if (screen && external && external(QStringLiteral("finish_sale"), {})) {
+        co_return;
+    }
+    QWidget* where = visible(screen) ? screen.data() : nav.data();
+    if (where != nullptr) {
+        co_await finishSale(where, *app, std::move(*outcome));
+    }
+}
+
+}  // namespace
+
 SaleActions::SaleActions(QWidget* screen, AppContext& context, Guard guard)
     : m_screen(screen), m_context(context), m_guard(std::move(guard)) {}
-
-bool SaleActions::shown() const {
-    return m_screen && m_screen->isVisible();
-}
 
 QCoro::Task<void> SaleActions::editLine(LineEdit which) {
     PosController& pos = m_context.posController();
@@ -35,7 +69,9 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
     const double qty = selected->qty;
     const double discount = selected->discount;
     const std::optional<double> manualPrice = selected->manualPrice;
-    QWidget* screen = m_screen;
+    const QPointer<QWidget> screen = m_screen;
+    const Guard guard = m_guard;
+    const AliveToken::Watch alive = m_alive.watch();
     switch (which) {
         case LineEdit::price: {
             // A restricted price control wants a manager at the till: no validation could stand in for one.
@@ -43,8 +79,8 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
                 pos.say(QStringLiteral("pos.msg_price_not_allowed"));
                 co_return;
             }
-            const bool allowed = co_await m_guard(Perm::price);
-            if (!allowed || !shown()) {
+            const bool allowed = co_await guard(Perm::price);
+            if (!allowed || !alive || !visible(screen)) {
                 co_return;
             }
             const std::optional<double> price =
@@ -60,8 +96,8 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
                 pos.say(QStringLiteral("pos.msg_discount_not_allowed"));
                 co_return;
             }
-            const bool allowed = co_await m_guard(Perm::discount);
-            if (!allowed || !shown()) {
+            const bool allowed = co_await guard(Perm::discount);
+            if (!allowed || !alive || !visible(screen)) {
                 co_return;
             }
             const std::optional<double> percent =
@@ -82,8 +118,12 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
             const double value = qty < 0 && *typed > 0 ? -*typed : *typed;
             // Setting 0 removes the line, and a sign change makes a return: the same checks as their buttons.
             const std::optional<Perm> perm = pos.permissionForQty(uuid, value);
+            // The guard asks the screen that may be gone by now.
+            if (perm && (!alive || !visible(screen))) {
+                co_return;
+            }
             if (perm) {
-                const bool allowed = co_await m_guard(*perm);
+                const bool allowed = co_await guard(*perm);
                 if (!allowed) {
                     co_return;
                 }
@@ -99,11 +139,13 @@ QCoro::Task<void> SaleActions::confirmClear() {
     if (pos.state().cart().isEmpty()) {
         co_return;
     }
-    const bool allowed = co_await m_guard(Perm::clearCart);
-    if (!allowed || !shown()) {
+    const QPointer<QWidget> screen = m_screen;
+    const Guard guard = m_guard;
+    const AliveToken::Watch alive = m_alive.watch();
+    const bool allowed = co_await guard(Perm::clearCart);
+    if (!allowed || !alive || !visible(screen)) {
         co_return;
     }
-    QWidget* screen = m_screen;
     const bool confirmed = co_await confirmDialog(screen, TrContext::tr(screen, QStringLiteral("pos.clear_cart")),
                                                   TrContext::tr(screen, QStringLiteral("pos.clear_cart_confirm")),
                                                   {.confirmLabel = {}, .danger = true});
@@ -126,8 +168,14 @@ QCoro::Task<void> SaleActions::reprintLast() {
     if (last == nullptr || !last->receipt) {
         co_return;
     }
-    const bool allowed = co_await m_guard(Perm::reprint);
-    if (!allowed || !shown()) {
+    // A copy: the controller's state is replaced while the permission is asked (a sale may even finish).
+    auto receipt = std::make_shared<ReceiptData>(*last->receipt);
+    receipt->reprint = true;
+    const QPointer<QWidget> screen = m_screen;
+    const Guard guard = m_guard;
+    const AliveToken::Watch alive = m_alive.watch();
+    const bool allowed = co_await guard(Perm::reprint);
+    if (!allowed || !alive || !visible(screen)) {
         co_return;
     }
     if (external(QStringLiteral("reprint"), {})) {
@@ -137,8 +185,6 @@ QCoro::Task<void> SaleActions::reprintLast() {
     if (!boot || !m_screen) {
         co_return;
     }
-    auto receipt = std::make_shared<ReceiptData>(*last->receipt);
-    receipt->reprint = true;
     const QString docType = m_context.settings().state().defaultDocType();
     const PosBootstrap bootstrap = *boot;
     co_await printReceipt(m_screen, m_context, receipt, docType, bootstrap);
@@ -170,19 +216,7 @@ QCoro::Task<void> SaleActions::quickPay(std::optional<PaymentMethodInfo> method,
         co_await openPayment(method);
         co_return;
     }
-    QPointer<QWidget> screen = m_screen;
-    try {
-        const PaymentMethodInfo chosen = *method;
-        const std::optional<SaleOutcome> outcome = co_await pos.quickPay(chosen, tendered);
-        if (outcome && shown() && !external(QStringLiteral("finish_sale"), {})) {
-            const SaleOutcome finished = *outcome;
-            co_await finishSale(screen, m_context, finished);
-        }
-    } catch (...) {
-        if (screen && screen->isVisible()) {
-            showToast(screen, TrContext::trError(screen, std::current_exception()), true);
-        }
-    }
+    co_await payAndFinish(m_screen, &m_context, *method, tendered, m_external);
 }
 
 QCoro::Task<void> SaleActions::showHeld() {

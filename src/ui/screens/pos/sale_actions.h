@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/alive_token.h"
 #include "data/models/payment_method_info.h"
 #include "domain/pos/perm.h"
 #include "ui/screens/pos/pos_shortcuts.h"
@@ -53,13 +54,12 @@ public:
     bool external(const QString& id, const QString& labelKey, const QString& argument = {});
 
 private:
-    bool shown() const;
-
     QPointer<QWidget> m_screen;
     AppContext& m_context;
     Guard m_guard;
     External m_external;
     Runner m_runner;
+    AliveToken m_alive;
 };
 
 }  // namespace corvel

@@ -17,6 +17,7 @@
 #include "state/settings_controller.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/style_redraw.h"
 
 namespace corvel {
 
@@ -70,6 +71,14 @@ RootShell::RootShell(AppContext& context, Navigator& navigator, QWidget* parent)
     CustomerDisplayLink* link = m_displayLink.get();
     m_context.provideDisplayLink(link);
     m_context.posController().listen(this, [link](const PosState*, const PosState&) { link->stateChanged(); });
+
+    // The sale screen draws its sizes and colours once: a new theme, zoom or language makes it again (the sale
+    // lives in its controller, and what is open over the screen stays).
+    StyleRedraw::install(this, [this] {
+        if (m_shownPhase == AppPhase::pos) {
+            showPage(AppPhase::pos, false);
+        }
+    });
 }
 
 std::function<DisplayState()> RootShell::saleForDisplay() {

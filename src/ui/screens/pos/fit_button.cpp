@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
 
 namespace corvel {
 
@@ -38,8 +40,21 @@ void FitButton::changeEvent(QEvent* event) {
     }
 }
 
+QFont FitButton::drawnFont() const {
+    QFont drawn = font();
+    if (m_scale < 1.0) {
+        if (drawn.pixelSize() > 0) {
+            drawn.setPixelSize(std::max(1, int(drawn.pixelSize() * m_scale)));
+        } else {
+            drawn.setPointSizeF(drawn.pointSizeF() * m_scale);
+        }
+    }
+    return drawn;
+}
+
 void FitButton::fit() {
     if (m_full.isEmpty() && m_suffix.isEmpty()) {
+        m_scale = 1.0;
         setText(QString());
         return;
     }
@@ -50,21 +65,60 @@ void FitButton::fit() {
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     const int iconRoom = icon().isNull() ? 0 : iconSize().width() + 8;
     const int room = contents.width() - iconRoom - 4;
-    const QFontMetrics metrics = fontMetrics();
     QString text = m_full + m_suffix;
-    if (!m_full.isEmpty() && metrics.horizontalAdvance(text) > room) {
+    m_scale = 1.0;
+    const auto width = [this](const QString& what) { return QFontMetrics(drawnFont()).horizontalAdvance(what); };
+    if (!m_full.isEmpty() && width(text) > room) {
         // The name matters more than the key hint (the tooltip and the shortcut list keep it): the hint goes
-        // before the name is cut.
-        const int nameRoom = room - metrics.horizontalAdvance(m_suffix);
-        if (metrics.horizontalAdvance(m_full) <= room) {
-            text = m_full;
-        } else if (nameRoom > 0) {
-            text = metrics.elidedText(m_full, Qt::ElideRight, nameRoom) + m_suffix;
+        // before the name shrinks, and the name shrinks before it is cut.
+        text = m_full;
+        while (width(text) > room && m_scale > kSmallest) {
+            m_scale = std::max(kSmallest, m_scale - 0.05);
+        }
+        if (width(text) > room) {
+            text = QFontMetrics(drawnFont()).elidedText(m_full, Qt::ElideRight, std::max(0, room));
         }
     }
     if (text != this->text()) {
         setText(text);
     }
+    update();
+}
+
+void FitButton::paintEvent(QPaintEvent* event) {
+    if (m_scale >= 1.0) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // The style draws the frame; the label goes on top in the smaller font (a style sheet's font-size would
+    // otherwise win over any font given to the painter).
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QFont drawn = drawnFont();
+    const QFontMetrics metrics(drawn);
+    const int textWidth = metrics.horizontalAdvance(text());
+    const bool withIcon = !icon().isNull();
+    const int gap = withIcon ? 8 : 0;
+    const int iconWidth = withIcon ? iconSize().width() : 0;
+    const int total = iconWidth + gap + textWidth;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int x = contents.left() + (contents.width() - total) / 2;
+    if (withIcon) {
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const int iconX = rtl ? x + total - iconWidth : x;
+        const QRect where(iconX, contents.top() + (contents.height() - iconSize().height()) / 2, iconWidth,
+                          iconSize().height());
+        icon().paint(&painter, where, Qt::AlignCenter, mode);
+        if (!rtl) {
+            x += iconWidth + gap;
+        }
+    }
+    painter.setFont(drawn);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(QRect(x, contents.top(), textWidth, contents.height()), Qt::AlignCenter, text());
 }
 
 }  // namespace corvel

@@ -177,6 +177,9 @@ void PosScreen::buildLayout() {
     products->addWidget(m_categories);
 
     m_grid = new ProductGrid(this);
+    m_grid->setCostRevealFactory([this](const Product& product, QWidget* parent) -> QWidget* {
+        return new CostReveal(m_context, product, true, parent);
+    });
     connect(m_grid, &ProductGrid::productChosen, this, [this](const Product& product) { m_pos.addProduct(product); });
     products->addWidget(m_grid, 1);
     body->addLayout(products, 1);
@@ -245,10 +248,17 @@ void PosScreen::buildLayout() {
     connect(m_cart, &SaleCartPanel::pricelistChosen, this,
             [this](std::optional<int64_t> id) { m_pos.setPricelist(id); });
     connect(m_cart, &SaleCartPanel::moreAction, this, &PosScreen::onMoreAction);
+    // Queued: the tile whose button was tapped goes away with the reward.
+    connect(
+        m_cart, &SaleCartPanel::removeReward, this, [this](int index) { m_pos.removeReward(index); },
+        Qt::QueuedConnection);
     m_loyalty = new LoyaltyStrip(
         m_pos, [this] { run(PosCommand::loyalty, {}); }, m_cart);
     m_cart->setLoyaltyStrip(m_loyalty);
     m_cart->setMarginReveal(new MarginReveal(m_context, m_cart));
+    m_cart->setCostRevealFactory([this](const Product& product, QWidget* parent) -> QWidget* {
+        return new CostReveal(m_context, product, false, parent);
+    });
     body->addWidget(m_cart);
 }
 
@@ -499,12 +509,18 @@ QCoro::Task<void> PosScreen::runAction(PosCommand command, QString line) {
         case PosCommand::editQty:
             co_await actions.editLine(LineEdit::qty);
             break;
-        case PosCommand::quickPayCash:
-            co_await actions.quickPay(boot ? QuickMethods::cashMethodOf(*boot) : std::nullopt);
+        // The method is named before the wait: GCC destroys a conditional's temporary twice when the
+        // conditional is an argument of a co_await (the frame of the payment was freed under it).
+        case PosCommand::quickPayCash: {
+            std::optional<PaymentMethodInfo> cash = boot ? QuickMethods::cashMethodOf(*boot) : std::nullopt;
+            co_await actions.quickPay(std::move(cash));
             break;
-        case PosCommand::quickPayCard:
-            co_await actions.quickPay(boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt);
+        }
+        case PosCommand::quickPayCard: {
+            std::optional<PaymentMethodInfo> card = boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt;
+            co_await actions.quickPay(std::move(card));
             break;
+        }
         case PosCommand::openPayment:
             co_await actions.openPayment();
             break;
@@ -693,6 +709,7 @@ void PosScreen::refreshCart() {
     inputs.canCreateProduct = m_pos.canCreateProduct();
     inputs.canDiscount = m_pos.canDiscount();
     inputs.canChangePrice = m_pos.canChangePrice();
+    inputs.labelsAvailable = LabelPrinting::available(m_context);
     m_cart->setState(m_pos.state(), inputs);
 }
 
@@ -732,6 +749,7 @@ void PosScreen::refreshGridContext() {
     context.stockDisplay = settings.stockDisplay();
     context.gridColumns = settings.gridColumns();
     m_grid->setContext(std::move(context));
+    m_grid->setShowCost(settings.showCost());
 }
 
 }  // namespace corvel

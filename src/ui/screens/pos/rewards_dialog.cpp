@@ -129,8 +129,9 @@ bool RewardsDialog::pick(int index) {
 }
 
 void RewardsDialog::keyPressEvent(QKeyEvent* event) {
+    // The digit the key produces, whatever it took: on an AZERTY keyboard the main row's digits need Shift.
     const int key = event->key();
-    if (key >= Qt::Key_1 && key <= Qt::Key_9 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (key >= Qt::Key_1 && key <= Qt::Key_9) {
         pick(key - Qt::Key_1);
         event->accept();
         return;

@@ -19,11 +19,16 @@ namespace corvel {
 SaleActions::SaleActions(QWidget* screen, AppContext& context, Guard guard)
     : m_screen(screen), m_context(context), m_guard(std::move(guard)) {}
 
+SaleActions::~SaleActions() {
+    *m_alive = false;
+}
+
 bool SaleActions::shown() const {
     return m_screen && m_screen->isVisible();
 }
 
 QCoro::Task<void> SaleActions::editLine(LineEdit which) {
+    const std::shared_ptr<bool> alive = m_alive;
     PosController& pos = m_context.posController();
     const CartLine* selected = pos.state().cart().selectedLine();
     if (selected == nullptr) {
@@ -37,8 +42,8 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
     QWidget* screen = m_screen;
     switch (which) {
         case LineEdit::price: {
-            const bool allowed = co_await m_guard(Perm::price);
-            if (!allowed || !shown()) {
+            const bool allowed = co_await Guard(m_guard)(Perm::price);
+            if (!allowed || !*alive || !shown()) {
                 co_return;
             }
             if (!pos.canChangePrice()) {
@@ -53,8 +58,8 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
             break;
         }
         case LineEdit::discount: {
-            const bool allowed = co_await m_guard(Perm::discount);
-            if (!allowed || !shown()) {
+            const bool allowed = co_await Guard(m_guard)(Perm::discount);
+            if (!allowed || !*alive || !shown()) {
                 co_return;
             }
             if (!pos.canDiscount()) {
@@ -80,7 +85,10 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
             // Setting 0 removes the line, and a sign change makes a return: the same checks as their buttons.
             const std::optional<Perm> perm = pos.permissionForQty(uuid, value);
             if (perm) {
-                const bool allowed = co_await m_guard(*perm);
+                if (!*alive) {
+                    co_return;
+                }
+                const bool allowed = co_await Guard(m_guard)(*perm);
                 if (!allowed) {
                     co_return;
                 }
@@ -92,12 +100,13 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
 }
 
 QCoro::Task<void> SaleActions::confirmClear() {
+    const std::shared_ptr<bool> alive = m_alive;
     PosController& pos = m_context.posController();
     if (pos.state().cart().isEmpty()) {
         co_return;
     }
-    const bool allowed = co_await m_guard(Perm::clearCart);
-    if (!allowed || !shown()) {
+    const bool allowed = co_await Guard(m_guard)(Perm::clearCart);
+    if (!allowed || !*alive || !shown()) {
         co_return;
     }
     QWidget* screen = m_screen;
@@ -123,8 +132,9 @@ QCoro::Task<void> SaleActions::reprintLast() {
     if (last == nullptr || !last->receipt) {
         co_return;
     }
-    const bool allowed = co_await m_guard(Perm::reprint);
-    if (!allowed || !shown()) {
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool allowed = co_await Guard(m_guard)(Perm::reprint);
+    if (!allowed || !*alive || !shown()) {
         co_return;
     }
     if (external(QStringLiteral("reprint"), {})) {
@@ -168,12 +178,15 @@ QCoro::Task<void> SaleActions::quickPay(std::optional<PaymentMethodInfo> method,
         co_return;
     }
     QPointer<QWidget> screen = m_screen;
+    const std::shared_ptr<bool> alive = m_alive;
+    AppContext& context = m_context;
     try {
         const PaymentMethodInfo chosen = *method;
         const std::optional<SaleOutcome> outcome = co_await pos.quickPay(chosen, tendered);
-        if (outcome && shown() && !external(QStringLiteral("finish_sale"), {})) {
+        // The screen may have been made again meanwhile (a lock, a new look): the sale still gets its finish.
+        if (outcome && *alive && shown() && !external(QStringLiteral("finish_sale"), {})) {
             const SaleOutcome finished = *outcome;
-            co_await finishSale(screen, m_context, finished);
+            co_await finishSale(screen, context, finished);
         }
     } catch (...) {
         if (screen && screen->isVisible()) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "data/models/payment_method_info.h"
@@ -35,6 +36,7 @@ public:
     using Runner = std::function<QCoro::Task<void>(PosCommand command, QString argument)>;
 
     SaleActions(QWidget* screen, AppContext& context, Guard guard);
+    ~SaleActions();
 
     void setExternal(External external) { m_external = std::move(external); }
     void setRunner(Runner runner) { m_runner = std::move(runner); }
@@ -60,6 +62,8 @@ private:
     Guard m_guard;
     External m_external;
     Runner m_runner;
+    // Its coroutines touch it after a wait only while it lives (the screen that owns it may be made again).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace corvel

@@ -3,12 +3,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/spawn.h"
 #include "l10n/tr_context.h"
@@ -107,14 +109,25 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
 
     box->addWidget(heading(t(QStringLiteral("labels.size")), this));
     auto* chips = new QWidget(this);
-    auto* chipGrid = new QHBoxLayout(chips);
+    auto* chipGrid = new QGridLayout(chips);
     chipGrid->setContentsMargins(0, 0, 0, 0);
     chipGrid->setSpacing(theme.px(6));
+    // The chips wrap on as many rows as their labels need in the card's width.
+    int widest = 0;
+    for (const LabelJob::Size& size : LabelJob::sizePresets) {
+        QPushButton* chip = Buttons::outlined(LabelJob::presetLabel(size), chips);
+        chip->ensurePolished();
+        widest = std::max(widest, chip->sizeHint().width());
+        delete chip;
+    }
+    const int perRow = std::max(1, (theme.px(560 - 2 * 24) + theme.px(6)) / std::max(1, widest + theme.px(6)));
+    int at = 0;
     for (const LabelJob::Size& size : LabelJob::sizePresets) {
         QPushButton* chip = Buttons::outlined(LabelJob::presetLabel(size), chips);
         chip->setCheckable(true);
         chip->setObjectName(QStringLiteral("chip_") + LabelJob::presetLabel(size));
-        chipGrid->addWidget(chip);
+        chipGrid->addWidget(chip, at / perRow, at % perRow);
+        ++at;
         m_chips.push_back(chip);
         connect(chip, &QPushButton::clicked, this, [this, size] {
             edit([size](LabelSettings& s) {
@@ -123,7 +136,6 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
             });
         });
     }
-    chipGrid->addStretch(1);
     box->addWidget(chips);
     auto* sizes = new QWidget(this);
     auto* sizeLine = new QHBoxLayout(sizes);

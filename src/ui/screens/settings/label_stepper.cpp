@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ui/controls/buttons.h"
 #include "ui/screens/settings/label_job.h"
@@ -21,12 +22,19 @@ LabelStepper::LabelStepper(Range range, std::function<void(double)> onChanged, Q
     m_plus = Buttons::outlined(QStringLiteral("+"), this);
     m_plus->setObjectName(QStringLiteral("plus"));
     for (QPushButton* button : {m_minus, m_plus}) {
-        button->setFixedWidth(theme.px(40));
+        // Square keys: the theme's padding and minimum width would leave no room for the sign.
+        button->setStyleSheet(QStringLiteral("QPushButton { min-width: 0px; padding: 0px; }"));
+        button->setFixedSize(theme.px(40), theme.px(40));
     }
     m_text = new QLabel(this);
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setFixedWidth(theme.px(84));
     m_text->setFont(theme.fontAt(14, 600));
+    // As wide as the longest value it can show, so that the value never runs under a key.
+    const QFontMetrics metrics(m_text->font());
+    m_text->setFixedWidth(
+        std::max(metrics.horizontalAdvance(LabelJob::stepperText(m_range.max, m_range.decimals, m_range.suffix)),
+                 metrics.horizontalAdvance(LabelJob::stepperText(m_range.min, m_range.decimals, m_range.suffix))) +
+        theme.px(16));
     // A number with its unit reads left to right in every language.
     m_text->setLayoutDirection(Qt::LeftToRight);
     row->addWidget(m_minus);

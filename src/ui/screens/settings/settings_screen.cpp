@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/spawn.h"
 #include "l10n/tr_context.h"
@@ -137,8 +140,14 @@ void SettingsScreen::fillSaleHooks(AppContext& context, SettingsHooks& hooks) {
 SettingsScreen::Shape SettingsScreen::currentShape() const {
     const AppState& state = m_env.context->appController().state();
     const AppSettings& settings = m_env.context->settings().state();
-    return {m_gate->shows(SettingsGate::passwordHash(state)), state.boot() != nullptr, settings.language(),
-            settings.uiScale(), settings.touchMode()};
+    return {m_gate->shows(SettingsGate::passwordHash(state)),
+            state.boot() != nullptr,
+            settings.language(),
+            settings.uiScale(),
+            settings.touchMode(),
+            settings.darkMode(),
+            settings.uiStyle(),
+            settings.primaryColor()};
 }
 
 void SettingsScreen::scheduleSync() {
@@ -159,6 +168,12 @@ void SettingsScreen::syncNow() {
 }
 
 void SettingsScreen::rebuild(const Shape& shape) {
+    // The page shown keeps its place: a zoom or a theme chosen halfway down the page leaves the cashier there.
+    std::optional<double> scrolled;
+    if (const SettingsPage* shown = page(m_selected); shown && m_built && !m_showsGate) {
+        const QScrollBar* bar = shown->verticalScrollBar();
+        scrolled = bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
+    }
     m_shape = shape;
     m_built = true;
     m_showsGate = shape.gate;
@@ -204,6 +219,13 @@ void SettingsScreen::rebuild(const Shape& shape) {
             .arg(theme.px(10))
             .arg(StyleSheetBuilder::css(theme.style == UiStyle::Modern ? theme.scheme.surface : theme.pageBackground)));
     bodyLayout->addWidget(shape.gate ? buildGate() : buildFrame());
+    if (SettingsPage* shown = page(m_selected); shown && scrolled && !shape.gate) {
+        // Once the new page is laid out, when its scroll range is known.
+        QTimer::singleShot(0, shown, [shown, fraction = *scrolled] {
+            QScrollBar* bar = shown->verticalScrollBar();
+            bar->setValue(qRound(fraction * bar->maximum()));
+        });
+    }
 }
 
 QWidget* SettingsScreen::buildGate() {

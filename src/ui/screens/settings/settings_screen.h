@@ -57,6 +57,10 @@ private:
         QString language;
         double scale = 1.0;
         bool touch = false;
+        // The look: the glyphs drawn in its colours (back arrow, tab icons) are made again with it.
+        bool dark = false;
+        QString style;
+        int64_t colour = 0;
         bool operator==(const Shape&) const = default;
     };
 

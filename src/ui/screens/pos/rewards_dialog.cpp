@@ -66,7 +66,10 @@ QPushButton* rewardRow(const LoyaltyRewardDef& reward, int index, const QString&
     for (QWidget* child : row->findChildren<QWidget*>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    row->setMinimumHeight(layout->sizeHint().height());
+    // In the row's own rule: the theme's minimum height for text buttons would replace one set in code at every
+    // polish, and squeeze the two lines.
+    row->ensurePolished();
+    row->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; }").arg(layout->sizeHint().height()));
     return row;
 }
 

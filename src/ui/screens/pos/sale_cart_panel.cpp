@@ -270,8 +270,9 @@ void SaleCartPanel::setLoyaltyStrip(QWidget* strip) {
 }
 
 void SaleCartPanel::setMarginReveal(QWidget* margin) {
+    // On the total's row, between its label and its amount: a row of its own would take a cart line's room.
     m_margin = margin;
-    m_column->insertWidget(m_column->indexOf(m_totalsBox) + 1, margin, 0, Qt::AlignTrailing);
+    m_margin->setParent(m_totalsBox);
 }
 
 void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
@@ -584,7 +585,9 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
     const Theme& theme = Theme::of(this);
     const CartTotals& totals = state.totals();
     while (QLayoutItem* item = m_totals->takeAt(0)) {
-        delete item->widget();
+        if (item->widget() != m_margin) {
+            delete item->widget();
+        }
         delete item;
     }
     int row = 0;
@@ -596,8 +599,11 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
         left->setFont(big ? theme.fontAt(22, 700) : theme.fontAt(13));
         right->setFont(big ? theme.fontAt(28, 800) : theme.fontAt(13, 500));
         right->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        // Never shorter than their font (an Arabic fallback font is taller than the Latin one).
+        left->setMinimumHeight(left->fontMetrics().height());
+        right->setMinimumHeight(right->fontMetrics().height());
         m_totals->addWidget(left, row, 0);
-        m_totals->addWidget(right, row, 1);
+        m_totals->addWidget(right, row, 2);
         ++row;
     };
     if (inputs.settings.showTaxes()) {
@@ -614,6 +620,9 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
             QStringLiteral("rounding"));
     }
     add(TrContext::tr(this, QStringLiteral("pos.total")), money(totals.total), true, QStringLiteral("total"));
+    if (m_margin) {
+        m_totals->addWidget(m_margin, row - 1, 1, Qt::AlignTrailing | Qt::AlignVCenter);
+    }
     m_totals->setColumnStretch(0, 1);
 }
 

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,6 +36,23 @@ namespace corvel {
 
 namespace {
 
+// A scroll area as tall as its content when there is room for it.
+class FittingScroll : public QScrollArea {
+public:
+    explicit FittingScroll(QWidget* parent) : QScrollArea(parent) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override {
+        return widget() ? widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0)
+                        : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        return QSize(widget() ? widget()->minimumSizeHint().width() : 0, fontMetrics().height() * 4);
+    }
+};
+
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("role", "subtitle");
@@ -53,8 +72,15 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
     setDesignWidth(560);
     const auto t = [parent](const QString& key) { return TrContext::tr(parent, key); };
     const Theme& theme = Theme::of(parent ? parent : this);
-    QVBoxLayout* box = body();
+    // The choices scroll when the window is too short for them (a small screen, a large zoom); the buttons stay.
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("labelChoices"));
+    auto* box = new QVBoxLayout(content);
+    box->setContentsMargins(0, 0, theme.px(4), 0);
     box->setSpacing(theme.px(8));
+    auto* scroll = new FittingScroll(this);
+    scroll->setWidget(content);
+    body()->addWidget(scroll, 1);
 
     const auto segments = [&](const QString& prefix, const QStringList& values) {
         std::vector<SettingChoice> choices;
@@ -99,6 +125,8 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
         t(QStringLiteral("labels.big_price")) + QLatin1Char('\n') + t(QStringLiteral("labels.big_price_help")),
         bigLine);
     bigTexts->setWordWrap(true);
+    // The card gives its rows their plain height: the wrapped help asks for the lines it takes beside the switch.
+    bigTexts->setMinimumHeight(bigTexts->heightForWidth(theme.px(560 - 2 * 24 - 80)));
     big->addWidget(bigTexts, 1);
     m_bigPrice = new ToggleSwitch(bigLine);
     m_bigPrice->setObjectName(QStringLiteral("bigPrice"));

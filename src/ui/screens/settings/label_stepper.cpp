@@ -22,9 +22,12 @@ LabelStepper::LabelStepper(Range range, std::function<void(double)> onChanged, Q
     m_plus = Buttons::outlined(QStringLiteral("+"), this);
     m_plus->setObjectName(QStringLiteral("plus"));
     for (QPushButton* button : {m_minus, m_plus}) {
-        // Square keys: the theme's padding and minimum width would leave no room for the sign.
-        button->setStyleSheet(QStringLiteral("QPushButton { min-width: 0px; padding: 0px; }"));
-        button->setFixedSize(theme.px(40), theme.px(40));
+        // Square keys, sized in their own rule: the theme's padding would leave no room for the sign, and its
+        // minimum sizes would replace any set in code at every polish.
+        const int side = theme.px(40) - 2 * theme.px(theme.shapes.borderWidth);
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; min-width: %1px; max-width: %1px; "
+                                             "min-height: %1px; max-height: %1px; }")
+                                  .arg(side));
     }
     m_text = new QLabel(this);
     m_text->setAlignment(Qt::AlignCenter);

@@ -35,6 +35,7 @@
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_glyphs.h"
+#include "ui/screens/style_redraw.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
 
@@ -111,6 +112,8 @@ SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_body, 1);
+    // A new theme without a new scale keeps the pages; only the glyphs drawn in the old colours change.
+    StyleRedraw::install(this, [this] { redrawGlyphs(); });
     syncNow();
 }
 
@@ -140,14 +143,8 @@ void SettingsScreen::fillSaleHooks(AppContext& context, SettingsHooks& hooks) {
 SettingsScreen::Shape SettingsScreen::currentShape() const {
     const AppState& state = m_env.context->appController().state();
     const AppSettings& settings = m_env.context->settings().state();
-    return {m_gate->shows(SettingsGate::passwordHash(state)),
-            state.boot() != nullptr,
-            settings.language(),
-            settings.uiScale(),
-            settings.touchMode(),
-            settings.darkMode(),
-            settings.uiStyle(),
-            settings.primaryColor()};
+    return {m_gate->shows(SettingsGate::passwordHash(state)), state.boot() != nullptr, settings.language(),
+            settings.uiScale(), settings.touchMode()};
 }
 
 void SettingsScreen::scheduleSync() {
@@ -180,8 +177,6 @@ void SettingsScreen::rebuild(const Shape& shape) {
     const Theme& theme = Theme::of(this);
     const S s = S::of(this);
     m_title->setText(s.t(QStringLiteral("settings.title")));
-    m_back->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::back, theme.scheme.onSurface, theme.px(24),
-                                                 devicePixelRatioF(), theme.rightToLeft())));
     m_back->setIconSize(QSize(theme.px(24), theme.px(24)));
     m_back->setAccessibleName(s.t(QStringLiteral("common.close")));
     m_titleLine->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(4));
@@ -219,6 +214,7 @@ void SettingsScreen::rebuild(const Shape& shape) {
             .arg(theme.px(10))
             .arg(StyleSheetBuilder::css(theme.style == UiStyle::Modern ? theme.scheme.surface : theme.pageBackground)));
     bodyLayout->addWidget(shape.gate ? buildGate() : buildFrame());
+    redrawGlyphs();
     if (SettingsPage* shown = page(m_selected); shown && scrolled && !shape.gate) {
         // Once the new page is laid out, when its scroll range is known.
         QTimer::singleShot(0, shown, [shown, fraction = *scrolled] {
@@ -368,6 +364,17 @@ QWidget* SettingsScreen::buildFrame() {
     m_tabBar->setCurrentIndex(selected);
     m_stack->setCurrentIndex(selected);
     return m_stack;
+}
+
+void SettingsScreen::redrawGlyphs() {
+    const Theme& theme = Theme::of(this);
+    m_back->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::back, theme.scheme.onSurface, theme.px(24),
+                                                 devicePixelRatioF(), theme.rightToLeft())));
+    for (size_t i = 0; i < m_tabs.size() && static_cast<int>(i) < m_tabBar->count(); ++i) {
+        m_tabBar->setTabIcon(static_cast<int>(i),
+                             QIcon(SettingsGlyphs::tab(static_cast<int>(m_tabs[i]), theme.scheme.onSurfaceVariant,
+                                                       theme.px(20), devicePixelRatioF())));
+    }
 }
 
 SettingsPage* SettingsScreen::makePage(SettingsTab tab) {

@@ -57,16 +57,14 @@ private:
         QString language;
         double scale = 1.0;
         bool touch = false;
-        // The look: the glyphs drawn in its colours (back arrow, tab icons) are made again with it.
-        bool dark = false;
-        QString style;
-        int64_t colour = 0;
         bool operator==(const Shape&) const = default;
     };
 
     Shape currentShape() const;
     void scheduleSync();
     void rebuild(const Shape& shape);
+    // The glyphs drawn in the theme's colours (the back arrow, the tab icons), again in the new ones.
+    void redrawGlyphs();
     QWidget* buildGate();
     QWidget* buildFrame();
     SettingsPage* makePage(SettingsTab tab);

@@ -79,6 +79,8 @@ test::SaleTillOptions shop() {
             return picture(QColor::fromRgb(colour), shape).toBase64().toStdString();
         };
         boot["company"]["name"] = "Épicerie du Port";
+        boot["loyalty"]["programs"][0]["rewards"][0]["description"] = "10 % sur la commande";
+        boot["loyalty"]["programs"][0]["rewards"][1]["description"] = "-50 % sur l'article le moins cher";
         boot["payment_methods"] = Json::array({
             {{"id", 1}, {"name", "Espèces"}, {"is_cash_count", true}, {"type", "cash"}},
             {{"id", 2}, {"name", "Carte bancaire"}, {"is_cash_count", false}, {"type", "bank"}},
@@ -374,7 +376,7 @@ CORVEL_RENDER_SCREEN("sale.cart_reward", "A customer's cart with a reward line a
                          pos._cart().loyaltyPoints = 500;
                          pos._recompute();
                          pos.applyReward(pos.loyaltyProgram()->rewards[0]);
-                         pos.selectLine(till().lineAt(1));
+                         pos.selectLine(till().lineAt(2));
                          test::runTask(
                              till().app.settings().update(till().app.settings().state().copyWith({.showCost = true})));
                          showScreen(ctx);

@@ -122,6 +122,12 @@ std::optional<QString> buttonCut(const QPushButton& button) {
     if (width > room.width() + kSlack) {
         return QStringLiteral("needs %1 px, the button leaves %2").arg(width).arg(room.width());
     }
+    // A button squeezed below its line of text shows it cut at the top and bottom.
+    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+    const int height = button.fontMetrics().height() * lines;
+    if (height > button.height() + kSlack) {
+        return QStringLiteral("needs %1 px of height, the button has %2").arg(height).arg(button.height());
+    }
     return std::nullopt;
 }
 

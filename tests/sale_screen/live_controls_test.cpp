@@ -79,8 +79,12 @@ public:
         window.nav->closeAll();
         settle();
         window.window.reset();
-        // Work a control started (a diagnostics run, a print) may still use the till: it goes at the end.
+        // Work a control started (a diagnostics run, a print) may still use the till: it goes later, a few at a
+        // time (each holds a database folder).
         graveyard().push_back(std::move(owned));
+        if (graveyard().size() >= 8) {
+            bury();
+        }
     }
 
     // The tills of the shops closed so far; emptied once their work had time to end.

@@ -169,7 +169,8 @@ void SettingsScreen::rebuild(const Shape& shape) {
     std::optional<double> scrolled;
     if (const SettingsPage* shown = page(m_selected); shown && m_built && !m_showsGate) {
         const QScrollBar* bar = shown->verticalScrollBar();
-        scrolled = bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
+        // Where the view's top is in the whole page (the page grows with the zoom, the window does not).
+        scrolled = double(bar->value()) / (bar->maximum() + bar->pageStep());
     }
     m_shape = shape;
     m_built = true;
@@ -216,11 +217,13 @@ void SettingsScreen::rebuild(const Shape& shape) {
     bodyLayout->addWidget(shape.gate ? buildGate() : buildFrame());
     redrawGlyphs();
     if (SettingsPage* shown = page(m_selected); shown && scrolled && !shape.gate) {
-        // Once the new page is laid out, when its scroll range is known.
-        QTimer::singleShot(0, shown, [shown, fraction = *scrolled] {
-            QScrollBar* bar = shown->verticalScrollBar();
-            bar->setValue(qRound(fraction * bar->maximum()));
-        });
+        // As the new page is laid out its scroll range grows: the place follows it until the layout has settled.
+        QScrollBar* bar = shown->verticalScrollBar();
+        const QMetaObject::Connection follow =
+            connect(bar, &QScrollBar::rangeChanged, bar, [bar, fraction = *scrolled](int, int maximum) {
+                bar->setValue(qRound(fraction * (maximum + bar->pageStep())));
+            });
+        QTimer::singleShot(kPlaceSettleMs, bar, [follow] { QObject::disconnect(follow); });
     }
 }
 

@@ -51,6 +51,9 @@ public:
     void syncNow();
 
 private:
+    // How long a page made again follows its layout to keep the place the cashier had.
+    static constexpr int kPlaceSettleMs = 500;
+
     struct Shape {
         bool gate = false;
         bool configLoaded = false;

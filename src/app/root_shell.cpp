@@ -18,6 +18,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/style_redraw.h"
+#include "ui/theme/theme.h"
 
 namespace corvel {
 
@@ -75,7 +76,8 @@ RootShell::RootShell(AppContext& context, Navigator& navigator, QWidget* parent)
     // The sale screen draws its sizes and colours once: a new theme, zoom or language makes it again (the sale
     // lives in its controller, and what is open over the screen stays).
     StyleRedraw::install(this, [this] {
-        if (m_shownPhase == AppPhase::pos) {
+        // Only a new look: a style sheet set on a control above also sends a style change.
+        if (m_shownPhase == AppPhase::pos && &Theme::of(this) != m_pageTheme) {
             showPage(AppPhase::pos, false);
         }
     });
@@ -147,6 +149,7 @@ void RootShell::showPage(AppPhase phase, bool fade) {
         m_page->deleteLater();
     }
     m_page = next;
+    m_pageTheme = &Theme::of(this);
     m_shownPhase = phase;
     m_context.services().logger().info(QStringLiteral("Screen shown: ") + appPhaseText(phase));
     if (m_navigator.isCurrent(Route::of(this)) && !m_navigator.isCovered()) {

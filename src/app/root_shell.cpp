@@ -17,6 +17,8 @@
 #include "state/settings_controller.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/style_redraw.h"
+#include "ui/theme/theme.h"
 
 namespace corvel {
 
@@ -75,6 +77,15 @@ RootShell::RootShell(AppContext& context, Navigator& navigator, QWidget* parent)
     CustomerDisplayLink* link = m_displayLink.get();
     m_context.provideDisplayLink(link);
     m_context.posController().listen(this, [link](const PosState*, const PosState&) { link->stateChanged(); });
+
+    // The sale screen draws its sizes and colours once: a new theme, zoom or language makes it again (the sale
+    // lives in its controller, and what is open over the screen stays).
+    StyleRedraw::install(this, [this] {
+        // Only a new look: a style sheet set on a control above also sends a style change.
+        if (m_shownPhase == AppPhase::pos && &Theme::of(this) != m_pageTheme) {
+            showPage(AppPhase::pos, false);
+        }
+    });
 }
 
 std::function<DisplayState()> RootShell::saleForDisplay() {
@@ -143,6 +154,7 @@ void RootShell::showPage(AppPhase phase, bool fade) {
         m_page->deleteLater();
     }
     m_page = next;
+    m_pageTheme = &Theme::of(this);
     m_shownPhase = phase;
     m_context.services().logger().info(QStringLiteral("Screen shown: ") + appPhaseText(phase));
     if (m_navigator.isCurrent(Route::of(this)) && !m_navigator.isCovered()) {

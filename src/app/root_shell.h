@@ -57,6 +57,8 @@ private:
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_lockScreen;
     std::optional<AppPhase> m_shownPhase;
+    // The look the page was made in; identity only, never read.
+    const void* m_pageTheme = nullptr;
     std::unique_ptr<AppDisplaySource> m_displaySource;
     std::unique_ptr<CustomerDisplayLink> m_displayLink;
     bool m_started = false;

@@ -32,6 +32,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/connection_screen.h"
+#include "ui/screens/pos/pos_screen.h"
 #include "ui/shots.h"
 
 namespace corvel::test {
@@ -239,6 +240,22 @@ TEST_F(RootTest, MouseDragScrollsAList) {
     ASSERT_NE(target, nullptr);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, start);
     EXPECT_EQ(list->currentItem(), target);
+}
+
+// A page drawn once in the old look would keep its sizes and colours (the header at the old zoom, a dark chip on a
+// dark bar): a new theme or zoom makes the sale screen again, over the same sale.
+TEST_F(SellingRootTest, ANewLookOrZoomMakesTheSaleScreenAgain) {
+    QWidget* page = window->shell().page();
+    ASSERT_NE(qobject_cast<PosScreen*>(page), nullptr);
+    runTask(app.settings().update(app.settings().state().copyWith({.darkMode = true})));
+    waitFor([&] { return window->shell().page() != page; });
+    QWidget* dark = window->shell().page();
+    EXPECT_NE(dark, page) << "a new theme";
+    ASSERT_NE(qobject_cast<PosScreen*>(dark), nullptr);
+    runTask(app.settings().update(app.settings().state().copyWith({.uiScale = 1.2})));
+    waitFor([&] { return window->shell().page() != dark; });
+    EXPECT_NE(window->shell().page(), dark) << "a new zoom";
+    EXPECT_EQ(window->shell().shownPhase(), AppPhase::pos);
 }
 
 TEST(RootLookTest, SettingsGiveTheLook) {

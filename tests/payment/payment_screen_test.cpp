@@ -7,12 +7,14 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "state/pos_controller.h"
 #include "support/app/sale_till.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/payment/payment_screen.h"
+#include "ui/theme/theme.h"
 
 namespace corvel::test {
 namespace {
@@ -102,6 +104,19 @@ TEST(PaymentScreen, AnApprovedCardHoldsTheCashierOnTheScreen) {
     EXPECT_TRUE(plain.key(Qt::Key_Escape));
     settle();
     EXPECT_EQ(plain.nav.depth(), 1);
+}
+
+// The sizes the style sheet would otherwise impose at each polish: a 72-pixel validate button and 60-pixel
+// method buttons, whatever the theme's own minimum.
+TEST(PaymentScreen, ValidateAndMethodButtonsKeepTheirHeight) {
+    OfflineTill till(true);
+    const Theme& theme = Theme::of(till.screen);
+    EXPECT_GE(till.screen->validateButton()->height(), theme.px(72));
+    const auto methods = till.screen->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^method_")));
+    ASSERT_FALSE(methods.isEmpty());
+    for (const QPushButton* method : methods) {
+        EXPECT_GE(method->height(), theme.px(60)) << method->objectName().toStdString();
+    }
 }
 
 TEST(PaymentScreen, KeysOnlyWhileOnTop) {

@@ -85,6 +85,16 @@ TEST_F(SaleDialogsTest, RewardKeysOnlyPickWhatThePointsReach) {
     click(dialog->rows()[10]);
     ASSERT_TRUE(waitUntil([&] { return open.isReady(); }));
     EXPECT_EQ(*result, std::optional<int>(10)) << "the eleventh, by the pointer";
+
+    // On an AZERTY keyboard the main row gives its digits with Shift.
+    auto* azerty = new RewardsDialog(summary, nav);
+    auto* second = new Route(Route::Kind::Dialog, azerty);
+    second->setInitialFocus(azerty);
+    QCoro::Task<QVariant> reopened = nav->push(second);
+    const std::shared_ptr<std::optional<int>> picked = azerty->result;
+    QTest::keyClick(azerty, Qt::Key_3, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return reopened.isReady(); }));
+    EXPECT_EQ(*picked, std::optional<int>(2)) << "Shift+3 picks the third";
 }
 
 TEST_F(SaleDialogsTest, RewardsWithAnUnknownBalanceExplainInsteadAndTilesRemoveTheirRequest) {

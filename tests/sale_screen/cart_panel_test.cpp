@@ -215,6 +215,17 @@ TEST_F(CartPanelTest, HeldDialogNumbersKeysAndDeletes) {
         badges << badge->text();
     }
     EXPECT_EQ(badges.join(QLatin1Char(',')), QStringLiteral("1,2,3,4,5,6,7,8,9,•,•"));
+    // Eleven rows scroll rather than squeeze: each keeps the height its two lines need.
+    for (QPushButton* bin : dialog->findChildren<QPushButton*>(QStringLiteral("heldDelete"))) {
+        const QWidget* row = bin->parentWidget();
+        EXPECT_GE(row->height(), row->minimumSizeHint().height()) << "a held row squeezed";
+    }
+    // The cart's badge shows the count whole, not a block clipped by its button's size rules.
+    const QLabel* count = panel().heldButton()->findChild<QLabel*>(QStringLiteral("heldBadge"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("11"));
+    EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text()));
+    EXPECT_TRUE(panel().heldButton()->rect().contains(count->geometry())) << "the badge sits inside its button";
     key(Qt::Key_9, QStringLiteral("9"));
     CORVEL_WAIT_EQ(nav->depth(), 1);
     EXPECT_EQ(till.cart().lines[0].qty, 9) << "the ninth sale resumed";
@@ -269,15 +280,15 @@ TEST_F(CartPanelTest, LineDialogsClearAndToolbarMenu) {
     CORVEL_WAIT_EQ(nav->depth(), 1);
     EXPECT_EQ(till.cart().lines[0].discount, 0);
 
-    // The toolbar's menu: the open price (this shop has an open-price product), a divider, and "clear", which
-    // asks first.
+    // The toolbar's menu: the open price (this shop has an open-price product), the labels (the point of sale
+    // allows them), a divider, and "clear", which asks first.
     CartToolbar* toolbar = panel().toolbar();
     toolbar->fill();
     QStringList entries;
     for (QAction* action : toolbar->menu()->actions()) {
         entries << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
     }
-    EXPECT_EQ(entries, QStringList({"open_price", "|", "clear"}));
+    EXPECT_EQ(entries, QStringList({"open_price", "labels", "|", "clear"}));
     toolbar->menu()->actions().last()->trigger();
     QPushButton* confirm = nullptr;
     CORVEL_WAIT_TRUE((confirm = shown<QPushButton>(QStringLiteral("confirmButton"))) != nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -286,24 +288,30 @@ TEST(ProductTile, ANameInAnotherScriptStaysAboveTheCodeLine) {
 namespace corvel {
 namespace {
 
-// As the button narrows, the key hint goes first, and the name is cut only when it no longer fits alone (the hint
-// then comes back beside the cut name).
-TEST(FitButton, TheKeyHintGoesBeforeTheNameIsCut) {
+// As the button narrows, the whole label shrinks (to three quarters of its size), then the key hint goes, and the
+// name is cut only when it no longer fits even so.
+TEST(FitButton, TheLabelShrinksThenTheKeyHintGoesThenTheNameIsCut) {
     FitButton button(ButtonKind::Outlined, QString());
     button.setFullText(QStringLiteral("Carte bancaire"), QStringLiteral("  F11"));
     button.setAttribute(Qt::WA_DontShowOnScreen);
     button.show();
     QStringList shown;
+    double smallestWhole = 1.0;
     for (int width = 600; width >= 60; width -= 2) {
         button.resize(width, 50);
         if (shown.isEmpty() || shown.back() != button.text()) {
             shown << button.text();
         }
+        if (button.text() == QStringLiteral("Carte bancaire")) {
+            smallestWhole = std::min(smallestWhole, button.textScale());
+        }
     }
     ASSERT_GE(shown.size(), 3) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(shown[0], QStringLiteral("Carte bancaire  F11"));
     EXPECT_EQ(shown[1], QStringLiteral("Carte bancaire"));
-    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("…  F11"))) << shown[2].toStdString();
+    EXPECT_LT(smallestWhole, 1.0) << "the whole name shrank before it was cut";
+    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("…"))) << shown[2].toStdString();
+    EXPECT_DOUBLE_EQ(button.textScale(), FitButton::kSmallest);
     EXPECT_EQ(button.toolTip(), QStringLiteral("Carte bancaire  F11"));
 }
 

@@ -115,6 +115,7 @@ TEST(KeyHandler, ShortcutRowsInOrder) {
         {"Ctrl+keypad +", Qt::Key_Plus, true, true, true, PosCommand::zoomIn},
         {"Ctrl+keypad -", Qt::Key_Minus, true, true, true, PosCommand::zoomOut},
         {"Ctrl+keypad 0 zooms, no quantity", Qt::Key_0, true, true, true, PosCommand::zoomReset},
+        {"Ctrl+0 of an AZERTY main row (à)", Qt::Key_Agrave, false, true, false, PosCommand::zoomReset},
         {"Ctrl+Delete", Qt::Key_Delete, false, true, true, PosCommand::clearCart},
         {"Ctrl+N", Qt::Key_N, false, true, false, PosCommand::createProduct},
         {"Up", Qt::Key_Up, false, false, false, PosCommand::previousLine},

@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "core/fmt.h"
+#include "sale_window.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
 #include "support/run_task.h"
@@ -262,6 +263,24 @@ TEST_F(PosScreenTest, WithoutSearchAsYouTypeOnlyEnterFilters) {
     EXPECT_EQ(screen->grid()->emptyText(), QStringLiteral("Aucun article ne correspond."));
     key(Qt::Key_Escape);
     EXPECT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+}
+
+// Without categories nothing resizes the grid after its first layout: the tiles must take the view's real width
+// from the start, not the width the view had before it was laid out.
+TEST(PosScreenGrid, TilesFillTheViewFromTheFirstLayout) {
+    SaleTill till;
+    till.start();
+    test::SaleWindow window;
+    ASSERT_TRUE(window.open(till.app.context()));
+    ProductGrid* grid = window.screen->grid();
+    ASSERT_GT(grid->count(), 0);
+    const int viewport = grid->view()->viewport()->width();
+    const int filled = grid->columns() * grid->tileRect(0).width();
+    EXPECT_GT(filled, viewport * 8 / 10) << grid->columns() << " columns of " << grid->tileRect(0).width()
+                                         << " px in a view of " << viewport << " px";
+    EXPECT_LE(filled, viewport);
+    window.window.reset();
+    till.settle();
 }
 
 TEST_F(PosScreenTest, ANewScreenStartsWithAnEmptySearch) {

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "l10n/s_delegate.h"
 #include "settings_fixture.h"
 #include "support/app/sale_till.h"
+#include "support/qt_wait.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/screens/pos/pos_screen.h"
@@ -214,6 +217,32 @@ TEST_F(SettingsScreenTest, ThemeAndScaleChangesRepolishEveryOpenRoute) {
     EXPECT_NEAR(find<ToggleSwitch>(screen, "darkMode")->sizeHint().height(), switchHeight * 1.5, 2);
     nav->dismissTop();
     EXPECT_FALSE(runTask(std::move(confirm)));
+}
+
+// A zoom chosen halfway down the page leaves the cashier there, on the page made again at the new scale; a new
+// theme keeps the page and redraws the back arrow in its colours.
+TEST_F(SettingsScreenTest, ZoomKeepsThePlaceAndThemeRedrawsTheBackArrow) {
+    followSettingsLikeTheRoot();
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::interface);
+    settleScreen();
+    QScrollBar* bar = screen->page(SettingsTab::interface)->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const double before = double(bar->value()) / (bar->maximum() + bar->pageStep());
+    runTask(app.settings().update(settings().copyWith({.uiScale = 1.2})));
+    const auto place = [&] {
+        const QScrollBar* now = screen->page(SettingsTab::interface)->verticalScrollBar();
+        return double(now->value()) / (now->maximum() + now->pageStep());
+    };
+    CORVEL_WAIT_TRUE(screen->page(SettingsTab::interface)->verticalScrollBar() != bar &&
+                     std::abs(place() - before) < 0.05);
+
+    auto* back = screen->findChild<QPushButton*>(QStringLiteral("back"));
+    const QImage light = back->icon().pixmap(24).toImage();
+    runTask(app.settings().update(settings().copyWith({.darkMode = true})));
+    settleScreen();
+    CORVEL_WAIT_TRUE(back->icon().pixmap(24).toImage() != light);
 }
 
 TEST_F(SettingsScreenTest, APermissionChangedOnTheTabGovernsTheNextCheckAtOnce) {

@@ -27,4 +27,6 @@ shot 06-receipt-dark receipt.confirmed fr --dark
 shot 07-refund backoffice.return fr
 shot 08-session-closing backoffice.closing fr
 shot 09-customer-display display.cart fr
+shot 10-reward-and-costs sale.cart_reward fr
+shot 11-labels-arabic sale.labels ar
 du -ch "$out"/*.png | tail -1

@@ -16,10 +16,12 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "l10n/s_delegate.h"
 #include "platform/platform_paths.h"
 #include "screen_registry.h"
+#include "text_fit.h"
 #include "ui/controls/navigator.h"
 #include "ui/theme/font_resolver.h"
 #include "ui/theme/theme_applier.h"
@@ -36,7 +38,9 @@ void settle() {
     }
 }
 
-QImage render(const ScreenRegistry::Entry& entry, const ThemeInputs& inputs, QSize size) {
+// inspect: called on the drawn window before it closes.
+QImage render(const ScreenRegistry::Entry& entry, const ThemeInputs& inputs, QSize size,
+              const std::function<void(const QWidget&)>& inspect = {}) {
     ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(inputs)));
     SDelegate::install(qApp, QLocale(inputs.language));
     QWidget window;
@@ -52,6 +56,9 @@ QImage render(const ScreenRegistry::Entry& entry, const ThemeInputs& inputs, QSi
     entry.build(context);
     settle();
     QImage image = window.grab().toImage();
+    if (inspect) {
+        inspect(window);
+    }
     nav->closeAll();
     settle();
     return image;
@@ -97,6 +104,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("gallery"), QStringLiteral("Folder: every screen in every style, light and dark, fr and ar."),
          QStringLiteral("folder")},
         {QStringLiteral("once"), QStringLiteral("With --gallery: each screen once, in the language and look given.")},
+        {QStringLiteral("check-text"),
+         QStringLiteral("Draws the screens (all, or --screen) in French and Arabic at 1280x800 and 1366x768 and "
+                        "lists every text that does not fit its widget; exits 1 when there is one.")},
     });
     parser.process(app);
     // The screens' fixtures (a database among them) are never torn down, as they would outlive the application;
@@ -135,6 +145,36 @@ int main(int argc, char** argv) {
     inputs.fontFamily = FontResolver::resolveFontFamily(parser.value(QStringLiteral("font")),
                                                         PlatformPaths::system().applicationSupportDir());
     const QSize size = parseSize(parser.value(QStringLiteral("size")));
+
+    if (parser.isSet(QStringLiteral("check-text"))) {
+        if (names.isEmpty()) {
+            for (const auto& [name, entry] : registry.entries()) {
+                names.append(name);
+            }
+        }
+        int cuts = 0;
+        for (const QString& name : names) {
+            const ScreenRegistry::Entry& entry = *registry.find(name);
+            const std::vector<QSize> sizes =
+                entry.size.isValid() ? std::vector<QSize>{entry.size} : std::vector<QSize>{{1280, 800}, {1366, 768}};
+            for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+                for (const QSize& at : sizes) {
+                    ThemeInputs variant = inputs;
+                    variant.language = language;
+                    render(entry, variant, at, [&](const QWidget& window) {
+                        for (const TextFit::Cut& cut : TextFit::check(window)) {
+                            ++cuts;
+                            std::printf("%s %s %dx%d: %s \"%s\": %s\n", qPrintable(name), qPrintable(language),
+                                        at.width(), at.height(), qPrintable(cut.widget), qPrintable(cut.text),
+                                        qPrintable(cut.why));
+                        }
+                    });
+                }
+            }
+        }
+        std::printf("%d cut text(s) over %lld screen(s)\n", cuts, static_cast<long long>(names.size()));
+        return cuts == 0 ? 0 : 1;
+    }
 
     if (parser.isSet(QStringLiteral("gallery"))) {
         const QDir dir(parser.value(QStringLiteral("gallery")));

@@ -32,7 +32,8 @@ void Scrim::placeCard(const QRect& area) {
 void Scrim::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor dim = Theme::of(this).scheme.scrim;
-    dim.setAlphaF(0.32f);
+    // Over a dark page a light dimming does not show: the card would seem to float on nothing.
+    dim.setAlphaF(Theme::of(this).inputs.dark ? 0.6f : 0.32f);
     painter.fillRect(rect(), dim);
 }
 

@@ -12,7 +12,9 @@
 #include "core/spawn.h"
 #include "screen_registry.h"
 #include "state/app_services.h"
+#include "state/settings_controller.h"
 #include "support/app/sale_till.h"
+#include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/pos/cart_toolbar.h"
@@ -21,6 +23,7 @@
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/sale_cart_panel.h"
 #include "ui/screens/pos/shortcuts_help.h"
+#include "ui/screens/settings/label_printing.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -76,6 +79,8 @@ test::SaleTillOptions shop() {
             return picture(QColor::fromRgb(colour), shape).toBase64().toStdString();
         };
         boot["company"]["name"] = "Épicerie du Port";
+        boot["loyalty"]["programs"][0]["rewards"][0]["description"] = "10 % sur la commande";
+        boot["loyalty"]["programs"][0]["rewards"][1]["description"] = "-50 % sur l'article le moins cher";
         boot["payment_methods"] = Json::array({
             {{"id", 1}, {"name", "Espèces"}, {"is_cash_count", true}, {"type", "cash"}},
             {{"id", 2}, {"name", "Carte bancaire"}, {"is_cash_count", false}, {"type", "bank"}},
@@ -207,6 +212,9 @@ CORVEL_RENDER_SCREEN("sale.category", "Sale screen with the third level of categ
 
 // The till's cart emptied without a last sale, then filled with the given products (ids), the last one selected.
 void cartOf(std::initializer_list<int64_t> ids) {
+    if (till().app.settings().state().showCost()) {
+        test::runTask(till().app.settings().update(till().app.settings().state().copyWith({.showCost = false})));
+    }
     PosController& pos = till().pos();
     pos.setCategory(std::nullopt);
     pos.addProduct(till().productById(2));  // a new sale clears the last-sale card
@@ -358,6 +366,27 @@ CORVEL_RENDER_SCREEN("sale.clear_cart", "The confirmation that clears the cart",
     cartOf({1, 4});
     PosScreen* screen = showScreen(ctx);
     start(screen->actions().confirmClear());
+});
+
+CORVEL_RENDER_SCREEN("sale.cart_reward", "A customer's cart with a reward line and the costs shown",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4, 13});
+                         PosController& pos = till().pos();
+                         pos.setPartner(till().partner(7));
+                         pos._cart().loyaltyPoints = 500;
+                         pos._recompute();
+                         pos.applyReward(pos.loyaltyProgram()->rewards[0]);
+                         pos.selectLine(till().lineAt(2));
+                         test::runTask(
+                             till().app.settings().update(till().app.settings().state().copyWith({.showCost = true})));
+                         showScreen(ctx);
+                     });
+
+CORVEL_RENDER_SCREEN("sale.labels", "The label-printing dialog over a cart of three lines", [](RenderContext& ctx) {
+    cartOf({1, 4, 13});
+    PosScreen* screen = showScreen(ctx);
+    start(LabelPrinting::showDialog(screen, till().app.context(),
+                                    [](QWidget*, Perm) -> QCoro::Task<bool> { co_return true; }));
 });
 
 }  // namespace

@@ -136,7 +136,8 @@ QCoro::Task<std::optional<QString>> BackofficeWidgets::chooseOption(QWidget* con
                                                                     std::vector<Option> options) {
     auto* card = new DialogCard(title);
     card->setParent(Navigator::of(context));
-    card->setDesignWidth(460);
+    // Wide enough for the longest option ("reset to draft and modify (same order)") on one line.
+    card->setDesignWidth(520);
     if (!intro.isEmpty()) {
         card->body()->addWidget(message(intro, card));
     }

@@ -45,6 +45,8 @@ public:
     // is still the newest.
     uint64_t beginLoad() { return ++m_lastLoad; }
     bool isLatest(uint64_t ticket) const { return ticket == m_lastLoad; }
+    // How many loads were started.
+    uint64_t loads() const { return m_lastLoad; }
 
     void publish(QList<PendingOrder> local, std::vector<Json> server);
     const QList<PendingOrder>& localOrders() const { return m_local; }

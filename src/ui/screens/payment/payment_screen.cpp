@@ -30,6 +30,8 @@
 #include "ui/controls/payment_icons.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
+#include "ui/screens/backoffice/backoffice_context.h"
+#include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/payment/sale_finish.h"
 #include "ui/screens/payment/terminal_dialog.h"
 #include "ui/theme/theme.h"
@@ -98,6 +100,13 @@ PayIcon methodIcon(const PaymentMethodInfo& method) {
         return PayIcon::wallet;
     }
     return PayIcon::card;
+}
+
+// Holds the context for as long as the dialog is open, whatever happens to the screen.
+QCoro::Task<std::optional<std::optional<Partner>>> choosePaymentCustomer(std::shared_ptr<BackofficeContext> office,
+                                                                         QWidget* over,
+                                                                         std::optional<Partner> current) {
+    co_return co_await office->chooseCustomer(over, std::move(current));
 }
 
 }  // namespace
@@ -186,8 +195,10 @@ void PaymentScreen::build() {
         QPushButton* button = Buttons::outlined(label, methods);
         button->setObjectName(QStringLiteral("method_%1").arg(method.id()));
         button->setIcon(PaymentIcons::icon(methodIcon(method), theme.scheme.primary));
-        button->setMinimumHeight(theme.px(60));
-        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: %1px;").arg(theme.px(16)));
+        // In the button's own rule: the theme's minimum height would replace one set in code at every polish.
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: %1px; min-height: %2px; }")
+                                  .arg(theme.px(16))
+                                  .arg(theme.px(60 - 2 * theme.shapes.borderWidth)));
         const PaymentMethodInfo chosen = method;
         connect(button, &QPushButton::clicked, this, [this, chosen] { addMethod(chosen); });
         methodColumn->addWidget(button);
@@ -273,8 +284,9 @@ void PaymentScreen::build() {
     m_validate = Buttons::filled(texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"), actions);
     m_validate->setObjectName(QStringLiteral("paymentValidate"));
     m_validate->setIcon(PaymentIcons::icon(PayIcon::checkCircle, theme.scheme.onPrimary));
-    m_validate->setMinimumHeight(theme.px(72));
-    m_validate->setFont(theme.fontAt(22, 600));
+    m_validate->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; font-size: %2px; font-weight: 600; }")
+                                  .arg(theme.px(72))
+                                  .arg(theme.px(22)));
     connect(m_validate, &QPushButton::clicked, this,
             [this] { start(runValidate(m_entry->check()), QStringLiteral("validate")); });
     actionColumn->addWidget(m_validate);
@@ -687,6 +699,21 @@ QCoro::Task<void> openPaymentScreen(QWidget* context, AppContext& app, std::opti
     }
     auto* screen = new PaymentScreen(app, std::move(method));
     screen->setGuard(std::move(guard));
+    // The customer and the pro-forma go through the same back-office routines as on the sale screen; the context
+    // is shared with the work it starts, so a print outlives the screen.
+    auto office = std::make_shared<BackofficeContext>(app);
+    screen->setCustomerChooser([screen, office](std::optional<Partner> current) {
+        return choosePaymentCustomer(office, screen, std::move(current));
+    });
+    screen->setProformaPrinter([screen, office, &app] {
+        spawn(
+            [](std::shared_ptr<BackofficeContext> keep, QPointer<PaymentScreen> over) -> QCoro::Task<void> {
+                if (over) {
+                    co_await printProforma(over, *keep);
+                }
+            }(office, screen),
+            QStringLiteral("Pro-forma"), app.services().logger());
+    });
     auto* route = new Route(Route::Kind::Page, screen);
     co_await nav->push(route);
 }

@@ -49,6 +49,10 @@ void drawTwoLines(QPainter* painter, const QRect& rect, const QString& text, con
 }  // namespace
 
 QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // A reward row holds its own tile, which gave the row its height.
+    if (const QVariant size = index.data(Qt::SizeHintRole); index.data(rewardRole).toBool() && size.isValid()) {
+        return size.toSize();
+    }
     const Theme& theme = Theme::of(option.widget);
     const bool selected = index.data(selectedRole).toBool();
     const QString title = index.data(titleRole).toString();
@@ -59,10 +63,14 @@ QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const bool twoLines = metrics.horizontalAdvance(title) > textWidth;
     const int detail = QFontMetrics(theme.fontAt(13)).height();
     const int padding = theme.px(m_touch ? 12 : 7) * 2 + (selected ? theme.px(6) : 0);
-    return QSize(theme.px(400), metrics.height() * (twoLines ? 2 : 1) + detail + padding);
+    const int cost = index.data(costRole).toBool() ? theme.px(30) : 0;
+    return QSize(theme.px(400), metrics.height() * (twoLines ? 2 : 1) + detail + padding + cost);
 }
 
 void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (index.data(rewardRole).toBool()) {
+        return;
+    }
     const Theme& theme = Theme::of(option.widget);
     const ColorScheme& c = theme.scheme;
     const bool selected = index.data(selectedRole).toBool();

@@ -15,6 +15,7 @@ public:
         returnRole,
         selectedRole,
         rewardRole,
+        costRole,  // the row leaves room under its detail line for the cost chip
     };
 
     explicit CartLineDelegate(bool touch, QObject* parent = nullptr) : QStyledItemDelegate(parent), m_touch(touch) {}

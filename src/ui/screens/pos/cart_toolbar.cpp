@@ -72,7 +72,7 @@ void CartToolbar::fill() {
     const QColor off = theme.scheme.onSurface;
     m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; font-size: %2px; padding: 0 %3px 0 %4px; }"
                                          "QMenu::item:disabled { color: rgba(%5, %6, %7, 97); }")
-                              .arg(theme.px(m_touch ? 60 : 48) - theme.px(8))
+                              .arg(theme.px(m_touch ? 60 : 48))
                               .arg(theme.px(m_touch ? 17 : 15))
                               .arg(theme.px(16))
                               .arg(theme.px(8))

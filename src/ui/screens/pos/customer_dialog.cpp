@@ -10,6 +10,7 @@
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
+#include "ui/controls/elided_label.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -39,8 +40,8 @@ QWidget* customerRow(const Partner& partner, QWidget* parent) {
     auto* texts = new QVBoxLayout();
     texts->setSpacing(theme.px(2));
     QLabel* name = ScreenLayout::label(QStringLiteral("body"), partner.name(), row, false);
-    QLabel* detail =
-        ScreenLayout::label(QStringLiteral("caption"), CustomerSearch::detailLine(parent, partner), row, false);
+    QLabel* detail = new ElidedLabel(CustomerSearch::detailLine(parent, partner), row);
+    detail->setProperty("role", QStringLiteral("caption"));
     detail->setObjectName(QStringLiteral("customerDetail"));
     // Names and details in another script keep the column's side instead of following their own direction.
     const bool rtl = parent->layoutDirection() == Qt::RightToLeft;

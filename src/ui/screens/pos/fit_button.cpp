@@ -4,43 +4,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <cmath>
+#include <algorithm>
 
 namespace corvel {
-
-namespace {
-
-// font at scale of its size; the style sheets give sizes in pixels, the defaults in points.
-QFont scaled(const QFont& font, double scale) {
-    QFont smaller = font;
-    if (font.pixelSize() > 0) {
-        smaller.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale))));
-    } else {
-        smaller.setPointSizeF(std::max(1.0, font.pointSizeF() * scale));
-    }
-    return smaller;
-}
-
-// The largest font between the styled size and its smallest share at which text fits room; none when it fits
-// only below that share.
-std::optional<QFont> fittingFont(const QFont& font, const QString& text, int room, double minScale) {
-    const int full = QFontMetrics(font).horizontalAdvance(text);
-    if (full <= room) {
-        return font;
-    }
-    double scale = static_cast<double>(room) / full;
-    // Text widths do not shrink exactly with the size (hinting, whole pixels): step down until it fits.
-    while (scale >= minScale) {
-        const QFont candidate = scaled(font, scale);
-        if (QFontMetrics(candidate).horizontalAdvance(text) <= room) {
-            return candidate;
-        }
-        scale -= 0.02;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 FitButton::FitButton(ButtonKind kind, const QString& text, QWidget* parent) : QPushButton(parent), m_full(text) {
     setProperty("kind", QString::fromLatin1(Buttons::kindName(kind)));
@@ -74,9 +40,21 @@ void FitButton::changeEvent(QEvent* event) {
     }
 }
 
+QFont FitButton::drawnFont() const {
+    QFont drawn = font();
+    if (m_scale < 1.0) {
+        if (drawn.pixelSize() > 0) {
+            drawn.setPixelSize(std::max(1, int(drawn.pixelSize() * m_scale)));
+        } else {
+            drawn.setPointSizeF(drawn.pointSizeF() * m_scale);
+        }
+    }
+    return drawn;
+}
+
 void FitButton::fit() {
     if (m_full.isEmpty() && m_suffix.isEmpty()) {
-        m_fitted.reset();
+        m_scale = 1.0;
         setText(QString());
         return;
     }
@@ -87,31 +65,22 @@ void FitButton::fit() {
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     const int iconRoom = icon().isNull() ? 0 : iconSize().width() + 8;
     const int room = contents.width() - iconRoom - 4;
-    const QFont styled = font();
-    // An icon button keeps the style's drawing, at the styled size.
-    const double minScale = icon().isNull() ? kMinScale : 1.0;
     QString text = m_full + m_suffix;
-    std::optional<QFont> chosen = fittingFont(styled, text, room, minScale);
-    if (!chosen && !m_full.isEmpty()) {
-        // The name matters more than the key hint (the tooltip and the shortcut list keep it): the hint goes
-        // before the name is cut.
-        chosen = fittingFont(styled, m_full, room, minScale);
-        if (chosen) {
-            text = m_full;
-        } else {
-            chosen = scaled(styled, minScale);
-            const QFontMetrics smallest(*chosen);
-            const int nameRoom = room - smallest.horizontalAdvance(m_suffix);
-            if (nameRoom > 0) {
-                text = smallest.elidedText(m_full, Qt::ElideRight, nameRoom) + m_suffix;
-            }
+    const auto width = [this](const QString& what) { return QFontMetrics(drawnFont()).horizontalAdvance(what); };
+    const auto shrinkToFit = [&](const QString& what) {
+        m_scale = 1.0;
+        while (width(what) > room && m_scale > kSmallest) {
+            m_scale = std::max(kSmallest, m_scale - 0.05);
         }
-    }
-    // Drawn by the style while the styled size fits (icons and all); a smaller label is drawn here.
-    if (chosen && *chosen != styled && room > 0) {
-        m_fitted = chosen;
-    } else {
-        m_fitted.reset();
+        return width(what) <= room;
+    };
+    if (!shrinkToFit(text) && !m_full.isEmpty()) {
+        // The whole label shrinks first; then the key hint goes (the tooltip and the shortcut list keep it), and
+        // the name, which matters most, is cut only when it does not fit alone even at the smallest size.
+        text = m_full;
+        if (!shrinkToFit(text)) {
+            text = QFontMetrics(drawnFont()).elidedText(m_full, Qt::ElideRight, std::max(0, room));
+        }
     }
     if (text != this->text()) {
         setText(text);
@@ -120,21 +89,39 @@ void FitButton::fit() {
 }
 
 void FitButton::paintEvent(QPaintEvent* event) {
-    if (!m_fitted || !icon().isNull()) {
+    if (m_scale >= 1.0) {
         QPushButton::paintEvent(event);
         return;
     }
+    // The style draws the frame; the label goes on top in the smaller font (a style sheet's font-size would
+    // otherwise win over any font given to the painter).
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QString label = option.text;
-    option.text.clear();
-    painter.drawControl(QStyle::CE_PushButton, option);
-    option.text = label;
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    painter.setFont(*m_fitted);
-    style()->drawItemText(&painter, contents, Qt::AlignCenter | Qt::TextHideMnemonic, option.palette, isEnabled(),
-                          label, QPalette::ButtonText);
+    const QFont drawn = drawnFont();
+    const QFontMetrics metrics(drawn);
+    const int textWidth = metrics.horizontalAdvance(text());
+    const bool withIcon = !icon().isNull();
+    const int gap = withIcon ? 8 : 0;
+    const int iconWidth = withIcon ? iconSize().width() : 0;
+    const int total = iconWidth + gap + textWidth;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int x = contents.left() + (contents.width() - total) / 2;
+    if (withIcon) {
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const int iconX = rtl ? x + total - iconWidth : x;
+        const QRect where(iconX, contents.top() + (contents.height() - iconSize().height()) / 2, iconWidth,
+                          iconSize().height());
+        icon().paint(&painter, where, Qt::AlignCenter, mode);
+        if (!rtl) {
+            x += iconWidth + gap;
+        }
+    }
+    painter.setFont(drawn);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(QRect(x, contents.top(), textWidth, contents.height()), Qt::AlignCenter, text());
 }
 
 }  // namespace corvel

@@ -1,28 +1,30 @@
 #pragma once
 
-#include <QFont>
-#include <QPushButton>
 #include <optional>
+
+#include <QPushButton>
 
 #include "ui/controls/buttons.h"
 
 namespace corvel {
 
-// A themed button with a one-line label that shrinks to fit the width it is given (long payment-method names, long
-// translations) instead of being clipped on both sides.
+// A themed button whose one-line label fits the width it is given instead of being clipped on both sides (long
+// payment-method names, long translations): the whole label shrinks first, down to three quarters of its size,
+// then the key hint goes, and only then is the name cut with an ellipsis.
 class FitButton : public QPushButton {
 public:
-    // The smallest share of the styled font size a label shrinks to before anything is left out of it.
-    static constexpr double kMinScale = 0.7;
-
     FitButton(ButtonKind kind, const QString& text, QWidget* parent = nullptr);
 
     // suffix (a shortcut such as "  F11") is left out only when text and suffix would not fit even at the smallest
-    // size; text is cut only when it does not fit alone at that size, and the suffix then stays.
+    // size; text is cut only when it does not fit alone at that size.
     void setFullText(const QString& text, const QString& suffix = {});
     const QString& fullText() const { return m_full; }
+    // The size the label is drawn at, relative to the button's font (1 when it fits as it is).
+    double textScale() const { return m_scale; }
     // The smaller font the label is drawn with; none when it fits at the styled size.
-    const std::optional<QFont>& fittedFont() const { return m_fitted; }
+    std::optional<QFont> fittedFont() const { return m_scale < 1.0 ? std::optional<QFont>(drawnFont()) : std::nullopt; }
+
+    static constexpr double kSmallest = 0.75;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -32,9 +34,11 @@ protected:
 private:
     void fit();
 
+    QFont drawnFont() const;
+
     QString m_full;
     QString m_suffix;
-    std::optional<QFont> m_fitted;
+    double m_scale = 1.0;
 };
 
 }  // namespace corvel

@@ -95,6 +95,8 @@ void HeldOrdersDialog::rebuild(const PosState& state) {
         none->setAlignment(Qt::AlignCenter);
         none->setProperty("role", QStringLiteral("body"));
         column->addWidget(none, 1);
+        // Only the empty text asks for room: a set minimum would override the rows' own and squeeze them.
+        rows->setMinimumHeight(theme.px(100));
     } else {
         for (int i = 0; i < static_cast<int>(held.size()); ++i) {
             if (i > 0) {
@@ -107,7 +109,6 @@ void HeldOrdersDialog::rebuild(const PosState& state) {
         }
         column->addStretch(1);
     }
-    rows->setMinimumHeight(theme.px(100));
     // A click on a row resumes its sale, which rebuilds the rows from inside that row's own mouse event: the old
     // rows may only go once the event is over.
     if (QWidget* previous = m_scroll->takeWidget()) {

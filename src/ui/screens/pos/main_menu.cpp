@@ -65,7 +65,7 @@ MainMenu::MainMenu(AppContext& context, SaleActions& actions, QWidget* parent)
     disabled.setAlphaF(0.38);
     m_menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 %2px 0 %3px; }"
                                          "QMenu::item:disabled { color: rgba(%4, %5, %6, 97); }")
-                              .arg(theme.px(48) - theme.px(8))
+                              .arg(theme.px(48))
                               .arg(theme.px(16))
                               .arg(theme.px(8))
                               .arg(disabled.red())

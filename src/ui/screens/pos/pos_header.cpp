@@ -11,6 +11,7 @@
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
+#include "ui/controls/elided_label.h"
 #include "ui/controls/print_queue_chip.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/pos/busy_spinner.h"
@@ -25,8 +26,9 @@ namespace {
 const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
 const QColor kGrey = QColor::fromRgba(0xFF78716Cu);
 
-QLabel* label(QWidget* parent, const QFont& font, const QColor& color, double opacity = 1.0) {
-    auto* text = new QLabel(parent);
+template <typename Label = QLabel>
+Label* label(QWidget* parent, const QFont& font, const QColor& color, double opacity = 1.0) {
+    auto* text = new Label(QString(), parent);
     text->setFont(font);
     QColor shown = color;
     shown.setAlphaF(opacity);
@@ -64,8 +66,10 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
 
     auto* names = new QVBoxLayout();
     names->setSpacing(0);
-    m_company = label(this, theme.fontAt(20, 700), look.onHeader);
-    m_place = label(this, theme.fontAt(12.5), look.onHeader, 0.85);
+    // The shop's names give way first when the header runs short (a long name, a large zoom): the status chips
+    // and the clock stay whole.
+    m_company = label<ElidedLabel>(this, theme.fontAt(20, 700), look.onHeader);
+    m_place = label<ElidedLabel>(this, theme.fontAt(12.5), look.onHeader, 0.85);
     names->addWidget(m_company);
     names->addWidget(m_place);
     row->addLayout(names);
@@ -183,9 +187,9 @@ void PosHeader::setState(const AppState& state) {
     m_busy->setVisible(state.busy());
     showLogo(state.boot() ? state.boot()->company().logoBase64() : std::nullopt);
     if (const auto& boot = state.boot()) {
-        m_company->setText(boot->company().name());
+        m_company->setFullText(boot->company().name());
         const QString session = state.session() ? state.session()->name() : QString();
-        m_place->setText(boot->config().name() + QStringLiteral(" · ") + session);
+        m_place->setFullText(boot->config().name() + QStringLiteral(" · ") + session);
     }
     m_cashier->setLabel(state.cashierName());
     const bool open = state.session() && state.session()->isOpen();

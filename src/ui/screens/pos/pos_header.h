@@ -10,6 +10,8 @@ class QHBoxLayout;
 
 namespace corvel {
 
+class ElidedLabel;
+
 class PrinterService;
 
 class StatusChip;
@@ -55,8 +57,8 @@ private:
     QString m_logoData;
     QWidget* m_busy;
     QWidget* m_status;
-    QLabel* m_company;
-    QLabel* m_place;
+    ElidedLabel* m_company;
+    ElidedLabel* m_place;
     StatusChip* m_cashier;
     StatusChip* m_session;
     StatusChip* m_online;

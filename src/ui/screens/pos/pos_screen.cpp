@@ -177,6 +177,9 @@ void PosScreen::buildLayout() {
     products->addWidget(m_categories);
 
     m_grid = new ProductGrid(this);
+    m_grid->setCostRevealFactory([this](const Product& product, QWidget* parent) -> QWidget* {
+        return new CostReveal(m_context, product, true, parent);
+    });
     connect(m_grid, &ProductGrid::productChosen, this, [this](const Product& product) { m_pos.addProduct(product); });
     products->addWidget(m_grid, 1);
     body->addLayout(products, 1);
@@ -245,10 +248,17 @@ void PosScreen::buildLayout() {
     connect(m_cart, &SaleCartPanel::pricelistChosen, this,
             [this](std::optional<int64_t> id) { m_pos.setPricelist(id); });
     connect(m_cart, &SaleCartPanel::moreAction, this, &PosScreen::onMoreAction);
+    // Queued: the tile whose button was tapped goes away with the reward.
+    connect(
+        m_cart, &SaleCartPanel::removeReward, this, [this](int index) { m_pos.removeReward(index); },
+        Qt::QueuedConnection);
     m_loyalty = new LoyaltyStrip(
         m_pos, [this] { run(PosCommand::loyalty, {}); }, m_cart);
     m_cart->setLoyaltyStrip(m_loyalty);
     m_cart->setMarginReveal(new MarginReveal(m_context, m_cart));
+    m_cart->setCostRevealFactory([this](const Product& product, QWidget* parent) -> QWidget* {
+        return new CostReveal(m_context, product, false, parent);
+    });
     body->addWidget(m_cart);
 }
 
@@ -699,6 +709,7 @@ void PosScreen::refreshCart() {
     inputs.canCreateProduct = m_pos.canCreateProduct();
     inputs.canDiscount = m_pos.canDiscount();
     inputs.canChangePrice = m_pos.canChangePrice();
+    inputs.labelsAvailable = LabelPrinting::available(m_context);
     m_cart->setState(m_pos.state(), inputs);
 }
 
@@ -738,6 +749,7 @@ void PosScreen::refreshGridContext() {
     context.stockDisplay = settings.stockDisplay();
     context.gridColumns = settings.gridColumns();
     m_grid->setContext(std::move(context));
+    m_grid->setShowCost(settings.showCost());
 }
 
 }  // namespace corvel

@@ -49,6 +49,8 @@ std::optional<PosCommand> PosShortcuts::fixed(const PosKeyEvent& e) {
         case Qt::Key_Minus:
             return PosCommand::zoomOut;
         case Qt::Key_0:
+        // On an AZERTY keyboard the 0 key gives "à" unless Shift is held.
+        case Qt::Key_Agrave:
             return PosCommand::zoomReset;
         case Qt::Key_D:
             return PosCommand::openPrice;

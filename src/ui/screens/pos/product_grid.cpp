@@ -1,6 +1,7 @@
 #include "ui/screens/pos/product_grid.h"
 
 #include <QFutureWatcher>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
@@ -181,10 +182,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const int pad = theme.px(8);
     const QString code = ProductTileModel::code(product);
     const bool priced = m_context.calculator && m_context.boot;
-    const int textHeight = nameMetrics.lineSpacing() * 2 + (code.isEmpty() ? 0 : codeMetrics.lineSpacing()) +
-                           (priced ? priceMetrics.lineSpacing() : 0) + pad;
-    const QRect picture(tile.left() + pad, tile.top() + pad, tile.width() - 2 * pad,
-                        std::max(theme.px(24), tile.height() - textHeight - 2 * pad));
+    const QRect picture = pictureRect(theme, tile, product);
 
     QPixmap pixmap;
     bool placeholder = true;
@@ -296,6 +294,17 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->restore();
 }
 
+QRect ProductTileDelegate::pictureRect(const Theme& theme, const QRect& tile, const Product& product) const {
+    const int pad = theme.px(8);
+    const bool priced = m_context.calculator && m_context.boot;
+    const int textHeight =
+        QFontMetrics(theme.fontAt(14, 600)).lineSpacing() * 2 +
+        (ProductTileModel::code(product).isEmpty() ? 0 : QFontMetrics(theme.fontAt(11.5)).lineSpacing()) +
+        (priced ? QFontMetrics(theme.fontAt(15, 700)).lineSpacing() : 0) + pad;
+    return QRect(tile.left() + pad, tile.top() + pad, tile.width() - 2 * pad,
+                 std::max(theme.px(24), tile.height() - textHeight - 2 * pad));
+}
+
 bool ProductTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !index.isValid()) {
@@ -363,6 +372,10 @@ ProductGrid::ProductGrid(QWidget* parent)
         }
     });
     connect(&m_images, &ProductImageCache::loaded, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ProductGrid::placeCostChips);
+    m_chipTimer.setSingleShot(true);
+    m_chipTimer.setInterval(0);
+    connect(&m_chipTimer, &QTimer::timeout, this, &ProductGrid::placeCostChips);
 }
 
 void ProductGrid::setImageLoader(ProductImageCache::Loader loader) {
@@ -382,6 +395,8 @@ void ProductGrid::setProducts(std::vector<Product> products, bool catalogHasProd
                           : QString());
     m_stack->setCurrentWidget(none ? static_cast<QWidget*>(m_empty) : m_view);
     m_view->scrollToTop();
+    // After the view has laid the new tiles out.
+    m_chipTimer.start();
 }
 
 void ProductGrid::setContext(ProductGridContext context) {
@@ -438,7 +453,8 @@ void ProductGrid::resizeEvent(QResizeEvent* event) {
 void ProductGrid::relayout() {
     const Theme& theme = Theme::of(this);
     const int scrollBar = m_view->verticalScrollBar()->sizeHint().width();
-    const int width = std::max(1, m_view->width() - scrollBar - 1);
+    // The grid's own width: on a resize the view inside still has its old one.
+    const int width = std::max(1, contentsRect().width() - scrollBar - 1);
     m_columns = ProductTileModel::columns(m_context.gridColumns, width, theme.px(ProductTileModel::kMaxTileWidth),
                                           theme.px(ProductTileModel::kSpacing));
     const int cellWidth = std::max(1, width / m_columns);
@@ -448,6 +464,64 @@ void ProductGrid::relayout() {
     m_delegate->setCellSize(QSize(cellWidth, cellHeight));
     m_view->setGridSize(QSize(cellWidth, cellHeight));
     m_view->doItemsLayout();
+    m_chipTimer.start();
+}
+
+void ProductGrid::setCostRevealFactory(CostRevealFactory make) {
+    m_makeCost = std::move(make);
+    placeCostChips();
+}
+
+void ProductGrid::setShowCost(bool on) {
+    if (on != m_showCost) {
+        m_showCost = on;
+        placeCostChips();
+    }
+}
+
+void ProductGrid::placeCostChips() {
+    std::unordered_map<int64_t, QWidget*> kept;
+    if (m_makeCost && m_showCost && m_stack->currentWidget() == m_view && m_model.rowCount() > 0) {
+        const Theme& theme = Theme::of(this);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRect area = m_view->viewport()->rect();
+        const QModelIndex first = m_view->indexAt(area.topLeft() + QPoint(1, 1));
+        const int gap = theme.px(ProductTileModel::kSpacing) / 2;
+        // Only the tiles in view carry a chip: a catalogue of thousands would otherwise hold as many widgets.
+        for (int row = first.isValid() ? first.row() : 0; row < m_model.rowCount(); ++row) {
+            const QRect cell = m_view->visualRect(m_model.index(row));
+            if (cell.top() > area.bottom()) {
+                break;
+            }
+            if (!cell.intersects(area)) {
+                continue;
+            }
+            const Product& product = m_model.product(row);
+            QWidget* chip = nullptr;
+            if (const auto found = m_costChips.find(product.id()); found != m_costChips.end()) {
+                chip = found->second;
+                m_costChips.erase(found);
+            } else {
+                chip = new QWidget(m_view->viewport());
+                chip->setObjectName(QStringLiteral("tileCost"));
+                auto* holder = new QHBoxLayout(chip);
+                holder->setContentsMargins(0, 0, 0, 0);
+                holder->setSizeConstraint(QLayout::SetFixedSize);
+                holder->addWidget(m_makeCost(product, chip));
+                chip->show();
+            }
+            chip->adjustSize();
+            const QRect tile = cell.adjusted(gap, gap, -gap, -gap);
+            const QRect picture = m_delegate->pictureRect(theme, tile, product);
+            chip->move(rtl ? picture.right() - chip->width() + 1 : picture.left(),
+                       picture.bottom() - chip->height() + 1);
+            kept.emplace(product.id(), chip);
+        }
+    }
+    for (const auto& [id, chip] : m_costChips) {
+        chip->deleteLater();
+    }
+    m_costChips = std::move(kept);
 }
 
 }  // namespace corvel

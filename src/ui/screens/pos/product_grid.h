@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ class QStackedWidget;
 namespace corvel {
 
 class CartCalculator;
+class Theme;
 
 // What every tile of the grid reads besides its product.
 struct ProductGridContext {
@@ -89,6 +91,8 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
     void setCellSize(QSize size) { m_cell = size; }
+    // Where a tile draws its picture (the cost chip sits in its bottom start corner).
+    QRect pictureRect(const Theme& theme, const QRect& tile, const Product& product) const;
 
 private:
     QRect stockChipRect(const QStyleOptionViewItem& option, const QRect& tile, const QString& label) const;
@@ -107,6 +111,10 @@ public:
     explicit ProductGrid(QWidget* parent = nullptr);
 
     void setImageLoader(ProductImageCache::Loader loader);
+    // Makes the compact cost chip of a product; the tiles in view carry one while costs are shown.
+    using CostRevealFactory = std::function<QWidget*(const Product& product, QWidget* parent)>;
+    void setCostRevealFactory(CostRevealFactory make);
+    void setShowCost(bool on);
     // The products and whether the catalogue has any at all (for the empty texts).
     void setProducts(std::vector<Product> products, bool catalogHasProducts);
     // Prices, cart quantities, stock and settings; repaints the tiles on screen.
@@ -129,6 +137,7 @@ protected:
 
 private:
     void relayout();
+    void placeCostChips();
 
     ProductGridContext m_context;
     ProductListModel m_model;
@@ -139,6 +148,10 @@ private:
     ProductTileDelegate* m_delegate;
     std::unordered_map<int64_t, int> m_rows;  // product id to row
     int m_columns = 1;
+    CostRevealFactory m_makeCost;
+    bool m_showCost = false;
+    QTimer m_chipTimer;
+    std::unordered_map<int64_t, QWidget*> m_costChips;  // by product, the chips of the tiles in view
 };
 
 }  // namespace corvel

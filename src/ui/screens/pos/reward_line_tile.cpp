@@ -18,6 +18,12 @@ namespace corvel {
 
 RewardLineTile::RewardLineTile(PosController& pos, const ComputedRewardLine& line, Money money, bool withTaxes,
                                const QString& pointName, QWidget* parent)
+    : RewardLineTile(
+          line, std::move(money), withTaxes, pointName,
+          [&pos, index = LoyaltyView::requestIndex(line.reward.key)] { pos.removeReward(index); }, parent) {}
+
+RewardLineTile::RewardLineTile(const ComputedRewardLine& line, Money money, bool withTaxes, const QString& pointName,
+                               std::function<void()> remove, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("rewardLine"));
     const Theme& theme = Theme::of(this);
@@ -60,8 +66,7 @@ RewardLineTile::RewardLineTile(PosController& pos, const ComputedRewardLine& lin
     m_remove->setFocusPolicy(Qt::NoFocus);
     SaleIcons::setButtonIcon(m_remove, SaleGlyph::Remove);
     layout->addWidget(m_remove);
-    const int index = LoyaltyView::requestIndex(line.reward.key);
-    connect(m_remove, &QPushButton::clicked, this, [&pos, index] { pos.removeReward(index); });
+    connect(m_remove, &QPushButton::clicked, this, [remove = std::move(remove)] { remove(); });
 }
 
 }  // namespace corvel

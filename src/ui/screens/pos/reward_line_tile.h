@@ -19,6 +19,9 @@ public:
     // withTaxes: the amount shown includes taxes. pointName: the program's, empty without a program.
     RewardLineTile(PosController& pos, const ComputedRewardLine& line, Money money, bool withTaxes,
                    const QString& pointName, QWidget* parent = nullptr);
+    // remove: what the remove button does (the cart panel hands the tap on instead of changing the sale).
+    RewardLineTile(const ComputedRewardLine& line, Money money, bool withTaxes, const QString& pointName,
+                   std::function<void()> remove, QWidget* parent = nullptr);
 
     QPushButton* removeButton() const { return m_remove; }
 

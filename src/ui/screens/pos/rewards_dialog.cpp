@@ -66,7 +66,10 @@ QPushButton* rewardRow(const LoyaltyRewardDef& reward, int index, const QString&
     for (QWidget* child : row->findChildren<QWidget*>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    row->setMinimumHeight(layout->sizeHint().height());
+    // In the row's own rule: the theme's minimum height for text buttons would replace one set in code at every
+    // polish, and squeeze the two lines.
+    row->ensurePolished();
+    row->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; }").arg(layout->sizeHint().height()));
     return row;
 }
 
@@ -128,8 +131,9 @@ bool RewardsDialog::pick(int index) {
 }
 
 void RewardsDialog::keyPressEvent(QKeyEvent* event) {
+    // The digit the key produces, whatever it took: on an AZERTY keyboard the main row's digits need Shift.
     const int key = event->key();
-    if (key >= Qt::Key_1 && key <= Qt::Key_9 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (key >= Qt::Key_1 && key <= Qt::Key_9) {
         pick(key - Qt::Key_1);
         event->accept();
         return;

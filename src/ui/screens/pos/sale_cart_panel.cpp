@@ -25,8 +25,10 @@
 #include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/last_sale_card.h"
 #include "ui/screens/pos/line_actions.h"
+#include "ui/screens/pos/loyalty_view.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/quick_methods.h"
+#include "ui/screens/pos/reward_line_tile.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -36,6 +38,8 @@ namespace {
 
 const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
 const QColor kOrange = QColor::fromRgba(0xFFEA580Cu);
+// What a reward row's tile shows, to rebuild it only when that changes.
+constexpr int kTileRole = Qt::UserRole + 40;
 
 QFrame* divider(QWidget* parent, bool vertical = false) {
     auto* line = new QFrame(parent);
@@ -88,10 +92,11 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_held->setIcon(PosIcons::icon(PosIcon::held, c.primary));
     m_held->setIconSize(QSize(theme.px(22), theme.px(22)));
 
-    // Square buttons: the style's own minimum width and padding would stretch or squeeze them.
+    // Square buttons: the style's own minimum width and padding would stretch or squeeze them. The rule names
+    // the button, or it would also size the held-sales badge inside it.
     const QString square = QStringLiteral(
-                               "padding: 0px; min-width: %1px; max-width: %1px; min-height: %2px; "
-                               "max-height: %2px;")
+                               "QPushButton { padding: 0px; min-width: %1px; max-width: %1px; min-height: %2px; "
+                               "max-height: %2px; }")
                                .arg(theme.px(48))
                                .arg(theme.px(44));
     m_held->setStyleSheet(square);
@@ -159,6 +164,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
         }
     });
     m_middle->addWidget(m_lines);
+    connect(m_lines->verticalScrollBar(), &QScrollBar::valueChanged, this, &SaleCartPanel::positionLineCost);
     m_lastSale = new LastSaleCard(m_middle);
     connect(m_lastSale, &LastSaleCard::reprintRequested, this, &SaleCartPanel::reprintLast);
     m_middle->addWidget(m_lastSale);
@@ -264,8 +270,9 @@ void SaleCartPanel::setLoyaltyStrip(QWidget* strip) {
 }
 
 void SaleCartPanel::setMarginReveal(QWidget* margin) {
+    // On the total's row, between its label and its amount: a row of its own would take a cart line's room.
     m_margin = margin;
-    m_column->insertWidget(m_column->indexOf(m_totalsBox) + 1, margin, 0, Qt::AlignTrailing);
+    m_margin->setParent(m_totalsBox);
 }
 
 void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
@@ -293,6 +300,7 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
         }
     }
     placeLineActions(state, inputs);
+    placeLineCost(state, inputs);
     fillTotals(state, inputs, money);
     fillPayment(state, inputs);
     CartToolbarModel::Inputs toolbar;
@@ -403,6 +411,7 @@ void SaleCartPanel::fillLines(const PosState& state, const Inputs& inputs,
                                     TrContext::tr(this, QStringLiteral("pos.discount")),
                                     TrContext::tr(this, QStringLiteral("pos.manual_price"))};
     m_delegate->setTouch(inputs.settings.touchMode());
+    const bool withCost = inputs.settings.showCost() && m_makeCost && inputs.boot != nullptr;
     const int count = static_cast<int>(cart.lines.size() + rewards.size());
     // Rows are kept and only their data change, so an edit in a long cart costs little.
     while (m_lines->count() > count) {
@@ -431,17 +440,43 @@ void SaleCartPanel::fillLines(const PosState& state, const Inputs& inputs,
         set(item, CartLineDelegate::amountRole, money(total));
         set(item, CartLineDelegate::returnRole, line.qty < 0);
         set(item, CartLineDelegate::selectedRole, cart.selectedUuid == line.uuid);
+        set(item, CartLineDelegate::costRole, withCost && cart.selectedUuid == line.uuid);
+        set(item, CartLineDelegate::rewardRole, false);
         set(item, Qt::AccessibleTextRole, line.displayName() + QStringLiteral(" · ") + detail);
+        if (m_lines->itemWidget(item) != nullptr) {
+            // The row held a reward before a line came in above it.
+            m_lines->removeItemWidget(item);
+            item->setData(kTileRole, QVariant());
+            item->setData(Qt::SizeHintRole, QVariant());
+        }
     }
+    const std::optional<LoyaltySummary>& loyalty = state.totals().loyalty;
+    const QString pointName = loyalty ? QString::fromStdString(loyalty->program.pointName) : QString();
     for (size_t r = 0; r < rewards.size(); ++r) {
-        QListWidgetItem* item = m_lines->item(static_cast<int>(cart.lines.size() + r));
+        const int row = static_cast<int>(cart.lines.size() + r);
+        QListWidgetItem* item = m_lines->item(row);
         const auto& reward = rewards[r];
-        set(item, CartLineDelegate::titleRole, QString::fromStdString(reward.reward.reward.description));
-        set(item, CartLineDelegate::detailRole, Fmt::qty(reward.reward.qty, language));
-        set(item, CartLineDelegate::amountRole, money(included ? reward.totalIncluded : reward.totalExcluded));
+        const QString amount = money(included ? reward.totalIncluded : reward.totalExcluded);
+        // The tile is rebuilt only when what it shows changed: a scan elsewhere in the cart leaves it alone.
+        const QString shown = QString::fromStdString(reward.reward.key) + QLatin1Char('|') + amount + QLatin1Char('|') +
+                              QString::number(reward.reward.pointsCost) + pointName;
+        set(item, CartLineDelegate::titleRole, QString());
+        set(item, CartLineDelegate::detailRole, QString());
+        set(item, CartLineDelegate::amountRole, QString());
         set(item, CartLineDelegate::returnRole, false);
         set(item, CartLineDelegate::selectedRole, false);
         set(item, CartLineDelegate::rewardRole, true);
+        set(item, Qt::AccessibleTextRole,
+            QString::fromStdString(reward.reward.reward.description) + QStringLiteral(" · ") + amount);
+        if (m_lines->itemWidget(item) != nullptr && item->data(kTileRole).toString() == shown) {
+            continue;
+        }
+        item->setData(kTileRole, shown);
+        const int index = LoyaltyView::requestIndex(reward.reward.key);
+        auto* tile = new RewardLineTile(
+            reward, money, included, pointName, [this, index] { emit removeReward(index); }, m_lines);
+        m_lines->setItemWidget(item, tile);
+        item->setSizeHint(QSize(0, tile->sizeHint().height()));
     }
     // The list scrolls to the selected line only when the selection, the line count or the selected quantity
     // changed, and only after the rows are laid out.
@@ -466,6 +501,57 @@ void SaleCartPanel::revealSelected() {
     if (row == static_cast<int>(m_reveal.count) - 1) {
         m_lines->verticalScrollBar()->setValue(m_lines->verticalScrollBar()->maximum());
     }
+}
+
+void SaleCartPanel::placeLineCost(const PosState& state, const Inputs& inputs) {
+    const CartLine* selected = state.cart().selectedLine();
+    const bool shown = selected != nullptr && inputs.settings.showCost() && m_makeCost && inputs.boot != nullptr;
+    const std::optional<int64_t> product = shown ? std::optional<int64_t>(selected->product.id()) : std::nullopt;
+    m_lineCostUuid = shown ? std::optional<QString>(selected->uuid) : std::nullopt;
+    if (product != m_lineCostProduct) {
+        m_lineCostProduct = product;
+        if (m_lineCost) {
+            m_lineCost->deleteLater();
+            m_lineCost = nullptr;
+        }
+        if (shown) {
+            // A holder that follows the chip's size, so that a revealed chip grows in place.
+            m_lineCost = new QWidget(m_lines->viewport());
+            m_lineCost->setObjectName(QStringLiteral("lineCost"));
+            auto* holder = new QHBoxLayout(m_lineCost);
+            holder->setContentsMargins(0, 0, 0, 0);
+            holder->setSizeConstraint(QLayout::SetFixedSize);
+            holder->addWidget(m_makeCost(selected->product, m_lineCost));
+            m_lineCost->installEventFilter(this);
+            m_lineCost->show();
+        }
+    }
+    QTimer::singleShot(0, this, &SaleCartPanel::positionLineCost);
+}
+
+void SaleCartPanel::positionLineCost() {
+    if (!m_lineCost || !m_lineCostUuid) {
+        return;
+    }
+    const auto found = std::find(m_uuids.begin(), m_uuids.end(), *m_lineCostUuid);
+    if (found == m_uuids.end()) {
+        m_lineCost->hide();
+        return;
+    }
+    const Theme& theme = Theme::of(this);
+    const QRect row = m_lines->visualItemRect(m_lines->item(static_cast<int>(found - m_uuids.begin())));
+    // Under the detail line, past the selection marker, on the start side.
+    const int inset = theme.px(30);
+    const int x = layoutDirection() == Qt::RightToLeft ? row.right() - inset - m_lineCost->width() : row.left() + inset;
+    m_lineCost->move(x, row.bottom() - theme.px(8) - m_lineCost->height());
+    m_lineCost->show();
+}
+
+bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_lineCost && event->type() == QEvent::Resize) {
+        positionLineCost();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs) {
@@ -499,7 +585,9 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
     const Theme& theme = Theme::of(this);
     const CartTotals& totals = state.totals();
     while (QLayoutItem* item = m_totals->takeAt(0)) {
-        delete item->widget();
+        if (item->widget() != m_margin) {
+            delete item->widget();
+        }
         delete item;
     }
     int row = 0;
@@ -511,8 +599,11 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
         left->setFont(big ? theme.fontAt(22, 700) : theme.fontAt(13));
         right->setFont(big ? theme.fontAt(28, 800) : theme.fontAt(13, 500));
         right->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        // Never shorter than their font (an Arabic fallback font is taller than the Latin one).
+        left->setMinimumHeight(left->fontMetrics().height());
+        right->setMinimumHeight(right->fontMetrics().height());
         m_totals->addWidget(left, row, 0);
-        m_totals->addWidget(right, row, 1);
+        m_totals->addWidget(right, row, 2);
         ++row;
     };
     if (inputs.settings.showTaxes()) {
@@ -529,6 +620,9 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
             QStringLiteral("rounding"));
     }
     add(TrContext::tr(this, QStringLiteral("pos.total")), money(totals.total), true, QStringLiteral("total"));
+    if (m_margin) {
+        m_totals->addWidget(m_margin, row - 1, 1, Qt::AlignTrailing | Qt::AlignVCenter);
+    }
     m_totals->setColumnStretch(0, 1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "data/models/payment_method_info.h"
@@ -54,6 +55,12 @@ public:
     // The loyalty strip under the pricelist and the margin chip under the total (the screen owns their data).
     void setLoyaltyStrip(QWidget* strip);
     void setMarginReveal(QWidget* margin);
+    // Makes the cost chip of a product, shown on the selected line while costs are shown (the screen owns the
+    // permission it asks).
+    using CostRevealFactory = std::function<QWidget*(const Product& product, QWidget* parent)>;
+    void setCostRevealFactory(CostRevealFactory make) { m_makeCost = std::move(make); }
+    // The cost chip of the selected line, if any.
+    QWidget* lineCostReveal() const { return m_lineCost; }
 
     int lineCount() const;
     QListWidget* lines() const { return m_lines; }
@@ -84,11 +91,14 @@ signals:
     void quickPay(const PaymentMethodInfo& method, std::optional<double> tendered);
     void fiscalPositionChosen(std::optional<int64_t> id);
     void pricelistChosen(std::optional<int64_t> id);
+    // The remove button of a reward row: the index of its request in the cart.
+    void removeReward(int index);
     // An entry of the toolbar's more-actions menu other than "clear".
     void moreAction(const QString& id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillLines(const PosState& state, const Inputs& inputs, const std::function<QString(double)>& money);
@@ -97,6 +107,8 @@ private:
     void fillTop(const PosState& state, const Inputs& inputs);
     void placeLineActions(const PosState& state, const Inputs& inputs);
     void revealSelected();
+    void placeLineCost(const PosState& state, const Inputs& inputs);
+    void positionLineCost();
 
     FitButton* m_customer;
     QPushButton* m_held;
@@ -133,6 +145,10 @@ private:
     };
     Reveal m_reveal;
     std::vector<double> m_quickAmounts;
+    CostRevealFactory m_makeCost;
+    QWidget* m_lineCost = nullptr;  // holds the chip, on the list's viewport
+    std::optional<QString> m_lineCostUuid;
+    std::optional<int64_t> m_lineCostProduct;
 };
 
 }  // namespace corvel

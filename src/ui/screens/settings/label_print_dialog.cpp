@@ -3,12 +3,16 @@
 #include <qcoro/qcorotask.h>
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/spawn.h"
 #include "l10n/tr_context.h"
@@ -32,6 +36,23 @@ namespace corvel {
 
 namespace {
 
+// A scroll area as tall as its content when there is room for it.
+class FittingScroll : public QScrollArea {
+public:
+    explicit FittingScroll(QWidget* parent) : QScrollArea(parent) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override {
+        return widget() ? widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0)
+                        : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        return QSize(widget() ? widget()->minimumSizeHint().width() : 0, fontMetrics().height() * 4);
+    }
+};
+
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("role", "subtitle");
@@ -51,8 +72,15 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
     setDesignWidth(560);
     const auto t = [parent](const QString& key) { return TrContext::tr(parent, key); };
     const Theme& theme = Theme::of(parent ? parent : this);
-    QVBoxLayout* box = body();
+    // The choices scroll when the window is too short for them (a small screen, a large zoom); the buttons stay.
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("labelChoices"));
+    auto* box = new QVBoxLayout(content);
+    box->setContentsMargins(0, 0, theme.px(4), 0);
     box->setSpacing(theme.px(8));
+    auto* scroll = new FittingScroll(this);
+    scroll->setWidget(content);
+    body()->addWidget(scroll, 1);
 
     const auto segments = [&](const QString& prefix, const QStringList& values) {
         std::vector<SettingChoice> choices;
@@ -97,6 +125,8 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
         t(QStringLiteral("labels.big_price")) + QLatin1Char('\n') + t(QStringLiteral("labels.big_price_help")),
         bigLine);
     bigTexts->setWordWrap(true);
+    // The card gives its rows their plain height: the wrapped help asks for the lines it takes beside the switch.
+    bigTexts->setMinimumHeight(bigTexts->heightForWidth(theme.px(560 - 2 * 24 - 80)));
     big->addWidget(bigTexts, 1);
     m_bigPrice = new ToggleSwitch(bigLine);
     m_bigPrice->setObjectName(QStringLiteral("bigPrice"));
@@ -107,14 +137,25 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
 
     box->addWidget(heading(t(QStringLiteral("labels.size")), this));
     auto* chips = new QWidget(this);
-    auto* chipGrid = new QHBoxLayout(chips);
+    auto* chipGrid = new QGridLayout(chips);
     chipGrid->setContentsMargins(0, 0, 0, 0);
     chipGrid->setSpacing(theme.px(6));
+    // The chips wrap on as many rows as their labels need in the card's width.
+    int widest = 0;
+    for (const LabelJob::Size& size : LabelJob::sizePresets) {
+        QPushButton* chip = Buttons::outlined(LabelJob::presetLabel(size), chips);
+        chip->ensurePolished();
+        widest = std::max(widest, chip->sizeHint().width());
+        delete chip;
+    }
+    const int perRow = std::max(1, (theme.px(560 - 2 * 24) + theme.px(6)) / std::max(1, widest + theme.px(6)));
+    int at = 0;
     for (const LabelJob::Size& size : LabelJob::sizePresets) {
         QPushButton* chip = Buttons::outlined(LabelJob::presetLabel(size), chips);
         chip->setCheckable(true);
         chip->setObjectName(QStringLiteral("chip_") + LabelJob::presetLabel(size));
-        chipGrid->addWidget(chip);
+        chipGrid->addWidget(chip, at / perRow, at % perRow);
+        ++at;
         m_chips.push_back(chip);
         connect(chip, &QPushButton::clicked, this, [this, size] {
             edit([size](LabelSettings& s) {
@@ -123,7 +164,6 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
             });
         });
     }
-    chipGrid->addStretch(1);
     box->addWidget(chips);
     auto* sizes = new QWidget(this);
     auto* sizeLine = new QHBoxLayout(sizes);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ui/controls/buttons.h"
 #include "ui/screens/settings/label_job.h"
@@ -21,12 +22,22 @@ LabelStepper::LabelStepper(Range range, std::function<void(double)> onChanged, Q
     m_plus = Buttons::outlined(QStringLiteral("+"), this);
     m_plus->setObjectName(QStringLiteral("plus"));
     for (QPushButton* button : {m_minus, m_plus}) {
-        button->setFixedWidth(theme.px(40));
+        // Square keys, sized in their own rule: the theme's padding would leave no room for the sign, and its
+        // minimum sizes would replace any set in code at every polish.
+        const int side = theme.px(40) - 2 * theme.px(theme.shapes.borderWidth);
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; min-width: %1px; max-width: %1px; "
+                                             "min-height: %1px; max-height: %1px; }")
+                                  .arg(side));
     }
     m_text = new QLabel(this);
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setFixedWidth(theme.px(84));
     m_text->setFont(theme.fontAt(14, 600));
+    // As wide as the longest value it can show, so that the value never runs under a key.
+    const QFontMetrics metrics(m_text->font());
+    m_text->setFixedWidth(
+        std::max(metrics.horizontalAdvance(LabelJob::stepperText(m_range.max, m_range.decimals, m_range.suffix)),
+                 metrics.horizontalAdvance(LabelJob::stepperText(m_range.min, m_range.decimals, m_range.suffix))) +
+        theme.px(16));
     // A number with its unit reads left to right in every language.
     m_text->setLayoutDirection(Qt::LeftToRight);
     row->addWidget(m_minus);

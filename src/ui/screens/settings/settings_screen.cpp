@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/spawn.h"
 #include "l10n/tr_context.h"
@@ -32,6 +35,7 @@
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_glyphs.h"
+#include "ui/screens/style_redraw.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
 
@@ -108,6 +112,8 @@ SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_body, 1);
+    // A new theme without a new scale keeps the pages; only the glyphs drawn in the old colours change.
+    StyleRedraw::install(this, [this] { redrawGlyphs(); });
     syncNow();
 }
 
@@ -159,14 +165,19 @@ void SettingsScreen::syncNow() {
 }
 
 void SettingsScreen::rebuild(const Shape& shape) {
+    // The page shown keeps its place: a zoom or a theme chosen halfway down the page leaves the cashier there.
+    std::optional<double> scrolled;
+    if (const SettingsPage* shown = page(m_selected); shown && m_built && !m_showsGate) {
+        const QScrollBar* bar = shown->verticalScrollBar();
+        // Where the view's top is in the whole page (the page grows with the zoom, the window does not).
+        scrolled = double(bar->value()) / (bar->maximum() + bar->pageStep());
+    }
     m_shape = shape;
     m_built = true;
     m_showsGate = shape.gate;
     const Theme& theme = Theme::of(this);
     const S s = S::of(this);
     m_title->setText(s.t(QStringLiteral("settings.title")));
-    m_back->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::back, theme.scheme.onSurface, theme.px(24),
-                                                 devicePixelRatioF(), theme.rightToLeft())));
     m_back->setIconSize(QSize(theme.px(24), theme.px(24)));
     m_back->setAccessibleName(s.t(QStringLiteral("common.close")));
     m_titleLine->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(4));
@@ -204,6 +215,16 @@ void SettingsScreen::rebuild(const Shape& shape) {
             .arg(theme.px(10))
             .arg(StyleSheetBuilder::css(theme.style == UiStyle::Modern ? theme.scheme.surface : theme.pageBackground)));
     bodyLayout->addWidget(shape.gate ? buildGate() : buildFrame());
+    redrawGlyphs();
+    if (SettingsPage* shown = page(m_selected); shown && scrolled && !shape.gate) {
+        // As the new page is laid out its scroll range grows: the place follows it until the layout has settled.
+        QScrollBar* bar = shown->verticalScrollBar();
+        const QMetaObject::Connection follow =
+            connect(bar, &QScrollBar::rangeChanged, bar, [bar, fraction = *scrolled](int, int maximum) {
+                bar->setValue(qRound(fraction * (maximum + bar->pageStep())));
+            });
+        QTimer::singleShot(kPlaceSettleMs, bar, [follow] { QObject::disconnect(follow); });
+    }
 }
 
 QWidget* SettingsScreen::buildGate() {
@@ -362,6 +383,17 @@ void SettingsScreen::showPage(size_t index) {
         page->setGeometry(m_stack->contentsRect());
     }
     m_stack->setCurrentIndex(static_cast<int>(index));
+}
+
+void SettingsScreen::redrawGlyphs() {
+    const Theme& theme = Theme::of(this);
+    m_back->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::back, theme.scheme.onSurface, theme.px(24),
+                                                 devicePixelRatioF(), theme.rightToLeft())));
+    for (size_t i = 0; i < m_tabs.size() && static_cast<int>(i) < m_tabBar->count(); ++i) {
+        m_tabBar->setTabIcon(static_cast<int>(i),
+                             QIcon(SettingsGlyphs::tab(static_cast<int>(m_tabs[i]), theme.scheme.onSurfaceVariant,
+                                                       theme.px(20), devicePixelRatioF())));
+    }
 }
 
 SettingsPage* SettingsScreen::makePage(SettingsTab tab) {

@@ -51,6 +51,9 @@ public:
     void syncNow();
 
 private:
+    // How long a page made again follows its layout to keep the place the cashier had.
+    static constexpr int kPlaceSettleMs = 500;
+
     struct Shape {
         bool gate = false;
         bool configLoaded = false;
@@ -63,6 +66,8 @@ private:
     Shape currentShape() const;
     void scheduleSync();
     void rebuild(const Shape& shape);
+    // The glyphs drawn in the theme's colours (the back arrow, the tab icons), again in the new ones.
+    void redrawGlyphs();
     QWidget* buildGate();
     QWidget* buildFrame();
     SettingsPage* makePage(SettingsTab tab);

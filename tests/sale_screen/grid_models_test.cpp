@@ -288,7 +288,7 @@ TEST(ProductTile, ANameInAnotherScriptStaysAboveTheCodeLine) {
 namespace corvel {
 namespace {
 
-// As the button narrows, the whole label shrinks (to three quarters of its size), then the key hint goes, and the
+// As the button narrows, the whole label shrinks (to 70 % of its size), then the key hint goes, and the
 // name is cut only when it no longer fits even so.
 TEST(FitButton, TheLabelShrinksThenTheKeyHintGoesThenTheNameIsCut) {
     FitButton button(ButtonKind::Outlined, QString());

@@ -9,7 +9,7 @@
 namespace corvel {
 
 // A themed button whose one-line label fits the width it is given instead of being clipped on both sides (long
-// payment-method names, long translations): the whole label shrinks first, down to three quarters of its size,
+// payment-method names, long translations): the whole label shrinks first, down to 70 % of its size,
 // then the key hint goes, and only then is the name cut with an ellipsis.
 class FitButton : public QPushButton {
 public:
@@ -24,7 +24,7 @@ public:
     // The smaller font the label is drawn with; none when it fits at the styled size.
     std::optional<QFont> fittedFont() const { return m_scale < 1.0 ? std::optional<QFont>(drawnFont()) : std::nullopt; }
 
-    static constexpr double kSmallest = 0.75;
+    static constexpr double kSmallest = 0.7;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

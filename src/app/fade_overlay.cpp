@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "ui/automation/automation_probe.h"
+
 namespace corvel {
 
 FadeOverlay* FadeOverlay::start(QWidget& target, int durationMs) {
@@ -16,6 +18,7 @@ FadeOverlay::FadeOverlay(QWidget& target, QPixmap picture, int durationMs)
     : QWidget(&target), m_picture(std::move(picture)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    setProperty(AutomationProbe::kTransitionProperty, true);
     setGeometry(target.rect());
     auto* animation = new QVariantAnimation(this);
     animation->setStartValue(1.0);

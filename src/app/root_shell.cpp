@@ -22,8 +22,13 @@ namespace corvel {
 
 namespace {
 
-// A new page starts with the keyboard on its first field or button, in tab order.
+// A new page starts with the keyboard on the field it names (its focus proxy), else on its first field or button
+// in tab order.
 void focusFirstField(QWidget& page) {
+    if (page.focusProxy()) {
+        page.setFocus(Qt::OtherFocusReason);
+        return;
+    }
     for (QWidget* next = page.nextInFocusChain(); next != nullptr && next != &page; next = next->nextInFocusChain()) {
         if (page.isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
             next->isVisibleTo(&page)) {

@@ -110,6 +110,9 @@ TEST_F(RootTest, ShowsOnePagePerPhaseAndKeepsItWhileThePhaseStays) {
     QWidget* page = window->shell().page();
     ASSERT_NE(page, nullptr);
     EXPECT_NE(qobject_cast<ConnectionScreen*>(page), nullptr);
+    ASSERT_NE(window->focusWidget(), nullptr);
+    EXPECT_EQ(window->focusWidget()->objectName(), QStringLiteral("serverAddress"))
+        << "the keys start in the server's address";
     EXPECT_TRUE(app.logger.contains(LogLevel::info, QStringLiteral("Screen shown: AppPhase.connect")));
 
     waitFor([&] { return window->shell().findChild<FadeOverlay*>() == nullptr; });

@@ -118,23 +118,14 @@ void ShopDay::connectAndOpen() {
         till.waitFor(Find::showing(t(QStringLiteral("conn.title"))));
     }
     till.shot(QStringLiteral("connection"));
-    const auto field = [&](int index) {
-        json edits = json::array();
-        for (const json& widget : till.widgets()) {
-            if (widget["class"] == "QLineEdit") {
-                edits.push_back(widget);
-            }
-        }
-        return edits.at(static_cast<size_t>(index))["visible_rect"];
-    };
-    till.clickRect(field(0));
+    till.click(Find::named(QStringLiteral("serverAddress")));
     till.type(QStringLiteral("localhost"));
-    till.clickRect(field(1));
+    till.click(Find::named(QStringLiteral("database")));
     till.type(QString::fromLatin1(FakeOdoo::db));
-    till.clickRect(field(2));
+    till.click(Find::named(QStringLiteral("login")));
     till.type(QString::fromLatin1(FakeOdoo::login));
     till.click(Find::ofClass(QStringLiteral("QPushButton")).withText(t(QStringLiteral("conn.method_password"))));
-    till.clickRect(field(3));
+    till.click(Find::named(QStringLiteral("secret")));
     till.type(QString::fromLatin1(FakeOdoo::password));
     till.shot(QStringLiteral("connection-filled"));
     till.key(QStringLiteral("Return"));
@@ -198,7 +189,7 @@ void ShopDay::configureTill() {
                    30000, QStringLiteral("the customer display"));
     till.shot(QStringLiteral("settings-screens"));
     till.click(Find::named(QStringLiteral("back")));
-    till.waitFor(Find::named(QStringLiteral("posSearch")));
+    till.waitClickable(Find::named(QStringLiteral("posSearch")));
 }
 
 QString ShopDay::readReceipt(const QByteArray& job) {
@@ -290,17 +281,28 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     const QString afterReward = amountOf(till.textOf(total));
     till.click(Find::named(QStringLiteral("payButton")));
     till.waitFor(Find::named(QStringLiteral("paymentScreen")));
-    // The largest banknote offered, so there is change to give.
-    till.waitFor(Find::named(QStringLiteral("quickCashChip")));
-    const json banknote = till.findAll(Find::named(QStringLiteral("quickCashChip"))).back();
-    const QString given = QString::fromStdString(banknote["text"].get<std::string>()) + QStringLiteral(",00");
-    till.clickRect(banknote["visible_rect"]);
+    // The largest banknote offered, so there is change to give (the cart's own chips are under the payment screen).
+    QString banknote;
+    till.waitUntil(
+        [&] {
+            for (const json& chip : till.findAll(Find::named(QStringLiteral("quickCashChip")))) {
+                if (chip.value("clickable", false)) {
+                    banknote = QString::fromStdString(chip.value("text", std::string()));
+                }
+            }
+            return !banknote.isEmpty();
+        },
+        20000, QStringLiteral("a banknote on the payment screen"));
+    const QString given = banknote + QStringLiteral(",00");
+    till.click(Find::named(QStringLiteral("quickCashChip")).withText(banknote));
     till.waitUntil([&] { return amountOf(till.textOf(Find::named(QStringLiteral("amount_change")))) != "0,00"; }, 10000,
                    QStringLiteral("the change"));
     const QString change = amountOf(till.textOf(Find::named(QStringLiteral("amount_change"))));
     till.shot(QStringLiteral("payment"));
     till.click(Find::named(QStringLiteral("paymentValidate")));
     till.waitFor(Find::named(QStringLiteral("lastSaleCard")), 30000);
+    const Find lastSaleStatus = Find::named(QStringLiteral("lastSaleStatus"));
+    const QString firstSaleStatus = till.textOf(lastSaleStatus);
     till.shot(QStringLiteral("sale-recorded"));
     const QString receipt = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
     for (const QString& expected : {QStringLiteral("Sardines bio 7"), afterReward, given, change}) {
@@ -314,25 +316,33 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     }
 
     // A sale held for a customer who comes back, then paid in cash.
+    const auto waitForCart = [&](const QString& step) {
+        till.waitUntil([&] { return amountOf(till.textOf(total)) != QLatin1String("0,00"); }, 10000, step);
+    };
     till.click(search);
     till.scan(QString::fromLatin1(kBiscuits));
+    waitForCart(QStringLiteral("the biscuits in the cart"));
     till.click(Find::named(QStringLiteral("holdButton")));
     till.waitFor(Find::named(QStringLiteral("heldBadge")));
     till.shot(QStringLiteral("held"));
     till.click(Find::named(QStringLiteral("heldButton")));
     till.click(Find::named(QStringLiteral("heldRow0")));
     till.waitGone(Find::named(QStringLiteral("heldOrdersDialog")));
+    waitForCart(QStringLiteral("the held sale back in the cart"));
     till.click(Find::named(QStringLiteral("cashButton")));
-    till.waitFor(Find::named(QStringLiteral("lastSaleCard")), 30000);
+    // The card of the first sale is still there: the held sale's own reference says it is recorded.
+    till.waitUntil([&] { return till.textOf(lastSaleStatus) != firstSaleStatus; }, 30000,
+                   QStringLiteral("the held sale recorded"));
     takePrinted(QString::fromLatin1(PrivateCups::rawQueue));
 
     // The server goes away: the next sale stays on the workstation until it is back.
     m_odoo->stop();
     till.click(search);
     till.scan(QString::fromLatin1(kCandle));
+    waitForCart(QStringLiteral("the candle in the cart"));
     till.click(Find::named(QStringLiteral("cashButton")));
     till.waitFor(
-        Find::named(QStringLiteral("lastSaleStatus"))
+        Find(lastSaleStatus)
             .withTextPart(t(QStringLiteral("pos.last_sale_pending")).section(QLatin1Char('{'), 0, 0).trimmed()),
         60000);
     till.shot(QStringLiteral("offline-sale"));
@@ -344,7 +354,7 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     till.waitUntil([&] { return (seen = serverOrders()).size() >= 3; }, 90000,
                    QStringLiteral("the offline sale on the server"));
     // The card no longer tells the cashier the sale is waiting.
-    till.waitFor(Find::named(QStringLiteral("lastSaleStatus"))
+    till.waitFor(Find(lastSaleStatus)
                      .withTextPart(t(QStringLiteral("pos.last_sale_ok")).section(QLatin1Char('{'), 0, 0).trimmed()),
                  30000);
     till.shot(QStringLiteral("offline-sale-sent"));
@@ -364,7 +374,8 @@ TEST_P(ShopDay, FromOpeningToZReport) {
         till.click(Find::named(QStringLiteral("key_") + QLatin1Char(digit)));
     }
     till.click(Find::named(QStringLiteral("okButton")));
-    till.waitFor(search);
+    // The sale screen stays under the lock screen the whole time: only the lock screen going says the PIN held.
+    till.waitGone(Find::named(QStringLiteral("lockScreen")), 30000);
 
     // A customer brings back an article of the first sale: a return from the orders screen, refunded in cash.
     till.click(Find::named(QStringLiteral("mainMenu")));
@@ -374,8 +385,7 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     till.shot(QStringLiteral("orders"));
     // The oldest order is the last one listed.
     till.scrollTo(Find::containing(QStringLiteral("/00001 ")), Find::named(QStringLiteral("ordersTabs")));
-    const json oldest = till.waitFor(Find::containing(QStringLiteral("/00001 ")));
-    till.clickRect(oldest["visible_rect"]);
+    till.click(Find::containing(QStringLiteral("/00001 ")));
     till.click(Find::named(QStringLiteral("option_return")));
     till.waitFor(Find::named(QStringLiteral("returnDialog")));
     till.click(Find::named(QStringLiteral("plus")));
@@ -391,13 +401,21 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     // The customer wants the refund on an A4 page: it goes to the office's PDF printer.
     const QString refundReference = QString::fromStdString(serverOrders().at(0).value("name", std::string()));
     till.waitFor(Find::containing(refundReference), 30000);
-    till.clickRect(till.findAll(Find::named(QStringLiteral("serverOrder"))).front()["visible_rect"]);
+    // The refund, the newest order, heads the list.
+    json newest;
+    till.waitUntil(
+        [&] {
+            const std::vector<json> rows = till.findAll(Find::named(QStringLiteral("serverOrder")));
+            return !rows.empty() && (newest = rows.front()).value("clickable", false);
+        },
+        20000, QStringLiteral("the refund's row ready for a click"));
+    till.clickRect(newest["visible_rect"]);
     till.click(Find::named(QStringLiteral("option_print:a4")));
     const QString page = pdfText(takePrinted(QString::fromLatin1(PrivateCups::pdfQueue)));
     EXPECT_TRUE(page.contains(refundReference)) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("Sardines bio 7"))) << page.toStdString();
     till.click(Find::named(QStringLiteral("backButton")));
-    till.waitFor(search);
+    till.waitClickable(search);
 
     // The manager closes the session with the cash counted; the Z report comes out of the receipt printer.
     till.click(Find::named(QStringLiteral("mainMenu")));

@@ -154,17 +154,19 @@ void TillDriver::clickRect(const json& rect) {
     m_display.click(rect[0].get<int>() + rect[2].get<int>() / 2, rect[1].get<int>() + rect[3].get<int>() / 2);
 }
 
+json TillDriver::waitClickable(const Find& what, int ms) {
+    std::optional<json> found;
+    waitUntil(
+        [&] {
+            found = find(what);
+            return found && found->value("clickable", false);
+        },
+        ms, QStringLiteral("a clickable widget with ") + describe(what));
+    return *found;
+}
+
 void TillDriver::click(const Find& what, int ms) {
-    const json widget = waitFor(what, ms);
-    if (!widget.value("enabled", true)) {
-        waitUntil(
-            [&] {
-                const std::optional<json> now = find(what);
-                return now && now->value("enabled", false);
-            },
-            ms, describe(what) + QStringLiteral(" enabled"));
-    }
-    clickRect(waitFor(what, ms)["visible_rect"]);
+    clickRect(waitClickable(what, ms)["visible_rect"]);
 }
 
 void TillDriver::clickItem(const Find& view, const QString& itemText, int ms) {
@@ -180,14 +182,14 @@ void TillDriver::clickItem(const Find& view, const QString& itemText, int ms) {
                 candidates.push_back(tab);
             }
             for (const json& candidate : candidates) {
-                if (str(candidate["text"]).contains(itemText)) {
+                if (str(candidate["text"]).contains(itemText) && candidate.value("clickable", false)) {
                     item = candidate;
                     return true;
                 }
             }
             return false;
         },
-        ms, QStringLiteral("an item \"") + itemText + QStringLiteral("\" in ") + describe(view));
+        ms, QStringLiteral("a clickable item \"") + itemText + QStringLiteral("\" in ") + describe(view));
     clickRect(item["rect"]);
 }
 
@@ -252,7 +254,9 @@ void TillDriver::fail(const QString& what) {
         }
         report += QStringLiteral("  %1 name=%2 text=\"%3\" accessible=\"%4\"%5\n")
                       .arg(str(widget["class"]), name, text.left(80), accessible,
-                           widget.value("enabled", true) ? QString() : QStringLiteral(" (disabled)"));
+                           !widget.value("enabled", true)      ? QStringLiteral(" (disabled)")
+                           : !widget.value("clickable", false) ? QStringLiteral(" (not clickable)")
+                                                               : QString());
     }
     shot(QStringLiteral("failure"));
     report += QStringLiteral("Log tail:\n") + logText().right(3000);

@@ -71,8 +71,12 @@ public:
     void waitUntil(const std::function<bool()>& condition, int ms, const QString& what);
     QString textOf(const Find& what, int ms = 20000);
 
+    // Waits until the widget would take a click at the centre of its visible part (the probe's "clickable": shown,
+    // enabled, not covered by another screen, dialog, popup or fade, on the route that gets input).
+    nlohmann::json waitClickable(const Find& what, int ms = 20000);
+    // Clicks the widget once it is clickable.
     void click(const Find& what, int ms = 20000);
-    // Clicks the first item of the item view whose text contains itemText.
+    // Clicks the first clickable item of the item view (or tab of the tab bar) whose text contains itemText.
     void clickItem(const Find& view, const QString& itemText, int ms = 20000);
     void clickRect(const nlohmann::json& rect);
     // Turns the wheel over the area until the widget is on screen.

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "core/json_text.h"
+#include "support/run_task.h"
+#include "ui/controls/navigator.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace corvel {
 namespace {
@@ -48,6 +53,95 @@ TEST(AutomationProbe, WidgetsWithTheirTextsAndTheirPartLeftOnScreen) {
     EXPECT_EQ((*below)["visible_rect"], Json::array({0, 0, 0, 0}));
     EXPECT_EQ((*below)["class"], "QPushButton");
     EXPECT_EQ(AutomationProbe::answer(QStringLiteral("move the mouse"))["error"], "unknown request");
+}
+
+bool clickable(const std::string& text) {
+    QApplication::processEvents();
+    const Json answer = AutomationProbe::widgets();
+    const Json* widget = widgetWithText(answer, text);
+    if (!widget) {
+        ADD_FAILURE() << "no widget \"" << text << "\" in " << answer.dump(1);
+        return false;
+    }
+    return widget->value("clickable", false);
+}
+
+// A driver clicks only what a click would reach: the till's screen stays on screen under the lock screen, a
+// dialog's scrim, a popup menu or a fade, and a click there would land on what covers it.
+TEST(AutomationProbe, SaysWhetherAClickWouldReachTheWidgetNow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new Navigator(&window);
+    layout->addWidget(nav);
+    auto* page = new QWidget();
+    auto* column = new QVBoxLayout(page);
+    auto* pay = new QPushButton(QStringLiteral("Pay"), page);
+    auto* off = new QPushButton(QStringLiteral("Off"), page);
+    off->setEnabled(false);
+    auto* row = new QPushButton(page);
+    row->setMinimumHeight(60);
+    auto* rowLabel = new QLabel(QStringLiteral("Order 00001"), row);
+    rowLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(pay);
+    column->addWidget(off);
+    column->addWidget(row);
+    nav->show(new Route(Route::Kind::Page, page));
+    auto* cover = new QLabel(QStringLiteral("Locked"));
+    cover->hide();
+    nav->setCover(cover);
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_TRUE(clickable("Pay"));
+    EXPECT_FALSE(clickable("Off"));
+    // A label that lets clicks through to its row counts as the row.
+    EXPECT_TRUE(clickable("Order 00001"));
+
+    cover->show();
+    EXPECT_FALSE(clickable("Pay"));
+    EXPECT_TRUE(clickable("Locked"));
+    cover->hide();
+    EXPECT_TRUE(clickable("Pay"));
+
+    auto* dialog = new Route(Route::Kind::Dialog, new QPushButton(QStringLiteral("Confirm")));
+    auto answer = nav->push(dialog);
+    EXPECT_FALSE(clickable("Pay"));
+    EXPECT_TRUE(clickable("Confirm"));
+    dialog->finish(QStringLiteral("done"));
+    test::runTask(std::move(answer));
+    EXPECT_TRUE(clickable("Pay"));
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("Orders"));
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_FALSE(clickable("Pay"));
+    const Json widgets = AutomationProbe::widgets()["widgets"];
+    const auto shown =
+        std::find_if(widgets.begin(), widgets.end(), [](const Json& w) { return w["class"] == "QMenu"; });
+    ASSERT_NE(shown, widgets.end());
+    EXPECT_TRUE((*shown)["items"].at(0).value("clickable", false)) << shown->dump(1);
+    menu.close();
+    EXPECT_TRUE(clickable("Pay"));
+
+    // A fade lets clicks through, but what shows under it is not yet what the cashier sees.
+    auto* fade = new QWidget(&window);
+    fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fade->setProperty(AutomationProbe::kTransitionProperty, true);
+    fade->setGeometry(window.rect());
+    fade->show();
+    EXPECT_FALSE(clickable("Pay"));
+    delete fade;
+    EXPECT_TRUE(clickable("Pay"));
+
+    // Any widget laid over another takes its clicks.
+    auto* sheet = new QWidget(&window);
+    sheet->setGeometry(window.rect());
+    sheet->show();
+    sheet->raise();
+    EXPECT_FALSE(clickable("Pay"));
 }
 
 TEST(AutomationProbe, ListensOnlyWhenAskedAndAnswersALinePerRequest) {

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLocale>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
@@ -97,6 +99,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("once"), QStringLiteral("With --gallery: each screen once, in the language and look given.")},
     });
     parser.process(app);
+    // The screens' fixtures (a database among them) are never torn down, as they would outlive the application;
+    // what they write goes to this run's own temporary folder instead, removed when main returns.
+    const QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/render_screen-XXXXXX"));
+    if (scratch.isValid()) {
+        qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    }
 
     const auto& registry = ScreenRegistry::instance();
     if (parser.isSet(QStringLiteral("list"))) {

@@ -18,6 +18,8 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
+#include "ui/controls/navigator.h"
+
 namespace corvel {
 
 namespace {
@@ -59,7 +61,75 @@ QString textOf(const QWidget* widget) {
     return text.canConvert<QString>() ? text.toString() : QString();
 }
 
-Json itemsOf(const QAbstractItemView* view) {
+// What stands between a window's widgets and a click at a time: the popup or modal window that takes every click
+// elsewhere, and the fades passing over the window.
+struct ClickScene {
+    const QWidget* popup = nullptr;
+    const QWidget* modal = nullptr;
+    QList<QRect> fades;  // global
+
+    static ClickScene of(const QWidget* window) {
+        ClickScene scene;
+        scene.popup = QApplication::activePopupWidget();
+        scene.modal = QApplication::activeModalWidget();
+        for (const QWidget* child : window->findChildren<QWidget*>()) {
+            if (child->property(AutomationProbe::kTransitionProperty).toBool() && child->isVisible()) {
+                scene.fades.append(QRect(child->mapToGlobal(QPoint(0, 0)), child->size()));
+            }
+        }
+        return scene;
+    }
+};
+
+// The widget that a click aimed at widget reaches: itself, or its nearest ancestor that does not let clicks through.
+const QWidget* clickReceiver(const QWidget* widget) {
+    while (widget && !widget->isWindow() && widget->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+        widget = widget->parentWidget();
+    }
+    return widget;
+}
+
+// A navigator lets input through only to its top route, and to none while its cover (the lock screen) is up; the
+// lock screen's own navigator sits inside the window's.
+bool navigatorsLetThrough(const QWidget* widget) {
+    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (const auto* navigator = qobject_cast<const Navigator*>(w)) {
+            const Route* route = navigator->routeOf(widget);
+            if (route && !navigator->hasInput(route)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether a click at local (in widget's coordinates) would reach widget now.
+bool takesClickAt(const QWidget* widget, QPoint local, const ClickScene& scene) {
+    if (!widget->isEnabled() || !widget->isVisible()) {
+        return false;
+    }
+    const QWidget* window = widget->window();
+    if (scene.popup && scene.popup != window) {
+        return false;
+    }
+    if (scene.modal && scene.modal != window && !scene.modal->isAncestorOf(window)) {
+        return false;
+    }
+    const QPoint global = widget->mapToGlobal(local);
+    for (const QRect& fade : scene.fades) {
+        if (fade.contains(global)) {
+            return false;
+        }
+    }
+    const QWidget* receiver = clickReceiver(widget);
+    const QWidget* hit = window->childAt(window->mapFromGlobal(global));
+    if (!hit) {
+        hit = window;
+    }
+    return (hit == receiver || receiver->isAncestorOf(hit)) && navigatorsLetThrough(receiver);
+}
+
+Json itemsOf(const QAbstractItemView* view, const ClickScene& scene) {
     Json items = Json::array();
     const QAbstractItemModel* model = view->model();
     if (!model) {
@@ -75,21 +145,24 @@ Json itemsOf(const QAbstractItemView* view) {
             if (!rect.isValid() || !rect.intersects(visible)) {
                 continue;
             }
+            const QRect shown = rect.intersected(visible);
             items.push_back(Json{{"row", row},
                                  {"column", column},
                                  {"text", index.data(Qt::DisplayRole).toString().toStdString()},
-                                 {"rect", rectOf(view->viewport(), rect.intersected(visible))}});
+                                 {"rect", rectOf(view->viewport(), shown)},
+                                 {"clickable", takesClickAt(view->viewport(), shown.center(), scene)}});
         }
     }
     return items;
 }
 
-Json tabsOf(const QTabBar* bar) {
+Json tabsOf(const QTabBar* bar, const ClickScene& scene) {
     Json tabs = Json::array();
     for (int i = 0; i < bar->count(); ++i) {
         tabs.push_back(Json{{"text", bar->tabText(i).toStdString()},
                             {"current", i == bar->currentIndex()},
-                            {"rect", rectOf(bar, bar->tabRect(i))}});
+                            {"rect", rectOf(bar, bar->tabRect(i))},
+                            {"clickable", bar->isTabEnabled(i) && takesClickAt(bar, bar->tabRect(i).center(), scene)}});
     }
     return tabs;
 }
@@ -105,19 +178,21 @@ QRect unclippedPart(const QWidget* widget) {
     return part;
 }
 
-Json actionsOf(const QMenu* menu) {
+Json actionsOf(const QMenu* menu, const ClickScene& scene) {
     Json actions = Json::array();
     for (QAction* action : menu->actions()) {
         if (action->isVisible() && !action->isSeparator()) {
+            const QRect rect = menu->actionGeometry(action);
             actions.push_back(Json{{"text", action->text().toStdString()},
                                    {"enabled", action->isEnabled()},
-                                   {"rect", rectOf(menu, menu->actionGeometry(action))}});
+                                   {"rect", rectOf(menu, rect)},
+                                   {"clickable", action->isEnabled() && takesClickAt(menu, rect.center(), scene)}});
         }
     }
     return actions;
 }
 
-void collect(const QWidget* widget, int windowIndex, Json& out) {
+void collect(const QWidget* widget, int windowIndex, const ClickScene& scene, Json& out) {
     const QRect part = unclippedPart(widget);
     Json entry{{"window", windowIndex},
                {"class", widget->metaObject()->className()},
@@ -127,24 +202,25 @@ void collect(const QWidget* widget, int windowIndex, Json& out) {
                {"rect", rectOf(widget, widget->rect())},
                {"visible_rect", part.isEmpty() ? Json::array({0, 0, 0, 0}) : rectOf(widget, part)},
                {"enabled", widget->isEnabled()},
+               {"clickable", !part.isEmpty() && takesClickAt(widget, part.center(), scene)},
                {"focus", widget->hasFocus()}};
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && button->isCheckable()) {
         entry["checked"] = button->isChecked();
     }
     if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
-        entry["items"] = itemsOf(view);
+        entry["items"] = itemsOf(view, scene);
     }
     if (const auto* bar = qobject_cast<const QTabBar*>(widget)) {
-        entry["tabs"] = tabsOf(bar);
+        entry["tabs"] = tabsOf(bar, scene);
     }
     if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
-        entry["items"] = actionsOf(menu);
+        entry["items"] = actionsOf(menu, scene);
     }
     out.push_back(std::move(entry));
     for (const QObject* child : widget->children()) {
         const auto* childWidget = qobject_cast<const QWidget*>(child);
         if (childWidget && !childWidget->isWindow() && childWidget->isVisible()) {
-            collect(childWidget, windowIndex, out);
+            collect(childWidget, windowIndex, scene, out);
         }
     }
 }
@@ -229,7 +305,7 @@ Json AutomationProbe::widgets() {
     Json out = Json::array();
     const QList<QWidget*> windows = visibleWindows();
     for (int i = 0; i < windows.size(); ++i) {
-        collect(windows[i], i, out);
+        collect(windows[i], i, ClickScene::of(windows[i]), out);
     }
     return Json{{"widgets", out}};
 }

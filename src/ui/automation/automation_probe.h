@@ -15,10 +15,18 @@ namespace corvel {
 // environment names a folder in "CORVEL_AUTOMATION_DIR"; it then listens on "<folder>/<role>.sock", a local socket
 // that only this user may open. It answers one JSON line for each request line: "windows" or "widgets". It never
 // changes anything in the program.
+//
+// Each widget (and each item, tab and menu entry) says whether a click at the centre of its visible part would
+// reach it now ("clickable"): it is enabled, the point is not under another widget (a cover, a scrim, an overlay,
+// a popup or a modal window elsewhere), its route is the one the navigator lets input through, and no fade is
+// passing over it. A driver that waits for this never clicks through to a screen that is about to go.
 class AutomationProbe final : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kFolderVariable = "CORVEL_AUTOMATION_DIR";
+    // A widget that draws a passing picture over others (a fade) carries this property set to true: what shows
+    // through it is not yet what the cashier sees, so nothing under it counts as clickable until it goes.
+    static constexpr const char* kTransitionProperty = "corvelTransition";
 
     // The probe of this process (owned by parent), or none when the environment does not ask for one or the
     // socket cannot be opened (logged).

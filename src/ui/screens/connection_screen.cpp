@@ -81,6 +81,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_prefix = ScreenLayout::label(QStringLiteral("body"), QStringLiteral("https://"), addressRow, false);
     addressLine->addWidget(m_prefix);
     m_address = field(addressRow);
+    m_address->setObjectName(QStringLiteral("serverAddress"));
     m_address->setText(ConnectionForm::initialAddress(state.serverUrl()));
     m_address->setPlaceholderText(QStringLiteral("odoo.") + m_context.services().domainPolicy().allowedDomain());
     m_address->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
@@ -93,6 +94,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     column->addWidget(m_databaseLabel);
     auto* databaseLine = new QHBoxLayout();
     m_database = field(this);
+    m_database->setObjectName(QStringLiteral("database"));
     m_database->setText(state.database());
     m_database->setInputMethodHints(Qt::ImhNoAutoUppercase);
     databaseLine->addWidget(m_database, 1);
@@ -113,6 +115,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_loginLabel = ScreenLayout::label(QStringLiteral("title"), QString(), this);
     column->addWidget(m_loginLabel);
     m_login = field(this);
+    m_login->setObjectName(QStringLiteral("login"));
     m_login->setText(state.login());
     m_login->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhEmailCharactersOnly);
     m_login->setAccessibleDescription(QStringLiteral("username"));
@@ -133,6 +136,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_secretLabel = ScreenLayout::label(QStringLiteral("title"), QString(), this);
     column->addWidget(m_secretLabel);
     m_secret = field(this);
+    m_secret->setObjectName(QStringLiteral("secret"));
     m_secret->setEchoMode(QLineEdit::Password);
     m_secret->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
     m_secret->setAccessibleDescription(QStringLiteral("password"));
@@ -163,6 +167,9 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_rememberHelp->setContentsMargins(theme.px(30), 0, 0, 0);
     column->addWidget(m_rememberHelp);
 
+    // The outcome and the buttons stay in view under the form, whatever the window's height and the language's
+    // line lengths.
+    QVBoxLayout* pinned = ScreenLayout::pinnedColumn(outer, this, 560);
     m_testRow = new QWidget(this);
     auto* testLine = new QHBoxLayout(m_testRow);
     testLine->setContentsMargins(0, 0, 0, 0);
@@ -170,7 +177,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     testLine->addWidget(m_testIcon, 0, Qt::AlignTop);
     m_testText = ScreenLayout::label(QStringLiteral("body"), QString(), m_testRow);
     testLine->addWidget(m_testText, 1);
-    column->addWidget(m_testRow);
+    pinned->addWidget(m_testRow);
 
     m_error = new ErrorBanner(this);
     m_error->setCloseAction([this] {
@@ -178,7 +185,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
         m_context.appController().clearError();
         showError();
     });
-    column->addWidget(m_error);
+    pinned->addWidget(m_error);
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(theme.px(12));
@@ -189,16 +196,26 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     connect(m_test, &QPushButton::clicked, this,
             [this] { startScreenTask(m_context, test(), QStringLiteral("test")); });
     connect(m_connect, &QPushButton::clicked, this, &ConnectionScreen::connectIfEnabled);
-    column->addSpacing(theme.px(4));
-    column->addLayout(buttons);
+    pinned->addLayout(buttons);
     m_offline = Buttons::outlined(QString(), this);
     m_offline->hide();
     connect(m_offline, &QPushButton::clicked, this,
             [this] { startScreenTask(m_context, workOffline(), QStringLiteral("work offline")); });
-    column->addWidget(m_offline);
+    pinned->addWidget(m_offline);
     column->addSpacing(theme.px(12));
     column->addWidget(new SupportSignature(this));
     column->addStretch(1);
+
+    // The keys start in the first field left to fill, so the form can be typed without reaching for the mouse.
+    for (QLineEdit* edit : {m_address, m_database, m_login, m_secret}) {
+        if (edit->text().isEmpty()) {
+            setFocusProxy(edit);
+            break;
+        }
+    }
+    if (!focusProxy()) {
+        setFocusProxy(m_address);
+    }
 
     connect(m_address, &QLineEdit::textChanged, this, [this] { refresh(); });
     m_method = state.authMethod() == QLatin1String("api_key") ? QStringLiteral("api_key") : QStringLiteral("password");

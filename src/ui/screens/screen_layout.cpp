@@ -1,6 +1,7 @@
 #include "ui/screens/screen_layout.h"
 
 #include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -29,6 +30,28 @@ QVBoxLayout* ScreenLayout::scrollingColumn(QBoxLayout* into, QWidget* page, int 
     layout->setSpacing(theme.px(12));
     scroll->setWidget(canvas);
     into->addWidget(scroll, 1);
+    return layout;
+}
+
+QVBoxLayout* ScreenLayout::pinnedColumn(QBoxLayout* into, QWidget* page, int maxDesignWidth) {
+    const Theme& theme = Theme::of(page);
+    // A line above tells the pinned part from the form scrolling under it.
+    auto* divider = new QFrame(page);
+    divider->setProperty("divider", true);
+    divider->setFixedHeight(1);
+    into->addWidget(divider);
+    auto* bar = new QWidget(page);
+    auto* outer = new QHBoxLayout(bar);
+    outer->setContentsMargins(theme.px(24), theme.px(12), theme.px(24), theme.px(16));
+    auto* column = new QWidget(bar);
+    column->setMaximumWidth(theme.px(maxDesignWidth));
+    outer->addStretch(1);
+    outer->addWidget(column, 100);
+    outer->addStretch(1);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(theme.px(12));
+    into->addWidget(bar);
     return layout;
 }
 

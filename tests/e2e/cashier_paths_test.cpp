@@ -183,12 +183,14 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.key(QStringLiteral("Escape"));
     till.waitUntil([&] { return till.textOf(search).isEmpty(); }, 10000, QStringLiteral("the search cleared"));
     till.click(search);
-    till.scan(QString::fromLatin1(kBiscuits));
+    // The scanner sends the quantity before the code.
+    till.scan(QStringLiteral("3*") + QString::fromLatin1(kBiscuits));
     till.waitUntil([&] { return cartLineCount() == 2; }, 10000, QStringLiteral("the biscuits in the cart"));
-    const double biscuit = amountValue(till.textOf(total)) - powder;
+    const double biscuit = (amountValue(till.textOf(total)) - powder) / 3;
     const auto totalIs = [&](double expected, const QString& what) {
         till.waitUntil([&] { return std::abs(amountValue(till.textOf(total)) - expected) < 0.015; }, 10000, what);
     };
+    EXPECT_NEAR(biscuit, 164.61, 0.006) << "three packets of biscuits at their price";
     // The new line is the selected one: a digit of the numeric keypad is its quantity.
     till.key(QStringLiteral("KP_4"));
     totalIs(powder + 4 * biscuit, QStringLiteral("four packets of biscuits from the numeric keypad"));

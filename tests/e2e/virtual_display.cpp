@@ -82,6 +82,14 @@ void VirtualDisplay::key(const QString& keys) const {
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
+void VirtualDisplay::resizeWindow(const QString& title, int width, int height) const {
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+         QStringLiteral("--screen"), QStringLiteral("0"), QStringLiteral("--name"),
+         QLatin1Char('^') + title + QLatin1Char('$'), QStringLiteral("windowsize"), QStringLiteral("--sync"),
+         QStringLiteral("%@"), QString::number(width), QString::number(height)});
+}
+
 bool VirtualDisplay::capture(const QString& path, int screen) const {
     QProcess process;
     process.start(QStringLiteral("import"), {QStringLiteral("-display"), display() + QStringLiteral(".%1").arg(screen),

@@ -25,6 +25,8 @@ public:
     void wheel(int x, int y, int steps) const;
     void type(const QString& text, int delayMs) const;
     void key(const QString& keys) const;
+    // Resizes the visible window of that title on the first screen, as a cashier dragging its corner would.
+    void resizeWindow(const QString& title, int width, int height) const;
     bool capture(const QString& path, int screen) const;
 
 private:

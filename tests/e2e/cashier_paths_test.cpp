@@ -1,0 +1,293 @@
+// A second day in the real program, on the paths cashiers take besides the happy one: quick cash sales after the
+// receipt screen and after a settings change, a sale run from the keyboard alone, the payment screen's own
+// controls, labels, and in Arabic a laptop-sized window and a look changed live. In French, then Arabic.
+
+#include <gtest/gtest.h>
+
+#include <QRect>
+#include <QStringList>
+#include <cmath>
+#include <set>
+
+#include "support/text_recognition.h"
+#include "till_day.h"
+
+namespace corvel::test {
+namespace {
+
+using nlohmann::json;
+
+QRect rectOf(const json& r) {
+    return QRect(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>());
+}
+
+QString textIn(const json& widget) {
+    return QString::fromStdString(widget.value("text", std::string()));
+}
+
+class CashierPaths : public TillDay {
+protected:
+    CashierPaths() : TillDay(QStringLiteral("fr"), QStringLiteral("cashier-paths")) {}
+
+    QString ar(const QString& key) const { return m_arabic.t(key); }
+
+    void toggleSetting(const QString& tabKey, const Find& toggle);
+    Find toggleOf(const QString& key) const {
+        return Find::ofClass(QStringLiteral("ToggleSwitch")).withAccessible(t(key));
+    }
+    // Sends the receipt screen away with "New sale", once the sale is confirmed.
+    void newSaleFromReceipt();
+    void scanInto(const QString& code);
+    size_t cartLineCount();
+    // In the open customer dialog: searches the customer by the number in its name and takes the one found.
+    void pickCustomer(const QString& number);
+    // Texts of the first window that do not fit where they are drawn: a part hidden by what holds them, or elided.
+    QStringList cutTexts();
+
+    S m_arabic{QStringLiteral("ar")};
+};
+
+void CashierPaths::toggleSetting(const QString& tabKey, const Find& toggle) {
+    TillDriver& till = *m_till;
+    openSettings(tabKey);
+    // The POS page is long: on a busy machine one pass of the wheel may stop short of its last rows.
+    for (int pass = 0; pass < 3 && !till.find(toggle); ++pass) {
+        try {
+            till.scrollTo(toggle, Find::named(QStringLiteral("settingsPages")));
+        } catch (const std::runtime_error&) {
+        }
+    }
+    const bool before = till.waitFor(toggle).value("checked", false);
+    till.click(toggle);
+    till.waitUntil([&] { return till.find(toggle).value_or(json::object()).value("checked", before) != before; }, 10000,
+                   QStringLiteral("the setting changed: ") + describe(toggle));
+    closeSettings();
+}
+
+void CashierPaths::newSaleFromReceipt() {
+    TillDriver& till = *m_till;
+    const Find receipt = Find::named(QStringLiteral("receiptScreen"));
+    const Find newSale = Find::named(QStringLiteral("newSale"));
+    till.waitFor(receipt, 30000);
+    till.click(newSale, 30000);
+    till.waitGone(receipt);
+    till.waitClickable(Find::named(QStringLiteral("posSearch")));
+}
+
+void CashierPaths::scanInto(const QString& code) {
+    TillDriver& till = *m_till;
+    const size_t before = cartLineCount();
+    till.click(Find::named(QStringLiteral("posSearch")));
+    till.scan(code);
+    till.waitUntil([&] { return cartLineCount() > before; }, 10000, QStringLiteral("a cart line for ") + code);
+}
+
+size_t CashierPaths::cartLineCount() {
+    const std::optional<json> lines = m_till->find(Find::named(QStringLiteral("cartLines")));
+    return lines ? lines->value("items", json::array()).size() : 0;
+}
+
+void CashierPaths::pickCustomer(const QString& number) {
+    TillDriver& till = *m_till;
+    const Find list = Find::named(QStringLiteral("customerList"));
+    till.click(Find::named(QStringLiteral("customerSearch")));
+    till.type(number);
+    // The rows are drawn by the list itself: the one row left by the search is the customer.
+    json row;
+    till.waitUntil(
+        [&] {
+            const json items = till.find(list).value_or(json::object()).value("items", json::array());
+            if (items.size() != 1 || !items[0].value("clickable", false)) {
+                return false;
+            }
+            row = items[0];
+            return true;
+        },
+        20000, QStringLiteral("the customer ") + number + QStringLiteral(" found"));
+    till.clickRect(row["rect"]);
+    till.waitGone(Find::named(QStringLiteral("customerDialog")));
+}
+
+QStringList CashierPaths::cutTexts() {
+    QStringList cut;
+    for (const json& widget : m_till->widgets()) {
+        const QString text = textIn(widget).trimmed();
+        const QString className = QString::fromStdString(widget.value("class", std::string()));
+        if (widget.value("window", -1) != 0 || text.isEmpty() || className.contains(QStringLiteral("LineEdit"))) {
+            continue;
+        }
+        const QRect whole = rectOf(widget["rect"]);
+        const QRect shown = rectOf(widget["visible_rect"]);
+        // Scrolled out of its list entirely is not cut: the cashier scrolls to it.
+        if (shown.isEmpty()) {
+            continue;
+        }
+        if (shown != whole || text.contains(QChar(0x2026))) {
+            cut.append(className + QStringLiteral(" \"") + text + QStringLiteral("\""));
+        }
+    }
+    return cut;
+}
+
+TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
+    TillDriver& till = *m_till;
+    till.start(environment());
+    connectAndOpen();
+    configureTill();
+    // The receipt screen after each sale.
+    toggleSetting(QStringLiteral("settings.tab_printing"), toggleOf(QStringLiteral("print.ask_after_sale")));
+    const Find search = Find::named(QStringLiteral("posSearch"));
+    const Find total = Find::named(QStringLiteral("totalAmount"));
+    size_t sales = 0;
+
+    // F9 right after the receipt screen's "New sale", and again right after a change of look in the settings.
+    scanInto(QString::fromLatin1(kWashingPowder));
+    till.key(QStringLiteral("F9"));
+    newSaleFromReceipt();
+    scanInto(QString::fromLatin1(kBiscuits));
+    till.key(QStringLiteral("F9"));
+    newSaleFromReceipt();
+    toggleSetting(QStringLiteral("settings.tab_interface"), Find::named(QStringLiteral("darkMode")));
+    scanInto(QString::fromLatin1(kCandle));
+    till.key(QStringLiteral("F9"));
+    newSaleFromReceipt();
+    sales += 3;
+    till.shot(QStringLiteral("quick-cash-after-settings"));
+    ASSERT_TRUE(till.running());
+    till.waitUntil([&] { return serverOrders().size() == sales; }, 30000, QStringLiteral("three quick cash sales"));
+
+    // A sale from the keyboard: a typed search, a scanner burst with a quantity, the numeric keypad's quantity, F8
+    // with the dialog's keypad clicked, F2 for the customer, F4 and F5 to hold and recall.
+    till.click(search);
+    till.type(QStringLiteral("citron 9"));
+    json productTile;
+    till.waitUntil(
+        [&] {
+            for (const json& view : till.findAll(Find::ofClass(QStringLiteral("QListView")))) {
+                for (const json& item : view.value("items", json::array())) {
+                    if (textIn(item).contains(QStringLiteral("Lessive au citron 9")) &&
+                        item.value("clickable", false)) {
+                        productTile = item;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        },
+        15000, QStringLiteral("the washing powder among the search results"));
+    till.shot(QStringLiteral("typed-search"));
+    till.clickRect(productTile["rect"]);
+    till.waitUntil([&] { return cartLineCount() == 1; }, 10000, QStringLiteral("the washing powder in the cart"));
+    const double powder = amountValue(till.textOf(total));
+    // Escape clears the typed search.
+    till.key(QStringLiteral("Escape"));
+    till.waitUntil([&] { return till.textOf(search).isEmpty(); }, 10000, QStringLiteral("the search cleared"));
+    till.click(search);
+    // The scanner sends the quantity before the code.
+    till.scan(QStringLiteral("3*") + QString::fromLatin1(kBiscuits));
+    till.waitUntil([&] { return cartLineCount() == 2; }, 10000, QStringLiteral("the biscuits in the cart"));
+    const double biscuit = (amountValue(till.textOf(total)) - powder) / 3;
+    const auto totalIs = [&](double expected, const QString& what) {
+        till.waitUntil([&] { return std::abs(amountValue(till.textOf(total)) - expected) < 0.015; }, 10000, what);
+    };
+    EXPECT_NEAR(biscuit, 164.61, 0.006) << "three packets of biscuits at their price";
+    // The new line is the selected one: a digit of the numeric keypad is its quantity.
+    till.key(QStringLiteral("KP_4"));
+    totalIs(powder + 4 * biscuit, QStringLiteral("four packets of biscuits from the numeric keypad"));
+    till.shot(QStringLiteral("numpad-quantity"));
+    till.key(QStringLiteral("F8"));
+    till.waitFor(Find::named(QStringLiteral("numberDisplay")));
+    till.click(Find::named(QStringLiteral("key_2")));
+    till.waitFor(Find::named(QStringLiteral("numberDisplay")).withText(QStringLiteral("2")));
+    till.shot(QStringLiteral("quantity-dialog"));
+    till.click(Find::named(QStringLiteral("okButton")));
+    till.waitGone(Find::named(QStringLiteral("numberDisplay")));
+    totalIs(powder + 2 * biscuit, QStringLiteral("two packets of biscuits from the quantity dialog"));
+
+    till.key(QStringLiteral("F2"));
+    pickCustomer(QStringLiteral("1002"));
+    till.waitFor(Find::named(QStringLiteral("customerButton")).withTextPart(QStringLiteral("1002")));
+    const QString keyedTotal = till.textOf(total);
+    till.key(QStringLiteral("F4"));
+    till.waitFor(Find::named(QStringLiteral("heldBadge")));
+    till.waitUntil([&] { return cartLineCount() == 0; }, 10000, QStringLiteral("the cart emptied by the hold"));
+    till.key(QStringLiteral("F5"));
+    till.waitFor(Find::named(QStringLiteral("heldOrdersDialog")));
+    till.shot(QStringLiteral("held-by-keys"));
+    till.key(QStringLiteral("Return"));
+    till.waitGone(Find::named(QStringLiteral("heldOrdersDialog")));
+    till.waitUntil([&] { return till.textOf(total) == keyedTotal; }, 10000, QStringLiteral("the held sale recalled"));
+
+    // The payment screen's keys: F1 for the first method, Enter to validate.
+    till.key(QStringLiteral("F12"));
+    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
+    till.key(QStringLiteral("F1"));
+    till.waitFor(Find::named(QStringLiteral("paymentLine")));
+    till.shot(QStringLiteral("payment-by-keys"));
+    till.key(QStringLiteral("Return"));
+    till.waitFor(Find::named(QStringLiteral("receiptScreen")), 30000);
+    till.click(Find::named(QStringLiteral("print_thermal")));
+    const QString receipt = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
+    EXPECT_TRUE(TextRecognition::containsLoosely(receipt, amountOf(keyedTotal))) << receipt.toStdString();
+    newSaleFromReceipt();
+    ++sales;
+    json orders;
+    till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
+                   QStringLiteral("the keyboard sale on the server"));
+    EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), amountValue(keyedTotal), 0.001) << orders.at(0).dump(1);
+
+    // In Arabic on a laptop: nothing of the payment screen is cut at 1366×768.
+    openSettings(QStringLiteral("settings.tab_interface"));
+    const Find language = Find::named(QStringLiteral("language"));
+    till.scrollTo(language, Find::named(QStringLiteral("settingsPages")));
+    till.click(language);
+    till.clickItem(Find::ofClass(QStringLiteral("QComboBoxListView")), QStringLiteral("العربية"));
+    till.waitUntil([&] { return till.windows().value("right_to_left", false); }, 10000, QStringLiteral("Arabic"));
+    till.click(Find::named(QStringLiteral("back")));
+    till.waitClickable(search);
+    m_display.resizeWindow(QStringLiteral("Corvel POS"), 1366, 768);
+    scanInto(QString::fromLatin1(kPasta));
+    scanInto(QString::fromLatin1(kSardinesByWeight));
+    till.shot(QStringLiteral("laptop-sale-screen"));
+    till.key(QStringLiteral("F12"));
+    till.waitClickable(Find::named(QStringLiteral("paymentValidate")));
+    till.shot(QStringLiteral("laptop-payment"));
+    EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
+    till.key(QStringLiteral("Escape"));
+    till.waitGone(Find::named(QStringLiteral("paymentScreen")));
+
+    // The light look back and a larger zoom, live over the same sale; then it is paid.
+    till.click(Find::named(QStringLiteral("mainMenu")));
+    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), ar(QStringLiteral("settings.title")));
+    till.clickItem(Find::named(QStringLiteral("settingsTabs")), ar(QStringLiteral("settings.tab_interface")));
+    const Find dark = Find::named(QStringLiteral("darkMode"));
+    till.scrollTo(dark, Find::named(QStringLiteral("settingsPages")));
+    till.click(dark);
+    till.waitUntil([&] { return !till.find(dark).value_or(json::object()).value("checked", true); }, 10000,
+                   QStringLiteral("the light look"));
+    till.click(Find::named(QStringLiteral("back")));
+    till.waitClickable(search);
+    till.key(QStringLiteral("ctrl+equal"));
+    till.waitUntil([&] { return cartLineCount() == 2; }, 10000, QStringLiteral("the same sale after the zoom"));
+    EXPECT_EQ(till.findAll(search).size(), 1u);
+    EXPECT_EQ(till.findAll(Find::ofClass(QStringLiteral("PosScreen"))).size(), 1u);
+    till.shot(QStringLiteral("light-zoomed"));
+    const QString zoomedTotal = till.textOf(total);
+    till.key(QStringLiteral("F9"));
+    newSaleFromReceipt();
+    ++sales;
+    till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
+                   QStringLiteral("the zoomed sale on the server"));
+    EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), amountValue(zoomedTotal), 0.001) << orders.at(0).dump(1);
+
+    std::set<std::string> references;
+    for (const json& order : orders) {
+        references.insert(order.value("pos_reference", order.dump()));
+    }
+    EXPECT_EQ(references.size(), sales) << orders.dump(1);
+    EXPECT_TRUE(till.running());
+    EXPECT_FALSE(till.logText().contains(QStringLiteral(" ERROR "))) << till.logText().toStdString();
+}
+
+}  // namespace
+}  // namespace corvel::test

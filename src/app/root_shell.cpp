@@ -17,7 +17,7 @@
 #include "state/settings_controller.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/style_redraw.h"
+#include "ui/screens/common/style_redraw.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {

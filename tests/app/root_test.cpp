@@ -31,7 +31,7 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/connection_screen.h"
+#include "ui/screens/startup/connection_screen.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/shots.h"
 

@@ -16,7 +16,7 @@
 #include "ui/screens/backoffice/return_model.h"
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/backoffice/server_order_actions.h"
-#include "ui/screens/role_requirement.h"
+#include "ui/screens/common/role_requirement.h"
 
 namespace corvel::test {
 namespace {

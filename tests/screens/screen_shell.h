@@ -13,12 +13,12 @@
 #include "state/app_controller.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/cashier_screen.h"
-#include "ui/screens/config_select_screen.h"
-#include "ui/screens/connection_screen.h"
-#include "ui/screens/lock_screen.h"
-#include "ui/screens/session_screen.h"
-#include "ui/screens/sync_screen.h"
+#include "ui/screens/startup/cashier_screen.h"
+#include "ui/screens/startup/config_select_screen.h"
+#include "ui/screens/startup/connection_screen.h"
+#include "ui/screens/startup/lock_screen.h"
+#include "ui/screens/startup/session_screen.h"
+#include "ui/screens/startup/sync_screen.h"
 
 namespace corvel::test {
 

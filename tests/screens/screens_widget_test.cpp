@@ -15,11 +15,11 @@
 #include "support/run_task.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/status_chip.h"
-#include "ui/screens/diagnostics_run.h"
-#include "ui/screens/language_menu.h"
-#include "ui/screens/permission_guard.h"
-#include "ui/screens/tap_card.h"
-#include "ui/screens/top_bar.h"
+#include "ui/screens/startup/diagnostics_run.h"
+#include "ui/screens/common/language_menu.h"
+#include "ui/screens/common/permission_guard.h"
+#include "ui/screens/common/tap_card.h"
+#include "ui/screens/common/top_bar.h"
 
 namespace corvel::test {
 namespace {

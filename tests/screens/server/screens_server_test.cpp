@@ -20,10 +20,10 @@
 #include "support/run_task.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/numeric_keypad.h"
-#include "ui/screens/diagnostics_screen.h"
-#include "ui/screens/permission_guard.h"
-#include "ui/screens/screen_pages.h"
-#include "ui/screens/tap_card.h"
+#include "ui/screens/startup/diagnostics_screen.h"
+#include "ui/screens/common/permission_guard.h"
+#include "ui/screens/common/screen_pages.h"
+#include "ui/screens/common/tap_card.h"
 
 namespace corvel::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "state/settings_controller.h"
 #include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/session_report_printing.h"
-#include "ui/screens/permission_guard.h"
+#include "ui/screens/common/permission_guard.h"
 #include "ui/screens/pos/customer_dialog.h"
 
 namespace corvel {

@@ -21,7 +21,7 @@
 #include "ui/screens/backoffice/return_model.h"
 #include "ui/screens/backoffice/server_order_actions.h"
 #include "ui/screens/payment/receipt_printing.h"
-#include "ui/screens/role_requirement.h"
+#include "ui/screens/common/role_requirement.h"
 
 namespace corvel {
 

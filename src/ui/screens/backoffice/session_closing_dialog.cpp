@@ -31,7 +31,7 @@
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/screens/backoffice/closing_form.h"
-#include "ui/screens/role_requirement.h"
+#include "ui/screens/common/role_requirement.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {

@@ -19,7 +19,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/permission_guard.h"
+#include "ui/screens/common/permission_guard.h"
 #include "ui/screens/pos/held_orders_view.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/theme/theme.h"

@@ -16,8 +16,8 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/pos/customer_search.h"
-#include "ui/screens/screen_layout.h"
-#include "ui/screens/screen_tasks.h"
+#include "ui/screens/common/screen_layout.h"
+#include "ui/screens/common/screen_tasks.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {

@@ -19,10 +19,10 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
-#include "ui/screens/permission_guard.h"
+#include "ui/screens/common/permission_guard.h"
 #include "ui/screens/pos/sale_icons.h"
-#include "ui/screens/screen_layout.h"
-#include "ui/screens/screen_tasks.h"
+#include "ui/screens/common/screen_layout.h"
+#include "ui/screens/common/screen_tasks.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {

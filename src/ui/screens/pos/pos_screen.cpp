@@ -30,7 +30,7 @@
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
 #include "ui/screens/payment/session_report_printing.h"
-#include "ui/screens/permission_guard.h"
+#include "ui/screens/common/permission_guard.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/cost_reveal.h"
 #include "ui/screens/pos/line_actions.h"

@@ -11,7 +11,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/screens/pos/loyalty_view.h"
 #include "ui/screens/pos/sale_icons.h"
-#include "ui/screens/screen_layout.h"
+#include "ui/screens/common/screen_layout.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {

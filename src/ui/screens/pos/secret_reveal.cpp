@@ -7,9 +7,9 @@
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/settings_controller.h"
-#include "ui/screens/permission_guard.h"
-#include "ui/screens/screen_icons.h"
-#include "ui/screens/screen_tasks.h"
+#include "ui/screens/common/permission_guard.h"
+#include "ui/screens/common/screen_icons.h"
+#include "ui/screens/common/screen_tasks.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {

@@ -11,7 +11,7 @@
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/support_signature.h"
+#include "ui/screens/common/support_signature.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {

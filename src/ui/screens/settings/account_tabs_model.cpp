@@ -2,7 +2,7 @@
 
 #include "core/json_read.h"
 #include "state/app_state.h"
-#include "ui/screens/product_info.h"
+#include "ui/screens/common/product_info.h"
 
 namespace corvel {
 

@@ -21,7 +21,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/permission_guard.h"
+#include "ui/screens/common/permission_guard.h"
 #include "ui/screens/settings/label_job.h"
 #include "ui/screens/settings/label_print_dialog.h"
 #include "ui/screens/settings/pdf_pages.h"

@@ -35,7 +35,7 @@
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_glyphs.h"
-#include "ui/screens/style_redraw.h"
+#include "ui/screens/common/style_redraw.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
 

@@ -136,6 +136,7 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     configureTill();
     // The receipt screen after each sale.
     toggleSetting(QStringLiteral("settings.tab_printing"), toggleOf(QStringLiteral("print.ask_after_sale")));
+    toggleSetting(QStringLiteral("settings.tab_pos"), toggleOf(QStringLiteral("proforma.enable")));
     const Find search = Find::named(QStringLiteral("posSearch"));
     const Find total = Find::named(QStringLiteral("totalAmount"));
     size_t sales = 0;
@@ -224,6 +225,16 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.key(QStringLiteral("F1"));
     till.waitFor(Find::named(QStringLiteral("paymentLine")));
     till.shot(QStringLiteral("payment-by-keys"));
+    // A pro-forma for the customer before the payment: printed, and the sale still waits for its Enter.
+    const Find proforma =
+        Find::containing(t(QStringLiteral("proforma.print"))).withClass(QStringLiteral("QPushButton"));
+    till.click(proforma);
+    const QString proformaText = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
+    EXPECT_TRUE(TextRecognition::containsLoosely(proformaText, t(QStringLiteral("doc.title_proforma"))))
+        << proformaText.toStdString();
+    EXPECT_TRUE(TextRecognition::containsLoosely(proformaText, amountOf(keyedTotal))) << proformaText.toStdString();
+    till.waitClickable(proforma);
+    EXPECT_EQ(serverOrders().size(), sales);
     till.key(QStringLiteral("Return"));
     till.waitFor(Find::named(QStringLiteral("receiptScreen")), 30000);
     till.click(Find::named(QStringLiteral("print_thermal")));
@@ -236,7 +247,53 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
                    QStringLiteral("the keyboard sale on the server"));
     EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), amountValue(keyedTotal), 0.001) << orders.at(0).dump(1);
 
-    // In Arabic on a laptop: nothing of the payment screen is cut at 1366×768.
+    // A loyalty reward over a priced weight and an ecotaxed product: the server records what the customer paid.
+    scanInto(QString::fromLatin1(kPasta));
+    scanInto(QString::fromLatin1(kSardinesByWeight));
+    till.click(search);
+    till.scan(QString::fromLatin1(kLoyalCustomer));
+    const QString beforeReward = till.textOf(total);
+    till.click(Find::named(QStringLiteral("rewardsButton")));
+    till.click(Find::named(QStringLiteral("reward1")));
+    till.waitUntil([&] { return till.textOf(total) != beforeReward; }, 10000, QStringLiteral("the reward"));
+    const double paid = amountValue(till.textOf(total));
+    till.shot(QStringLiteral("reward"));
+    till.key(QStringLiteral("F9"));
+    newSaleFromReceipt();
+    ++sales;
+    till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
+                   QStringLiteral("the reward sale on the server"));
+    EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), paid, 0.001) << orders.at(0).dump(1);
+
+    // Held and recalled, a sale comes back without its reward: the cashier is told to claim it again.
+    scanInto(QString::fromLatin1(kPasta));
+    till.click(search);
+    till.scan(QString::fromLatin1(kLoyalCustomer));
+    const QString heldBeforeReward = till.textOf(total);
+    till.click(Find::named(QStringLiteral("rewardsButton")));
+    till.click(Find::named(QStringLiteral("reward1")));
+    till.waitUntil([&] { return till.textOf(total) != heldBeforeReward; }, 10000, QStringLiteral("the reward"));
+    till.key(QStringLiteral("F4"));
+    till.waitUntil([&] { return cartLineCount() == 0; }, 10000, QStringLiteral("the rewarded sale held"));
+    till.key(QStringLiteral("F5"));
+    till.waitFor(Find::named(QStringLiteral("heldOrdersDialog")));
+    till.key(QStringLiteral("Return"));
+    till.waitGone(Find::named(QStringLiteral("heldOrdersDialog")));
+    const QString told =
+        t(QStringLiteral("pos.msg_recalled_rewards_removed"), {{QStringLiteral("label"), QStringLiteral("\x01")}})
+            .section(QChar(0x01), 1);
+    till.waitFor(Find::containing(told));
+    till.shot(QStringLiteral("recalled-without-reward"));
+    till.waitUntil([&] { return till.textOf(total) == heldBeforeReward; }, 10000,
+                   QStringLiteral("the recalled sale at its price before the reward"));
+    till.key(QStringLiteral("F9"));
+    newSaleFromReceipt();
+    ++sales;
+    till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
+                   QStringLiteral("the recalled sale on the server"));
+    EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), amountValue(heldBeforeReward), 0.001) << orders.at(0).dump(1);
+
+    // In Arabic on a laptop: nothing of the sale screen nor of the payment screen is cut at 1366×768.
     openSettings(QStringLiteral("settings.tab_interface"));
     const Find language = Find::named(QStringLiteral("language"));
     till.scrollTo(language, Find::named(QStringLiteral("settingsPages")));
@@ -249,10 +306,15 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     scanInto(QString::fromLatin1(kPasta));
     scanInto(QString::fromLatin1(kSardinesByWeight));
     till.shot(QStringLiteral("laptop-sale-screen"));
+    EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
     till.key(QStringLiteral("F12"));
     till.waitClickable(Find::named(QStringLiteral("paymentValidate")));
     till.shot(QStringLiteral("laptop-payment"));
     EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
+    // The customer chosen from the payment screen itself.
+    till.click(Find::named(QStringLiteral("paymentCustomer")));
+    pickCustomer(QStringLiteral("1002"));
+    till.waitFor(Find::named(QStringLiteral("paymentCustomer")).withTextPart(QStringLiteral("1002")));
     till.key(QStringLiteral("Escape"));
     till.waitGone(Find::named(QStringLiteral("paymentScreen")));
 

@@ -446,5 +446,20 @@ TEST(ReturnModel, ReturnedLinesTakeBackTheirRewardShare) {
     }
 }
 
+// Goods with a fixed tax beside their rate: the rate read back from them is not the reward's own, and a whole
+// return still gives back exactly what the reward took off the sale.
+TEST(ReturnModel, AWholeReturnGivesBackTheRewardExactlyAsCharged) {
+    const Json order = Json::parse(R"({"lines": [
+        {"id": 1, "name": "Sardines", "qty": 1.25, "price_unit": 80, "price_subtotal": 100,
+         "price_subtotal_incl": 125, "tax_ids": [1, 3]},
+        {"id": 2, "name": "10 off", "qty": 1, "price_unit": -8.8, "price_subtotal": -8.8,
+         "price_subtotal_incl": -10.56, "tax_ids": [1, 3], "is_reward_line": true}]})");
+    ReturnModel model(ReturnModel::returnableLines(order), ServerOrderActions::refundMethods(shopBoot()),
+                      ReturnModel::rewardLines(order));
+    model.returnAll();
+    EXPECT_NEAR(model.rewardShare(), -10.56, 1e-9);
+    EXPECT_NEAR(model.total(), 114.44, 1e-9) << "what was paid, not a cent more";
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -58,8 +58,8 @@ std::vector<ReturnModel::Reward> ReturnModel::rewardLines(const Json& order) {
         if (!included && sameTaxes != goods.end() && sameTaxes->second.first != 0) {
             rate = (sameTaxes->second.second - sameTaxes->second.first) / sameTaxes->second.first;
         }
-        result.push_back(
-            Reward{id->get<int64_t>(), nameOf(line), max, unitIncl, taxKeyOf(line), priceUnit, included, rate});
+        result.push_back(Reward{id->get<int64_t>(), nameOf(line), max, unitIncl, taxKeyOf(line), priceUnit, included,
+                                rate, qty, subtotalIncl});
     }
     return result;
 }
@@ -144,6 +144,11 @@ double ReturnModel::rewardQuantity(const Reward& reward) const {
 }
 
 double ReturnModel::rewardAmount(const Reward& reward, double qty) const {
+    // All of the line at once: exactly what it took off the sale. A rate read back from the goods is only close
+    // (a fixed tax among them skews it), and a whole return must give back exactly what was paid.
+    if (reward.lineQty > 0 && qty >= reward.lineQty - 1e-9) {
+        return floatRound(reward.lineIncl, m_currencyStep);
+    }
     if (reward.priceUnit == 0) {
         return floatRound(qty * reward.unitIncl, m_currencyStep);
     }

@@ -37,6 +37,9 @@ public:
         double priceUnit = 0;
         bool taxIncluded = true;
         double taxRate = 0;
+        // The whole line as it was charged: given back as it stands when all of it comes back.
+        double lineQty = 0;
+        double lineIncl = 0;
     };
 
     // Lines with an integer id, not a reward, with something left to return, in the order's order.

@@ -31,7 +31,7 @@ constexpr const char* kModel = "corvel.pos.api";
 double money(double v) {
     // Half away from zero at two decimals; the fake only needs the currency's own step.
     const double scaled = v * 100.0;
-    return (scaled < 0 ? -std::floor(-scaled + 0.5 - 1e-9) : std::floor(scaled + 0.5 + 1e-9)) / 100.0;
+    return (scaled < 0 ? -std::floor(-scaled + 0.5 + 1e-9) : std::floor(scaled + 0.5 + 1e-9)) / 100.0;
 }
 
 std::string pad(int64_t n, int width) {

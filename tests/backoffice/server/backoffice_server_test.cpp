@@ -499,6 +499,7 @@ TEST_F(BackofficeAgainstServer, TillAndServerAgreeToTheCentOnRewardSales) {
     ASSERT_TRUE(cash.isCash());
     CartCalculator calculator(boot);
     calculator.setProgram(LoyaltyProgramDef::fromBootstrap(boot.raw()).front());
+    std::vector<Json> recorded;
     for (size_t n = 0; n < cases.size(); ++n) {
         const Case& c = cases[n];
         Cart cart(boot.config().pricelistId());
@@ -547,6 +548,14 @@ TEST_F(BackofficeAgainstServer, TillAndServerAgreeToTheCentOnRewardSales) {
         EXPECT_NEAR(record.value("amount_return", 0.0), change, 0.001) << n;
         // The customer paid the amount due in cash: what was given less the change.
         EXPECT_NEAR(given - change, totals.dueCash, 0.001) << n;
+        recorded.push_back(record);
+    }
+    // Brought back whole (after all sales, as refunds take back the points won), each sale gives back exactly what
+    // was paid.
+    for (const Json& sale : recorded) {
+        const Json refund = runTask(app.controller().moduleClient()->refundOrder(
+            boot.config().id(), sale["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt));
+        EXPECT_NEAR(refund["amount_total"].get<double>(), -sale["amount_total"].get<double>(), 0.001) << sale.dump();
     }
 }
 

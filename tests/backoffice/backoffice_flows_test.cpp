@@ -254,6 +254,9 @@ TEST_F(BackofficeFlows, OnlyTheLatestLoadOfTheOrdersPublishes) {
     till->app.module->answer("list_orders", older, 400).answer("list_orders", newer);
     Route* route = OrdersScreen::open(*nav, *office);
     auto* screen = static_cast<OrdersScreen*>(route->content());
+    // The answers go to the requests in the order they reach the server: the refresh must be the second to ask, not
+    // only the second to start (on a busy machine the first load may still be on its way to the server).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till->app.module->count("list_orders") == 1; }, 5000));
     screen->findChild<QPushButton*>(QStringLiteral("refreshButton"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 5000));
     ASSERT_EQ(till->app.module->count("list_orders"), 2);

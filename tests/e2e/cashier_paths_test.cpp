@@ -162,18 +162,21 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.click(search);
     till.type(QStringLiteral("citron 9"));
     json productTile;
+    // The results follow the typing: a tile is taken only from the list of the whole query, or the list could change
+    // between the press and the release of the click.
     till.waitUntil(
         [&] {
-            for (const json& view : till.findAll(Find::ofClass(QStringLiteral("QListView")))) {
-                for (const json& item : view.value("items", json::array())) {
-                    if (textIn(item).contains(QStringLiteral("Lessive au citron 9")) &&
-                        item.value("clickable", false)) {
-                        productTile = item;
-                        return true;
-                    }
+            productTile = json();
+            const json list = till.find(Find::named(QStringLiteral("productList"))).value_or(json::object());
+            if (list.value("accessible", std::string()) != "citron 9") {
+                return false;
+            }
+            for (const json& item : list.value("items", json::array())) {
+                if (textIn(item).contains(QStringLiteral("Lessive au citron 9")) && item.value("clickable", false)) {
+                    productTile = item;
                 }
             }
-            return false;
+            return !productTile.is_null();
         },
         15000, QStringLiteral("the washing powder among the search results"));
     till.shot(QStringLiteral("typed-search"));
@@ -256,7 +259,8 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.click(Find::named(QStringLiteral("rewardsButton")));
     till.click(Find::named(QStringLiteral("reward1")));
     till.waitUntil([&] { return till.textOf(total) != beforeReward; }, 10000, QStringLiteral("the reward"));
-    const double paid = amountValue(till.textOf(total));
+    const QString paidText = till.textOf(total);
+    const double paid = amountValue(paidText);
     till.shot(QStringLiteral("reward"));
     till.key(QStringLiteral("F9"));
     newSaleFromReceipt();
@@ -264,6 +268,36 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
                    QStringLiteral("the reward sale on the server"));
     EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), paid, 0.001) << orders.at(0).dump(1);
+
+    // The whole reward sale brought back from the orders: the refund is what the customer paid, not more.
+    till.click(Find::named(QStringLiteral("mainMenu")));
+    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("menu.orders")));
+    till.clickItem(Find::named(QStringLiteral("qt_tabwidget_tabbar")), t(QStringLiteral("orders.tab_odoo")));
+    json newest;
+    till.waitUntil(
+        [&] {
+            const std::vector<json> rows = till.findAll(Find::named(QStringLiteral("serverOrder")));
+            return !rows.empty() && (newest = rows.front()).value("clickable", false);
+        },
+        30000, QStringLiteral("the reward sale listed"));
+    till.clickRect(newest["visible_rect"]);
+    till.click(Find::named(QStringLiteral("option_return")));
+    till.click(Find::named(QStringLiteral("returnAll")));
+    const Find returnTotal = Find::named(QStringLiteral("returnTotal"));
+    till.waitUntil([&] { return amountValue(till.textOf(returnTotal)) != 0.0; }, 10000,
+                   QStringLiteral("the whole sale to refund"));
+    till.shot(QStringLiteral("return-all"));
+    EXPECT_NEAR(std::abs(amountValue(till.textOf(returnTotal))), paid, 0.001);
+    till.click(Find::named(QStringLiteral("confirmButton")));
+    till.waitGone(Find::named(QStringLiteral("returnDialog")), 30000);
+    ++sales;
+    till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
+                   QStringLiteral("the refund on the server"));
+    EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), -paid, 0.001) << orders.at(0).dump(1);
+    const QString refundTicket = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
+    EXPECT_TRUE(TextRecognition::containsLoosely(refundTicket, amountOf(paidText))) << refundTicket.toStdString();
+    till.click(Find::named(QStringLiteral("backButton")));
+    till.waitClickable(search);
 
     // Held and recalled, a sale comes back without its reward: the cashier is told to claim it again.
     scanInto(QString::fromLatin1(kPasta));
@@ -292,6 +326,30 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
                    QStringLiteral("the recalled sale on the server"));
     EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), amountValue(heldBeforeReward), 0.001) << orders.at(0).dump(1);
+
+    // Shelf labels for the cart, from the cart's More menu, on the PDF printer; the cart keeps its lines.
+    openSettings(QStringLiteral("settings.tab_labels"));
+    till.click(Find::named(QStringLiteral("labelPrinter")));
+    till.clickItem(Find::ofClass(QStringLiteral("QComboBoxListView")), QString::fromLatin1(PrivateCups::pdfQueue));
+    till.waitGone(Find::ofClass(QStringLiteral("QComboBoxListView")));
+    closeSettings();
+    scanInto(QString::fromLatin1(kPasta));
+    till.click(Find::named(QStringLiteral("moreActions")));
+    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("labels.menu")));
+    till.waitFor(Find::named(QStringLiteral("labelPrintDialog")));
+    till.shot(QStringLiteral("labels"));
+    till.click(Find::named(QStringLiteral("printButton")));
+    const QString labels = pdfText(takePrinted(QString::fromLatin1(PrivateCups::pdfQueue)));
+    EXPECT_TRUE(labels.simplified().contains(QStringLiteral("Pâtes premium 6"), Qt::CaseInsensitive))
+        << labels.toStdString();
+    // Asked whether the labelled lines leave the cart: they stay.
+    till.waitFor(Find::containing(t(QStringLiteral("labels.remove_title"))));
+    till.click(Find::named(QStringLiteral("cancelButton")));
+    till.waitGone(Find::named(QStringLiteral("dialogMessage")));
+    EXPECT_EQ(cartLineCount(), 1u);
+    till.key(QStringLiteral("F9"));
+    newSaleFromReceipt();
+    ++sales;
 
     // In Arabic on a laptop: nothing of the sale screen nor of the payment screen is cut at 1366×768.
     openSettings(QStringLiteral("settings.tab_interface"));

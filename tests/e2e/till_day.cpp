@@ -75,7 +75,20 @@ json TillDay::serverOrders() {
 void TillDay::openSettings(const QString& tabKey) {
     m_till->click(Find::named(QStringLiteral("mainMenu")));
     m_till->clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("settings.title")));
-    m_till->clickItem(Find::named(QStringLiteral("settingsTabs")), t(tabKey));
+    const Find tabs = Find::named(QStringLiteral("settingsTabs"));
+    const QString label = t(tabKey);
+    m_till->clickItem(tabs, label);
+    // The page of the tab, not the one the settings opened on, is where the next step looks.
+    m_till->waitUntil(
+        [&] {
+            for (const json& tab : m_till->find(tabs).value_or(json::object()).value("tabs", json::array())) {
+                if (tab.value("current", false) && QString::fromStdString(tab.value("text", "")).contains(label)) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000, QStringLiteral("the settings tab ") + label);
 }
 
 void TillDay::closeSettings() {

@@ -194,7 +194,9 @@ void TillDriver::clickItem(const Find& view, const QString& itemText, int ms) {
 }
 
 void TillDriver::scrollTo(const Find& what, const Find& area) {
-    for (int step = 0; step < 30; ++step) {
+    // Down first, then back up: a page may keep the place it was left at, below what is looked for.
+    constexpr int kDown = 25;
+    for (int step = 0; step < 3 * kDown; ++step) {
         if (find(what)) {
             return;
         }
@@ -214,7 +216,7 @@ void TillDriver::scrollTo(const Find& what, const Find& area) {
         if (bar.isNull()) {
             fail(QStringLiteral("no scroll bar in ") + describe(area) + QStringLiteral(" to reach ") + describe(what));
         }
-        m_display.wheel(bar.center().x(), bar.center().y(), 3);
+        m_display.wheel(bar.center().x(), bar.center().y(), step < kDown ? 3 : -3);
         QThread::msleep(150);
     }
     waitFor(what, 1000);

@@ -29,8 +29,8 @@
 #include "ui/screens/backoffice/product_create_dialog.h"
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
-#include "ui/screens/payment/session_report_printing.h"
 #include "ui/screens/common/permission_guard.h"
+#include "ui/screens/payment/session_report_printing.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/cost_reveal.h"
 #include "ui/screens/pos/line_actions.h"
@@ -716,6 +716,7 @@ void PosScreen::refreshCart() {
 void PosScreen::refreshProducts() {
     const std::optional<Catalog>& catalog = m_app.state().catalog();
     m_grid->setProducts(m_pos.visibleProducts(), catalog && catalog->length() > 0);
+    m_grid->setResultsFor(m_pos.state().query());
 }
 
 void PosScreen::refreshCategories() {

@@ -344,6 +344,7 @@ ProductGrid::ProductGrid(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
     m_delegate = new ProductTileDelegate(m_model, m_context, m_images, this);
+    m_view->setObjectName(QStringLiteral("productList"));
     m_view->setModel(&m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->setViewMode(QListView::ListMode);
@@ -434,6 +435,10 @@ void ProductGrid::setContext(ProductGridContext context) {
             m_view->update(m_model.index(row->second));
         }
     }
+}
+
+void ProductGrid::setResultsFor(const QString& query) {
+    m_view->setAccessibleName(query);
 }
 
 QString ProductGrid::emptyText() const {

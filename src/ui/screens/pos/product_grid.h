@@ -117,6 +117,9 @@ public:
     void setShowCost(bool on);
     // The products and whether the catalogue has any at all (for the empty texts).
     void setProducts(std::vector<Product> products, bool catalogHasProducts);
+    // The search the tiles answer, as the list's accessible name: a screen reader (and the automation probe) can
+    // tell the results of the whole query from those of the letters typed before it.
+    void setResultsFor(const QString& query);
     // Prices, cart quantities, stock and settings; repaints the tiles on screen.
     void setContext(ProductGridContext context);
     const ProductGridContext& context() const { return m_context; }

@@ -50,7 +50,7 @@ protected:
             runTask(till->app.controller().beat());
             ASSERT_TRUE(till->app.controller().state().online());
         }
-        office = std::make_unique<BackofficeContext>(till->app.context());
+        office = std::make_shared<BackofficeContext>(till->app.context());
         window.setAttribute(Qt::WA_DontShowOnScreen);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +84,7 @@ protected:
     }
 
     std::unique_ptr<SaleTill> till;
-    std::unique_ptr<BackofficeContext> office;
+    std::shared_ptr<BackofficeContext> office;
     QWidget window;
     Navigator* nav = nullptr;
     QWidget* page = nullptr;
@@ -252,7 +252,7 @@ TEST_F(BackofficeFlows, OnlyTheLatestLoadOfTheOrdersPublishes) {
     Json newer = Json::array({BackofficeShop::serverRows()[0]});
     // The first load (at creation) answers slowly, the refresh at once: the slow answer must not replace it.
     till->app.module->answer("list_orders", older, 400).answer("list_orders", newer);
-    Route* route = OrdersScreen::open(*nav, *office);
+    Route* route = OrdersScreen::open(*nav, office);
     auto* screen = static_cast<OrdersScreen*>(route->content());
     screen->findChild<QPushButton*>(QStringLiteral("refreshButton"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 5000));
@@ -271,7 +271,7 @@ TEST_F(BackofficeFlows, ARefundAnsweredAfterThePageClosedStillPrintsAndReopens) 
     till->app.module->answer("list_orders", Json(BackofficeShop::serverRows()))
         .answer("get_order", BackofficeShop::serverOrder())
         .answer("refund_order", refund, 300);
-    Route* route = OrdersScreen::open(*nav, *office);
+    Route* route = OrdersScreen::open(*nav, office);
     auto* screen = static_cast<OrdersScreen*>(route->content());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->model().serverOrders().empty(); }, 5000));
     screen->findChild<QPushButton*>(QStringLiteral("serverOrder"))->click();

@@ -63,7 +63,7 @@ protected:
     }
 
     void TearDown() override {
-        if (nav != nullptr) {
+        if (nav != nullptr && office) {
             nav->closeAll();
             EXPECT_TRUE(QTest::qWaitFor([&] { return office->runningTasks() == 0; }, 10000));
         }
@@ -259,6 +259,21 @@ TEST_F(BackofficeFlows, OnlyTheLatestLoadOfTheOrdersPublishes) {
     ASSERT_EQ(till->app.module->count("list_orders"), 2);
     ASSERT_EQ(screen->model().serverOrders().size(), 1u);
     EXPECT_EQ(screen->model().serverOrders()[0]["id"], 41);
+}
+
+// The sale screen that opened the orders page is made again on a new look while the page stays open: the page
+// shares the back-office context, loads with it, and lets it go only when it closes.
+TEST_F(BackofficeFlows, TheOrdersPageKeepsTheContextOfASaleScreenMadeAgain) {
+    open();
+    till->app.module->answer("list_orders", Json(BackofficeShop::serverRows()), 300);
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    const std::weak_ptr<BackofficeContext> shared = office;
+    office.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && !screen->model().serverOrders().empty(); }, 5000));
+    EXPECT_FALSE(shared.expired());
+    route->cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shared.expired(); }, 5000));
 }
 
 TEST_F(BackofficeFlows, ARefundAnsweredAfterThePageClosedStillPrintsAndReopens) {

@@ -41,7 +41,7 @@ struct Bench {
     test::SaleTill till{options()};
     QWidget window;
     Navigator* nav = nullptr;
-    std::unique_ptr<BackofficeContext> office;
+    std::shared_ptr<BackofficeContext> office;
 
     static test::SaleTillOptions options() {
         test::SaleTillOptions options;
@@ -64,7 +64,7 @@ struct Bench {
             saved.waitForFinished();
         }
         till.app.module->answer("list_orders", Json(serverOrders()));
-        office = std::make_unique<BackofficeContext>(till.app.context());
+        office = std::make_shared<BackofficeContext>(till.app.context());
         window.setAttribute(Qt::WA_DontShowOnScreen);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +98,7 @@ Bench& bench() {
 void BM_OpenOrders(benchmark::State& state) {
     Bench& b = bench();
     for (auto _ : state) {
-        Route* route = OrdersScreen::open(*b.nav, *b.office);
+        Route* route = OrdersScreen::open(*b.nav, b.office);
         Bench::settle(static_cast<OrdersScreen*>(route->content()));
         state.PauseTiming();
         route->cancel();
@@ -111,7 +111,7 @@ BENCHMARK(BM_OpenOrders)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_RefreshAndSearch(benchmark::State& state) {
     Bench& b = bench();
-    Route* route = OrdersScreen::open(*b.nav, *b.office);
+    Route* route = OrdersScreen::open(*b.nav, b.office);
     auto* screen = static_cast<OrdersScreen*>(route->content());
     Bench::settle(screen);
     auto* search = screen->findChild<QLineEdit*>(QStringLiteral("orderSearch"));

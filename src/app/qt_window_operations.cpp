@@ -61,7 +61,8 @@ QCoro::Task<bool> QtWindowOperations::placeOnMonitor(QString monitorId) {
         co_return false;
     }
     QWidget& window = *m_window;
-    const bool placed = co_await m_placer(window, monitorId);
+    const MonitorPlacer placer = m_placer;
+    const bool placed = co_await placer(window, monitorId);
     co_return placed;
 }
 
@@ -98,7 +99,7 @@ QCoro::Task<void> QtWindowOperations::setFullScreen() {
     co_await settle(done);
 }
 
-QCoro::Task<void> QtWindowOperations::settle(const std::function<bool()>& done) {
+QCoro::Task<void> QtWindowOperations::settle(std::function<bool()> done) {
     const QDeadlineTimer deadline(kSettleMs);
     while (!done() && !deadline.hasExpired()) {
         QTimer timer;

@@ -28,7 +28,7 @@ public:
 private:
     // Lets the window system catch up (exposure, activation) for at most a moment; never fails. done must live
     // until the wait ends.
-    QCoro::Task<void> settle(const std::function<bool()>& done);
+    QCoro::Task<void> settle(std::function<bool()> done);
 
     QPointer<QWidget> m_window;
     MonitorPlacer m_placer;

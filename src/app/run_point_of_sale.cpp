@@ -31,6 +31,7 @@ void reportStartFailure(PosStartup& startup, const std::exception_ptr& error) {
     box.exec();
 }
 
+// startup by reference on purpose: it lives in runPointOfSale's frame until the event loop has ended.
 QCoro::Task<void> start(PosStartup& startup, bool* failed) {
     try {
         co_await startup.prepare();

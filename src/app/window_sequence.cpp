@@ -9,6 +9,7 @@ void WindowSequence::prepare(WindowOperations& window) {
     window.centre();
 }
 
+// window by reference on purpose: the start-up owns it for the whole run.
 QCoro::Task<void> WindowSequence::reveal(WindowOperations& window, QString posMonitor, bool fullScreen) {
     if (!posMonitor.isEmpty()) {
         // A monitor that is not connected leaves the window where the window manager put it.

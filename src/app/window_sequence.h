@@ -19,6 +19,7 @@ public:
     // Size, minimum size, title and centring: done at once, before the window is shown.
     static void prepare(WindowOperations& window);
     // The steps once the window is ready, in order; reads the settings "pos_monitor" and "full_screen".
+    // window by reference on purpose: the start-up owns it for the whole run.
     static QCoro::Task<void> reveal(WindowOperations& window, QString posMonitor, bool fullScreen);
 };
 

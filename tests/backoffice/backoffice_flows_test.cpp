@@ -50,7 +50,7 @@ protected:
             runTask(till->app.controller().beat());
             ASSERT_TRUE(till->app.controller().state().online());
         }
-        office = std::make_unique<BackofficeContext>(till->app.context());
+        office = std::make_shared<BackofficeContext>(till->app.context());
         window.setAttribute(Qt::WA_DontShowOnScreen);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +63,7 @@ protected:
     }
 
     void TearDown() override {
-        if (nav != nullptr) {
+        if (nav != nullptr && office) {
             nav->closeAll();
             EXPECT_TRUE(QTest::qWaitFor([&] { return office->runningTasks() == 0; }, 10000));
         }
@@ -84,7 +84,7 @@ protected:
     }
 
     std::unique_ptr<SaleTill> till;
-    std::unique_ptr<BackofficeContext> office;
+    std::shared_ptr<BackofficeContext> office;
     QWidget window;
     Navigator* nav = nullptr;
     QWidget* page = nullptr;
@@ -252,7 +252,7 @@ TEST_F(BackofficeFlows, OnlyTheLatestLoadOfTheOrdersPublishes) {
     Json newer = Json::array({BackofficeShop::serverRows()[0]});
     // The first load (at creation) answers slowly, the refresh at once: the slow answer must not replace it.
     till->app.module->answer("list_orders", older, 400).answer("list_orders", newer);
-    Route* route = OrdersScreen::open(*nav, *office);
+    Route* route = OrdersScreen::open(*nav, office);
     auto* screen = static_cast<OrdersScreen*>(route->content());
     // The answers go to the requests in the order they reach the server: the refresh must be the second to ask, not
     // only the second to start (on a busy machine the first load may still be on its way to the server).
@@ -262,6 +262,21 @@ TEST_F(BackofficeFlows, OnlyTheLatestLoadOfTheOrdersPublishes) {
     ASSERT_EQ(till->app.module->count("list_orders"), 2);
     ASSERT_EQ(screen->model().serverOrders().size(), 1u);
     EXPECT_EQ(screen->model().serverOrders()[0]["id"], 41);
+}
+
+// The sale screen that opened the orders page is made again on a new look while the page stays open: the page
+// shares the back-office context, loads with it, and lets it go only when it closes.
+TEST_F(BackofficeFlows, TheOrdersPageKeepsTheContextOfASaleScreenMadeAgain) {
+    open();
+    till->app.module->answer("list_orders", Json(BackofficeShop::serverRows()), 300);
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    const std::weak_ptr<BackofficeContext> shared = office;
+    office.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && !screen->model().serverOrders().empty(); }, 5000));
+    EXPECT_FALSE(shared.expired());
+    route->cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shared.expired(); }, 5000));
 }
 
 TEST_F(BackofficeFlows, ARefundAnsweredAfterThePageClosedStillPrintsAndReopens) {
@@ -274,7 +289,7 @@ TEST_F(BackofficeFlows, ARefundAnsweredAfterThePageClosedStillPrintsAndReopens) 
     till->app.module->answer("list_orders", Json(BackofficeShop::serverRows()))
         .answer("get_order", BackofficeShop::serverOrder())
         .answer("refund_order", refund, 300);
-    Route* route = OrdersScreen::open(*nav, *office);
+    Route* route = OrdersScreen::open(*nav, office);
     auto* screen = static_cast<OrdersScreen*>(route->content());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->model().serverOrders().empty(); }, 5000));
     screen->findChild<QPushButton*>(QStringLiteral("serverOrder"))->click();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <new>
 
 #include "core/clock.h"
 #include "data/store/database_maintenance.h"
@@ -242,6 +243,37 @@ TEST_F(DatabaseTab, AWipeWhoseBackupFailsStopsWhileSalesAreUnsent) {
     EXPECT_EQ(runTask(good.wipe(2, nullptr, report)), DatabaseTabModel::WipeResult::staged);
     EXPECT_TRUE(reported.back().file);
     EXPECT_TRUE(good.hasPending());
+}
+
+// The page that owns the model can go while its work waits (the settings closed, or made again in another
+// language), and the model's memory be taken by the next one: the figures and a started wipe still finish as
+// asked, reading nothing of the model that went.
+TEST_F(DatabaseTab, WorkStartedByAModelThatWentFinishesAsAsked) {
+    putProducts(2);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    alignas(DatabaseTabModel) unsigned char place[sizeof(DatabaseTabModel)];
+    const auto replaced = [&] {
+        std::launder(reinterpret_cast<DatabaseTabModel*>(place))->~DatabaseTabModel();
+        new (place) DatabaseTabModel(*m_store, m_clock, elsewhere.path(), elsewhere.path());
+    };
+
+    auto* tab = new (place) DatabaseTabModel(model());
+    QCoro::Task<DatabaseTabModel::Figures> figures = tab->refresh(int64_t{1});
+    replaced();
+    const DatabaseTabModel::Figures read = runTask(std::move(figures));
+    const TableCounts counts = runTask(
+        [](SqliteStore* store) -> QCoro::Task<TableCounts> { co_return co_await store->tableCounts(); }(m_store.get()));
+    EXPECT_EQ(read.counts, counts);
+    EXPECT_TRUE(read.backupDir.startsWith(m_documents.path())) << read.backupDir.toStdString();
+    std::launder(reinterpret_cast<DatabaseTabModel*>(place))->~DatabaseTabModel();
+
+    tab = new (place) DatabaseTabModel(model());
+    QCoro::Task<DatabaseTabModel::WipeResult> wipe = tab->wipe(0, nullptr, {});
+    replaced();
+    EXPECT_EQ(runTask(std::move(wipe)), DatabaseTabModel::WipeResult::staged);
+    EXPECT_TRUE(QFile::exists(DatabaseMaintenance::pendingWipePath(dbPath())));
+    std::launder(reinterpret_cast<DatabaseTabModel*>(place))->~DatabaseTabModel();
 }
 
 }  // namespace

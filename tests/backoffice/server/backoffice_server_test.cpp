@@ -77,7 +77,7 @@ protected:
     // Work the screens started without waiting (stock refreshes, receipts) ends before the application goes.
     void TearDown() override {
         nav->closeAll();
-        EXPECT_TRUE(waitFor([&] { return office.runningTasks() == 0; }));
+        EXPECT_TRUE(waitFor([&] { return office->runningTasks() == 0; }));
         app.settle();
     }
 
@@ -229,7 +229,7 @@ protected:
 
     std::unique_ptr<FakeOdoo> odoo;
     TestApp app{serverOptions()};
-    BackofficeContext office{app.context()};
+    std::shared_ptr<BackofficeContext> office = std::make_shared<BackofficeContext>(app.context());
     QWidget window;
     Navigator* nav = nullptr;
     QWidget* salePage = nullptr;
@@ -238,7 +238,7 @@ protected:
 TEST_F(BackofficeAgainstServer, CloseWithCountedCashAndABankDifferenceThenPrintTheZReport) {
     sell(1);
     odoo->clearLog();
-    office.start(showCloseSessionDialog(salePage, office), QStringLiteral("close"));
+    office->start(showCloseSessionDialog(salePage, *office), QStringLiteral("close"));
     QLineEdit* counted = find<QLineEdit>("countedCash");
     ASSERT_NE(counted, nullptr);
     const double expected = Fmt::parseNumber(counted->text()).value();
@@ -270,7 +270,7 @@ TEST_F(BackofficeAgainstServer, CloseWithCountedCashAndABankDifferenceThenPrintT
 
 TEST_F(BackofficeAgainstServer, CashInThenOut) {
     for (const auto& [direction, amount] : std::vector<std::pair<const char*, double>>{{"in", 50}, {"out", 12.5}}) {
-        office.start(showCashMoveDialog(salePage, office), QStringLiteral("cash"));
+        office->start(showCashMoveDialog(salePage, *office), QStringLiteral("cash"));
         if (std::string(direction) == "out") {
             click("directionOut");
         }
@@ -361,7 +361,7 @@ TEST_F(BackofficeAgainstServer, CorrectARefusedSaleBackIntoTheCart) {
 }
 
 TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
-    office.start(showCreateProductDialog(salePage, office), QStringLiteral("product"));
+    office->start(showCreateProductDialog(salePage, *office), QStringLiteral("product"));
     type("name", QStringLiteral("Pain aux olives"));
     type("price", QStringLiteral("12,5"));
     type("barcode", QStringLiteral(" 6111245590012 "));
@@ -397,14 +397,14 @@ TEST_F(BackofficeAgainstServer, SaleOrderAndProformaOfTheCart) {
     ASSERT_EQ(sale.state().cart().lines.size(), 2u);
 
     // The pro-forma prints the cart and sends nothing.
-    runTask(printProforma(salePage, office));
+    runTask(printProforma(salePage, *office));
     EXPECT_EQ(app.printerBackend.calls.size(), 1);
     EXPECT_TRUE(odoo->requestLog().empty());
     EXPECT_EQ(sale.state().cart().lines.size(), 2u);
 
     // A confirmed order for the customer, printed; the cart is emptied.
     sale.setPartner(state().partners().front());
-    office.start(createSaleOrderFlow(salePage, office), QStringLiteral("sale order"));
+    office->start(createSaleOrderFlow(salePage, *office), QStringLiteral("sale order"));
     click("modeConfirmed");
     click("createButton");
     ASSERT_TRUE(waitFor([&] { return app.printerBackend.calls.size() == 2; }));

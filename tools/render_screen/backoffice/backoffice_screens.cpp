@@ -36,7 +36,8 @@ using test::SaleTill;
 using test::SaleTillOptions;
 
 struct Shop {
-    explicit Shop(const QString& language) : till(options(language)), office(till.app.context()) {
+    explicit Shop(const QString& language)
+        : till(options(language)), office(std::make_shared<BackofficeContext>(till.app.context())) {
         till.start();
         for (PendingOrder row : BackofficeShop::journalRows(till.app.clock.nowUtc())) {
             till.app.services().store().saveOrder(std::move(row)).waitForFinished();
@@ -53,7 +54,7 @@ struct Shop {
         return options;
     }
     SaleTill till;
-    BackofficeContext office;
+    std::shared_ptr<BackofficeContext> office;
 };
 
 // One shop at a time: the previous one goes when the next screen is drawn (its routes were closed by then).
@@ -113,7 +114,7 @@ CORVEL_RENDER_SCREEN("backoffice.modify_chooser", "Refund method chooser of a mo
     OrdersScreen* screen = ordersPage(ctx, s, 2);
     const S texts = S::of(screen);
     std::vector<BackofficeWidgets::Option> options;
-    for (const PaymentMethodInfo& method : ServerOrderActions::refundMethods(*s.office.appState().boot())) {
+    for (const PaymentMethodInfo& method : ServerOrderActions::refundMethods(*s.office->appState().boot())) {
         options.push_back(
             {texts.t(QStringLiteral("orders.modify_refund_with"), {{QStringLiteral("method"), method.name()}}),
              QString::number(method.id()),
@@ -130,8 +131,8 @@ CORVEL_RENDER_SCREEN("backoffice.return", "Return dialog with two of the coffee 
     OrdersScreen* screen = ordersPage(ctx, s, 2);
     const Json order = BackofficeShop::serverOrder();
     ReturnModel model(ReturnModel::returnableLines(order),
-                      ServerOrderActions::refundMethods(*s.office.appState().boot()));
-    showReturnDialog(screen, order, std::move(model), s.office.appState().boot()->currency());
+                      ServerOrderActions::refundMethods(*s.office->appState().boot()));
+    showReturnDialog(screen, order, std::move(model), s.office->appState().boot()->currency());
     QCoreApplication::processEvents();
     if (QWidget* line = ctx.nav->findChild<QWidget*>(QStringLiteral("returnLine_101"))) {
         auto* plus = line->findChild<QPushButton*>(QStringLiteral("plus"));
@@ -145,14 +146,14 @@ CORVEL_RENDER_SCREEN(
     [](RenderContext& ctx) {
         Shop& s = shop(ctx);
         salePage(ctx);
-        openClosingDialog(ctx.nav, s.office, ClosingFigures::fromJson(BackofficeShop::closingData()));
+        openClosingDialog(ctx.nav, *s.office, ClosingFigures::fromJson(BackofficeShop::closingData()));
     },
     QSize(1280, 900));
 
 CORVEL_RENDER_SCREEN("backoffice.cash_move", "Cash in / out", [](RenderContext& ctx) {
     Shop& s = shop(ctx);
     salePage(ctx);
-    showCashMoveDialog(ctx.nav, s.office);
+    showCashMoveDialog(ctx.nav, *s.office);
 });
 
 CORVEL_RENDER_SCREEN("backoffice.sale_order", "Sale order options for a cart of two lines", [](RenderContext& ctx) {
@@ -161,7 +162,7 @@ CORVEL_RENDER_SCREEN("backoffice.sale_order", "Sale order options for a cart of 
     s.till.pos().addProduct(s.till.productById(2), 1);
     s.till.pos().setPartner(s.till.partner(7));
     salePage(ctx);
-    showSaleOrderDialog(ctx.nav, s.office);
+    showSaleOrderDialog(ctx.nav, *s.office);
 });
 
 CORVEL_RENDER_SCREEN(
@@ -169,7 +170,7 @@ CORVEL_RENDER_SCREEN(
     [](RenderContext& ctx) {
         Shop& s = shop(ctx);
         salePage(ctx);
-        openCreateProductDialog(ctx.nav, s.office, QStringLiteral("6111245590012"));
+        openCreateProductDialog(ctx.nav, *s.office, QStringLiteral("6111245590012"));
     },
     QSize(1280, 900));
 

@@ -6,9 +6,9 @@
 #include "state/app_services.h"
 #include "state/pos_controller.h"
 #include "state/settings_controller.h"
+#include "ui/screens/common/permission_guard.h"
 #include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/session_report_printing.h"
-#include "ui/screens/common/permission_guard.h"
 #include "ui/screens/pos/customer_dialog.h"
 
 namespace corvel {
@@ -57,7 +57,8 @@ const AppSettings& BackofficeContext::settings() const {
 
 QCoro::Task<bool> BackofficeContext::ensurePermission(QWidget* context, Perm perm) const {
     if (m_gate) {
-        const bool allowed = co_await m_gate(context, perm);
+        const PermissionGate gate = m_gate;
+        const bool allowed = co_await gate(context, perm);
         co_return allowed;
     }
     const bool allowed = co_await PermissionGuard::ensurePermission(context, m_app, perm);
@@ -67,7 +68,8 @@ QCoro::Task<bool> BackofficeContext::ensurePermission(QWidget* context, Perm per
 QCoro::Task<std::optional<BackofficeContext::CustomerChoice>> BackofficeContext::chooseCustomer(
     QWidget* context, std::optional<Partner> current) const {
     if (m_chooser) {
-        const std::optional<CustomerChoice> choice = co_await m_chooser(context, std::move(current));
+        const CustomerChooser chooser = m_chooser;
+        const std::optional<CustomerChoice> choice = co_await chooser(context, std::move(current));
         co_return choice;
     }
     const std::optional<corvel::CustomerChoice> choice = co_await showCustomerDialog(context, m_app, current);
@@ -79,7 +81,8 @@ QCoro::Task<std::optional<BackofficeContext::CustomerChoice>> BackofficeContext:
 
 QCoro::Task<std::optional<SaleOutcome>> BackofficeContext::createSaleOrder(bool confirm) const {
     if (m_saleOrderCreator) {
-        const std::optional<SaleOutcome> outcome = co_await m_saleOrderCreator(confirm);
+        const SaleOrderCreator creator = m_saleOrderCreator;
+        const std::optional<SaleOutcome> outcome = co_await creator(confirm);
         co_return outcome;
     }
     const std::optional<SaleOutcome> outcome = co_await posController().createSaleOrder(confirm);

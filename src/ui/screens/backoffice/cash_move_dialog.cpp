@@ -137,6 +137,7 @@ private:
 
 }  // namespace
 
+// office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<void> showCashMoveDialog(QWidget* context, BackofficeContext& office) {
     const S texts = S::of(context);
     const AppState::BootPtr boot = office.appState().boot();

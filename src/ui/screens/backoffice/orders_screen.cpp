@@ -73,10 +73,11 @@ void clearList(QVBoxLayout* list) {
 
 }  // namespace
 
-OrdersScreen::OrdersScreen(BackofficeContext& office, QWidget* parent) : QWidget(parent), m_office(office) {
+OrdersScreen::OrdersScreen(std::shared_ptr<BackofficeContext> office, QWidget* parent)
+    : QWidget(parent), m_office(std::move(office)) {
     setObjectName(QStringLiteral("ordersScreen"));
     build();
-    m_office.appController().listen(this, [this](const AppState* previous, const AppState& next) {
+    m_office->appController().listen(this, [this](const AppState* previous, const AppState& next) {
         if (previous == nullptr || previous->online() != next.online()) {
             refreshChrome();
         }
@@ -84,8 +85,8 @@ OrdersScreen::OrdersScreen(BackofficeContext& office, QWidget* parent) : QWidget
     start(_reload(), "orders load");
 }
 
-Route* OrdersScreen::open(Navigator& nav, BackofficeContext& office) {
-    auto* screen = new OrdersScreen(office);
+Route* OrdersScreen::open(Navigator& nav, std::shared_ptr<BackofficeContext> office) {
+    auto* screen = new OrdersScreen(std::move(office));
     auto* route = new Route(Route::Kind::Page, screen);
     nav.show(route);
     return route;
@@ -96,7 +97,7 @@ QString OrdersScreen::t(const char* key) const {
 }
 
 void OrdersScreen::start(QCoro::Task<void> task, const char* label) {
-    m_office.start(std::move(task), QString::fromLatin1(label));
+    m_office->start(std::move(task), QString::fromLatin1(label));
 }
 
 bool OrdersScreen::shown() const {
@@ -201,7 +202,7 @@ void OrdersScreen::changeEvent(QEvent* event) {
 }
 
 void OrdersScreen::refreshChrome() {
-    const AppState& state = m_office.appState();
+    const AppState& state = m_office->appState();
     const qsizetype pending = m_model.pendingRows().size();
     m_tabs->setTabText(0, S::of(this).t(QStringLiteral("orders.tab_pending"),
                                         {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(pending)}}));
@@ -265,7 +266,7 @@ QWidget* OrdersScreen::journalTile(const PendingOrder& row) {
     subtitle->setObjectName(QStringLiteral("tileSubtitle"));
     text->addWidget(subtitle);
     rowLayout->addLayout(text, 1);
-    const AppState::BootPtr boot = m_office.appState().boot();
+    const AppState::BootPtr boot = m_office->appState().boot();
     if (boot) {
         auto* amount = BackofficeWidgets::label(Fmt::money(tile.amount, boot->currency(), texts.languageCode()), widget,
                                                 "body", true);
@@ -311,7 +312,7 @@ QWidget* OrdersScreen::serverTile(const Json& order) {
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
     const OrdersModel::ServerTile tile =
-        OrdersModel::serverTile(order, m_office.app().services().clock().nowUtc().toLocalTime(), texts);
+        OrdersModel::serverTile(order, m_office->app().services().clock().nowUtc().toLocalTime(), texts);
     auto* button = new QPushButton();
     button->setObjectName(QStringLiteral("serverOrder"));
     button->setFlat(true);
@@ -332,7 +333,7 @@ QWidget* OrdersScreen::serverTile(const Json& order) {
     text->addWidget(BackofficeWidgets::label(tile.title, button, "title"));
     text->addWidget(BackofficeWidgets::label(tile.subtitle, button, "caption"));
     rowLayout->addLayout(text, 1);
-    if (const AppState::BootPtr boot = m_office.appState().boot()) {
+    if (const AppState::BootPtr boot = m_office->appState().boot()) {
         rowLayout->addWidget(BackofficeWidgets::label(Fmt::money(tile.amount, boot->currency(), texts.languageCode()),
                                                       button, "body", true));
     }
@@ -345,7 +346,7 @@ QWidget* OrdersScreen::serverTile(const Json& order) {
 }
 
 QCoro::Task<void> OrdersScreen::_reload() {
-    const AppState state = m_office.appState();
+    const AppState state = m_office->appState();
     if (!state.boot()) {
         co_return;
     }
@@ -355,8 +356,8 @@ QCoro::Task<void> OrdersScreen::_reload() {
     m_error = nullptr;
     refreshChrome();
     const int64_t configId = state.boot()->config().id();
-    AppServices& services = m_office.app().services();
-    const std::shared_ptr<CorvelApi> api = m_office.appController().moduleClient();
+    AppServices& services = m_office->app().services();
+    const std::shared_ptr<CorvelApi> api = m_office->appController().moduleClient();
     const QString query = m_search->text().trimmed();
     QList<PendingOrder> local;
     std::vector<Json> server;
@@ -392,7 +393,7 @@ QCoro::Task<void> OrdersScreen::_syncAll() {
     QPointer<OrdersScreen> self = this;
     std::exception_ptr failure;
     try {
-        co_await m_office.appController().flushOrders();
+        co_await m_office->appController().flushOrders();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -410,7 +411,7 @@ QCoro::Task<void> OrdersScreen::_retry(PendingOrder row) {
     QPointer<OrdersScreen> self = this;
     std::exception_ptr failure;
     try {
-        co_await m_office.app().services().orderService().retry(row.uuid);
+        co_await m_office->app().services().orderService().retry(row.uuid);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -427,7 +428,7 @@ QCoro::Task<void> OrdersScreen::_retry(PendingOrder row) {
 
 QCoro::Task<void> OrdersScreen::_correct(PendingOrder row) {
     QPointer<OrdersScreen> self = this;
-    const bool allowed = co_await m_office.ensurePermission(this, Perm::modifyOrder);
+    const bool allowed = co_await m_office->ensurePermission(this, Perm::modifyOrder);
     if (!allowed || !self || !shown()) {
         co_return;
     }
@@ -439,16 +440,16 @@ QCoro::Task<void> OrdersScreen::_correct(PendingOrder row) {
     if (!confirmed || !self || !shown()) {
         co_return;
     }
-    BackofficeContext& office = m_office;
-    OrderService& orders = office.app().services().orderService();
+    const std::shared_ptr<BackofficeContext> office = m_office;
+    OrderService& orders = office->app().services().orderService();
     std::exception_ptr failure;
     std::optional<PendingOrder> before;
     bool withdrawn = false;
     try {
-        before = co_await office.app().services().store().getOrder(row.uuid);
+        before = co_await office->app().services().store().getOrder(row.uuid);
         co_await orders.withdrawForCorrection(row.uuid);
         withdrawn = true;
-        office.posController().reopenRefusedSale(row.payload, row.reference);
+        office->posController().reopenRefusedSale(row.payload, row.reference);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -457,8 +458,8 @@ QCoro::Task<void> OrdersScreen::_correct(PendingOrder row) {
         try {
             co_await orders.restoreWithdrawn(*before);
         } catch (...) {
-            office.app().services().logger().error(QStringLiteral("Sale %1 not put back").arg(row.reference),
-                                                   errorText(std::current_exception()));
+            office->app().services().logger().error(QStringLiteral("Sale %1 not put back").arg(row.reference),
+                                                    errorText(std::current_exception()));
         }
     }
     if (!self || !shown()) {
@@ -520,11 +521,11 @@ QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
 
 QCoro::Task<void> OrdersScreen::reprint(ReceiptData receipt) {
     QPointer<OrdersScreen> self = this;
-    const bool allowed = co_await m_office.ensurePermission(this, Perm::reprint);
+    const bool allowed = co_await m_office->ensurePermission(this, Perm::reprint);
     if (!allowed || !self || !shown()) {
         co_return;
     }
-    co_await m_office.printReceipt(this, receipt, m_office.settings().defaultDocType());
+    co_await m_office->printReceipt(this, receipt, m_office->settings().defaultDocType());
 }
 
 }  // namespace corvel

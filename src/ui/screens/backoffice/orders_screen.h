@@ -35,10 +35,11 @@ class Route;
 class OrdersScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit OrdersScreen(BackofficeContext& office, QWidget* parent = nullptr);
+    explicit OrdersScreen(std::shared_ptr<BackofficeContext> office, QWidget* parent = nullptr);
 
-    // Pushes a new orders page on nav without waiting for it.
-    static Route* open(Navigator& nav, BackofficeContext& office);
+    // Pushes a new orders page on nav without waiting for it. The page shares the context: it stays open over a
+    // sale screen that is made again (a new look), and its flows may end after it closed.
+    static Route* open(Navigator& nav, std::shared_ptr<BackofficeContext> office);
 
     const OrdersModel& model() const { return m_model; }
     bool loading() const { return m_loading > 0; }
@@ -78,7 +79,7 @@ private:
     QCoro::Task<std::shared_ptr<CorvelApi>> serverChangeAllowed(Perm perm);
     void start(QCoro::Task<void> task, const char* label);
 
-    BackofficeContext& m_office;
+    std::shared_ptr<BackofficeContext> m_office;
     OrdersModel m_model;
     std::exception_ptr m_error;
     int m_loading = 0;

@@ -20,8 +20,8 @@
 #include "ui/screens/backoffice/return_dialog.h"
 #include "ui/screens/backoffice/return_model.h"
 #include "ui/screens/backoffice/server_order_actions.h"
-#include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/common/role_requirement.h"
+#include "ui/screens/payment/receipt_printing.h"
 
 namespace corvel {
 
@@ -51,8 +51,8 @@ QCoro::Task<void> refreshStock(AppController* controller, std::vector<int64_t> p
 }  // namespace
 
 QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
-    const AppState state = m_office.appState();
-    const std::shared_ptr<CorvelApi> api = m_office.appController().moduleClient();
+    const AppState state = m_office->appState();
+    const std::shared_ptr<CorvelApi> api = m_office->appController().moduleClient();
     if (!api || !state.boot()) {
         co_return;
     }
@@ -99,7 +99,7 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
     }
     if (*choice != QLatin1String("preview")) {
         const Perm perm = *choice == QLatin1String("invoice") ? Perm::invoice : Perm::reprint;
-        const bool allowed = co_await m_office.ensurePermission(this, perm);
+        const bool allowed = co_await m_office->ensurePermission(this, perm);
         if (!allowed || !self || !shown()) {
             co_return;
         }
@@ -109,7 +109,7 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
             std::optional<int64_t> partnerId;
             if (!partnerMap(full)) {
                 const std::optional<BackofficeContext::CustomerChoice> chosen =
-                    co_await m_office.chooseCustomer(this, std::nullopt);
+                    co_await m_office->chooseCustomer(this, std::nullopt);
                 if (!chosen || !*chosen || !self || !shown()) {
                     co_return;
                 }
@@ -129,9 +129,9 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
         }
         const ReceiptData receipt = ReceiptData::fromServer(full, QString::fromLatin1(ReceiptData::kSale), true);
         if (*choice == QLatin1String("preview")) {
-            co_await m_office.previewReceipt(this, receipt, m_office.settings().defaultDocType());
+            co_await m_office->previewReceipt(this, receipt, m_office->settings().defaultDocType());
         } else {
-            co_await m_office.printReceipt(this, receipt, choice->mid(6));
+            co_await m_office->printReceipt(this, receipt, choice->mid(6));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -146,17 +146,17 @@ QCoro::Task<std::shared_ptr<CorvelApi>> OrdersScreen::serverChangeAllowed(Perm p
     // Checked before the permission gate too: a manager's PIN asked for a change that cannot reach the server helps
     // nobody.
     const auto reachable = [this] {
-        return m_office.appController().moduleClient() && m_office.appState().online() && m_office.appState().boot();
+        return m_office->appController().moduleClient() && m_office->appState().online() && m_office->appState().boot();
     };
     if (!reachable()) {
         showToast(this, S::of(this).t(QStringLiteral("orders.modify_online")), true);
         co_return std::shared_ptr<CorvelApi>();
     }
-    const bool allowed = co_await m_office.ensurePermission(this, perm);
+    const bool allowed = co_await m_office->ensurePermission(this, perm);
     if (!allowed || !self || !shown()) {
         co_return std::shared_ptr<CorvelApi>();
     }
-    std::shared_ptr<CorvelApi> api = m_office.appController().moduleClient();
+    std::shared_ptr<CorvelApi> api = m_office->appController().moduleClient();
     if (!api || !reachable()) {
         showToast(this, S::of(this).t(QStringLiteral("orders.modify_online")), true);
         co_return std::shared_ptr<CorvelApi>();
@@ -169,7 +169,7 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
     const S texts = S::of(this);
     // The server resets for a manager only, judged on the working cashier: a validation would not change its answer.
     const std::optional<QString> refusal =
-        resume ? std::nullopt : RoleRequirement::refusal(RoleRequirement::Action::resetToDraft, m_office.appState());
+        resume ? std::nullopt : RoleRequirement::refusal(RoleRequirement::Action::resetToDraft, m_office->appState());
     if (refusal) {
         showToast(this, texts.t(*refusal), true);
         co_return;
@@ -178,7 +178,7 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
     if (!api || !self) {
         co_return;
     }
-    const AppState state = m_office.appState();
+    const AppState state = m_office->appState();
     const QString name = ServerOrderActions::text(order, "name");
     if (!resume) {
         const QString title = texts.t(QStringLiteral("orders.reset_draft"));
@@ -201,13 +201,13 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
         if (!self || !shown()) {
             co_return;  // the reset made on the server stands
         }
-        m_office.start(
-            refreshStock(&m_office.appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
+        m_office->start(
+            refreshStock(&m_office->appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
             QStringLiteral("stock refresh"));
         const QString standingName = ServerOrderActions::text(standing, "name");
-        m_office.posController().reopenRefusedSale(ServerOrderActions::reopenPayload(order, false), standingName,
-                                                   standingName, ServerOrderActions::text(standing, "uuid"),
-                                                   partnerMap(standing));
+        m_office->posController().reopenRefusedSale(ServerOrderActions::reopenPayload(order, false), standingName,
+                                                    standingName, ServerOrderActions::text(standing, "uuid"),
+                                                    partnerMap(standing));
         QWidget* messages = Navigator::of(this);
         popToFirst();
         const TextParams params{{QStringLiteral("name"), standingName}};
@@ -229,7 +229,7 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
     if (!api || !self) {
         co_return;
     }
-    const AppState state = m_office.appState();
+    const AppState state = m_office->appState();
     const std::vector<PaymentMethodInfo> methods = ServerOrderActions::refundMethods(*state.boot());
     std::vector<BackofficeWidgets::Option> options;
     for (size_t i = 0; i < methods.size(); ++i) {
@@ -249,9 +249,9 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
     }
     const PaymentMethodInfo method = methods.at(chosen->toULongLong());
     QPointer<Navigator> messages = Navigator::of(this);
-    const AppSettings settings = m_office.settings();
+    const AppSettings settings = m_office->settings();
     // The page may be gone when the server answers: from here on nothing of it is used but through self.
-    BackofficeContext& office = m_office;
+    const std::shared_ptr<BackofficeContext> office = m_office;
     std::exception_ptr failure;
     try {
         const Json reply = co_await api->refundOrder(state.boot()->config().id(), orderId(order), employeeIdOf(state),
@@ -259,12 +259,12 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
         // The money is refunded: the refund's receipt and the reopened sale follow even when this page closed
         // meanwhile; only the messages need the page.
         const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        office.start(printAndForget(office.printReceipt(messages.data(), receipt, settings.defaultDocType())),
-                     QStringLiteral("refund receipt"));
-        office.start(
-            refreshStock(&office.appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
+        office->start(printAndForget(office->printReceipt(messages.data(), receipt, settings.defaultDocType())),
+                      QStringLiteral("refund receipt"));
+        office->start(
+            refreshStock(&office->appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
             QStringLiteral("stock refresh"));
-        office.posController().reopenRefusedSale(
+        office->posController().reopenRefusedSale(
             ServerOrderActions::reopenPayload(order, ServerOrderActions::modifyInvoices(order)), name, std::nullopt,
             std::nullopt, partnerMap(order));
         if (self && shown()) {
@@ -291,7 +291,7 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
     if (!api || !self) {
         co_return;
     }
-    const AppState state = m_office.appState();
+    const AppState state = m_office->appState();
     std::vector<ReturnModel::Line> lines = ReturnModel::returnableLines(order);
     if (lines.empty()) {
         showToast(this, texts.error(AppException(QStringLiteral("SERVER_ERROR"), QStringLiteral("nothing to return"))),
@@ -309,21 +309,21 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
     if (!choice || !self || !shown()) {
         co_return;
     }
-    const AppSettings settings = m_office.settings();
+    const AppSettings settings = m_office->settings();
     // The window's navigator outlives the page: the refund receipt's outcome is still told.
     QPointer<Navigator> messages = Navigator::of(this);
     // The page may be gone when the server answers: from here on nothing of it is used but through self.
-    BackofficeContext& office = m_office;
+    const std::shared_ptr<BackofficeContext> office = m_office;
     std::exception_ptr failure;
     try {
         const Json reply = co_await api->refundOrder(state.boot()->config().id(), orderId(order), employeeIdOf(state),
                                                      choice->method.id(), settings.terminalName(), choice->lines);
         // The refund stands: its receipt prints even when this page closed meanwhile.
         const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        office.start(printAndForget(office.printReceipt(messages.data(), receipt, settings.defaultDocType())),
-                     QStringLiteral("refund receipt"));
-        office.start(refreshStock(&office.appController(), ServerOrderActions::productIds(productLines)),
-                     QStringLiteral("stock refresh"));
+        office->start(printAndForget(office->printReceipt(messages.data(), receipt, settings.defaultDocType())),
+                      QStringLiteral("refund receipt"));
+        office->start(refreshStock(&office->appController(), ServerOrderActions::productIds(productLines)),
+                      QStringLiteral("stock refresh"));
         if (!self || !shown()) {
             co_return;
         }

@@ -261,12 +261,14 @@ private:
 
 }  // namespace
 
+// office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<void> openCreateProductDialog(QWidget* context, BackofficeContext& office,
                                           std::optional<QString> initialBarcode) {
     auto* dialog = new ProductDialog(office, initialBarcode, Navigator::of(context));
     co_await openCard(context, dialog, dialog->nameField(), {});
 }
 
+// office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<void> showCreateProductDialog(QWidget* context, BackofficeContext& office) {
     QPointer<QWidget> screen = context;
     const S texts = S::of(context);

@@ -173,6 +173,7 @@ private:
 
 }  // namespace
 
+// office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<std::optional<SaleOrderOptions>> showSaleOrderDialog(QWidget* context, BackofficeContext& office) {
     auto* dialog = new SaleOrderDialog(office, Navigator::of(context));
     const QVariant result = co_await openCard(context, dialog, dialog, {});
@@ -183,6 +184,7 @@ QCoro::Task<std::optional<SaleOrderOptions>> showSaleOrderDialog(QWidget* contex
     co_return SaleOrderOptions{values[0], values[1]};
 }
 
+// office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<void> createSaleOrderFlow(QWidget* context, BackofficeContext& office) {
     QPointer<QWidget> screen = context;
     const AppSettings settings = office.settings();
@@ -247,6 +249,7 @@ QCoro::Task<void> createSaleOrderFlow(QWidget* context, BackofficeContext& offic
     }
 }
 
+// office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<void> printProforma(QWidget* context, BackofficeContext& office) {
     const AppSettings settings = office.settings();
     if (!settings.proforma() || !office.appState().boot()) {

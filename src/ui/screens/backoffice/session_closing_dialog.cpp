@@ -267,6 +267,7 @@ private:
 
 }  // namespace
 
+// office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office, ClosingFigures figures) {
     const AppState::BootPtr boot = office.appState().boot();
     if (!boot) {
@@ -280,6 +281,7 @@ QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office,
     co_await openCard(context, dialog, dialog->firstField(), QVariant(), std::move(undismissible));
 }
 
+// office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& office) {
     QPointer<QWidget> screen = context;
     const S texts = S::of(context);

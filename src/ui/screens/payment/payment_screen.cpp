@@ -618,14 +618,13 @@ QCoro::Task<void> PaymentScreen::runValidate(PaymentCheck check) {
                 refresh();
                 co_return;
             }
-            PaymentLine line = original;
-            const bool approved = co_await runTerminalPayment(this, m_app, line, m_terminalTimings);
+            const TerminalOutcome terminal = co_await runTerminalPayment(this, m_app, original, m_terminalTimings);
             if (!*alive) {
                 co_return;
             }
-            m_entry->update(line);
+            m_entry->update(terminal.line);
             refresh();
-            if (!approved) {
+            if (!terminal.approved) {
                 m_busy = false;
                 refresh();
                 co_return;
@@ -674,7 +673,8 @@ QCoro::Task<void> PaymentScreen::chooseCustomer() {
     }
     const std::shared_ptr<bool> alive = m_alive;
     const std::optional<Partner> current = m_app.posController().state().cart().partner;
-    const std::optional<std::optional<Partner>> choice = co_await m_chooseCustomer(current);
+    const CustomerChooser chooser = m_chooseCustomer;
+    const std::optional<std::optional<Partner>> choice = co_await chooser(current);
     if (*alive && choice) {
         m_app.posController().setPartner(*choice);
     }
@@ -683,7 +683,8 @@ QCoro::Task<void> PaymentScreen::chooseCustomer() {
 QCoro::Task<void> PaymentScreen::switchInvoice(bool on) {
     const std::shared_ptr<bool> alive = m_alive;
     if (on && m_guard) {
-        const bool granted = co_await m_guard(Perm::invoice);
+        const Guard guard = m_guard;
+        const bool granted = co_await guard(Perm::invoice);
         if (!*alive || !granted) {
             co_return;
         }

@@ -46,10 +46,11 @@ TerminalPort terminalPortFor(AppContext& app, const PaymentMethodInfo& method) {
     return port;
 }
 
-QCoro::Task<bool> runTerminalPayment(QWidget* context, AppContext& app, PaymentLine& line, TerminalTimings timings) {
+QCoro::Task<TerminalOutcome> runTerminalPayment(QWidget* context, AppContext& app, PaymentLine line,
+                                                TerminalTimings timings) {
     Navigator* nav = Navigator::of(context);
     if (!nav) {
-        co_return false;
+        co_return TerminalOutcome{std::move(line), false};
     }
     const AppState& state = app.appController().state();
     const QString amount = state.boot()
@@ -79,7 +80,7 @@ QCoro::Task<bool> runTerminalPayment(QWidget* context, AppContext& app, PaymentL
     if (*result) {
         line = **result;
     }
-    co_return *approved;
+    co_return TerminalOutcome{std::move(line), *approved};
 }
 
 TerminalDialog::TerminalDialog(TerminalFlow& flow, QString amountText, QWidget* parent)

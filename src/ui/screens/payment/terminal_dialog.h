@@ -18,10 +18,17 @@ class AppContext;
 // The module's card-terminal calls for the line's method on the current point of sale.
 TerminalPort terminalPortFor(AppContext& app, const PaymentMethodInfo& method);
 
-// Runs one card payment on the terminal in a modal dialog that a tap outside does not close; the outcome (the
-// reference, and on approval the transaction id and card type) is written on line. True only when approved.
-QCoro::Task<bool> runTerminalPayment(QWidget* context, AppContext& app, PaymentLine& line,
-                                     TerminalTimings timings = {});
+// What one run on the terminal made of a line: the line as it ended (the reference, and on approval the
+// transaction id and card type) and whether it was approved.
+struct TerminalOutcome {
+    PaymentLine line;
+    bool approved = false;
+};
+
+// Runs one card payment on the terminal in a modal dialog that a tap outside does not close. The line is taken
+// and given back by value: the screen that asked may be gone when the terminal answers.
+QCoro::Task<TerminalOutcome> runTerminalPayment(QWidget* context, AppContext& app, PaymentLine line,
+                                                TerminalTimings timings = {});
 
 // The dialog's content: the amount, the phase, the details and the buttons of the phase.
 class TerminalDialog : public QWidget {

@@ -532,7 +532,10 @@ QCoro::Task<void> PosScreen::runAction(PosCommand command, QString line) {
             break;
         default:
             if (m_runner) {
-                co_await m_runner(command, line);
+                // A copy: a runner that is itself a coroutine keeps its captures in the function object, and this
+                // screen (with its member) may be made again while the runner waits.
+                const ActionRunner runner = m_runner;
+                co_await runner(command, line);
             } else {
                 co_await runDefault(command);
             }
@@ -555,7 +558,7 @@ bool PosScreen::openExternal(const QString& id, const QString& argument) {
               label, m_context.services().logger());
     };
     if (id == QLatin1String("orders") && nav) {
-        OrdersScreen::open(*nav, office);
+        OrdersScreen::open(*nav, m_office);
     } else if (id == QLatin1String("sale_order")) {
         start(createSaleOrderFlow(this, office), QStringLiteral("Sale order"));
     } else if (id == QLatin1String("proforma")) {

@@ -56,14 +56,17 @@ std::vector<DatabaseTabModel::Backup> DatabaseTabModel::listBackups(const QStrin
 }
 
 QCoro::Task<DatabaseTabModel::Figures> DatabaseTabModel::refresh(std::optional<int64_t> configId) const {
+    // The page, and this model with it, may be gone when the counts come back (the settings closed or made again
+    // in another language): the waits go on with a copy.
+    const DatabaseTabModel model = *this;
     Figures figures;
-    figures.counts = co_await m_store.tableCounts();
+    figures.counts = co_await model.m_store.tableCounts();
     if (configId) {
-        figures.unsent = co_await m_store.countUnsynced(*configId);
+        figures.unsent = co_await model.m_store.countUnsynced(*configId);
     }
-    figures.backupDir = ensureBackupDir();
+    figures.backupDir = model.ensureBackupDir();
     figures.backups = listBackups(figures.backupDir);
-    figures.pending = hasPending();
+    figures.pending = model.hasPending();
     co_return figures;
 }
 
@@ -98,14 +101,17 @@ void DatabaseTabModel::discardRestore() const {
 }
 
 QCoro::Task<TableCounts> DatabaseTabModel::stageRestore(QString backupFile) const {
-    const TableCounts counts = co_await prepareRestore(std::move(backupFile));
-    commitRestore();
+    const DatabaseTabModel model = *this;
+    const TableCounts counts = co_await model.prepareRestore(std::move(backupFile));
+    model.commitRestore();
     co_return counts;
 }
 
 QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent, AppController* controller,
                                                                  std::function<void(const Export&)> exported) const {
-    const Export backup = co_await exportBackup();
+    // Once started, the wipe is decided even when the page goes meanwhile: the waits go on with a copy.
+    const DatabaseTabModel model = *this;
+    const Export backup = co_await model.exportBackup();
     if (exported) {
         exported(backup);
     }
@@ -113,7 +119,7 @@ QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent,
         co_return WipeResult::stoppedBackupFailed;
     }
     try {
-        DatabaseMaintenance::stageWipe(databasePath(), m_clock);
+        DatabaseMaintenance::stageWipe(model.databasePath(), model.m_clock);
     } catch (const std::exception&) {
         co_return WipeResult::failed;
     }

@@ -1,5 +1,7 @@
 #include "ui/screens/settings/settings_writer.h"
 
+#include <memory>
+
 #include "core/spawn.h"
 #include "state/app_context.h"
 #include "state/app_services.h"
@@ -10,14 +12,22 @@ namespace corvel {
 namespace {
 
 QCoro::Task<bool> saveWith(SettingsController& holder, AppSettings next, SettingsWriter::FailureSink onFailure) {
-    // The holder reports its failure through saveFailed; only this write's own failure goes to this sink.
-    QString failure;
+    // The holder reports its failure through saveFailed; only this write's own failure goes to this sink. The
+    // text is shared with the connection, not borrowed from this frame: a save that throws past the disconnect
+    // leaves a connection that can still be called.
+    const auto failure = std::make_shared<QString>();
     const auto connection =
-        QObject::connect(&holder, &SettingsController::saveFailed, [&failure](const QString& text) { failure = text; });
-    const bool stored = co_await holder.save(std::move(next));
+        QObject::connect(&holder, &SettingsController::saveFailed, [failure](const QString& text) { *failure = text; });
+    bool stored = false;
+    try {
+        stored = co_await holder.save(std::move(next));
+    } catch (...) {
+        QObject::disconnect(connection);
+        throw;
+    }
     QObject::disconnect(connection);
     if (!stored && onFailure) {
-        onFailure(failure);
+        onFailure(*failure);
     }
     co_return stored;
 }

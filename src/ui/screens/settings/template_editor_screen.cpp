@@ -222,10 +222,12 @@ QCoro::Task<void> TemplateEditorScreen::save() {
         co_return;
     }
     DocumentService docs(m_context.services().store(), m_context.services().printerService());
+    // Taken before the wait: a failure is logged even when the editor closed meanwhile.
+    Logger* logger = &m_context.services().logger();
     try {
         co_await docs.saveTemplate(boot->config().id(), *m_template);
     } catch (const std::exception& error) {
-        m_context.services().logger().error(QStringLiteral("Template save failed"), QString::fromUtf8(error.what()));
+        logger->error(QStringLiteral("Template save failed"), QString::fromUtf8(error.what()));
         if (self) {
             showToast(this,
                       TrContext::tr(this, QStringLiteral("settings.save_failed"),

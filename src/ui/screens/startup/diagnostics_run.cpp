@@ -43,13 +43,14 @@ QString textOf(const Json& map, const char* key) {
                               : QString::fromStdString(found->dump());
 }
 
-QCoro::Task<void> serverChecks(AppContext& context, const S& texts, std::vector<DiagnosticCheck>& checks) {
+QCoro::Task<std::vector<DiagnosticCheck>> serverChecks(AppContext& context, S texts) {
+    std::vector<DiagnosticCheck> checks;
     AppController& controller = context.appController();
     const AppState state = controller.state();
     const QString api = texts.t(QStringLiteral("diag.api"));
     if (state.serverUrl().isEmpty()) {
         checks.push_back({api, false, texts.t(QStringLiteral("diag.not_configured"))});
-        co_return;
+        co_return checks;
     }
     std::exception_ptr failure;
     try {
@@ -63,7 +64,7 @@ QCoro::Task<void> serverChecks(AppContext& context, const S& texts, std::vector<
         const std::shared_ptr<CorvelApi> module = controller.moduleClient();
         if (!module) {
             checks.push_back({api, std::nullopt, texts.t(QStringLiteral("diag.not_authenticated"))});
-            co_return;
+            co_return checks;
         }
         const Json info = co_await module->getServerInfo();
         const Json user = info.is_object() ? info.value("user", Json()) : Json();
@@ -81,9 +82,11 @@ QCoro::Task<void> serverChecks(AppContext& context, const S& texts, std::vector<
     if (failure) {
         checks.push_back({api, false, texts.error(failure)});
     }
+    co_return checks;
 }
 
-QCoro::Task<void> databaseChecks(AppContext& context, const S& texts, std::vector<DiagnosticCheck>& checks) {
+QCoro::Task<std::vector<DiagnosticCheck>> databaseChecks(AppContext& context, S texts) {
+    std::vector<DiagnosticCheck> checks;
     const AppState state = context.appController().state();
     SqliteStore& store = context.services().store();
     const QString database = texts.t(QStringLiteral("diag.database"));
@@ -129,9 +132,11 @@ QCoro::Task<void> databaseChecks(AppContext& context, const S& texts, std::vecto
     if (failure) {
         checks.push_back({database, false, plainText(failure)});
     }
+    co_return checks;
 }
 
-QCoro::Task<void> printerChecks(AppContext& context, const S& texts, std::vector<DiagnosticCheck>& checks) {
+QCoro::Task<std::vector<DiagnosticCheck>> printerChecks(AppContext& context, S texts) {
+    std::vector<DiagnosticCheck> checks;
     QList<PrinterInfo> printers;
     try {
         printers = co_await context.services().printerService().printers();
@@ -141,7 +146,7 @@ QCoro::Task<void> printerChecks(AppContext& context, const S& texts, std::vector
     if (printers.isEmpty()) {
         checks.push_back(
             {texts.t(QStringLiteral("diag.printers")), false, texts.t(QStringLiteral("print.no_printers"))});
-        co_return;
+        co_return checks;
     }
     for (const PrinterInfo& printer : printers) {
         QString detail = printer.name;
@@ -153,6 +158,7 @@ QCoro::Task<void> printerChecks(AppContext& context, const S& texts, std::vector
         }
         checks.push_back({texts.t(QStringLiteral("diag.printer")), printer.isAvailable, detail});
     }
+    co_return checks;
 }
 
 }  // namespace
@@ -164,9 +170,13 @@ QCoro::Task<std::vector<DiagnosticCheck>> DiagnosticsRun::run(AppContext& contex
                           QSysInfo::prettyProductName()});
     checks.push_back({texts.t(QStringLiteral("support.label")), std::nullopt, ProductInfo::supportContact()});
     checks.push_back({texts.t(QStringLiteral("diag.data_dir")), std::nullopt, context.services().supportPath()});
-    co_await serverChecks(context, texts, checks);
-    co_await databaseChecks(context, texts, checks);
-    co_await printerChecks(context, texts, checks);
+    // Each check gives its own lines: none keeps a reference into this frame across its waits.
+    const std::vector<DiagnosticCheck> server = co_await serverChecks(context, texts);
+    const std::vector<DiagnosticCheck> database = co_await databaseChecks(context, texts);
+    const std::vector<DiagnosticCheck> printers = co_await printerChecks(context, texts);
+    for (const std::vector<DiagnosticCheck>* part : {&server, &database, &printers}) {
+        checks.insert(checks.end(), part->begin(), part->end());
+    }
     co_return checks;
 }
 

@@ -28,8 +28,9 @@ QCoro::Task<bool> PinEntry::submit(std::shared_ptr<PinEntry> self) {
     self->m_busy = true;
     const QString pin = self->m_pin;
     std::optional<PinRefusal> refusal;
+    const Login login = self->m_login;
     try {
-        refusal = co_await self->m_login(pin);
+        refusal = co_await login(pin);
     } catch (const AppException& error) {
         refusal = PinRefusal(error);
     }

@@ -1,11 +1,13 @@
 // The orders screen over a journal of 300 sales and 100 orders on the server, offscreen: from the page pushed to
-// both lists loaded, laid out and painted, and the same for a refresh and for a search. Target: 150 ms each.
+// both lists loaded, laid out and painted, and the same for a refresh and for a search (on the first tab, and on
+// the server's tab where a cashier searches). Target: 150 ms each.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -126,6 +128,26 @@ void BM_RefreshAndSearch(benchmark::State& state) {
     QTest::qWaitFor([&] { return b.office->runningTasks() == 0; }, 10000);
 }
 BENCHMARK(BM_RefreshAndSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same on the server's tab, where a cashier searches: its list is the one laid out and painted.
+void BM_SearchOnTheServerTab(benchmark::State& state) {
+    Bench& b = bench();
+    Route* route = OrdersScreen::open(*b.nav, *b.office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    Bench::settle(screen);
+    screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(2);
+    auto* search = screen->findChild<QLineEdit*>(QStringLiteral("orderSearch"));
+    Bench::settle(screen);
+    int round = 0;
+    for (auto _ : state) {
+        search->setText(round++ % 2 ? QStringLiteral("Shop/10") : QString());
+        test::runTask(screen->_reload());
+        Bench::settle(screen);
+    }
+    route->cancel();
+    QTest::qWaitFor([&] { return b.office->runningTasks() == 0; }, 10000);
+}
+BENCHMARK(BM_SearchOnTheServerTab)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

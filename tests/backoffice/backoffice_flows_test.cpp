@@ -1,11 +1,13 @@
 // The back-office dialogs and the orders screen over a till with a scripted server: the gates before a dialog
-// opens, a refused close, and overlapping loads of the orders screen.
+// opens, a refused close, overlapping loads of the orders screen and its long lists.
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -24,6 +26,7 @@
 #include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/backoffice/product_create_dialog.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
+#include "ui/screens/backoffice/tile_list.h"
 
 namespace corvel::test {
 namespace {
@@ -277,6 +280,83 @@ TEST_F(BackofficeFlows, TheOrdersPageKeepsTheContextOfASaleScreenMadeAgain) {
     EXPECT_FALSE(shared.expired());
     route->cancel();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shared.expired(); }, 5000));
+}
+
+TEST_F(BackofficeFlows, ALongListOfOrdersIsMadeAsItScrollsAndKeepsItsPlaceOnARefresh) {
+    open();
+    constexpr int kOrders = 120;
+    std::vector<Json> orders;
+    for (int i = 0; i < kOrders; ++i) {
+        Json row = BackofficeShop::serverRows()[size_t(i % 2)];
+        row["id"] = 1000 + i;
+        row["name"] = "Shop/" + std::to_string(1000 + i);
+        orders.push_back(std::move(row));
+    }
+    till->app.module->answer("list_orders", Json(orders));
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !screen->loading() && screen->model().serverOrders().size() == 120u; }, 5000));
+    screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(2);
+    auto* list = screen->findChild<TileList*>(QStringLiteral("serverList"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    QTest::qWait(10);
+    // The order names of the rows made so far, in the order of the list's children (a search for the first row
+    // finds the top one), each with the row itself.
+    const auto made = [&] {
+        std::vector<std::pair<QString, QPushButton*>> rows;
+        for (QPushButton* row :
+             list->content()->findChildren<QPushButton*>(QStringLiteral("serverOrder"), Qt::FindDirectChildrenOnly)) {
+            for (const QLabel* label : row->findChildren<QLabel*>()) {
+                if (label->text().startsWith(QStringLiteral("Shop/"))) {
+                    rows.emplace_back(label->text().section(QStringLiteral(" — "), 0, 0), row);
+                }
+            }
+        }
+        return rows;
+    };
+    const auto inOrder = [&] {
+        const auto rows = made();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].first != QStringLiteral("Shop/%1").arg(1000 + int(i))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_GT(made().size(), 3u);
+    EXPECT_LT(made().size(), 40u) << "only the rows near the visible part are made";
+    EXPECT_TRUE(inOrder());
+
+    for (int turn = 0; turn < 60 && made().size() < size_t(kOrders); ++turn) {
+        bar->setValue(bar->maximum());
+        QTest::qWait(5);
+    }
+    ASSERT_EQ(made().size(), size_t(kOrders)) << "scrolling reaches the oldest order";
+    EXPECT_TRUE(inOrder());
+
+    // Halfway down, a refresh: the same order stays at the top of the view.
+    bar->setValue(bar->maximum() / 2);
+    QTest::qWait(5);
+    const int kept = bar->value();
+    const auto topRow = [&] {
+        for (const auto& [name, row] : made()) {
+            if (row->geometry().contains(row->geometry().center().x(), bar->value() + 1)) {
+                return name;
+            }
+        }
+        return QString();
+    };
+    const QString top = topRow();
+    ASSERT_FALSE(top.isEmpty());
+    const uint64_t loads = screen->model().loads();
+    screen->findChild<QPushButton*>(QStringLiteral("refreshButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model().loads() > loads && !screen->loading(); }, 5000));
+    QTest::qWait(10);
+    EXPECT_EQ(bar->value(), kept);
+    EXPECT_EQ(topRow(), top);
+    EXPECT_TRUE(inOrder());
 }
 
 TEST_F(BackofficeFlows, ARefundAnsweredAfterThePageClosedStillPrintsAndReopens) {

@@ -39,36 +39,33 @@
 #include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/card_route.h"
+#include "ui/screens/backoffice/tile_list.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
 
 namespace {
 
-// A scrolling column of tiles; the layout is where the tiles go.
-QWidget* scrollingList(QWidget* parent, QVBoxLayout** list) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget(scroll);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addStretch(1);
-    scroll->setWidget(inner);
-    *list = column;
-    return scroll;
+// The rules every tile of a list shares, parsed once for the list rather than once for each row.
+const char* const kTileSheet =
+    "QLabel#tileAmount { font-weight: 700; }"
+    "QPushButton#serverOrder { border: none; background: transparent; text-align: left; }"
+    "QPushButton#serverOrder:hover { background: rgba(127,127,127,0.08); }";
+
+TileList* tileList(QWidget* parent) {
+    auto* list = new TileList(parent);
+    list->content()->setStyleSheet(QString::fromLatin1(kTileSheet));
+    return list;
 }
 
-void clearList(QVBoxLayout* list) {
-    while (list->count() > 1) {
-        QLayoutItem* item = list->takeAt(0);
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+// A row's amount, in bold through the list's sheet.
+QLabel* amountLabel(const QString& text, QWidget* parent) {
+    QLabel* amount = BackofficeWidgets::label(text, parent, "body");
+    amount->setObjectName(QStringLiteral("tileAmount"));
+    QFont font = amount->font();
+    font.setBold(true);
+    amount->setFont(font);
+    return amount;
 }
 
 }  // namespace
@@ -173,8 +170,12 @@ void OrdersScreen::build() {
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("ordersTabs"));
     m_tabs->setDocumentMode(true);
-    m_tabs->addTab(scrollingList(m_tabs, &m_pendingList), QString());
-    m_tabs->addTab(scrollingList(m_tabs, &m_historyList), t("orders.tab_local"));
+    m_pendingList = tileList(m_tabs);
+    m_pendingList->setObjectName(QStringLiteral("pendingList"));
+    m_tabs->addTab(m_pendingList, QString());
+    m_historyList = tileList(m_tabs);
+    m_historyList->setObjectName(QStringLiteral("historyList"));
+    m_tabs->addTab(m_historyList, t("orders.tab_local"));
     auto* serverTab = new QWidget(m_tabs);
     auto* serverColumn = new QVBoxLayout(serverTab);
     serverColumn->setContentsMargins(theme.px(16), theme.px(12), theme.px(16), 0);
@@ -187,7 +188,9 @@ void OrdersScreen::build() {
     m_offline = BackofficeWidgets::message(t("orders.odoo_offline"), serverTab, "caption");
     m_offline->setObjectName(QStringLiteral("offlineNotice"));
     serverColumn->addWidget(m_offline);
-    serverColumn->addWidget(scrollingList(serverTab, &m_serverList), 1);
+    m_serverList = tileList(serverTab);
+    m_serverList->setObjectName(QStringLiteral("serverList"));
+    serverColumn->addWidget(m_serverList, 1);
     m_tabs->addTab(serverTab, t("orders.tab_odoo"));
     column->addWidget(m_tabs, 1);
     rebuildLists();
@@ -222,32 +225,24 @@ void OrdersScreen::rebuildLists() {
     refreshChrome();
 }
 
-void OrdersScreen::fillJournal(QVBoxLayout* list, const QList<PendingOrder>& rows, bool pendingTab) {
-    clearList(list);
-    QWidget* host = list->parentWidget();
+void OrdersScreen::fillJournal(TileList* list, const QList<PendingOrder>& rows, bool pendingTab) {
     if (rows.isEmpty()) {
-        auto* empty =
-            BackofficeWidgets::message(t(pendingTab ? "orders.none_pending" : "orders.none"), host, "caption");
+        auto* empty = BackofficeWidgets::message(t(pendingTab ? "orders.none_pending" : "orders.none"), list->content(),
+                                                 "caption");
         empty->setAlignment(Qt::AlignCenter);
         empty->setObjectName(QStringLiteral("emptyText"));
         empty->setContentsMargins(0, Theme::of(this).px(48), 0, 0);
-        list->insertWidget(0, empty);
+        list->showMessage(empty);
         return;
     }
-    int at = 0;
-    for (const PendingOrder& row : rows) {
-        if (at > 0) {
-            list->insertWidget(at++, BackofficeWidgets::divider(host));
-        }
-        list->insertWidget(at++, journalTile(row));
-    }
+    list->showTiles(int(rows.size()), [this, rows](int i, QWidget* parent) { return journalTile(rows[i], parent); });
 }
 
-QWidget* OrdersScreen::journalTile(const PendingOrder& row) {
+QWidget* OrdersScreen::journalTile(const PendingOrder& row, QWidget* parent) {
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
     const OrdersModel::JournalTile tile = OrdersModel::journalTile(row, texts);
-    auto* widget = new QWidget();
+    auto* widget = new QWidget(parent);
     widget->setObjectName(QStringLiteral("journal_") + row.uuid);
     auto* rowLayout = new QHBoxLayout(widget);
     rowLayout->setContentsMargins(theme.px(16), theme.px(8), theme.px(8), theme.px(8));
@@ -268,9 +263,7 @@ QWidget* OrdersScreen::journalTile(const PendingOrder& row) {
     rowLayout->addLayout(text, 1);
     const AppState::BootPtr boot = m_office->appState().boot();
     if (boot) {
-        auto* amount = BackofficeWidgets::label(Fmt::money(tile.amount, boot->currency(), texts.languageCode()), widget,
-                                                "body", true);
-        rowLayout->addWidget(amount);
+        rowLayout->addWidget(amountLabel(Fmt::money(tile.amount, boot->currency(), texts.languageCode()), widget));
     }
     const auto add = [&](bool shownHere, BackofficeIcon icon, const char* key, const char* name, auto action) {
         if (!shownHere) {
@@ -298,28 +291,21 @@ QWidget* OrdersScreen::journalTile(const PendingOrder& row) {
 }
 
 void OrdersScreen::fillServer() {
-    clearList(m_serverList);
-    int at = 0;
-    for (const Json& order : m_model.serverOrders()) {
-        if (at > 0) {
-            m_serverList->insertWidget(at++, BackofficeWidgets::divider(m_serverList->parentWidget()));
-        }
-        m_serverList->insertWidget(at++, serverTile(order));
-    }
+    // One moment for the whole list: rows made while it scrolls date themselves like the first ones.
+    const QDateTime now = m_office->app().services().clock().nowUtc().toLocalTime();
+    m_serverList->showTiles(int(m_model.serverOrders().size()), [this, now](int i, QWidget* parent) {
+        return serverTile(m_model.serverOrders()[size_t(i)], now, parent);
+    });
 }
 
-QWidget* OrdersScreen::serverTile(const Json& order) {
+QWidget* OrdersScreen::serverTile(const Json& order, const QDateTime& now, QWidget* parent) {
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
-    const OrdersModel::ServerTile tile =
-        OrdersModel::serverTile(order, m_office->app().services().clock().nowUtc().toLocalTime(), texts);
-    auto* button = new QPushButton();
+    const OrdersModel::ServerTile tile = OrdersModel::serverTile(order, now, texts);
+    auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("serverOrder"));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"
-                       "QPushButton:hover { background: rgba(127,127,127,0.08); }"));
     auto* rowLayout = new QHBoxLayout(button);
     rowLayout->setContentsMargins(theme.px(12), theme.px(8), theme.px(12), theme.px(8));
     rowLayout->setSpacing(theme.px(12));
@@ -334,12 +320,13 @@ QWidget* OrdersScreen::serverTile(const Json& order) {
     text->addWidget(BackofficeWidgets::label(tile.subtitle, button, "caption"));
     rowLayout->addLayout(text, 1);
     if (const AppState::BootPtr boot = m_office->appState().boot()) {
-        rowLayout->addWidget(BackofficeWidgets::label(Fmt::money(tile.amount, boot->currency(), texts.languageCode()),
-                                                      button, "body", true));
+        rowLayout->addWidget(amountLabel(Fmt::money(tile.amount, boot->currency(), texts.languageCode()), button));
     }
     for (QLabel* label : button->findChildren<QLabel*>()) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    // Measured with the fonts the style gives the labels: measured before, the texts are laid out twice.
+    button->ensurePolished();
     button->setMinimumHeight(rowLayout->sizeHint().height());
     connect(button, &QPushButton::clicked, this, [this, order] { start(_serverOrder(order), "orders sheet"); });
     return button;

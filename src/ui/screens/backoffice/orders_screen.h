@@ -16,7 +16,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QVBoxLayout;
 
 namespace corvel {
 
@@ -26,6 +25,7 @@ class BackofficeContext;
 class ErrorBanner;
 class Navigator;
 class Route;
+class TileList;
 
 // The back-office list of this workstation's journal (to synchronise, history) and of the server's orders, with
 // the corrections, reprints, returns, refunds and invoices started from them. Pushed over the sale screen as a
@@ -64,10 +64,10 @@ private:
     void build();
     void rebuildLists();
     void refreshChrome();
-    void fillJournal(QVBoxLayout* list, const QList<PendingOrder>& rows, bool pendingTab);
+    void fillJournal(TileList* list, const QList<PendingOrder>& rows, bool pendingTab);
     void fillServer();
-    QWidget* journalTile(const PendingOrder& row);
-    QWidget* serverTile(const Json& order);
+    QWidget* journalTile(const PendingOrder& row, QWidget* parent);
+    QWidget* serverTile(const Json& order, const QDateTime& now, QWidget* parent);
     QPushButton* iconButton(int icon, const char* tooltipKey, QWidget* parent);
     // The page is still on its navigator (not popped or replaced).
     bool shown() const;
@@ -91,9 +91,9 @@ private:
     QProgressBar* m_progress = nullptr;
     ErrorBanner* m_banner = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QVBoxLayout* m_pendingList = nullptr;
-    QVBoxLayout* m_historyList = nullptr;
-    QVBoxLayout* m_serverList = nullptr;
+    TileList* m_pendingList = nullptr;
+    TileList* m_historyList = nullptr;
+    TileList* m_serverList = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_offline = nullptr;
 };

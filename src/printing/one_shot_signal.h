@@ -24,11 +24,9 @@ public:
         return true;
     }
 
-    // True when the signal was settled within the limit. Ends at once, false unless settled, when its owner is
-    // destroyed first: the waiting coroutine then finishes (seeing its owner gone) instead of staying suspended
-    // for good. The signal must outlive the wait.
-    static QCoro::Task<bool> settledWithin(OneShotSignal& signal, std::chrono::milliseconds limit,
-                                           const QObject& owner);
+    // True when the signal was settled within the limit. Its own timer, not a time-out of the awaited signal, so
+    // the waiting coroutine never resumes inside a timer that its own frame owns.
+    static QCoro::Task<bool> settledWithin(OneShotSignal& signal, std::chrono::milliseconds limit);
 
 Q_SIGNALS:
     void settled();

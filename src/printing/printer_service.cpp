@@ -199,7 +199,7 @@ QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, 
     startPump(key);
 
     const QPointer<PrinterService> self(this);
-    const bool ended = co_await OneShotSignal::settledWithin(job->done, m_timings.callerWait, *this);
+    const bool ended = co_await OneShotSignal::settledWithin(job->done, m_timings.callerWait);
     if (!self) {
         co_return PrintOutcome::queued;
     }
@@ -230,7 +230,7 @@ QCoro::Task<void> PrinterService::pump(QString key) {
             ++job->attempts;
             auto attempt = std::make_shared<Attempt>();
             runAttempt(job->run, attempt);
-            const bool answered = co_await OneShotSignal::settledWithin(attempt->done, m_timings.attemptLimit, *this);
+            const bool answered = co_await OneShotSignal::settledWithin(attempt->done, m_timings.attemptLimit);
             if (!self) {
                 co_return;  // the service closed during the attempt
             }

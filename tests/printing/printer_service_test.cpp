@@ -230,28 +230,6 @@ TEST(PrinterService, QueueCases) {
     }
 }
 
-TEST(PrinterService, ClosingEndsTheWaitsOnAPrinterThatDoesNotAnswer) {
-    // The program ends while the caller and the queue wait on a printer that does not answer: both waits end with
-    // the service, not at their limits, which no event loop would reach any more.
-    ManualClock clock;
-    test::CaptureLogger logger;
-    FakePrinterBackend backend;
-    backend.printers = {{"P", true, true}};
-    backend.answers["P"] = {Answer::hang};
-    auto service = std::make_unique<PrinterService>(backend, logger, clock, PrintQueueTimings{60s, 60s, 40ms, 30min});
-    PrintTemplate roll = PrintTemplate::defaults(PrintTemplate::a4);
-    const Pending outcome = start(service->submitPdf("%PDF r", roll, "Receipt"));
-    ASSERT_TRUE(waitUntil([&] { return backend.attemptedCalls == 1; }));
-    idle(20);
-    EXPECT_FALSE(outcome->has_value());
-    service.reset();
-    ASSERT_TRUE(outcome->has_value()) << "the caller still waits on a closed print service";
-    EXPECT_EQ(**outcome, PrintOutcome::queued);
-    // The attempt's own end, later, finds the service gone and touches nothing of it (the sanitized run checks).
-    backend.releaseHung.settle();
-    idle(20);
-}
-
 TEST(PrinterService, EscPosDocuments) {
     Queue q;
     q.backend.raster.width = 576;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
@@ -33,7 +34,14 @@ public:
         setPageMode(QPdfView::PageMode::MultiPage);
         setZoomMode(QPdfView::ZoomMode::FitToWidth);
     }
-    ~PdfPreview() override { setDocument(nullptr); }
+    ~PdfPreview() override {
+        setDocument(nullptr);
+        // The view's renderer draws in a thread that its destructor stops but never frees; going back to one
+        // thread frees it.
+        for (QPdfPageRenderer* renderer : findChildren<QPdfPageRenderer*>()) {
+            renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
+        }
+    }
 
     int pageCount() const { return m_document.pageCount(); }
 

@@ -132,7 +132,7 @@ BENCHMARK(BM_RefreshAndSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
 // The same on the server's tab, where a cashier searches: its list is the one laid out and painted.
 void BM_SearchOnTheServerTab(benchmark::State& state) {
     Bench& b = bench();
-    Route* route = OrdersScreen::open(*b.nav, *b.office);
+    Route* route = OrdersScreen::open(*b.nav, b.office);
     auto* screen = static_cast<OrdersScreen*>(route->content());
     Bench::settle(screen);
     screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(2);

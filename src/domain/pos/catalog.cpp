@@ -1,6 +1,7 @@
 #include "domain/pos/catalog.h"
 
 #include <QStringList>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -8,6 +9,10 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace corvel {
 
@@ -230,6 +235,15 @@ void readEntry(const Product& product, Entry& entry, std::string& texts, std::ve
     categoryIds.insert(categoryIds.end(), fields.posCategIds.begin(), fields.posCategIds.end());
     entry.categoriesSize = categoryIds.size() - entry.categoriesFrom;
     entry.packagings = &fields.packagings;
+}
+
+// A large catalogue is read and indexed on several threads, and the memory those let go stays with their
+// allocator arenas: about a fifth of the process at 100,000 products. Handing it back to the system takes tens of
+// milliseconds, so it is done off the calling thread.
+void handBackFreedMemory() {
+#if defined(__GLIBC__)
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
 }
 
 // Runs the tasks at once, each on its own thread but the last, which runs on the caller's; rethrows the first
@@ -490,6 +504,9 @@ Catalog::Catalog(const std::vector<Product>& products) {
                 count >= kParallelFrom);
     entries.release();
     m_index = std::move(index);
+    if (count >= kParallelFrom) {
+        handBackFreedMemory();
+    }
 }
 
 std::vector<Product> Catalog::search(const QString& query,

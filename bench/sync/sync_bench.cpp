@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstdio>
@@ -43,6 +44,29 @@ double peakMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// A line of this process's status file in megabytes ("VmHWM", "VmRSS"); -1 when it cannot be read.
+double statusMegabytes(const char* name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(name) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Starts a new peak from the current resident memory, so each step's own peak can be told apart.
+void restartPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
 struct Figures {
     double fullProductsMs = 0;
     double fullStockMs = 0;
@@ -50,6 +74,9 @@ struct Figures {
     double catalogLoadMs = 0;
     size_t catalogSize = 0;
     double fullPeakMb = 0;
+    double syncPeakMb = 0;     // products, stock and images
+    double loadPeakMb = 0;     // the catalogue load alone
+    double catalogHeldMb = 0;  // resident once the catalogue is built, its products still held
     double incrementalProductsMs = 0;
     double incrementalStockMs = 0;
     double imageScanMs = 0;
@@ -88,6 +115,7 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
         co_await connection.api->loadProducts(kCfg, 500 * i, noSince);
     }
     figures.pageCallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 10;
+    restartPeak();
     timer.restart();
     co_await sync.syncProducts(connection.api, kCfg, true);
     figures.fullProductsMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -97,13 +125,17 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
     timer.restart();
     co_await sync.syncImages(connection.api, kCfg);
     figures.fullImagesMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    figures.syncPeakMb = statusMegabytes("VmHWM");
+    restartPeak();
     timer.restart();
     {
         const std::vector<Product> products = co_await sync.cachedProducts(kCfg);
         const Catalog catalog(products);
         figures.catalogSize = catalog.length();
+        figures.catalogHeldMb = statusMegabytes("VmRSS");
     }
     figures.catalogLoadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    figures.loadPeakMb = statusMegabytes("VmHWM");
     figures.fullPeakMb = peakMegabytes();
 
     for (int i = 0; i < changes; ++i) {
@@ -184,6 +216,9 @@ int main(int argc, char** argv) {
     std::printf("full synchronisation:     %9.1f ms  (products, stock, images and the load; target < 6000 ms)\n",
                 figures->fullProductsMs + figures->fullStockMs + figures->fullImagesMs + figures->catalogLoadMs);
     std::printf("peak memory after it:     %9.1f MB  (target < 300 MB)\n", figures->fullPeakMb);
+    std::printf("  of which the pulls:     %9.1f MB  (products, stock and images)\n", figures->syncPeakMb);
+    std::printf("  and the load:           %9.1f MB  (%.1f MB held with the catalogue built)\n", figures->loadPeakMb,
+                figures->catalogHeldMb);
     std::printf("incremental product pull: %9.1f ms  (target < 1000 ms)\n", figures->incrementalProductsMs);
     std::printf("stock pull again:         %9.1f ms\n", figures->incrementalStockMs);
     std::printf("image check:              %9.1f ms\n", figures->imageScanMs);

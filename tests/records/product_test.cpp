@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "core/json_type_error.h"
 #include "data/models/partner.h"
 #include "data/models/product.h"
@@ -182,6 +186,93 @@ TEST(ProductRecord, CopiesShareTheMapAndOutliveTheSource) {
     const Product second = first;
     EXPECT_EQ(second.name(), "Tea");
     EXPECT_EQ(&first.data(), &second.data());
+}
+
+// A product read back from its stored text keeps only the text and what the catalogue indexes, and reads its map
+// again when asked: every member, error and index field must come out as from the map itself.
+TEST(ProductRecord, AProductKeptAsItsTextReadsLikeItsMap) {
+    const char* texts[] = {
+        R"({"id": 12, "display_name": "[A12] Chaise été", "name": "Chaise", "barcode": "6111000000012",
+            "default_code": "A12", "uom_name": "Units", "lst_price": 150, "standard_price": 80.5, "categ_id": 4,
+            "product_tmpl_id": 9, "taxes_id": [1, 2], "pos_categ_ids": [3, "4", 5], "is_storable": true,
+            "packagings": [{"barcode": "6111000000029", "qty": 6}, {"barcode": 6111000000036}]})",
+        R"({"id": 1, "display_name": false, "name": "Chair", "barcode": false, "default_code": null, "uom_name": 3,
+            "lst_price": "12", "categ_id": false, "product_tmpl_id": 2, "taxes_id": [1, "2", 3.0, null, 4],
+            "pos_categ_ids": false, "is_combo": true, "packagings": [{"barcode": "1"}, 2]})",
+        R"({"id": 3.0, "product_tmpl_id": 1, "display_name": "", "name": "x", "packagings": true})",
+        R"({"id": "3", "product_tmpl_id": false, "barcode": "", "default_code": "", "packagings": {"barcode": "1"}})",
+        R"({})",
+        R"([1, 2])",
+    };
+    const auto thrown = [](auto&& read) -> std::string {
+        try {
+            read();
+        } catch (const JsonTypeError& e) {
+            return e.what();
+        }
+        return {};
+    };
+    for (const char* text : texts) {
+        const Json map = Json::parse(text);
+        const Product given(map);
+        const Product stored(std::string(text), map);
+        EXPECT_EQ(stored.data(), map) << text;
+        if (map.is_object()) {
+            EXPECT_EQ(thrown([&] { (void)stored.id(); }), thrown([&] { (void)given.id(); })) << text;
+            if (thrown([&] { (void)given.id(); }).empty()) {
+                EXPECT_EQ(stored.id(), given.id()) << text;
+            }
+            EXPECT_EQ(stored.name(), given.name()) << text;
+            EXPECT_EQ(stored.barcode(), given.barcode()) << text;
+            EXPECT_EQ(stored.lstPrice(), given.lstPrice()) << text;
+            EXPECT_EQ(stored.taxIds(), given.taxIds()) << text;
+            EXPECT_EQ(stored.sellable(), given.sellable()) << text;
+            EXPECT_EQ(thrown([&] { (void)stored.packagings(); }), thrown([&] { (void)given.packagings(); })) << text;
+            EXPECT_EQ(thrown([&] { (void)stored.pricing(); }), thrown([&] { (void)given.pricing(); })) << text;
+        }
+        const ProductIndexFields& a = stored.indexFields();
+        const ProductIndexFields& b = given.indexFields();
+        EXPECT_EQ(a.id, b.id) << text;
+        EXPECT_EQ(a.combo, b.combo) << text;
+        EXPECT_EQ(a.name, b.name) << text;
+        EXPECT_EQ(a.barcode, b.barcode) << text;
+        EXPECT_EQ(a.reference, b.reference) << text;
+        EXPECT_EQ(a.posCategIds, b.posCategIds) << text;
+        ASSERT_EQ(a.packagings.size(), b.packagings.size()) << text;
+    }
+
+    // The fields the catalogue reads, against the product's own rules.
+    const Product full(Json::parse(texts[0]));
+    EXPECT_EQ(full.indexFields().id, 12);
+    EXPECT_EQ(full.indexFields().name, "[A12] Chaise été");
+    EXPECT_EQ(full.indexFields().reference, "A12");
+    EXPECT_EQ(full.indexFields().posCategIds, (std::vector<int64_t>{3, 5}));
+    EXPECT_EQ(full.indexFields().packagings.size(), 2u);
+    const Product odd(Json::parse(texts[1]));
+    EXPECT_TRUE(odd.indexFields().combo);
+    EXPECT_EQ(odd.indexFields().name, "Chair");
+    EXPECT_TRUE(odd.indexFields().barcode.empty());
+    // Packagings that are not all maps are refused whole, as Product::packagings refuses them.
+    EXPECT_TRUE(odd.indexFields().packagings.empty());
+    EXPECT_EQ(Product(Json::parse(texts[2])).indexFields().id, std::nullopt);
+}
+
+// The map of a product kept as text is read on first use; threads asking at once all get the one map.
+TEST(ProductRecord, AStoredProductIsReadOnceWhateverTheThreads) {
+    const std::string text = R"({"id": 5, "name": "Tea", "taxes_id": [1]})";
+    const Product stored(text, Json::parse(text));
+    std::vector<const Json*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&, t] { seen[t] = &Product(stored).data(); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const Json* map : seen) {
+        EXPECT_EQ(map, &stored.data());
+    }
+    EXPECT_EQ(stored.name(), "Tea");
 }
 
 TEST(PartnerRecord, ReadsItsMembers) {

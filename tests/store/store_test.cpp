@@ -193,6 +193,42 @@ TEST_F(SqliteStoreTest, LargeCatalogueReadsInOrderAndFailsOnItsFirstDamagedRow) 
     }
 }
 
+// The catalogue the cashier screen indexes is read as records that keep their stored text: each must hold exactly
+// its row's map, in the table's order, and a damaged table fails as the maps' reading does.
+TEST_F(SqliteStoreTest, ProductRecordsHoldTheirRowsMaps) {
+    auto& s = store();
+    std::vector<Json> products;
+    for (int i = 1; i <= 20000; ++i) {
+        Json p = product(i, "Article é " + std::to_string(i));
+        p["barcode"] = std::to_string(6110000000000 + i);
+        products.push_back(std::move(p));
+    }
+    await(s.upsertProducts(1, products));
+    const auto maps = await(s.loadProducts(1));
+    const auto records = await(s.loadProductRecords(1));
+    ASSERT_EQ(records.size(), maps.size());
+    for (qsizetype i = 0; i < maps.size(); ++i) {
+        ASSERT_EQ(records[i].indexFields().barcode, maps[i]["barcode"].get<std::string>()) << "row " << i;
+        ASSERT_EQ(records[i].data(), maps[i]) << "row " << i;
+    }
+
+    await(s.database().execute("UPDATE products SET data = '{\"id\": 3,' WHERE config_id = 1 AND id = 3"));
+    await(s.database().execute("UPDATE products SET data = X'7B7D' WHERE config_id = 1 AND id = 19990"));
+    try {
+        await(s.loadProductRecords(1));
+        ADD_FAILURE() << "a damaged catalogue was read";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "products.data is not JSON text");
+    }
+    await(s.database().execute("UPDATE products SET data = '{}' WHERE config_id = 1 AND id = 3"));
+    try {
+        await(s.loadProductRecords(1));
+        ADD_FAILURE() << "a damaged catalogue was read";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "products.data holds a value that is not text");
+    }
+}
+
 TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
     auto& s = store();
     const QDateTime at(QDate(2026, 3, 1), QTime(8, 0, 0, 250), Qt::UTC);

@@ -1,76 +1,123 @@
 #include "data/models/product.h"
 
+#include <mutex>
+
+#include "core/format_error.h"
 #include "core/json_read.h"
+#include "core/json_text.h"
 #include "core/json_type_error.h"
 #include "data/models/record_read.h"
 
 namespace corvel {
 
-Product::Product(Json data) : m_data(std::make_shared<const Json>(std::move(data))) {}
+struct Product::Record {
+    std::string text;  // empty when the map was given
+    ProductIndexFields fields;
+    mutable std::once_flag reading;
+    mutable std::optional<Json> data;
+};
+
+Product::Product(Json data) {
+    auto record = std::make_shared<Record>();
+    record->fields = ProductIndexFields::read(data);
+    record->data.emplace(std::move(data));
+    m_record = std::move(record);
+}
+
+Product::Product(std::string text, const Json& data) {
+    auto record = std::make_shared<Record>();
+    record->fields = ProductIndexFields::read(data);
+    record->text = std::move(text);
+    m_record = std::move(record);
+}
+
+const Json& Product::data() const {
+    const Record& record = *m_record;
+    std::call_once(record.reading, [&record] {
+        if (record.data) {
+            return;
+        }
+        std::optional<Json> read = JsonText::parse(record.text);
+        // The text was read once already: it can only fail to read again when memory runs out.
+        if (!read) {
+            throw FormatError("products.data is not JSON text");
+        }
+        record.data = std::move(read);
+    });
+    return *record.data;
+}
+
+const ProductIndexFields& Product::indexFields() const {
+    return m_record->fields;
+}
 
 int64_t Product::id() const {
-    return JsonRead::ownId(*m_data, "id");
+    // An integer id is known without the map; any other value raises the map's own error.
+    if (m_record->fields.id) {
+        return *m_record->fields.id;
+    }
+    return JsonRead::ownId(data(), "id");
 }
 
 int64_t Product::productTmplId() const {
-    return JsonRead::ownId(*m_data, "product_tmpl_id");
+    return JsonRead::ownId(data(), "product_tmpl_id");
 }
 
 QString Product::name() const {
-    return RecordRead::displayName(*m_data);
+    return RecordRead::displayName(data());
 }
 
 QString Product::barcode() const {
-    return JsonRead::qtext(*m_data, "barcode");
+    return JsonRead::qtext(data(), "barcode");
 }
 
 QString Product::defaultCode() const {
-    return JsonRead::qtext(*m_data, "default_code");
+    return JsonRead::qtext(data(), "default_code");
 }
 
 QString Product::uomName() const {
-    return JsonRead::qtext(*m_data, "uom_name");
+    return JsonRead::qtext(data(), "uom_name");
 }
 
 double Product::lstPrice() const {
-    return JsonRead::number(*m_data, "lst_price");
+    return JsonRead::number(data(), "lst_price");
 }
 
 double Product::standardPrice() const {
-    return JsonRead::number(*m_data, "standard_price");
+    return JsonRead::number(data(), "standard_price");
 }
 
 std::optional<int64_t> Product::categId() const {
-    return JsonRead::refId(*m_data, "categ_id");
+    return JsonRead::refId(data(), "categ_id");
 }
 
 std::vector<int64_t> Product::taxIds() const {
-    return JsonRead::idList(*m_data, "taxes_id");
+    return JsonRead::idList(data(), "taxes_id");
 }
 
 std::vector<int64_t> Product::posCategIds() const {
-    return JsonRead::idList(*m_data, "pos_categ_ids");
+    return JsonRead::idList(data(), "pos_categ_ids");
 }
 
 bool Product::isStorable() const {
-    return JsonRead::flag(*m_data, "is_storable");
+    return JsonRead::flag(data(), "is_storable");
 }
 
 bool Product::toWeight() const {
-    return JsonRead::flag(*m_data, "to_weight");
+    return JsonRead::flag(data(), "to_weight");
 }
 
 bool Product::isCombo() const {
-    return JsonRead::flag(*m_data, "is_combo");
+    return JsonRead::flag(data(), "is_combo");
 }
 
 bool Product::hasImage() const {
-    return JsonRead::flag(*m_data, "has_image");
+    return JsonRead::flag(data(), "has_image");
 }
 
 std::vector<ProductPackaging> Product::packagings() const {
     std::vector<ProductPackaging> result;
-    const Json* value = JsonRead::member(*m_data, "packagings");
+    const Json* value = JsonRead::member(data(), "packagings");
     // Odoo writes false for an empty relation; one such product must not stop the whole catalogue.
     if (!value || value->is_null() || (value->is_boolean() && !value->get<bool>())) {
         return result;
@@ -79,14 +126,14 @@ std::vector<ProductPackaging> Product::packagings() const {
         throw JsonTypeError(std::string("type error: \"packagings\" must be a list of maps, got ") +
                             value->type_name());
     }
-    for (Json& map : JsonRead::listOfMaps(*m_data, "packagings")) {
+    for (Json& map : JsonRead::listOfMaps(data(), "packagings")) {
         result.emplace_back(std::move(map));
     }
     return result;
 }
 
 PricingProduct Product::pricing() const {
-    return PricingProduct::fromJson(*m_data);
+    return PricingProduct::fromJson(data());
 }
 
 }  // namespace corvel

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/json.h"
+#include "data/models/product_index_fields.h"
 #include "data/models/product_packaging.h"
 #include "domain/pricing/pricing_product.h"
 
@@ -17,8 +19,14 @@ namespace corvel {
 class Product {
 public:
     explicit Product(Json data);
+    // A product read back from the text it was stored as, data being that text's value. Only the text and what
+    // the catalogue indexes are kept: the map is read again from the text the first time it is asked for. A map
+    // costs several times its text, and a cashier meets few of a large catalogue's products.
+    Product(std::string text, const Json& data);
 
-    const Json& data() const { return *m_data; }
+    // Safe to call from several threads at once.
+    const Json& data() const;
+    const ProductIndexFields& indexFields() const;
 
     // Strict: a product without an integer id or template id is not usable.
     int64_t id() const;
@@ -47,7 +55,8 @@ public:
     PricingProduct pricing() const;
 
 private:
-    std::shared_ptr<const Json> m_data;
+    struct Record;
+    std::shared_ptr<const Record> m_record;
 };
 
 }  // namespace corvel

@@ -1,18 +1,23 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/format_error.h"
 #include "core/json.h"
 #include "data/store/sql_value.h"
+#include "data/store/sqlite_connection.h"
+#include "data/store/store_json.h"
 
 namespace corvel {
-
-class SqliteConnection;
 
 // Reads a column of JSON texts, decoding it on several cores while the rows are still being read: a large
 // catalogue spends most of its loading time building JSON values, and one thread would leave the other cores
@@ -25,15 +30,92 @@ public:
     static QList<Json> decodeFirstColumn(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
                                          std::string_view what);
 
+    // The same rows made into records by make(text, value) on the decoding threads, with the same errors. A
+    // record that keeps less than the value lets the value go on the thread that built it, so the values of a
+    // large table are never all held at once. make must be callable from several threads at once.
+    template <class Record, class Make>
+    static QList<Record> decodeFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
+                                             std::string_view what, Make make);
+
 private:
+    // Rows per task: enough that a task costs far more than handing it over, few enough that every core gets
+    // work.
+    static constexpr size_t kBatchRows = 2048;
+
     // None stands for a value that is not text.
     using Texts = std::vector<std::optional<std::string>>;
+    template <class Record>
     struct Decoded {
-        std::vector<Json> values;
-        std::exception_ptr failure;  // the batch's first bad row; values then holds the rows before it
+        std::vector<Record> records;
+        std::exception_ptr failure;  // the batch's first bad row; records then holds the rows before it
     };
 
-    static Decoded decodeBatch(Texts texts, const std::string& what);
+    static int threadCount();
+
+    template <class Record, class Make>
+    static Decoded<Record> decodeBatch(Texts texts, const std::string& what, const Make& make);
 };
+
+template <class Record, class Make>
+ParallelJsonDecoder::Decoded<Record> ParallelJsonDecoder::decodeBatch(Texts texts, const std::string& what,
+                                                                      const Make& make) {
+    Decoded<Record> decoded;
+    decoded.records.reserve(texts.size());
+    try {
+        for (auto& text : texts) {
+            if (!text) {
+                throw FormatError(what + " holds a value that is not text");
+            }
+            Json value = StoreJson::decode(*text, what);
+            decoded.records.push_back(make(std::move(*text), std::move(value)));
+            text.reset();
+        }
+    } catch (...) {
+        decoded.failure = std::current_exception();
+    }
+    return decoded;
+}
+
+template <class Record, class Make>
+QList<Record> ParallelJsonDecoder::decodeFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
+                                                       std::string_view what, Make make) {
+    const std::string name(what);
+    // Declared before the pool: the pool's end waits for every task still running, and those fill these.
+    std::vector<QFuture<Decoded<Record>>> batches;
+    QThreadPool pool;
+    pool.setMaxThreadCount(threadCount());
+    Texts pending;
+    pending.reserve(kBatchRows);
+    size_t total = 0;
+    c.forEachFirstText(sql, args, [&](std::optional<std::string_view> text) {
+        pending.emplace_back(text ? std::optional<std::string>(std::in_place, *text) : std::nullopt);
+        ++total;
+        if (pending.size() == kBatchRows) {
+            batches.push_back(QtConcurrent::run(&pool, [batch = std::move(pending), &name, &make]() mutable {
+                return decodeBatch<Record>(std::move(batch), name, make);
+            }));
+            pending = Texts();
+            pending.reserve(kBatchRows);
+        }
+    });
+    QList<Record> records;
+    records.reserve(static_cast<qsizetype>(total));
+    const auto take = [&records](Decoded<Record> decoded) {
+        for (Record& record : decoded.records) {
+            records.push_back(std::move(record));
+        }
+        if (decoded.failure) {
+            std::rethrow_exception(decoded.failure);
+        }
+    };
+    // The batches in row order: the first failure met is the first bad row's.
+    for (QFuture<Decoded<Record>>& batch : batches) {
+        batch.waitForFinished();
+        take(batch.takeResult());
+    }
+    // The last rows, fewer than a batch, on this thread while nothing else is left to do.
+    take(decodeBatch<Record>(std::move(pending), name, make));
+    return records;
+}
 
 }  // namespace corvel

@@ -204,6 +204,14 @@ QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
     });
 }
 
+QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) {
+        return ParallelJsonDecoder::decodeFirstColumnAs<Product>(
+            c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
+            [](std::string&& text, Json&& value) { return Product(std::move(text), value); });
+    });
+}
+
 QFuture<int64_t> SqliteStore::deleteProductsNotIn(int64_t configId, std::set<int64_t> keep) {
     return m_db->post([configId, keep = std::move(keep)](SqliteConnection& c) -> int64_t {
         std::vector<int64_t> gone;

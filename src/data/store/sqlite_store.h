@@ -17,6 +17,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "data/models/product.h"
 #include "data/models/stock_info.h"
 #include "data/store/pending_order.h"
 #include "data/store/sql_database.h"
@@ -71,6 +72,8 @@ public:
     // Catalogue cache.
     QFuture<void> upsertProducts(int64_t configId, std::vector<Json> products);
     QFuture<QList<Json>> loadProducts(int64_t configId);
+    // The same products as records that keep their stored text rather than their maps (see Product).
+    QFuture<QList<Product>> loadProductRecords(int64_t configId);
     // Returns how many products were removed (their images and stock rows go with them).
     QFuture<int64_t> deleteProductsNotIn(int64_t configId, std::set<int64_t> keep);
     QFuture<QMap<int64_t, QString>> imageStamps(int64_t configId);

@@ -417,15 +417,14 @@ QCoro::Task<std::optional<PosBootstrap>> SyncService::cachedBootstrap(int64_t cf
 }
 
 QCoro::Task<std::vector<Product>> SyncService::cachedProducts(int64_t cfg) {
-    // The rows are taken out of the future: a copy shares them with the future's own store, and the loop below
-    // would then duplicate every product's JSON on this thread before moving it.
-    QFuture<QList<Json>> reading = m_store.loadProducts(cfg);
+    // The rows are taken out of the future rather than copied, so this thread only moves the records.
+    QFuture<QList<Product>> reading = m_store.loadProductRecords(cfg);
     co_await qCoro(reading).waitForFinished();
-    QList<Json> rows = reading.takeResult();
+    QList<Product> rows = reading.takeResult();
     std::vector<Product> products;
     products.reserve(rows.size());
     for (auto& row : rows) {
-        products.emplace_back(std::move(row));
+        products.push_back(std::move(row));
     }
     co_return products;
 }

@@ -1,6 +1,7 @@
 #include "domain/pos/catalog.h"
 
 #include <QStringList>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -9,8 +10,9 @@
 #include <thread>
 #include <utility>
 
-#include "core/json_read.h"
-#include "core/json_type_error.h"
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace corvel {
 
@@ -169,7 +171,7 @@ constexpr char kTextEnd = '\n';
 // Below this many products the index is built on the calling thread alone.
 constexpr size_t kParallelFrom = 8192;
 
-// What the index needs from one product, read in one walk over its map.
+// What the index needs from one product.
 struct Entry {
     std::optional<Product> product;  // set when indexed: sellable and with an integer id
     int64_t id = 0;
@@ -177,7 +179,7 @@ struct Entry {
     qsizetype nameLength = 0;
     QString barcode;
     QString lowerReference;
-    std::vector<ProductPackaging> packagings;
+    const std::vector<ProductPackaging>* packagings = nullptr;  // the product's own, which outlives the entry
     // The normalised search text and the point-of-sale categories live in the buffers of the entry's slice.
     size_t textFrom = 0;
     size_t textSize = 0;
@@ -187,65 +189,19 @@ struct Entry {
     QStringView lowerName() const { return QStringView(lowered).left(nameLength); }
 };
 
-bool nonEmptyText(const Json* value) {
-    return value && value->is_string() && !value->get_ref<const std::string&>().empty();
-}
-
-QString textOf(const Json* value) {
-    return nonEmptyText(value) ? QString::fromStdString(value->get_ref<const std::string&>()) : QString();
-}
-
-// The product getters look each member up in turn; a catalogue of 100,000 products cannot afford that, so the
-// members are picked in one pass and read with the same rules. The search text and the categories are
-// appended to the slice's buffers.
+// The search text and the categories are appended to the slice's buffers.
 void readEntry(const Product& product, Entry& entry, std::string& texts, std::vector<int64_t>& categoryIds) {
-    const Json* id = nullptr;
-    const Json* displayName = nullptr;
-    const Json* name = nullptr;
-    const Json* barcode = nullptr;
-    const Json* reference = nullptr;
-    const Json* combo = nullptr;
-    const Json* categories = nullptr;
-    const Json* packagings = nullptr;
-    const Json& map = product.data();
-    if (!map.is_object()) {
-        return;
-    }
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        const std::string& key = it.key();
-        if (key == "id") {
-            id = &it.value();
-        } else if (key == "display_name") {
-            displayName = &it.value();
-        } else if (key == "name") {
-            name = &it.value();
-        } else if (key == "barcode") {
-            barcode = &it.value();
-        } else if (key == "default_code") {
-            reference = &it.value();
-        } else if (key == "is_combo") {
-            combo = &it.value();
-        } else if (key == "pos_categ_ids") {
-            categories = &it.value();
-        } else if (key == "packagings") {
-            packagings = &it.value();
-        }
-    }
+    const ProductIndexFields& fields = product.indexFields();
     // A product without an integer id cannot be sold or found again; it is left out rather than costing the
     // whole catalogue.
-    if (!id || !id->is_number_integer() || (combo && JsonRead::flag(*combo))) {
+    if (!fields.id || fields.combo) {
         return;
     }
     entry.product = product;
-    entry.id = id->get<int64_t>();
-    entry.barcode = textOf(barcode);
-    const QString referenceText = textOf(reference);
-
-    // The name rule of Product::name: a non-empty "display_name", else "name" when it is text.
-    const Json* shownName = nonEmptyText(displayName) ? displayName : name;
-    const QString nameText = shownName && shownName->is_string()
-                                 ? QString::fromStdString(shownName->get_ref<const std::string&>())
-                                 : QString();
+    entry.id = *fields.id;
+    entry.barcode = QString::fromStdString(fields.barcode);
+    const QString referenceText = QString::fromStdString(fields.reference);
+    const QString nameText = QString::fromStdString(fields.name);
     QString combined;
     combined.reserve(nameText.size() + referenceText.size() + entry.barcode.size() + 2);
     combined += nameText;
@@ -275,24 +231,19 @@ void readEntry(const Product& product, Entry& entry, std::string& texts, std::ve
     entry.textSize = texts.size() - entry.textFrom;
     texts += kTextEnd;
 
-    // The id-list rule: the integer elements, in order.
     entry.categoriesFrom = categoryIds.size();
-    if (categories && categories->is_array()) {
-        for (const Json& element : *categories) {
-            if (element.is_number_integer()) {
-                categoryIds.push_back(element.get<int64_t>());
-            }
-        }
-    }
+    categoryIds.insert(categoryIds.end(), fields.posCategIds.begin(), fields.posCategIds.end());
     entry.categoriesSize = categoryIds.size() - entry.categoriesFrom;
+    entry.packagings = &fields.packagings;
+}
 
-    if (packagings && !(packagings->is_array() && packagings->empty())) {
-        try {
-            entry.packagings = product.packagings();
-        } catch (const JsonTypeError&) {
-            // Unreadable packagings cost only themselves: the product still sells by its own codes.
-        }
-    }
+// A large catalogue is read and indexed on several threads, and the memory those let go stays with their
+// allocator arenas: about a fifth of the process at 100,000 products. Handing it back to the system takes tens of
+// milliseconds, so it is done off the calling thread.
+void handBackFreedMemory() {
+#if defined(__GLIBC__)
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
 }
 
 // Runs the tasks at once, each on its own thread but the last, which runs on the caller's; rethrows the first
@@ -518,7 +469,10 @@ Catalog::Catalog(const std::vector<Product>& products) {
                             if (!entry.barcode.isEmpty()) {
                                 built.byCode.insert(entry.barcode, CodeEntry{position, 1});
                             }
-                            for (const ProductPackaging& packaging : entry.packagings) {
+                            if (!entry.packagings) {
+                                continue;
+                            }
+                            for (const ProductPackaging& packaging : *entry.packagings) {
                                 const QString code = packaging.barcode();
                                 if (code.isEmpty() || built.byCode.contains(code)) {
                                     continue;
@@ -550,6 +504,9 @@ Catalog::Catalog(const std::vector<Product>& products) {
                 count >= kParallelFrom);
     entries.release();
     m_index = std::move(index);
+    if (count >= kParallelFrom) {
+        handBackFreedMemory();
+    }
 }
 
 std::vector<Product> Catalog::search(const QString& query,

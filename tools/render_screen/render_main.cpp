@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "l10n/s_delegate.h"
+#include "layout_overlap.h"
 #include "platform/platform_paths.h"
 #include "screen_registry.h"
 #include "text_fit.h"
@@ -167,6 +168,12 @@ int main(int argc, char** argv) {
                             std::printf("%s %s %dx%d: %s \"%s\": %s\n", qPrintable(name), qPrintable(language),
                                         at.width(), at.height(), qPrintable(cut.widget), qPrintable(cut.text),
                                         qPrintable(cut.why));
+                        }
+                        for (const LayoutOverlap::Overlap& overlap : LayoutOverlap::check(window)) {
+                            ++cuts;
+                            std::printf("%s %s %dx%d: %s overlaps %s by %dx%d px\n", qPrintable(name),
+                                        qPrintable(language), at.width(), at.height(), qPrintable(overlap.first),
+                                        qPrintable(overlap.second), overlap.common.width(), overlap.common.height());
                         }
                     });
                 }

@@ -34,7 +34,7 @@ public:
     void setCodeEntry(bool code);
 
     // Keys that give up height when the keypad's column runs short (down to a smallest size that still takes a
-    // finger), instead of being laid over each other; the column then gives the keypad its room first.
+    // finger) instead of being laid over each other; off (the default), they keep their full height.
     void setShrinkable(bool shrinkable);
 
     // Presses a key as a tap would.

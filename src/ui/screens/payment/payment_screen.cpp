@@ -433,6 +433,7 @@ void PaymentScreen::rebuildEntry() {
     });
     m_keypad = new NumericKeypad(
         m_entry->typed(), [this](const QString& text) { setInput(text); }, true, {exact}, m_entryBox);
+    // The action column is the tallest of the screen: its keys give way before anything is laid over another.
     m_keypad->setShrinkable(true);
     static_cast<QVBoxLayout*>(layout)->addWidget(m_keypad, 1);
     if (line->method.isCash()) {

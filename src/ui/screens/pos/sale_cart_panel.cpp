@@ -128,7 +128,9 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_pricelist->setObjectName(QStringLiteral("pricelist"));
     m_pricelist->setToolTip(TrContext::tr(parent, QStringLiteral("pos.pricelist")));
     m_pricelist->setIcon(PosIcons::icon(PosIcon::category, c.primary));
-    m_pricelist->setFixedHeight(theme.px(40));
+    // 40 px high in its own rule: the theme's taller minimum for outlined buttons would win over a fixed height.
+    m_pricelist->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }")
+                                   .arg(theme.px(40) - 2 * theme.px(theme.shapes.borderWidth)));
     m_pricelist->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     popupOnClick(m_pricelist, new QMenu(m_pricelist));
     m_column->addWidget(m_pricelist);
@@ -674,9 +676,12 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
             chip->setObjectName(QStringLiteral("quickCashChip"));
             chip->setFocusPolicy(Qt::NoFocus);
             chip->setFont(theme.fontAt(16, 600));
-            chip->setStyleSheet(QStringLiteral("min-width: 0px; padding: 0 %1px; font-size: %2px;")
+            // A little lower than an outlined button: the row sits under the payment buttons it belongs to, and
+            // the cart lines keep the room.
+            chip->setStyleSheet(QStringLiteral("min-width: 0px; padding: 0 %1px; font-size: %2px; min-height: %3px;")
                                     .arg(theme.px(10))
-                                    .arg(theme.px(16)));
+                                    .arg(theme.px(16))
+                                    .arg(theme.px(40) - 2 * theme.px(theme.shapes.borderWidth)));
             chip->setProperty("amount", amount);
             connect(chip, &QPushButton::clicked, this, [this, amount] {
                 if (m_cashMethod) {

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "l10n/s_delegate.h"
+#include "layout_overlap.h"
 #include "platform/platform_paths.h"
 #include "screen_registry.h"
 #include "text_fit.h"
@@ -105,8 +106,9 @@ int main(int argc, char** argv) {
          QStringLiteral("folder")},
         {QStringLiteral("once"), QStringLiteral("With --gallery: each screen once, in the language and look given.")},
         {QStringLiteral("check-text"),
-         QStringLiteral("Draws the screens (all, or --screen) in French and Arabic at 1280x800 and 1366x768 and "
-                        "lists every text that does not fit its widget; exits 1 when there is one.")},
+         QStringLiteral("Draws the screens (all, or --screen) in French and Arabic at 1280x800 and 1366x768, at the "
+                        "interface scales 1 and 1.2 (or --scale), and lists every text that does not fit its widget "
+                        "and every control laid over another; exits 1 when there is one.")},
     });
     parser.process(app);
     // The screens' fixtures (a database among them) are never torn down, as they would outlive the application;
@@ -152,27 +154,43 @@ int main(int argc, char** argv) {
                 names.append(name);
             }
         }
+        // The interface zoom a cashier reaches first (Ctrl +) must fit too, unless one scale was asked for.
+        const std::vector<double> scales =
+            parser.isSet(QStringLiteral("scale")) ? std::vector<double>{inputs.scale} : std::vector<double>{1.0, 1.2};
         int cuts = 0;
         for (const QString& name : names) {
             const ScreenRegistry::Entry& entry = *registry.find(name);
             const std::vector<QSize> sizes =
                 entry.size.isValid() ? std::vector<QSize>{entry.size} : std::vector<QSize>{{1280, 800}, {1366, 768}};
             for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
-                for (const QSize& at : sizes) {
-                    ThemeInputs variant = inputs;
-                    variant.language = language;
-                    render(entry, variant, at, [&](const QWidget& window) {
-                        for (const TextFit::Cut& cut : TextFit::check(window)) {
-                            ++cuts;
-                            std::printf("%s %s %dx%d: %s \"%s\": %s\n", qPrintable(name), qPrintable(language),
-                                        at.width(), at.height(), qPrintable(cut.widget), qPrintable(cut.text),
-                                        qPrintable(cut.why));
-                        }
-                    });
+                for (const double scale : scales) {
+                    for (const QSize& at : sizes) {
+                        ThemeInputs variant = inputs;
+                        variant.language = language;
+                        variant.scale = scale;
+                        const QString where = QStringLiteral("%1 %2x%3 %4%")
+                                                  .arg(language)
+                                                  .arg(at.width())
+                                                  .arg(at.height())
+                                                  .arg(qRound(scale * 100));
+                        render(entry, variant, at, [&](const QWidget& window) {
+                            for (const TextFit::Cut& cut : TextFit::check(window)) {
+                                ++cuts;
+                                std::printf("%s %s: %s \"%s\": %s\n", qPrintable(name), qPrintable(where),
+                                            qPrintable(cut.widget), qPrintable(cut.text), qPrintable(cut.why));
+                            }
+                            for (const LayoutOverlap::Overlap& overlap : LayoutOverlap::check(window)) {
+                                ++cuts;
+                                std::printf("%s %s: %s overlaps %s by %dx%d px\n", qPrintable(name), qPrintable(where),
+                                            qPrintable(overlap.first), qPrintable(overlap.second),
+                                            overlap.common.width(), overlap.common.height());
+                            }
+                        });
+                    }
                 }
             }
         }
-        std::printf("%d cut text(s) over %lld screen(s)\n", cuts, static_cast<long long>(names.size()));
+        std::printf("%d fault(s) over %lld screen(s)\n", cuts, static_cast<long long>(names.size()));
         return cuts == 0 ? 0 : 1;
     }
 

@@ -119,6 +119,9 @@ void ErrorBanner::applyMetrics() {
     m_icon->setFixedSize(iconSize, iconSize);
     m_close->setIcon(Icons::icon(IconKind::Close, StatusColors::danger()));
     m_close->setIconSize(QSize(theme.px(18), theme.px(18)));
+    // Never lower than one line of its text: a dialog short of room would otherwise cut the error it shows.
+    m_text->ensurePolished();
+    m_text->setMinimumHeight(linesHeight(m_text->font(), 1));
     if (m_reservedLines > 0) {
         const QMargins margins = layout()->contentsMargins();
         m_text->ensurePolished();

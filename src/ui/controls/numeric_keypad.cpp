@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "l10n/s.h"
 #include "ui/controls/buttons.h"
@@ -12,6 +13,36 @@
 #include "ui/theme/theme.h"
 
 namespace corvel {
+
+namespace {
+
+// The smallest key of a shrinking keypad: still a finger's width, and room for the digit.
+constexpr int kShrunkKey = 40;
+
+// A key that asks for its full height, so that it has it wherever there is room, whatever smaller height the
+// rules allow it when the keypad shrinks.
+class Key : public QPushButton {
+public:
+    Key(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        setProperty("kind", QString::fromLatin1(Buttons::kindName(ButtonKind::Key)));
+        setAutoDefault(false);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setWantedHeight(int height) {
+        if (height != m_wanted) {
+            m_wanted = height;
+            updateGeometry();
+        }
+    }
+
+    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo(QSize(0, m_wanted)); }
+
+private:
+    int m_wanted = 0;
+};
+
+}  // namespace
 
 NumericKeypad::NumericKeypad(QString text, ChangeCallback onChange, bool decimals, std::vector<QWidget*> extras,
                              QWidget* parent)
@@ -32,7 +63,7 @@ NumericKeypad::NumericKeypad(QString text, ChangeCallback onChange, bool decimal
                               QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("0"), QStringLiteral(".")};
     for (int i = 0; i < 12; ++i) {
         const QString& label = labels[i];
-        QPushButton* key = Buttons::make(ButtonKind::Key, label, this);
+        QPushButton* key = new Key(label, this);
         key->setObjectName(QStringLiteral("key_") + label);
         key->setFocusPolicy(Qt::NoFocus);
         key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -49,7 +80,7 @@ NumericKeypad::NumericKeypad(QString text, ChangeCallback onChange, bool decimal
         m_grid->addWidget(key, i / 3, i % 3);
         m_keys.push_back(key);
     }
-    m_backspace = Buttons::make(ButtonKind::Key, QString(), this);
+    m_backspace = new Key(QString(), this);
     m_backspace->setObjectName(QStringLiteral("key_backspace"));
     m_backspace->setFocusPolicy(Qt::NoFocus);
     m_backspace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -86,6 +117,16 @@ void NumericKeypad::setSignEnabled(bool enabled) {
     }
 }
 
+void NumericKeypad::setShrinkable(bool shrinkable) {
+    m_shrinkable = shrinkable;
+    const QSizePolicy::Policy vertical = shrinkable ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+    for (QPushButton* key : m_keys) {
+        key->setSizePolicy(QSizePolicy::Expanding, vertical);
+    }
+    m_backspace->setSizePolicy(QSizePolicy::Expanding, vertical);
+    applyMetrics();
+}
+
 void NumericKeypad::press(KeypadKey key) {
     const auto next = KeypadReducer::press(m_text, key, m_options);
     if (next && m_onChange) {
@@ -119,6 +160,21 @@ void NumericKeypad::applyMetrics() {
     const int iconSize = theme.px(24);
     m_backspace->setIcon(Icons::icon(IconKind::Backspace, theme.scheme.onSurface));
     m_backspace->setIconSize(QSize(iconSize, iconSize));
+    // The theme's rule gives every key its full height as a minimum; this one lets them share a short column.
+    const int border = 2 * theme.px(theme.shapes.borderWidth);
+    const QString keys = m_shrinkable
+                             ? QStringLiteral("QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; }")
+                                   .arg(std::max(0, theme.px(kShrunkKey) - border))
+                                   .arg(std::max(0, theme.px(theme.touchSizes.keypadKey) - border))
+                             : QString();
+    if (styleSheet() != keys) {
+        setStyleSheet(keys);
+    }
+    const int wanted = m_shrinkable ? theme.px(theme.touchSizes.keypadKey) : 0;
+    for (QPushButton* key : m_keys) {
+        static_cast<Key*>(key)->setWantedHeight(wanted);
+    }
+    static_cast<Key*>(m_backspace)->setWantedHeight(wanted);
     m_applying = false;
 }
 

@@ -33,6 +33,10 @@ public:
     // Typing a code (a PIN): leading zeros kept, the point key disabled.
     void setCodeEntry(bool code);
 
+    // Keys that give up height when the keypad's column runs short (down to a smallest size that still takes a
+    // finger) instead of being laid over each other; off (the default), they keep their full height.
+    void setShrinkable(bool shrinkable);
+
     // Presses a key as a tap would.
     void press(KeypadKey key);
     QPushButton* keyButton(const QString& label) const;
@@ -54,6 +58,7 @@ private:
     QPushButton* m_backspace = nullptr;
     std::vector<QPushButton*> m_keys;
     bool m_applying = false;
+    bool m_shrinkable = false;
 };
 
 }  // namespace corvel

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/theme/theme.h"
 
@@ -21,11 +23,73 @@ StatusChip::StatusChip(const QString& label, const QColor& color, std::optional<
     m_label->setObjectName(QStringLiteral("chipLabel"));
     row->addWidget(m_icon);
     row->addWidget(m_label);
+    m_label->installEventFilter(this);
     applyMetrics();
 }
 
 void StatusChip::setLabel(const QString& label) {
+    if (label == m_label->text()) {
+        return;
+    }
     m_label->setText(label);
+    updateGeometry();
+    fitLabel();
+}
+
+int StatusChip::fullTextWidth() const {
+    const QFont full = m_applied ? m_applied->font : m_label->font();
+    return QFontMetrics(full).horizontalAdvance(m_label->text());
+}
+
+QSize StatusChip::sizeHint() const {
+    QSize hint = QFrame::sizeHint();
+    hint.rwidth() += fullTextWidth() - m_label->sizeHint().width();
+    return hint;
+}
+
+QSize StatusChip::minimumSizeHint() const {
+    QSize hint = QFrame::minimumSizeHint();
+    hint.rwidth() += static_cast<int>(std::ceil(fullTextWidth() * kSmallest)) - m_label->minimumSizeHint().width();
+    return hint;
+}
+
+void StatusChip::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    fitLabel();
+}
+
+bool StatusChip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_label && event->type() == QEvent::Resize) {
+        fitLabel();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void StatusChip::fitLabel() {
+    if (!m_applied) {
+        return;
+    }
+    // The room the chip leaves its text once its padding and icon are taken.
+    // The room the chip's layout gave the text (it may be less than the chip's width less its padding and icon
+    // while the header is still being laid out).
+    const int room = m_label->contentsRect().width();
+    const int full = fullTextWidth();
+    QFont drawn = m_applied->font;
+    if (room > 0 && full > room) {
+        const double scale = std::max(kSmallest, static_cast<double>(room) / full);
+        // The theme's fonts are sized in pixels; a font's advance is not linear in its size: step down until the
+        // text is inside.
+        const int fullSize = std::max(1, drawn.pixelSize());
+        const int smallest = std::max(1, static_cast<int>(std::ceil(fullSize * kSmallest)));
+        int size = std::max(smallest, static_cast<int>(fullSize * scale));
+        drawn.setPixelSize(size);
+        while (size > smallest && QFontMetrics(drawn).horizontalAdvance(m_label->text()) > room) {
+            drawn.setPixelSize(--size);
+        }
+    }
+    if (m_label->font() != drawn) {
+        m_label->setFont(drawn);
+    }
 }
 
 void StatusChip::setColor(const QColor& color) {
@@ -81,6 +145,7 @@ void StatusChip::applyMetrics() {
     palette.setColor(QPalette::WindowText, m_color);
     m_label->setPalette(palette);
     m_label->setFont(metrics.font);
+    fitLabel();
     if (m_iconKind) {
         m_icon->setPixmap(Icons::pixmap(*m_iconKind, m_color, metrics.iconSize, devicePixelRatioF()));
         m_icon->setFixedSize(metrics.iconSize, metrics.iconSize);

@@ -12,7 +12,8 @@ class QLabel;
 namespace corvel {
 
 // A small rounded label in a meaning colour (online, offline, queued prints...): optional icon, then the text
-// in weight 600, on the colour at 15 % (or, solid, on the surface colour at 92 % for a gradient header).
+// in weight 600, on the colour at 15 % (or, solid, on the surface colour at 92 % for a gradient header). Given
+// less room than its text needs (a full header at a large zoom), the text shrinks to fit, down to 70 % of its size.
 class StatusChip : public QFrame {
     Q_OBJECT
 public:
@@ -24,12 +25,22 @@ public:
     void setIcon(std::optional<IconKind> icon);
     QString label() const;
 
+    // Asked for with the text at its full size, whatever size it is drawn at.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static constexpr double kSmallest = 0.7;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyMetrics();
+    void fitLabel();
+    int fullTextWidth() const;
 
     struct Metrics {
         int padding;

@@ -18,6 +18,7 @@
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
 #include "support/app/sale_till.h"
+#include "support/run_task.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/print_queue_chip.h"
@@ -72,6 +73,10 @@ void fillCart() {
 
 PaymentScreen* showPayment(RenderContext& ctx) {
     fillCart();
+    // With every control the screen can show: the pro-forma button takes a row of the action column.
+    if (!till().app.settings().state().proforma()) {
+        test::runTask(till().app.settings().update(till().app.settings().state().copyWith({.proforma = true})));
+    }
     auto* screen = new PaymentScreen(till().app.context());
     ctx.nav->show(new Route(Route::Kind::Page, screen));
     return screen;

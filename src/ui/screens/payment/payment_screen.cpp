@@ -252,35 +252,52 @@ void PaymentScreen::build() {
     auto* actionColumn = new QVBoxLayout(actions);
     actionColumn->setContentsMargins(theme.px(16), theme.px(16), theme.px(16), theme.px(16));
     actionColumn->setSpacing(theme.px(10));
-    m_customer = Buttons::outlined(QString(), actions);
+    // What stands above the validate button scrolls when the column is too short even for the smaller keys (a
+    // large zoom on a small screen), so that validating and going back always stay in sight and whole.
+    auto* upperScroll = new QScrollArea(actions);
+    upperScroll->setObjectName(QStringLiteral("paymentActions"));
+    upperScroll->setWidgetResizable(true);
+    upperScroll->setFrameShape(QFrame::NoFrame);
+    upperScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* upper = new QWidget(upperScroll);
+    auto* upperColumn = new QVBoxLayout(upper);
+    upperColumn->setContentsMargins(0, 0, 0, 0);
+    upperColumn->setSpacing(theme.px(10));
+    upperScroll->setWidget(upper);
+    m_customer = Buttons::outlined(QString(), upper);
     m_customer->setObjectName(QStringLiteral("paymentCustomer"));
     connect(m_customer, &QPushButton::clicked, this, [this] { start(chooseCustomer(), QStringLiteral("customer")); });
-    actionColumn->addWidget(m_customer);
-    m_invoice = new QCheckBox(texts.t(QStringLiteral("pay.invoice")), actions);
+    // The invoice switch beside the customer it needs: a row less for the keys on a short screen.
+    auto* customerRow = new QHBoxLayout;
+    customerRow->setSpacing(theme.px(10));
+    customerRow->addWidget(m_customer, 1);
+    upperColumn->addLayout(customerRow);
+    m_invoice = new QCheckBox(texts.t(QStringLiteral("pay.invoice")), upper);
     m_invoice->setObjectName(QStringLiteral("paymentInvoice"));
     connect(m_invoice, &QCheckBox::clicked, this, [this](bool on) {
         // The cart's flag decides; the switch shows it again at the next redraw.
         m_invoice->setChecked(!on);
         start(switchInvoice(on), QStringLiteral("invoice"));
     });
-    actionColumn->addWidget(m_invoice);
-    m_invoiceHelp = new QLabel(actions);
-    m_invoiceHelp->setWordWrap(true);
+    customerRow->addWidget(m_invoice);
+    // One line: a wrapping label would make the scrolling column take every key at its full height.
+    m_invoiceHelp = new QLabel(upper);
     m_invoiceHelp->setFont(theme.fontAt(12));
-    actionColumn->addWidget(m_invoiceHelp);
-    m_entryBox = new QWidget(actions);
-    actionColumn->addWidget(m_entryBox);
+    upperColumn->addWidget(m_invoiceHelp);
+    m_entryBox = new QWidget(upper);
+    upperColumn->addWidget(m_entryBox);
     new QVBoxLayout(m_entryBox);
     m_entryBox->layout()->setContentsMargins(0, 0, 0, 0);
-    actionColumn->addStretch(1);
+    upperColumn->addStretch(1);
     m_proformaButton =
-        Buttons::outlined(texts.t(QStringLiteral("proforma.print")) + QStringLiteral("  (Ctrl+R)"), actions);
+        Buttons::outlined(texts.t(QStringLiteral("proforma.print")) + QStringLiteral("  (Ctrl+R)"), upper);
     connect(m_proformaButton, &QPushButton::clicked, this, [this] {
         if (m_proforma) {
             m_proforma();
         }
     });
-    actionColumn->addWidget(m_proformaButton);
+    upperColumn->addWidget(m_proformaButton);
+    actionColumn->addWidget(upperScroll, 1);
     m_validate = Buttons::filled(texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"), actions);
     m_validate->setObjectName(QStringLiteral("paymentValidate"));
     m_validate->setIcon(PaymentIcons::icon(PayIcon::checkCircle, theme.scheme.onPrimary));
@@ -416,7 +433,9 @@ void PaymentScreen::rebuildEntry() {
     });
     m_keypad = new NumericKeypad(
         m_entry->typed(), [this](const QString& text) { setInput(text); }, true, {exact}, m_entryBox);
-    layout->addWidget(m_keypad);
+    // The action column is the tallest of the screen: its keys give way before anything is laid over another.
+    m_keypad->setShrinkable(true);
+    static_cast<QVBoxLayout*>(layout)->addWidget(m_keypad, 1);
     if (line->method.isCash()) {
         m_chips = new QWidget(m_entryBox);
         m_chips->setObjectName(QStringLiteral("quickCash"));

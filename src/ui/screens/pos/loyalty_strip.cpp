@@ -67,6 +67,14 @@ void LoyaltyStrip::fitText() {
     m_text->setText(width > 0 && metrics.horizontalAdvance(m_fullText) > room
                         ? metrics.elidedText(m_fullText, Qt::ElideRight, room)
                         : m_fullText);
+    // The lines the text takes at its width, as a floor: the strip's own estimate is made at another width, and a
+    // full cart panel would give it less.
+    if (width > 0) {
+        const int lines = m_text->heightForWidth(width);
+        if (lines > 0 && lines != m_text->minimumHeight()) {
+            m_text->setMinimumHeight(lines);
+        }
+    }
 }
 
 void LoyaltyStrip::resizeEvent(QResizeEvent* event) {

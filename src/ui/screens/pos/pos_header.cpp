@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
@@ -90,7 +91,8 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     m_status = new QWidget(this);
     m_status->setObjectName(QStringLiteral("statusGroup"));
     m_status->setCursor(Qt::PointingHandCursor);
-    auto* chips = new QHBoxLayout(m_status);
+    auto* chips = new QBoxLayout(QBoxLayout::LeftToRight, m_status);
+    m_statusChips = chips;
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(theme.px(6));
     m_online = new StatusChip(QString(), kGreen, IconKind::Check, solid, m_status);
@@ -135,6 +137,33 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     row->addWidget(zoomIn);
     row->addWidget(help);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void PosHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    wrapStatus();
+}
+
+void PosHeader::wrapStatus() {
+    // The status chips stand on one line, and one above the other when the header is too short for that line (a
+    // large zoom, a long translation, sales waiting): their texts stay whole.
+    int line = 0;
+    int shown = 0;
+    for (int i = 0; i < m_statusChips->count(); ++i) {
+        QWidget* chip = m_statusChips->itemAt(i)->widget();
+        if (chip != nullptr && !chip->isHidden()) {
+            line += chip->sizeHint().width();
+            ++shown;
+        }
+    }
+    line += std::max(0, shown - 1) * m_statusChips->spacing();
+    // Counted with every item at its full size: a shorter header shrinks the chips' texts along with the names.
+    const int needed = m_row->sizeHint().width() - m_status->sizeHint().width() + line;
+    const QBoxLayout::Direction direction =
+        shown > 1 && needed > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_statusChips->direction() != direction) {
+        m_statusChips->setDirection(direction);
+    }
 }
 
 void PosHeader::setMenuButton(QWidget* button) {
@@ -206,6 +235,7 @@ void PosHeader::setState(const AppState& state) {
     m_conflicts->setLabel(TrContext::tr(this, QStringLiteral("status.conflicts"),
                                         {{QStringLiteral("count"), static_cast<qlonglong>(state.conflictCount())}}));
     m_conflicts->setVisible(state.conflictCount() > 0);
+    wrapStatus();
     m_sync->setText(state.lastSync()
                         ? TrContext::tr(this, QStringLiteral("sync.last"),
                                         {{QStringLiteral("time"), Fmt::isolated(Fmt::dateTime(*state.lastSync()))}})

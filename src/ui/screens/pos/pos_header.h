@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 
 class QLabel;
+class QBoxLayout;
 class QHBoxLayout;
 
 namespace corvel {
@@ -47,16 +48,19 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showLogo(const std::optional<QString>& base64);
+    void wrapStatus();
 
     QHBoxLayout* m_row;
     QLabel* m_logo;
     QString m_logoData;
     QWidget* m_busy;
     QWidget* m_status;
+    QBoxLayout* m_statusChips;
     ElidedLabel* m_company;
     ElidedLabel* m_place;
     StatusChip* m_cashier;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -75,7 +76,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     setFixedWidth(theme.px(kWidth));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(theme.px(10), theme.px(10), theme.px(10), theme.px(10));
-    m_column->setSpacing(theme.px(8));
+    m_column->setSpacing(theme.px(6));
 
     // Customer, held sales, fiscal position.
     auto* top = new QHBoxLayout();
@@ -127,7 +128,9 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_pricelist->setObjectName(QStringLiteral("pricelist"));
     m_pricelist->setToolTip(TrContext::tr(parent, QStringLiteral("pos.pricelist")));
     m_pricelist->setIcon(PosIcons::icon(PosIcon::category, c.primary));
-    m_pricelist->setFixedHeight(theme.px(40));
+    // 40 px high in its own rule: the theme's taller minimum for outlined buttons would win over a fixed height.
+    m_pricelist->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }")
+                                   .arg(theme.px(40) - 2 * theme.px(theme.shapes.borderWidth)));
     m_pricelist->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     popupOnClick(m_pricelist, new QMenu(m_pricelist));
     m_column->addWidget(m_pricelist);
@@ -165,9 +168,21 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     });
     m_middle->addWidget(m_lines);
     connect(m_lines->verticalScrollBar(), &QScrollBar::valueChanged, this, &SaleCartPanel::positionLineCost);
-    m_lastSale = new LastSaleCard(m_middle);
+    // The card scrolls rather than asking for its whole height: the stack is as tall as its tallest page, and the
+    // card would take that room from the cart lines at a large zoom.
+    auto* lastSaleView = new QScrollArea(m_middle);
+    m_lastSaleView = lastSaleView;
+    lastSaleView->setObjectName(QStringLiteral("lastSaleView"));
+    lastSaleView->setFrameShape(QFrame::NoFrame);
+    lastSaleView->setWidgetResizable(true);
+    lastSaleView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lastSaleView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    lastSaleView->viewport()->setAutoFillBackground(false);
+    m_lastSale = new LastSaleCard(lastSaleView);
+    m_lastSale->setAutoFillBackground(false);
     connect(m_lastSale, &LastSaleCard::reprintRequested, this, &SaleCartPanel::reprintLast);
-    m_middle->addWidget(m_lastSale);
+    lastSaleView->setWidget(m_lastSale);
+    m_middle->addWidget(lastSaleView);
     m_empty = new QWidget(m_middle);
     m_empty->setObjectName(QStringLiteral("cartEmpty"));
     auto* emptyColumn = new QVBoxLayout(m_empty);
@@ -186,6 +201,8 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     emptyColumn->addWidget(emptyHint);
     emptyColumn->addStretch(1);
     m_middle->addWidget(m_empty);
+    // At least one line's height; the pages do not ask for more (the empty hint has the whole panel to itself).
+    m_middle->setMinimumHeight(theme.px(64));
     m_middleRow->addWidget(m_middle, 1);
     m_column->addLayout(m_middleRow, 1);
 
@@ -294,7 +311,7 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
         m_reveal = {};
         if (const LastSale* last = state.lastSale()) {
             m_lastSale->show(*last, money, inputs.settings.lastSaleReprint());
-            m_middle->setCurrentWidget(m_lastSale);
+            m_middle->setCurrentWidget(m_lastSaleView);
         } else {
             m_middle->setCurrentWidget(m_empty);
         }
@@ -659,9 +676,12 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
             chip->setObjectName(QStringLiteral("quickCashChip"));
             chip->setFocusPolicy(Qt::NoFocus);
             chip->setFont(theme.fontAt(16, 600));
-            chip->setStyleSheet(QStringLiteral("min-width: 0px; padding: 0 %1px; font-size: %2px;")
+            // A little lower than an outlined button: the row sits under the payment buttons it belongs to, and
+            // the cart lines keep the room.
+            chip->setStyleSheet(QStringLiteral("min-width: 0px; padding: 0 %1px; font-size: %2px; min-height: %3px;")
                                     .arg(theme.px(10))
-                                    .arg(theme.px(16)));
+                                    .arg(theme.px(16))
+                                    .arg(theme.px(40) - 2 * theme.px(theme.shapes.borderWidth)));
             chip->setProperty("amount", amount);
             connect(chip, &QPushButton::clicked, this, [this, amount] {
                 if (m_cashMethod) {
@@ -694,9 +714,9 @@ QStringList SaleCartPanel::totalsRows() const {
 
 QString SaleCartPanel::middle() const {
     QWidget* current = m_middle->currentWidget();
-    return current == m_lines      ? QStringLiteral("lines")
-           : current == m_lastSale ? QStringLiteral("last_sale")
-                                   : QStringLiteral("empty");
+    return current == m_lines          ? QStringLiteral("lines")
+           : current == m_lastSaleView ? QStringLiteral("last_sale")
+                                       : QStringLiteral("empty");
 }
 
 int SaleCartPanel::lineCount() const {

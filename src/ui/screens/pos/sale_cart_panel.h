@@ -120,6 +120,7 @@ private:
     QListWidget* m_lines;
     CartLineDelegate* m_delegate;
     LastSaleCard* m_lastSale;
+    QWidget* m_lastSaleView;  // the card's scroll area, the page of the stack
     QWidget* m_empty;
     QHBoxLayout* m_middleRow;
     QVBoxLayout* m_column;

@@ -15,9 +15,9 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
-#include "ui/screens/startup/pin_entry.h"
 #include "ui/screens/common/screen_error.h"
 #include "ui/screens/common/screen_tasks.h"
+#include "ui/screens/startup/pin_entry.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
 
@@ -61,6 +61,8 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
     card->body()->addWidget(banner);
     auto* keypad = new NumericKeypad(QString(), nullptr, false, {}, card);
     keypad->setCodeEntry(true);
+    // A short window at a large zoom: the keys give way rather than lie over each other.
+    keypad->setShrinkable(true);
     card->body()->addWidget(keypad);
     QPushButton* cancel = card->addButton(ButtonKind::Text, TrContext::tr(card, QStringLiteral("common.cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));

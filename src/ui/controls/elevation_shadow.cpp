@@ -174,7 +174,9 @@ void ElevationShadow::paintLayer(QPainter& painter, const QRectF& surface, doubl
     const std::array<double, 4> sx{0, sw, side - sw, side};
     const std::array<double, 4> sy{0, sh, side - sh, side};
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Corners are copied one to one and the rest is stretched from a line that is the same all along: smoothing
+    // would only shift the shadow by half a pixel.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const QRectF target(QPointF(tx[column], ty[row]), QPointF(tx[column + 1], ty[row + 1]));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -77,6 +78,22 @@ TEST(ButtonProgress, ABusyButtonShowsTheRingAndComesBackWithItsLabel) {
     button->setText(QStringLiteral("Payer"));
     progress->setBusy(false);
     EXPECT_EQ(button->text(), QStringLiteral("Payer"));
+}
+
+// A screen built while its work runs (rebuilt on a theme change, say) marks the button busy before any layout.
+TEST(ButtonProgress, BusyBeforeLayoutKeepsTheWidthOfTheLabel) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    QPushButton* button = Buttons::filled(QStringLiteral("Valider"), &window);
+    row->addWidget(button);
+    row->addStretch(1);
+    const int labelWidth = button->sizeHint().width();
+    (new ButtonProgress(button))->setBusy(true);
+    window.resize(1000, 200);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(button->minimumWidth(), labelWidth) << "not the size of a widget that was never laid out";
+    EXPECT_EQ(button->width(), labelWidth);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ void ButtonProgress::setBusy(bool busy) {
     if (busy) {
         if (!m_busy) {
             m_minimum = m_button->minimumSize();
-            m_button->setMinimumWidth(std::max(m_button->width(), m_minimum.width()));
+            // A button not laid out yet has a placeholder size: its label's width is what it will need.
+            const int width = m_button->isVisible() ? m_button->width() : m_button->sizeHint().width();
+            m_button->setMinimumWidth(std::max(width, m_minimum.width()));
         }
         if (!m_button->text().isEmpty()) {
             m_text = m_button->text();

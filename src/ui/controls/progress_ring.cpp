@@ -73,7 +73,8 @@ void ProgressRing::paintArc(QPainter& painter, const QRectF& box, const QColor& 
     const double stroke = std::max(1.5, side / 9.0);
     const QRectF circle(box.center().x() - side / 2 + stroke / 2, box.center().y() - side / 2 + stroke / 2,
                         side - stroke, side - stroke);
-    const double ms = static_cast<double>(elapsedMs);
+    // The first frame already shows a fair arc, not a dot.
+    const double ms = static_cast<double>(elapsedMs) + breathMs / 2;
     // The arc grows over the first half of a cycle and shrinks over the second, its tail catching up.
     const double cycle = std::fmod(ms, 2 * breathMs) / breathMs;
     const double growth = cycle < 1.0 ? easeInOut(cycle) : 1.0 - easeInOut(cycle - 1.0);

@@ -2,14 +2,15 @@
 
 #include <QVBoxLayout>
 
-#include "app/busy_indicator.h"
+#include "ui/controls/progress_ring.h"
+#include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/startup/cashier_screen.h"
 #include "ui/screens/startup/config_select_screen.h"
 #include "ui/screens/startup/connection_screen.h"
 #include "ui/screens/startup/lock_screen.h"
-#include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/startup/session_screen.h"
 #include "ui/screens/startup/sync_screen.h"
+#include "ui/theme/theme.h"
 
 namespace corvel {
 
@@ -41,7 +42,7 @@ QWidget* PhasePages::starting(QWidget* parent) {
     page->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
-    layout->addWidget(new BusyIndicator(page), 0, Qt::AlignCenter);
+    layout->addWidget(new ProgressRing(Theme::of(parent).px(40), page), 0, Qt::AlignCenter);
     layout->addStretch(1);
     return page;
 }

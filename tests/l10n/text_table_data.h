@@ -14,7 +14,7 @@ struct KeyGroup {
 };
 
 inline constexpr KeyGroup kKeyGroups[] = {
-    {"common", 9, "ok cancel confirm close save logout yes no coming_later"},
+    {"common", 10, "ok cancel confirm close save logout yes no coming_later working"},
     {"conn", 22,
      "title subtitle url database choose_db login method_api_key method_password api_key "
      "password api_key_help password_help remember remember_help test test_ok connect "

@@ -20,6 +20,8 @@
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
 #include "support/run_task.h"
+#include "ui/controls/button_progress.h"
+#include "ui/controls/progress_ring.h"
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/receipt_screen.h"
 #include "ui/screens/payment/session_report_printing.h"
@@ -55,6 +57,20 @@ bool paymentClosed(SaleDesk& desk) {
     return desk.paymentScreen() == nullptr;
 }
 
+// The validate button while the sale is on its way: it cannot be pressed again, turns its ring in place of its
+// label and tells a screen reader that it is working.
+void expectValidating(PaymentScreen* screen, const QString& label) {
+    QPushButton* validate = screen->validateButton();
+    ProgressRing* ring = screen->validateProgress()->ring();
+    EXPECT_TRUE(screen->busy());
+    EXPECT_FALSE(validate->isEnabled());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(ring->isTurning());
+    EXPECT_TRUE(validate->text().isEmpty());
+    EXPECT_EQ(validate->accessibleName(), label);
+    EXPECT_EQ(validate->accessibleDescription(), fr.t(QStringLiteral("common.working")));
+}
+
 TEST(PaymentSale, CashWithChangePrintsTheSaleReceipt) {
     SaleDesk desk;
     REQUIRE_DESK(desk);
@@ -67,6 +83,9 @@ TEST(PaymentSale, CashWithChangePrintsTheSaleReceipt) {
     const double tendered = std::ceil(due / 100) * 100 + 100;
     desk.type(screen, QString::number(tendered));
     EXPECT_NEAR(screen->entry().check().change, tendered - due, 0.001);
+    const QString label = screen->validateButton()->text();
+    screen->validateButton()->click();
+    expectValidating(screen, label);
     screen->validateButton()->click();
     ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }));
 
@@ -236,13 +255,23 @@ TEST(PaymentSale, APriceMismatchResynchronisesAndKeepsThePayment) {
                          {"nth", 1}});
     const size_t syncsBefore = desk.odoo->requests("load_bootstrap").size();
     PaymentScreen* screen = desk.openPayment();
-    screen->validateButton()->click();
+    QPushButton* validate = screen->validateButton();
+    const QString label = validate->text();
+    validate->click();
+    expectValidating(screen, label);
     ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.topDialog() != nullptr; }));
     EXPECT_TRUE(desk.topDialogText().contains(fr.t(QStringLiteral("pos.msg_prices_updated"))));
     EXPECT_TRUE(desk.topDialogText().contains(fr.t(QStringLiteral("pay.rejected_title"))));
+    expectValidating(screen, label);
     ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.odoo->requests("load_bootstrap").size() > syncsBefore; }));
     desk.nav.dismissTop();
     ASSERT_TRUE(SaleDesk::waitFor([&] { return !screen->busy(); }));
+    // The refusal ends the work: the ring stops, the label comes back and the cashier can validate again.
+    EXPECT_FALSE(screen->validateProgress()->ring()->isVisible());
+    EXPECT_FALSE(screen->validateProgress()->ring()->isTurning());
+    EXPECT_EQ(validate->text(), label);
+    EXPECT_TRUE(validate->isEnabled());
+    EXPECT_TRUE(validate->accessibleDescription().isEmpty());
     EXPECT_EQ(desk.paymentScreen(), screen) << "the screen stays with its lines";
     EXPECT_EQ(screen->entry().lines().size(), 1u);
     EXPECT_FALSE(desk.pos().state().cart().isEmpty());

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/controls/elevation_shadow.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -31,10 +32,15 @@ void Scrim::placeCard(const QRect& area) {
 
 void Scrim::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QColor dim = Theme::of(this).scheme.scrim;
+    const Theme& theme = Theme::of(this);
+    QColor dim = theme.scheme.scrim;
     // Over a dark page a light dimming does not show: the card would seem to float on nothing.
-    dim.setAlphaF(Theme::of(this).inputs.dark ? 0.6f : 0.32f);
+    dim.setAlphaF(theme.inputs.dark ? 0.6f : 0.32f);
     painter.fillRect(rect(), dim);
+    if (m_card->isVisible()) {
+        ElevationShadow::paint(painter, QRectF(m_card->geometry()), theme.px(theme.shapes.dialogRadius),
+                               dialogElevation, theme);
+    }
 }
 
 void Scrim::mousePressEvent(QMouseEvent* event) {
@@ -56,6 +62,10 @@ bool Scrim::eventFilter(QObject* watched, QEvent* event) {
     // The card asks for a new size (a message appeared, the scale changed): centre it again.
     if (watched == m_card && event->type() == QEvent::LayoutRequest && m_area.isValid()) {
         placeCard(m_area);
+    }
+    // The card's shadow is painted here, under it.
+    if (watched == m_card && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        update();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -12,6 +12,8 @@ public:
     Scrim(QWidget* card, QWidget* parent);
 
     QWidget* card() const { return m_card; }
+    // A dialog floats at the level the design system gives dialogs.
+    static constexpr int dialogElevation = 6;
     // Centres the card in area (the part of the scrim not covered by a bottom panel).
     void placeCard(const QRect& area);
 

@@ -154,10 +154,9 @@ QString StyleSheetBuilder::build(const Theme& theme) {
         sheet.add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border: %2 solid %3; border-radius: %4; }")
                       .arg(c(s.surfaceContainerLow), border, c(s.outline), px(shape.cardRadius)));
     } else {
-        // Elevation 1 without shadows: the raised container tone and a hairline of the shadow side.
-        sheet.add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border: none; border-bottom: 1px solid %2; "
-                                 "border-radius: %3; }")
-                      .arg(c(s.surfaceContainerLow), c(withOpacity(s.shadow, 0.18)), px(shape.cardRadius)));
+        // Elevation 1: the raised container tone; the shadow is cast under the card (ShadowCaster).
+        sheet.add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border: none; border-radius: %2; }")
+                      .arg(c(s.surfaceContainerLow), px(shape.cardRadius)));
     }
 
     // Text fields.

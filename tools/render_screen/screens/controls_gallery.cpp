@@ -12,11 +12,13 @@
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
 #include "screen_registry.h"
+#include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
+#include "ui/controls/shadow_caster.h"
 #include "ui/controls/status_chip.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
@@ -61,6 +63,7 @@ private:
 QFrame* card(QWidget* parent, const QString& name, double price, const QString& language) {
     auto* frame = new QFrame(parent);
     frame->setProperty("card", true);
+    ShadowCaster::attachCard(frame);
     auto* column = new QVBoxLayout(frame);
     const Theme& theme = Theme::of(parent);
     column->setContentsMargins(theme.px(14), theme.px(12), theme.px(14), theme.px(12));
@@ -111,6 +114,10 @@ QWidget* galleryPage(const QString& language) {
     QPushButton* disabled = Buttons::filled(tr("pay.validate"), page);
     disabled->setEnabled(false);
     buttons->addWidget(disabled);
+    QPushButton* working = Buttons::filled(tr("pay.validate"), page);
+    working->setObjectName(QStringLiteral("workingButton"));
+    buttons->addWidget(working);
+    (new ButtonProgress(working))->setBusy(true);
     buttons->addWidget(Buttons::outlined(tr("pos.hold"), page));
     buttons->addWidget(Buttons::text(tr("common.cancel"), page));
     buttons->addStretch(1);

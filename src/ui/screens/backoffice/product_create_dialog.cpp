@@ -21,6 +21,7 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/pos_controller.h"
+#include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
@@ -136,6 +137,7 @@ public:
         m_cancel->setObjectName(QStringLiteral("cancelButton"));
         m_create = addButton(ButtonKind::Filled, t("product.create"));
         m_create->setObjectName(QStringLiteral("createButton"));
+        m_createProgress = new ButtonProgress(m_create);
         connect(m_cancel, &QPushButton::clicked, this, [this] {
             if (!m_saving) {
                 finishCard(this, {});
@@ -185,8 +187,8 @@ private:
     void setSaving(bool saving) {
         m_saving = saving;
         m_cancel->setEnabled(!saving);
+        m_createProgress->setBusy(saving);
         m_create->setEnabled(!saving);
-        m_create->setText(saving ? QStringLiteral("…") : t("product.create"));
         if (Route* route = Route::of(this)) {
             route->setDismissible(!saving);
         }
@@ -255,6 +257,7 @@ private:
     QLabel* m_error = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_create = nullptr;
+    ButtonProgress* m_createProgress = nullptr;
     bool m_priceIncl = true;
     bool m_saving = false;
 };

@@ -15,6 +15,7 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/settings_controller.h"
+#include "ui/controls/button_progress.h"
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/error_banner.h"
@@ -141,9 +142,11 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
     if (model->form() != ManagerValidation::Form::none) {
         validate = card->addButton(ButtonKind::Filled, TrContext::tr(card, QStringLiteral("perm.validate")));
         validate->setObjectName(QStringLiteral("validateButton"));
+        ScreenIcons::setButtonIcon(validate, Glyph::Shield);
     }
+    ButtonProgress* validateBusy = validate != nullptr ? new ButtonProgress(validate) : nullptr;
 
-    const auto redraw = [model, field, error, validate, card] {
+    const auto redraw = [model, field, error, validate, validateBusy, card] {
         if (field != nullptr) {
             field->setText(model->text());
         }
@@ -152,8 +155,8 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
             error->setText(model->error() ? ScreenErrors::text(card, ScreenErrors::of(*model->error())) : QString());
         }
         if (validate != nullptr) {
+            validateBusy->setBusy(model->busy());
             validate->setEnabled(model->canPress());
-            ScreenIcons::setButtonIcon(validate, model->busy() ? Glyph::Sync : Glyph::Shield);
         }
     };
     if (managers != nullptr) {

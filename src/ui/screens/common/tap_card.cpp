@@ -3,10 +3,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "ui/controls/shadow_caster.h"
+
 namespace corvel {
 
 TapCard::TapCard(QWidget* parent) : QFrame(parent) {
     setProperty("card", true);
+    ShadowCaster::attachCard(this);
 }
 
 void TapCard::setAction(std::function<void()> action) {

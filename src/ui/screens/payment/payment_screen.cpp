@@ -22,6 +22,7 @@
 #include "state/app_services.h"
 #include "state/pos_controller.h"
 #include "state/settings_controller.h"
+#include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/layouts.h"
@@ -304,6 +305,7 @@ void PaymentScreen::build() {
     m_validate->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; font-size: %2px; font-weight: 600; }")
                                   .arg(theme.px(72))
                                   .arg(theme.px(22)));
+    m_validateProgress = new ButtonProgress(m_validate);
     connect(m_validate, &QPushButton::clicked, this,
             [this] { start(runValidate(m_entry->check()), QStringLiteral("validate")); });
     actionColumn->addWidget(m_validate);
@@ -511,8 +513,11 @@ void PaymentScreen::refresh() {
     }
     m_proformaButton->setVisible(m_app.settings().state().proforma());
     m_proformaButton->setEnabled(!m_busy);
+    if (!m_busy) {
+        m_validate->setText(texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"));
+    }
+    m_validateProgress->setBusy(m_busy);
     m_validate->setEnabled(check.ok() && !m_busy);
-    m_validate->setText(m_busy ? QStringLiteral("…") : texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"));
     m_back->setEnabled(!m_busy);
 }
 

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace corvel {
 
 class AppContext;
+class ButtonProgress;
 class NumericKeypad;
 class StatusChip;
 
@@ -50,6 +51,7 @@ public:
     PaymentEntry& entry() { return *m_entry; }
     bool busy() const { return m_busy; }
     QPushButton* validateButton() const { return m_validate; }
+    ButtonProgress* validateProgress() const { return m_validateProgress; }
     QPushButton* backButton() const { return m_back; }
     QLabel* errorLabel() const { return m_error; }
     QString amountText(const char* role) const;
@@ -106,6 +108,7 @@ private:
     QWidget* m_chips = nullptr;
     QPushButton* m_proformaButton = nullptr;
     QPushButton* m_validate = nullptr;
+    ButtonProgress* m_validateProgress = nullptr;
     QPushButton* m_back = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

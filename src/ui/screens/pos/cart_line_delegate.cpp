@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include "core/fmt.h"
+#include "ui/controls/elevation_shadow.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -85,9 +86,13 @@ void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         const double radius = theme.px(10);
         QColor shadow = c.primary;
         shadow.setAlphaF(0.25);
+        // The shadow stays within the row: the next row would paint over what spills into it.
+        painter->save();
+        painter->setClipRect(option.rect);
+        ElevationShadow::paintLayer(*painter, QRectF(rect), radius,
+                                    {shadow, 2.0 * theme.scale(), 8.0 * theme.scale(), 0});
+        painter->restore();
         painter->setPen(Qt::NoPen);
-        painter->setBrush(shadow);
-        painter->drawRoundedRect(QRectF(rect).translated(0, theme.px(2)), radius, radius);
         painter->setBrush(c.primary);
         painter->drawRoundedRect(QRectF(rect), radius, radius);
         // 1.5 px of accent on three sides and 7 px on the start side.

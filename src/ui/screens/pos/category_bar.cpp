@@ -9,6 +9,7 @@
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
+#include "ui/controls/shadow_caster.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/theme/theme.h"
 
@@ -38,6 +39,10 @@ CategoryTileButton::CategoryTileButton(CategoryTile tile, bool pictures, QWidget
     const Theme& theme = Theme::of(parent);
     const QSize size = m_pictures ? kPictureTile : kTextTile;
     setFixedSize(theme.px(size.width()), theme.px(size.height()));
+    if (m_tile.selected) {
+        ShadowCaster::attach(
+            this, [](const Theme&) { return 3; }, [](const Theme& t) { return static_cast<double>(t.px(12)); });
+    }
 }
 
 QSize CategoryTileButton::sizeHint() const {

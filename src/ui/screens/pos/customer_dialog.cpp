@@ -13,13 +13,14 @@
 #include "ui/controls/elided_label.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/progress_ring.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/permission_guard.h"
-#include "ui/screens/pos/new_customer_form.h"
-#include "ui/screens/pos/sale_icons.h"
 #include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_tasks.h"
+#include "ui/screens/pos/new_customer_form.h"
+#include "ui/screens/pos/sale_icons.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -71,9 +72,9 @@ CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, 
     m_search->setClearButtonEnabled(true);
     m_search->addAction(SaleIcons::icon(SaleGlyph::Search, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
     searchRow->addWidget(m_search, 1);
-    m_busy = ScreenLayout::label(QStringLiteral("caption"), QStringLiteral("…"), this, false);
+    m_busy = new ProgressRing(theme.px(22), this);
     m_busy->setObjectName(QStringLiteral("searchBusy"));
-    m_busy->setPixmap(ScreenIcons::pixmap(Glyph::Sync, theme.scheme.primary, theme.px(20), devicePixelRatioF()));
+    m_busy->hide();
     searchRow->addWidget(m_busy);
     body()->addLayout(searchRow);
 

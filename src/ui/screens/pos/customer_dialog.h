@@ -21,6 +21,7 @@ namespace corvel {
 class AppContext;
 class AppState;
 class ErrorBanner;
+class ProgressRing;
 
 // The cashier's choice: a customer, or none to take the customer off the sale.
 struct CustomerChoice {
@@ -63,7 +64,7 @@ private:
     QTimer m_debounce;
     QString m_pendingText;
     QLineEdit* m_search;
-    QLabel* m_busy;
+    ProgressRing* m_busy;
     QLabel* m_offline;
     ErrorBanner* m_banner;
     QLabel* m_none;

@@ -14,8 +14,8 @@
 #include "l10n/tr_context.h"
 #include "ui/controls/elided_label.h"
 #include "ui/controls/print_queue_chip.h"
+#include "ui/controls/progress_ring.h"
 #include "ui/controls/status_chip.h"
-#include "ui/screens/pos/busy_spinner.h"
 #include "ui/screens/pos/pos_icons.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
@@ -82,7 +82,9 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     row->addWidget(m_cashier);
     row->addWidget(m_session);
     row->addStretch(1);
-    m_busy = new BusySpinner(look.onHeader, theme.px(20), this);
+    auto* ring = new ProgressRing(theme.px(20), this);
+    ring->setColor(look.onHeader);
+    m_busy = ring;
     m_busy->setObjectName(QStringLiteral("headerBusy"));
     m_busy->hide();
     row->addWidget(m_busy);

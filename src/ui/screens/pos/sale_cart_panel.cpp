@@ -18,8 +18,8 @@
 #include "domain/pos/payment_rules.h"
 #include "l10n/s.h"
 #include "l10n/tr_context.h"
+#include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
-#include "ui/screens/pos/busy_spinner.h"
 #include "ui/screens/pos/cart_line_delegate.h"
 #include "ui/screens/pos/cart_line_view.h"
 #include "ui/screens/pos/cart_toolbar.h"
@@ -234,8 +234,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
             .arg(theme.px(17))
             .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38)));
     m_cash->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_cashBusy = new BusySpinner(Qt::white, theme.px(22), m_cash);
-    m_cashBusy->hide();
+    m_cashBusy = new ButtonProgress(m_cash);
     m_card = new FitButton(ButtonKind::Outlined, QString(), this);
     m_card->setObjectName(QStringLiteral("cardButton"));
     m_card->setFixedHeight(theme.px(58));
@@ -652,8 +651,7 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
     } else {
         m_cash->setFullText(m_cashMethod ? m_cashMethod->name() : dash, QStringLiteral("  F9"));
     }
-    m_cashBusy->setVisible(state.busy());
-    m_cashBusy->move((m_cash->width() - m_cashBusy->width()) / 2, (m_cash->height() - m_cashBusy->height()) / 2);
+    m_cashBusy->setBusy(state.busy());
     m_cash->setEnabled(canPay && m_cashMethod.has_value());
     m_card->setFullText(m_cardMethod ? m_cardMethod->name() : dash, QStringLiteral("  F11"));
     m_card->setEnabled(canPay && m_cardMethod.has_value());

@@ -22,7 +22,7 @@ class QGridLayout;
 
 namespace corvel {
 
-class BusySpinner;
+class ButtonProgress;
 class CartLineDelegate;
 class CartToolbar;
 class LastSaleCard;
@@ -129,7 +129,7 @@ private:
     QWidget* m_totalsBox;
     QWidget* m_margin = nullptr;
     FitButton* m_cash;
-    BusySpinner* m_cashBusy;
+    ButtonProgress* m_cashBusy;
     FitButton* m_card;
     QWidget* m_quickCash;
     QHBoxLayout* m_quickCashRow;

@@ -19,6 +19,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
@@ -149,6 +150,7 @@ DatabaseTabPage::DatabaseTabPage(SettingsEnv env, QWidget* parent) : SettingsPag
     buttonRow->setContentsMargins(0, 0, 0, 0);
     m_export = Buttons::filled(t(QStringLiteral("db.export")), buttons);
     m_export->setObjectName(QStringLiteral("exportButton"));
+    m_exportProgress = new ButtonProgress(m_export);
     QPushButton* open = Buttons::outlined(t(QStringLiteral("db.open_folder")), buttons);
     QPushButton* refresh = Buttons::text(t(QStringLiteral("screens.refresh")), buttons);
     buttonRow->addWidget(m_export);
@@ -222,8 +224,11 @@ void DatabaseTabPage::showFigures() {
     m_unsent->setVisible(m_figures.unsent > 0);
     m_unsent->setText(t(QStringLiteral("db.unsynced"), {{QStringLiteral("n"), qlonglong(m_figures.unsent)}}));
     m_pending->setVisible(m_figures.pending);
+    if (!m_busy) {
+        m_export->setText(t(QStringLiteral("db.export")));
+    }
+    m_exportProgress->setBusy(m_busy);
     m_export->setEnabled(!m_busy);
-    m_export->setText(m_busy ? QStringLiteral("⏳ ") + t(QStringLiteral("db.export")) : t(QStringLiteral("db.export")));
     m_wipe->setEnabled(!m_busy);
     m_folder->setText(QChar(0x2066) + m_figures.backupDir + QChar(0x2069));
 

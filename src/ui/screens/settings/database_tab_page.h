@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace corvel {
 
+class ButtonProgress;
+
 // The local database: its path, size and figures, backups to the Documents folder, and a restore or a wipe
 // staged for the next start (with an offer to quit now so that it applies).
 class DatabaseTabPage : public SettingsPage {
@@ -42,6 +44,7 @@ private:
     QLabel* m_unsent = nullptr;
     QWidget* m_pending = nullptr;
     QPushButton* m_export = nullptr;
+    ButtonProgress* m_exportProgress = nullptr;
     QPushButton* m_wipe = nullptr;
     QLabel* m_folder = nullptr;
     QWidget* m_backups = nullptr;

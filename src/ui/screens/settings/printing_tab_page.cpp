@@ -20,12 +20,14 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/progress_ring.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/printing_tab_model.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
 #include "ui/screens/settings/template_editor_screen.h"
 #include "ui/screens/settings/toggle_switch.h"
+#include "ui/theme/theme.h"
 
 namespace corvel {
 
@@ -43,10 +45,9 @@ void fillCombo(QComboBox* combo, const std::vector<SettingChoice>& choices, cons
 }  // namespace
 
 PrintingTabPage::PrintingTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(std::move(env), parent) {
-    auto* ring = new QLabel(QStringLiteral("…"), this);
-    ring->setAlignment(Qt::AlignCenter);
-    m_ring = ring;
-    addToColumn(m_ring);
+    m_ring = new ProgressRing(Theme::of(parent).px(36), this);
+    m_ring->setObjectName(QStringLiteral("loadingRing"));
+    addToColumn(m_ring, Qt::AlignHCenter);
 
     SettingsSection* defaults = addSection(QStringLiteral("print.defaults"));
     m_sections.push_back(defaults);

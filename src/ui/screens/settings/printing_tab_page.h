@@ -12,6 +12,7 @@
 namespace corvel {
 
 class ErrorBanner;
+class ProgressRing;
 
 // The printing settings: the default document of a sale, and per document type the printer-side fields of its
 // template (stored with the template at each change), the layout editor and a test print.
@@ -36,7 +37,7 @@ private:
     bool m_loading = true;
     QList<PrinterInfo> m_printers;
     std::map<QString, PrintTemplate> m_templates;
-    QWidget* m_ring = nullptr;
+    ProgressRing* m_ring = nullptr;
     std::vector<QWidget*> m_sections;
     ErrorBanner* m_noPrinters = nullptr;
 };

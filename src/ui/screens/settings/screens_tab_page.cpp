@@ -20,6 +20,7 @@
 #include "state/app_services.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/progress_ring.h"
 #include "ui/screens/settings/screens_tab_model.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
@@ -71,10 +72,9 @@ QPixmap thumbnail(const QString& path, const Theme& theme, qreal ratio) {
 
 ScreensTabPage::ScreensTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(std::move(env), parent) {
     const Theme& theme = Theme::of(parent);
-    auto* ring = new QLabel(QStringLiteral("…"), this);
-    ring->setAlignment(Qt::AlignCenter);
-    m_ring = ring;
-    addToColumn(ring);
+    m_ring = new ProgressRing(theme.px(36), this);
+    m_ring->setObjectName(QStringLiteral("loadingRing"));
+    addToColumn(m_ring, Qt::AlignHCenter);
     Logger& logger = this->env().context->services().logger();
     CustomerDisplayLink* link = this->env().hooks.displayLink;
 

@@ -12,6 +12,8 @@ class QLabel;
 
 namespace corvel {
 
+class ProgressRing;
+
 // The monitors and the customer display: where the sale window and the display go, the display's switch and
 // live status, its welcome and thank-you texts, and the advertising slides.
 class ScreensTabPage : public SettingsPage {
@@ -36,7 +38,7 @@ private:
     bool m_loading = true;
     QList<MonitorInfo> m_monitors;
     QStringList m_images;
-    QWidget* m_ring = nullptr;
+    ProgressRing* m_ring = nullptr;
     std::vector<QWidget*> m_sections;
     QWidget* m_thumbs = nullptr;
     QLabel* m_adsCount = nullptr;

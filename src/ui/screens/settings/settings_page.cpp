@@ -69,8 +69,8 @@ SettingsSection* SettingsPage::addSection(const QString& titleKey) {
     return section;
 }
 
-void SettingsPage::addToColumn(QWidget* widget) {
-    m_column->insertWidget(m_column->count() - 1, widget);
+void SettingsPage::addToColumn(QWidget* widget, Qt::Alignment alignment) {
+    m_column->insertWidget(m_column->count() - 1, widget, 0, alignment);
 }
 
 void SettingsPage::onRefresh(std::function<void()> step) {

@@ -47,7 +47,7 @@ protected:
 
     SettingsSection* addSection(const QString& titleKey);
     // A widget that is not a card (the permissions page's header), in the column.
-    void addToColumn(QWidget* widget);
+    void addToColumn(QWidget* widget, Qt::Alignment alignment = {});
     // Runs on every refresh.
     void onRefresh(std::function<void()> step);
 

@@ -22,7 +22,9 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/progress_ring.h"
 #include "ui/controls/route.h"
+#include "ui/screens/common/style_redraw.h"
 #include "ui/screens/settings/connection_tab_page.h"
 #include "ui/screens/settings/database_tab_page.h"
 #include "ui/screens/settings/interface_tab_page.h"
@@ -35,7 +37,6 @@
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_glyphs.h"
-#include "ui/screens/common/style_redraw.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
 
@@ -54,11 +55,6 @@ SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget
     m_syncTimer.setSingleShot(true);
     m_syncTimer.setInterval(0);
     connect(&m_syncTimer, &QTimer::timeout, this, &SettingsScreen::syncNow);
-    m_ringTimer.setInterval(60);
-    connect(&m_ringTimer, &QTimer::timeout, this, [this] {
-        m_ringAngle = (m_ringAngle + 30) % 360;
-        updateGate();
-    });
     connect(m_gate, &SettingsGate::changed, this, &SettingsScreen::updateGate);
     connect(m_gate, &SettingsGate::checked, this, [this](bool) {
         if (m_password) {
@@ -196,6 +192,7 @@ void SettingsScreen::rebuild(const Shape& shape) {
     m_password = nullptr;
     m_unlock = nullptr;
     m_unlockIcon = nullptr;
+    m_unlockRing = nullptr;
     m_unlockText = nullptr;
     m_gateError = nullptr;
     m_tabs.clear();
@@ -281,8 +278,12 @@ QWidget* SettingsScreen::buildGate() {
     for (QLabel* part : {m_unlockIcon, m_unlockText}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    // The ring takes the icon's place while the password is checked.
+    m_unlockRing = new ProgressRing(theme.px(20), m_unlock);
+    m_unlockRing->hide();
     inside->addStretch(1);
     inside->addWidget(m_unlockIcon);
+    inside->addWidget(m_unlockRing);
     inside->addWidget(m_unlockText);
     inside->addStretch(1);
     layout->addWidget(m_unlock);
@@ -306,7 +307,6 @@ QWidget* SettingsScreen::buildGate() {
 
 void SettingsScreen::updateGate() {
     if (!m_unlock) {
-        m_ringTimer.stop();
         return;
     }
     const Theme& theme = Theme::of(this);
@@ -320,16 +320,11 @@ void SettingsScreen::updateGate() {
                                     .arg(StyleSheetBuilder::css(color))
                                     .arg(theme.px(theme.touchSizes.filledTextSize))
                                     .arg(theme.touchSizes.filledTextWeight));
-    if (checking) {
-        if (!m_ringTimer.isActive()) {
-            m_ringTimer.start();
-        }
-        m_unlockIcon->setPixmap(SettingsGlyphs::ring(color, theme.px(20), devicePixelRatioF(), m_ringAngle));
-    } else {
-        m_ringTimer.stop();
-        m_unlockIcon->setPixmap(
-            SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockOpen, color, theme.px(20), devicePixelRatioF()));
-    }
+    m_unlockIcon->setPixmap(
+        SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockOpen, color, theme.px(20), devicePixelRatioF()));
+    m_unlockIcon->setVisible(!checking);
+    m_unlockRing->setVisible(checking);
+    m_unlock->setAccessibleDescription(checking ? TrContext::tr(this, QStringLiteral("common.working")) : QString());
     const QString error = m_gate->errorKey();
     m_gateError->setText(error.isEmpty() ? QString() : TrContext::tr(this, error));
     m_gateError->setVisible(!error.isEmpty());

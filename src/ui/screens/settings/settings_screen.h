@@ -19,6 +19,7 @@ class QTabBar;
 namespace corvel {
 
 class AppContext;
+class ProgressRing;
 class SettingsGate;
 class SettingsPage;
 
@@ -87,8 +88,6 @@ private:
     std::map<SettingsTab, SettingsPage*> m_pages;
     SettingsTab m_selected = SettingsTab::connection;
     QTimer m_syncTimer;
-    QTimer m_ringTimer;
-    int m_ringAngle = 0;
 
     QLabel* m_title = nullptr;
     QHBoxLayout* m_titleLine = nullptr;
@@ -99,6 +98,7 @@ private:
     QLineEdit* m_password = nullptr;
     QPushButton* m_unlock = nullptr;
     QLabel* m_unlockIcon = nullptr;
+    ProgressRing* m_unlockRing = nullptr;
     QLabel* m_unlockText = nullptr;
     QLabel* m_gateError = nullptr;
 };

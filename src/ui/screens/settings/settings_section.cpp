@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ui/controls/shadow_caster.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
 
 SettingsSection::SettingsSection(const QString& title, QWidget* parent) : QFrame(parent) {
     setProperty("card", true);
+    ShadowCaster::attachCard(this);
     const Theme& theme = Theme::of(parent);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(theme.px(20), theme.px(16), theme.px(20), theme.px(12));

@@ -22,6 +22,7 @@
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/progress_ring.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/pdf_pages.h"
 #include "ui/screens/settings/segmented_choice.h"
@@ -122,9 +123,9 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     auto* pages = new QWidget(previewScroll);
     auto* pageColumn = new QVBoxLayout(pages);
     pageColumn->setContentsMargins(theme.px(24), theme.px(24), theme.px(24), theme.px(24));
-    m_waiting = new QLabel(QStringLiteral("…"), pages);
-    m_waiting->setAlignment(Qt::AlignCenter);
-    pageColumn->addWidget(m_waiting);
+    m_waiting = new ProgressRing(theme.px(36), pages);
+    m_waiting->setObjectName(QStringLiteral("previewRing"));
+    pageColumn->addWidget(m_waiting, 0, Qt::AlignHCenter);
     m_pages = new PdfPages(pages);
     m_pages->hide();
     pageColumn->addWidget(m_pages);
@@ -133,6 +134,9 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     row->addWidget(previewScroll, 1);
     m_body->hide();
     outer->addWidget(m_body, 1);
+    m_loading = new ProgressRing(theme.px(36), this);
+    m_loading->setObjectName(QStringLiteral("loadingRing"));
+    outer->addWidget(m_loading, 1, Qt::AlignCenter);
 
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(kQuietMs);
@@ -161,6 +165,7 @@ QCoro::Task<void> TemplateEditorScreen::load() {
     loaded.docType = m_docType;
     m_template = loaded;
     buildForm();
+    m_loading->hide();
     m_body->show();
     m_save->setEnabled(true);
     m_reset->setEnabled(true);

@@ -22,6 +22,7 @@ namespace corvel {
 class AppContext;
 class ErrorBanner;
 class PdfPages;
+class ProgressRing;
 class SettingsSlider;
 
 // The layout of one document type: a form on the left, the sample receipt rendered with it on the right, again
@@ -67,7 +68,8 @@ private:
     QWidget* m_body = nullptr;
     QVBoxLayout* m_form = nullptr;
     PdfPages* m_pages = nullptr;
-    QLabel* m_waiting = nullptr;
+    ProgressRing* m_waiting = nullptr;
+    ProgressRing* m_loading = nullptr;
     ErrorBanner* m_banner = nullptr;
     std::vector<std::function<void()>> m_refreshSteps;
 };

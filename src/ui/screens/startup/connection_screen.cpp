@@ -18,11 +18,11 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/icons.h"
 #include "ui/controls/navigator.h"
-#include "ui/screens/startup/connection_form.h"
 #include "ui/screens/common/language_menu.h"
 #include "ui/screens/common/product_info.h"
 #include "ui/screens/common/screen_icons.h"
@@ -32,6 +32,7 @@
 #include "ui/screens/common/style_redraw.h"
 #include "ui/screens/common/support_signature.h"
 #include "ui/screens/common/top_bar.h"
+#include "ui/screens/startup/connection_form.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -191,6 +192,8 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     buttons->setSpacing(theme.px(12));
     m_test = Buttons::outlined(QString(), this);
     m_connect = Buttons::filled(QString(), this);
+    m_testProgress = new ButtonProgress(m_test);
+    m_connectProgress = new ButtonProgress(m_connect);
     buttons->addWidget(m_test, 1);
     buttons->addWidget(m_connect, 1);
     connect(m_test, &QPushButton::clicked, this,
@@ -316,14 +319,11 @@ void ConnectionScreen::refresh() {
     m_databaseMenu->setVisible(!m_databaseNames.isEmpty());
     m_testRow->setVisible(m_testMessage.has_value());
     m_testText->setText(m_testMessage.value_or(QString()));
+    m_testProgress->setBusy(m_testing);
+    m_connectProgress->setBusy(m_busy);
     m_test->setEnabled(!m_busy && !m_testing && check.ok());
     m_connect->setEnabled(!m_busy && check.ok());
     m_offline->setEnabled(!m_busy);
-    const Theme& theme = Theme::of(this);
-    // The working sign stands before the text; right to left the style sheet would misplace it (see ScreenIcons).
-    const bool signs = !theme.rightToLeft();
-    m_test->setIcon(m_testing && signs ? ScreenIcons::icon(Glyph::Sync, theme.scheme.primary) : QIcon());
-    m_connect->setIcon(m_busy && signs ? ScreenIcons::icon(Glyph::Sync, theme.scheme.onPrimary) : QIcon());
     showError();
 }
 

@@ -18,6 +18,7 @@ namespace corvel {
 
 class AppContext;
 class AppState;
+class ButtonProgress;
 class ErrorBanner;
 class Navigator;
 class TopBar;
@@ -43,6 +44,8 @@ public:
     QPushButton* passwordButton() const { return m_password; }
     QPushButton* testButton() const { return m_test; }
     QPushButton* connectButton() const { return m_connect; }
+    ButtonProgress* testProgress() const { return m_testProgress; }
+    ButtonProgress* connectProgress() const { return m_connectProgress; }
     QPushButton* offlineButton() const { return m_offline; }
     // True once the latest question "is there offline data?" has been answered.
     bool offlineDataKnown() const { return m_offlineKnown; }
@@ -98,6 +101,8 @@ private:
     ErrorBanner* m_error;
     QPushButton* m_test;
     QPushButton* m_connect;
+    ButtonProgress* m_testProgress;
+    ButtonProgress* m_connectProgress;
     QPushButton* m_offline;
 
     QString m_method;

@@ -8,7 +8,7 @@
 
 #include "l10n/s.h"
 #include "ui/controls/buttons.h"
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -117,7 +117,7 @@ void NumericKeypad::applyMetrics() {
     m_point->setText(KeypadReducer::decimalSeparator(S::of(this).languageCode()));
     m_point->setEnabled(m_options.decimals);
     const int iconSize = theme.px(24);
-    m_backspace->setIcon(Icons::icon(IconKind::Backspace, theme.scheme.onSurface));
+    m_backspace->setIcon(IconSet::icon(Icon::Backspace, theme.scheme.onSurface));
     m_backspace->setIconSize(QSize(iconSize, iconSize));
     m_applying = false;
 }

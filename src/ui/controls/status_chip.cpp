@@ -9,8 +9,7 @@
 
 namespace corvel {
 
-StatusChip::StatusChip(const QString& label, const QColor& color, std::optional<IconKind> icon, bool solid,
-                       QWidget* parent)
+StatusChip::StatusChip(const QString& label, const QColor& color, std::optional<Icon> icon, bool solid, QWidget* parent)
     : QFrame(parent), m_color(color), m_iconKind(icon), m_solid(solid) {
     setObjectName(QStringLiteral("statusChip"));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -34,7 +33,7 @@ void StatusChip::setColor(const QColor& color) {
     update();
 }
 
-void StatusChip::setIcon(std::optional<IconKind> icon) {
+void StatusChip::setIcon(std::optional<Icon> icon) {
     if (icon == m_iconKind) {
         return;
     }
@@ -82,7 +81,7 @@ void StatusChip::applyMetrics() {
     m_label->setPalette(palette);
     m_label->setFont(metrics.font);
     if (m_iconKind) {
-        m_icon->setPixmap(Icons::pixmap(*m_iconKind, m_color, metrics.iconSize, devicePixelRatioF()));
+        m_icon->setPixmap(IconSet::pixmap(*m_iconKind, m_color, metrics.iconSize, devicePixelRatioF()));
         m_icon->setFixedSize(metrics.iconSize, metrics.iconSize);
     }
 }

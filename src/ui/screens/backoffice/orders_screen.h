@@ -24,6 +24,7 @@ class AppState;
 class CorvelApi;
 class BackofficeContext;
 class ErrorBanner;
+class IconNote;
 class Navigator;
 class Route;
 
@@ -94,7 +95,7 @@ private:
     QVBoxLayout* m_historyList = nullptr;
     QVBoxLayout* m_serverList = nullptr;
     QLineEdit* m_search = nullptr;
-    QLabel* m_offline = nullptr;
+    IconNote* m_offline = nullptr;
 };
 
 }  // namespace corvel

@@ -20,6 +20,7 @@
 #include "state/app_services.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_buttons.h"
 #include "ui/screens/settings/screens_tab_model.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
@@ -82,8 +83,7 @@ ScreensTabPage::ScreensTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(
     m_sections.push_back(monitors);
     SettingRow* detected = addRow(monitors, QString(), QString());
     detected->setObjectName(QStringLiteral("detected"));
-    QPushButton* refresh = Buttons::make(ButtonKind::Icon, QStringLiteral("⟳"), detected);
-    refresh->setToolTip(t(QStringLiteral("screens.refresh")));
+    QPushButton* refresh = IconButtons::make(Icon::Refresh, t(QStringLiteral("screens.refresh")), detected);
     refresh->setObjectName(QStringLiteral("refreshMonitors"));
     detected->setTrailing(refresh);
     connect(refresh, &QPushButton::clicked, this,
@@ -150,7 +150,7 @@ ScreensTabPage::ScreensTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(
     {
         SettingRow* welcome = addRow(display, t(QStringLiteral("screens.welcome")), QString());
         welcome->setObjectName(QStringLiteral("welcome"));
-        QPushButton* edit = Buttons::make(ButtonKind::Icon, QStringLiteral("✎"), welcome);
+        QPushButton* edit = IconButtons::make(Icon::Edit, t(QStringLiteral("screens.welcome")), welcome);
         edit->setObjectName(QStringLiteral("editWelcome"));
         welcome->setTrailing(edit);
         connect(edit, &QPushButton::clicked, this,

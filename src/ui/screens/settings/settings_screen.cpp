@@ -21,8 +21,10 @@
 #include "state/settings_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/common/style_redraw.h"
 #include "ui/screens/settings/connection_tab_page.h"
 #include "ui/screens/settings/database_tab_page.h"
 #include "ui/screens/settings/interface_tab_page.h"
@@ -34,8 +36,6 @@
 #include "ui/screens/settings/screens_tab_page.h"
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
-#include "ui/screens/settings/settings_glyphs.h"
-#include "ui/screens/common/style_redraw.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
 
@@ -240,8 +240,7 @@ QWidget* SettingsScreen::buildGate() {
     layout->setSpacing(theme.px(12));
     auto* lock = new QLabel(column);
     lock->setAlignment(Qt::AlignCenter);
-    lock->setPixmap(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockClosed, theme.scheme.primary, theme.px(64),
-                                           devicePixelRatioF()));
+    lock->setPixmap(IconSet::pixmap(Icon::Lock, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
     layout->addWidget(lock);
     auto* text = new QLabel(s.t(QStringLiteral("settings.password_required")), column);
     text->setProperty("role", "body");
@@ -324,11 +323,10 @@ void SettingsScreen::updateGate() {
         if (!m_ringTimer.isActive()) {
             m_ringTimer.start();
         }
-        m_unlockIcon->setPixmap(SettingsGlyphs::ring(color, theme.px(20), devicePixelRatioF(), m_ringAngle));
+        m_unlockIcon->setPixmap(IconSet::ring(color, theme.px(20), devicePixelRatioF(), m_ringAngle));
     } else {
         m_ringTimer.stop();
-        m_unlockIcon->setPixmap(
-            SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockOpen, color, theme.px(20), devicePixelRatioF()));
+        m_unlockIcon->setPixmap(IconSet::pixmap(Icon::LockOpen, color, theme.px(20), devicePixelRatioF()));
     }
     const QString error = m_gate->errorKey();
     m_gateError->setText(error.isEmpty() ? QString() : TrContext::tr(this, error));
@@ -353,8 +351,7 @@ QWidget* SettingsScreen::buildFrame() {
     for (size_t i = 0; i < m_tabs.size(); ++i) {
         const SettingsTab tab = m_tabs[i];
         const Theme& theme = Theme::of(this);
-        m_tabBar->addTab(QIcon(SettingsGlyphs::tab(static_cast<int>(tab), theme.scheme.onSurfaceVariant, theme.px(20),
-                                                   devicePixelRatioF())),
+        m_tabBar->addTab(IconSet::icon(SettingsTabs::info(tab).icon, theme.scheme.onSurfaceVariant),
                          s.t(QString::fromLatin1(SettingsTabs::info(tab).labelKey)));
         // A page is built when its tab is first shown: most openings look at one tab, and building all of them
         // would make every opening pay for the nine.
@@ -387,12 +384,10 @@ void SettingsScreen::showPage(size_t index) {
 
 void SettingsScreen::redrawGlyphs() {
     const Theme& theme = Theme::of(this);
-    m_back->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::back, theme.scheme.onSurface, theme.px(24),
-                                                 devicePixelRatioF(), theme.rightToLeft())));
+    m_back->setIcon(IconSet::icon(Icon::Back, theme.scheme.onSurface, theme.direction()));
     for (size_t i = 0; i < m_tabs.size() && static_cast<int>(i) < m_tabBar->count(); ++i) {
         m_tabBar->setTabIcon(static_cast<int>(i),
-                             QIcon(SettingsGlyphs::tab(static_cast<int>(m_tabs[i]), theme.scheme.onSurfaceVariant,
-                                                       theme.px(20), devicePixelRatioF())));
+                             IconSet::icon(SettingsTabs::info(m_tabs[i]).icon, theme.scheme.onSurfaceVariant));
     }
 }
 

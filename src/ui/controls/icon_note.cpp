@@ -1,0 +1,58 @@
+#include "ui/controls/icon_note.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "ui/theme/theme.h"
+
+namespace corvel {
+
+IconNote::IconNote(Icon icon, const QColor& color, bool banded, QWidget* parent)
+    : QFrame(parent), m_kind(icon), m_color(color), m_banded(banded) {
+    auto* row = new QHBoxLayout(this);
+    m_icon = new QLabel(this);
+    m_text = new QLabel(this);
+    m_text->setWordWrap(true);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1);
+    applyMetrics();
+}
+
+void IconNote::setText(const QString& text) {
+    m_text->setText(text);
+}
+
+QString IconNote::text() const {
+    return m_text->text();
+}
+
+void IconNote::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        applyMetrics();
+    }
+}
+
+void IconNote::applyMetrics() {
+    const Theme& theme = Theme::of(this);
+    const int pad = m_banded ? theme.px(8) : 0;
+    layout()->setContentsMargins(pad, pad, pad, pad);
+    static_cast<QHBoxLayout*>(layout())->setSpacing(theme.px(8));
+    const int iconSize = theme.px(20);
+    m_icon->setPixmap(IconSet::pixmap(m_kind, m_color, iconSize, devicePixelRatioF()));
+    m_icon->setFixedSize(iconSize, iconSize);
+    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(m_color.name()));
+    if (m_banded) {
+        QColor band = m_color;
+        band.setAlphaF(0.18f);
+        setStyleSheet(QStringLiteral("IconNote { background: rgba(%1, %2, %3, %4); border-radius: %5px; }")
+                          .arg(band.red())
+                          .arg(band.green())
+                          .arg(band.blue())
+                          .arg(band.alphaF())
+                          .arg(theme.px(6)));
+    }
+}
+
+}  // namespace corvel

@@ -29,6 +29,7 @@ struct Shape {
     const char* strokes;
 };
 
+// Strokes that several icons share, joined to each icon's own strokes when the table is compiled.
 #define CLOUD "M 25 74 T 6 42 34 32 270 -180 T 24 22 44 44 160 -150 T 60 42 32 32 90 -180 Z "
 #define SHIELD "M 50 8 L 85 22 C 85 60 70 80 50 92 C 30 80 15 60 15 22 Z "
 #define PRINTER "R 30 14 40 22 0 R 14 36 72 32 5 R 30 56 40 30 0 "
@@ -127,10 +128,10 @@ constexpr std::array<Shape, IconSet::kCount> kShapes{{
     {Icon::Eye, 100, false, EYE},
     {Icon::EyeOff, 100, false, EYE "M 15 15 L 85 85"},
     {Icon::Dialpad, 100, false,
-     "D 25 14 6 D 50 14 6 D 75 14 6 D 25 38 6 D 50 38 6 D 75 38 6 D 25 62 6 D 50 62 6 D 75 62 6 D 50 86 6"},
+     "D 25 14 8 D 50 14 8 D 75 14 8 D 25 38 8 D 50 38 8 D 75 38 8 D 25 62 8 D 50 62 8 D 75 62 8 D 50 86 8"},
     {Icon::Shield, 100, false, SHIELD "M 35 50 L 46 61 L 66 40"},
     {Icon::Admin, 100, false, SHIELD "O 50 38 9 A 34 56 32 26 0 180"},
-    {Icon::Palette, 100, false, "E 12 15 76 70 D 35 35 5 D 55 30 5 D 68 48 5"},
+    {Icon::Palette, 100, false, "E 12 15 76 70 D 34 36 8 D 54 28 8 D 68 48 8"},
     {Icon::Monitor, 100, false, "R 12 18 76 50 4 M 50 68 L 50 82 M 32 82 L 68 82"},
 }};
 

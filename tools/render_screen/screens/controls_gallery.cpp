@@ -15,6 +15,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_note.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
@@ -202,7 +203,16 @@ QWidget* iconsPage() {
         column->addWidget(number);
         grid->addWidget(cell, i / kColumns, i % kColumns);
     }
-    grid->setRowStretch(IconSet::kCount / kColumns + 1, 1);
+    // The notices that carry an icon: the correction band of the cart and the orders screen's offline line.
+    const int below = IconSet::kCount / kColumns + 1;
+    auto* band = new IconNote(Icon::Restore, QColor(0xFFEA580Cu), true, page);
+    band->setText(TrContext::tr(page, QStringLiteral("pos.editing_order"),
+                                {{QStringLiteral("name"), QStringLiteral("Shop/0041")}}));
+    grid->addWidget(band, below, 0, 1, kColumns / 2);
+    auto* offline = new IconNote(Icon::CloudOff, theme.scheme.onSurfaceVariant, false, page);
+    offline->setText(TrContext::tr(page, QStringLiteral("orders.odoo_offline")));
+    grid->addWidget(offline, below + 1, 0, 1, kColumns / 2);
+    grid->setRowStretch(below + 2, 1);
     return page;
 }
 

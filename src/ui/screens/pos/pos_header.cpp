@@ -74,9 +74,9 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     names->addWidget(m_place);
     row->addLayout(names);
 
-    m_cashier = new StatusChip(QString(), theme.scheme.primary, Icon::Person, solid, this);
+    m_cashier = new StatusChip(QString(), theme.scheme.primary, std::nullopt, solid, this);
     m_cashier->setObjectName(QStringLiteral("cashierChip"));
-    m_session = new StatusChip(QString(), kGreen, Icon::Shop, solid, this);
+    m_session = new StatusChip(QString(), kGreen, std::nullopt, solid, this);
     m_session->setObjectName(QStringLiteral("sessionChip"));
     row->addWidget(m_cashier);
     row->addWidget(m_session);

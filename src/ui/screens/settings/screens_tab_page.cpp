@@ -83,14 +83,14 @@ ScreensTabPage::ScreensTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(
     m_sections.push_back(monitors);
     SettingRow* detected = addRow(monitors, QString(), QString());
     detected->setObjectName(QStringLiteral("detected"));
+    detected->setLeadingIcon(Icon::Monitor);
     QPushButton* refresh = IconButtons::make(Icon::Refresh, t(QStringLiteral("screens.refresh")), detected);
     refresh->setObjectName(QStringLiteral("refreshMonitors"));
     detected->setTrailing(refresh);
     connect(refresh, &QPushButton::clicked, this,
             [this, &logger] { spawn(reload(), QStringLiteral("Monitors"), logger); });
     onRefresh([this, detected] {
-        detected->setTitle(QStringLiteral("🖥  ") +
-                           t(QStringLiteral("screens.detected"), {{QStringLiteral("n"), int(m_monitors.size())}}));
+        detected->setTitle(t(QStringLiteral("screens.detected"), {{QStringLiteral("n"), int(m_monitors.size())}}));
         QStringList lines;
         for (const MonitorInfo& monitor : m_monitors) {
             lines << ScreensTabModel::monitorLabel(monitor, texts());

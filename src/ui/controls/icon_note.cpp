@@ -46,7 +46,9 @@ void IconNote::applyMetrics() {
     if (m_banded) {
         QColor band = m_color;
         band.setAlphaF(0.18f);
-        setStyleSheet(QStringLiteral("IconNote { background: rgba(%1, %2, %3, %4); border-radius: %5px; }")
+        // Matched by a property rather than the class name, which the style sheet would need namespaced.
+        setProperty("noteBand", true);
+        setStyleSheet(QStringLiteral("*[noteBand=\"true\"] { background: rgba(%1, %2, %3, %4); border-radius: %5px; }")
                           .arg(band.red())
                           .arg(band.green())
                           .arg(band.blue())

@@ -42,18 +42,22 @@ void IconNote::applyMetrics() {
     const int iconSize = theme.px(20);
     m_icon->setPixmap(IconSet::pixmap(m_kind, m_color, iconSize, devicePixelRatioF()));
     m_icon->setFixedSize(iconSize, iconSize);
-    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(m_color.name()));
+    // Set only when it changes: a new style sheet sends the style change that calls this again.
+    const QString textSheet = QStringLiteral("color: %1;").arg(m_color.name());
+    if (m_text->styleSheet() != textSheet) {
+        m_text->setStyleSheet(textSheet);
+    }
     if (m_banded) {
         QColor band = m_color;
         band.setAlphaF(0.18f);
         // Matched by a property rather than the class name, which the style sheet would need namespaced.
         setProperty("noteBand", true);
-        setStyleSheet(QStringLiteral("*[noteBand=\"true\"] { background: rgba(%1, %2, %3, %4); border-radius: %5px; }")
-                          .arg(band.red())
-                          .arg(band.green())
-                          .arg(band.blue())
-                          .arg(band.alphaF())
-                          .arg(theme.px(6)));
+        const QString sheet = QStringLiteral("*[noteBand=\"true\"] { background: %1; border-radius: %2px; }")
+                                  .arg(band.name(QColor::HexArgb))
+                                  .arg(theme.px(6));
+        if (styleSheet() != sheet) {
+            setStyleSheet(sheet);
+        }
     }
 }
 

@@ -1,7 +1,6 @@
 #include "customer_display/cart_panel.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "customer_display/display_sides.h"
 #include "customer_display/display_text.h"
 #include "customer_display/logo_frame.h"
+#include "ui/controls/icon_set.h"
 
 namespace corvel {
 
@@ -18,23 +18,6 @@ namespace {
 constexpr double rowPaddingX = 24;
 constexpr double rowPaddingY = 14;
 constexpr double gap = 20;
-
-void paintPersonIcon(QPainter& painter, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    const double s = std::min(box.width(), box.height());
-    const QPointF c = box.center();
-    painter.drawEllipse(QPointF(c.x(), c.y() - s * 0.18), s * 0.2, s * 0.2);
-    QPainterPath body;
-    body.moveTo(c.x() - s * 0.38, c.y() + s * 0.42);
-    body.cubicTo(c.x() - s * 0.38, c.y() + s * 0.02, c.x() + s * 0.38, c.y() + s * 0.02, c.x() + s * 0.38,
-                 c.y() + s * 0.42);
-    body.closeSubpath();
-    painter.drawPath(body);
-    painter.restore();
-}
 
 }  // namespace
 
@@ -156,7 +139,8 @@ void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
         const double iconSize = 30;
         const QRectF box = DisplaySides::atEnd(row, textWidth + iconSize + 10, rtl);
         const QRectF icon = DisplaySides::atStart(box, iconSize, rtl);
-        paintPersonIcon(painter, QRectF(icon.left(), area.center().y() - iconSize / 2, iconSize, iconSize), Qt::white);
+        IconSet::paint(painter, Icon::Person, QRectF(icon.left(), area.center().y() - iconSize / 2, iconSize, iconSize),
+                       Qt::white);
         const QRectF text = DisplaySides::atEnd(box, textWidth, rtl);
         const double h = customer.height(textWidth);
         customer.draw(painter, QRectF(text.left(), area.center().y() - h / 2, textWidth, h), Qt::white,

@@ -2,31 +2,14 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "customer_display/centred_content.h"
 #include "customer_display/display_text.h"
+#include "ui/controls/icon_set.h"
 
 namespace corvel {
 
 namespace {
-
-void paintCheck(QPainter& painter, const QRectF& box) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = std::min(box.width(), box.height());
-    const QRectF circle(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
-    QPen pen(Qt::white, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle.adjusted(s * 0.04, s * 0.04, -s * 0.04, -s * 0.04));
-    QPainterPath tick;
-    tick.moveTo(circle.left() + s * 0.28, circle.top() + s * 0.52);
-    tick.lineTo(circle.left() + s * 0.44, circle.top() + s * 0.67);
-    tick.lineTo(circle.left() + s * 0.73, circle.top() + s * 0.36);
-    painter.drawPath(tick);
-    painter.restore();
-}
 
 // "label  amount": the label lighter and at 0.7 of the row's size, the amount bold.
 CentredContent::Block row(const DisplayLook& look, const QString& label, const QString& amount, int size,
@@ -66,7 +49,8 @@ void ThanksPanel::paintEvent(QPaintEvent*) {
     const DisplaySale sale = inputs().state.sale.value_or(DisplaySale{});
 
     CentredContent content;
-    content.add({180, 180, 0, [](QPainter& p, const QRectF& box) { paintCheck(p, box); }});
+    content.add(
+        {180, 180, 0, [](QPainter& p, const QRectF& box) { IconSet::paint(p, Icon::CheckCircle, box, Qt::white); }});
     const DisplayText title(look().text(QStringLiteral("cd.thanks")), look().font(64, QFont::Bold), look().direction());
     const double titleWidth = title.naturalWidth() + 2;
     content.add({titleWidth, title.height(titleWidth), 32, [title](QPainter& p, const QRectF& box) {

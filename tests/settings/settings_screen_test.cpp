@@ -34,6 +34,7 @@
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_page.h"
 #include "ui/screens/settings/settings_screen.h"
+#include "ui/screens/settings/settings_tabs.h"
 #include "ui/screens/settings/toggle_switch.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_applier.h"
@@ -165,6 +166,30 @@ TEST_F(SettingsScreenTest, TheTabsFollowTheLoadedPointOfSale) {
     runTask(app.controller().logout());
     settleScreen();
     EXPECT_EQ(screen->tabBar()->count(), 6);
+}
+
+// Icons are drawn, in the theme's colours: a page never stands a symbol character in for one (a font may lack it,
+// and it would not follow light and dark), and a button without text has its icon.
+TEST_F(SettingsScreenTest, EveryPageButtonShowsADrawnIconRatherThanASymbol) {
+    startSelling(app, settingsBoot({{"corvel_settings_password_hash", false}}));
+    SettingsScreen* screen = open();
+    ASSERT_EQ(screen->tabBar()->count(), 9);
+    for (const SettingsTabs::Info& info : SettingsTabs::all()) {
+        screen->selectTab(info.tab);
+        settleScreen();
+        SCOPED_TRACE(info.labelKey);
+        EXPECT_FALSE(screen->tabBar()->tabIcon(screen->tabBar()->currentIndex()).isNull());
+        for (const QPushButton* button : screen->page(info.tab)->findChildren<QPushButton*>()) {
+            const QString text = button->text().trimmed();
+            if (text.isEmpty()) {
+                EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+                continue;
+            }
+            const QChar::Category first = text.at(0).category();
+            EXPECT_TRUE(first != QChar::Symbol_Other && first != QChar::Symbol_Math && !text.at(0).isSurrogate())
+                << text.toStdString();
+        }
+    }
 }
 
 TEST_F(SettingsScreenTest, ArabicTurnsTheWindowRightToLeftLive) {

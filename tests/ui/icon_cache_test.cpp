@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "ui/controls/icon_cache.h"
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_set.h"
 
 namespace corvel {
 namespace {
@@ -50,11 +50,11 @@ TEST(IconCache, EachDrawingIsPaintedOnceAndKeptApartByNameSizeColourAndRatio) {
 
 // The kept icon is the one the painter draws: the mirrored backspace of right-to-left screens is not the other.
 TEST(IconCache, ReadingDirectionsKeepTheirOwnDrawing) {
-    const QImage ltr = Icons::icon(IconKind::Backspace, Qt::black, Qt::LeftToRight).pixmap(48).toImage();
-    const QImage rtl = Icons::icon(IconKind::Backspace, Qt::black, Qt::RightToLeft).pixmap(48).toImage();
+    const QImage ltr = IconSet::icon(Icon::Backspace, Qt::black, Qt::LeftToRight).pixmap(48).toImage();
+    const QImage rtl = IconSet::icon(Icon::Backspace, Qt::black, Qt::RightToLeft).pixmap(48).toImage();
     EXPECT_NE(ltr, rtl);
-    EXPECT_EQ(Icons::icon(IconKind::Backspace, Qt::black, Qt::LeftToRight).pixmap(48).toImage(), ltr);
-    EXPECT_EQ(Icons::icon(IconKind::Backspace, Qt::black, Qt::RightToLeft).pixmap(48).toImage(), rtl);
+    EXPECT_EQ(IconSet::icon(Icon::Backspace, Qt::black, Qt::LeftToRight).pixmap(48).toImage(), ltr);
+    EXPECT_EQ(IconSet::icon(Icon::Backspace, Qt::black, Qt::RightToLeft).pixmap(48).toImage(), rtl);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "state/app_settings.h"
 #include "support/run_task.h"
 #include "ui/controls/buttons.h"
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/theme/bundled_fonts.h"
 #include "ui/theme/custom_fonts.h"
 #include "ui/theme/font_resolver.h"
@@ -188,7 +188,7 @@ TEST(ThemeTest, AnIconButtonKeepsItsIconAndTextTogether) {
             QWidget window;
             window.setAttribute(Qt::WA_DontShowOnScreen);
             QPushButton* button = Buttons::filled(text, &window);
-            button->setIcon(Icons::icon(IconKind::Check, (*theme).scheme.onPrimary));
+            button->setIcon(IconSet::icon(Icon::CheckCircle, (*theme).scheme.onPrimary));
             button->setGeometry(0, 0, 600, 52);
             window.resize(600, 52);
             window.show();

@@ -19,7 +19,12 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
     m_title->setProperty("role", QStringLiteral("headline"));
     m_title->setWordWrap(true);
     m_title->setVisible(!title.isEmpty());
-    column->addWidget(m_title);
+    m_titleIcon = new QLabel(this);
+    m_titleIcon->hide();
+    auto* heading = new QHBoxLayout();
+    heading->addWidget(m_titleIcon, 0, Qt::AlignTop);
+    heading->addWidget(m_title, 1);
+    column->addLayout(heading);
     m_body = new QVBoxLayout();
     column->addLayout(m_body, 1);
     m_buttons = new QHBoxLayout();
@@ -32,6 +37,12 @@ QPushButton* DialogCard::addButton(ButtonKind kind, const QString& text) {
     QPushButton* button = Buttons::make(kind, text, this);
     m_buttons->addWidget(button);
     return button;
+}
+
+void DialogCard::setTitleIcon(Icon icon) {
+    m_titleIconKind = icon;
+    m_titleIcon->show();
+    applyMetrics();
 }
 
 void DialogCard::setDesignWidth(int designPixels) {
@@ -53,6 +64,10 @@ void DialogCard::applyMetrics() {
     static_cast<QVBoxLayout*>(layout())->setSpacing(theme.px(16));
     m_body->setSpacing(theme.px(10));
     m_buttons->setSpacing(theme.px(8));
+    if (m_titleIconKind) {
+        m_titleIcon->setPixmap(
+            IconSet::pixmap(*m_titleIconKind, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
+    }
     if (m_designWidth > 0) {
         setFixedWidth(theme.px(m_designWidth));
     } else {

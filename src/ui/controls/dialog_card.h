@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QFrame>
+#include <optional>
 
 #include "ui/controls/buttons.h"
+#include "ui/controls/icon_set.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -20,6 +22,8 @@ public:
     QVBoxLayout* body() const { return m_body; }
     QPushButton* addButton(ButtonKind kind, const QString& text);
     QLabel* titleLabel() const { return m_title; }
+    // An icon before the heading, in the theme's primary colour.
+    void setTitleIcon(Icon icon);
     // The card's width in design pixels (kept at every interface scale); 0 lets the content decide.
     void setDesignWidth(int designPixels);
 
@@ -30,6 +34,8 @@ private:
     void applyMetrics();
 
     QLabel* m_title;
+    QLabel* m_titleIcon;
+    std::optional<Icon> m_titleIconKind;
     QVBoxLayout* m_body;
     QHBoxLayout* m_buttons;
     int m_designWidth = 0;

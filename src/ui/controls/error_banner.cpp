@@ -8,7 +8,7 @@
 
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -115,9 +115,9 @@ void ErrorBanner::applyMetrics() {
     layout()->setContentsMargins(theme.px(12), theme.px(10), theme.px(8), theme.px(10));
     static_cast<QHBoxLayout*>(layout())->setSpacing(theme.px(10));
     const int iconSize = theme.px(20);
-    m_icon->setPixmap(Icons::pixmap(IconKind::Error, StatusColors::danger(), iconSize, devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(Icon::Error, StatusColors::danger(), iconSize, devicePixelRatioF()));
     m_icon->setFixedSize(iconSize, iconSize);
-    m_close->setIcon(Icons::icon(IconKind::Close, StatusColors::danger()));
+    m_close->setIcon(IconSet::icon(Icon::Close, StatusColors::danger()));
     m_close->setIconSize(QSize(theme.px(18), theme.px(18)));
     // Never lower than one line of its text: a dialog short of room would otherwise cut the error it shows.
     m_text->ensurePolished();

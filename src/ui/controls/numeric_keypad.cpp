@@ -9,7 +9,7 @@
 
 #include "l10n/s.h"
 #include "ui/controls/buttons.h"
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -158,7 +158,7 @@ void NumericKeypad::applyMetrics() {
     m_point->setText(KeypadReducer::decimalSeparator(S::of(this).languageCode()));
     m_point->setEnabled(m_options.decimals);
     const int iconSize = theme.px(24);
-    m_backspace->setIcon(Icons::icon(IconKind::Backspace, theme.scheme.onSurface));
+    m_backspace->setIcon(IconSet::icon(Icon::Backspace, theme.scheme.onSurface));
     m_backspace->setIconSize(QSize(iconSize, iconSize));
     // The theme's rule gives every key its full height as a minimum; this one lets them share a short column.
     const int border = 2 * theme.px(theme.shapes.borderWidth);

@@ -14,9 +14,9 @@
 #include "core/spawn.h"
 #include "printing/printer_service.h"
 #include "ui/controls/dialog_card.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/layouts.h"
 #include "ui/controls/navigator.h"
-#include "ui/controls/payment_icons.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
 #include "ui/theme/theme.h"
@@ -45,7 +45,7 @@ PrintQueueChip::PrintQueueChip(PrinterService& printer, bool solid, QWidget* par
     : QWidget(parent), m_printer(printer) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, Theme::of(this).px(6), 0);
-    m_chip = new StatusChip(QString(), StatusColors::warning(), std::nullopt, solid, this);
+    m_chip = new StatusChip(QString(), StatusColors::warning(), Icon::PrinterOff, solid, this);
     row->addWidget(m_chip);
     setCursor(Qt::PointingHandCursor);
     connect(&m_printer, &PrinterService::queueChanged, this, [this] { refresh(); });
@@ -110,9 +110,9 @@ private:
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, theme.px(6), 0, theme.px(6));
             auto* icon = new QLabel(row);
-            icon->setPixmap(PaymentIcons::pixmap(job.waiting ? PayIcon::clock : PayIcon::error,
-                                                 job.waiting ? StatusColors::warning() : StatusColors::danger(),
-                                                 theme.px(24), devicePixelRatioF()));
+            icon->setPixmap(IconSet::pixmap(job.waiting ? Icon::Clock : Icon::Error,
+                                            job.waiting ? StatusColors::warning() : StatusColors::danger(),
+                                            theme.px(24), devicePixelRatioF()));
             line->addWidget(icon);
             auto* texts2 = new QVBoxLayout;
             auto* title = new QLabel(job.label, row);
@@ -123,10 +123,10 @@ private:
             texts2->addWidget(subtitle);
             line->addLayout(texts2, 1);
             auto* retry = Buttons::make(ButtonKind::Icon, QString(), row);
-            retry->setIcon(PaymentIcons::icon(PayIcon::refresh, theme.scheme.primary));
+            retry->setIcon(IconSet::icon(Icon::Refresh, theme.scheme.primary));
             retry->setToolTip(texts.t(QStringLiteral("print.queue_retry")));
             auto* cancel = Buttons::make(ButtonKind::Icon, QString(), row);
-            cancel->setIcon(PaymentIcons::icon(PayIcon::bin, StatusColors::danger()));
+            cancel->setIcon(IconSet::icon(Icon::Trash, StatusColors::danger()));
             cancel->setToolTip(texts.t(QStringLiteral("print.queue_cancel")));
             const QString id = job.id;
             PrinterService* printer = &m_printer;
@@ -167,7 +167,7 @@ QCoro::Task<void> showPrintQueueDialog(QWidget* context, PrinterService& printer
     scroll->setWidget(list);
     card->body()->addWidget(scroll, 1);
     QPushButton* retryAll = card->addButton(ButtonKind::Text, texts.t(QStringLiteral("print.queue_retry_all")));
-    retryAll->setIcon(PaymentIcons::icon(PayIcon::refresh, Theme::of(context).scheme.primary));
+    retryAll->setIcon(IconSet::icon(Icon::Refresh, Theme::of(context).scheme.primary));
     QPushButton* close = card->addButton(ButtonKind::Filled, texts.t(QStringLiteral("common.close")));
     PrinterService* service = &printer;
     QObject::connect(retryAll, &QPushButton::clicked, card, [service] {

@@ -11,8 +11,7 @@
 
 namespace corvel {
 
-StatusChip::StatusChip(const QString& label, const QColor& color, std::optional<IconKind> icon, bool solid,
-                       QWidget* parent)
+StatusChip::StatusChip(const QString& label, const QColor& color, std::optional<Icon> icon, bool solid, QWidget* parent)
     : QFrame(parent), m_color(color), m_iconKind(icon), m_solid(solid) {
     setObjectName(QStringLiteral("statusChip"));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -98,7 +97,7 @@ void StatusChip::setColor(const QColor& color) {
     update();
 }
 
-void StatusChip::setIcon(std::optional<IconKind> icon) {
+void StatusChip::setIcon(std::optional<Icon> icon) {
     if (icon == m_iconKind) {
         return;
     }
@@ -147,7 +146,7 @@ void StatusChip::applyMetrics() {
     m_label->setFont(metrics.font);
     fitLabel();
     if (m_iconKind) {
-        m_icon->setPixmap(Icons::pixmap(*m_iconKind, m_color, metrics.iconSize, devicePixelRatioF()));
+        m_icon->setPixmap(IconSet::pixmap(*m_iconKind, m_color, metrics.iconSize, devicePixelRatioF()));
         m_icon->setFixedSize(metrics.iconSize, metrics.iconSize);
     }
 }

@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <optional>
 
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_set.h"
 
 class QLabel;
 
@@ -17,12 +17,12 @@ namespace corvel {
 class StatusChip : public QFrame {
     Q_OBJECT
 public:
-    StatusChip(const QString& label, const QColor& color, std::optional<IconKind> icon = std::nullopt,
-               bool solid = false, QWidget* parent = nullptr);
+    StatusChip(const QString& label, const QColor& color, std::optional<Icon> icon = std::nullopt, bool solid = false,
+               QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
     void setColor(const QColor& color);
-    void setIcon(std::optional<IconKind> icon);
+    void setIcon(std::optional<Icon> icon);
     QString label() const;
 
     // Asked for with the text at its full size, whatever size it is drawn at.
@@ -55,7 +55,7 @@ private:
     QLabel* m_icon;
     QLabel* m_label;
     QColor m_color;
-    std::optional<IconKind> m_iconKind;
+    std::optional<Icon> m_iconKind;
     bool m_solid;
 };
 

@@ -13,10 +13,10 @@
 #include "support/app/backoffice_shop.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/backoffice/backoffice_context.h"
-#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/cash_move_dialog.h"
 #include "ui/screens/backoffice/closing_form.h"
@@ -117,8 +117,7 @@ CORVEL_RENDER_SCREEN("backoffice.modify_chooser", "Refund method chooser of a mo
     for (const PaymentMethodInfo& method : ServerOrderActions::refundMethods(*s.office->appState().boot())) {
         options.push_back(
             {texts.t(QStringLiteral("orders.modify_refund_with"), {{QStringLiteral("method"), method.name()}}),
-             QString::number(method.id()),
-             static_cast<int>(method.isCash() ? BackofficeIcon::Cash : BackofficeIcon::Card)});
+             QString::number(method.id()), static_cast<int>(method.isCash() ? Icon::Cash : Icon::Card)});
     }
     options.push_back({texts.t(QStringLiteral("common.cancel")), QStringLiteral("cancel"), -1});
     BackofficeWidgets::chooseOption(

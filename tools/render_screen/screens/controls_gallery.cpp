@@ -16,6 +16,8 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_note.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/shadow_caster.h"
@@ -41,9 +43,9 @@ public:
         const PosLook look = PosLook::of(this);
         const bool solid = look.headerGradient.has_value();
         row->addWidget(new StatusChip(TrContext::tr(this, QStringLiteral("pay.paid")), QColor(0xFF16A34Au),
-                                      IconKind::Check, solid, this));
+                                      Icon::CheckCircle, solid, this));
         row->addWidget(new StatusChip(TrContext::tr(this, QStringLiteral("orders.offline")), StatusColors::warning(),
-                                      IconKind::Warning, solid, this));
+                                      Icon::CloudOff, solid, this));
         QPalette palette = m_title->palette();
         palette.setColor(QPalette::WindowText, look.onHeader);
         m_title->setPalette(palette);
@@ -125,9 +127,9 @@ QWidget* galleryPage(const QString& language) {
 
     auto* chips = new QHBoxLayout();
     chips->setSpacing(theme.px(8));
-    chips->addWidget(new StatusChip(tr("pay.paid"), QColor(0xFF16A34Au), IconKind::Check, false, page));
-    chips->addWidget(new StatusChip(tr("orders.offline"), StatusColors::warning(), IconKind::Warning, false, page));
-    chips->addWidget(new StatusChip(tr("print.offline"), StatusColors::danger(), IconKind::Error, false, page));
+    chips->addWidget(new StatusChip(tr("pay.paid"), QColor(0xFF16A34Au), Icon::CheckCircle, false, page));
+    chips->addWidget(new StatusChip(tr("orders.offline"), StatusColors::warning(), Icon::CloudOff, false, page));
+    chips->addWidget(new StatusChip(tr("print.offline"), StatusColors::danger(), Icon::PrinterOff, false, page));
     chips->addWidget(new StatusChip(tr("pos.pricelist"), theme.scheme.primary, std::nullopt, false, page));
     chips->addStretch(1);
     left->addLayout(chips);
@@ -181,6 +183,46 @@ QWidget* galleryPage(const QString& language) {
     return page;
 }
 
+// Every icon of the set at two sizes, in the text colour and the primary colour, numbered in the set's order.
+QWidget* iconsPage() {
+    auto* page = new QWidget();
+    page->setObjectName(QStringLiteral("icons"));
+    const Theme& theme = Theme::of(page);
+    auto* grid = new QGridLayout(page);
+    grid->setSpacing(theme.px(12));
+    constexpr int kColumns = 12;
+    for (int i = 0; i < IconSet::kCount; ++i) {
+        auto* cell = new QWidget(page);
+        auto* column = new QVBoxLayout(cell);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* row = new QHBoxLayout();
+        for (const auto& [size, color] :
+             {std::pair{theme.px(32), theme.scheme.onSurface}, std::pair{theme.px(20), theme.scheme.primary}}) {
+            auto* icon = new QLabel(cell);
+            icon->setPixmap(
+                IconSet::pixmap(static_cast<Icon>(i), color, size, page->devicePixelRatioF(), page->layoutDirection()));
+            row->addWidget(icon, 0, Qt::AlignBottom);
+        }
+        row->addStretch(1);
+        column->addLayout(row);
+        auto* number = new QLabel(QString::number(i), cell);
+        number->setProperty("role", "caption");
+        column->addWidget(number);
+        grid->addWidget(cell, i / kColumns, i % kColumns);
+    }
+    // The notices that carry an icon: the correction band of the cart and the orders screen's offline line.
+    const int below = IconSet::kCount / kColumns + 1;
+    auto* band = new IconNote(Icon::Restore, QColor(0xFFEA580Cu), true, page);
+    band->setText(TrContext::tr(page, QStringLiteral("pos.editing_order"),
+                                {{QStringLiteral("name"), QStringLiteral("Shop/0041")}}));
+    grid->addWidget(band, below, 0, 1, kColumns / 2);
+    auto* offline = new IconNote(Icon::CloudOff, theme.scheme.onSurfaceVariant, false, page);
+    offline->setText(TrContext::tr(page, QStringLiteral("orders.odoo_offline")));
+    grid->addWidget(offline, below + 1, 0, 1, kColumns / 2);
+    grid->setRowStretch(below + 2, 1);
+    return page;
+}
+
 void showGallery(RenderContext& ctx) {
     ctx.nav->show(new Route(Route::Kind::Page, galleryPage(ctx.language)));
 }
@@ -192,6 +234,9 @@ QString tr(RenderContext& ctx, const char* key) {
 }  // namespace
 
 CORVEL_RENDER_SCREEN("gallery", "Buttons, chips, cards, fields, error banner, keypad, header", showGallery);
+
+CORVEL_RENDER_SCREEN("icons", "Every icon of the set, numbered in its order",
+                     [](RenderContext& ctx) { ctx.nav->show(new Route(Route::Kind::Page, iconsPage())); });
 
 CORVEL_RENDER_SCREEN("dialog.info", "Information dialog", [](RenderContext& ctx) {
     showGallery(ctx);

@@ -13,8 +13,8 @@
 
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialog_card.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
-#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/theme/theme.h"
 
@@ -147,7 +147,7 @@ QCoro::Task<std::optional<QString>> BackofficeWidgets::chooseOption(QWidget* con
         button->setObjectName(QStringLiteral("option_") + option.value);
         if (option.icon >= 0) {
             const Theme& theme = Theme::of(card);
-            button->setIcon(BackofficeIcons::icon(static_cast<BackofficeIcon>(option.icon), theme.scheme.primary));
+            button->setIcon(IconSet::icon(static_cast<Icon>(option.icon), theme.scheme.primary));
             button->setIconSize(QSize(theme.px(20), theme.px(20)));
         }
         button->setStyleSheet(QStringLiteral("text-align: left;"));

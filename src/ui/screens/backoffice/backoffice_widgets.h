@@ -37,7 +37,7 @@ public:
     struct Option {
         QString text;
         QString value;
-        int icon = -1;  // a BackofficeIcon, -1 for none
+        int icon = -1;  // an icon of the set, -1 for none
     };
     // A simple dialog: title, an optional text, one button per option (a full-width line), dismissible. The
     // chosen option's value, none when dismissed.

@@ -32,11 +32,12 @@
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_note.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/backoffice/backoffice_context.h"
-#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/screens/backoffice/tile_list.h"
@@ -111,8 +112,7 @@ void OrdersScreen::popToFirst() {
 QPushButton* OrdersScreen::iconButton(int icon, const char* tooltipKey, QWidget* parent) {
     QPushButton* button = Buttons::make(ButtonKind::Icon, QString(), parent);
     const Theme& theme = Theme::of(this);
-    button->setIcon(
-        BackofficeIcons::icon(static_cast<BackofficeIcon>(icon), theme.scheme.onSurfaceVariant, layoutDirection()));
+    button->setIcon(IconSet::icon(static_cast<Icon>(icon), theme.scheme.onSurfaceVariant, layoutDirection()));
     button->setIconSize(QSize(theme.px(22), theme.px(22)));
     button->setFixedSize(theme.px(40), theme.px(40));
     button->setToolTip(t(tooltipKey));
@@ -130,7 +130,7 @@ void OrdersScreen::build() {
     bar->setProperty("topBar", true);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(8));
-    m_back = iconButton(static_cast<int>(BackofficeIcon::Back), "common.close", bar);
+    m_back = iconButton(static_cast<int>(Icon::Back), "common.close", bar);
     m_back->setObjectName(QStringLiteral("backButton"));
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (Route* route = Route::of(this)) {
@@ -143,10 +143,10 @@ void OrdersScreen::build() {
     barRow->addWidget(m_title, 1);
     m_syncAll = Buttons::text(t("orders.sync_all"), bar);
     m_syncAll->setObjectName(QStringLiteral("syncAllButton"));
-    m_syncAll->setIcon(BackofficeIcons::icon(BackofficeIcon::Upload, theme.scheme.primary));
+    m_syncAll->setIcon(IconSet::icon(Icon::CloudUpload, theme.scheme.primary));
     connect(m_syncAll, &QPushButton::clicked, this, [this] { start(_syncAll(), "orders sync all"); });
     barRow->addWidget(m_syncAll);
-    m_refresh = iconButton(static_cast<int>(BackofficeIcon::Refresh), "screens.refresh", bar);
+    m_refresh = iconButton(static_cast<int>(Icon::Refresh), "screens.refresh", bar);
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     connect(m_refresh, &QPushButton::clicked, this, [this] { start(_reload(), "orders load"); });
     barRow->addWidget(m_refresh);
@@ -185,7 +185,8 @@ void OrdersScreen::build() {
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { start(_reload(), "orders load"); });
     serverColumn->addWidget(m_search);
-    m_offline = BackofficeWidgets::message(t("orders.odoo_offline"), serverTab, "caption");
+    m_offline = new IconNote(Icon::CloudOff, theme.scheme.onSurfaceVariant, false, serverTab);
+    m_offline->setText(t("orders.odoo_offline"));
     m_offline->setObjectName(QStringLiteral("offlineNotice"));
     serverColumn->addWidget(m_offline);
     m_serverList = tileList(serverTab);
@@ -199,8 +200,7 @@ void OrdersScreen::build() {
 void OrdersScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange && m_back != nullptr) {
-        m_back->setIcon(
-            BackofficeIcons::icon(BackofficeIcon::Back, Theme::of(this).scheme.onSurfaceVariant, layoutDirection()));
+        m_back->setIcon(IconSet::icon(Icon::Back, Theme::of(this).scheme.onSurfaceVariant, layoutDirection()));
     }
 }
 
@@ -265,7 +265,7 @@ QWidget* OrdersScreen::journalTile(const PendingOrder& row, QWidget* parent) {
     if (boot) {
         rowLayout->addWidget(amountLabel(Fmt::money(tile.amount, boot->currency(), texts.languageCode()), widget));
     }
-    const auto add = [&](bool shownHere, BackofficeIcon icon, const char* key, const char* name, auto action) {
+    const auto add = [&](bool shownHere, Icon icon, const char* key, const char* name, auto action) {
         if (!shownHere) {
             return;
         }
@@ -274,19 +274,18 @@ QWidget* OrdersScreen::journalTile(const PendingOrder& row, QWidget* parent) {
         connect(button, &QPushButton::clicked, this, action);
         rowLayout->addWidget(button);
     };
-    add(tile.retry, BackofficeIcon::Upload, "sale.retry", "retryButton",
+    add(tile.retry, Icon::CloudUpload, "sale.retry", "retryButton",
         [this, row] { start(_retry(row), "orders retry"); });
-    add(tile.modify, BackofficeIcon::Edit, "orders.modify", "modifyButton",
+    add(tile.modify, Icon::Edit, "orders.modify", "modifyButton",
         [this, row] { start(_serverOrder(*row.result), "orders sheet"); });
-    add(tile.correct, BackofficeIcon::Edit, "orders.correct", "correctButton",
+    add(tile.correct, Icon::Edit, "orders.correct", "correctButton",
         [this, row] { start(_correct(row), "orders correct"); });
     if (tile.reprint) {
         const ReceiptData receipt = *OrdersModel::receiptOf(row);
-        add(true, BackofficeIcon::Print, "print.reprint", "reprintButton",
+        add(true, Icon::Printer, "print.reprint", "reprintButton",
             [this, receipt] { start(reprint(receipt), "orders reprint"); });
     }
-    add(true, BackofficeIcon::Details, "orders.details", "detailsButton",
-        [this, row] { start(_details(row), "orders details"); });
+    add(true, Icon::Info, "orders.details", "detailsButton", [this, row] { start(_details(row), "orders details"); });
     return widget;
 }
 
@@ -310,8 +309,7 @@ QWidget* OrdersScreen::serverTile(const Json& order, const QDateTime& now, QWidg
     rowLayout->setContentsMargins(theme.px(12), theme.px(8), theme.px(12), theme.px(8));
     rowLayout->setSpacing(theme.px(12));
     auto* icon = new QLabel(button);
-    icon->setPixmap(BackofficeIcons::icon(tile.invoiced ? BackofficeIcon::Invoice : BackofficeIcon::Receipt,
-                                          theme.scheme.onSurfaceVariant)
+    icon->setPixmap(IconSet::icon(tile.invoiced ? Icon::Invoice : Icon::Receipt, theme.scheme.onSurfaceVariant)
                         .pixmap(theme.px(24)));
     rowLayout->addWidget(icon);
     auto* text = new QVBoxLayout();

@@ -23,6 +23,7 @@ class AppState;
 class CorvelApi;
 class BackofficeContext;
 class ErrorBanner;
+class IconNote;
 class Navigator;
 class Route;
 class TileList;
@@ -95,7 +96,7 @@ private:
     TileList* m_historyList = nullptr;
     TileList* m_serverList = nullptr;
     QLineEdit* m_search = nullptr;
-    QLabel* m_offline = nullptr;
+    IconNote* m_offline = nullptr;
 };
 
 }  // namespace corvel

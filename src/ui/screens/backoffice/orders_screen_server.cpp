@@ -12,9 +12,9 @@
 #include "state/app_settings.h"
 #include "state/pos_controller.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/screens/backoffice/backoffice_context.h"
-#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/backoffice/return_dialog.h"
@@ -234,7 +234,7 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
     std::vector<BackofficeWidgets::Option> options;
     for (size_t i = 0; i < methods.size(); ++i) {
         const TextParams params{{QStringLiteral("method"), methods[i].name()}};
-        const BackofficeIcon icon = methods[i].isCash() ? BackofficeIcon::Cash : BackofficeIcon::Card;
+        const Icon icon = methods[i].isCash() ? Icon::Cash : Icon::Card;
         options.push_back(
             {texts.t(QStringLiteral("orders.modify_refund_with"), params), QString::number(i), static_cast<int>(icon)});
     }

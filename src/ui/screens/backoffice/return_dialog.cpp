@@ -13,8 +13,8 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
-#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/screens/backoffice/server_order_actions.h"
@@ -67,7 +67,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         stepLayout->setContentsMargins(0, 0, 0, 0);
         QPushButton* minus = Buttons::make(ButtonKind::Icon, QString(), stepper);
         minus->setObjectName(QStringLiteral("minus"));
-        minus->setIcon(BackofficeIcons::icon(BackofficeIcon::Minus, ink));
+        minus->setIcon(IconSet::icon(Icon::Minus, ink));
         minus->setFixedSize(theme.px(40), theme.px(40));
         auto* quantity = new QLabel(Fmt::qty(0, language), stepper);
         quantity->setObjectName(QStringLiteral("quantity"));
@@ -76,7 +76,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         quantity->setFixedWidth(theme.px(48));
         QPushButton* plus = Buttons::make(ButtonKind::Icon, QString(), stepper);
         plus->setObjectName(QStringLiteral("plus"));
-        plus->setIcon(BackofficeIcons::icon(BackofficeIcon::Plus, ink));
+        plus->setIcon(IconSet::icon(Icon::Plus, ink));
         plus->setFixedSize(theme.px(40), theme.px(40));
         stepLayout->addWidget(minus);
         stepLayout->addWidget(quantity);

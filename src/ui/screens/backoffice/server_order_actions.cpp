@@ -4,7 +4,7 @@
 
 #include "core/json_read.h"
 #include "data/models/pos_bootstrap.h"
-#include "ui/screens/backoffice/backoffice_icons.h"
+#include "ui/controls/icon_set.h"
 
 namespace corvel {
 
@@ -47,18 +47,18 @@ QString ServerOrderActions::choiceKey(const QString& choice) {
 
 int ServerOrderActions::choiceIcon(const QString& choice) {
     if (choice.startsWith(QStringLiteral("print:"))) {
-        return static_cast<int>(BackofficeIcon::Print);
+        return static_cast<int>(Icon::Printer);
     }
     if (choice == QLatin1String("preview")) {
-        return static_cast<int>(BackofficeIcon::Receipt);
+        return static_cast<int>(Icon::Receipt);
     }
     if (choice == QLatin1String("return")) {
-        return static_cast<int>(BackofficeIcon::Back);
+        return static_cast<int>(Icon::Back);
     }
     if (choice == QLatin1String("invoice")) {
-        return static_cast<int>(BackofficeIcon::Invoice);
+        return static_cast<int>(Icon::Invoice);
     }
-    return static_cast<int>(BackofficeIcon::Edit);
+    return static_cast<int>(Icon::Edit);
 }
 
 bool ServerOrderActions::modifyInvoices(const Json& order) {

@@ -19,7 +19,7 @@ public:
     // The sheet's choices in order: "print:thermal", "print:a4", "print:a5", "preview", then "resume", "draft",
     // "return", "modify", "invoice" as the order and the session allow.
     static QStringList sheetChoices(const Json& order, bool sessionOpen, bool canInvoice);
-    // The translation key of a sheet choice, and its icon (a BackofficeIcon).
+    // The translation key of a sheet choice, and its icon (an icon of the set).
     static QString choiceKey(const QString& choice);
     static int choiceIcon(const QString& choice);
     // The sale handed to the cart: reward lines and lines not above 0 left out.

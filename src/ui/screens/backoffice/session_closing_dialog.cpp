@@ -23,11 +23,11 @@
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/backoffice/backoffice_context.h"
-#include "ui/screens/backoffice/backoffice_icons.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/screens/backoffice/closing_form.h"
@@ -80,8 +80,7 @@ private:
 
         auto* summary = new QHBoxLayout();
         auto* icon = new QLabel(this);
-        icon->setPixmap(
-            BackofficeIcons::icon(BackofficeIcon::Receipt, theme.scheme.onSurfaceVariant).pixmap(theme.px(22)));
+        icon->setPixmap(IconSet::icon(Icon::Receipt, theme.scheme.onSurfaceVariant).pixmap(theme.px(22)));
         summary->addWidget(icon);
         auto* count = BackofficeWidgets::label(
             t("close.orders", {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(figures.orderCount)}}), this);
@@ -95,7 +94,7 @@ private:
         if (figures.draftCount > 0) {
             auto* chip = new StatusChip(
                 t("close.drafts", {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(figures.draftCount)}}),
-                StatusColors::danger(), IconKind::Warning, false, this);
+                StatusColors::danger(), Icon::Warning, false, this);
             chip->setObjectName(QStringLiteral("draftChip"));
             m_column->addWidget(chip, 0, Qt::AlignLeading);
         }

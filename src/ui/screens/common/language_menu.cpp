@@ -7,7 +7,8 @@
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/settings_controller.h"
-#include "ui/screens/common/screen_icons.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/theme/theme.h"
 
@@ -67,7 +68,7 @@ void LanguageMenu::applyLook() {
     const QString tip = TrContext::tr(this, QStringLiteral("settings.language"));
     setToolTip(tip);
     setAccessibleName(tip);
-    ScreenIcons::setButtonIcon(this, Glyph::Translate);
+    IconButtons::setIcon(this, Icon::Translate);
 }
 
 }  // namespace corvel

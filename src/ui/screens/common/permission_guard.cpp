@@ -19,12 +19,13 @@
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/manager_validation.h"
 #include "ui/screens/common/permission_gate.h"
 #include "ui/screens/common/screen_error.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/theme/theme.h"
@@ -81,6 +82,7 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
     auto* card = new DialogCard(TrContext::tr(context, QStringLiteral("perm.validation_title")));
     card->setParent(nav);
     card->setObjectName(QStringLiteral("managerValidation"));
+    card->setTitleIcon(Icon::Admin);
     card->setDesignWidth(420);
     const Theme& theme = Theme::of(card);
     const TextParams params{{QStringLiteral("action"), labelOf(context, perm)}};
@@ -142,7 +144,7 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
     if (model->form() != ManagerValidation::Form::none) {
         validate = card->addButton(ButtonKind::Filled, TrContext::tr(card, QStringLiteral("perm.validate")));
         validate->setObjectName(QStringLiteral("validateButton"));
-        ScreenIcons::setButtonIcon(validate, Glyph::Shield);
+        IconButtons::setIcon(validate, Icon::Shield);
     }
     ButtonProgress* validateBusy = validate != nullptr ? new ButtonProgress(validate) : nullptr;
 

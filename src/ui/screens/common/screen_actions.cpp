@@ -6,18 +6,18 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/status_chip.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_tasks.h"
 
 namespace corvel {
 
 QPushButton* ScreenActions::logout(AppContext& context, QWidget* parent, bool withText) {
     const QString label = TrContext::tr(parent, QStringLiteral("common.logout"));
-    QPushButton* button =
-        withText ? Buttons::text(label, parent) : ScreenIcons::iconButton(Glyph::Logout, label, parent);
+    QPushButton* button = withText ? Buttons::text(label, parent) : IconButtons::make(Icon::Logout, label, parent);
     if (withText) {
-        ScreenIcons::setButtonIcon(button, Glyph::Logout);
+        IconButtons::setIcon(button, Icon::Logout);
     }
     QObject::connect(button, &QPushButton::clicked, button, [&context] {
         startScreenTask(context, context.appController().logout(), QStringLiteral("logout"));
@@ -26,8 +26,7 @@ QPushButton* ScreenActions::logout(AppContext& context, QWidget* parent, bool wi
 }
 
 QPushButton* ScreenActions::changePointOfSale(AppContext& context, QWidget* parent) {
-    QPushButton* button =
-        ScreenIcons::iconButton(Glyph::Swap, TrContext::tr(parent, QStringLiteral("config.change")), parent);
+    QPushButton* button = IconButtons::make(Icon::Swap, TrContext::tr(parent, QStringLiteral("config.change")), parent);
     QObject::connect(button, &QPushButton::clicked, button, [&context] {
         startScreenTask(context, context.appController().backToConfigs(), QStringLiteral("change point of sale"));
     });
@@ -36,7 +35,7 @@ QPushButton* ScreenActions::changePointOfSale(AppContext& context, QWidget* pare
 
 QPushButton* ScreenActions::switchCashier(AppContext& context, QWidget* parent) {
     QPushButton* button =
-        ScreenIcons::iconButton(Glyph::Person, TrContext::tr(parent, QStringLiteral("cashier.switch")), parent);
+        IconButtons::make(Icon::Person, TrContext::tr(parent, QStringLiteral("cashier.switch")), parent);
     QObject::connect(button, &QPushButton::clicked, button, [&context] {
         startScreenTask(context, context.appController().switchCashier(), QStringLiteral("switch cashier"));
     });
@@ -46,10 +45,10 @@ QPushButton* ScreenActions::switchCashier(AppContext& context, QWidget* parent) 
 StatusChip* ScreenActions::connectionChip(bool online, QWidget* parent) {
     if (online) {
         return new StatusChip(TrContext::tr(parent, QStringLiteral("status.online")), QColor(0xFF16A34Au),
-                              IconKind::Check, false, parent);
+                              Icon::CloudDone, false, parent);
     }
-    return new StatusChip(TrContext::tr(parent, QStringLiteral("status.offline")), QColor(0xFF78716Cu),
-                          IconKind::Warning, false, parent);
+    return new StatusChip(TrContext::tr(parent, QStringLiteral("status.offline")), QColor(0xFF78716Cu), Icon::CloudOff,
+                          false, parent);
 }
 
 }  // namespace corvel

@@ -25,10 +25,10 @@
 #include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/layouts.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
-#include "ui/controls/payment_icons.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/backoffice/backoffice_context.h"
@@ -93,14 +93,14 @@ private:
     std::function<void()> m_onTap;
 };
 
-PayIcon methodIcon(const PaymentMethodInfo& method) {
+Icon methodIcon(const PaymentMethodInfo& method) {
     if (method.isCash()) {
-        return PayIcon::cash;
+        return Icon::Cash;
     }
     if (method.type() == QLatin1String("pay_later")) {
-        return PayIcon::wallet;
+        return Icon::Wallet;
     }
-    return PayIcon::card;
+    return Icon::Card;
 }
 
 // Holds the context for as long as the dialog is open, whatever happens to the screen.
@@ -169,7 +169,7 @@ void PaymentScreen::build() {
     title->setFont(theme.fontAt(22, 600));
     titleRow->addWidget(title);
     m_offline =
-        new StatusChip(texts.t(QStringLiteral("status.offline")), QColor(0xFF78716Cu), std::nullopt, false, titleBar);
+        new StatusChip(texts.t(QStringLiteral("status.offline")), QColor(0xFF78716Cu), Icon::CloudOff, false, titleBar);
     titleRow->addWidget(m_offline);
     titleRow->addStretch(1);
     outer->addWidget(titleBar);
@@ -195,7 +195,7 @@ void PaymentScreen::build() {
             position <= 8 ? QStringLiteral("F%1  %2").arg(position).arg(method.name()) : method.name();
         QPushButton* button = Buttons::outlined(label, methods);
         button->setObjectName(QStringLiteral("method_%1").arg(method.id()));
-        button->setIcon(PaymentIcons::icon(methodIcon(method), theme.scheme.primary));
+        button->setIcon(IconSet::icon(methodIcon(method), theme.scheme.primary));
         // In the button's own rule: the theme's minimum height would replace one set in code at every polish.
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: %1px; min-height: %2px; }")
                                   .arg(theme.px(16))
@@ -301,7 +301,7 @@ void PaymentScreen::build() {
     actionColumn->addWidget(upperScroll, 1);
     m_validate = Buttons::filled(texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"), actions);
     m_validate->setObjectName(QStringLiteral("paymentValidate"));
-    m_validate->setIcon(PaymentIcons::icon(PayIcon::checkCircle, theme.scheme.onPrimary));
+    m_validate->setIcon(IconSet::icon(Icon::CheckCircle, theme.scheme.onPrimary));
     m_validate->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; font-size: %2px; font-weight: 600; }")
                                   .arg(theme.px(72))
                                   .arg(theme.px(22)));
@@ -358,10 +358,10 @@ void PaymentScreen::rebuildLines() {
         row->setPalette(palette);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(theme.px(12), theme.px(8), theme.px(12), theme.px(8));
-        const PayIcon icon =
-            line.method.isCash() ? PayIcon::cash : (line.method.isTerminal() ? PayIcon::contactless : PayIcon::card);
+        const Icon icon =
+            line.method.isCash() ? Icon::Cash : (line.method.isTerminal() ? Icon::Contactless : Icon::Card);
         auto* iconLabel = new QLabel(row);
-        iconLabel->setPixmap(PaymentIcons::pixmap(icon, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
+        iconLabel->setPixmap(IconSet::pixmap(icon, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
         layout->addWidget(iconLabel);
         auto* names = new QVBoxLayout;
         // On the start side whatever the name's own language (a French name would sit by the amount in Arabic).
@@ -389,7 +389,7 @@ void PaymentScreen::rebuildLines() {
         layout->addLayout(names, 1);
         if (line.approved) {
             auto* lock = new QLabel(row);
-            lock->setPixmap(PaymentIcons::pixmap(PayIcon::lock, kGreen, theme.px(22), devicePixelRatioF()));
+            lock->setPixmap(IconSet::pixmap(Icon::Lock, kGreen, theme.px(22), devicePixelRatioF()));
             layout->addWidget(lock);
         }
         auto* amount = new QLabel(
@@ -399,7 +399,7 @@ void PaymentScreen::rebuildLines() {
         if (!line.approved) {
             QPushButton* remove = Buttons::make(ButtonKind::Icon, QString(), row);
             remove->setObjectName(QStringLiteral("removeLine"));
-            remove->setIcon(PaymentIcons::icon(PayIcon::cancel, theme.scheme.onSurfaceVariant));
+            remove->setIcon(IconSet::icon(Icon::CancelCircle, theme.scheme.onSurfaceVariant));
             connect(remove, &QPushButton::clicked, this, [this, uuid] {
                 m_entry->remove(uuid);
                 rebuildEntry();

@@ -25,8 +25,8 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
-#include "ui/controls/payment_icons.h"
 #include "ui/controls/pdf_dialog.h"
 #include "ui/controls/route.h"
 #include "ui/screens/payment/finish_plan.h"
@@ -136,10 +136,10 @@ void ReceiptScreen::build() {
 
     m_retry = Buttons::filled(texts.t(QStringLiteral("sale.retry")), body);
     m_retry->setObjectName(QStringLiteral("saleRetry"));
-    m_retry->setIcon(PaymentIcons::icon(PayIcon::refresh, theme.scheme.onPrimary));
+    m_retry->setIcon(IconSet::icon(Icon::Refresh, theme.scheme.onPrimary));
     m_checkCancel = Buttons::outlined(texts.t(QStringLiteral("sale.check_cancel")), body);
     m_checkCancel->setObjectName(QStringLiteral("saleCheckCancel"));
-    m_checkCancel->setIcon(PaymentIcons::icon(PayIcon::cancel, theme.scheme.primary));
+    m_checkCancel->setIcon(IconSet::icon(Icon::CancelCircle, theme.scheme.primary));
     column->addWidget(m_retry);
     column->addWidget(m_checkCancel);
     connect(m_retry, &QPushButton::clicked, this, [this] { runTask(retry(), QStringLiteral("saleRetry")); });
@@ -164,7 +164,7 @@ void ReceiptScreen::build() {
         QPushButton* button = Buttons::outlined(texts.t(QString::fromLatin1(key)), m_printRow);
         button->setObjectName(QStringLiteral("print_") + QString::fromLatin1(type));
         button->setProperty("tonal", true);
-        button->setIcon(PaymentIcons::icon(PayIcon::print, theme.scheme.primary));
+        button->setIcon(IconSet::icon(Icon::Printer, theme.scheme.primary));
         const QString docType = QString::fromLatin1(type);
         connect(button, &QPushButton::clicked, this, [this, docType] {
             if (m_flow->receipt()) {
@@ -177,7 +177,7 @@ void ReceiptScreen::build() {
     }
     QPushButton* preview = Buttons::outlined(texts.t(QStringLiteral("print.preview")), m_printRow);
     preview->setObjectName(QStringLiteral("printPreview"));
-    preview->setIcon(PaymentIcons::icon(PayIcon::preview, theme.scheme.primary));
+    preview->setIcon(IconSet::icon(Icon::Search, theme.scheme.primary));
     connect(preview, &QPushButton::clicked, this, [this] {
         if (m_flow->receipt()) {
             const QString docType = m_app.settings().state().defaultDocType();
@@ -188,7 +188,7 @@ void ReceiptScreen::build() {
     m_printButtons << preview;
     rowB->addWidget(preview);
     m_officialInvoice = Buttons::outlined(texts.t(QStringLiteral("print.official_invoice")), m_printRow);
-    m_officialInvoice->setIcon(PaymentIcons::icon(PayIcon::document, theme.scheme.primary));
+    m_officialInvoice->setIcon(IconSet::icon(Icon::Document, theme.scheme.primary));
     connect(m_officialInvoice, &QPushButton::clicked, this,
             [this] { runTask(officialInvoice(), QStringLiteral("officialInvoice")); });
     m_printButtons << m_officialInvoice;
@@ -201,7 +201,7 @@ void ReceiptScreen::build() {
 
     m_newSale = Buttons::filled(texts.t(QStringLiteral("sale.new_order")), body);
     m_newSale->setObjectName(QStringLiteral("newSale"));
-    m_newSale->setIcon(PaymentIcons::icon(PayIcon::addCart, theme.scheme.onPrimary));
+    m_newSale->setIcon(IconSet::icon(Icon::AddCart, theme.scheme.onPrimary));
     m_newSale->setMinimumHeight(theme.px(64));
     connect(m_newSale, &QPushButton::clicked, this, [this] { leave(); });
     column->addWidget(m_newSale);
@@ -223,21 +223,21 @@ void ReceiptScreen::refresh() {
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
     const ReceiptFlow::Header header = m_flow->header();
-    PayIcon icon = PayIcon::checkCircle;
+    Icon icon = Icon::CheckCircle;
     switch (header.icon) {
         case ReceiptFlow::Icon::confirmed:
             break;
         case ReceiptFlow::Icon::pending:
-            icon = PayIcon::cloudUp;
+            icon = Icon::CloudUpload;
             break;
         case ReceiptFlow::Icon::unconfirmed:
-            icon = PayIcon::question;
+            icon = Icon::Question;
             break;
         case ReceiptFlow::Icon::rejected:
-            icon = PayIcon::error;
+            icon = Icon::Error;
             break;
     }
-    m_icon->setPixmap(PaymentIcons::pixmap(icon, header.color, theme.px(80), devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(icon, header.color, theme.px(80), devicePixelRatioF()));
     const QString title = texts.t(header.titleKey);
     m_titleBar->setText(title);
     m_title->setText(title);

@@ -14,8 +14,8 @@
 #include "state/app_services.h"
 #include "state/pos_controller.h"
 #include "ui/controls/dialog_card.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
-#include "ui/controls/payment_icons.h"
 #include "ui/controls/route.h"
 #include "ui/theme/theme.h"
 
@@ -157,7 +157,7 @@ void TerminalDialog::refresh() {
     using Phase = TerminalFlow::Phase;
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
-    PayIcon icon = PayIcon::send;
+    Icon icon = Icon::Send;
     QColor colour = theme.scheme.primary;
     QString key;
     switch (m_flow.phase()) {
@@ -165,36 +165,36 @@ void TerminalDialog::refresh() {
             key = QStringLiteral("terminal.sending");
             break;
         case Phase::waiting:
-            icon = PayIcon::contactless;
+            icon = Icon::Contactless;
             key = QStringLiteral("terminal.waiting");
             break;
         case Phase::cancelling:
-            icon = PayIcon::hourglass;
+            icon = Icon::Hourglass;
             colour = StatusColors::warning();
             key = QStringLiteral("terminal.cancelling");
             break;
         case Phase::approved:
-            icon = PayIcon::checkCircle;
+            icon = Icon::CheckCircle;
             colour = QColor(0xFF16A34Au);
             key = QStringLiteral("terminal.approved");
             break;
         case Phase::refused:
-            icon = PayIcon::cancel;
+            icon = Icon::CancelCircle;
             colour = StatusColors::danger();
             key = QStringLiteral("terminal.refused_title");
             break;
         case Phase::noAnswer:
-            icon = PayIcon::question;
+            icon = Icon::Question;
             colour = StatusColors::warning();
             key = QStringLiteral("terminal.no_answer");
             break;
         case Phase::error:
-            icon = PayIcon::error;
+            icon = Icon::Error;
             colour = StatusColors::danger();
             key = QStringLiteral("terminal.error");
             break;
     }
-    m_icon->setPixmap(PaymentIcons::pixmap(icon, colour, theme.px(64), devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(icon, colour, theme.px(64), devicePixelRatioF()));
     m_phase->setText(texts.t(key));
     m_phase->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     m_detail->setText(m_flow.detail());

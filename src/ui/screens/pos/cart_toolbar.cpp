@@ -6,8 +6,8 @@
 
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/screens/pos/fit_button.h"
-#include "ui/screens/pos/pos_icons.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -23,17 +23,17 @@ CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(th
     m_more->setToolTip(TrContext::tr(parent, QStringLiteral("pos.more_actions")));
     m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_more->setFixedWidth(Theme::of(parent).px(104));
-    m_more->setIcon(PosIcons::icon(PosIcon::more, theme.scheme.primary));
+    m_more->setIcon(IconSet::icon(Icon::More, theme.scheme.primary));
     auto* hold = new FitButton(ButtonKind::Outlined, QString(), this);
     hold->setFullText(TrContext::tr(parent, QStringLiteral("pos.hold")), QStringLiteral("  F4"));
     m_hold = hold;
     m_hold->setObjectName(QStringLiteral("holdButton"));
-    m_hold->setIcon(PosIcons::icon(PosIcon::pause, theme.scheme.primary));
+    m_hold->setIcon(IconSet::icon(Icon::Pause, theme.scheme.primary));
     auto* pay = new FitButton(ButtonKind::Filled, QString(), this);
     pay->setFullText(TrContext::tr(parent, QStringLiteral("pos.pay")), QStringLiteral("  F12"));
     m_pay = pay;
     m_pay->setObjectName(QStringLiteral("payButton"));
-    m_pay->setIcon(PosIcons::icon(PosIcon::pay, theme.scheme.onPrimary));
+    m_pay->setIcon(IconSet::icon(Icon::Cash, theme.scheme.onPrimary));
     for (QPushButton* button : {m_more, m_hold, m_pay}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(QStringLiteral("border-radius: %1px; font-weight: 600; min-width: 0px; padding: 0 %2px;")
@@ -85,14 +85,14 @@ void CartToolbar::fill() {
             continue;
         }
         // The shortcut shows at the end of the entry.
-        static const std::pair<const char*, PosIcon> icons[] = {
-            {"open_price", PosIcon::category}, {"proforma", PosIcon::printer}, {"sale_order", PosIcon::cart},
-            {"new_product", PosIcon::box},     {"labels", PosIcon::barcode},   {"clear", PosIcon::trash},
+        static const std::pair<const char*, Icon> icons[] = {
+            {"open_price", Icon::Tag},  {"proforma", Icon::Printer}, {"sale_order", Icon::Cart},
+            {"new_product", Icon::Box}, {"labels", Icon::Barcode},   {"clear", Icon::Trash},
         };
         QIcon icon;
         for (const auto& [name, glyph] : icons) {
             if (entry.id == QLatin1String(name)) {
-                icon = PosIcons::icon(glyph, glyph == PosIcon::trash ? theme.scheme.error : theme.scheme.primary);
+                icon = IconSet::icon(glyph, glyph == Icon::Trash ? theme.scheme.error : theme.scheme.primary);
             }
         }
         QAction* item =

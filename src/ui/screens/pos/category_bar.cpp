@@ -9,8 +9,8 @@
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/shadow_caster.h"
-#include "ui/screens/pos/pos_icons.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -97,8 +97,8 @@ void CategoryTileButton::paintEvent(QPaintEvent*) {
         } else {
             const QColor iconColor = m_tile.selected ? c.onPrimary : m_tile.color.value_or(c.outline);
             const int icon = theme.px(40);
-            PosIcons::paint(
-                p, m_tile.kind == CategoryTile::Kind::all ? PosIcon::grid : PosIcon::category,
+            IconSet::paint(
+                p, m_tile.kind == CategoryTile::Kind::all ? Icon::Grid : Icon::Tag,
                 QRectF(pictureRect.center().x() - icon / 2.0, pictureRect.center().y() - icon / 2.0, icon, icon),
                 iconColor);
         }
@@ -107,7 +107,7 @@ void CategoryTileButton::paintEvent(QPaintEvent*) {
         const int icon = theme.px(22);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QRectF arrow(rtl ? width() - pad - icon : pad, height() / 2.0 - icon / 2.0, icon, icon);
-        PosIcons::paint(p, PosIcon::arrowUp, arrow, textColor);
+        IconSet::paint(p, Icon::ArrowUp, arrow, textColor);
         textRect = rtl ? textRect.adjusted(0, 0, -icon - pad / 2, 0) : textRect.adjusted(icon + pad / 2, 0, 0, 0);
     }
     p.setPen(textColor);

@@ -12,15 +12,15 @@
 #include "state/app_controller.h"
 #include "ui/controls/elided_label.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/permission_guard.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/screens/pos/new_customer_form.h"
-#include "ui/screens/pos/sale_icons.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -36,7 +36,7 @@ QWidget* customerRow(const Partner& partner, QWidget* parent) {
     layout->setSpacing(theme.px(12));
     auto* icon = new QLabel(row);
     icon->setPixmap(
-        ScreenIcons::pixmap(Glyph::Person, theme.scheme.onSurfaceVariant, theme.px(24), parent->devicePixelRatioF()));
+        IconSet::pixmap(Icon::Person, theme.scheme.onSurfaceVariant, theme.px(24), parent->devicePixelRatioF()));
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(theme.px(2));
@@ -70,7 +70,7 @@ CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, 
     m_search->setObjectName(QStringLiteral("customerSearch"));
     m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("cust.search_hint")));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(SaleIcons::icon(SaleGlyph::Search, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    m_search->addAction(IconSet::icon(Icon::Search, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
     searchRow->addWidget(m_search, 1);
     m_busy = new ProgressRing(theme.px(22), this);
     m_busy->setObjectName(QStringLiteral("searchBusy"));
@@ -100,12 +100,12 @@ CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, 
     if (m_current) {
         m_remove = addButton(ButtonKind::Text, TrContext::tr(this, QStringLiteral("cust.remove")));
         m_remove->setObjectName(QStringLiteral("removeCustomer"));
-        SaleIcons::setButtonIcon(m_remove, SaleGlyph::PersonOff);
+        IconButtons::setIcon(m_remove, Icon::PersonOff);
         connect(m_remove, &QPushButton::clicked, this, [this] { choose(CustomerChoice{}); });
     }
     m_create = addButton(ButtonKind::Outlined, TrContext::tr(this, QStringLiteral("cust.create")));
     m_create->setObjectName(QStringLiteral("createCustomer"));
-    SaleIcons::setButtonIcon(m_create, SaleGlyph::PersonAdd);
+    IconButtons::setIcon(m_create, Icon::PersonAdd);
     connect(m_create, &QPushButton::clicked, this, &CustomerDialog::create);
     QPushButton* cancel = addButton(ButtonKind::Text, TrContext::tr(this, QStringLiteral("common.cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));

@@ -17,11 +17,11 @@
 #include "state/app_services.h"
 #include "state/pos_controller.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/pos/held_orders_view.h"
-#include "ui/screens/pos/pos_icons.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -170,7 +170,7 @@ QWidget* HeldOrdersDialog::row(int index, const PosState& state) {
     remove->setObjectName(QStringLiteral("heldDelete"));
     remove->setFlat(true);
     remove->setFocusPolicy(Qt::NoFocus);
-    remove->setIcon(PosIcons::icon(PosIcon::trash, theme.scheme.error));
+    remove->setIcon(IconSet::icon(Icon::Trash, theme.scheme.error));
     remove->setIconSize(QSize(theme.px(24), theme.px(24)));
     remove->setToolTip(TrContext::tr(this, QStringLiteral("pos.held_delete")));
     connect(remove, &QPushButton::clicked, this, [this, index] {

@@ -7,7 +7,7 @@
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
-#include "ui/screens/pos/pos_icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -20,21 +20,21 @@ const QColor kRed = QColor::fromRgba(0xFFDC2626u);
 
 struct Look {
     QColor color;
-    PosIcon icon;
+    Icon icon;
     const char* key;
 };
 
 Look lookOf(SaleState state) {
     switch (state) {
         case SaleState::confirmed:
-            return {kGreen, PosIcon::check, "pos.last_sale_ok"};
+            return {kGreen, Icon::Check, "pos.last_sale_ok"};
         case SaleState::rejected:
-            return {kRed, PosIcon::clear, "pos.last_sale_rejected"};
+            return {kRed, Icon::Close, "pos.last_sale_rejected"};
         case SaleState::pendingOffline:
         case SaleState::unconfirmed:
             break;
     }
-    return {kOrange, PosIcon::cloudUpload, "pos.last_sale_pending"};
+    return {kOrange, Icon::CloudUpload, "pos.last_sale_pending"};
 }
 
 void setColor(QLabel* label, const QColor& color) {
@@ -68,7 +68,7 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
     m_reprint = Buttons::outlined(TrContext::tr(parent, QStringLiteral("pos.reprint_last")), this);
     m_reprint->setObjectName(QStringLiteral("reprintLast"));
     m_reprint->setFocusPolicy(Qt::NoFocus);
-    m_reprint->setIcon(PosIcons::icon(PosIcon::printer, theme.scheme.primary));
+    m_reprint->setIcon(IconSet::icon(Icon::Printer, theme.scheme.primary));
     connect(m_reprint, &QPushButton::clicked, this, &LastSaleCard::reprintRequested);
     column->addWidget(m_icon);
     column->addWidget(m_status);
@@ -82,7 +82,7 @@ void LastSaleCard::show(const LastSale& sale, const std::function<QString(double
     const Theme& theme = Theme::of(this);
     const Look look = lookOf(sale.state);
     const int size = theme.px(56);
-    m_icon->setPixmap(PosIcons::icon(look.icon, look.color, size * 2).pixmap(size, size));
+    m_icon->setPixmap(IconSet::pixmap(look.icon, look.color, size, devicePixelRatioF()));
     m_status->setText(
         TrContext::tr(this, QString::fromLatin1(look.key), {{QStringLiteral("ref"), Fmt::isolated(sale.reference)}}));
     setColor(m_status, look.color);

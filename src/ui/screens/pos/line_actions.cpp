@@ -5,7 +5,7 @@
 
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
-#include "ui/screens/pos/pos_icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -17,27 +17,23 @@ LineActions::LineActions(QWidget* parent) : QWidget(parent) {
     m_layout->setContentsMargins(theme.px(4), theme.px(4), theme.px(4), theme.px(4));
     m_layout->setSpacing(theme.px(4));
     struct Spec {
-        PosIcon icon;
+        Icon icon;
         const char* tooltip;
         const char* suffix;
     };
     const Spec specs[] = {
-        {PosIcon::minus, "pos.qty_minus", " (−)"},
-        {PosIcon::numbers, "pos.qty", " (F8)"},
-        {PosIcon::plus, "pos.qty_plus", " (+)"},
-        {PosIcon::plusMinus, "pos.return_toggle", " (/)"},
-        {PosIcon::percent, "pos.discount", " (F6)"},
-        {PosIcon::category, "pos.price", " (F7)"},
-        {PosIcon::note, "pos.note", ""},
-        {PosIcon::trash, "pos.remove", " (Suppr)"},
+        {Icon::Minus, "pos.qty_minus", " (−)"},   {Icon::Numbers, "pos.qty", " (F8)"},
+        {Icon::Plus, "pos.qty_plus", " (+)"},     {Icon::PlusMinus, "pos.return_toggle", " (/)"},
+        {Icon::Percent, "pos.discount", " (F6)"}, {Icon::Tag, "pos.price", " (F7)"},
+        {Icon::Receipt, "pos.note", ""},          {Icon::Trash, "pos.remove", " (Suppr)"},
     };
     int index = 0;
     for (const Spec& spec : specs) {
         QPushButton* button = Buttons::outlined(QString(), this);
         button->setObjectName(QStringLiteral("lineAction%1").arg(index++));
         button->setFocusPolicy(Qt::NoFocus);
-        const QColor color = spec.icon == PosIcon::trash ? theme.scheme.error : theme.scheme.primary;
-        button->setIcon(PosIcons::icon(spec.icon, color));
+        const QColor color = spec.icon == Icon::Trash ? theme.scheme.error : theme.scheme.primary;
+        button->setIcon(IconSet::icon(spec.icon, color));
         button->setToolTip(TrContext::tr(parent, QString::fromLatin1(spec.tooltip)) + QString::fromUtf8(spec.suffix));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px;"));

@@ -8,8 +8,9 @@
 #include "l10n/tr_context.h"
 #include "state/pos_controller.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/screens/pos/loyalty_view.h"
-#include "ui/screens/pos/sale_icons.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -21,7 +22,7 @@ LoyaltyStrip::LoyaltyStrip(PosController& pos, std::function<void()> openRewards
     layout->setContentsMargins(theme.px(10), theme.px(4), theme.px(6), theme.px(4));
     layout->setSpacing(theme.px(8));
     m_icon = new QLabel(this);
-    m_icon->setPixmap(SaleIcons::pixmap(SaleGlyph::Loyalty, theme.scheme.tertiary, theme.px(20), devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(Icon::Star, theme.scheme.tertiary, theme.px(20), devicePixelRatioF()));
     layout->addWidget(m_icon);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("loyaltyText"));
@@ -31,7 +32,7 @@ LoyaltyStrip::LoyaltyStrip(PosController& pos, std::function<void()> openRewards
     m_button = Buttons::text(TrContext::tr(this, QStringLiteral("loyalty.rewards")) + QStringLiteral("  Ctrl+L"), this);
     m_button->setObjectName(QStringLiteral("rewardsButton"));
     m_button->setFocusPolicy(Qt::NoFocus);
-    SaleIcons::setButtonIcon(m_button, SaleGlyph::Gift);
+    IconButtons::setIcon(m_button, Icon::Gift);
     layout->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, [openRewards = std::move(openRewards)] {
         if (openRewards) {

@@ -12,13 +12,12 @@
 #include "state/pos_controller.h"
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/screens/common/permission_guard.h"
-#include "ui/screens/pos/pos_icons.h"
-#include "ui/screens/pos/sale_actions.h"
 #include "ui/screens/common/role_requirement.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_pages.h"
+#include "ui/screens/pos/sale_actions.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -27,24 +26,23 @@ namespace corvel {
 namespace {
 
 QIcon iconOf(const QString& id, const QColor& color) {
-    static const std::pair<const char*, PosIcon> pos[] = {
-        {"orders", PosIcon::note},       {"held", PosIcon::held},      {"sale_order", PosIcon::cart},
-        {"proforma", PosIcon::printer},  {"report", PosIcon::printer}, {"cash", PosIcon::pay},
-        {"fullscreen", PosIcon::zoomIn},
+    static const std::pair<const char*, Icon> pos[] = {
+        {"orders", Icon::Receipt}, {"held", Icon::Held}, {"sale_order", Icon::Cart},   {"proforma", Icon::Printer},
+        {"report", Icon::Printer}, {"cash", Icon::Cash}, {"fullscreen", Icon::ZoomIn},
     };
     for (const auto& [name, icon] : pos) {
         if (id == QLatin1String(name)) {
-            return PosIcons::icon(icon, color);
+            return IconSet::icon(icon, color);
         }
     }
-    static const std::pair<const char*, Glyph> glyphs[] = {
-        {"sync", Glyph::Sync},        {"close", Glyph::PointOfSale}, {"settings", Glyph::Settings},
-        {"diag", Glyph::Diagnostics}, {"cashier", Glyph::Swap},      {"lock", Glyph::Lock},
-        {"logout", Glyph::Logout},
+    static const std::pair<const char*, Icon> glyphs[] = {
+        {"sync", Icon::Sync},        {"close", Icon::PointOfSale}, {"settings", Icon::Settings},
+        {"diag", Icon::Diagnostics}, {"cashier", Icon::Swap},      {"lock", Icon::Lock},
+        {"logout", Icon::Logout},
     };
     for (const auto& [name, glyph] : glyphs) {
         if (id == QLatin1String(name)) {
-            return ScreenIcons::icon(glyph, color);
+            return IconSet::icon(glyph, color);
         }
     }
     return {};
@@ -58,7 +56,7 @@ MainMenu::MainMenu(AppContext& context, SaleActions& actions, QWidget* parent)
     const Theme& theme = Theme::of(parent);
     setFlat(true);
     setFocusPolicy(Qt::NoFocus);
-    setIcon(PosIcons::icon(PosIcon::menu, PosLook::of(parent).onHeader));
+    setIcon(IconSet::icon(Icon::Menu, PosLook::of(parent).onHeader));
     setIconSize(QSize(theme.px(30), theme.px(30)));
     setToolTip(TrContext::tr(parent, QStringLiteral("menu.title")));
     QColor disabled = theme.scheme.onSurface;

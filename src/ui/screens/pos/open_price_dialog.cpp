@@ -16,11 +16,12 @@
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
 #include "ui/controls/choice_box.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/permission_guard.h"
-#include "ui/screens/pos/sale_icons.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/theme/theme.h"
@@ -129,7 +130,7 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     });
     QPushButton* add = addButton(ButtonKind::Filled, TrContext::tr(this, QStringLiteral("pos.open_price_add")));
     add->setObjectName(QStringLiteral("addButton"));
-    SaleIcons::setButtonIcon(add, SaleGlyph::AddCart);
+    IconButtons::setIcon(add, Icon::AddCart);
     connect(add, &QPushButton::clicked, this, &OpenPriceDialog::submit);
 
     connect(m_price, &QLineEdit::textEdited, this, [this](const QString& text) { m_entry.setPrice(text); });

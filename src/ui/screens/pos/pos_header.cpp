@@ -13,10 +13,10 @@
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
 #include "ui/controls/elided_label.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/print_queue_chip.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/status_chip.h"
-#include "ui/screens/pos/pos_icons.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -39,11 +39,11 @@ Label* label(QWidget* parent, const QFont& font, const QColor& color, double opa
     return text;
 }
 
-QPushButton* headerButton(PosIcon icon, const QString& tooltip, const QColor& color, int size, QWidget* parent) {
+QPushButton* headerButton(Icon icon, const QString& tooltip, const QColor& color, int size, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(PosIcons::icon(icon, color));
+    button->setIcon(IconSet::icon(icon, color));
     button->setIconSize(QSize(size, size));
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
@@ -97,9 +97,9 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     m_statusChips = chips;
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(theme.px(6));
-    m_online = new StatusChip(QString(), kGreen, IconKind::Check, solid, m_status);
-    m_pending = new StatusChip(QString(), StatusColors::warning(), IconKind::Warning, solid, m_status);
-    m_conflicts = new StatusChip(QString(), StatusColors::danger(), IconKind::Error, solid, m_status);
+    m_online = new StatusChip(QString(), kGreen, Icon::CloudDone, solid, m_status);
+    m_pending = new StatusChip(QString(), StatusColors::warning(), Icon::SyncProblem, solid, m_status);
+    m_conflicts = new StatusChip(QString(), StatusColors::danger(), Icon::Error, solid, m_status);
     for (QWidget* chip :
          {static_cast<QWidget*>(m_online), static_cast<QWidget*>(m_pending), static_cast<QWidget*>(m_conflicts)}) {
         chips->addWidget(chip);
@@ -120,16 +120,16 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     row->addLayout(clock);
 
     const int icon = theme.px(26);
-    auto* zoomOut = headerButton(PosIcon::zoomOut,
+    auto* zoomOut = headerButton(Icon::ZoomOut,
                                  TrContext::tr(this, QStringLiteral("settings.zoom_out")) + QStringLiteral(" (Ctrl −)"),
                                  look.onHeader, icon, this);
     zoomOut->setObjectName(QStringLiteral("zoomOut"));
-    auto* zoomIn = headerButton(PosIcon::zoomIn,
+    auto* zoomIn = headerButton(Icon::ZoomIn,
                                 TrContext::tr(this, QStringLiteral("settings.zoom_in")) + QStringLiteral(" (Ctrl +)"),
                                 look.onHeader, icon, this);
     zoomIn->setObjectName(QStringLiteral("zoomIn"));
     auto* help =
-        headerButton(PosIcon::keyboard, TrContext::tr(this, QStringLiteral("keys.title")) + QStringLiteral(" (F1)"),
+        headerButton(Icon::Keyboard, TrContext::tr(this, QStringLiteral("keys.title")) + QStringLiteral(" (F1)"),
                      look.onHeader, icon, this);
     help->setObjectName(QStringLiteral("helpButton"));
     connect(zoomOut, &QPushButton::clicked, this, &PosHeader::zoomOutRequested);
@@ -230,7 +230,7 @@ void PosHeader::setState(const AppState& state) {
     m_online->setLabel(
         TrContext::tr(this, state.online() ? QStringLiteral("status.online") : QStringLiteral("status.offline")));
     m_online->setColor(state.online() ? kGreen : kGrey);
-    m_online->setIcon(state.online() ? IconKind::Check : IconKind::Warning);
+    m_online->setIcon(state.online() ? Icon::CloudDone : Icon::CloudOff);
     m_pending->setLabel(TrContext::tr(this, QStringLiteral("status.pending"),
                                       {{QStringLiteral("count"), static_cast<qlonglong>(state.pendingCount())}}));
     m_pending->setVisible(state.pendingCount() > 0);

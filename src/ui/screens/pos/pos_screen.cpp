@@ -21,6 +21,7 @@
 #include "state/pos_controller.h"
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/backoffice/backoffice_context.h"
@@ -37,7 +38,6 @@
 #include "ui/screens/pos/loyalty_strip.h"
 #include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_header.h"
-#include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/sale_cart_panel.h"
@@ -154,9 +154,9 @@ void PosScreen::buildLayout() {
     m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("pos.search_hint")));
     m_search->setMinimumHeight(theme.px(48));
     const QColor iconColor = theme.scheme.onSurfaceVariant;
-    auto* scanner = m_search->addAction(PosIcons::icon(PosIcon::barcode, iconColor), QLineEdit::LeadingPosition);
+    auto* scanner = m_search->addAction(IconSet::icon(Icon::Barcode, iconColor), QLineEdit::LeadingPosition);
     scanner->setEnabled(false);
-    auto* clear = m_search->addAction(PosIcons::icon(PosIcon::clear, iconColor), QLineEdit::TrailingPosition);
+    auto* clear = m_search->addAction(IconSet::icon(Icon::Close, iconColor), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("posSearchClear"));
     connect(clear, &QAction::triggered, this, [this] {
         clearSearch();

@@ -18,7 +18,7 @@
 #include "domain/pos/cart_calculator.h"
 #include "l10n/s.h"
 #include "l10n/tr_context.h"
-#include "ui/screens/pos/pos_icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/screens/pos/product_tile_model.h"
 #include "ui/theme/theme.h"
 
@@ -198,9 +198,9 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
     if (placeholder) {
         const int icon = theme.px(40);
-        PosIcons::paint(*p, PosIcon::box,
-                        QRectF(picture.center().x() - icon / 2.0, picture.center().y() - icon / 2.0, icon, icon),
-                        c.outline);
+        IconSet::paint(*p, Icon::Box,
+                       QRectF(picture.center().x() - icon / 2.0, picture.center().y() - icon / 2.0, icon, icon),
+                       c.outline);
     }
 
     // In-cart badge, top end corner.

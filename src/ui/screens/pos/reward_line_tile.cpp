@@ -9,9 +9,10 @@
 #include "l10n/tr_context.h"
 #include "state/pos_controller.h"
 #include "ui/controls/buttons.h"
-#include "ui/screens/pos/loyalty_view.h"
-#include "ui/screens/pos/sale_icons.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/screens/common/screen_layout.h"
+#include "ui/screens/pos/loyalty_view.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -32,7 +33,7 @@ RewardLineTile::RewardLineTile(const ComputedRewardLine& line, Money money, bool
     layout->setContentsMargins(theme.px(10), theme.px(4), theme.px(4), theme.px(4));
     layout->setSpacing(theme.px(10));
     auto* icon = new QLabel(this);
-    icon->setPixmap(SaleIcons::pixmap(SaleGlyph::Gift, accent, theme.px(22), devicePixelRatioF()));
+    icon->setPixmap(IconSet::pixmap(Icon::Gift, accent, theme.px(22), devicePixelRatioF()));
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(theme.px(1));
@@ -64,7 +65,7 @@ RewardLineTile::RewardLineTile(const ComputedRewardLine& line, Money money, bool
     m_remove->setObjectName(QStringLiteral("removeReward"));
     m_remove->setToolTip(TrContext::tr(this, QStringLiteral("loyalty.remove_reward")));
     m_remove->setFocusPolicy(Qt::NoFocus);
-    SaleIcons::setButtonIcon(m_remove, SaleGlyph::Remove);
+    IconButtons::setIcon(m_remove, Icon::CancelCircle);
     layout->addWidget(m_remove);
     connect(m_remove, &QPushButton::clicked, this, [remove = std::move(remove)] { remove(); });
 }

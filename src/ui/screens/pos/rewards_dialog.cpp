@@ -12,11 +12,11 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/pos/loyalty_view.h"
-#include "ui/screens/pos/sale_icons.h"
 #include "ui/screens/common/screen_layout.h"
+#include "ui/screens/pos/loyalty_view.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -60,8 +60,8 @@ QPushButton* rewardRow(const LoyaltyRewardDef& reward, int index, const QString&
     }
     layout->addLayout(texts, 1);
     auto* icon = new QLabel(row);
-    icon->setPixmap(SaleIcons::pixmap(reward.isProductReward() ? SaleGlyph::Gift : SaleGlyph::Percent,
-                                      theme.scheme.tertiary, theme.px(24), parent->devicePixelRatioF()));
+    icon->setPixmap(IconSet::pixmap(reward.isProductReward() ? Icon::Gift : Icon::Percent, theme.scheme.tertiary,
+                                    theme.px(24), parent->devicePixelRatioF()));
     layout->addWidget(icon);
     for (QWidget* child : row->findChildren<QWidget*>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -20,6 +20,8 @@
 #include "l10n/tr_context.h"
 #include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/icon_note.h"
+#include "ui/controls/icon_set.h"
 #include "ui/screens/pos/cart_line_delegate.h"
 #include "ui/screens/pos/cart_line_view.h"
 #include "ui/screens/pos/cart_toolbar.h"
@@ -27,7 +29,6 @@
 #include "ui/screens/pos/last_sale_card.h"
 #include "ui/screens/pos/line_actions.h"
 #include "ui/screens/pos/loyalty_view.h"
-#include "ui/screens/pos/pos_icons.h"
 #include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/reward_line_tile.h"
 #include "ui/theme/pos_look.h"
@@ -83,14 +84,14 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     top->setSpacing(theme.px(6));
     m_customer = new FitButton(ButtonKind::Outlined, QString(), this);
     m_customer->setObjectName(QStringLiteral("customerButton"));
-    m_customer->setIcon(PosIcons::icon(PosIcon::person, c.primary));
+    m_customer->setIcon(IconSet::icon(Icon::Person, c.primary));
     m_customer->setStyleSheet(QStringLiteral("min-height: %1px; max-height: %1px;").arg(theme.px(44)));
     m_customer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(m_customer, &QPushButton::clicked, this, &SaleCartPanel::chooseCustomer);
     top->addWidget(m_customer, 1);
     m_held = Buttons::outlined(QString(), this);
     m_held->setObjectName(QStringLiteral("heldButton"));
-    m_held->setIcon(PosIcons::icon(PosIcon::held, c.primary));
+    m_held->setIcon(IconSet::icon(Icon::Held, c.primary));
     m_held->setIconSize(QSize(theme.px(22), theme.px(22)));
 
     // Square buttons: the style's own minimum width and padding would stretch or squeeze them. The rule names
@@ -117,7 +118,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_fiscal = Buttons::outlined(QString(), this);
     m_fiscal->setObjectName(QStringLiteral("fiscalPosition"));
     m_fiscal->setToolTip(TrContext::tr(parent, QStringLiteral("pos.fiscal_position")));
-    m_fiscal->setIcon(PosIcons::icon(PosIcon::store, c.primary));
+    m_fiscal->setIcon(IconSet::icon(Icon::Shop, c.primary));
 
     m_fiscal->setStyleSheet(square);
     popupOnClick(m_fiscal, new QMenu(m_fiscal));
@@ -127,7 +128,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_pricelist = Buttons::outlined(QString(), this);
     m_pricelist->setObjectName(QStringLiteral("pricelist"));
     m_pricelist->setToolTip(TrContext::tr(parent, QStringLiteral("pos.pricelist")));
-    m_pricelist->setIcon(PosIcons::icon(PosIcon::category, c.primary));
+    m_pricelist->setIcon(IconSet::icon(Icon::Tag, c.primary));
     // 40 px high in its own rule: the theme's taller minimum for outlined buttons would win over a fixed height.
     m_pricelist->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }")
                                    .arg(theme.px(40) - 2 * theme.px(theme.shapes.borderWidth)));
@@ -135,13 +136,8 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     popupOnClick(m_pricelist, new QMenu(m_pricelist));
     m_column->addWidget(m_pricelist);
 
-    m_banner = new QLabel(this);
+    m_banner = new IconNote(Icon::Restore, kOrange, true, this);
     m_banner->setObjectName(QStringLiteral("correctionBanner"));
-    m_banner->setWordWrap(true);
-    m_banner->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: %3px; border-radius: %4px;")
-                                .arg(rgba(kOrange, 0.18), kOrange.name())
-                                .arg(theme.px(8))
-                                .arg(theme.px(6)));
     m_column->addWidget(m_banner);
 
     m_column->addWidget(divider(this));
@@ -189,7 +185,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     emptyColumn->addStretch(1);
     auto* cartIcon = new QLabel(m_empty);
     cartIcon->setAlignment(Qt::AlignCenter);
-    cartIcon->setPixmap(PosIcons::icon(PosIcon::cart, c.outline, theme.px(144)).pixmap(theme.px(72), theme.px(72)));
+    cartIcon->setPixmap(IconSet::pixmap(Icon::Cart, c.outline, theme.px(72), devicePixelRatioF()));
     auto* emptyText = new QLabel(TrContext::tr(parent, QStringLiteral("pos.cart_empty")), m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setProperty("role", QStringLiteral("title"));

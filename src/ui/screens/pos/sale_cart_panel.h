@@ -25,6 +25,7 @@ namespace corvel {
 class ButtonProgress;
 class CartLineDelegate;
 class CartToolbar;
+class IconNote;
 class LastSaleCard;
 class LineActions;
 
@@ -115,7 +116,7 @@ private:
     QLabel* m_heldBadge;
     QPushButton* m_fiscal;
     QPushButton* m_pricelist;
-    QLabel* m_banner;
+    IconNote* m_banner;
     QStackedWidget* m_middle;
     QListWidget* m_lines;
     CartLineDelegate* m_delegate;

@@ -7,8 +7,8 @@
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/settings_controller.h"
+#include "ui/controls/icon_set.h"
 #include "ui/screens/common/permission_guard.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/theme/theme.h"
 
@@ -111,9 +111,8 @@ void SecretReveal::paintEvent(QPaintEvent*) {
     const int pad = theme.px(m_compact ? 6 : 8);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int iconX = rtl ? width() - pad - icon : pad;
-    painter.drawPixmap(
-        iconX, (height() - icon) / 2,
-        ScreenIcons::pixmap(m_revealed ? Glyph::EyeOff : Glyph::Eye, foreground, icon, devicePixelRatioF()));
+    painter.drawPixmap(iconX, (height() - icon) / 2,
+                       IconSet::pixmap(m_revealed ? Icon::EyeOff : Icon::Eye, foreground, icon, devicePixelRatioF()));
     if (m_revealed) {
         painter.setPen(foreground);
         painter.setFont(theme.fontAt(m_compact ? 12 : 13, 700));

@@ -21,6 +21,7 @@
 #include "state/settings_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/choice_box.h"
+#include "ui/controls/icon_buttons.h"
 #include "ui/screens/settings/appearance_sample.h"
 #include "ui/screens/settings/color_swatch.h"
 #include "ui/screens/settings/preset_card.h"
@@ -129,6 +130,7 @@ AppearanceTiles::AppearanceTiles(SettingsEnv env, QWidget* parent) : QWidget(par
     folder->setObjectName(QStringLiteral("fontsFolder"));
     QPushButton* refreshFonts = Buttons::outlined(s.t(QStringLiteral("screens.refresh")));
     refreshFonts->setObjectName(QStringLiteral("fontsRefresh"));
+    IconButtons::setIcon(refreshFonts, Icon::Refresh);
     fontButtonsLayout->addWidget(folder);
     fontButtonsLayout->addWidget(refreshFonts);
     fontButtonsLayout->addStretch(1);

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -46,7 +46,7 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
     if (m_selected) {
         const int icon = static_cast<int>(circle.width() * 0.7);
         const QPointF corner = circle.center() - QPointF(icon / 2.0, icon / 2.0);
-        p.drawPixmap(corner, Icons::pixmap(IconKind::Check, Qt::white, icon, devicePixelRatioF()));
+        p.drawPixmap(corner, IconSet::pixmap(Icon::CheckCircle, Qt::white, icon, devicePixelRatioF()));
     }
 }
 

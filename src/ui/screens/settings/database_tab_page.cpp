@@ -23,6 +23,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/setting_row.h"
@@ -133,7 +134,10 @@ DatabaseTabPage::DatabaseTabPage(SettingsEnv env, QWidget* parent) : SettingsPag
     m_pending->setObjectName(QStringLiteral("pendingLine"));
     auto* pending = new QHBoxLayout(m_pending);
     pending->setContentsMargins(0, 0, 0, 0);
-    auto* pendingText = new QLabel(QStringLiteral("⟲  ") + t(QStringLiteral("db.restore_pending")), m_pending);
+    auto* pendingIcon = new QLabel(m_pending);
+    pendingIcon->setPixmap(IconSet::pixmap(Icon::Restore, QColor(0xFFEA580Cu), theme.px(20), devicePixelRatioF()));
+    pending->addWidget(pendingIcon);
+    auto* pendingText = new QLabel(t(QStringLiteral("db.restore_pending")), m_pending);
     pendingText->setStyleSheet(QStringLiteral("color: #EA580C; font-weight: 600;"));
     pendingText->setWordWrap(true);
     pending->addWidget(pendingText, 1);

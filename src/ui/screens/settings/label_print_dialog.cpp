@@ -65,11 +65,12 @@ QLabel* heading(const QString& text, QWidget* parent) {
 }  // namespace
 
 LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
-    : DialogCard(QStringLiteral("🏷  ") + TrContext::tr(parent, QStringLiteral("labels.title")), parent),
+    : DialogCard(TrContext::tr(parent, QStringLiteral("labels.title")), parent),
       m_context(context),
       m_s(LabelPrinting::storedSettings(context)) {
     setObjectName(QStringLiteral("labelPrintDialog"));
     setDesignWidth(560);
+    setTitleIcon(Icon::Tag);
     const auto t = [parent](const QString& key) { return TrContext::tr(parent, key); };
     const Theme& theme = Theme::of(parent ? parent : this);
     // The choices scroll when the window is too short for them (a small screen, a large zoom); the buttons stay.

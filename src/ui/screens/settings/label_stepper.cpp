@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ui/controls/buttons.h"
+#include "ui/controls/icon_buttons.h"
 #include "ui/screens/settings/label_job.h"
 #include "ui/theme/theme.h"
 
@@ -17,10 +18,12 @@ LabelStepper::LabelStepper(Range range, std::function<void(double)> onChanged, Q
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme.px(4));
-    m_minus = Buttons::outlined(QStringLiteral("−"), this);
+    m_minus = Buttons::outlined(QString(), this);
     m_minus->setObjectName(QStringLiteral("minus"));
-    m_plus = Buttons::outlined(QStringLiteral("+"), this);
+    IconButtons::setIcon(m_minus, Icon::Minus);
+    m_plus = Buttons::outlined(QString(), this);
     m_plus->setObjectName(QStringLiteral("plus"));
+    IconButtons::setIcon(m_plus, Icon::Plus);
     for (QPushButton* button : {m_minus, m_plus}) {
         // Square keys, sized in their own rule: the theme's padding would leave no room for the sign, and its
         // minimum sizes would replace any set in code at every polish.

@@ -16,6 +16,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/choice_box.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_buttons.h"
 #include "ui/screens/settings/label_job.h"
 #include "ui/screens/settings/label_printing.h"
 #include "ui/screens/settings/setting_row.h"
@@ -76,10 +77,11 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
         auto* buttons = new QWidget(general);
         auto* line = new QHBoxLayout(buttons);
         line->setContentsMargins(0, 0, 0, 0);
-        QPushButton* preview =
-            Buttons::outlined(QStringLiteral("👁  ") + t(QStringLiteral("labels.test_preview")), buttons);
+        QPushButton* preview = Buttons::outlined(t(QStringLiteral("labels.test_preview")), buttons);
+        IconButtons::setIcon(preview, Icon::Search);
         preview->setObjectName(QStringLiteral("testPreview"));
-        QPushButton* print = Buttons::filled(QStringLiteral("⎙  ") + t(QStringLiteral("labels.test_print")), buttons);
+        QPushButton* print = Buttons::filled(t(QStringLiteral("labels.test_print")), buttons);
+        IconButtons::setIcon(print, Icon::Printer);
         print->setObjectName(QStringLiteral("testPrint"));
         line->addWidget(preview);
         line->addWidget(print);

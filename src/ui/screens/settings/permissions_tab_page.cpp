@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/controls/buttons.h"
+#include "ui/controls/icon_buttons.h"
 #include "ui/screens/settings/permissions_model.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
@@ -54,6 +55,7 @@ void PermissionsTabPage::buildHeader() {
             [this](bool on) { saveTable(settings().permissions().withValidation(on)); });
     QPushButton* reset = Buttons::text(t(QStringLiteral("perm.reset")));
     reset->setObjectName(QStringLiteral("permissionsReset"));
+    IconButtons::setIcon(reset, Icon::Restart);
     auto* resetLine = new QWidget();
     auto* resetLayout = new QHBoxLayout(resetLine);
     resetLayout->setContentsMargins(0, 0, 0, 0);

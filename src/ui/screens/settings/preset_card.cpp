@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_builder.h"
@@ -84,7 +84,7 @@ void PresetCard::paintEvent(QPaintEvent*) {
         const int icon = current.px(16);
         const QRectF iconRect(rtl ? nameArea.left() : nameArea.right() - icon, nameArea.center().y() - icon / 2.0, icon,
                               icon);
-        p.drawPixmap(iconRect.toRect(), Icons::pixmap(IconKind::Check, own.primary, icon, devicePixelRatioF()));
+        p.drawPixmap(iconRect.toRect(), IconSet::pixmap(Icon::CheckCircle, own.primary, icon, devicePixelRatioF()));
         textArea = rtl ? nameArea.adjusted(icon + 2, 0, 0, 0) : nameArea.adjusted(0, 0, -icon - 2, 0);
     }
     const QString name = p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textArea.width()));

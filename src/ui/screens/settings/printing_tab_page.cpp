@@ -19,6 +19,7 @@
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_buttons.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/route.h"
@@ -165,9 +166,11 @@ void PrintingTabPage::buildTypeSection(const QString& docType) {
     auto* buttons = new QWidget(section);
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
-    QPushButton* layout = Buttons::outlined(QStringLiteral("▤  ") + t(QStringLiteral("print.edit_layout")), buttons);
+    QPushButton* layout = Buttons::outlined(t(QStringLiteral("print.edit_layout")), buttons);
+    IconButtons::setIcon(layout, Icon::Edit);
     layout->setObjectName(QStringLiteral("editLayout_") + docType);
-    QPushButton* test = Buttons::outlined(QStringLiteral("⎙  ") + t(QStringLiteral("print.test")), buttons);
+    QPushButton* test = Buttons::outlined(t(QStringLiteral("print.test")), buttons);
+    IconButtons::setIcon(test, Icon::Printer);
     test->setObjectName(QStringLiteral("testPrint_") + docType);
     line->addWidget(layout);
     line->addWidget(test);

@@ -20,6 +20,7 @@
 #include "state/app_services.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_buttons.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/screens/settings/screens_tab_model.h"
 #include "ui/screens/settings/setting_row.h"
@@ -82,15 +83,14 @@ ScreensTabPage::ScreensTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(
     m_sections.push_back(monitors);
     SettingRow* detected = addRow(monitors, QString(), QString());
     detected->setObjectName(QStringLiteral("detected"));
-    QPushButton* refresh = Buttons::make(ButtonKind::Icon, QStringLiteral("⟳"), detected);
-    refresh->setToolTip(t(QStringLiteral("screens.refresh")));
+    detected->setLeadingIcon(Icon::Monitor);
+    QPushButton* refresh = IconButtons::make(Icon::Refresh, t(QStringLiteral("screens.refresh")), detected);
     refresh->setObjectName(QStringLiteral("refreshMonitors"));
     detected->setTrailing(refresh);
     connect(refresh, &QPushButton::clicked, this,
             [this, &logger] { spawn(reload(), QStringLiteral("Monitors"), logger); });
     onRefresh([this, detected] {
-        detected->setTitle(QStringLiteral("🖥  ") +
-                           t(QStringLiteral("screens.detected"), {{QStringLiteral("n"), int(m_monitors.size())}}));
+        detected->setTitle(t(QStringLiteral("screens.detected"), {{QStringLiteral("n"), int(m_monitors.size())}}));
         QStringList lines;
         for (const MonitorInfo& monitor : m_monitors) {
             lines << ScreensTabModel::monitorLabel(monitor, texts());
@@ -150,7 +150,7 @@ ScreensTabPage::ScreensTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(
     {
         SettingRow* welcome = addRow(display, t(QStringLiteral("screens.welcome")), QString());
         welcome->setObjectName(QStringLiteral("welcome"));
-        QPushButton* edit = Buttons::make(ButtonKind::Icon, QStringLiteral("✎"), welcome);
+        QPushButton* edit = IconButtons::make(Icon::Edit, t(QStringLiteral("screens.welcome")), welcome);
         edit->setObjectName(QStringLiteral("editWelcome"));
         welcome->setTrailing(edit);
         connect(edit, &QPushButton::clicked, this,

@@ -67,6 +67,13 @@ void SettingRow::setTrailing(QWidget* control) {
     m_line->addWidget(control, 0, Qt::AlignVCenter);
 }
 
+void SettingRow::setLeadingIcon(Icon icon) {
+    const Theme& theme = Theme::of(this);
+    auto* shown = new QLabel(this);
+    shown->setPixmap(IconSet::pixmap(icon, theme.scheme.onSurfaceVariant, theme.px(24), devicePixelRatioF()));
+    m_line->insertWidget(0, shown, 0, Qt::AlignVCenter);
+}
+
 void SettingRow::addBelow(QWidget* widget) {
     widget->setParent(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(widget);

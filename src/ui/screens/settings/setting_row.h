@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "ui/controls/icon_set.h"
+
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -21,6 +23,8 @@ public:
     QString help() const;
     // The control at the end of the line (the row takes it).
     void setTrailing(QWidget* control);
+    // An icon before the texts, in the theme's secondary text colour.
+    void setLeadingIcon(Icon icon);
     // A widget under the texts, stretched (the row takes it).
     void addBelow(QWidget* widget);
     // A small label over its value (the title is the label, the help line the value).

@@ -21,6 +21,7 @@
 #include "state/settings_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/route.h"
@@ -36,7 +37,6 @@
 #include "ui/screens/settings/screens_tab_page.h"
 #include "ui/screens/settings/security_tab_page.h"
 #include "ui/screens/settings/settings_gate.h"
-#include "ui/screens/settings/settings_glyphs.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
 
@@ -237,8 +237,7 @@ QWidget* SettingsScreen::buildGate() {
     layout->setSpacing(theme.px(12));
     auto* lock = new QLabel(column);
     lock->setAlignment(Qt::AlignCenter);
-    lock->setPixmap(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockClosed, theme.scheme.primary, theme.px(64),
-                                           devicePixelRatioF()));
+    lock->setPixmap(IconSet::pixmap(Icon::Lock, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
     layout->addWidget(lock);
     auto* text = new QLabel(s.t(QStringLiteral("settings.password_required")), column);
     text->setProperty("role", "body");
@@ -320,8 +319,7 @@ void SettingsScreen::updateGate() {
                                     .arg(StyleSheetBuilder::css(color))
                                     .arg(theme.px(theme.touchSizes.filledTextSize))
                                     .arg(theme.touchSizes.filledTextWeight));
-    m_unlockIcon->setPixmap(
-        SettingsGlyphs::pixmap(SettingsGlyphs::Kind::lockOpen, color, theme.px(20), devicePixelRatioF()));
+    m_unlockIcon->setPixmap(IconSet::pixmap(Icon::LockOpen, color, theme.px(20), devicePixelRatioF()));
     m_unlockIcon->setVisible(!checking);
     m_unlockRing->setVisible(checking);
     m_unlock->setAccessibleDescription(checking ? TrContext::tr(this, QStringLiteral("common.working")) : QString());
@@ -348,8 +346,7 @@ QWidget* SettingsScreen::buildFrame() {
     for (size_t i = 0; i < m_tabs.size(); ++i) {
         const SettingsTab tab = m_tabs[i];
         const Theme& theme = Theme::of(this);
-        m_tabBar->addTab(QIcon(SettingsGlyphs::tab(static_cast<int>(tab), theme.scheme.onSurfaceVariant, theme.px(20),
-                                                   devicePixelRatioF())),
+        m_tabBar->addTab(IconSet::icon(SettingsTabs::info(tab).icon, theme.scheme.onSurfaceVariant),
                          s.t(QString::fromLatin1(SettingsTabs::info(tab).labelKey)));
         // A page is built when its tab is first shown: most openings look at one tab, and building all of them
         // would make every opening pay for the nine.
@@ -382,12 +379,10 @@ void SettingsScreen::showPage(size_t index) {
 
 void SettingsScreen::redrawGlyphs() {
     const Theme& theme = Theme::of(this);
-    m_back->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::back, theme.scheme.onSurface, theme.px(24),
-                                                 devicePixelRatioF(), theme.rightToLeft())));
+    m_back->setIcon(IconSet::icon(Icon::Back, theme.scheme.onSurface, theme.direction()));
     for (size_t i = 0; i < m_tabs.size() && static_cast<int>(i) < m_tabBar->count(); ++i) {
         m_tabBar->setTabIcon(static_cast<int>(i),
-                             QIcon(SettingsGlyphs::tab(static_cast<int>(m_tabs[i]), theme.scheme.onSurfaceVariant,
-                                                       theme.px(20), devicePixelRatioF())));
+                             IconSet::icon(SettingsTabs::info(m_tabs[i]).icon, theme.scheme.onSurfaceVariant));
     }
 }
 

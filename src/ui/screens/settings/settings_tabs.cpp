@@ -4,15 +4,15 @@ namespace corvel {
 
 const std::array<SettingsTabs::Info, 9>& SettingsTabs::all() {
     static const std::array<Info, 9> tabs = {{
-        {SettingsTab::connection, "settings.tab_connection", false},
-        {SettingsTab::pos, "settings.tab_pos", false},
-        {SettingsTab::printing, "settings.tab_printing", true},
-        {SettingsTab::labels, "settings.tab_labels", true},
-        {SettingsTab::interface, "settings.tab_interface", false},
-        {SettingsTab::screens, "settings.tab_screens", false},
-        {SettingsTab::database, "settings.tab_database", false},
-        {SettingsTab::permissions, "settings.tab_permissions", true},
-        {SettingsTab::security, "settings.tab_security", false},
+        {SettingsTab::connection, "settings.tab_connection", Icon::Cloud, false},
+        {SettingsTab::pos, "settings.tab_pos", Icon::PointOfSale, false},
+        {SettingsTab::printing, "settings.tab_printing", Icon::Printer, true},
+        {SettingsTab::labels, "settings.tab_labels", Icon::Tag, true},
+        {SettingsTab::interface, "settings.tab_interface", Icon::Palette, false},
+        {SettingsTab::screens, "settings.tab_screens", Icon::Monitor, false},
+        {SettingsTab::database, "settings.tab_database", Icon::Database, false},
+        {SettingsTab::permissions, "settings.tab_permissions", Icon::Admin, true},
+        {SettingsTab::security, "settings.tab_security", Icon::Shield, false},
     }};
     return tabs;
 }

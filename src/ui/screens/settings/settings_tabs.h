@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "ui/controls/icon_set.h"
+
 namespace corvel {
 
 // The pages of the settings screen, in the order of its tab bar.
@@ -14,6 +16,7 @@ public:
     struct Info {
         SettingsTab tab;
         const char* labelKey;
+        Icon icon;
         // Shown only while a point of sale's data is loaded.
         bool needsConfig;
     };

@@ -22,11 +22,12 @@
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/pdf_pages.h"
 #include "ui/screens/settings/segmented_choice.h"
-#include "ui/screens/settings/settings_glyphs.h"
 #include "ui/screens/settings/settings_slider.h"
 #include "ui/screens/settings/toggle_switch.h"
 #include "ui/theme/theme.h"
@@ -65,8 +66,7 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     barLine->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(8));
     QPushButton* back = Buttons::make(ButtonKind::Icon, QString(), bar);
     back->setObjectName(QStringLiteral("back"));
-    back->setIcon(QIcon(SettingsGlyphs::pixmap(SettingsGlyphs::Kind::back, theme.scheme.onSurface, theme.px(24),
-                                               devicePixelRatioF(), theme.rightToLeft())));
+    back->setIcon(IconSet::icon(Icon::Back, theme.scheme.onSurface, theme.direction()));
     back->setIconSize(QSize(theme.px(24), theme.px(24)));
     connect(back, &QPushButton::clicked, this, [this] {
         if (Route* route = Route::of(this)) {
@@ -80,9 +80,11 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     title->setObjectName(QStringLiteral("editorTitle"));
     title->setProperty("role", "barTitle");
     barLine->addWidget(title, 1);
-    m_reset = Buttons::text(QStringLiteral("⟲ ") + t(QStringLiteral("print.reset")), bar);
+    m_reset = Buttons::text(t(QStringLiteral("print.reset")), bar);
+    IconButtons::setIcon(m_reset, Icon::Restart);
     m_reset->setObjectName(QStringLiteral("resetButton"));
     m_save = Buttons::filled(t(QStringLiteral("common.save")), bar);
+    IconButtons::setIcon(m_save, Icon::Save);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_reset->setEnabled(false);
     m_save->setEnabled(false);

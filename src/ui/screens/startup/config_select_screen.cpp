@@ -12,17 +12,17 @@
 #include "state/app_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/common/card_grid.h"
-#include "ui/screens/startup/config_card_view.h"
 #include "ui/screens/common/language_menu.h"
 #include "ui/screens/common/screen_actions.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/screens/common/style_redraw.h"
 #include "ui/screens/common/tap_card.h"
 #include "ui/screens/common/top_bar.h"
+#include "ui/screens/startup/config_card_view.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -53,7 +53,7 @@ ConfigSelectScreen::ConfigSelectScreen(AppContext& context, QWidget* parent) : Q
     column->setSpacing(theme.px(12));
     m_connectedAs = ScreenLayout::label(QStringLiteral("body"), QString(), body);
     column->addWidget(m_connectedAs);
-    m_emailWarning = new StatusChip(QString(), StatusColors::warning(), IconKind::Warning, false, body);
+    m_emailWarning = new StatusChip(QString(), StatusColors::warning(), Icon::Warning, false, body);
     column->addWidget(m_emailWarning, 0, Qt::AlignLeading);
     m_error = new ErrorBanner(body);
     m_error->setCloseAction([this] { m_context.appController().clearError(); });
@@ -127,7 +127,7 @@ TapCard* ConfigSelectScreen::makeCard(const Json& config, bool busy) {
     auto* head = new QHBoxLayout();
     head->setSpacing(theme.px(10));
     auto* icon = new QLabel(card);
-    icon->setPixmap(ScreenIcons::pixmap(Glyph::PointOfSale, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
+    icon->setPixmap(IconSet::pixmap(Icon::PointOfSale, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
     head->addWidget(icon);
     // Names from the server start on the interface's side whatever their own script.
     const Qt::Alignment start =
@@ -154,7 +154,7 @@ TapCard* ConfigSelectScreen::makeCard(const Json& config, bool busy) {
     if (!view.desktopEnabled) {
         // On a line of its own: beside the session's chips it would be cut at the card's edge.
         column->addWidget(new StatusChip(TrContext::tr(this, QStringLiteral("config.desktop_disabled")),
-                                         StatusColors::danger(), IconKind::Warning, false, card),
+                                         StatusColors::danger(), Icon::Warning, false, card),
                           0, Qt::AlignLeading);
     }
     card->setMinimumHeight(theme.px(140));

@@ -21,11 +21,11 @@
 #include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/error_banner.h"
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/screens/common/language_menu.h"
 #include "ui/screens/common/product_info.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_pages.h"
 #include "ui/screens/common/screen_tasks.h"
@@ -58,7 +58,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     outer->setSpacing(0);
     m_bar = new TopBar(ProductInfo::title(), this);
     m_bar->addAction(new LanguageMenu(m_context, m_bar));
-    QPushButton* diagnostics = ScreenIcons::iconButton(Glyph::Diagnostics, QString(), m_bar);
+    QPushButton* diagnostics = IconButtons::make(Icon::Diagnostics, QString(), m_bar);
     diagnostics->setObjectName(QStringLiteral("diagnostics"));
     connect(diagnostics, &QPushButton::clicked, this, [this] { ScreenPages::pushDiagnostics(m_context, m_nav); });
     m_bar->addAction(diagnostics);
@@ -100,7 +100,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_database->setInputMethodHints(Qt::ImhNoAutoUppercase);
     databaseLine->addWidget(m_database, 1);
     m_databaseMenu = Buttons::make(ButtonKind::Icon, QString(), this);
-    m_databaseMenu->setIcon(Icons::icon(IconKind::Info, theme.scheme.onSurfaceVariant));
+    m_databaseMenu->setIcon(IconSet::icon(Icon::Info, theme.scheme.onSurfaceVariant));
     connect(m_databaseMenu, &QPushButton::clicked, this, [this] {
         QMenu menu(this);
         for (const QString& name : m_databaseNames) {
@@ -270,11 +270,11 @@ void ConnectionScreen::applyTexts() {
     m_addressLabel->setText(tr("conn.url"));
     m_databaseLabel->setText(tr("conn.database"));
     m_databaseMenu->setToolTip(tr("conn.choose_db"));
-    m_databaseMenu->setIcon(ScreenIcons::icon(Glyph::Database, theme.scheme.onSurfaceVariant));
+    m_databaseMenu->setIcon(IconSet::icon(Icon::Database, theme.scheme.onSurfaceVariant));
     m_loginLabel->setText(tr("conn.login"));
     m_apiKey->setText(tr("conn.method_api_key"));
     m_password->setText(tr("conn.method_password"));
-    m_eye->setIcon(ScreenIcons::icon(m_secretHidden ? Glyph::Eye : Glyph::EyeOff, theme.scheme.onSurfaceVariant));
+    m_eye->setIcon(IconSet::icon(m_secretHidden ? Icon::Eye : Icon::EyeOff, theme.scheme.onSurfaceVariant));
     m_bindingLabel->setText(tr("conn.pos_binding"));
     m_binding->setPlaceholderText(tr("conn.pos_binding_hint"));
     m_bindingHelp->setText(tr("conn.pos_binding_help"));
@@ -283,7 +283,7 @@ void ConnectionScreen::applyTexts() {
     m_test->setText(tr("conn.test"));
     m_connect->setText(tr("conn.connect"));
     m_offline->setText(tr("conn.work_offline"));
-    m_testIcon->setPixmap(Icons::pixmap(IconKind::Check, QColor(0xFF16A34Au), theme.px(20), devicePixelRatioF()));
+    m_testIcon->setPixmap(IconSet::pixmap(Icon::CheckCircle, QColor(0xFF16A34Au), theme.px(20), devicePixelRatioF()));
     setMethod(m_method);
 }
 

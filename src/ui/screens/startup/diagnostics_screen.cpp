@@ -17,9 +17,9 @@
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_services.h"
-#include "ui/controls/icons.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/route.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/screens/common/top_bar.h"
@@ -39,19 +39,18 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext& context, QWidget* parent) : QWi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_bar = new TopBar(TrContext::tr(this, QStringLiteral("diag.title")), this);
-    QPushButton* back =
-        ScreenIcons::iconButton(Glyph::Back, TrContext::tr(this, QStringLiteral("common.close")), m_bar);
+    QPushButton* back = IconButtons::make(Icon::Back, TrContext::tr(this, QStringLiteral("common.close")), m_bar);
     connect(back, &QPushButton::clicked, this, [this] {
         if (Route* route = Route::of(this)) {
             route->cancel();
         }
     });
     m_bar->setLeading(back);
-    m_rerun = ScreenIcons::iconButton(Glyph::Refresh, TrContext::tr(this, QStringLiteral("diag.rerun")), m_bar);
+    m_rerun = IconButtons::make(Icon::Refresh, TrContext::tr(this, QStringLiteral("diag.rerun")), m_bar);
     connect(m_rerun, &QPushButton::clicked, this,
             [this] { startScreenTask(m_context, run(), QStringLiteral("diagnostics")); });
     m_bar->addAction(m_rerun);
-    m_copy = ScreenIcons::iconButton(Glyph::Copy, TrContext::tr(this, QStringLiteral("diag.copy_logs")), m_bar);
+    m_copy = IconButtons::make(Icon::Copy, TrContext::tr(this, QStringLiteral("diag.copy_logs")), m_bar);
     connect(m_copy, &QPushButton::clicked, this, [this] { copyReport(); });
     m_bar->addAction(m_copy);
     outer->addWidget(m_bar);
@@ -163,11 +162,11 @@ void DiagnosticsScreen::rebuild() {
         auto* icon = new QLabel(row);
         const int size = theme.px(22);
         if (!check.ok) {
-            icon->setPixmap(Icons::pixmap(IconKind::Info, theme.scheme.onSurfaceVariant, size, devicePixelRatioF()));
+            icon->setPixmap(IconSet::pixmap(Icon::Info, theme.scheme.onSurfaceVariant, size, devicePixelRatioF()));
         } else if (*check.ok) {
-            icon->setPixmap(Icons::pixmap(IconKind::Check, QColor(0xFF16A34Au), size, devicePixelRatioF()));
+            icon->setPixmap(IconSet::pixmap(Icon::CheckCircle, QColor(0xFF16A34Au), size, devicePixelRatioF()));
         } else {
-            icon->setPixmap(Icons::pixmap(IconKind::Error, StatusColors::danger(), size, devicePixelRatioF()));
+            icon->setPixmap(IconSet::pixmap(Icon::Error, StatusColors::danger(), size, devicePixelRatioF()));
         }
         line->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();

@@ -12,14 +12,15 @@
 #include "state/app_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/startup/pin_login.h"
 #include "ui/screens/common/screen_actions.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/screens/common/style_redraw.h"
+#include "ui/screens/startup/pin_login.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -128,14 +129,14 @@ void LockScreen::showState(const AppState& state) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, theme.pageBackground);
     setPalette(palette);
-    m_icon->setPixmap(ScreenIcons::pixmap(Glyph::Lock, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(Icon::Lock, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
     m_title->setText(TrContext::tr(this, QStringLiteral("lock.title")));
     const std::optional<EmployeeInfo>& employee = state.employee();
     m_cashierBlock->setVisible(employee.has_value());
     m_secretBlock->setVisible(!employee.has_value());
     m_unlockAs->setText(TrContext::tr(this, QStringLiteral("lock.unlock_as"),
                                       {{QStringLiteral("name"), employee ? employee->name() : QString()}}));
-    ScreenIcons::setButtonIcon(m_unlockAs, Glyph::Dialpad);
+    IconButtons::setIcon(m_unlockAs, Icon::Dialpad);
     m_switch->setText(TrContext::tr(this, QStringLiteral("cashier.switch")));
     m_secretLabel->setText(TrContext::tr(this, QStringLiteral("lock.secret")));
     m_unlock->setText(TrContext::tr(this, QStringLiteral("lock.unlock")));
@@ -143,7 +144,7 @@ void LockScreen::showState(const AppState& state) {
         m_error->setErrorKey(QStringLiteral("lock.wrong_secret"));
     }
     m_logout->setText(TrContext::tr(this, QStringLiteral("common.logout")));
-    ScreenIcons::setButtonIcon(m_logout, Glyph::Logout);
+    IconButtons::setIcon(m_logout, Icon::Logout);
 }
 
 }  // namespace corvel

@@ -17,17 +17,18 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/common/language_menu.h"
 #include "ui/screens/common/screen_actions.h"
-#include "ui/screens/common/screen_icons.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_pages.h"
 #include "ui/screens/common/screen_tasks.h"
-#include "ui/screens/startup/session_view.h"
 #include "ui/screens/common/style_redraw.h"
 #include "ui/screens/common/top_bar.h"
+#include "ui/screens/startup/session_view.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -51,7 +52,7 @@ SessionScreen::SessionScreen(AppContext& context, Navigator& nav, QWidget* paren
     m_notice = ScreenLayout::label(QStringLiteral("body"), QString(), this);
     m_notice->setAlignment(Qt::AlignCenter);
     column->addWidget(m_notice);
-    m_pending = new StatusChip(QString(), StatusColors::warning(), IconKind::Warning, false, this);
+    m_pending = new StatusChip(QString(), StatusColors::warning(), Icon::SyncProblem, false, this);
     column->addWidget(m_pending, 0, Qt::AlignHCenter);
 
     m_openingBlock = new QWidget(this);
@@ -126,11 +127,11 @@ void SessionScreen::showState(const AppState& state) {
     m_bar->addAction(ScreenActions::connectionChip(state.online(), m_bar));
     m_bar->addAction(new LanguageMenu(m_context, m_bar));
     QPushButton* settings =
-        ScreenIcons::iconButton(Glyph::Settings, TrContext::tr(this, QStringLiteral("settings.title")), m_bar);
+        IconButtons::make(Icon::Settings, TrContext::tr(this, QStringLiteral("settings.title")), m_bar);
     connect(settings, &QPushButton::clicked, this, [this] { ScreenPages::pushSettings(m_context, m_nav); });
     m_bar->addAction(settings);
     QPushButton* diagnostics =
-        ScreenIcons::iconButton(Glyph::Diagnostics, TrContext::tr(this, QStringLiteral("diag.title")), m_bar);
+        IconButtons::make(Icon::Diagnostics, TrContext::tr(this, QStringLiteral("diag.title")), m_bar);
     connect(diagnostics, &QPushButton::clicked, this, [this] { ScreenPages::pushDiagnostics(m_context, m_nav); });
     m_bar->addAction(diagnostics);
     if (boot && boot->config().hrEnabled()) {
@@ -141,7 +142,7 @@ void SessionScreen::showState(const AppState& state) {
     }
     m_bar->addAction(ScreenActions::logout(m_context, m_bar));
 
-    m_icon->setPixmap(ScreenIcons::pixmap(Glyph::Shop, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(Icon::Shop, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
     const auto [stateKey, stateParams] = SessionView::stateText(state);
     m_stateText->setText(TrContext::tr(this, stateKey, stateParams));
     m_notice->setVisible(state.notice().has_value());
@@ -158,11 +159,11 @@ void SessionScreen::showState(const AppState& state) {
     m_currency->setText(boot ? boot->currency().symbol : QString());
     m_notesLabel->setText(TrContext::tr(this, QStringLiteral("session.notes")));
     m_open->setText(TrContext::tr(this, QStringLiteral("session.open")));
-    ScreenIcons::setButtonIcon(m_open, Glyph::LockOpen);
+    IconButtons::setIcon(m_open, Icon::LockOpen);
     m_closing->setVisible(state.session() && state.session()->isClosing());
     m_closing->setText(TrContext::tr(this, QStringLiteral("session.closing_in_odoo")));
     m_refresh->setText(TrContext::tr(this, QStringLiteral("session.refresh")));
-    ScreenIcons::setButtonIcon(m_refresh, Glyph::Refresh);
+    IconButtons::setIcon(m_refresh, Icon::Refresh);
     setOpening(m_opening);
     ScreenErrors::show(m_error, m_ownError);
     if (state.error()) {

@@ -8,7 +8,7 @@
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
-#include "ui/screens/common/screen_icons.h"
+#include "ui/controls/icon_set.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/theme/theme.h"
 
@@ -78,7 +78,7 @@ void SyncScreen::changeEvent(QEvent* event) {
 
 void SyncScreen::applyTexts() {
     const Theme& theme = Theme::of(this);
-    m_icon->setPixmap(ScreenIcons::pixmap(Glyph::Sync, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(Icon::Sync, theme.scheme.primary, theme.px(64), devicePixelRatioF()));
     m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
                                         "QProgressBar::chunk { background: %2; border-radius: %3px; }")
                              .arg(theme.scheme.surfaceContainerHighest.name(), theme.scheme.primary.name())

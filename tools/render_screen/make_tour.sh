@@ -29,4 +29,5 @@ shot 08-session-closing backoffice.closing fr
 shot 09-customer-display display.cart fr
 shot 10-reward-and-costs sale.cart_reward fr
 shot 11-labels-arabic sale.labels ar
+shot 12-payment-laptop-arabic payment.cash ar --size 1366x768
 du -ch "$out"/*.png | tail -1

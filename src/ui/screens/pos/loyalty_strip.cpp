@@ -61,12 +61,30 @@ void LoyaltyStrip::showSummary(const std::optional<LoyaltySummary>& summary) {
 }
 
 void LoyaltyStrip::fitText() {
-    const QFontMetrics metrics = m_text->fontMetrics();
     const int width = m_text->width();
-    // Word wrapping leaves part of each line empty: keep a margin so that the cut text fits in two lines.
-    const int room = width * 2 - metrics.averageCharWidth() * 8;
-    m_text->setText(width > 0 && metrics.horizontalAdvance(m_fullText) > room
-                        ? metrics.elidedText(m_fullText, Qt::ElideRight, room)
+    const int base = Theme::of(this).px(15);
+    // Word wrapping leaves part of each line empty: keep a margin so that the text fits in two lines.
+    const auto room = [width](const QFontMetrics& metrics) { return width * 2 - metrics.averageCharWidth() * 8; };
+    // Like the sale screen's buttons, the text shrinks a little before anything of it is cut.
+    int pixels = base;
+    QFont font = m_text->font();
+    for (double scale = 1.0; width > 0 && scale >= kSmallest - 1e-9; scale -= 0.05) {
+        pixels = qRound(base * scale);
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(m_fullText) <= room(metrics)) {
+            break;
+        }
+    }
+    if (pixels != m_fontPixels) {
+        // Only when it changes: a new sheet re-polishes the label, which lays the strip out again.
+        m_fontPixels = pixels;
+        m_text->setStyleSheet(pixels == base ? QString() : QStringLiteral("font-size: %1px;").arg(pixels));
+    }
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    m_text->setText(width > 0 && metrics.horizontalAdvance(m_fullText) > room(metrics)
+                        ? metrics.elidedText(m_fullText, Qt::ElideRight, room(metrics))
                         : m_fullText);
     // The lines the text takes at its width, as a floor: the strip's own estimate is made at another width, and a
     // full cart panel would give it less.

@@ -29,10 +29,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // At most two lines, the rest cut with an ellipsis.
+    // At most two lines: the text shrinks to 80 % of its size first, and only what still does not fit is cut with
+    // an ellipsis (the whole text stays in the tooltip).
     void fitText();
 
+    static constexpr double kSmallest = 0.8;
     QString m_fullText;
+    int m_fontPixels = 0;
     QLabel* m_icon;
     QLabel* m_text;
     QPushButton* m_button;

@@ -68,6 +68,10 @@ std::optional<QString> labelCut(const QLabel& label) {
         (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
         return std::nullopt;
     }
+    // A label that cut its own text before showing it fits its room, and is still cut.
+    if (text.contains(QChar(0x2026)) && !label.toolTip().isEmpty() && !label.toolTip().contains(QChar(0x2026))) {
+        return QStringLiteral("elided by its owner (the whole text is in its tooltip)");
+    }
     const QFontMetrics metrics = label.fontMetrics();
     const int margin = label.margin() * 2 + (label.indent() > 0 ? label.indent() : 0);
     const QRect room = label.contentsRect();

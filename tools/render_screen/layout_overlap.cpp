@@ -6,21 +6,11 @@
 #include <QStackedLayout>
 #include <QWidget>
 
+#include "text_fit.h"
+
 namespace corvel {
 
 namespace {
-
-QString nameOf(const QWidget* widget) {
-    QStringList path;
-    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
-        if (!at->objectName().isEmpty()) {
-            path.prepend(at->objectName());
-        } else if (at == widget) {
-            path.prepend(QString::fromLatin1(at->metaObject()->className()));
-        }
-    }
-    return path.join(QLatin1Char('/'));
-}
 
 bool showsSomething(const QWidget* widget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
@@ -68,7 +58,7 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
             for (size_t j = i + 1; j < controls.size(); ++j) {
                 const QRect common = controls[i]->geometry().intersected(controls[j]->geometry());
                 if (common.width() > 1 && common.height() > 1) {
-                    found.push_back({nameOf(controls[i]), nameOf(controls[j]), common});
+                    found.push_back({TextFit::nameOf(controls[i]), TextFit::nameOf(controls[j]), common});
                 }
             }
         }

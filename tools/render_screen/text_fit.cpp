@@ -28,18 +28,6 @@ bool elidesByDesign(const QWidget* widget) {
     return false;
 }
 
-QString nameOf(const QWidget* widget) {
-    QStringList path;
-    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
-        if (!at->objectName().isEmpty()) {
-            path.prepend(at->objectName());
-        } else if (at == widget) {
-            path.prepend(QString::fromLatin1(at->metaObject()->className()));
-        }
-    }
-    return path.join(QLatin1Char('/'));
-}
-
 int widestLine(const QFontMetrics& metrics, const QString& text) {
     int widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -152,6 +140,18 @@ std::optional<QString> checkBoxCut(const QCheckBox& box) {
 }
 
 }  // namespace
+
+QString TextFit::nameOf(const QWidget* widget) {
+    QStringList path;
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        if (!at->objectName().isEmpty()) {
+            path.prepend(at->objectName());
+        } else if (at == widget) {
+            path.prepend(QString::fromLatin1(at->metaObject()->className()));
+        }
+    }
+    return path.join(QLatin1Char('/'));
+}
 
 std::vector<TextFit::Cut> TextFit::check(const QWidget& window) {
     std::vector<Cut> cuts;

@@ -20,6 +20,8 @@ public:
     };
 
     static std::vector<Cut> check(const QWidget& window);
+    // The widget's path of object names from its window, as the checks report it.
+    static QString nameOf(const QWidget* widget);
     static constexpr const char* designProperty = "elidesByDesign";
 };
 

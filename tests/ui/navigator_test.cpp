@@ -256,6 +256,32 @@ TEST_F(NavigatorTest, ASecondToastReplacesTheFirst) {
     showToast(&lonely, QStringLiteral("nowhere"));  // no navigator: nothing happens
 }
 
+// A message must not hide the buttons at the foot of the dialog the cashier is answering; it goes back down once
+// the dialog closes.
+TEST_F(NavigatorTest, AToastStaysClearOfTheFootOfAnOpenDialog) {
+    ToastHost& toasts = m_nav->toasts();
+    showToast(m_pageButton, QStringLiteral("Récompenses retirées"), false, true);
+    const QRect alone = toasts.bar()->geometry();
+    for (const int cardHeight : {m_nav->height() - 60, m_nav->height() / 2}) {
+        SCOPED_TRACE(cardHeight);
+        auto* card = new QLabel(QStringLiteral("Étiquettes"));
+        card->setMinimumHeight(cardHeight);
+        auto* route = new Route(Route::Kind::Dialog, card, QStringLiteral("cancel"));
+        auto task = m_nav->push(route);
+        settle();
+        const QRect bar = toasts.bar()->geometry();
+        const QRect foot = card->geometry().adjusted(0, card->height() / 2, 0, 0);
+        EXPECT_FALSE(bar.intersects(foot));
+        EXPECT_GE(bar.top(), 0);
+        showToast(m_pageButton, QStringLiteral("Étiquettes envoyées"));
+        EXPECT_EQ(toasts.bar()->geometry().top(), bar.top()) << "a new message keeps clear of the card too";
+        route->finish(QStringLiteral("done"));
+        test::runTask(std::move(task));
+        EXPECT_EQ(toasts.bar()->geometry().bottom(), alone.bottom());
+        showToast(m_pageButton, QStringLiteral("Récompenses retirées"), false, true);
+    }
+}
+
 // The on-screen keyboard's place: docked at the bottom, above every route, usable while a dialog is open.
 TEST_F(NavigatorTest, TheBottomPanelPushesRoutesUpAndKeepsItsInput) {
     auto* panel = new QPushButton(QStringLiteral("key"));

@@ -101,6 +101,7 @@ bool Navigator::attach(Route* route) {
                 dismissTop();
             }
         });
+        connect(scrim, &Scrim::cardPlaced, this, &Navigator::placeToasts);
         frame = scrim;
     } else {
         frame = route->content();
@@ -118,6 +119,7 @@ bool Navigator::attach(Route* route) {
         }
     }
     raiseOverlays();
+    placeToasts();
     focusTop();
     emit currentChanged(route);
     return true;
@@ -137,6 +139,7 @@ void Navigator::onFinished(Route* route) {
     }
     frame->hide();
     frame->deleteLater();
+    placeToasts();
     if (!route->isAwaited()) {
         route->deleteLater();
     }
@@ -324,9 +327,20 @@ void Navigator::layoutAll() {
         layoutEntry(entry);
     }
     m_toasts->relayout(m_bottomInset);
+    placeToasts();
     if (m_cover) {
         m_cover->setGeometry(routeArea());
     }
+}
+
+void Navigator::placeToasts() {
+    if (m_toasts == nullptr) {
+        return;
+    }
+    // The scrim covers the navigator from its origin, so the card's geometry is in the navigator's coordinates.
+    const Entry* top = m_entries.empty() ? nullptr : &m_entries.back();
+    const bool dialog = top != nullptr && top->route->kind() == Route::Kind::Dialog;
+    m_toasts->setAvoided(dialog ? static_cast<Scrim*>(top->frame)->card()->geometry() : QRect());
 }
 
 void Navigator::raiseOverlays() {

@@ -102,6 +102,7 @@ private:
     void onFinished(Route* route);
     void layoutEntry(const Entry& entry);
     void layoutAll();
+    void placeToasts();
     void raiseOverlays();
     void layoutBottomPanel();
     void coverShownOrHidden(bool shown);

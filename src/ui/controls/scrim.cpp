@@ -28,6 +28,7 @@ void Scrim::placeCard(const QRect& area) {
     height = std::max(height, m_card->minimumSizeHint().height());
     height = std::min(height, std::max(theme.px(80), area.height() - 2 * margin));
     m_card->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
+    emit cardPlaced();
 }
 
 void Scrim::paintEvent(QPaintEvent*) {

@@ -19,6 +19,7 @@ public:
 
 signals:
     void clicked();
+    void cardPlaced();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

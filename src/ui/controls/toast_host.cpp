@@ -65,6 +65,13 @@ void ToastHost::hide() {
     m_bar->hide();
 }
 
+void ToastHost::setAvoided(const QRect& rect) {
+    if (rect != m_avoided) {
+        m_avoided = rect;
+        relayout(m_bottomInset);
+    }
+}
+
 bool ToastHost::isShowing() const {
     return m_bar->isVisible();
 }
@@ -85,7 +92,12 @@ void ToastHost::relayout(int bottomInset) {
     const int width = std::min(available, std::max(theme.px(320), std::min(theme.px(640), m_bar->sizeHint().width())));
     const int height = m_bar->heightForWidth(width) > 0 ? m_bar->heightForWidth(width) : m_bar->sizeHint().height();
     const int x = (m_area->width() - width) / 2;
-    const int y = m_area->height() - bottomInset - margin - height;
+    int y = m_area->height() - bottomInset - margin - height;
+    // A message over a dialog's buttons hides what the cashier is about to press.
+    if (m_avoided.isValid() && QRect(x, y, width, height).intersects(m_avoided)) {
+        const int above = m_avoided.top() - margin - height;
+        y = above >= margin ? above : margin;
+    }
     m_bar->setGeometry(x, y, width, height);
     m_bar->raise();
 }

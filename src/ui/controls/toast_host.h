@@ -24,8 +24,10 @@ public:
     int remainingMs() const { return m_timer.isActive() ? m_timer.remainingTime() : 0; }
     QWidget* bar() const { return m_bar; }
 
-    // Places the bar above the bottom inset of the area.
+    // Places the bar above the bottom inset of the area, clear of the avoided rectangle (an open dialog's card)
+    // where the area leaves room: above the card, else at the top of the area, where a card has its title.
     void relayout(int bottomInset);
+    void setAvoided(const QRect& rect);
 
     static int durationMs(ToastKind kind) { return kind == ToastKind::Error ? 6000 : 3000; }
 
@@ -36,6 +38,7 @@ private:
     QTimer m_timer;
     ToastKind m_kind = ToastKind::Info;
     int m_bottomInset = 0;
+    QRect m_avoided;
 };
 
 }  // namespace corvel

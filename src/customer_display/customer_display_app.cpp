@@ -43,8 +43,13 @@ CustomerDisplayApp::~CustomerDisplayApp() {
     m_watchdog.stop();
     m_adsTimer.stop();
     m_thanksTimer.stop();
-    delete m_socket;
-    delete m_attempt;
+    // A socket closing in its destructor still signals: our handlers must not see it half destroyed.
+    for (QPointer<QTcpSocket>* socket : {&m_socket, &m_attempt}) {
+        if (!socket->isNull()) {
+            (*socket)->disconnect(this);
+            delete socket->data();
+        }
+    }
 }
 
 void CustomerDisplayApp::closeEvent(QCloseEvent* event) {

@@ -356,6 +356,13 @@ namespace {
 using test::waitUntil;
 
 // Resident memory of this process.
+// The address sanitizer keeps freed blocks in its quarantine, so resident memory says nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeasures = false;
+#else
+constexpr bool kResidentMemoryMeasures = true;
+#endif
+
 qint64 residentBytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) {
@@ -425,7 +432,9 @@ TEST_F(DisplayLinkTest, LocalConnectionsFloodingBeforeTheHelloCostNoMemoryAndThe
         ::close(fd);
     }
     EXPECT_GT(sent, qint64{32} * 1024 * 1024) << "the flood did not run";
-    EXPECT_LT(peak - before, qint64{8} * 1024 * 1024) << "grew from " << before << " to " << peak;
+    if (kResidentMemoryMeasures) {
+        EXPECT_LT(peak - before, qint64{8} * 1024 * 1024) << "grew from " << before << " to " << peak;
+    }
     EXPECT_TRUE(waitUntil([&] { return link->processId() != pid && link->status() == DisplayStatus::connected; }));
 }
 

@@ -107,8 +107,8 @@ private:
     // Saves a new row, announces it and logs "<what> <reference> (<uuid>) journaled, online=...".
     QCoro::Task<void> journal(PendingOrder order, QString what, bool online);
     // One submission of a journaled order: attempts counted, the row saved with its outcome, one change event.
-    // The caller holds the order's uuid. The coroutines of the journal take their orders by value and give back
-    // the changed one: a caller's row is never written to from a suspended frame.
+    // The caller holds the order's uuid. The journal's coroutines take their orders by value, and those that
+    // change one give it back: no suspended frame writes into its caller's row.
     QCoro::Task<Submission> trySubmit(PendingOrder order);
     QCoro::Task<UuidGuard> hold(QString uuid);
     QCoro::Task<PendingOrder> readOrder(QString uuid);

@@ -98,7 +98,7 @@ QCoro::Task<std::vector<Json>> DeletedLinesQueue::load(int64_t configId) {
     co_return parse(text ? std::optional<std::string>(text->toStdString()) : std::nullopt);
 }
 
-QCoro::Task<int> DeletedLinesQueue::flush(int64_t configId, DeletedLinesSender& sender) {
+QCoro::Task<int> DeletedLinesQueue::flush(int64_t configId, std::shared_ptr<DeletedLinesSender> sender) {
     if (m_busy) {
         co_return 0;
     }
@@ -119,7 +119,7 @@ QCoro::Task<int> DeletedLinesQueue::flush(int64_t configId, DeletedLinesSender& 
                 sent.insert(std::move(*uuid));
             }
         }
-        auto sending = sender.logDeletedLines(configId, std::move(batch));
+        auto sending = sender->logDeletedLines(configId, std::move(batch));
         const QStringList answer = co_await std::move(sending);
         std::set<std::string> recorded;
         for (const auto& uuid : answer) {

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,8 +32,9 @@ public:
     // The stored queue; empty when nothing readable is stored. Elements that are not JSON objects are skipped.
     QCoro::Task<std::vector<Json>> load(int64_t configId);
     // Sends the queue in batches of kBatchSize and returns how many entries the server acknowledged. Returns 0 at
-    // once while another flush runs. Errors reach the caller; unacknowledged entries stay queued.
-    QCoro::Task<int> flush(int64_t configId, DeletedLinesSender& sender);
+    // once while another flush runs. Errors reach the caller; unacknowledged entries stay queued. The flush keeps
+    // the sender alive for as long as it runs.
+    QCoro::Task<int> flush(int64_t configId, std::shared_ptr<DeletedLinesSender> sender);
 
     bool isFlushing() const { return m_busy; }
     static QString key(int64_t configId);

@@ -351,7 +351,7 @@ QCoro::Task<void> AppController::flushDeletedLines() {
         co_return;
     }
     try {
-        const int accepted = co_await deletedLines().flush(*cfg, *api);
+        const int accepted = co_await deletedLines().flush(*cfg, api);
         if (accepted > 0) {
             m_services.logger().info(QString::number(accepted) +
                                      QStringLiteral(" deleted cart lines recorded in Odoo"));

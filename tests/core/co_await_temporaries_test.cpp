@@ -196,7 +196,7 @@ TEST(CoAwaitTemporaries, NoConditionalOperatorInsideACoAwait) {
 TEST(CoroutineParameters, InterfaceCoroutinesTakeTheirArgumentsByValue) {
     QStringList faults;
     int signatures = 0;
-    for (const char* folder : {"/src/ui", "/src/state", "/src/app"}) {
+    for (const char* folder : {"/src/ui", "/src/state", "/src/app", "/src/data"}) {
         for (const CoroutineSignature& signature :
              coroutineSignatures(QStringLiteral(CORVEL_SOURCE_DIR) + QString::fromLatin1(folder))) {
             ++signatures;
@@ -218,7 +218,7 @@ TEST(CoroutineParameters, InterfaceCoroutinesTakeTheirArgumentsByValue) {
 TEST(CoroutineParameters, NoWaitOnAFunctionObjectHeldAsAMember) {
     static const QRegularExpression awaitedMember(QStringLiteral(R"(co_await\s+(self->|this->)?m_\w+\s*\()"));
     QStringList faults;
-    for (const char* folder : {"/src/ui", "/src/state", "/src/app"}) {
+    for (const char* folder : {"/src/ui", "/src/state", "/src/app", "/src/data"}) {
         QDirIterator files(QStringLiteral(CORVEL_SOURCE_DIR) + QString::fromLatin1(folder),
                            {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {

@@ -2,6 +2,7 @@
 #include <QPromise>
 #include <QThread>
 #include <stdexcept>
+#include <utility>
 
 #include "core/uuid.h"
 #include "data/deleted_lines_queue.h"
@@ -80,7 +81,7 @@ protected:
         return *m_queue;
     }
     std::unique_ptr<DeletedLinesQueue> m_queue;
-    FakeSender sender;
+    std::shared_ptr<FakeSender> sender = std::make_shared<FakeSender>();
 };
 
 TEST_F(DeletedLinesQueueTest, FlushSendsFullBatchesUntilTheQueueIsEmpty) {
@@ -90,11 +91,11 @@ TEST_F(DeletedLinesQueueTest, FlushSendsFullBatchesUntilTheQueueIsEmpty) {
     };
     for (const Case& c : {Case{450, {200, 200, 50}}, Case{200, {200}}, Case{0, {}}}) {
         SCOPED_TRACE(c.queued);
-        sender.batches.clear();
+        sender->batches.clear();
         runChecked(queue().add(1, entries(c.queued)));
         EXPECT_EQ(runChecked(queue().flush(1, sender)), c.queued);
         std::vector<size_t> sizes;
-        for (const auto& b : sender.batches) {
+        for (const auto& b : sender->batches) {
             sizes.push_back(b.size());
         }
         EXPECT_EQ(sizes, c.batches);
@@ -106,42 +107,59 @@ TEST_F(DeletedLinesQueueTest, BatchesGoOutOldestFirstWithEntriesUnchanged) {
     const auto queued = entries(250);
     runChecked(queue().add(3, queued));
     runChecked(queue().flush(3, sender));
-    ASSERT_EQ(sender.batches.size(), 2u);
-    EXPECT_EQ(sender.batches[0][0].dump(), queued[0].dump());
-    EXPECT_EQ(sender.batches[1][0].dump(), queued[200].dump());
-    EXPECT_EQ(sender.batches[1][49].dump(), queued[249].dump());
+    ASSERT_EQ(sender->batches.size(), 2u);
+    EXPECT_EQ(sender->batches[0][0].dump(), queued[0].dump());
+    EXPECT_EQ(sender->batches[1][0].dump(), queued[200].dump());
+    EXPECT_EQ(sender->batches[1][49].dump(), queued[249].dump());
 }
 
 TEST_F(DeletedLinesQueueTest, UnacknowledgedOrFailedBatchesStayQueued) {
     runChecked(queue().add(1, entries(5)));
-    sender.answer = FakeSender::Answer::none;
+    sender->answer = FakeSender::Answer::none;
     EXPECT_EQ(runChecked(queue().flush(1, sender)), 0);
-    EXPECT_EQ(sender.batches.size(), 1u);
+    EXPECT_EQ(sender->batches.size(), 1u);
     EXPECT_EQ(runChecked(queue().load(1)).size(), 5u);
 
-    sender.answer = FakeSender::Answer::fail;
+    sender->answer = FakeSender::Answer::fail;
     EXPECT_THROW(runChecked(queue().flush(1, sender)), std::runtime_error);
     EXPECT_FALSE(queue().isFlushing());
     EXPECT_EQ(runChecked(queue().load(1)).size(), 5u);
 
-    sender.answer = FakeSender::Answer::all;
+    sender->answer = FakeSender::Answer::all;
     EXPECT_EQ(runChecked(queue().flush(1, sender)), 5);
 }
 
 TEST_F(DeletedLinesQueueTest, AddsDuringASendSurviveAndASecondFlushReturnsAtOnce) {
     runChecked(queue().add(1, entries(3, "before")));
-    sender.gate = std::make_shared<QPromise<void>>();
-    sender.gate->start();
+    sender->gate = std::make_shared<QPromise<void>>();
+    sender->gate->start();
     auto flushing = queue().flush(1, sender);
-    spinUntil([&] { return sender.batches.size() == 1; });
+    spinUntil([&] { return sender->batches.size() == 1; });
 
     EXPECT_EQ(runChecked(queue().flush(1, sender)), 0);
-    EXPECT_EQ(sender.batches.size(), 1u);
+    EXPECT_EQ(sender->batches.size(), 1u);
     runChecked(queue().add(1, entries(2, "during")));
 
-    sender.gate->finish();
+    sender->gate->finish();
     EXPECT_EQ(runChecked(std::move(flushing)), 3);
     EXPECT_EQ(names(runChecked(queue().load(1))), (std::vector<std::string>{"during0", "during1"}));
+}
+
+// The caller's frame may be gone before the send it started answers (a controller awaits the flush with its own
+// copy of the connection): the flush itself keeps the sender alive, and lets go of it when it ends.
+TEST_F(DeletedLinesQueueTest, ASenderTheCallerLetsGoOfMidSendStillFinishesTheFlush) {
+    runChecked(queue().add(1, entries(3)));
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    sender->gate = gate;
+    const std::weak_ptr<FakeSender> watched = sender;
+    auto flushing = queue().flush(1, std::exchange(sender, nullptr));
+    spinUntil([&] { return watched.lock()->batches.size() == 1; });
+
+    gate->finish();
+    EXPECT_EQ(runChecked(std::move(flushing)), 3);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(runChecked(queue().load(1)).empty());
 }
 
 TEST_F(DeletedLinesQueueTest, OverlappingAddsKeepBoth) {

@@ -108,12 +108,12 @@ void OrderService::emitChange() {
     QMetaObject::invokeMethod(this, &OrderService::changes, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> OrderService::save(const PendingOrder& order) {
-    co_await m_store.saveOrder(order);
+QFuture<void> OrderService::save(const PendingOrder& order) {
+    return m_store.saveOrder(order);
 }
 
-QCoro::Task<PendingOrder> OrderService::readOrder(const QString& uuid) {
-    auto order = co_await m_store.getOrder(uuid);
+QCoro::Task<PendingOrder> OrderService::readOrder(QString uuid) {
+    auto order = co_await m_store.getOrder(std::move(uuid));
     if (!order) {
         throw unknownOrder();
     }
@@ -190,73 +190,71 @@ ReceiptData OrderService::confirmedReceipt(const PendingOrder& order, const Json
     }
 }
 
-QCoro::Task<Json> OrderService::_submit(PendingOrder& order) {
+QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder order) {
+    Submission sent{std::move(order), std::nullopt, std::nullopt};
     const std::shared_ptr<CorvelApi> api = m_api;
     if (!api) {
-        throw AppException(ErrorCode::network, QString::fromUtf8("no api"), true);
+        sent.failure = AppException(ErrorCode::network, QString::fromUtf8("no api"), true);
+        co_return sent;
     }
-    order.attempts += 1;
+    PendingOrder& row = sent.order;
+    row.attempts += 1;
     std::optional<Json> answer;
-    std::optional<AppException> refusal;
     std::exception_ptr other;
     try {
-        if (order.isSaleOrder()) {
-            answer =
-                co_await api->createSaleOrder(order.configId, order.payload, JsonRead::flag(order.payload, "confirm"));
+        if (row.isSaleOrder()) {
+            answer = co_await api->createSaleOrder(row.configId, row.payload, JsonRead::flag(row.payload, "confirm"));
         } else {
-            answer = co_await api->submitOrder(order.configId, order.payload);
+            answer = co_await api->submitOrder(row.configId, row.payload);
         }
     } catch (const AppException& error) {
-        refusal = error;
+        sent.failure = error;
     } catch (...) {
         other = std::current_exception();
     }
+    if (other) {
+        emitChange();
+        std::rethrow_exception(other);
+    }
 
     if (answer) {
-        order.status = kSynced;
-        order.result = *answer;
-        order.syncedAt = m_clock.nowUtc();
-        order.lastErrorCode.reset();
-        order.lastError.reset();
-        try {
-            co_await save(order);
-        } catch (...) {
-            emitChange();
-            throw;
-        }
+        row.status = kSynced;
+        row.result = *answer;
+        row.syncedAt = m_clock.nowUtc();
+        row.lastErrorCode.reset();
+        row.lastError.reset();
+    } else {
+        row.lastErrorCode = sent.failure->code();
+        row.lastError = sent.failure->details();
+    }
+    // The journal's own failure to record the outcome: reported as the submission's when it is an AppException,
+    // raised otherwise.
+    std::optional<AppException> unsaved;
+    try {
+        co_await save(row);
+    } catch (const AppException& error) {
+        unsaved = error;
+    } catch (...) {
+        emitChange();
+        throw;
+    }
+    if (unsaved) {
+        emitChange();
+        sent.failure = std::move(unsaved);
+        co_return sent;
+    }
+    if (answer) {
         const bool duplicate = JsonRead::flag(*answer, "duplicate");
-        m_logger.info(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" confirmed by Odoo as ") +
+        m_logger.info(QString::fromUtf8("Sale ") + row.reference + QString::fromUtf8(" confirmed by Odoo as ") +
                       JsonRead::qtext(*answer, "name") +
                       (duplicate ? QString::fromUtf8(" (already recorded)") : QString()));
-        emitChange();
-        co_return std::move(*answer);
-    }
-    if (refusal) {
-        order.lastErrorCode = refusal->code();
-        order.lastError = refusal->details();
-        try {
-            co_await save(order);
-        } catch (...) {
-            emitChange();
-            throw;
-        }
-        m_logger.warning(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" not confirmed: ") +
-                         refusal->code());
-        emitChange();
-        throw *refusal;
+        sent.answer = std::move(answer);
+    } else {
+        m_logger.warning(QString::fromUtf8("Sale ") + row.reference + QString::fromUtf8(" not confirmed: ") +
+                         sent.failure->code());
     }
     emitChange();
-    std::rethrow_exception(other);
-}
-
-QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder& order) {
-    Submission submission;
-    try {
-        submission.answer = co_await _submit(order);
-    } catch (const AppException& error) {
-        submission.failure = error;
-    }
-    co_return submission;
+    co_return sent;
 }
 
 PendingOrder OrderService::newRow(QString uuid, int64_t configId, int64_t sessionId, QDateTime now, Json payload,
@@ -275,7 +273,7 @@ PendingOrder OrderService::newRow(QString uuid, int64_t configId, int64_t sessio
     return order;
 }
 
-QCoro::Task<void> OrderService::journal(const PendingOrder& order, const QString& what, bool online) {
+QCoro::Task<void> OrderService::journal(PendingOrder order, QString what, bool online) {
     co_await save(order);
     emitChange();
     m_logger.info(what + QLatin1Char(' ') + order.reference + QString::fromUtf8(" (") + order.uuid +
@@ -317,7 +315,8 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
         co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};
     }
 
-    const Submission sent = co_await trySubmit(order);
+    Submission sent = co_await trySubmit(std::move(order));
+    order = std::move(sent.order);
     const std::optional<Json>& answer = sent.answer;
     const std::optional<AppException>& failure = sent.failure;
     if (answer) {
@@ -376,7 +375,8 @@ QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, Q
     if (!online || !m_api) {
         co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};
     }
-    const Submission sent = co_await trySubmit(order);
+    Submission sent = co_await trySubmit(std::move(order));
+    order = std::move(sent.order);
     const std::optional<Json>& answer = sent.answer;
     const std::optional<AppException>& failure = sent.failure;
     if (answer) {
@@ -419,9 +419,10 @@ QCoro::Task<int64_t> OrderService::flushPending(int64_t configId) {
         if (!current || current->status != kPending) {
             continue;
         }
-        PendingOrder& order = *current;
-        order.payload["offline"] = true;
-        const std::optional<AppException> failure = (co_await trySubmit(order)).failure;
+        current->payload["offline"] = true;
+        Submission sent = co_await trySubmit(std::move(*current));
+        PendingOrder& order = sent.order;
+        const std::optional<AppException>& failure = sent.failure;
         if (!failure) {
             ++accepted;
             continue;
@@ -449,7 +450,9 @@ QCoro::Task<PendingOrder> OrderService::retry(QString uuid) {
     }
     order.status = kPending;
     order.payload["offline"] = true;
-    const std::optional<AppException> failure = (co_await trySubmit(order)).failure;
+    Submission sent = co_await trySubmit(std::move(order));
+    order = std::move(sent.order);
+    const std::optional<AppException>& failure = sent.failure;
     if (!failure) {
         co_return order;
     }
@@ -460,7 +463,7 @@ QCoro::Task<PendingOrder> OrderService::retry(QString uuid) {
     throw *failure;
 }
 
-QCoro::Task<void> OrderService::reconcileHeld(PendingOrder& order) {
+QCoro::Task<PendingOrder> OrderService::reconcileHeld(PendingOrder order) {
     const std::shared_ptr<CorvelApi> api = m_api;
     if (!api) {
         throw AppException(ErrorCode::network, QString(), true);
@@ -474,7 +477,7 @@ QCoro::Task<void> OrderService::reconcileHeld(PendingOrder& order) {
         status = co_await api->getOrderStatus(order.configId, order.uuid);
     }
     if (!JsonRead::flag(status, "exists")) {
-        co_return;
+        co_return order;
     }
     // Readers of `result` expect the order record, as a submission's answer gives it.
     Json record = std::move(status);
@@ -488,19 +491,20 @@ QCoro::Task<void> OrderService::reconcileHeld(PendingOrder& order) {
     order.syncedAt = m_clock.nowUtc();
     co_await save(order);
     emitChange();
+    co_return order;
 }
 
 QCoro::Task<PendingOrder> OrderService::reconcile(QString uuid) {
     UuidGuard guard = co_await hold(uuid);
     PendingOrder order = co_await readOrder(uuid);
-    co_await reconcileHeld(order);
+    order = co_await reconcileHeld(std::move(order));
     co_return order;
 }
 
 QCoro::Task<bool> OrderService::cancelIfAbsent(QString uuid) {
     UuidGuard guard = co_await hold(uuid);
     PendingOrder order = co_await readOrder(uuid);
-    co_await reconcileHeld(order);
+    order = co_await reconcileHeld(std::move(order));
     if (order.status == kSynced) {
         co_return false;
     }
@@ -523,7 +527,8 @@ QCoro::Task<PendingOrder> OrderService::withdrawForCorrection(QString uuid) {
     if (m_api) {
         std::optional<AppException> failure;
         try {
-            co_await reconcileHeld(order);
+            // A copy: a conflict the server cannot be asked about is still withdrawn, from the row as read.
+            order = co_await reconcileHeld(order);
         } catch (const AppException& error) {
             failure = error;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QFuture>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -94,7 +95,9 @@ signals:
 
 private:
     class UuidGuard;
+    // One submission's outcome, with the order as it was saved after it.
     struct Submission {
+        PendingOrder order;
         std::optional<Json> answer;
         std::optional<AppException> failure;  // a refusal or a reachability failure; other errors are raised
     };
@@ -102,16 +105,17 @@ private:
     static PendingOrder newRow(QString uuid, int64_t configId, int64_t sessionId, QDateTime now, Json payload,
                                double total, QString reference, bool online, const ReceiptData& receipt);
     // Saves a new row, announces it and logs "<what> <reference> (<uuid>) journaled, online=...".
-    QCoro::Task<void> journal(const PendingOrder& order, const QString& what, bool online);
-    QCoro::Task<Submission> trySubmit(PendingOrder& order);
-
+    QCoro::Task<void> journal(PendingOrder order, QString what, bool online);
     // One submission of a journaled order: attempts counted, the row saved with its outcome, one change event.
-    // The caller holds the order's uuid.
-    QCoro::Task<Json> _submit(PendingOrder& order);
+    // The caller holds the order's uuid. The journal's coroutines take their orders by value, and those that
+    // change one give it back: no suspended frame writes into its caller's row.
+    QCoro::Task<Submission> trySubmit(PendingOrder order);
     QCoro::Task<UuidGuard> hold(QString uuid);
-    QCoro::Task<PendingOrder> readOrder(const QString& uuid);
-    QCoro::Task<void> save(const PendingOrder& order);
-    QCoro::Task<void> reconcileHeld(PendingOrder& order);
+    QCoro::Task<PendingOrder> readOrder(QString uuid);
+    // Not a coroutine: the store copies the order before this returns.
+    QFuture<void> save(const PendingOrder& order);
+    // The order marked synced, with the server's record, when the server holds it; else unchanged.
+    QCoro::Task<PendingOrder> reconcileHeld(PendingOrder order);
     void emitChange();
     // A sale accepted by the server: its server receipt, or the local one when the answer cannot be read.
     ReceiptData confirmedReceipt(const PendingOrder& order, const Json& answer, const QString& kind,

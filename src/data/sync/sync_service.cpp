@@ -136,7 +136,7 @@ QCoro::Task<PosBootstrap> SyncService::synchronize(std::shared_ptr<CorvelApi> ap
     try {
         report(onProgress, u"bootstrap"_qs, 0, 0);
         Json raw = co_await api->loadBootstrap(cfg);
-        co_await mergeCategoryImages(*api, raw);
+        raw = co_await withCategoryImages(api, std::move(raw));
         co_await LocalStore(m_store).setJson(bootKey(cfg), raw);
         bootstrap.emplace(std::move(raw));
         co_await syncProducts(api, cfg, forceFull, onProgress);
@@ -156,11 +156,11 @@ QCoro::Task<PosBootstrap> SyncService::synchronize(std::shared_ptr<CorvelApi> ap
     co_return std::move(*bootstrap);
 }
 
-QCoro::Task<void> SyncService::mergeCategoryImages(CorvelApi& api, Json& bootstrap) {
+QCoro::Task<Json> SyncService::withCategoryImages(std::shared_ptr<CorvelApi> api, Json bootstrap) {
     Json* categories =
         bootstrap.is_object() && bootstrap.contains("pos_categories") ? &bootstrap["pos_categories"] : nullptr;
     if (!categories || !categories->is_array() || categories->empty()) {
-        co_return;
+        co_return bootstrap;
     }
     std::vector<int64_t> missing;
     for (const auto& category : *categories) {
@@ -171,18 +171,18 @@ QCoro::Task<void> SyncService::mergeCategoryImages(CorvelApi& api, Json& bootstr
         }
     }
     if (missing.empty()) {
-        co_return;
+        co_return bootstrap;
     }
     std::map<int64_t, QString> images;
     std::exception_ptr failure;
     try {
-        images = co_await api.loadCategoryImages(std::move(missing));
+        images = co_await api->loadCategoryImages(std::move(missing));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         m_logger.warning(u"Category images not loaded: "_qs + errorText(failure));
-        co_return;
+        co_return bootstrap;
     }
     for (auto& category : *categories) {
         if (!category.is_object()) {
@@ -196,6 +196,7 @@ QCoro::Task<void> SyncService::mergeCategoryImages(CorvelApi& api, Json& bootstr
             category["image_128"] = found->second.toStdString();
         }
     }
+    co_return bootstrap;
 }
 
 QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, bool forceFull,

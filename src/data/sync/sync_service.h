@@ -64,8 +64,8 @@ public:
     static std::optional<QDateTime> parseServerTime(const Json& value);
 
 private:
-    // Fills in the missing "image_128" of the bootstrap's categories; a failure only costs the images.
-    QCoro::Task<void> mergeCategoryImages(CorvelApi& api, Json& bootstrap);
+    // The bootstrap with the missing "image_128" of its categories filled in; a failure only costs the images.
+    QCoro::Task<Json> withCategoryImages(std::shared_ptr<CorvelApi> api, Json bootstrap);
     QCoro::Task<void> storeNow(QString key);
 
     SqliteStore& m_store;

@@ -283,7 +283,12 @@ TEST_F(QueueTest, WithdrawForCorrection) {
     const QString offlinePending = sell(m_till->sale(1, 5), false).order.uuid;
     // A conflict whose check fails for reachability is withdrawn; a pending one is not.
     EXPECT_EQ(failureOf(m_service->withdrawForCorrection(offlinePending)).code(), "NETWORK");
-    EXPECT_EQ(runTask(m_service->withdrawForCorrection(conflict)).status, "cancelled");
+    const PendingOrder unchecked = runTask(m_service->withdrawForCorrection(conflict));
+    EXPECT_EQ(unchecked.status, "cancelled");
+    // The row as it was read, not what a failed check left of it.
+    EXPECT_EQ(unchecked.uuid, conflict);
+    EXPECT_EQ(row(conflict).status, "cancelled");
+    EXPECT_EQ(row(conflict).lastErrorCode, QString("REOPENED"));
     m_service->setApi(nullptr);
     const AppException offline = failureOf(m_service->withdrawForCorrection(offlinePending));
     EXPECT_EQ(offline.code(), "NETWORK");

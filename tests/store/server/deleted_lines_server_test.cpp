@@ -70,7 +70,7 @@ protected:
 
 TEST_F(DeletedLinesServerTest, FourHundredFiftyLinesLeaveInBatchesOf200And200And50) {
     runTask(addAll(*m_queue, entries(450)));
-    EXPECT_EQ(runTask(m_queue->flush(1, *m_api)), 450);
+    EXPECT_EQ(runTask(m_queue->flush(1, m_api)), 450);
     EXPECT_EQ(batchSizes(m_odoo), (std::vector<size_t>{200, 200, 50}));
     EXPECT_TRUE(runTask(m_queue->load(1)).empty());
 }
@@ -83,14 +83,14 @@ TEST_F(DeletedLinesServerTest, AFailedSecondBatchKeepsTheUnacknowledgedEntries) 
         const auto queued = entries(450);
         runTask(addAll(*m_queue, queued));
         m_odoo.setFault({{"method", "log_deleted_lines"}, {"kind", kind}, {"status", 502}, {"nth", 2}});
-        EXPECT_THROW(runTask(m_queue->flush(1, *m_api)), AppException);
+        EXPECT_THROW(runTask(m_queue->flush(1, m_api)), AppException);
         EXPECT_EQ(batchSizes(m_odoo), (std::vector<size_t>{200, 200}));
         const auto left = runTask(m_queue->load(1));
         ASSERT_EQ(left.size(), 250u);
         EXPECT_EQ(left.front()["client_uuid"], queued[200]["client_uuid"]);
 
         m_odoo.clearFaults();
-        EXPECT_EQ(runTask(m_queue->flush(1, *m_api)), 250);
+        EXPECT_EQ(runTask(m_queue->flush(1, m_api)), 250);
         EXPECT_TRUE(runTask(m_queue->load(1)).empty());
     }
 }

@@ -111,9 +111,13 @@ QCoro::Task<QByteArray> DocumentService::renderSessionReport(Json report, const 
 QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QString docType,
                                                          const PosBootstrap& bootstrap, QString language,
                                                          bool showTaxes, Translate translate) {
+    const PrinterService::OpenWatch open = queueWatch();
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), docType);
     const QByteArray pdf =
         co_await render(receipt, tpl, bootstrap, std::move(language), showTaxes, std::move(translate));
+    if (!open) {
+        co_return PrintOutcome::queued;
+    }
     const QString label = receipt.reference + QStringLiteral(" (") + docType + QLatin1Char(')');
     co_return co_await m_printer.submitPdf(pdf, tpl, label);
 }
@@ -124,6 +128,7 @@ QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, c
     if (cards.empty()) {
         co_return PrintOutcome::printed;
     }
+    const PrinterService::OpenWatch open = queueWatch();
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), PrintTemplate::thermal);
     PdfDocumentBuilder builder(true, loadFonts(), std::move(translate), std::move(language));
     const DocumentCompany block = company(bootstrap);
@@ -149,10 +154,17 @@ QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, c
         const std::optional<QByteArray> logo = method ? method->terminalLogo() : std::nullopt;
         for (const bool merchant : {false, true}) {
             const QByteArray pdf = co_await builder.buildCardSlip(receipt, payment, tpl, block, merchant, logo);
+            if (!open) {
+                co_return PrintOutcome::queued;
+            }
             const QString label = receipt.reference + QStringLiteral(" (") +
                                   (merchant ? QStringLiteral("card merchant") : QStringLiteral("card customer")) +
                                   QLatin1Char(')');
-            queued = (co_await m_printer.submitPdf(pdf, tpl, label, 1)) == PrintOutcome::queued || queued;
+            const PrintOutcome outcome = co_await m_printer.submitPdf(pdf, tpl, label, 1);
+            if (!open) {
+                co_return PrintOutcome::queued;
+            }
+            queued = outcome == PrintOutcome::queued || queued;
         }
     }
     co_return queued ? PrintOutcome::queued : PrintOutcome::printed;
@@ -160,9 +172,13 @@ QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, c
 
 QCoro::Task<PrintOutcome> DocumentService::printSessionReport(Json report, const PosBootstrap& bootstrap,
                                                               QString language, bool showTaxes, Translate translate) {
+    const PrinterService::OpenWatch open = queueWatch();
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), PrintTemplate::thermal);
     const QByteArray pdf =
         co_await renderSessionReport(report, bootstrap, std::move(language), showTaxes, std::move(translate));
+    if (!open) {
+        co_return PrintOutcome::queued;
+    }
     QString name;
     if (auto it = report.find("session_name"); it != report.end() && it->is_string()) {
         name = QString::fromStdString(it->get<std::string>());

@@ -11,12 +11,12 @@
 #include "printing/documents/pdf_font_data.h"
 #include "printing/print_outcome.h"
 #include "printing/print_template.h"
+#include "printing/printer_service.h"
 #include "printing/records/receipt_data.h"
 
 namespace corvel {
 
 class PosBootstrap;
-class PrinterService;
 class SqliteStore;
 
 // The screens' front door to documents: templates of a point of sale, the document fonts, the company block,
@@ -51,6 +51,10 @@ public:
                                                  bool showTaxes, Translate translate);
 
     static ReceiptData sample(const PosBootstrap& bootstrap);
+
+    // Whether the print queue is still open: once it has closed, the application is ending and a print that
+    // resumes touches neither the queue nor what lives only as long as it.
+    PrinterService::OpenWatch queueWatch() const { return m_printer.watch(); }
 
 private:
     SqliteStore& m_store;

@@ -81,7 +81,7 @@ DocumentCompany DocumentService::company(const PosBootstrap& bootstrap) {
     return block;
 }
 
-QCoro::Task<QByteArray> DocumentService::render(ReceiptData receipt, PrintTemplate tpl, const PosBootstrap& bootstrap,
+QCoro::Task<QByteArray> DocumentService::render(ReceiptData receipt, PrintTemplate tpl, PosBootstrap bootstrap,
                                                 QString language, bool showTaxes, Translate translate) {
     ProductImages images;
     if (tpl.showProductImages && !tpl.isRoll()) {
@@ -100,21 +100,20 @@ QCoro::Task<QByteArray> DocumentService::render(ReceiptData receipt, PrintTempla
     co_return co_await builder.build(receipt, tpl, company(bootstrap), images);
 }
 
-QCoro::Task<QByteArray> DocumentService::renderSessionReport(Json report, const PosBootstrap& bootstrap,
-                                                             QString language, bool showTaxes, Translate translate) {
+QCoro::Task<QByteArray> DocumentService::renderSessionReport(Json report, PosBootstrap bootstrap, QString language,
+                                                             bool showTaxes, Translate translate) {
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), PrintTemplate::thermal);
     const PdfFontData fonts = loadFonts();
     PdfDocumentBuilder builder(showTaxes, fonts, std::move(translate), std::move(language));
     co_return co_await builder.buildSessionReport(report, tpl, company(bootstrap));
 }
 
-QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QString docType,
-                                                         const PosBootstrap& bootstrap, QString language,
-                                                         bool showTaxes, Translate translate) {
+QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QString docType, PosBootstrap bootstrap,
+                                                         QString language, bool showTaxes, Translate translate) {
     const PrinterService::OpenWatch open = queueWatch();
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), docType);
     const QByteArray pdf =
-        co_await render(receipt, tpl, bootstrap, std::move(language), showTaxes, std::move(translate));
+        co_await render(receipt, tpl, std::move(bootstrap), std::move(language), showTaxes, std::move(translate));
     if (!open) {
         co_return PrintOutcome::queued;
     }
@@ -122,8 +121,8 @@ QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QS
     co_return co_await m_printer.submitPdf(pdf, tpl, label);
 }
 
-QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, const PosBootstrap& bootstrap,
-                                                          QString language, Translate translate) {
+QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, PosBootstrap bootstrap, QString language,
+                                                          Translate translate) {
     const std::vector<ReceiptPayment> cards = receipt.cardPayments();
     if (cards.empty()) {
         co_return PrintOutcome::printed;
@@ -170,12 +169,12 @@ QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, c
     co_return queued ? PrintOutcome::queued : PrintOutcome::printed;
 }
 
-QCoro::Task<PrintOutcome> DocumentService::printSessionReport(Json report, const PosBootstrap& bootstrap,
-                                                              QString language, bool showTaxes, Translate translate) {
+QCoro::Task<PrintOutcome> DocumentService::printSessionReport(Json report, PosBootstrap bootstrap, QString language,
+                                                              bool showTaxes, Translate translate) {
     const PrinterService::OpenWatch open = queueWatch();
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), PrintTemplate::thermal);
-    const QByteArray pdf =
-        co_await renderSessionReport(report, bootstrap, std::move(language), showTaxes, std::move(translate));
+    const QByteArray pdf = co_await renderSessionReport(report, std::move(bootstrap), std::move(language), showTaxes,
+                                                        std::move(translate));
     if (!open) {
         co_return PrintOutcome::queued;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/json.h"
+#include "data/models/pos_bootstrap.h"
 #include "l10n/s.h"
 #include "printing/documents/document_company.h"
 #include "printing/documents/pdf_font_data.h"
@@ -16,7 +17,6 @@
 
 namespace corvel {
 
-class PosBootstrap;
 class SqliteStore;
 
 // The screens' front door to documents: templates of a point of sale, the document fonts, the company block,
@@ -36,19 +36,19 @@ public:
 
     static DocumentCompany company(const PosBootstrap& bootstrap);
 
-    QCoro::Task<QByteArray> render(ReceiptData receipt, PrintTemplate tpl, const PosBootstrap& bootstrap,
-                                   QString language, bool showTaxes, Translate translate);
-    QCoro::Task<QByteArray> renderSessionReport(Json report, const PosBootstrap& bootstrap, QString language,
-                                                bool showTaxes, Translate translate);
+    QCoro::Task<QByteArray> render(ReceiptData receipt, PrintTemplate tpl, PosBootstrap bootstrap, QString language,
+                                   bool showTaxes, Translate translate);
+    QCoro::Task<QByteArray> renderSessionReport(Json report, PosBootstrap bootstrap, QString language, bool showTaxes,
+                                                Translate translate);
 
     // Render and queue: the document with its type's template and copies; each card payment's customer and
     // merchant slips (one copy each); a session report (one copy).
-    QCoro::Task<PrintOutcome> printDocument(ReceiptData receipt, QString docType, const PosBootstrap& bootstrap,
+    QCoro::Task<PrintOutcome> printDocument(ReceiptData receipt, QString docType, PosBootstrap bootstrap,
                                             QString language, bool showTaxes, Translate translate);
-    QCoro::Task<PrintOutcome> printCardSlips(ReceiptData receipt, const PosBootstrap& bootstrap, QString language,
+    QCoro::Task<PrintOutcome> printCardSlips(ReceiptData receipt, PosBootstrap bootstrap, QString language,
                                              Translate translate);
-    QCoro::Task<PrintOutcome> printSessionReport(Json report, const PosBootstrap& bootstrap, QString language,
-                                                 bool showTaxes, Translate translate);
+    QCoro::Task<PrintOutcome> printSessionReport(Json report, PosBootstrap bootstrap, QString language, bool showTaxes,
+                                                 Translate translate);
 
     static ReceiptData sample(const PosBootstrap& bootstrap);
 

@@ -8,7 +8,8 @@ namespace corvel {
 namespace {
 
 // The one resumption of a waiting coroutine: its first cause resumes it, the later ones find nothing to do. The
-// causes hold it weakly and keep it while they resume, so its timer outlives the timeout that ends the frame.
+// causes hold it weakly and keep it while they resume: the resumed frame may end and drop it, and the deadline
+// then goes only once its timeout handler has returned (Qt allows a sender to go inside its own signal).
 struct Wake {
     std::coroutine_handle<> waiting;
     QTimer deadline;

@@ -42,6 +42,11 @@ PosStartup::PosStartup(StartupOptions options)
     : m_options(std::move(options)), m_clock(m_options.clock ? m_options.clock : &m_systemClock) {}
 
 PosStartup::~PosStartup() {
+    // A receipt still waiting for its printer ends while the window, controllers and services it resumes into
+    // exist; the queue itself goes after them.
+    if (m_printerService) {
+        m_printerService->close();
+    }
     // The window and the controllers it made go before the services they use.
     m_window.reset();
     m_context.reset();

@@ -81,7 +81,7 @@ DocumentCompany DocumentService::company(const PosBootstrap& bootstrap) {
     return block;
 }
 
-QCoro::Task<QByteArray> DocumentService::render(ReceiptData receipt, PrintTemplate tpl, const PosBootstrap& bootstrap,
+QCoro::Task<QByteArray> DocumentService::render(ReceiptData receipt, PrintTemplate tpl, PosBootstrap bootstrap,
                                                 QString language, bool showTaxes, Translate translate) {
     ProductImages images;
     if (tpl.showProductImages && !tpl.isRoll()) {
@@ -100,30 +100,34 @@ QCoro::Task<QByteArray> DocumentService::render(ReceiptData receipt, PrintTempla
     co_return co_await builder.build(receipt, tpl, company(bootstrap), images);
 }
 
-QCoro::Task<QByteArray> DocumentService::renderSessionReport(Json report, const PosBootstrap& bootstrap,
-                                                             QString language, bool showTaxes, Translate translate) {
+QCoro::Task<QByteArray> DocumentService::renderSessionReport(Json report, PosBootstrap bootstrap, QString language,
+                                                             bool showTaxes, Translate translate) {
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), PrintTemplate::thermal);
     const PdfFontData fonts = loadFonts();
     PdfDocumentBuilder builder(showTaxes, fonts, std::move(translate), std::move(language));
     co_return co_await builder.buildSessionReport(report, tpl, company(bootstrap));
 }
 
-QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QString docType,
-                                                         const PosBootstrap& bootstrap, QString language,
-                                                         bool showTaxes, Translate translate) {
+QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QString docType, PosBootstrap bootstrap,
+                                                         QString language, bool showTaxes, Translate translate) {
+    const PrinterService::OpenWatch open = queueWatch();
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), docType);
     const QByteArray pdf =
-        co_await render(receipt, tpl, bootstrap, std::move(language), showTaxes, std::move(translate));
+        co_await render(receipt, tpl, std::move(bootstrap), std::move(language), showTaxes, std::move(translate));
+    if (!open) {
+        co_return PrintOutcome::queued;
+    }
     const QString label = receipt.reference + QStringLiteral(" (") + docType + QLatin1Char(')');
     co_return co_await m_printer.submitPdf(pdf, tpl, label);
 }
 
-QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, const PosBootstrap& bootstrap,
-                                                          QString language, Translate translate) {
+QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, PosBootstrap bootstrap, QString language,
+                                                          Translate translate) {
     const std::vector<ReceiptPayment> cards = receipt.cardPayments();
     if (cards.empty()) {
         co_return PrintOutcome::printed;
     }
+    const PrinterService::OpenWatch open = queueWatch();
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), PrintTemplate::thermal);
     PdfDocumentBuilder builder(true, loadFonts(), std::move(translate), std::move(language));
     const DocumentCompany block = company(bootstrap);
@@ -149,20 +153,31 @@ QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, c
         const std::optional<QByteArray> logo = method ? method->terminalLogo() : std::nullopt;
         for (const bool merchant : {false, true}) {
             const QByteArray pdf = co_await builder.buildCardSlip(receipt, payment, tpl, block, merchant, logo);
+            if (!open) {
+                co_return PrintOutcome::queued;
+            }
             const QString label = receipt.reference + QStringLiteral(" (") +
                                   (merchant ? QStringLiteral("card merchant") : QStringLiteral("card customer")) +
                                   QLatin1Char(')');
-            queued = (co_await m_printer.submitPdf(pdf, tpl, label, 1)) == PrintOutcome::queued || queued;
+            const PrintOutcome outcome = co_await m_printer.submitPdf(pdf, tpl, label, 1);
+            if (!open) {
+                co_return PrintOutcome::queued;
+            }
+            queued = outcome == PrintOutcome::queued || queued;
         }
     }
     co_return queued ? PrintOutcome::queued : PrintOutcome::printed;
 }
 
-QCoro::Task<PrintOutcome> DocumentService::printSessionReport(Json report, const PosBootstrap& bootstrap,
-                                                              QString language, bool showTaxes, Translate translate) {
+QCoro::Task<PrintOutcome> DocumentService::printSessionReport(Json report, PosBootstrap bootstrap, QString language,
+                                                              bool showTaxes, Translate translate) {
+    const PrinterService::OpenWatch open = queueWatch();
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), PrintTemplate::thermal);
-    const QByteArray pdf =
-        co_await renderSessionReport(report, bootstrap, std::move(language), showTaxes, std::move(translate));
+    const QByteArray pdf = co_await renderSessionReport(report, std::move(bootstrap), std::move(language), showTaxes,
+                                                        std::move(translate));
+    if (!open) {
+        co_return PrintOutcome::queued;
+    }
     QString name;
     if (auto it = report.find("session_name"); it != report.end() && it->is_string()) {
         name = QString::fromStdString(it->get<std::string>());

@@ -6,17 +6,17 @@
 #include <cstdint>
 
 #include "core/json.h"
+#include "data/models/pos_bootstrap.h"
 #include "l10n/s.h"
 #include "printing/documents/document_company.h"
 #include "printing/documents/pdf_font_data.h"
 #include "printing/print_outcome.h"
 #include "printing/print_template.h"
+#include "printing/printer_service.h"
 #include "printing/records/receipt_data.h"
 
 namespace corvel {
 
-class PosBootstrap;
-class PrinterService;
 class SqliteStore;
 
 // The screens' front door to documents: templates of a point of sale, the document fonts, the company block,
@@ -36,21 +36,25 @@ public:
 
     static DocumentCompany company(const PosBootstrap& bootstrap);
 
-    QCoro::Task<QByteArray> render(ReceiptData receipt, PrintTemplate tpl, const PosBootstrap& bootstrap,
-                                   QString language, bool showTaxes, Translate translate);
-    QCoro::Task<QByteArray> renderSessionReport(Json report, const PosBootstrap& bootstrap, QString language,
-                                                bool showTaxes, Translate translate);
+    QCoro::Task<QByteArray> render(ReceiptData receipt, PrintTemplate tpl, PosBootstrap bootstrap, QString language,
+                                   bool showTaxes, Translate translate);
+    QCoro::Task<QByteArray> renderSessionReport(Json report, PosBootstrap bootstrap, QString language, bool showTaxes,
+                                                Translate translate);
 
     // Render and queue: the document with its type's template and copies; each card payment's customer and
     // merchant slips (one copy each); a session report (one copy).
-    QCoro::Task<PrintOutcome> printDocument(ReceiptData receipt, QString docType, const PosBootstrap& bootstrap,
+    QCoro::Task<PrintOutcome> printDocument(ReceiptData receipt, QString docType, PosBootstrap bootstrap,
                                             QString language, bool showTaxes, Translate translate);
-    QCoro::Task<PrintOutcome> printCardSlips(ReceiptData receipt, const PosBootstrap& bootstrap, QString language,
+    QCoro::Task<PrintOutcome> printCardSlips(ReceiptData receipt, PosBootstrap bootstrap, QString language,
                                              Translate translate);
-    QCoro::Task<PrintOutcome> printSessionReport(Json report, const PosBootstrap& bootstrap, QString language,
-                                                 bool showTaxes, Translate translate);
+    QCoro::Task<PrintOutcome> printSessionReport(Json report, PosBootstrap bootstrap, QString language, bool showTaxes,
+                                                 Translate translate);
 
     static ReceiptData sample(const PosBootstrap& bootstrap);
+
+    // Whether the print queue is still open: once it has closed, the application is ending and a print that
+    // resumes touches neither the queue nor what lives only as long as it.
+    PrinterService::OpenWatch queueWatch() const { return m_printer.watch(); }
 
 private:
     SqliteStore& m_store;

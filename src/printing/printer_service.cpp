@@ -1,7 +1,5 @@
 #include "printing/printer_service.h"
 
-#include <QPointer>
-
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/logger.h"
@@ -16,8 +14,8 @@ namespace {
 const QString labelsJobName = QStringLiteral("Corvel POS labels");
 
 // A coroutine that resumes after the service closed must not touch it.
-void ensureAlive(const QPointer<PrinterService>& self) {
-    if (!self) {
+void ensureOpen(const PrinterService::OpenWatch& open) {
+    if (!open) {
         throw AppException(ErrorCode::printFailed, QStringLiteral("print service closed"));
     }
 }
@@ -66,22 +64,66 @@ struct PrinterService::QueuedJob {
 
 PrinterService::PrinterService(PrinterBackend& backend, Logger& logger, const Clock& clock, PrintQueueTimings timings,
                                QObject* parent)
-    : QObject(parent), m_backend(backend), m_logger(logger), m_clock(clock), m_timings(timings) {
+    : QObject(parent),
+      m_backend(backend),
+      m_logger(logger),
+      m_clock(clock),
+      m_timings(timings),
+      m_closed(std::make_shared<OneShotSignal>()) {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &PrinterService::retryAll);
 }
 
-PrinterService::~PrinterService() = default;
+PrinterService::~PrinterService() {
+    close();
+}
+
+PrinterService::OpenWatch::operator bool() const {
+    return !m_closed->isSettled();
+}
+
+PrinterService::OpenWatch PrinterService::watch() const {
+    return OpenWatch(m_closed);
+}
+
+void PrinterService::close() {
+    if (m_closed->isSettled()) {
+        return;
+    }
+    m_retryTimer.stop();
+    for (const std::shared_ptr<QueuedJob>& job : m_jobs) {
+        notPrinted(job->label);
+    }
+    // The waiting callers resume inside this call and see the queue closed.
+    m_closed->settleNow();
+}
+
+void PrinterService::notPrinted(const QString& label) {
+    m_logger.warning(QStringLiteral("Print job ") + quoted(label) +
+                     QStringLiteral(" not printed: the print queue closed"));
+}
 
 QCoro::Task<PrintOutcome> PrinterService::submitPdf(QByteArray pdf, PrintTemplate printTemplate, QString label,
                                                     std::optional<int> copies) {
+    const OpenWatch open = watch();
+    if (!open) {
+        notPrinted(label);
+        co_return PrintOutcome::queued;
+    }
     const int count = copies.value_or(printTemplate.copies);
     std::optional<QByteArray> escPos;
     if (printTemplate.directEscPos()) {
+        std::exception_ptr failure;
         try {
             escPos = co_await escPosJob(pdf, printTemplate);
         } catch (...) {
-            const QString error = errorText(std::current_exception());
+            failure = std::current_exception();
+        }
+        if (!open) {
+            co_return PrintOutcome::queued;
+        }
+        if (failure) {
+            const QString error = errorText(failure);
             m_logger.error(QStringLiteral("ESC/POS conversion of ") + quoted(label) + QStringLiteral(" failed"), error);
             throw AppException(ErrorCode::printFailed, error);
         }
@@ -100,9 +142,9 @@ QCoro::Task<PrintOutcome> PrinterService::submitPdf(QByteArray pdf, PrintTemplat
 }
 
 QCoro::Task<void> PrinterService::printDocument(DocumentJob job) {
-    const QPointer<PrinterService> self(this);
+    const OpenWatch open = watch();
     const QString name = co_await resolvePrinter(job.printTemplate);
-    ensureAlive(self);
+    ensureOpen(open);
     while (*job.printedCopies < job.copies) {
         bool sent = false;
         // An if rather than ?: around the awaits: GCC 12 mishandles co_await inside a conditional expression.
@@ -111,7 +153,7 @@ QCoro::Task<void> PrinterService::printDocument(DocumentJob job) {
         } else {
             sent = co_await m_backend.printPdf(name, job.pdf, job.format, job.label);
         }
-        ensureAlive(self);
+        ensureOpen(open);
         if (!sent) {
             throw AppException(ErrorCode::printFailed, name);
         }
@@ -127,16 +169,18 @@ QCoro::Task<PrintOutcome> PrinterService::submitPdfOn(QString printerName, QByte
 }
 
 QCoro::Task<void> PrinterService::printPdfOn(QString printerName, QByteArray pdf, PageFormat format) {
-    const QPointer<PrinterService> self(this);
+    const OpenWatch open = watch();
+    ensureOpen(open);
     const QString name = co_await resolvePrinterName(printerName);
-    ensureAlive(self);
+    ensureOpen(open);
     bool sent = false;
     try {
         sent = co_await m_backend.printPdf(name, pdf, format, labelsJobName);
-        ensureAlive(self);
+        ensureOpen(open);
     } catch (const AppException&) {
         throw;
     } catch (...) {
+        ensureOpen(open);
         const QString error = errorText(std::current_exception());
         m_logger.error(QStringLiteral("Print job ") + quoted(labelsJobName) + QStringLiteral(" on ") + quoted(name) +
                            QStringLiteral(" failed"),
@@ -150,13 +194,16 @@ QCoro::Task<void> PrinterService::printPdfOn(QString printerName, QByteArray pdf
 }
 
 QCoro::Task<QList<PrinterInfo>> PrinterService::printers() {
-    const QPointer<PrinterService> self(this);
+    const OpenWatch open = watch();
     QList<PrinterInfo> list;
+    std::exception_ptr failure;
     try {
         list = co_await m_backend.listPrinters();
     } catch (...) {
-        ensureAlive(self);
-        m_logger.error(QStringLiteral("Cannot list printers"), errorText(std::current_exception()));
+        failure = std::current_exception();
+    }
+    if (failure && open) {
+        m_logger.error(QStringLiteral("Cannot list printers"), errorText(failure));
     }
     co_return list;
 }
@@ -187,6 +234,11 @@ QCoro::Task<QString> PrinterService::resolvePrinter(PrintTemplate printTemplate)
 }
 
 QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, JobBody run) {
+    const OpenWatch open = watch();
+    if (!open) {
+        notPrinted(label);
+        co_return PrintOutcome::queued;
+    }
     auto job = std::make_shared<QueuedJob>();
     job->id =
         QString::number(m_clock.nowUtc().toMSecsSinceEpoch() * 1000) + QLatin1Char('-') + QString::number(m_sequence++);
@@ -198,10 +250,11 @@ QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, 
     publish();
     startPump(key);
 
-    const QPointer<PrinterService> self(this);
-    const bool ended = co_await OneShotSignal::settledWithin(job->done, m_timings.callerWait);
-    if (!self) {
-        co_return PrintOutcome::queued;
+    const std::shared_ptr<OneShotSignal> done(job, &job->done);
+    const std::shared_ptr<OneShotSignal> closed = m_closed;
+    const bool ended = co_await OneShotSignal::settledWithin(done, m_timings.callerWait, closed);
+    if (!open) {
+        co_return PrintOutcome::queued;  // close logged the job
     }
     if (ended && job->printed) {
         co_return PrintOutcome::printed;
@@ -212,6 +265,9 @@ QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, 
 }
 
 void PrinterService::startPump(const QString& key) {
+    if (m_closed->isSettled()) {
+        return;
+    }
     spawn(pump(key), QStringLiteral("print queue"), m_logger);
 }
 
@@ -220,7 +276,8 @@ QCoro::Task<void> PrinterService::pump(QString key) {
         co_return;
     }
     m_busy.insert(key);
-    const QPointer<PrinterService> self(this);
+    const OpenWatch open = watch();
+    const std::shared_ptr<OneShotSignal> closed = m_closed;
     try {
         const QList<std::shared_ptr<QueuedJob>> snapshot = m_jobs;
         for (const std::shared_ptr<QueuedJob>& job : snapshot) {
@@ -230,9 +287,10 @@ QCoro::Task<void> PrinterService::pump(QString key) {
             ++job->attempts;
             auto attempt = std::make_shared<Attempt>();
             runAttempt(job->run, attempt);
-            const bool answered = co_await OneShotSignal::settledWithin(attempt->done, m_timings.attemptLimit);
-            if (!self) {
-                co_return;  // the service closed during the attempt
+            const std::shared_ptr<OneShotSignal> attemptDone(attempt, &attempt->done);
+            const bool answered = co_await OneShotSignal::settledWithin(attemptDone, m_timings.attemptLimit, closed);
+            if (!open) {
+                co_return;  // the service closed during the attempt, which goes on unwatched
             }
             if (!answered) {
                 // The attempt goes on unwatched; whatever it does later is ignored.

@@ -23,16 +23,41 @@ namespace corvel {
 
 class Clock;
 class Logger;
+class OneShotSignal;
 
 // The one print dispatcher: every document goes through one in-memory queue with one pump per printer key.
 // A caller waits a few seconds for its document; the queue keeps trying failed jobs in the background for a
 // while, and stops a job whose printer does not answer until a user retries it. Runs on the event loop's thread.
+//
+// Its owner closes it while the objects its callers resume into still exist: a caller still waiting for its
+// document would otherwise wake after them, or never (its frame lost when the event loop has ended).
 class PrinterService final : public QObject {
     Q_OBJECT
 public:
+    // Whether the queue is still open. A coroutine that waits on the queue takes one before its first wait and,
+    // after each, touches the queue (and what lives only as long as it) only while it says open: a closed queue
+    // may already be destroyed.
+    class OpenWatch {
+    public:
+        explicit operator bool() const;
+
+    private:
+        friend class PrinterService;
+        explicit OpenWatch(std::shared_ptr<const OneShotSignal> closed) : m_closed(std::move(closed)) {}
+
+        std::shared_ptr<const OneShotSignal> m_closed;
+    };
+
     PrinterService(PrinterBackend& backend, Logger& logger, const Clock& clock, PrintQueueTimings timings = {},
                    QObject* parent = nullptr);
+    // Closes first.
     ~PrinterService() override;
+
+    // Ends every caller's wait now, before this returns: each gets queued and finishes. A submission after it is
+    // answered queued at once, with nothing printed and nothing left running on the service; the jobs still in
+    // the queue are logged as not printed. Once only: later calls do nothing.
+    void close();
+    OpenWatch watch() const;
 
     // Prints with the template's printer, mode and copies (copies: the template's when not given). Throws
     // PRINT_FAILED only when the document cannot be turned into ESC/POS bytes; nothing is queued then.
@@ -87,6 +112,7 @@ private:
     bool isLive(const std::shared_ptr<QueuedJob>& job) const;
     std::shared_ptr<QueuedJob> find(const QString& id) const;
     void publish();
+    void notPrinted(const QString& label);
 
     PrinterBackend& m_backend;
     Logger& m_logger;
@@ -97,6 +123,8 @@ private:
     QTimer m_retryTimer;
     int64_t m_sequence = 0;
     QList<PrintJobInfo> m_queue;
+    // Settled by close; shared with the waiting coroutines, which may outlive the service.
+    std::shared_ptr<OneShotSignal> m_closed;
 };
 
 }  // namespace corvel

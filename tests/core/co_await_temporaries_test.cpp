@@ -196,7 +196,7 @@ TEST(CoAwaitTemporaries, NoConditionalOperatorInsideACoAwait) {
 TEST(CoroutineParameters, InterfaceCoroutinesTakeTheirArgumentsByValue) {
     QStringList faults;
     int signatures = 0;
-    for (const char* folder : {"/src/ui", "/src/state", "/src/app", "/src/data"}) {
+    for (const char* folder : {"/src/ui", "/src/state", "/src/app", "/src/data", "/src/printing"}) {
         for (const CoroutineSignature& signature :
              coroutineSignatures(QStringLiteral(CORVEL_SOURCE_DIR) + QString::fromLatin1(folder))) {
             ++signatures;

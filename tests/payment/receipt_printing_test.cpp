@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 
+#include "core/clock.h"
 #include "data/models/pos_bootstrap.h"
 #include "printing/printer_service.h"
 #include "support/app/pos_fixtures.h"
@@ -102,6 +105,64 @@ TEST(ReceiptPrinter, FailuresAreToldAndSlipsAreTriedAgain) {
     EXPECT_TRUE(receipt->slipsPrinted);
     EXPECT_EQ(front.jobs(), 2);
     EXPECT_EQ(front.toasts.size(), 2u);
+}
+
+// Runs the event loop until the condition holds or the time is up; false then.
+bool waitUntil(const std::function<bool()>& condition, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// The printer in the frame, as the screens' print helpers hold it.
+QCoro::Task<void> printInto(ReceiptPrinter printer, std::shared_ptr<ReceiptData> receipt, PosBootstrap boot,
+                            std::shared_ptr<std::optional<bool>> printed) {
+    *printed = co_await printer.printReceipt(receipt, QStringLiteral("thermal"), boot);
+}
+
+// A till that goes while its receipt waits for a printer that does not answer (the program ending, a test's
+// fixture ending): the print ends inside the till's close and tells nobody, and nothing of it runs once the
+// till's objects are gone, however long an event loop runs after (a later test's).
+TEST(ReceiptPrinter, APrintWaitingWhenTheTillGoesEndsWithIt) {
+    using namespace std::chrono_literals;
+    CaptureLogger queueLog;
+    SystemClock clock;
+    FakePrinterBackend printers;  // outlives the till, so that its hung call can end after
+    printers.printers = {{QStringLiteral("Ticket"), true, true}};
+    printers.answers[QStringLiteral("Ticket")] = {FakePrinterBackend::Answer::hang};
+    PrinterService queue(printers, queueLog, clock, PrintQueueTimings{500ms, 60s, 20s, 30min});
+    auto printed = std::make_shared<std::optional<bool>>();
+    auto toasts = std::make_shared<int>(0);
+    {
+        TestAppOptions options;
+        options.printerService = &queue;
+        TestApp app(options);
+        const PosBootstrap boot(bootstrapJson(PosFixture{}));
+        auto receipt = std::make_shared<ReceiptData>(DocumentService::sample(boot));
+        receipt->payments.push_back(ReceiptPayment{QStringLiteral("Carte"), 5, CardData{}});
+        PrintFeedback feedback{[] { return true; }, [toasts](const QString&, ToastKind) { ++*toasts; }};
+        ReceiptPrinter printer(DocumentService(app.folder.store(), queue), ReceiptPrinter::Options{},
+                               S(QStringLiteral("en")), app.logger, feedback);
+        printInto(printer, receipt, boot, printed);
+        ASSERT_TRUE(waitUntil([&] { return printers.attemptedCalls == 1; }, 5000));
+        EXPECT_FALSE(printed->has_value());
+    }
+    ASSERT_TRUE(printed->has_value()) << "ended inside the till's close";
+    EXPECT_FALSE(**printed);
+    EXPECT_EQ(*toasts, 0);
+    EXPECT_TRUE(queueLog.contains(
+        LogLevel::warning, R"x(Print job "Order 00001-001-0001 (thermal)" not printed: the print queue closed)x"));
+    EXPECT_EQ(queueLog.texts(LogLevel::warning).filter(QStringLiteral("card")).size(), 0)
+        << "no card slip was started after the close";
+    printers.releaseHung.settle();
+    waitUntil([] { return false; }, 800);  // past the caller's wait
+    EXPECT_EQ(*toasts, 0);
+    EXPECT_EQ(printers.attemptedCalls, 1);
 }
 
 TEST(FinishPlan, DecidesByStateSettingAndTemplate) {

@@ -215,6 +215,34 @@ TEST(PrinterService, QueueCases) {
              EXPECT_EQ(q.service.queue()[0].id, stamp + "-0");
              EXPECT_EQ(q.service.queue()[1].id, stamp + "-1");
          }},
+        {"close ends every caller's wait inside the call; nothing prints or logs after it",
+         [](Queue& q) {
+             q.backend.answers["P"] = {Answer::hang};
+             const Pending waiting = start(q.service.submitPdf("w", q.roll(), "Waiting"));
+             const Pending behind = start(q.service.submitPdf("b", q.roll(), "Behind"));
+             ASSERT_TRUE(waitUntil([&] { return q.backend.attemptedCalls == 1; }));
+             EXPECT_FALSE(waiting->has_value());
+             q.service.close();
+             // No event loop ran: an application ending, or a fixture going, runs none after this.
+             ASSERT_TRUE(waiting->has_value() && behind->has_value());
+             EXPECT_EQ(**waiting, PrintOutcome::queued);
+             EXPECT_EQ(**behind, PrintOutcome::queued);
+             const QStringList dropped = q.logger.texts(LogLevel::warning);
+             EXPECT_TRUE(dropped.contains(R"(Print job "Waiting" not printed: the print queue closed)"));
+             EXPECT_TRUE(dropped.contains(R"(Print job "Behind" not printed: the print queue closed)"));
+
+             q.service.close();
+             EXPECT_EQ(q.logger.texts(LogLevel::warning), dropped) << "once only";
+             EXPECT_EQ(q.submit("Late"), PrintOutcome::queued);
+             EXPECT_TRUE(
+                 q.logger.contains(LogLevel::warning, R"(Print job "Late" not printed: the print queue closed)"));
+             q.service.retryAll();
+             const qsizetype logged = q.logger.texts(LogLevel::info).size() + q.logger.texts(LogLevel::warning).size();
+             q.backend.releaseHung.settle();  // the hung attempt ends, unwatched
+             idle(300);                       // past the retry delay and the attempt limit
+             EXPECT_EQ(q.backend.attemptedCalls, 1);
+             EXPECT_EQ(q.logger.texts(LogLevel::info).size() + q.logger.texts(LogLevel::warning).size(), logged);
+         }},
         {"one pump per key: the default printer and its own name run apart",
          [](Queue& q) {
              q.backend.answers["P"] = {Answer::hang};

@@ -242,6 +242,7 @@ QByteArray LabelPdfBuilder::buildNow(const std::vector<LabelItem>& items, const 
     }
 }
 
+// by reference on purpose: never suspends, so its arguments are read before the caller's wait ends.
 QCoro::Task<QByteArray> LabelPdfBuilder::build(const std::vector<LabelItem>& items, const LabelSettings& settings,
                                                const QDateTime& now) {
     co_return buildNow(items, settings, now);

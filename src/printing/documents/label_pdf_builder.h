@@ -18,6 +18,7 @@ class LabelPdfBuilder {
 public:
     LabelPdfBuilder(PdfFontData fonts, CurrencyInfo currency, QString lang, QString companyName);
 
+    // by reference on purpose: never suspends, so its arguments are read before the caller's wait ends.
     QCoro::Task<QByteArray> build(const std::vector<LabelItem>& items, const LabelSettings& settings,
                                   const QDateTime& now);
     // The same, synchronously; raises PDF_FAILED.

@@ -247,17 +247,20 @@ QByteArray PdfDocumentBuilder::buildSessionReportNow(const Json& report, const P
     });
 }
 
+// by reference on purpose: never suspends, so its arguments are read before the caller's wait ends.
 QCoro::Task<QByteArray> PdfDocumentBuilder::build(const ReceiptData& receipt, const PrintTemplate& tpl,
                                                   const DocumentCompany& company, const ProductImages& images) {
     co_return buildNow(receipt, tpl, company, images);
 }
 
+// by reference on purpose: never suspends, so its arguments are read before the caller's wait ends.
 QCoro::Task<QByteArray> PdfDocumentBuilder::buildCardSlip(const ReceiptData& receipt, const ReceiptPayment& payment,
                                                           const PrintTemplate& tpl, const DocumentCompany& company,
                                                           bool merchantCopy, std::optional<QByteArray> terminalLogo) {
     co_return buildCardSlipNow(receipt, payment, tpl, company, merchantCopy, terminalLogo);
 }
 
+// by reference on purpose: never suspends, so its arguments are read before the caller's wait ends.
 QCoro::Task<QByteArray> PdfDocumentBuilder::buildSessionReport(const Json& report, const PrintTemplate& tpl,
                                                                const DocumentCompany& company) {
     co_return buildSessionReportNow(report, tpl, company);

@@ -63,11 +63,14 @@ public:
     static bool hasArabic(const QString& text);
     static bool hasLatinLetter(const QString& text);
 
+    // by reference on purpose: never suspends, so its arguments are read before the caller's wait ends.
     QCoro::Task<QByteArray> build(const ReceiptData& receipt, const PrintTemplate& tpl, const DocumentCompany& company,
                                   const ProductImages& images);
+    // by reference on purpose: never suspends, so its arguments are read before the caller's wait ends.
     QCoro::Task<QByteArray> buildCardSlip(const ReceiptData& receipt, const ReceiptPayment& payment,
                                           const PrintTemplate& tpl, const DocumentCompany& company, bool merchantCopy,
                                           std::optional<QByteArray> terminalLogo);
+    // by reference on purpose: never suspends, so its arguments are read before the caller's wait ends.
     QCoro::Task<QByteArray> buildSessionReport(const Json& report, const PrintTemplate& tpl,
                                                const DocumentCompany& company);
 

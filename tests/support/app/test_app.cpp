@@ -23,6 +23,10 @@ TestApp::TestApp(TestAppOptions options) : m_options(std::move(options)) {
 
 TestApp::~TestApp() {
     settle();
+    // A print still waiting ends now, while the context and services it resumes into exist: the queue goes after
+    // them (or belongs to the test), and a later test's event loop must not wake it.
+    PrinterService& queue = m_options.printerService ? *m_options.printerService : printer;
+    queue.close();
     m_context.reset();
     m_services.reset();
 }

@@ -30,7 +30,8 @@ struct TestAppOptions {
     // Set: sign in through the real module client with these client options (the fake server's CA); otherwise
     // the scripted module answers.
     std::optional<RpcClientOptions> realServer;
-    // Set: the services print through this queue (a real printer backend) instead of the scripted printers.
+    // Set: the services print through this queue (a real printer backend) instead of the scripted printers. The
+    // test app closes it as it goes, like its own.
     PrinterService* printerService = nullptr;
 };
 

@@ -65,6 +65,8 @@ AppFixture::AppFixture() {
 }
 
 AppFixture::~AppFixture() {
+    // A print still waiting ends while the services it resumes into exist.
+    m_printerService->close();
     if (m_context->hasAppController()) {
         m_context->appController().dispose();
     }

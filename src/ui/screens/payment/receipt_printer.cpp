@@ -31,16 +31,24 @@ QCoro::Task<bool> ReceiptPrinter::printReceipt(std::shared_ptr<ReceiptData> rece
                                                PosBootstrap bootstrap) {
     bool result = false;
     std::exception_ptr failure;
+    const PrinterService::OpenWatch open = m_documents.queueWatch();
     try {
         ReceiptData document = *receipt;
         QString language = m_texts.languageCode();
         Translate translate = m_texts.translator();
         const PrintOutcome outcome =
             co_await m_documents.printDocument(document, docType, bootstrap, language, m_options.showTaxes, translate);
+        if (!open) {
+            co_return false;
+        }
         showOutcome(outcome);
         result = true;
     } catch (...) {
         failure = std::current_exception();
+    }
+    // A closed queue: the application is ending, and its logger may be gone.
+    if (!open) {
+        co_return false;
     }
     if (failure) {
         m_logger.error(QStringLiteral("Receipt ") + receipt->reference + QStringLiteral(" not printed"),
@@ -67,11 +75,15 @@ QCoro::Task<void> ReceiptPrinter::printSlips(std::shared_ptr<ReceiptData> receip
     // Marked before the wait, so a second caller during the printing does nothing.
     receipt->slipsPrinted = true;
     std::exception_ptr failure;
+    const PrinterService::OpenWatch open = m_documents.queueWatch();
     try {
         ReceiptData document = *receipt;
         QString language = m_texts.languageCode();
         Translate translate = m_texts.translator();
         const PrintOutcome outcome = co_await m_documents.printCardSlips(document, bootstrap, language, translate);
+        if (!open) {
+            co_return;
+        }
         const bool printed = outcome == PrintOutcome::printed;
         m_logger.info(QStringLiteral("Card slips of ") + receipt->reference +
                       (printed ? QStringLiteral(" printed") : QStringLiteral(" queued")));
@@ -80,6 +92,10 @@ QCoro::Task<void> ReceiptPrinter::printSlips(std::shared_ptr<ReceiptData> receip
         }
     } catch (...) {
         failure = std::current_exception();
+    }
+    // A closed queue: the application is ending, and its logger may be gone.
+    if (!open) {
+        co_return;
     }
     if (failure) {
         receipt->slipsPrinted = false;

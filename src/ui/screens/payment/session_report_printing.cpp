@@ -34,16 +34,24 @@ SessionReportPrint sessionReportPrinter(QWidget* context, AppContext& app) {
     DocumentService documents = documentServiceOf(app);
     QPointer<QWidget> host = Navigator::of(context);
     return [=](bool details, std::optional<int64_t> sessionId) mutable -> QCoro::Task<bool> {
+        // Closed once the application is ending: the logger may be gone by the time the print resumes.
+        const PrinterService::OpenWatch open = documents.queueWatch();
         std::exception_ptr failure;
         try {
             if (!boot) {
                 throw AppException(QStringLiteral("NO_SESSION"));
             }
             const Json report = co_await controller->sessionReport(details, sessionId);
+            if (!open) {
+                co_return false;
+            }
             const QString language = texts.languageCode();
             Translate translate = texts.translator();
             const PrintOutcome outcome =
                 co_await documents.printSessionReport(report, *boot, language, showTaxes, translate);
+            if (!open) {
+                co_return false;
+            }
             logger->info(QStringLiteral("Session report ") + sessionName(report) +
                          (outcome == PrintOutcome::printed ? QStringLiteral(" printed") : QStringLiteral(" queued")));
             // A report that only reached the queue says so.
@@ -53,6 +61,9 @@ SessionReportPrint sessionReportPrinter(QWidget* context, AppContext& app) {
             co_return true;
         } catch (...) {
             failure = std::current_exception();
+        }
+        if (!open) {
+            co_return false;
         }
         logger->error(QStringLiteral("Session report not printed"), errorText(failure));
         if (host) {

@@ -218,7 +218,7 @@ TEST(CoroutineParameters, InterfaceCoroutinesTakeTheirArgumentsByValue) {
 TEST(CoroutineParameters, NoWaitOnAFunctionObjectHeldAsAMember) {
     static const QRegularExpression awaitedMember(QStringLiteral(R"(co_await\s+(self->|this->)?m_\w+\s*\()"));
     QStringList faults;
-    for (const char* folder : {"/src/ui", "/src/state", "/src/app", "/src/data"}) {
+    for (const char* folder : {"/src/ui", "/src/state", "/src/app", "/src/data", "/src/printing"}) {
         QDirIterator files(QStringLiteral(CORVEL_SOURCE_DIR) + QString::fromLatin1(folder),
                            {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {

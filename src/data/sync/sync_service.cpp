@@ -3,7 +3,9 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QByteArray>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <map>
 #include <set>
@@ -93,6 +95,60 @@ QByteArray decodeImage(const std::string& text, int64_t productId) {
         throw FormatError("image of product " + std::to_string(productId) + " is not valid base64");
     }
     return std::move(*decoded);
+}
+
+// A batch of images as its rows will be stored, in the batch's order: the decoded "image" of the answer when it is
+// a text, no data otherwise (also for a product missing from the answer). A batch that cannot be decoded carries
+// its error instead.
+struct DecodedImages {
+    std::vector<StoredImage> rows;
+    std::exception_ptr failure;
+};
+
+DecodedImages decodeImages(const std::vector<Json>& answer, const std::vector<std::pair<int64_t, QString>>& batch) {
+    DecodedImages decoded;
+    try {
+        std::unordered_map<int64_t, const Json*> byId;
+        for (const auto& image : answer) {
+            if (const auto id = JsonRead::refId(image, "id")) {
+                byId.emplace(*id, &image);
+            }
+        }
+        decoded.rows.reserve(batch.size());
+        for (const auto& [id, stamp] : batch) {
+            std::optional<QByteArray> data;
+            if (const auto found = byId.find(id); found != byId.end()) {
+                const Json* image = JsonRead::member(*found->second, "image");
+                if (image && image->is_string()) {
+                    data = decodeImage(image->get_ref<const std::string&>(), id);
+                }
+            }
+            decoded.rows.push_back(StoredImage{id, stamp, std::move(data)});
+        }
+    } catch (...) {
+        decoded.failure = std::current_exception();
+    }
+    return decoded;
+}
+
+// Fetches one batch and decodes it on a pool thread, so several batches are decoded at once and this thread only
+// hands them on. It owns its arguments, the module client included, as it runs beside the synchronisation.
+QCoro::Task<std::vector<StoredImage>> fetchImages(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                                  std::vector<std::pair<int64_t, QString>> batch) {
+    std::vector<int64_t> ids;
+    ids.reserve(batch.size());
+    for (const auto& item : batch) {
+        ids.push_back(item.first);
+    }
+    std::vector<Json> answer = co_await api->loadImages(cfg, std::move(ids));
+    QFuture<DecodedImages> decoding = QtConcurrent::run(
+        [answer = std::move(answer), batch = std::move(batch)] { return decodeImages(answer, batch); });
+    co_await qCoro(decoding).waitForFinished();
+    DecodedImages decoded = decoding.takeResult();
+    if (decoded.failure) {
+        std::rethrow_exception(decoded.failure);
+    }
+    co_return std::move(decoded.rows);
 }
 
 }  // namespace
@@ -295,54 +351,61 @@ QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_
 
     const auto total = static_cast<int64_t>(toFetch.size());
     int64_t handled = 0;
+    // Several batches travel and are decoded at once while the worker stores the one before. They are stored
+    // strictly in their order, each once the one before is stored, so a failed batch leaves stored exactly the
+    // batches before it; the batches already asked for after it are awaited and dropped, so no call of this run
+    // outlives it.
+    std::deque<QCoro::Task<std::vector<StoredImage>>> inFlight;
+    size_t asked = 0;
     std::optional<QFuture<void>> storing;
-    for (size_t start = 0; start < toFetch.size(); start += kImageBatch) {
-        const size_t end = std::min(toFetch.size(), start + kImageBatch);
-        std::vector<int64_t> batchIds;
-        batchIds.reserve(end - start);
-        for (size_t i = start; i < end; ++i) {
-            batchIds.push_back(toFetch[i].first);
-        }
-        // As for the products: the next batch travels while the worker stores the one before.
-        std::vector<Json> answer;
-        std::exception_ptr fetchFailure;
-        try {
-            answer = co_await api->loadImages(cfg, batchIds);
-        } catch (...) {
-            fetchFailure = std::current_exception();
+    std::exception_ptr failure;
+    try {
+        while (handled < total) {
+            for (; inFlight.size() < kImageBatchesInFlight && asked < toFetch.size(); asked += kImageBatch) {
+                const auto from = toFetch.begin() + static_cast<std::ptrdiff_t>(asked);
+                const auto to =
+                    toFetch.begin() + static_cast<std::ptrdiff_t>(std::min(toFetch.size(), asked + kImageBatch));
+                inFlight.push_back(fetchImages(api, cfg, std::vector<std::pair<int64_t, QString>>(from, to)));
+            }
+            QCoro::Task<std::vector<StoredImage>> fetching = std::move(inFlight.front());
+            inFlight.pop_front();
+            std::vector<StoredImage> rows;
+            std::exception_ptr fetchFailure;
+            try {
+                rows = co_await std::move(fetching);
+            } catch (...) {
+                fetchFailure = std::current_exception();
+            }
+            if (storing) {
+                co_await *storing;
+                storing.reset();
+            }
+            if (fetchFailure) {
+                std::rethrow_exception(fetchFailure);
+            }
+            handled += static_cast<int64_t>(rows.size());
+            storing = m_store.putImages(cfg, std::move(rows));
+            report(onProgress, u"images"_qs, handled, total);
         }
         if (storing) {
             co_await *storing;
             storing.reset();
         }
-        if (fetchFailure) {
-            std::rethrow_exception(fetchFailure);
-        }
-        std::unordered_map<int64_t, const Json*> byId;
-        for (const auto& image : answer) {
-            if (const auto id = JsonRead::refId(image, "id")) {
-                byId.emplace(*id, &image);
-            }
-        }
-        std::vector<StoredImage> rows;
-        rows.reserve(end - start);
-        for (size_t i = start; i < end; ++i) {
-            const auto& [id, stamp] = toFetch[i];
-            std::optional<QByteArray> data;
-            if (const auto found = byId.find(id); found != byId.end()) {
-                const Json* image = JsonRead::member(*found->second, "image");
-                if (image && image->is_string()) {
-                    data = decodeImage(image->get_ref<const std::string&>(), id);
-                }
-            }
-            rows.push_back(StoredImage{id, stamp, std::move(data)});
-        }
-        storing = m_store.putImages(cfg, std::move(rows));
-        handled += static_cast<int64_t>(end - start);
-        report(onProgress, u"images"_qs, handled, total);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (storing) {
-        co_await *storing;
+    if (failure) {
+        for (auto& pending : inFlight) {
+            try {
+                co_await std::move(pending);
+            } catch (...) {
+                // The run already failed with the first error.
+            }
+        }
+        if (storing) {
+            co_await qCoro(*storing).waitForFinished();
+        }
+        std::rethrow_exception(failure);
     }
 }
 

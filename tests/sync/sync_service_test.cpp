@@ -131,6 +131,40 @@ TEST(SyncProducts, APageThatFailsWhileTheNextTravelsFailsTheRunAndKeepsTheMark) 
     EXPECT_EQ(second.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
 }
 
+// While the server pages by a fixed step, the page after the next is asked for ahead; it counts only when the
+// page before names it as the next, and a page the server never names is dropped unstored.
+TEST(SyncProducts, APageAskedForAheadCountsOnlyWhenThePageBeforeNamesIt) {
+    SyncBench bench;
+    auto api = std::make_shared<ScriptedApi>();
+    api->products = [](int64_t offset, const auto&) {
+        switch (offset) {
+            case 0:
+                return page(Json::array({product(1), product(2)}), 9, 2, "2026-03-01 09:30:00");
+            case 2:
+                return page(Json::array({product(3), product(4)}), 9, 4, nullptr);
+            case 4:  // asked for ahead and named: used
+                return page(Json::array({product(5)}), 9, 5, nullptr);
+            case 6:  // asked for ahead, never named
+                return page(Json::array({product(90), product(91)}), 9, 8, nullptr);
+            default:
+                return page(Json::array({product(6), product(7), product(8), product(9)}), 9, false, nullptr);
+        }
+    };
+    api->productIds = [] { return std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}; };
+    runTask(bench.service->syncProducts(api, kCfg, false, bench.recorder()));
+
+    std::vector<int64_t> offsets;
+    for (const auto& call : api->callsOf("load_products")) {
+        offsets.push_back(call.args.at(1).get<int64_t>());
+    }
+    EXPECT_EQ(offsets, (std::vector<int64_t>{0, 2, 4, 6, 5}));
+    EXPECT_EQ(bench.eventTexts(),
+              (std::vector<std::string>{"products 2/9", "products 4/9", "products 5/9", "products 9/9"}));
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE config_id = 3"), 9);
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id >= 90"), 0);
+    EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-03-01 09:30:00"));
+}
+
 // A page that does not move forward would page forever; one whose next offset is not a whole number would end the
 // pull early and move the mark past the rest of the catalogue. Both fail the run and keep the marks.
 TEST(SyncPaging, ANextOffsetThatIsNotAForwardWholeNumberFailsAndKeepsTheMarks) {

@@ -97,6 +97,12 @@ QByteArray decodeImage(const std::string& text, int64_t productId) {
     return std::move(*decoded);
 }
 
+// One page of products; it owns its arguments, the module client included, as it may be asked for ahead.
+QCoro::Task<Json> fetchProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, int64_t offset,
+                                std::optional<QString> since) {
+    co_return co_await api->loadProducts(cfg, offset, std::move(since));
+}
+
 // A batch of images as its rows will be stored, in the batch's order: the decoded "image" of the answer when it is
 // a text, no data otherwise (also for a product missing from the answer). A batch that cannot be decoded carries
 // its error instead.
@@ -263,59 +269,106 @@ QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int6
     std::optional<QString> mark;
     int64_t changed = 0;
     int64_t offset = 0;
-    // The next page is asked for while the database worker stores the one before: the server, this thread and
-    // the worker then work at once. A page's progress is reported once it is handed to the worker; the mark moves
-    // only after every page is stored, and a page that fails to be stored fails the run before another is stored.
+    // The next page is asked for while the database worker stores the one before, and, while the server pages by
+    // a fixed step and its total says there is one, the page after it too: the server, this thread, the pool and
+    // the worker then work at once. A page asked for ahead is used only when the page before names it as the
+    // next; otherwise it is awaited and dropped. A page's progress is reported once it is handed to the worker;
+    // the mark moves only after every page is stored, and a page that fails to be stored fails the run before
+    // another is stored. Pages are asked for ahead only once the page before is handed on, as a single page
+    // would be.
+    std::deque<std::pair<int64_t, QCoro::Task<Json>>> ahead;
     std::optional<QFuture<void>> storing;
-    for (;;) {
-        Json page;
-        std::exception_ptr fetchFailure;
-        try {
-            page = co_await api->loadProducts(cfg, offset, since);
-        } catch (...) {
-            fetchFailure = std::current_exception();
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            if (!ahead.empty() && ahead.front().first != offset) {
+                for (auto& [unused, pending] : ahead) {
+                    try {
+                        co_await std::move(pending);
+                    } catch (...) {
+                        // A page asked for ahead that is not the next one: its answer does not count.
+                    }
+                }
+                ahead.clear();
+            }
+            if (ahead.empty()) {
+                ahead.emplace_back(offset, fetchProducts(api, cfg, offset, since));
+            }
+            QCoro::Task<Json> fetching = std::move(ahead.front().second);
+            ahead.pop_front();
+            Json page;
+            std::exception_ptr fetchFailure;
+            try {
+                page = co_await std::move(fetching);
+            } catch (...) {
+                fetchFailure = std::current_exception();
+            }
+            if (storing) {
+                co_await *storing;
+                storing.reset();
+            }
+            if (fetchFailure) {
+                std::rethrow_exception(fetchFailure);
+            }
+            // The first time the server gives is the one to start from next time: whatever changes while the
+            // later pages travel is then pulled again rather than missed.
+            if (!mark) {
+                const Json* serverTime = JsonRead::member(page, "server_time");
+                if (serverTime && serverTime->is_string()) {
+                    mark = QString::fromStdString(serverTime->get<std::string>());
+                }
+            }
+            Json records = takeRecords(page, "load_products");
+            const auto count = static_cast<int64_t>(records.size());
+            std::vector<Json> products;
+            products.reserve(records.size());
+            for (auto& record : records) {
+                products.push_back(std::move(record));
+            }
+            storing = m_store.upsertProducts(cfg, std::move(products));
+            changed += count;
+            const int64_t total = countOf(JsonRead::member(page, "total"));
+            report(onProgress, u"products"_qs, changed, total);
+            std::optional<int64_t> next;
+            std::exception_ptr pageFailure;
+            try {
+                next = nextOffset(page, offset, "load_products");
+            } catch (...) {
+                pageFailure = std::current_exception();
+            }
+            if (pageFailure || !next) {
+                co_await *storing;
+                storing.reset();
+                if (pageFailure) {
+                    std::rethrow_exception(pageFailure);
+                }
+                break;
+            }
+            if (ahead.empty()) {
+                ahead.emplace_back(*next, fetchProducts(api, cfg, *next, since));
+            }
+            const int64_t guess = *next + (*next - offset);
+            if (ahead.size() == 1 && ahead.front().first == *next && guess < total) {
+                ahead.emplace_back(guess, fetchProducts(api, cfg, guess, since));
+            }
+            offset = *next;
         }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Pages asked for ahead are awaited before the run ends either way, so no call of this run outlives it.
+    for (auto& [unused, pending] : ahead) {
+        try {
+            co_await std::move(pending);
+        } catch (...) {
+            // Not a page of this run.
+        }
+    }
+    if (failure) {
         if (storing) {
-            co_await *storing;
-            storing.reset();
+            co_await qCoro(*storing).waitForFinished();
         }
-        if (fetchFailure) {
-            std::rethrow_exception(fetchFailure);
-        }
-        // The first time the server gives is the one to start from next time: whatever changes while the later
-        // pages travel is then pulled again rather than missed.
-        if (!mark) {
-            const Json* serverTime = JsonRead::member(page, "server_time");
-            if (serverTime && serverTime->is_string()) {
-                mark = QString::fromStdString(serverTime->get<std::string>());
-            }
-        }
-        Json records = takeRecords(page, "load_products");
-        const auto count = static_cast<int64_t>(records.size());
-        std::vector<Json> products;
-        products.reserve(records.size());
-        for (auto& record : records) {
-            products.push_back(std::move(record));
-        }
-        storing = m_store.upsertProducts(cfg, std::move(products));
-        changed += count;
-        report(onProgress, u"products"_qs, changed, countOf(JsonRead::member(page, "total")));
-        std::optional<int64_t> next;
-        std::exception_ptr pageFailure;
-        try {
-            next = nextOffset(page, offset, "load_products");
-        } catch (...) {
-            pageFailure = std::current_exception();
-        }
-        if (pageFailure || !next) {
-            co_await *storing;
-            storing.reset();
-            if (pageFailure) {
-                std::rethrow_exception(pageFailure);
-            }
-            break;
-        }
-        offset = *next;
+        std::rethrow_exception(failure);
     }
 
     const std::vector<int64_t> ids = co_await api->loadProductIds(cfg);

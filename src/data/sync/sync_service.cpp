@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/base64_text.h"
 #include "core/format_error.h"
 #include "core/json_read.h"
 #include "core/json_type_error.h"
@@ -88,6 +89,9 @@ Json takeRecords(Json& page, const char* operation) {
 
 // Base64 as the server writes it; line breaks are tolerated, anything else outside the alphabet is an error.
 QByteArray decodeImage(const std::string& text, int64_t productId) {
+    if (std::optional<QByteArray> plain = Base64Text::decodePlain(text)) {
+        return std::move(*plain);
+    }
     QByteArray bytes = QByteArray::fromStdString(text);
     bytes.removeIf([](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; });
     auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);

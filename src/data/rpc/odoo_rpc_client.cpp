@@ -29,8 +29,10 @@ namespace {
 constexpr OdooRpcClient::Millis versionTimeout{10000};
 constexpr OdooRpcClient::Millis databaseListTimeout{15000};
 // Answers from this size on (a page of products, a batch of images) are read on a pool thread: reading them takes
-// a millisecond or more, which the interface thread, and the other answers arriving meanwhile, need more.
-constexpr qsizetype kPooledParseBytes = 32 * 1024;
+// a millisecond or more, which the interface thread, and the other answers arriving meanwhile, need more. Smaller
+// ones (a page of stock) are read here: the trip to the pool and back would cost a call waited on alone more than
+// it saves.
+constexpr qsizetype kPooledParseBytes = 128 * 1024;
 
 // A jar that never keeps nor sends a cookie: every call carries its own credentials.
 class NoCookieJar final : public QNetworkCookieJar {

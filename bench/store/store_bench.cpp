@@ -1,5 +1,6 @@
 // Writing a catalogue of 100,000 products into the local database in pages of 500 (one transaction each, as
-// synchronisation writes them) and reading it back. Each page is awaited before the next is written.
+// synchronisation writes them) and reading it back; writing the images of two thirds of them in batches of 100.
+// Each page or batch is awaited before the next is written.
 #include <benchmark/benchmark.h>
 
 #include <qcoro/qcorotask.h>
@@ -90,6 +91,43 @@ void BM_WriteCatalogue(benchmark::State& state) {
     state.counters["worker_cpu_ms"] = workerCpu / static_cast<double>(state.iterations());
 }
 
+// Rows as synchronisation stores them: two products in three with a picture of about 1.5 KB, the rest without.
+std::vector<std::vector<StoredImage>> imageBatches() {
+    std::vector<std::vector<StoredImage>> out;
+    const QByteArray picture(1536, 'p');
+    for (int first = 1; first <= kProducts; first += 100) {
+        std::vector<StoredImage> batch;
+        for (int id = first; id < first + 100; ++id) {
+            batch.push_back(StoredImage{id, QStringLiteral("2026-03-01 09:30:00"),
+                                        id % 3 != 0 ? std::optional<QByteArray>(picture) : std::nullopt});
+        }
+        out.push_back(std::move(batch));
+    }
+    return out;
+}
+
+void BM_WriteImages(benchmark::State& state) {
+    const auto data = imageBatches();
+    double workerCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto store = openStore(dir.filePath("corvel_pos.db"));
+        auto handedOver = data;
+        const double cpuBefore = workerCpuMs(*store);
+        state.ResumeTiming();
+        for (auto& batch : handedOver) {
+            store->putImages(1, std::move(batch)).waitForFinished();
+        }
+        state.PauseTiming();
+        workerCpu += workerCpuMs(*store) - cpuBefore;
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["batches"] = static_cast<double>(data.size());
+    state.counters["worker_cpu_ms"] = workerCpu / static_cast<double>(state.iterations());
+}
+
 void BM_ReadCatalogue(benchmark::State& state) {
     QTemporaryDir dir;
     auto store = openStore(dir.filePath("corvel_pos.db"));
@@ -113,6 +151,7 @@ void BM_ReadCatalogue(benchmark::State& state) {
 
 BENCHMARK(BM_WriteCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteImages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

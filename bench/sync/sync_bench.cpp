@@ -83,6 +83,8 @@ struct Figures {
     double smallCallMs = 0;
     double pullPeakMb = 0;
     double pageCallMs = 0;
+    double imageCallMs = 0;
+    size_t imageBatchBytes = 0;
     int64_t stored = 0;
 };
 
@@ -115,6 +117,23 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
         co_await connection.api->loadProducts(kCfg, 500 * i, noSince);
     }
     figures.pageCallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 10;
+    // One batch of 100 images alone (products 1 to 100: two in three have a picture, as in the whole catalogue).
+    const int imageCalls = 10;
+    std::vector<int64_t> imageIds;
+    for (int64_t id = 1; id <= 100; ++id) {
+        imageIds.push_back(id);
+    }
+    timer.restart();
+    for (int i = 0; i < imageCalls; ++i) {
+        const std::vector<Json> images = co_await connection.api->loadImages(kCfg, imageIds);
+        figures.imageBatchBytes = 0;
+        for (const Json& image : images) {
+            if (const auto found = image.find("image"); found != image.end() && found->is_string()) {
+                figures.imageBatchBytes += found->get_ref<const std::string&>().size();
+            }
+        }
+    }
+    figures.imageCallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / imageCalls;
     restartPeak();
     timer.restart();
     co_await sync.syncProducts(connection.api, kCfg, true);
@@ -208,6 +227,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(figures->stored));
     std::printf("one small call:           %9.1f ms\n", figures->smallCallMs);
     std::printf("one product page call:    %9.1f ms\n", figures->pageCallMs);
+    std::printf("one image batch call:     %9.1f ms  (100 products, %.0f KB of base64)\n", figures->imageCallMs,
+                static_cast<double>(figures->imageBatchBytes) / 1024.0);
     std::printf("full product pull:        %9.1f ms  (target < 3500 ms)\n", figures->fullProductsMs);
     std::printf("full stock pull:          %9.1f ms\n", figures->fullStockMs);
     std::printf("full image pull:          %9.1f ms\n", figures->fullImagesMs);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +32,8 @@ public:
     std::function<std::vector<Json>(const std::vector<int64_t>&)> images = [](const auto&) {
         return std::vector<Json>{};
     };
+    // How long an image call travels before it is answered; none: answered at once.
+    std::function<std::chrono::milliseconds(const std::vector<int64_t>&)> imageTravel;
     std::function<Json(int64_t offset, const std::optional<std::vector<int64_t>>&)> stock = [](int64_t, const auto&) {
         return Json{{"records", Json::array()}, {"next_offset", false}, {"server_time", "2026-03-01 09:30:00"}};
     };
@@ -64,6 +69,9 @@ public:
     }
     QCoro::Task<std::vector<Json>> loadImages(int64_t cfg, std::vector<int64_t> ids) override {
         calls.push_back({"load_images", Json(ids)});
+        if (imageTravel) {
+            co_await QCoro::sleepFor(imageTravel(ids));
+        }
         co_return images(ids);
     }
     QCoro::Task<Json> loadStock(int64_t cfg, int64_t offset, std::optional<std::vector<int64_t>> ids) override {

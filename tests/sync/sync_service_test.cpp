@@ -131,6 +131,40 @@ TEST(SyncProducts, APageThatFailsWhileTheNextTravelsFailsTheRunAndKeepsTheMark) 
     EXPECT_EQ(second.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
 }
 
+// While the server pages by a fixed step, the page after the next is asked for ahead; it counts only when the
+// page before names it as the next, and a page the server never names is dropped unstored.
+TEST(SyncProducts, APageAskedForAheadCountsOnlyWhenThePageBeforeNamesIt) {
+    SyncBench bench;
+    auto api = std::make_shared<ScriptedApi>();
+    api->products = [](int64_t offset, const auto&) {
+        switch (offset) {
+            case 0:
+                return page(Json::array({product(1), product(2)}), 9, 2, "2026-03-01 09:30:00");
+            case 2:
+                return page(Json::array({product(3), product(4)}), 9, 4, nullptr);
+            case 4:  // asked for ahead and named: used
+                return page(Json::array({product(5)}), 9, 5, nullptr);
+            case 6:  // asked for ahead, never named
+                return page(Json::array({product(90), product(91)}), 9, 8, nullptr);
+            default:
+                return page(Json::array({product(6), product(7), product(8), product(9)}), 9, false, nullptr);
+        }
+    };
+    api->productIds = [] { return std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}; };
+    runTask(bench.service->syncProducts(api, kCfg, false, bench.recorder()));
+
+    std::vector<int64_t> offsets;
+    for (const auto& call : api->callsOf("load_products")) {
+        offsets.push_back(call.args.at(1).get<int64_t>());
+    }
+    EXPECT_EQ(offsets, (std::vector<int64_t>{0, 2, 4, 6, 5}));
+    EXPECT_EQ(bench.eventTexts(),
+              (std::vector<std::string>{"products 2/9", "products 4/9", "products 5/9", "products 9/9"}));
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE config_id = 3"), 9);
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id >= 90"), 0);
+    EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-03-01 09:30:00"));
+}
+
 // A page that does not move forward would page forever; one whose next offset is not a whole number would end the
 // pull early and move the mark past the rest of the catalogue. Both fail the run and keep the marks.
 TEST(SyncPaging, ANextOffsetThatIsNotAForwardWholeNumberFailsAndKeepsTheMarks) {
@@ -228,6 +262,108 @@ TEST(SyncImages, InvalidBase64IsAnError) {
     api->images = [](const auto&) { return std::vector<Json>{{{"id", 1}, {"image", "not*base64"}}}; };
     EXPECT_THROW(runTask(bench.service->syncImages(api, kCfg)), FormatError);
     EXPECT_TRUE(settle(bench.store->imageStamps(kCfg)).empty());
+}
+
+// 450 products with a picture each (five batches), and a picture per product that tells them apart.
+std::vector<Json> picturedProducts() {
+    std::vector<Json> products;
+    for (int64_t id = 1; id <= 450; ++id) {
+        products.push_back(product(id, true, "stamp-" + std::to_string(id)));
+    }
+    return products;
+}
+
+QByteArray pictureOf(int64_t id) {
+    return QByteArray("picture-") + QByteArray::number(id);
+}
+
+std::vector<Json> pictures(const std::vector<int64_t>& ids) {
+    std::vector<Json> answer;
+    for (int64_t id : ids) {
+        answer.push_back({{"id", id}, {"image", pictureOf(id).toBase64().toStdString()}});
+    }
+    return answer;
+}
+
+// Several batches travel at once and the later ones come back first: each is still stored whole, under its own
+// products, and reported in its order.
+TEST(SyncImages, BatchesTravelTogetherAndAreStoredInTheirOrder) {
+    SyncBench bench;
+    settle(bench.store->upsertProducts(kCfg, picturedProducts()));
+    auto api = std::make_shared<ScriptedApi>();
+    api->imageTravel = [](const std::vector<int64_t>& ids) {
+        return std::chrono::milliseconds(5 * (5 - ids.front() / 100));  // 25 ms for the first batch, 5 for the last
+    };
+    std::vector<size_t> askedWhenAnswered;
+    api->images = [&](const std::vector<int64_t>& ids) {
+        askedWhenAnswered.push_back(api->callsOf("load_images").size());
+        return pictures(ids);
+    };
+    runTask(bench.service->syncImages(api, kCfg, bench.recorder()));
+
+    ASSERT_EQ(api->callsOf("load_images").size(), 5u);
+    // The first answers came once the first batches had all been asked for.
+    EXPECT_EQ(askedWhenAnswered.front(), SyncService::kImageBatchesInFlight);
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"images 100/450", "images 200/450", "images 300/450",
+                                                            "images 400/450", "images 450/450"}));
+    for (int64_t id : {1, 100, 101, 250, 399, 401, 450}) {
+        EXPECT_EQ(settle(bench.store->getImage(kCfg, id)), pictureOf(id)) << id;
+    }
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM images WHERE data IS NOT NULL"), 450);
+}
+
+// A batch that fails while later ones travel fails the run: exactly the batches before it stay stored, every call
+// of the run has been answered when it ends, and the next run fetches the rest.
+TEST(SyncImages, AFailedBatchKeepsTheBatchesBeforeItAndTheNextRunFetchesTheRest) {
+    const std::vector<std::pair<const char*, std::function<std::vector<Json>(const std::vector<int64_t>&)>>> failures =
+        {{"the call fails",
+          [](const std::vector<int64_t>&) -> std::vector<Json> { throw AppException(ErrorCode::timeout, {}, true); }},
+         {"a picture is not base64", [](const std::vector<int64_t>& ids) {
+              auto answer = pictures(ids);
+              answer[7]["image"] = "not*base64";
+              return answer;
+          }}};
+    for (const auto& [name, failing] : failures) {
+        SCOPED_TRACE(name);
+        SyncBench bench;
+        settle(bench.store->upsertProducts(kCfg, picturedProducts()));
+        auto api = std::make_shared<ScriptedApi>();
+        // The third batch fails at once; the batches after it are still travelling then.
+        api->imageTravel = [](const std::vector<int64_t>& ids) {
+            return std::chrono::milliseconds(ids.front() == 201 ? 0 : 20);
+        };
+        size_t answered = 0;
+        api->images = [&, failing = failing](const std::vector<int64_t>& ids) {
+            ++answered;
+            return ids.front() == 201 ? failing(ids) : pictures(ids);
+        };
+        try {
+            runTask(bench.service->syncImages(api, kCfg, bench.recorder()));
+            FAIL() << "the failed batch went unnoticed";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.code(), ErrorCode::timeout);
+        } catch (const FormatError&) {
+            EXPECT_EQ(std::string(name), "a picture is not base64");
+        }
+        EXPECT_EQ(answered, api->callsOf("load_images").size());
+        EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"images 100/450", "images 200/450"}));
+        const auto stamps = settle(bench.store->imageStamps(kCfg));
+        EXPECT_EQ(stamps.size(), 200);
+        EXPECT_EQ(stamps.firstKey(), 1);
+        EXPECT_EQ(stamps.lastKey(), 200);
+
+        bench.events.clear();
+        api->calls.clear();
+        api->imageTravel = nullptr;
+        api->images = pictures;
+        runTask(bench.service->syncImages(api, kCfg, bench.recorder()));
+        const auto calls = api->callsOf("load_images");
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[0].args.front(), 201);
+        EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"images 100/250", "images 200/250", "images 250/250"}));
+        EXPECT_EQ(settle(bench.store->getImage(kCfg, 208)), pictureOf(208));
+        EXPECT_EQ(bench.count("SELECT COUNT(*) FROM images WHERE data IS NOT NULL"), 450);
+    }
 }
 
 TEST(SyncStock, TimeStampsAndPaging) {

@@ -1,5 +1,6 @@
 #include "data/rpc/odoo_rpc_client.h"
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -10,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSslConfiguration>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +28,11 @@ namespace {
 
 constexpr OdooRpcClient::Millis versionTimeout{10000};
 constexpr OdooRpcClient::Millis databaseListTimeout{15000};
+// Answers from this size on (a page of products, a batch of images) are read on a pool thread: reading them takes
+// a millisecond or more, which the interface thread, and the other answers arriving meanwhile, need more. Smaller
+// ones (a page of stock) are read here: the trip to the pool and back would cost a call waited on alone more than
+// it saves.
+constexpr qsizetype kPooledParseBytes = 128 * 1024;
 
 // A jar that never keeps nor sends a cookie: every call carries its own credentials.
 class NoCookieJar final : public QNetworkCookieJar {
@@ -223,7 +230,7 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
         }
     }
 
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(late);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(late);
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     switch (classify(error, statusValue)) {
@@ -263,8 +270,19 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     if (status != 200)
         throw AppException(ErrorCode::notOdoo, statusText);
 
-    const QByteArray bytes = reply->readAll();
-    std::optional<Json> parsed = JsonText::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    QByteArray bytes = reply->readAll();
+    // The reply belongs to the client's network manager, which may go with the client while the answer is read.
+    reply.reset();
+    std::optional<Json> parsed;
+    if (bytes.size() < kPooledParseBytes) {
+        parsed = JsonText::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } else {
+        QFuture<std::optional<Json>> parsing = QtConcurrent::run([text = std::move(bytes)] {
+            return JsonText::parse(std::string_view(text.constData(), size_t(text.size())));
+        });
+        co_await qCoro(parsing).waitForFinished();
+        parsed = parsing.takeResult();
+    }
     if (!parsed)
         throw AppException(ErrorCode::notOdoo, QString::fromLatin1("invalid JSON"));
     Json answer = std::move(*parsed);

@@ -3,7 +3,9 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QByteArray>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <map>
 #include <set>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/base64_text.h"
 #include "core/format_error.h"
 #include "core/json_read.h"
 #include "core/json_type_error.h"
@@ -86,6 +89,9 @@ Json takeRecords(Json& page, const char* operation) {
 
 // Base64 as the server writes it; line breaks are tolerated, anything else outside the alphabet is an error.
 QByteArray decodeImage(const std::string& text, int64_t productId) {
+    if (std::optional<QByteArray> plain = Base64Text::decodePlain(text)) {
+        return std::move(*plain);
+    }
     QByteArray bytes = QByteArray::fromStdString(text);
     bytes.removeIf([](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; });
     auto decoded = QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
@@ -93,6 +99,66 @@ QByteArray decodeImage(const std::string& text, int64_t productId) {
         throw FormatError("image of product " + std::to_string(productId) + " is not valid base64");
     }
     return std::move(*decoded);
+}
+
+// One page of products; it owns its arguments, the module client included, as it may be asked for ahead.
+QCoro::Task<Json> fetchProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, int64_t offset,
+                                std::optional<QString> since) {
+    co_return co_await api->loadProducts(cfg, offset, std::move(since));
+}
+
+// A batch of images as its rows will be stored, in the batch's order: the decoded "image" of the answer when it is
+// a text, no data otherwise (also for a product missing from the answer). A batch that cannot be decoded carries
+// its error instead.
+struct DecodedImages {
+    std::vector<StoredImage> rows;
+    std::exception_ptr failure;
+};
+
+DecodedImages decodeImages(const std::vector<Json>& answer, const std::vector<std::pair<int64_t, QString>>& batch) {
+    DecodedImages decoded;
+    try {
+        std::unordered_map<int64_t, const Json*> byId;
+        for (const auto& image : answer) {
+            if (const auto id = JsonRead::refId(image, "id")) {
+                byId.emplace(*id, &image);
+            }
+        }
+        decoded.rows.reserve(batch.size());
+        for (const auto& [id, stamp] : batch) {
+            std::optional<QByteArray> data;
+            if (const auto found = byId.find(id); found != byId.end()) {
+                const Json* image = JsonRead::member(*found->second, "image");
+                if (image && image->is_string()) {
+                    data = decodeImage(image->get_ref<const std::string&>(), id);
+                }
+            }
+            decoded.rows.push_back(StoredImage{id, stamp, std::move(data)});
+        }
+    } catch (...) {
+        decoded.failure = std::current_exception();
+    }
+    return decoded;
+}
+
+// Fetches one batch and decodes it on a pool thread, so several batches are decoded at once and this thread only
+// hands them on. It owns its arguments, the module client included, as it runs beside the synchronisation.
+QCoro::Task<std::vector<StoredImage>> fetchImages(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                                  std::vector<std::pair<int64_t, QString>> batch) {
+    std::vector<int64_t> ids;
+    ids.reserve(batch.size());
+    for (const auto& item : batch) {
+        ids.push_back(item.first);
+    }
+    std::vector<Json> answer = co_await api->loadImages(cfg, std::move(ids));
+    QFuture<DecodedImages> decoding = QtConcurrent::run(
+        [answer = std::move(answer), batch = std::move(batch)] { return decodeImages(answer, batch); });
+    co_await qCoro(decoding).waitForFinished();
+    DecodedImages decoded = decoding.takeResult();
+    if (decoded.failure) {
+        std::rethrow_exception(decoded.failure);
+    }
+    co_return std::move(decoded.rows);
 }
 
 }  // namespace
@@ -208,59 +274,106 @@ QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int6
     std::optional<QString> mark;
     int64_t changed = 0;
     int64_t offset = 0;
-    // The next page is asked for while the database worker stores the one before: the server, this thread and
-    // the worker then work at once. A page's progress is reported once it is handed to the worker; the mark moves
-    // only after every page is stored, and a page that fails to be stored fails the run before another is stored.
+    // The next page is asked for while the database worker stores the one before, and, while the server pages by
+    // a fixed step and its total says there is one, the page after it too: the server, this thread, the pool and
+    // the worker then work at once. A page asked for ahead is used only when the page before names it as the
+    // next; otherwise it is awaited and dropped. A page's progress is reported once it is handed to the worker;
+    // the mark moves only after every page is stored, and a page that fails to be stored fails the run before
+    // another is stored. Pages are asked for ahead only once the page before is handed on, as a single page
+    // would be.
+    std::deque<std::pair<int64_t, QCoro::Task<Json>>> ahead;
     std::optional<QFuture<void>> storing;
-    for (;;) {
-        Json page;
-        std::exception_ptr fetchFailure;
-        try {
-            page = co_await api->loadProducts(cfg, offset, since);
-        } catch (...) {
-            fetchFailure = std::current_exception();
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            if (!ahead.empty() && ahead.front().first != offset) {
+                for (auto& [unused, pending] : ahead) {
+                    try {
+                        co_await std::move(pending);
+                    } catch (...) {
+                        // A page asked for ahead that is not the next one: its answer does not count.
+                    }
+                }
+                ahead.clear();
+            }
+            if (ahead.empty()) {
+                ahead.emplace_back(offset, fetchProducts(api, cfg, offset, since));
+            }
+            QCoro::Task<Json> fetching = std::move(ahead.front().second);
+            ahead.pop_front();
+            Json page;
+            std::exception_ptr fetchFailure;
+            try {
+                page = co_await std::move(fetching);
+            } catch (...) {
+                fetchFailure = std::current_exception();
+            }
+            if (storing) {
+                co_await *storing;
+                storing.reset();
+            }
+            if (fetchFailure) {
+                std::rethrow_exception(fetchFailure);
+            }
+            // The first time the server gives is the one to start from next time: whatever changes while the
+            // later pages travel is then pulled again rather than missed.
+            if (!mark) {
+                const Json* serverTime = JsonRead::member(page, "server_time");
+                if (serverTime && serverTime->is_string()) {
+                    mark = QString::fromStdString(serverTime->get<std::string>());
+                }
+            }
+            Json records = takeRecords(page, "load_products");
+            const auto count = static_cast<int64_t>(records.size());
+            std::vector<Json> products;
+            products.reserve(records.size());
+            for (auto& record : records) {
+                products.push_back(std::move(record));
+            }
+            storing = m_store.upsertProducts(cfg, std::move(products));
+            changed += count;
+            const int64_t total = countOf(JsonRead::member(page, "total"));
+            report(onProgress, u"products"_qs, changed, total);
+            std::optional<int64_t> next;
+            std::exception_ptr pageFailure;
+            try {
+                next = nextOffset(page, offset, "load_products");
+            } catch (...) {
+                pageFailure = std::current_exception();
+            }
+            if (pageFailure || !next) {
+                co_await *storing;
+                storing.reset();
+                if (pageFailure) {
+                    std::rethrow_exception(pageFailure);
+                }
+                break;
+            }
+            if (ahead.empty()) {
+                ahead.emplace_back(*next, fetchProducts(api, cfg, *next, since));
+            }
+            const int64_t guess = *next + (*next - offset);
+            if (ahead.size() == 1 && ahead.front().first == *next && guess < total) {
+                ahead.emplace_back(guess, fetchProducts(api, cfg, guess, since));
+            }
+            offset = *next;
         }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Pages asked for ahead are awaited before the run ends either way, so no call of this run outlives it.
+    for (auto& [unused, pending] : ahead) {
+        try {
+            co_await std::move(pending);
+        } catch (...) {
+            // Not a page of this run.
+        }
+    }
+    if (failure) {
         if (storing) {
-            co_await *storing;
-            storing.reset();
+            co_await qCoro(*storing).waitForFinished();
         }
-        if (fetchFailure) {
-            std::rethrow_exception(fetchFailure);
-        }
-        // The first time the server gives is the one to start from next time: whatever changes while the later
-        // pages travel is then pulled again rather than missed.
-        if (!mark) {
-            const Json* serverTime = JsonRead::member(page, "server_time");
-            if (serverTime && serverTime->is_string()) {
-                mark = QString::fromStdString(serverTime->get<std::string>());
-            }
-        }
-        Json records = takeRecords(page, "load_products");
-        const auto count = static_cast<int64_t>(records.size());
-        std::vector<Json> products;
-        products.reserve(records.size());
-        for (auto& record : records) {
-            products.push_back(std::move(record));
-        }
-        storing = m_store.upsertProducts(cfg, std::move(products));
-        changed += count;
-        report(onProgress, u"products"_qs, changed, countOf(JsonRead::member(page, "total")));
-        std::optional<int64_t> next;
-        std::exception_ptr pageFailure;
-        try {
-            next = nextOffset(page, offset, "load_products");
-        } catch (...) {
-            pageFailure = std::current_exception();
-        }
-        if (pageFailure || !next) {
-            co_await *storing;
-            storing.reset();
-            if (pageFailure) {
-                std::rethrow_exception(pageFailure);
-            }
-            break;
-        }
-        offset = *next;
+        std::rethrow_exception(failure);
     }
 
     const std::vector<int64_t> ids = co_await api->loadProductIds(cfg);
@@ -296,54 +409,61 @@ QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_
 
     const auto total = static_cast<int64_t>(toFetch.size());
     int64_t handled = 0;
+    // Several batches travel and are decoded at once while the worker stores the one before. They are stored
+    // strictly in their order, each once the one before is stored, so a failed batch leaves stored exactly the
+    // batches before it; the batches already asked for after it are awaited and dropped, so no call of this run
+    // outlives it.
+    std::deque<QCoro::Task<std::vector<StoredImage>>> inFlight;
+    size_t asked = 0;
     std::optional<QFuture<void>> storing;
-    for (size_t start = 0; start < toFetch.size(); start += kImageBatch) {
-        const size_t end = std::min(toFetch.size(), start + kImageBatch);
-        std::vector<int64_t> batchIds;
-        batchIds.reserve(end - start);
-        for (size_t i = start; i < end; ++i) {
-            batchIds.push_back(toFetch[i].first);
-        }
-        // As for the products: the next batch travels while the worker stores the one before.
-        std::vector<Json> answer;
-        std::exception_ptr fetchFailure;
-        try {
-            answer = co_await api->loadImages(cfg, batchIds);
-        } catch (...) {
-            fetchFailure = std::current_exception();
+    std::exception_ptr failure;
+    try {
+        while (handled < total) {
+            for (; inFlight.size() < kImageBatchesInFlight && asked < toFetch.size(); asked += kImageBatch) {
+                const auto from = toFetch.begin() + static_cast<std::ptrdiff_t>(asked);
+                const auto to =
+                    toFetch.begin() + static_cast<std::ptrdiff_t>(std::min(toFetch.size(), asked + kImageBatch));
+                inFlight.push_back(fetchImages(api, cfg, std::vector<std::pair<int64_t, QString>>(from, to)));
+            }
+            QCoro::Task<std::vector<StoredImage>> fetching = std::move(inFlight.front());
+            inFlight.pop_front();
+            std::vector<StoredImage> rows;
+            std::exception_ptr fetchFailure;
+            try {
+                rows = co_await std::move(fetching);
+            } catch (...) {
+                fetchFailure = std::current_exception();
+            }
+            if (storing) {
+                co_await *storing;
+                storing.reset();
+            }
+            if (fetchFailure) {
+                std::rethrow_exception(fetchFailure);
+            }
+            handled += static_cast<int64_t>(rows.size());
+            storing = m_store.putImages(cfg, std::move(rows));
+            report(onProgress, u"images"_qs, handled, total);
         }
         if (storing) {
             co_await *storing;
             storing.reset();
         }
-        if (fetchFailure) {
-            std::rethrow_exception(fetchFailure);
-        }
-        std::unordered_map<int64_t, const Json*> byId;
-        for (const auto& image : answer) {
-            if (const auto id = JsonRead::refId(image, "id")) {
-                byId.emplace(*id, &image);
-            }
-        }
-        std::vector<StoredImage> rows;
-        rows.reserve(end - start);
-        for (size_t i = start; i < end; ++i) {
-            const auto& [id, stamp] = toFetch[i];
-            std::optional<QByteArray> data;
-            if (const auto found = byId.find(id); found != byId.end()) {
-                const Json* image = JsonRead::member(*found->second, "image");
-                if (image && image->is_string()) {
-                    data = decodeImage(image->get_ref<const std::string&>(), id);
-                }
-            }
-            rows.push_back(StoredImage{id, stamp, std::move(data)});
-        }
-        storing = m_store.putImages(cfg, std::move(rows));
-        handled += static_cast<int64_t>(end - start);
-        report(onProgress, u"images"_qs, handled, total);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (storing) {
-        co_await *storing;
+    if (failure) {
+        for (auto& pending : inFlight) {
+            try {
+                co_await std::move(pending);
+            } catch (...) {
+                // The run already failed with the first error.
+            }
+        }
+        if (storing) {
+            co_await qCoro(*storing).waitForFinished();
+        }
+        std::rethrow_exception(failure);
     }
 }
 

@@ -28,6 +28,9 @@ class SqliteStore;
 class SyncService {
 public:
     static constexpr size_t kImageBatch = 100;
+    // Image batches asked for at once: enough to keep the server, the network thread and this thread busy
+    // together, few enough to leave the server's other workers to the other tills.
+    static constexpr size_t kImageBatchesInFlight = 4;
 
     // store, logger and clock must outlive the service.
     SyncService(SqliteStore& store, Logger& logger, const Clock& clock);

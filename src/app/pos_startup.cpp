@@ -47,6 +47,12 @@ PosStartup::~PosStartup() {
     if (m_printerService) {
         m_printerService->close();
     }
+    // The same for the main window's reveal, still waiting on the window manager when the program is asked to end
+    // at once; what it would do next is skipped.
+    m_closing = true;
+    if (m_ownWindowOperations) {
+        m_ownWindowOperations->close();
+    }
     // The window and the controllers it made go before the services they use.
     m_window.reset();
     m_context.reset();
@@ -195,7 +201,7 @@ QCoro::Task<void> PosStartup::revealWindow() {
     WindowOperations& window = m_options.windowOperations ? *m_options.windowOperations : *m_ownWindowOperations;
     const AppSettings settings = m_context->settings().state();
     co_await WindowSequence::reveal(window, settings.posMonitor(), settings.fullScreen());
-    if (m_startNotice && m_window) {
+    if (m_startNotice && m_window && !m_closing) {
         QPointer<CorvelApp> shown = m_window.get();
         const QString key = *m_startNotice;
         co_await infoDialog(shown, TrContext::tr(shown, QStringLiteral("notice.restore_title")),

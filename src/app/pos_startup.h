@@ -110,6 +110,7 @@ private:
     std::unique_ptr<CorvelApp> m_window;
     std::unique_ptr<WindowOperations> m_ownWindowOperations;
     std::optional<QString> m_startNotice;
+    bool m_closing = false;
     std::shared_ptr<bool> m_purgeRunning = std::make_shared<bool>(false);
 };
 

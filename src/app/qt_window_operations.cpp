@@ -1,11 +1,8 @@
 #include "app/qt_window_operations.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 #include <chrono>
 
@@ -57,7 +54,7 @@ void QtWindowOperations::centre() {
 }
 
 QCoro::Task<bool> QtWindowOperations::placeOnMonitor(QString monitorId) {
-    if (!m_window || !m_placer) {
+    if (!usable() || !m_placer) {
         co_return false;
     }
     QWidget& window = *m_window;
@@ -67,7 +64,7 @@ QCoro::Task<bool> QtWindowOperations::placeOnMonitor(QString monitorId) {
 }
 
 QCoro::Task<void> QtWindowOperations::show() {
-    if (!m_window) {
+    if (!usable()) {
         co_return;
     }
     m_window->show();
@@ -79,7 +76,7 @@ QCoro::Task<void> QtWindowOperations::show() {
 }
 
 QCoro::Task<void> QtWindowOperations::focus() {
-    if (!m_window) {
+    if (!usable()) {
         co_return;
     }
     m_window->raise();
@@ -90,7 +87,7 @@ QCoro::Task<void> QtWindowOperations::focus() {
 }
 
 QCoro::Task<void> QtWindowOperations::setFullScreen() {
-    if (!m_window) {
+    if (!usable()) {
         co_return;
     }
     m_window->showFullScreen();
@@ -101,12 +98,15 @@ QCoro::Task<void> QtWindowOperations::setFullScreen() {
 
 QCoro::Task<void> QtWindowOperations::settle(std::function<bool()> done) {
     const QDeadlineTimer deadline(kSettleMs);
-    while (!done() && !deadline.hasExpired()) {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(std::chrono::milliseconds(15));
-        co_await timer;
+    // Shared: a close ends the wait inside its own call, and the frame must not depend on this object after it.
+    const std::shared_ptr<OneShotSignal> closed = m_closed;
+    while (!done() && !deadline.hasExpired() && !closed->isSettled()) {
+        co_await OneShotSignal::settledWithin(closed, std::chrono::milliseconds(15));
     }
+}
+
+void QtWindowOperations::close() {
+    m_closed->settleNow();
 }
 
 }  // namespace corvel

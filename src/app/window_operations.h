@@ -23,6 +23,9 @@ public:
     virtual QCoro::Task<void> show() = 0;
     virtual QCoro::Task<void> focus() = 0;
     virtual QCoro::Task<void> setFullScreen() = 0;
+    // Ends every step still waiting for the window manager, inside this call, and makes the later steps do
+    // nothing: at exit no event loop is left to end those waits.
+    virtual void close() {}
 };
 
 }  // namespace corvel

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include "app/launch_arguments.h"
 #include "app/pos_startup.h"
+#include "app/qt_window_operations.h"
 #include "app/window_sequence.h"
 #include "core/app_exception.h"
 #include "core/db_error.h"
@@ -291,6 +293,19 @@ TEST(WindowSequenceTest, StepsInOrder) {
             QStringList{"title Corvel POS", "minimum 1024x680", "resize 1366x800", "centre"} + c.after;
         EXPECT_EQ(window.calls, expected) << c.monitor.toStdString() << " " << c.fullScreen;
     }
+}
+
+// At exit no event loop is left to end a wait on the window manager: a close ends it inside its own call, and the
+// steps after it do nothing.
+TEST(QtWindowOperationsTest, ACloseEndsAWaitOnTheWindowManagerAtOnce) {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);  // never exposed: the wait would last its whole moment
+    QtWindowOperations operations(window, {});
+    auto reveal = WindowSequence::reveal(operations, QString(), true);
+    ASSERT_FALSE(reveal.isReady());
+    operations.close();
+    EXPECT_TRUE(reveal.isReady());
+    EXPECT_FALSE(window.isFullScreen()) << "a step after the close did something";
 }
 
 }  // namespace

@@ -101,6 +101,26 @@ QByteArray decodeImage(const std::string& text, int64_t productId) {
     return std::move(*decoded);
 }
 
+// The next answer, once the store of the one before is done (it takes that store over): a failed answer fails the
+// run only after that store has ended, so no store is left running behind a failed run.
+template <typename T>
+QCoro::Task<T> afterStored(QCoro::Task<T> fetching, std::optional<QFuture<void>> storing) {
+    T answer{};
+    std::exception_ptr fetchFailure;
+    try {
+        answer = co_await std::move(fetching);
+    } catch (...) {
+        fetchFailure = std::current_exception();
+    }
+    if (storing) {
+        co_await *storing;
+    }
+    if (fetchFailure) {
+        std::rethrow_exception(fetchFailure);
+    }
+    co_return answer;
+}
+
 // One page of products; it owns its arguments, the module client included, as it may be asked for ahead.
 QCoro::Task<Json> fetchProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, int64_t offset,
                                 std::optional<QString> since) {
@@ -301,20 +321,7 @@ QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int6
             }
             QCoro::Task<Json> fetching = std::move(ahead.front().second);
             ahead.pop_front();
-            Json page;
-            std::exception_ptr fetchFailure;
-            try {
-                page = co_await std::move(fetching);
-            } catch (...) {
-                fetchFailure = std::current_exception();
-            }
-            if (storing) {
-                co_await *storing;
-                storing.reset();
-            }
-            if (fetchFailure) {
-                std::rethrow_exception(fetchFailure);
-            }
+            Json page = co_await afterStored(std::move(fetching), std::exchange(storing, std::nullopt));
             // The first time the server gives is the one to start from next time: whatever changes while the
             // later pages travel is then pulled again rather than missed.
             if (!mark) {
@@ -427,20 +434,8 @@ QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_
             }
             QCoro::Task<std::vector<StoredImage>> fetching = std::move(inFlight.front());
             inFlight.pop_front();
-            std::vector<StoredImage> rows;
-            std::exception_ptr fetchFailure;
-            try {
-                rows = co_await std::move(fetching);
-            } catch (...) {
-                fetchFailure = std::current_exception();
-            }
-            if (storing) {
-                co_await *storing;
-                storing.reset();
-            }
-            if (fetchFailure) {
-                std::rethrow_exception(fetchFailure);
-            }
+            std::vector<StoredImage> rows =
+                co_await afterStored(std::move(fetching), std::exchange(storing, std::nullopt));
             handled += static_cast<int64_t>(rows.size());
             storing = m_store.putImages(cfg, std::move(rows));
             report(onProgress, u"images"_qs, handled, total);

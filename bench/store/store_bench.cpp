@@ -68,27 +68,32 @@ double workerCpuMs(SqliteStore& store) {
         .result();
 }
 
-void BM_WriteCatalogue(benchmark::State& state) {
-    const auto data = pages();
+// Hands every batch to the store, each awaited before the next as synchronisation does; the copy that is handed
+// over is made outside the timing.
+template <typename Batch, typename Put>
+void timeWrites(benchmark::State& state, const std::vector<Batch>& data, Put put) {
     double workerCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         auto store = openStore(dir.filePath("corvel_pos.db"));
-        // Synchronisation hands over each page it has read; the copy is made outside the timing.
         auto handedOver = data;
         const double cpuBefore = workerCpuMs(*store);
         state.ResumeTiming();
-        for (auto& page : handedOver) {
-            store->upsertProducts(1, std::move(page)).waitForFinished();
+        for (auto& batch : handedOver) {
+            put(*store, std::move(batch)).waitForFinished();
         }
         state.PauseTiming();
         workerCpu += workerCpuMs(*store) - cpuBefore;
         store.reset();
         state.ResumeTiming();
     }
-    state.counters["products"] = kProducts;
     state.counters["worker_cpu_ms"] = workerCpu / static_cast<double>(state.iterations());
+}
+
+void BM_WriteCatalogue(benchmark::State& state) {
+    timeWrites(state, pages(), [](SqliteStore& store, auto page) { return store.upsertProducts(1, std::move(page)); });
+    state.counters["products"] = kProducts;
 }
 
 // Rows as synchronisation stores them: two products in three with a picture of about 1.5 KB, the rest without.
@@ -108,24 +113,8 @@ std::vector<std::vector<StoredImage>> imageBatches() {
 
 void BM_WriteImages(benchmark::State& state) {
     const auto data = imageBatches();
-    double workerCpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        auto store = openStore(dir.filePath("corvel_pos.db"));
-        auto handedOver = data;
-        const double cpuBefore = workerCpuMs(*store);
-        state.ResumeTiming();
-        for (auto& batch : handedOver) {
-            store->putImages(1, std::move(batch)).waitForFinished();
-        }
-        state.PauseTiming();
-        workerCpu += workerCpuMs(*store) - cpuBefore;
-        store.reset();
-        state.ResumeTiming();
-    }
+    timeWrites(state, data, [](SqliteStore& store, auto batch) { return store.putImages(1, std::move(batch)); });
     state.counters["batches"] = static_cast<double>(data.size());
-    state.counters["worker_cpu_ms"] = workerCpu / static_cast<double>(state.iterations());
 }
 
 void BM_ReadCatalogue(benchmark::State& state) {

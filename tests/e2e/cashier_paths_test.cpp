@@ -133,7 +133,8 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     TillDriver& till = *m_till;
     till.start(environment());
     connectAndOpen();
-    configureTill();
+    // Its settings searches scroll long pages with the wheel, which is not input that keeps the till open.
+    configureTill(30);
     // The receipt screen after each sale.
     toggleSetting(QStringLiteral("settings.tab_printing"), toggleOf(QStringLiteral("print.ask_after_sale")));
     toggleSetting(QStringLiteral("settings.tab_pos"), toggleOf(QStringLiteral("proforma.enable")));

@@ -143,7 +143,7 @@ void TillDay::connectAndOpen() {
     till.shot(QStringLiteral("sale-screen"));
 }
 
-void TillDay::configureTill() {
+void TillDay::configureTill(int lockMinutes) {
     TillDriver& till = *m_till;
     till.click(Find::named(QStringLiteral("mainMenu")));
     till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("settings.title")));
@@ -169,7 +169,7 @@ void TillDay::configureTill() {
 
     till.clickItem(tabs, t(QStringLiteral("settings.tab_security")));
     till.click(Find::named(QStringLiteral("sessionTimeout")));
-    till.clickItem(popup, t(QStringLiteral("settings.minutes"), {{QStringLiteral("n"), 2}}));
+    till.clickItem(popup, t(QStringLiteral("settings.minutes"), {{QStringLiteral("n"), lockMinutes}}));
     till.waitGone(popup);
 
     till.clickItem(tabs, t(QStringLiteral("settings.tab_screens")));

@@ -50,9 +50,10 @@ protected:
     nlohmann::json serverOrders();
 
     void connectAndOpen();
-    // Scanner bursts allowed 150 ms between keys, the receipt and PDF printers, a lock after two minutes, the
-    // customer display on.
-    void configureTill();
+    // Scanner bursts allowed 150 ms between keys, the receipt and PDF printers, the lock after lockMinutes without
+    // input, the customer display on. A day that does not wait for the lock gives it long enough that no slow step
+    // of a loaded machine meets it.
+    void configureTill(int lockMinutes = 2);
     void openSettings(const QString& tabKey);
     void closeSettings();
     QString readReceipt(const QByteArray& job);

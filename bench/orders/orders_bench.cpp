@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
@@ -111,41 +113,36 @@ void BM_OpenOrders(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenOrders)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_RefreshAndSearch(benchmark::State& state) {
+// Refreshes and searches in turn on one tab of the orders screen (the scripted server answers both with the same
+// list): that tab's list is the one laid out and painted.
+void reloadRounds(benchmark::State& state, std::optional<int> tab) {
     Bench& b = bench();
     Route* route = OrdersScreen::open(*b.nav, b.office);
     auto* screen = static_cast<OrdersScreen*>(route->content());
     Bench::settle(screen);
+    if (tab) {
+        screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(*tab);
+        Bench::settle(screen);
+    }
     auto* search = screen->findChild<QLineEdit*>(QStringLiteral("orderSearch"));
     int round = 0;
     for (auto _ : state) {
-        // A refresh, then a search (the scripted server answers both with the same list).
         search->setText(round++ % 2 ? QStringLiteral("Shop/10") : QString());
         test::runTask(screen->_reload());
         Bench::settle(screen);
     }
     route->cancel();
     QTest::qWaitFor([&] { return b.office->runningTasks() == 0; }, 10000);
+}
+
+void BM_RefreshAndSearch(benchmark::State& state) {
+    reloadRounds(state, std::nullopt);
 }
 BENCHMARK(BM_RefreshAndSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The same on the server's tab, where a cashier searches: its list is the one laid out and painted.
+// The same on the server's tab, where a cashier searches.
 void BM_SearchOnTheServerTab(benchmark::State& state) {
-    Bench& b = bench();
-    Route* route = OrdersScreen::open(*b.nav, b.office);
-    auto* screen = static_cast<OrdersScreen*>(route->content());
-    Bench::settle(screen);
-    screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(2);
-    auto* search = screen->findChild<QLineEdit*>(QStringLiteral("orderSearch"));
-    Bench::settle(screen);
-    int round = 0;
-    for (auto _ : state) {
-        search->setText(round++ % 2 ? QStringLiteral("Shop/10") : QString());
-        test::runTask(screen->_reload());
-        Bench::settle(screen);
-    }
-    route->cancel();
-    QTest::qWaitFor([&] { return b.office->runningTasks() == 0; }, 10000);
+    reloadRounds(state, 2);
 }
 BENCHMARK(BM_SearchOnTheServerTab)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -33,7 +33,7 @@ LineActions::LineActions(QWidget* parent) : QWidget(parent) {
         button->setObjectName(QStringLiteral("lineAction%1").arg(index++));
         button->setFocusPolicy(Qt::NoFocus);
         const QColor color = action.icon == Icon::Trash ? theme.scheme.error : theme.scheme.primary;
-        button->setIcon(IconSet::icon(action.icon, color));
+        button->setIcon(IconSet::icon(action.icon, color, theme.direction()));
         button->setToolTip(TrContext::tr(parent, QString::fromLatin1(action.tooltip)) +
                            QString::fromUtf8(action.suffix));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -45,7 +45,8 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     counted(products, "set_aside.products");
     counted(customers, "set_aside.customers");
     counted(stock, "set_aside.stock");
-    return paragraphs.join(QStringLiteral("\n\n"));
+    // One line between kinds, not a blank one: the dialog must fit a small window at a large zoom.
+    return paragraphs.join(QLatin1Char('\n'));
 }
 
 }  // namespace corvel

@@ -119,6 +119,7 @@ public:
     QCoro::Task<void> backToConfigs();
     QCoro::Task<void> forgetPointOfSale();
     QCoro::Task<void> flushOrders();
+    // The journal counters, and the rows set aside since the last call published for the cashier (and logged).
     QCoro::Task<void> refreshCounts();
     QCoro::Task<void> flushDeletedLines();
     QCoro::Task<void> logDeletedLines(std::vector<Json> entries);
@@ -129,6 +130,8 @@ public:
     std::shared_ptr<CorvelApi> _requireOnline() const;
     AppState clearNotice();
     AppState clearError();
+    // The cashier has been told of the rows set aside.
+    AppState clearSetAside();
 
     // Session, cashier and lock.
     QCoro::Task<void> _afterConfig();
@@ -210,6 +213,7 @@ private:
     // then the failure is raised again.
     [[noreturn]] void failBusyOperation(const std::exception_ptr& failure);
     int64_t requireSessionId() const;
+    void tellSetAside(int64_t configId);
 
     AppServices& m_services;
     AppContext& m_context;
@@ -224,6 +228,8 @@ private:
     // keeps failing) until the next successful connection.
     bool m_credentialsRefused = false;
     bool m_reloginNoticeShown = false;
+    // The point of sale whose unsent sales were read through once since it was opened.
+    std::optional<int64_t> m_journalCheckedFor;
     bool m_disposed = false;
     int m_running = 0;
 

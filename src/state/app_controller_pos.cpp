@@ -48,11 +48,29 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
         co_return;
     }
     SyncService& sync = m_services.syncService();
-    const bool cached = (co_await sync.cachedBootstrap(configId)).has_value();
-    const bool synced = (co_await sync.lastSuccess(configId)).has_value();
+    bool cached = false;
+    bool synced = false;
+    try {
+        cached = (co_await sync.cachedBootstrap(configId)).has_value();
+        synced = (co_await sync.lastSuccess(configId)).has_value();
+    } catch (...) {
+        // An unreadable cached configuration is replaced by the synchronisation below.
+        m_services.logger().warning(QStringLiteral("Cached point of sale unreadable, synchronizing it again: ") +
+                                    errorText(std::current_exception()));
+    }
     if (cached && synced && !m_context.settings().state().syncOnLogin()) {
-        co_await storeSecret(key(keyConfigId), QString::number(configId));
-        co_await _loadLocal(configId);
+        // A point of sale that cannot be opened says so on the choice screen, whatever the cause.
+        std::exception_ptr openFailure;
+        try {
+            co_await storeSecret(key(keyConfigId), QString::number(configId));
+            co_await _loadLocal(configId);
+        } catch (...) {
+            openFailure = std::current_exception();
+        }
+        if (openFailure) {
+            co_await afterSyncFailure(configId, openFailure);
+            co_return;
+        }
         publish({.busy = false, .error = std::nullopt});
         _startAutoSync();
         startTask(flushOrders(), QStringLiteral("flushOrders"));
@@ -326,15 +344,45 @@ QCoro::Task<void> AppController::refreshCounts() {
     if (!cfg) {
         co_return;
     }
-    // GCC 12 cannot keep an initializer list alive across a suspension: the status lists are built first.
-    std::vector<QString> pendingStatus(1, QStringLiteral("pending"));
-    std::vector<QString> conflictStatus(1, QStringLiteral("conflict"));
-    const QList<PendingOrder> pending = co_await m_services.store().listOrders(*cfg, std::move(pendingStatus));
-    const QList<PendingOrder> conflict = co_await m_services.store().listOrders(*cfg, std::move(conflictStatus));
+    SqliteStore& store = m_services.store();
+    // Counted by the database, every row: a cashier told 500 while 5,000 wait may close the session early. The
+    // flush still sends them 500 at a time.
+    QFuture<int64_t> pendingCounting = store.countOrders(*cfg, QStringLiteral("pending"));
+    QFuture<int64_t> conflictCounting = store.countOrders(*cfg, QStringLiteral("conflict"));
+    const int64_t pending = co_await pendingCounting;
+    const int64_t conflict = co_await conflictCounting;
+    // Once per point of sale opened: an unsent sale that cannot be read is told even when no flush will meet it.
+    if (m_journalCheckedFor != cfg) {
+        m_journalCheckedFor = cfg;
+        co_await store.checkUnsent(*cfg);
+    }
     // Counts of a point of sale left meanwhile would be shown under the new one.
     if (!m_disposed && configId() == cfg) {
-        publish({.pendingCount = pending.size(), .conflictCount = conflict.size()});
+        publish({.pendingCount = pending, .conflictCount = conflict});
+        tellSetAside(*cfg);
     }
+}
+
+void AppController::tellSetAside(int64_t configId) {
+    std::vector<SetAsideRow> untold = m_services.store().setAside().takeUntold(configId);
+    if (untold.empty()) {
+        return;
+    }
+    for (const SetAsideRow& row : untold) {
+        m_services.logger().warning(
+            QStringLiteral("Unreadable row set aside, kept in the database: ") +
+            QString::fromLatin1(SetAsideRow::tableOf(row.kind)) + QStringLiteral(" key ") + row.key +
+            (row.reference.isEmpty() ? QString() : QStringLiteral(" (") + row.reference + QLatin1Char(')')) +
+            QStringLiteral(": ") + row.reason);
+    }
+    std::vector<SetAsideRow> shown = m_state.setAside();
+    shown.insert(shown.end(), untold.begin(), untold.end());
+    publish({.setAside = std::move(shown)});
+}
+
+AppState AppController::clearSetAside() {
+    publish({.setAside = std::vector<SetAsideRow>()});
+    return m_state;
 }
 
 DeletedLinesQueue& AppController::deletedLines() {

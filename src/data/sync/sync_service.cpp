@@ -288,7 +288,8 @@ QCoro::Task<Json> SyncService::withCategoryImages(std::shared_ptr<CorvelApi> api
 QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, bool forceFull,
                                             SyncProgressCallback onProgress) {
     std::optional<QString> since;
-    if (!forceFull) {
+    // A cached product that could not be read is fetched again: only a full pull is sure to bring it back.
+    if (!forceFull && !m_store.setAside().holds(SetAsideRow::Kind::product, cfg)) {
         since = co_await m_store.getValue(productsSinceKey(cfg));
     }
     std::optional<QString> mark;

@@ -19,6 +19,7 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/pos_controller.h"
+#include "state/set_aside_notice.h"
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/icon_set.h"
@@ -677,6 +678,9 @@ void PosScreen::onAppState(const AppState* previous, const AppState& next) {
     if (!previous || !previous->stock().isSharedWith(next.stock()) || bootChanged) {
         refreshGridContext();
     }
+    if (!next.setAside().empty() && (!previous || previous->setAside() != next.setAside())) {
+        tellSetAside(next.setAside());
+    }
     if (next.notice() && !next.notice()->isEmpty() && (!previous || previous->notice() != next.notice())) {
         toast(TrContext::tr(this, *next.notice()), false);
         const QString shown = *next.notice();
@@ -686,6 +690,14 @@ void PosScreen::onAppState(const AppState* previous, const AppState& next) {
             }
         });
     }
+}
+
+// Told once: the rows are cleared from the state as soon as the dialog is up.
+void PosScreen::tellSetAside(const std::vector<SetAsideRow>& rows) {
+    const Translate tr = S::of(this).translator();
+    spawn(infoDialog(this, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr)),
+          QStringLiteral("Set-aside rows notice"), m_context.services().logger());
+    QTimer::singleShot(0, this, [this] { m_app.clearSetAside(); });
 }
 
 void PosScreen::onPosState(const PosState* previous, const PosState& next) {

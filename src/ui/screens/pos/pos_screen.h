@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "data/store/set_aside_rows.h"
 #include "domain/pos/perm.h"
 #include "ui/screens/pos/pos_key_handler.h"
 #include "ui/screens/pos/sale_actions.h"
@@ -116,6 +118,7 @@ private:
     bool isShown() const;
 
     void onAppState(const AppState* previous, const AppState& next);
+    void tellSetAside(const std::vector<SetAsideRow>& rows);
     void onPosState(const PosState* previous, const PosState& next);
     void refreshProducts();
     void refreshCategories();

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/usable_cpus.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -199,9 +201,12 @@ void readEntry(const Product& product, Entry& entry, std::string& texts, std::ve
     }
     entry.product = product;
     entry.id = *fields.id;
-    entry.barcode = QString::fromStdString(fields.barcode);
-    const QString referenceText = QString::fromStdString(fields.reference);
-    const QString nameText = QString::fromStdString(fields.name);
+    const auto utf16 = [](std::string_view text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    entry.barcode = utf16(fields.barcode);
+    const QString referenceText = utf16(fields.reference);
+    const QString nameText = utf16(fields.name);
     QString combined;
     combined.reserve(nameText.size() + referenceText.size() + entry.barcode.size() + 2);
     combined += nameText;
@@ -317,8 +322,8 @@ class Entries {
 public:
     explicit Entries(const std::vector<Product>& products) {
         const size_t count = products.size();
-        const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-        const size_t slices = count < kParallelFrom ? 1 : std::min<size_t>(hardware, 8);
+        const auto usable = static_cast<size_t>(UsableCpus::count());
+        const size_t slices = count < kParallelFrom ? 1 : std::min<size_t>(usable, 8);
         m_sliceSize = std::max<size_t>(1, (count + slices - 1) / slices);
         m_slices.resize(slices);
         m_sorted.resize(slices);

@@ -186,14 +186,24 @@ QFuture<void> SqliteStore::modifyValue(QString key, ValueEdit edit) {
 
 // ---- Catalogue cache
 
-QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products) {
-    return m_db->post([configId, products = std::move(products)](SqliteConnection& c) {
+QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products, ProductRecords keep) {
+    return m_db->post([configId, products = std::move(products), keep = std::move(keep)](SqliteConnection& c) {
+        std::vector<Product> records;
+        records.reserve(keep ? products.size() : 0);
         cacheTransaction(c, [&] {
             for (const auto& product : products) {
+                std::string text = StoreJson::encode(product);
                 c.execute("INSERT OR REPLACE INTO products (config_id, id, data) VALUES (?, ?, ?)",
-                          {configId, idValue(product), StoreJson::encode(product)});
+                          {configId, idValue(product), text});
+                if (keep) {
+                    records.push_back(Product::fromStoredText(std::move(text), "products.data"));
+                }
             }
         });
+        // Only once the page is stored: a page that failed to be stored has no record.
+        if (keep) {
+            keep->insert(keep->end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+        }
     });
 }
 
@@ -206,9 +216,9 @@ QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
 
 QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) {
-        return ParallelJsonDecoder::decodeFirstColumnAs<Product>(
+        return ParallelJsonDecoder::readFirstColumnAs<Product>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
-            [](std::string&& text, Json&& value) { return Product(std::move(text), value); });
+            [](std::string&& text) { return Product::fromStoredText(std::move(text), "products.data"); });
     });
 }
 

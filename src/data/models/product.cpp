@@ -1,5 +1,7 @@
 #include "data/models/product.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <mutex>
 
 #include "core/format_error.h"
@@ -13,8 +15,8 @@ namespace corvel {
 
 // The record never moves once made: the fields' texts point into its text, its map or its own copies.
 struct Product::Record {
-    std::string text;  // empty when the map was given
-    std::string kept;  // the fields' texts, when they were read from a map the record does not keep
+    std::string text;              // empty when the map was given
+    std::unique_ptr<char[]> kept;  // the fields' texts, when they were read from a map the record does not keep
     ProductIndexFields fields;
     mutable std::once_flag reading;
     mutable std::optional<Json> data;
@@ -22,9 +24,13 @@ struct Product::Record {
     // Fields read from a map about to be let go, their texts copied into the record.
     void keepFieldsOf(const Json& map) {
         fields = ProductIndexFields::read(map);
-        kept.reserve(fields.name.size() + fields.barcode.size() + fields.reference.size());
-        kept.append(fields.name).append(fields.barcode).append(fields.reference);
-        const std::string_view all(kept);
+        const size_t size = fields.name.size() + fields.barcode.size() + fields.reference.size();
+        kept = std::make_unique<char[]>(size);
+        char* out = kept.get();
+        for (const std::string_view text : {fields.name, fields.barcode, fields.reference}) {
+            out = std::copy(text.begin(), text.end(), out);
+        }
+        const std::string_view all(kept.get(), size);
         fields.name = all.substr(0, fields.name.size());
         fields.barcode = all.substr(fields.name.size(), fields.barcode.size());
         fields.reference = all.substr(fields.name.size() + fields.barcode.size());

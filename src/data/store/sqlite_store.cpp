@@ -318,10 +318,17 @@ QFuture<QMap<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
         const auto rows = c.query(
             "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
             {configId});
+        // A pull stamps its rows a page at a time: a stamp like the row before's is not read again.
+        std::string lastStamp;
+        std::optional<QDateTime> lastTime;
         for (const auto& row : rows) {
             const int64_t productId = row.at(0).toInteger().value_or(0);
             const auto* stamp = row.at(4).textPtr();
-            const auto updatedAt = stamp ? StoreTime::parse(*stamp) : std::nullopt;
+            if (stamp && (!lastTime || *stamp != lastStamp)) {
+                lastTime = StoreTime::parse(*stamp);
+                lastStamp = *stamp;
+            }
+            const std::optional<QDateTime> updatedAt = stamp ? lastTime : std::nullopt;
             if (!updatedAt) {
                 throw FormatError("stock.updated_at of product " + std::to_string(productId) + " is not a time");
             }

@@ -447,7 +447,8 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
     std::vector<Product> catalogue = keptCatalogue(std::move(*kept), listed);
     // Rows the pull did not write (a product that moved between pages as the server paged) stay in the table:
     // the records are the catalogue only when they are all of it.
-    if (static_cast<int64_t>(catalogue.size()) != co_await m_store.countProducts(cfg)) {
+    const int64_t stored = co_await m_store.countProducts(cfg);
+    if (static_cast<int64_t>(catalogue.size()) != stored) {
         co_return std::nullopt;
     }
     co_return catalogue;

@@ -1,5 +1,6 @@
 #include "domain/pos/catalog.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <QThreadPool>
 #include <algorithm>
@@ -201,31 +202,42 @@ void readEntry(const Product& product, Entry& entry, std::string& texts, std::ve
     }
     entry.product = product;
     entry.id = *fields.id;
-    const auto utf16 = [](std::string_view text) {
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // Name, reference and barcode are decoded once, straight into the one text that is then lower-cased in place:
+    // a large catalogue pays an allocation per product here, not one per field.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const auto bytes = [](std::string_view text) {
+        return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
     };
-    entry.barcode = utf16(fields.barcode);
-    const QString referenceText = utf16(fields.reference);
-    const QString nameText = utf16(fields.name);
-    QString combined;
-    combined.reserve(nameText.size() + referenceText.size() + entry.barcode.size() + 2);
-    combined += nameText;
-    combined += u' ';
-    combined += referenceText;
-    combined += u' ';
-    combined += entry.barcode;
+    QString combined(static_cast<qsizetype>(fields.name.size() + fields.reference.size() + fields.barcode.size() + 2),
+                     Qt::Uninitialized);
+    QChar* const start = combined.data();
+    QChar* out = utf8.appendToBuffer(start, bytes(fields.name));
+    const qsizetype nameSize = out - start;
+    *out++ = u' ';
+    utf8.resetState();
+    out = utf8.appendToBuffer(out, bytes(fields.reference));
+    const qsizetype referenceSize = out - start - nameSize - 1;
+    *out++ = u' ';
+    const qsizetype barcodeFrom = out - start;
+    utf8.resetState();
+    out = utf8.appendToBuffer(out, bytes(fields.barcode));
+    combined.truncate(out - start);
+    entry.barcode = combined.sliced(barcodeFrom);
     const qsizetype combinedSize = combined.size();
     entry.lowered = std::move(combined).toLower();
     // Lower-casing keeps lengths except for a few letters that expand, and then the parts are lower-cased alone.
     if (entry.lowered.size() == combinedSize) {
-        entry.nameLength = nameText.size();
-        if (!referenceText.isEmpty()) {
-            entry.lowerReference = entry.lowered.mid(nameText.size() + 1, referenceText.size());
+        entry.nameLength = nameSize;
+        if (referenceSize > 0) {
+            entry.lowerReference = entry.lowered.mid(nameSize + 1, referenceSize);
         }
     } else {
-        entry.lowered = nameText.toLower();
+        const auto text = [](std::string_view utf8Text) {
+            return QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
+        };
+        entry.lowered = text(fields.name).toLower();
         entry.nameLength = entry.lowered.size();
-        entry.lowerReference = referenceText.toLower();
+        entry.lowerReference = text(fields.reference).toLower();
         entry.lowered += u' ' + entry.lowerReference + u' ' + entry.barcode.toLower();
     }
 

@@ -191,11 +191,11 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
         const QMap<int64_t, StockInfo> stock = co_await stockRead;
         figures.catalogSize = catalog.length();
         figures.wholeSyncMs = static_cast<double>(whole.nsecsElapsed()) / 1e6;
+        figures.catalogLoadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         figures.catalogHeldMb = statusMegabytes("VmRSS");
         Q_UNUSED(partners);
         Q_UNUSED(stock);
     }
-    figures.catalogLoadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     figures.wholePeakMb = statusMegabytes("VmHWM");
     figures.fullPeakMb = peakMegabytes();
 

@@ -106,7 +106,8 @@ public:
 
     // Point of sale and local data.
     QCoro::Task<void> selectConfig(int64_t configId);
-    QCoro::Task<void> _loadLocal(int64_t configId);
+    // products: the catalogue a synchronisation just stored, when it kept it; read from the store otherwise.
+    QCoro::Task<void> _loadLocal(int64_t configId, std::optional<std::vector<Product>> products = std::nullopt);
     static std::vector<Product> _withOpenPriceProducts(std::vector<Product> products, const PosBootstrap* boot);
     // (Re)starts the automatic synchronisation with the current auto_sync_minutes; 0 stops it.
     void _startAutoSync();

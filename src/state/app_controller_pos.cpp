@@ -93,9 +93,10 @@ QCoro::Task<void> AppController::syncSelected(int64_t configId) {
     co_await autoSyncIdle();
     std::shared_ptr<CorvelApi> api = m_api;
     SyncProgressCallback progress = [this](const SyncProgress& event) { publish({.syncProgress = event}); };
-    co_await m_services.syncService().synchronize(std::move(api), configId, std::move(progress));
+    SyncService::Outcome outcome =
+        co_await m_services.syncService().synchronizeKeepingCatalogue(std::move(api), configId, std::move(progress));
     co_await storeSecret(key(keyConfigId), QString::number(configId));
-    co_await _loadLocal(configId);
+    co_await _loadLocal(configId, std::move(outcome.products));
     publish({.busy = false});
     _startAutoSync();
     startTask(flushOrders(), QStringLiteral("flushOrders"));
@@ -124,20 +125,25 @@ QCoro::Task<void> AppController::afterSyncFailure(int64_t configId, std::excepti
     }
 }
 
-QCoro::Task<void> AppController::_loadLocal(int64_t configId) {
+QCoro::Task<void> AppController::_loadLocal(int64_t configId, std::optional<std::vector<Product>> products) {
     SyncService& sync = m_services.syncService();
     std::optional<PosBootstrap> cached = co_await sync.cachedBootstrap(configId);
     if (!cached) {
         throw AppException(ErrorCode::serverError, QStringLiteral("no cached configuration"));
     }
     auto boot = std::make_shared<const PosBootstrap>(std::move(*cached));
-    // The three reads are queued at once, in this order, so the database worker reads the customers and the
-    // stock while this thread indexes the catalogue.
-    QCoro::Task<std::vector<Product>> productsRead = sync.cachedProducts(configId);
+    // The reads are queued at once, in this order, so the database worker reads the customers and the stock
+    // while this thread indexes the catalogue. A catalogue the synchronisation kept is not read again.
+    std::optional<QCoro::Task<std::vector<Product>>> productsRead;
+    if (!products) {
+        productsRead.emplace(sync.cachedProducts(configId));
+    }
     QFuture<QList<Json>> partnersRead = m_services.store().loadPartners(configId);
     QFuture<QMap<int64_t, StockInfo>> stockRead = m_services.store().loadStock(configId);
-    std::vector<Product> products = co_await std::move(productsRead);
-    Catalog catalog(_withOpenPriceProducts(std::move(products), boot.get()));
+    if (productsRead) {
+        products = co_await std::move(*productsRead);
+    }
+    Catalog catalog(_withOpenPriceProducts(std::move(*products), boot.get()));
     const QList<Json> partnerMaps = co_await partnersRead;
     QList<Partner> partners;
     partners.reserve(partnerMaps.size());
@@ -257,9 +263,10 @@ QCoro::Task<void> AppController::syncNow(bool full) {
     try {
         co_await autoSyncIdle();
         SyncProgressCallback progress = [this](const SyncProgress& event) { publish({.syncProgress = event}); };
-        co_await m_services.syncService().synchronize(std::move(api), cfg, std::move(progress), full);
+        SyncService::Outcome outcome = co_await m_services.syncService().synchronizeKeepingCatalogue(
+            std::move(api), cfg, std::move(progress), full);
         const std::optional<SessionInfo> known = m_state.session();
-        co_await _loadLocal(cfg);
+        co_await _loadLocal(cfg, std::move(outcome.products));
         if (known) {
             publish({.session = *known});
         }

@@ -39,6 +39,13 @@ public:
     static QList<Record> decodeFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
                                              std::string_view what, Make make, std::vector<size_t>* skipped = nullptr);
 
+    // The same rows made into records by read(text) on the decoding threads, for records that read their text
+    // themselves (and need not have it decoded whole). read raises FormatError for a text it cannot read, with
+    // the same order of errors as above. read must be callable from several threads at once.
+    template <class Record, class Read>
+    static QList<Record> readFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
+                                           std::string_view what, Read read, std::vector<size_t>* skipped = nullptr);
+
 private:
     // Rows per task: enough that a task costs far more than handing it over, few enough that every core gets
     // work.
@@ -53,15 +60,17 @@ private:
         std::vector<size_t> skipped;  // positions in the batch of the rows left out, when rows may be skipped
     };
 
+    // The threads a read may use: the processors this process may run on (a till pinned to two cores must not
+    // spread a start over eight threads), at most a few.
     static int threadCount();
 
-    template <class Record, class Make>
-    static Decoded<Record> decodeBatch(Texts texts, const std::string& what, const Make& make, bool skip);
+    template <class Record, class Read>
+    static Decoded<Record> decodeBatch(Texts texts, const std::string& what, const Read& read, bool skip);
 };
 
-template <class Record, class Make>
+template <class Record, class Read>
 ParallelJsonDecoder::Decoded<Record> ParallelJsonDecoder::decodeBatch(Texts texts, const std::string& what,
-                                                                      const Make& make, bool skip) {
+                                                                      const Read& read, bool skip) {
     Decoded<Record> decoded;
     decoded.records.reserve(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -70,8 +79,7 @@ ParallelJsonDecoder::Decoded<Record> ParallelJsonDecoder::decodeBatch(Texts text
             if (!text) {
                 throw FormatError(what + " holds a value that is not text");
             }
-            Json value = StoreJson::decode(*text, what);
-            decoded.records.push_back(make(std::move(*text), std::move(value)));
+            decoded.records.push_back(read(std::move(*text)));
         } catch (...) {
             if (!skip) {
                 decoded.failure = std::current_exception();
@@ -87,6 +95,19 @@ ParallelJsonDecoder::Decoded<Record> ParallelJsonDecoder::decodeBatch(Texts text
 template <class Record, class Make>
 QList<Record> ParallelJsonDecoder::decodeFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
                                                        std::string_view what, Make make, std::vector<size_t>* skipped) {
+    const std::string name(what);
+    return readFirstColumnAs<Record>(
+        c, sql, args, what,
+        [&name, &make](std::string&& text) {
+            Json value = StoreJson::decode(text, name);
+            return make(std::move(text), std::move(value));
+        },
+        skipped);
+}
+
+template <class Record, class Read>
+QList<Record> ParallelJsonDecoder::readFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
+                                                     std::string_view what, Read make, std::vector<size_t>* skipped) {
     const std::string name(what);
     // Declared before the pool: the pool's end waits for every task still running, and those fill these.
     std::vector<QFuture<Decoded<Record>>> batches;

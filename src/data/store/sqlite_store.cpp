@@ -75,7 +75,7 @@ const std::string& saveOrderStatement() {
 // Finds the rows of a cached list whose JSON cannot be read and sets them aside with their ids. It reads the table
 // again in pages, and only once a load has left a row out: a sound table costs nothing more.
 void setAsideUnreadableJson(SqliteConnection& c, SetAsideRows& aside, SetAsideRow::Kind kind, int64_t configId,
-                            const std::string& what) {
+                            const std::string& what, const std::function<void(const std::string&)>& read = {}) {
     constexpr int64_t page = 500;
     const std::string sql = std::string("SELECT id, data FROM ") + SetAsideRow::tableOf(kind) +
                             " WHERE config_id = ? AND id > ? ORDER BY id LIMIT " + std::to_string(page);
@@ -89,7 +89,11 @@ void setAsideUnreadableJson(SqliteConnection& c, SetAsideRows& aside, SetAsideRo
                 if (!text) {
                     throw FormatError(what + " holds a value that is not text");
                 }
-                StoreJson::decode(*text, what);
+                if (read) {
+                    read(*text);
+                } else {
+                    StoreJson::decode(*text, what);
+                }
             } catch (const std::exception& error) {
                 aside.add({kind, configId, QString::number(after), QString(), QString::fromUtf8(error.what())});
             }
@@ -240,15 +244,26 @@ QFuture<void> SqliteStore::modifyValue(QString key, ValueEdit edit) {
 
 // ---- Catalogue cache
 
-QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products) {
-    return m_db->post([configId, products = std::move(products), aside = m_setAside.get()](SqliteConnection& c) {
+QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products, ProductRecords keep) {
+    return m_db->post([configId, products = std::move(products), keep = std::move(keep),
+                       aside = m_setAside.get()](SqliteConnection& c) {
+        std::vector<Product> records;
+        records.reserve(keep ? products.size() : 0);
         cacheTransaction(c, [&] {
             for (const auto& product : products) {
+                std::string text = StoreJson::encode(product);
                 c.execute("INSERT OR REPLACE INTO products (config_id, id, data) VALUES (?, ?, ?)",
-                          {configId, idValue(product), StoreJson::encode(product)});
+                          {configId, idValue(product), text});
+                if (keep) {
+                    records.push_back(Product::fromStoredText(std::move(text), "products.data"));
+                }
             }
         });
         releaseWritten(*aside, SetAsideRow::Kind::product, configId, products, jsonIdKey);
+        // Only once the page is stored: a page that failed to be stored has no record.
+        if (keep) {
+            keep->insert(keep->end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+        }
     });
 }
 
@@ -268,11 +283,13 @@ QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
 QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
     return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
         std::vector<size_t> skipped;
-        QList<Product> products = ParallelJsonDecoder::decodeFirstColumnAs<Product>(
+        QList<Product> products = ParallelJsonDecoder::readFirstColumnAs<Product>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
-            [](std::string&& text, Json&& value) { return Product(std::move(text), value); }, &skipped);
+            [](std::string&& text) { return Product::fromStoredText(std::move(text), "products.data"); }, &skipped);
         if (!skipped.empty()) {
-            setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data");
+            // The rows left out are found again with the reader that left them out.
+            setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data",
+                                   [](const std::string& text) { Product::fromStoredText(text, "products.data"); });
         }
         return products;
     });
@@ -380,10 +397,17 @@ QFuture<QMap<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
         const auto rows = c.query(
             "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
             {configId});
+        // A pull stamps its rows a page at a time: a stamp like the row before's is not read again.
+        std::string lastStamp;
+        std::optional<QDateTime> lastTime;
         for (const auto& row : rows) {
             const int64_t productId = row.at(0).toInteger().value_or(0);
             const auto* stamp = row.at(4).textPtr();
-            const auto updatedAt = stamp ? StoreTime::parse(*stamp) : std::nullopt;
+            if (stamp && (!lastTime || *stamp != lastStamp)) {
+                lastTime = StoreTime::parse(*stamp);
+                lastStamp = *stamp;
+            }
+            const std::optional<QDateTime> updatedAt = stamp ? lastTime : std::nullopt;
             if (!updatedAt) {
                 aside->add({SetAsideRow::Kind::stock, configId, QString::number(productId), QString(),
                             QStringLiteral("stock.updated_at is not a time")});

@@ -72,7 +72,10 @@ public:
     QFuture<void> modifyValue(QString key, ValueEdit edit);
 
     // Catalogue cache.
-    QFuture<void> upsertProducts(int64_t configId, std::vector<Json> products);
+    // Stored products also made into records (see Product) from the very texts stored, for a caller that keeps
+    // what it stores; the worker appends them in order, and they may be read once the store has ended.
+    using ProductRecords = std::shared_ptr<std::vector<Product>>;
+    QFuture<void> upsertProducts(int64_t configId, std::vector<Json> products, ProductRecords keep = nullptr);
     QFuture<QList<Json>> loadProducts(int64_t configId);
     // The same products as records that keep their stored text rather than their maps (see Product).
     QFuture<QList<Product>> loadProductRecords(int64_t configId);

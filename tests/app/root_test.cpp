@@ -263,7 +263,8 @@ TEST_F(SellingRootTest, ClosingWithADocumentWaitingAsksAndWaitsForItOrClosesAnyw
     waitFor([&] { return question() != nullptr; });
     ASSERT_NE(question(), nullptr);
     Navigator::of(question())->current()->cancel();  // what Escape gives
-    waitFor([&] { return question() == nullptr; });
+    waitFor([&] { return !window->holdsCloseForPrints(); });
+    EXPECT_EQ(question(), nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->close());
     waitFor([&] { return question() != nullptr; });

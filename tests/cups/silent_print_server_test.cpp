@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +43,15 @@ private:
     bool m_ok = false;
 };
 
+// Turns the event loop until done holds or the deadline passes; whether it holds.
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
 TEST(SilentPrintServer, EveryCallGivesUpAndSaysNothingPrinted) {
     SilentServer server;
     ASSERT_TRUE(server.listening());
@@ -59,11 +70,11 @@ TEST(SilentPrintServer, AProgramClosedWhileItsServerIsSilentEnds) {
     child.start(QStringLiteral(CORVEL_SILENT_PRINT_SERVER_CHILD), {server.path()});
     ASSERT_TRUE(child.waitForStarted(30'000));
     // The program is asking the server for its printers when it is closed.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() >= 1; }, 30'000));
+    ASSERT_TRUE(waitUntil([&] { return server.connections() >= 1; }, 30'000));
     child.write("close\n");
     child.closeWriteChannel();
     // Generous: a loaded machine is slow, but a program held by the server would stay for minutes.
-    const bool ended = QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60'000);
+    const bool ended = waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60'000);
     if (!ended) {
         child.kill();
         child.waitForFinished(10'000);

@@ -76,18 +76,14 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
     m_queryTimer.setSingleShot(true);
     m_refocusTimer.setSingleShot(true);
     m_refocusTimer.setInterval(kRefocusDelayMs);
-    m_clockTimer.setInterval(kClockTickMs);
+    m_clockTimer.setSingleShot(true);
     connect(&m_queryTimer, &QTimer::timeout, this, [this] {
         if (isShown()) {
             m_pos.setQuery(m_search->text());
         }
     });
     connect(&m_refocusTimer, &QTimer::timeout, this, &PosScreen::refocusTick);
-    connect(&m_clockTimer, &QTimer::timeout, this, [this] {
-        if (isShown()) {
-            m_header->setClock(m_context.services().clock().nowLocal());
-        }
-    });
+    connect(&m_clockTimer, &QTimer::timeout, this, &PosScreen::clockTick);
 
     buildLayout();
     // A new screen (after a lock, a cashier switch) starts with an empty field: the grid follows it.
@@ -268,6 +264,22 @@ void PosScreen::showEvent(QShowEvent* event) {
     if (!m_started) {
         start();
     }
+    // Coming back from the payment or another page: the time shown is the time now, not the last tick's.
+    clockTick();
+}
+
+void PosScreen::clockTick() {
+    const QDateTime now = m_context.services().clock().nowLocal();
+    m_header->setClock(now);
+    m_clockTimer.start(msToNextMinute(now));
+}
+
+int PosScreen::msToNextMinute(const QDateTime& localTime) {
+    constexpr int kMinuteMs = 60'000;
+    // Past the change rather than on it: a timer that fires a little early would show the old minute again.
+    constexpr int kMarginMs = 250;
+    const QTime time = localTime.time();
+    return kMinuteMs - (time.second() * 1000 + time.msec()) + kMarginMs;
 }
 
 void PosScreen::start() {
@@ -278,7 +290,6 @@ void PosScreen::start() {
         m_window->installEventFilter(this);
     }
     connect(qApp, &QApplication::focusChanged, this, &PosScreen::keepSearchFocus);
-    m_clockTimer.start();
     QTimer::singleShot(0, this, [this] { requestSearchFocus(); });
 }
 

@@ -45,6 +45,25 @@ TEST(PageDocument, LongInvoiceFlowsOverPagesWithCountsAndSmallHeader) {
     EXPECT_EQ(pdf.embeddedFonts(), (QStringList{"NotoSans-Bold", "NotoSans-Regular", "NotoSansArabic-Regular"}));
 }
 
+// A short invoice takes one page: its number is one word however narrow the title's column, and the barcode and
+// QR code share the page of the totals.
+TEST(PageDocument, ShortInvoicesKeepTheirNumberWholeAndTheirCodesOnOnePage) {
+    struct Case {
+        const char* type;
+        int lines;
+    };
+    for (const Case& c : {Case{"a4", 2}, Case{"a5", 9}}) {
+        const std::string where = std::string(c.type) + " " + std::to_string(c.lines) + " lines";
+        PrintTemplate tpl = PrintTemplate::defaults(c.type);
+        tpl.showBarcode = tpl.showQrCode = true;
+        const ReceiptData invoice = DocumentSamples::sale(c.lines, true);
+        PdfProbe pdf(documentBuilder("fr").buildNow(invoice, tpl, sampleCompany(), {}));
+        EXPECT_EQ(pdf.pages(), 1) << where;
+        EXPECT_TRUE(pdf.find("FAC/2026/00042")) << where << ": " << pdf.text(1).toStdString();
+        EXPECT_EQ(pdf.barcodes(1), (QStringList{"CODE-128:00042-001-0107", "QR-Code:" + invoice.uuid})) << where;
+    }
+}
+
 TEST(PageDocument, OnePageQuotationOnA5) {
     auto b = documentBuilder("en");
     ReceiptData quotation = DocumentSamples::sale(2, false);

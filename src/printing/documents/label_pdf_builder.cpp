@@ -72,22 +72,56 @@ ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSetti
                                          double innerHeight) {
     const Symbology symbology = barcodeFor(item.barcode, settings.barcodeType);
     const double h = settings.barcodeHeight * innerHeight;
-    const double w = symbology == Symbology::qr ? h : 0.92 * innerWidth;
     std::shared_ptr<BarcodeBlock> symbol;
     try {
-        symbol = std::make_shared<BarcodeBlock>(symbology, item.barcode, w, h);
+        symbol = std::make_shared<BarcodeBlock>(symbology, item.barcode, innerWidth, h);
     } catch (const std::runtime_error&) {
         // A code the chosen symbology refuses (Code 128 beyond Latin-1, for one) still gets a label.
         symbol = std::make_shared<BarcodeBlock>(Symbology::qr, item.barcode, h, h);
+    }
+    // Every module as many whole printer dots as the width allows: bars of uneven widths are what a scanner
+    // misreads first. The symbol keeps this size whatever else is on the label.
+    const double dot = 72.0 / (settings.paper == LabelSettings::paperSheet ? LabelSettings::sheetDotsPerInch
+                                                                           : LabelSettings::rollDotsPerInch);
+    const double modules = symbol->moduleCount();
+    if (symbol->symbology() == Symbology::qr) {
+        const double side = std::max(1.0, std::floor(std::min(h, innerWidth) / (modules * dot))) * modules * dot;
+        symbol = symbol->resized(side, side);
+    } else {
+        const double width = std::max(1.0, std::floor(innerWidth / (modules * dot))) * modules * dot;
+        symbol = symbol->resized(width, h);
     }
     std::vector<ElementPtr> parts{symbol};
     if (settings.showBarcodeText) {
         TextStyle style = m_builder.latinStyle(m_builder.style(settings.barcodeTextSize));
         style.letterSpacing = 0.5;
         parts.push_back(std::make_shared<Spacer>(0.4 * kMm));
-        parts.push_back(std::make_shared<TextBlock>(item.barcode, style, Qt::AlignHCenter));
+        parts.push_back(std::make_shared<FitBox>(std::make_shared<TextBlock>(item.barcode, style, Qt::AlignHCenter),
+                                                 innerWidth, 0));
     }
-    return std::make_shared<FitBox>(std::make_shared<ColumnBox>(std::move(parts)), innerWidth, 0);
+    return std::make_shared<ColumnBox>(std::move(parts));
+}
+
+ElementPtr LabelPdfBuilder::nameBlock(const QString& name, const LabelSettings& settings, double innerWidth,
+                                      double room, double preferredSize) const {
+    // The name gives way to the codes and the price: set smaller first, then cut to fewer lines.
+    constexpr double smallest = 5;
+    constexpr double step = 0.5;
+    int lines = settings.nameLines;
+    double size = preferredSize;
+    while (true) {
+        ElementPtr block = m_builder.text(name, lines, m_builder.style(size, true));
+        if (block->heightFor(innerWidth) <= room + 1e-6) {
+            return block;
+        }
+        if (size > smallest) {
+            size = std::max(smallest, size - step);
+        } else if (lines > 1) {
+            --lines;
+        } else {
+            return nullptr;  // not even one line left: the label carries its codes and price only
+        }
+    }
 }
 
 ElementPtr LabelPdfBuilder::priceBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth,
@@ -150,12 +184,7 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
     if (settings.showCompany && !m_companyName.isEmpty()) {
         items.push_back({m_builder.pdfText(m_companyName, small, Qt::AlignHCenter, 1)});
     }
-    if (settings.showName) {
-        const double f = showsPrice || showsBarcode ? 0.34 : 0.9;
-        const double size = std::min(settings.nameSize, f * innerHeight / (settings.nameLines * 1.25));
-        const QString name = settings.nameUpper ? item.name.toUpper() : item.name;
-        items.push_back({m_builder.text(name, settings.nameLines, m_builder.style(size, true))});
-    }
+    const size_t nameAt = items.size();
     if (settings.showCode && !item.defaultCode.isEmpty()) {
         items.push_back({std::make_shared<TextBlock>(item.defaultCode, small, Qt::AlignHCenter, Qt::LeftToRight, 1)});
     }
@@ -168,8 +197,11 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
     };
     auto addBarcode = [&] {
         if (showsBarcode) {
+            // What room is left sits around the codes.
             items.push_back({std::make_shared<Spacer>(gap)});
-            items.push_back({barcodeBlock(item, settings, innerWidth, innerHeight), true});
+            items.push_back({std::make_shared<Spacer>(0), true});
+            items.push_back({barcodeBlock(item, settings, innerWidth, innerHeight)});
+            items.push_back({std::make_shared<Spacer>(0), true});
         }
     };
     if (settings.bigPrice) {
@@ -185,6 +217,18 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
     if (settings.showDate && !dateText.isEmpty()) {
         items.push_back({std::make_shared<TextBlock>(dateText, small, Qt::AlignHCenter)});
     }
+    if (settings.showName) {
+        double taken = 0;
+        for (const FillColumn::Item& other : items) {
+            taken += other.flexible ? 0 : other.element->heightFor(innerWidth);
+        }
+        const double f = showsPrice || showsBarcode ? 0.34 : 0.9;
+        const double size = std::min(settings.nameSize, f * innerHeight / (settings.nameLines * 1.25));
+        const QString name = settings.nameUpper ? item.name.toUpper() : item.name;
+        if (ElementPtr block = nameBlock(name, settings, innerWidth, innerHeight - taken, size)) {
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(nameAt), {block});
+        }
+    }
     return std::make_shared<FrameBox>(std::make_shared<FillColumn>(std::move(items), innerHeight), padding,
                                       settings.border ? 0.5 : 0);
 }
@@ -196,7 +240,7 @@ QByteArray LabelPdfBuilder::buildNow(const std::vector<LabelItem>& items, const 
         const QString dateText = Fmt::date(now);
         std::vector<const LabelItem*> labels;
         for (const LabelItem& item : items) {
-            for (int i = 0; i < item.count; ++i) {
+            for (qint64 i = 0; i < item.count; ++i) {
                 labels.push_back(&item);
             }
         }

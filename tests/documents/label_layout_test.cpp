@@ -82,6 +82,8 @@ TEST(LabelLayout, EveryOfferedSizeScansWhateverTheName) {
         LabelSettings s;
         s.width = size.width;
         s.height = size.height;
+        s.border = true;
+        s.showDate = true;  // one more line under the codes, as on the shop's sample sheet
 
         s.paper = LabelSettings::paperSheet;
         PdfProbe sheet(labels(items, s));

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "document_test_support.h"
 #include "pdf_probe.h"
 
@@ -45,22 +47,32 @@ TEST(PageDocument, LongInvoiceFlowsOverPagesWithCountsAndSmallHeader) {
     EXPECT_EQ(pdf.embeddedFonts(), (QStringList{"NotoSans-Bold", "NotoSans-Regular", "NotoSansArabic-Regular"}));
 }
 
-// A short invoice takes one page: its number is one word however narrow the title's column, and the barcode and
-// QR code share the page of the totals.
-TEST(PageDocument, ShortInvoicesKeepTheirNumberWholeAndTheirCodesOnOnePage) {
-    struct Case {
-        const char* type;
-        int lines;
-    };
-    for (const Case& c : {Case{"a4", 2}, Case{"a5", 9}}) {
-        const std::string where = std::string(c.type) + " " + std::to_string(c.lines) + " lines";
-        PrintTemplate tpl = PrintTemplate::defaults(c.type);
+// The barcode and the QR code never cost a page: they go beside the totals, on the last page, and an invoice takes
+// as many pages with them as without. Its number is one word however narrow the title's column.
+TEST(PageDocument, CodesShareThePageOfTheTotalsAndTheNumberStaysWhole) {
+    for (const char* type : {"a4", "a5"}) {
+        PrintTemplate tpl = PrintTemplate::defaults(type);
         tpl.showBarcode = tpl.showQrCode = true;
-        const ReceiptData invoice = DocumentSamples::sale(c.lines, true);
-        PdfProbe pdf(documentBuilder("fr").buildNow(invoice, tpl, sampleCompany(), {}));
-        EXPECT_EQ(pdf.pages(), 1) << where;
-        EXPECT_TRUE(pdf.find("FAC/2026/00042")) << where << ": " << pdf.text(1).toStdString();
-        EXPECT_EQ(pdf.barcodes(1), (QStringList{"CODE-128:00042-001-0107", "QR-Code:" + invoice.uuid})) << where;
+        PrintTemplate plain = tpl;
+        plain.showBarcode = plain.showQrCode = false;
+        for (int lines = 1; lines <= (tpl.docType == "a4" ? 7 : 3); ++lines) {
+            const std::string where = std::string(type) + ", " + std::to_string(lines) + " lines";
+            const ReceiptData invoice = DocumentSamples::sale(lines, true);
+            PdfProbe pdf(documentBuilder("fr").buildNow(invoice, tpl, sampleCompany(), {}));
+            const int pages = pdf.pages();
+            EXPECT_EQ(pages, PdfProbe(documentBuilder("fr").buildNow(invoice, plain, sampleCompany(), {})).pages())
+                << where;
+            const auto& words = pdf.words(1);
+            EXPECT_TRUE(std::any_of(words.begin(), words.end(),
+                                    [](const PdfProbe::Word& w) { return w.text == "FAC/2026/00042" && w.yMax < 120; }))
+                << where << ": the title's number";
+            int totals = pages;
+            while (totals > 1 && !pdf.find("TOTAL", totals)) {
+                --totals;
+            }
+            EXPECT_EQ(pdf.barcodes(totals), (QStringList{"CODE-128:00042-001-0107", "QR-Code:" + invoice.uuid}))
+                << where << ": on the page of the totals";
+        }
     }
 }
 

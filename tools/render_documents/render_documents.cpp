@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
         save(dir, QStringLiteral("invoice_a4") + suffix,
              builder().buildNow(invoice, a4, company, DocumentSamples::productImages(invoice)));
         // Short invoices: one page each, the number whole, the codes beside the totals.
-        save(dir, QStringLiteral("invoice_a4_2_lines") + suffix,
-             builder().buildNow(DocumentSamples::sale(2, true), PrintTemplate::defaults(PrintTemplate::a4), company,
+        save(dir, QStringLiteral("invoice_a4_4_lines") + suffix,
+             builder().buildNow(DocumentSamples::sale(4, true), PrintTemplate::defaults(PrintTemplate::a4), company,
                                 {}));
         PrintTemplate a5codes = PrintTemplate::defaults(PrintTemplate::a5);
         a5codes.showQrCode = true;

@@ -20,6 +20,9 @@ namespace corvel {
 namespace {
 
 constexpr double kMm = PagePlan::pointsPerMm;
+// The smallest name a shelf label prints, and the shortest bars a shop scanner still reads in one pass.
+constexpr double kSmallestName = 5;
+constexpr double kShortestBars = 5 * kMm;
 
 bool allDigits(const QString& code) {
     return !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -69,9 +72,8 @@ Symbology LabelPdfBuilder::barcodeFor(const QString& code, const QString& type) 
 }
 
 ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth,
-                                         double innerHeight) {
+                                         double h) {
     const Symbology symbology = barcodeFor(item.barcode, settings.barcodeType);
-    const double h = settings.barcodeHeight * innerHeight;
     std::shared_ptr<BarcodeBlock> symbol;
     try {
         symbol = std::make_shared<BarcodeBlock>(symbology, item.barcode, innerWidth, h);
@@ -105,7 +107,7 @@ ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSetti
 ElementPtr LabelPdfBuilder::nameBlock(const QString& name, const LabelSettings& settings, double innerWidth,
                                       double room, double preferredSize) const {
     // The name gives way to the codes and the price: set smaller first, then cut to fewer lines.
-    constexpr double smallest = 5;
+    constexpr double smallest = kSmallestName;
     constexpr double step = 0.5;
     int lines = settings.nameLines;
     double size = preferredSize;
@@ -180,52 +182,68 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
     const TextStyle small =
         m_builder.latinStyle(m_builder.style(std::min(std::max(settings.barcodeTextSize, 4.0), 0.12 * innerHeight)));
 
-    std::vector<FillColumn::Item> items;
-    if (settings.showCompany && !m_companyName.isEmpty()) {
-        items.push_back({m_builder.pdfText(m_companyName, small, Qt::AlignHCenter, 1)});
-    }
-    const size_t nameAt = items.size();
-    if (settings.showCode && !item.defaultCode.isEmpty()) {
-        items.push_back({std::make_shared<TextBlock>(item.defaultCode, small, Qt::AlignHCenter, Qt::LeftToRight, 1)});
-    }
-    const double gap = std::min(0.03 * innerHeight, 0.6 * kMm);
-    auto addPrice = [&] {
-        if (showsPrice) {
-            items.push_back({std::make_shared<Spacer>(gap)});
-            items.push_back({priceBlock(item, settings, innerWidth, innerHeight, showsBarcode)});
+    size_t nameAt = 0;
+    // Everything but the name, with bars of this height.
+    const auto column = [&](double barHeight) {
+        std::vector<FillColumn::Item> items;
+        if (settings.showCompany && !m_companyName.isEmpty()) {
+            items.push_back({m_builder.pdfText(m_companyName, small, Qt::AlignHCenter, 1)});
         }
-    };
-    auto addBarcode = [&] {
-        if (showsBarcode) {
-            // What room is left sits around the codes.
-            items.push_back({std::make_shared<Spacer>(gap)});
-            items.push_back({std::make_shared<Spacer>(0), true});
-            items.push_back({barcodeBlock(item, settings, innerWidth, innerHeight)});
+        nameAt = items.size();
+        if (settings.showCode && !item.defaultCode.isEmpty()) {
+            items.push_back(
+                {std::make_shared<TextBlock>(item.defaultCode, small, Qt::AlignHCenter, Qt::LeftToRight, 1)});
+        }
+        const double gap = std::min(0.03 * innerHeight, 0.6 * kMm);
+        auto addPrice = [&] {
+            if (showsPrice) {
+                items.push_back({std::make_shared<Spacer>(gap)});
+                items.push_back({priceBlock(item, settings, innerWidth, innerHeight, showsBarcode)});
+            }
+        };
+        auto addBarcode = [&] {
+            if (showsBarcode) {
+                // What room is left sits around the codes.
+                items.push_back({std::make_shared<Spacer>(gap)});
+                items.push_back({std::make_shared<Spacer>(0), true});
+                items.push_back({barcodeBlock(item, settings, innerWidth, barHeight)});
+                items.push_back({std::make_shared<Spacer>(0), true});
+            }
+        };
+        if (settings.bigPrice) {
+            addPrice();
+            addBarcode();
+        } else {
+            addBarcode();
+            addPrice();
+        }
+        if (!showsBarcode) {
             items.push_back({std::make_shared<Spacer>(0), true});
         }
+        if (settings.showDate && !dateText.isEmpty()) {
+            items.push_back({std::make_shared<TextBlock>(dateText, small, Qt::AlignHCenter)});
+        }
+        return items;
     };
-    if (settings.bigPrice) {
-        addPrice();
-        addBarcode();
-    } else {
-        addBarcode();
-        addPrice();
-    }
-    if (!showsBarcode) {
-        items.push_back({std::make_shared<Spacer>(0), true});
-    }
-    if (settings.showDate && !dateText.isEmpty()) {
-        items.push_back({std::make_shared<TextBlock>(dateText, small, Qt::AlignHCenter)});
-    }
+    const double barHeight = settings.barcodeHeight * innerHeight;
+    std::vector<FillColumn::Item> items = column(barHeight);
     if (settings.showName) {
-        double taken = 0;
-        for (const FillColumn::Item& other : items) {
-            taken += other.flexible ? 0 : other.element->heightFor(innerWidth);
+        const auto room = [&] {
+            double taken = 0;
+            for (const FillColumn::Item& other : items) {
+                taken += other.flexible ? 0 : other.element->heightFor(innerWidth);
+            }
+            return innerHeight - taken;
+        };
+        const QString name = settings.nameUpper ? item.name.toUpper() : item.name;
+        // One line of the name at its smallest comes before bars taller than a scanner needs.
+        const double oneLine = m_builder.text(name, 1, m_builder.style(kSmallestName, true))->heightFor(innerWidth);
+        if (const double missing = oneLine - room(); showsBarcode && missing > 0 && barHeight > kShortestBars) {
+            items = column(std::max(kShortestBars, barHeight - missing));
         }
         const double f = showsPrice || showsBarcode ? 0.34 : 0.9;
         const double size = std::min(settings.nameSize, f * innerHeight / (settings.nameLines * 1.25));
-        const QString name = settings.nameUpper ? item.name.toUpper() : item.name;
-        if (ElementPtr block = nameBlock(name, settings, innerWidth, innerHeight - taken, size)) {
+        if (ElementPtr block = nameBlock(name, settings, innerWidth, room(), size)) {
             items.insert(items.begin() + static_cast<std::ptrdiff_t>(nameAt), {block});
         }
     }

@@ -114,8 +114,7 @@ double TableBlock::Data::columnScale(size_t column, double innerWidth) const {
     return needed > innerWidth + 1e-6 && innerWidth > 0 ? innerWidth / needed : 1;
 }
 
-std::vector<std::pair<double, double>> TableBlock::Data::cellPlacement(size_t row,
-                                                                       const std::vector<double>& w) const {
+std::vector<std::pair<double, double>> TableBlock::Data::cellPlacement(size_t row, const std::vector<double>& w) const {
     const auto& cells = rows[row].cells;
     std::vector<std::pair<double, double>> placed(cells.size(), {0, 0});
     std::vector<double> baselines(cells.size(), -1);

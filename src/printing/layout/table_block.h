@@ -19,11 +19,11 @@ struct TableStyle {
     double padRight = 3;
     double padTop = 2;
     double padBottom = 2;
-    TableRule top;       // above the first row
-    TableRule bottom;    // below the last row
-    TableRule between;   // between rows
-    TableRule vertical;  // between columns
-    TableRule sides;     // left and right edges
+    TableRule top;                  // above the first row
+    TableRule bottom;               // below the last row
+    TableRule between;              // between rows
+    TableRule vertical;             // between columns
+    TableRule sides;                // left and right edges
     bool centreVertically = false;  // else the first lines of a row's cells share one baseline
 };
 

@@ -329,6 +329,24 @@ Json DocumentSamples::localSessionReport(bool details) {
                                    QDateTime(QDate(2026, 12, 14), QTime(17, 0), Qt::UTC));
 }
 
+std::vector<LabelItem> DocumentSamples::longNameLabelItems() {
+    const auto make = [](const char* name, double price, const char* barcode, const char* code) {
+        LabelItem item;
+        item.name = QString::fromUtf8(name);
+        item.price = price;
+        item.barcode = QString::fromUtf8(barcode);
+        item.defaultCode = QString::fromUtf8(code);
+        item.uomName = QStringLiteral("Unités");
+        return item;
+    };
+    return {make("Sel", 3, "6111000000014", "SEL1"),
+            make("Lessive liquide 3 L - Édition familiale", 89.9, "6111000000021", "LES3"),
+            make("Lessive liquide concentrée 3 L - Édition familiale au savon de Marseille, fleurs d'oranger et "
+                 "lavande de Provence, flacon recyclable avec bouchon doseur",
+                 129.5, "6111000000038", "LES4"),
+            make("مسحوق غسيل أوتوماتيكي 5 كغ - عبوة عائلية اقتصادية بعطر الياسمين", 149, "6111234567895", "MSH5")};
+}
+
 std::vector<LabelItem> DocumentSamples::labelItems(int count) {
     std::vector<LabelItem> items;
     for (int i = 0; i < count; ++i) {

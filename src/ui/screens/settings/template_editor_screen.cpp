@@ -446,7 +446,10 @@ void TemplateEditorScreen::buildForm() {
         connect(dots, &QComboBox::activated, this, [this, dots](int index) {
             const QVariant value = dots->itemData(index);
             if (value.isValid()) {
-                change([n = value.toInt()](Tpl& tpl) { tpl.printerDots = n; });
+                change([n = value.toInt()](Tpl& tpl) {
+                    tpl.printerDots = n;
+                    tpl.printerDotsChosen = true;
+                });
             }
         });
         m_refreshSteps.push_back([this, dots] {

@@ -14,15 +14,14 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
-#include "ui/screens/common/permission_guard.h"
-#include "ui/screens/common/screen_error.h"
-#include "ui/screens/common/screen_tasks.h"
 #include "ui/screens/startup/cashier_screen.h"
 #include "ui/screens/startup/config_select_screen.h"
 #include "ui/screens/startup/connection_screen.h"
 #include "ui/screens/startup/diagnostics_screen.h"
 #include "ui/screens/startup/lock_screen.h"
+#include "ui/screens/common/permission_guard.h"
 #include "ui/screens/startup/pin_login.h"
+#include "ui/screens/common/screen_tasks.h"
 #include "ui/screens/startup/session_screen.h"
 #include "ui/screens/startup/sync_screen.h"
 
@@ -50,14 +49,6 @@ CORVEL_RENDER_SCREEN("back.connection", "Connection screen, filled in, with an e
     screen->secretField()->setText(QStringLiteral("secret"));
     page(ctx, screen);
 });
-
-CORVEL_RENDER_SCREEN("back.connection_set_aside", "Connection screen after its saved file could not be read",
-                     [](RenderContext& ctx) {
-                         auto* screen = new ConnectionScreen(fixture().context(), *ctx.nav);
-                         ScreenErrors::show(screen->errorBanner(),
-                                            ScreenError(QStringLiteral("notice.connection_set_aside")));
-                         page(ctx, screen);
-                     });
 
 CORVEL_RENDER_SCREEN("back.config_select", "Point-of-sale choice with four cards", [](RenderContext& ctx) {
     auto* screen = new ConfigSelectScreen(fixture().context());

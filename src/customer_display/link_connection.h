@@ -23,6 +23,8 @@ public:
     ~LinkConnection() override;
 
     bool authenticated() const { return m_authenticated; }
+    // Everything taken from the socket so far: a peer that floods is cut after little more than one line.
+    qint64 bytesRead() const { return m_bytesRead; }
     void markAuthenticated();
     // The nonces of the hello this connection sent and of the welcome that answered it: the display's proof must
     // answer exactly these. Empty until the hello.
@@ -49,6 +51,7 @@ private:
     QTcpSocket* m_socket;
     DisplayLineReader m_reader;
     QTimer m_helloTimer;
+    qint64 m_bytesRead = 0;
     bool m_authenticated = false;
     QString m_displayNonce;
     QString m_tillNonce;

@@ -22,6 +22,7 @@
 #include "state/pos_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/backoffice/backoffice_context.h"
@@ -38,25 +39,13 @@ namespace {
 
 class BackofficeAgainstServer : public ::testing::Test {
 protected:
-    static TestAppOptions serverOptions() {
-        CaptureLogger caLog;
-        RpcClientOptions rpc;
-        rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-        TestAppOptions options;
-        options.realServer = rpc;
-        options.settings = AppSettings().copyWith({.saleOrders = true, .proforma = true, .productCreate = true});
-        return options;
-    }
-
     void SetUp() override {
         FakeOdooOptions options;
         options.size = 40;
         odoo = std::make_unique<FakeOdoo>(options);
         odoo->start();
         app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
-        app.context().posController();
-        app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
-        runTask(app.controller().init());
+        connectToFakeServer(app, *odoo);
         runTask(app.controller().checkSession());
         const EmployeeInfo manager = app.controller().state().boot()->employees().front();
         ASSERT_FALSE(runTask(app.controller().employeeLogin(manager, QStringLiteral("1234"))));
@@ -228,7 +217,8 @@ protected:
     }
 
     std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{serverOptions()};
+    TestApp app{
+        fakeServerAppOptions(AppSettings().copyWith({.saleOrders = true, .proforma = true, .productCreate = true}))};
     std::shared_ptr<BackofficeContext> office = std::make_shared<BackofficeContext>(app.context());
     QWidget window;
     Navigator* nav = nullptr;

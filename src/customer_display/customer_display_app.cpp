@@ -86,7 +86,7 @@ void CustomerDisplayApp::connectToPointOfSale() {
 void CustomerDisplayApp::onConnected(QTcpSocket* socket) {
     m_attempt = nullptr;
     m_socket = socket;
-    m_reader = std::make_unique<DisplayLineReader>();
+    m_reader = std::make_unique<DisplayLineReader>(DisplayLineReader::maxLineBeforeProof);
     m_nonce = DisplayProtocol::newNonce();
     m_tillProven = false;
     connect(socket, &QTcpSocket::readyRead, this, &CustomerDisplayApp::onReadyRead);
@@ -95,7 +95,7 @@ void CustomerDisplayApp::onConnected(QTcpSocket* socket) {
             onDisconnected();
         }
     });
-    socket->write(DisplayProtocol::encode(DisplayProtocol::hello(m_args.token, m_nonce)));
+    socket->write(DisplayProtocol::encode(DisplayProtocol::hello(m_nonce)));
 }
 
 void CustomerDisplayApp::onDisconnected() {
@@ -156,13 +156,18 @@ int64_t CustomerDisplayApp::msSinceContact() const {
 void CustomerDisplayApp::handleLine(const QByteArray& line) {
     const std::optional<Json> message = DisplayProtocol::decode(line);
     if (!m_tillProven) {
-        // Whatever listens on the port before the point of sale has proved the token is not shown, and is left.
-        if (message && DisplayProtocol::provenWelcome(*message, m_args.token, m_nonce)) {
-            m_tillProven = true;
-            markContact();
-        } else {
+        // Whatever listens on the port before the point of sale has proved the token is not shown, and is left;
+        // only a till that proved it gets the display's own proof, and may then send the (larger) sale.
+        const std::optional<QString> tillNonce =
+            message ? DisplayProtocol::provenWelcome(*message, m_args.token, m_nonce) : std::nullopt;
+        if (!tillNonce) {
             onDisconnected();
+            return;
         }
+        m_tillProven = true;
+        markContact();
+        m_reader->setMaxLine(DisplayLineReader::maxLineBytes);
+        m_socket->write(DisplayProtocol::encode(DisplayProtocol::proof(m_args.token, *tillNonce, m_nonce)));
         return;
     }
     markContact();

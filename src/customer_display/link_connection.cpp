@@ -30,6 +30,11 @@ void LinkConnection::markAuthenticated() {
     m_helloTimer.stop();
 }
 
+void LinkConnection::setChallenge(QString displayNonce, QString tillNonce) {
+    m_displayNonce = std::move(displayNonce);
+    m_tillNonce = std::move(tillNonce);
+}
+
 bool LinkConnection::write(const QByteArray& bytes) {
     if (m_ended || m_socket->state() != QAbstractSocket::ConnectedState) {
         return false;

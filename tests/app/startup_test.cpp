@@ -94,6 +94,22 @@ TEST_F(StartupTest, LogStartsWithTheBannerInTheLogsFolder) {
     EXPECT_TRUE(QFile::exists(databasePath()));
 }
 
+// A file where the logs folder goes does not stop the shop: the till starts, and its log goes to standard error.
+TEST_F(StartupTest, ALogPathThatIsNotAFolderLogsToStandardError) {
+    QFile blocker(QDir(supportPath()).filePath(QStringLiteral("logs")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PosStartup startup(options());
+    testing::internal::CaptureStderr();
+    runTask(startup.prepare());
+    const std::string written = testing::internal::GetCapturedStderr();
+    ASSERT_NE(startup.logger(), nullptr);
+    EXPECT_TRUE(startup.logger()->toStandardError());
+    EXPECT_NE(written.find("standard error"), std::string::npos) << written;
+    EXPECT_NE(written.find("starting"), std::string::npos) << "the banner follows on standard error";
+    EXPECT_EQ(await(startup.store().getValue(QStringLiteral("probe"))), std::nullopt) << "the database is open";
+}
+
 TEST_F(StartupTest, StagedWipeStartsOnAnEmptyDatabase) {
     seed(databasePath(), [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("old"))); });
     DatabaseMaintenance::stageWipe(databasePath(), clock);

@@ -193,46 +193,81 @@ TEST_F(DisplayLinkTest, OnlyTheTokenHolderIsAdmitted) {
     makeLink().attach();
     ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
     const quint16 port = link->port();
+    const QString token = link->token();
     const QString wrongToken = QString(48, QLatin1Char('a'));
     const QString nonce = DisplayProtocol::newNonce();
-    Json proofAsNumber = DisplayProtocol::hello(link->token(), nonce);
-    proofAsNumber["proof"] = 123;
+    const auto connected = [port](QTcpSocket& socket) {
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        return waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    };
+    const auto closed = [](QTcpSocket& socket) {
+        return waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
+    };
 
+    // Lines that are no hello: no answer, and the connection ends.
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool staysOpen;
     };
     const std::vector<Case> cases = {
-        {"other type", "{\"type\":\"config\"}\n", false},
-        {"proof of another token", DisplayProtocol::encode(DisplayProtocol::hello(wrongToken, nonce)), false},
-        {"proof as number", DisplayProtocol::encode(proofAsNumber), false},
-        {"token itself", "{\"type\":\"hello\",\"token\":\"" + link->token().toUtf8() + "\"}\n", false},
-        {"welcome", DisplayProtocol::encode(DisplayProtocol::welcome(link->token(), nonce)), false},
+        {"other type", "{\"type\":\"config\"}\n"},
+        {"token itself", "{\"type\":\"hello\",\"token\":\"" + token.toUtf8() + "\"}\n"},
+        {"short nonce", DisplayProtocol::encode(DisplayProtocol::hello(QStringLiteral("abc")))},
+        {"proof before the hello",
+         DisplayProtocol::encode(DisplayProtocol::proof(token, DisplayProtocol::newNonce(), nonce))},
+        {"welcome", DisplayProtocol::encode(DisplayProtocol::welcome(token, nonce, DisplayProtocol::newNonce()))},
     };
     for (const Case& c : cases) {
         QTcpSocket socket;
-        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) << c.name;
+        ASSERT_TRUE(connected(socket)) << c.name;
         socket.write(c.bytes);
-        EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; })) << c.name;
+        EXPECT_TRUE(closed(socket)) << c.name;
         EXPECT_TRUE(socket.readAll().isEmpty()) << c.name;
     }
 
-    // Lines that are not JSON are passed over: a correct hello after them is admitted (it could not be on a
-    // connection that had been cut) and replaces the display's own connection.
+    // A hello is answered with the till's proof and challenge; a wrong answer to the challenge ends the connection
+    // before anything of the sale is sent.
+    const auto challenged = [&](QTcpSocket& socket, const QByteArray& hello) -> std::optional<QString> {
+        socket.write(hello);
+        if (!waitUntil([&] { return socket.canReadLine(); })) {
+            return std::nullopt;
+        }
+        const std::optional<Json> welcome = DisplayProtocol::decode(socket.readLine().trimmed());
+        return welcome ? DisplayProtocol::provenWelcome(*welcome, token, nonce) : std::nullopt;
+    };
+    const QByteArray hello = DisplayProtocol::encode(DisplayProtocol::hello(nonce));
+    {
+        QTcpSocket socket;
+        ASSERT_TRUE(connected(socket));
+        const std::optional<QString> challenge = challenged(socket, hello);
+        ASSERT_TRUE(challenge) << "the till proves the token on the display's nonce";
+        socket.write(DisplayProtocol::encode(DisplayProtocol::proof(wrongToken, *challenge, nonce)));
+        EXPECT_TRUE(closed(socket));
+        EXPECT_TRUE(socket.readAll().isEmpty());
+    }
+
+    // Lines that are not JSON are passed over: a correct answer after them is admitted and replaces the display's
+    // own connection.
     QTcpSocket late;
-    late.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    ASSERT_TRUE(waitUntil([&] { return late.state() == QAbstractSocket::ConnectedState; }));
+    ASSERT_TRUE(connected(late));
     late.write("hello there\n[1,2]\nnot json\n");
-    const QString lateNonce = DisplayProtocol::newNonce();
-    late.write(DisplayProtocol::encode(DisplayProtocol::hello(link->token(), lateNonce)));
-    ASSERT_TRUE(waitUntil([&] { return late.canReadLine(); }));
-    const std::optional<Json> welcome = DisplayProtocol::decode(late.readLine().trimmed());
-    ASSERT_TRUE(welcome);
-    EXPECT_TRUE(DisplayProtocol::provenWelcome(*welcome, link->token(), lateNonce));
+    const std::optional<QString> challenge = challenged(late, hello);
+    ASSERT_TRUE(challenge);
+    const QByteArray proof = DisplayProtocol::encode(DisplayProtocol::proof(token, *challenge, nonce));
+    late.write(proof);
     ASSERT_TRUE(waitUntil([&] { return late.canReadLine(); }));
     EXPECT_TRUE(late.readLine().startsWith("{\"type\":\"config\""));
+
+    // What the admitted connection said, recorded and played again, proves nothing: the till's challenge is new.
+    QTcpSocket replay;
+    ASSERT_TRUE(connected(replay));
+    const std::optional<QString> second = challenged(replay, hello);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *challenge);
+    replay.write(proof);
+    EXPECT_TRUE(closed(replay)) << "a replayed hello and proof were admitted";
+    EXPECT_TRUE(replay.readAll().isEmpty()) << "the sale went to a replayed hello";
+    EXPECT_EQ(late.state(), QAbstractSocket::ConnectedState) << "the admitted display stays";
 }
 
 TEST_F(DisplayLinkTest, SilenceBeforeTheHelloIsCutAfterTheHelloTime) {
@@ -342,7 +377,7 @@ TEST(DisplayProcess, ProgramEntryRunsTheDisplayOnItsSwitch) {
     program.write("t0k3n\n");
     program.closeWriteChannel();
     ASSERT_TRUE(pos.accept(10000));
-    EXPECT_TRUE(test::FakePointOfSale::provesToken(pos.lines().front(), QStringLiteral("t0k3n")));
+    EXPECT_TRUE(pos.proven());
     pos.send(DisplayConfig{}.toJson());
     pos.send(DisplayState::inactive().toJson());
     pos.send(DisplayProtocol::quit());

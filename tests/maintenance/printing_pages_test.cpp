@@ -2,9 +2,12 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPdfDocument>
+#include <QPlainTextEdit>
 #include <QSlider>
 
+#include "core/text_limits.h"
 #include "platform/printing/cups_printer_backend.h"
 #include "printing/document_service.h"
 #include "printing/printer_service.h"
@@ -102,6 +105,27 @@ TEST(TemplateEditor, WidthFontSizeAndLogoChangeThePreviewAndSaveStoresThem) {
     EXPECT_EQ(stored.fontSize, 12);
     EXPECT_FALSE(stored.showLogo);
     app.settle();
+}
+
+// A header pasted whole (62,600 characters made a receipt of 13.9 m) is cut at input, in the field and in the
+// template that is saved; the title line too.
+TEST(TemplateEditor, TextsAreCappedAtInput) {
+    test::TestApp app;
+    test::startSelling(app, test::settingsBoot());
+    TemplateEditorScreen editor(app.context(), QStringLiteral("thermal"));
+    editor.resize(1200, 900);
+    editor.show();
+    ASSERT_TRUE(waitUntil([&] { return editor.editedTemplate().has_value(); }));
+    auto* header = editor.findChild<QPlainTextEdit*>(QStringLiteral("text_print.header"));
+    ASSERT_NE(header, nullptr);
+    header->setPlainText(QString(62600, QLatin1Char('x')));
+    EXPECT_EQ(header->toPlainText().size(), TextLimits::kTemplateText);
+    EXPECT_EQ(editor.editedTemplate()->headerText.size(), TextLimits::kTemplateText);
+    header->setPlainText(QStringLiteral("Bienvenue"));
+    EXPECT_EQ(editor.editedTemplate()->headerText, QStringLiteral("Bienvenue"));
+    auto* title = editor.findChild<QLineEdit*>(QStringLiteral("text_print.title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->maxLength(), TextLimits::kTemplateLine);
 }
 
 TEST(TemplateEditor, ResetKeepsThePrinterAndCopiesOnly) {

@@ -182,6 +182,27 @@ TEST(ConnectionScreenWidget, RequiredFieldsBindingAndOfflineWithoutSecret) {
     EXPECT_TRUE(screen->errorBanner()->isVisibleTo(screen));
 }
 
+// A saved connection that could not be read leaves the form empty: the screen says why, once.
+TEST(ConnectionScreenWidget, AnUnreadableSavedConnectionIsExplained) {
+    for (const auto& [trouble, key] : {std::pair{SecretStore::Trouble::setAside, "notice.connection_set_aside"},
+                                       std::pair{SecretStore::Trouble::unreadable, "notice.connection_unreadable"}}) {
+        SCOPED_TRACE(key);
+        TestApp app;
+        app.secrets.trouble = trouble;
+        runTask(app.controller().init());
+        ScreenShell shell(app.context());
+        auto* screen = shell.pageAs<ConnectionScreen>();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->errorBanner()->isVisibleTo(screen));
+        EXPECT_EQ(screen->errorBanner()->text(), TrContext::tr(screen, QString::fromLatin1(key)));
+
+        // The next start has nothing more to say.
+        TestApp next;
+        runTask(next.controller().init());
+        EXPECT_FALSE(next.controller().state().notice());
+    }
+}
+
 TEST(PermissionGuardWidget, RefusedWithoutValidationShowsAWarningNamingTheAction) {
     TestAppOptions options;
     options.settings = AppSettings().copyWith({.permissions = PermissionTable().withValidation(false)});

@@ -10,6 +10,7 @@
 
 #include "../../ui/shots.h"
 #include "core/fmt.h"
+#include "core/text_limits.h"
 #include "fake_odoo_fixture.h"
 #include "screens/screen_shell.h"
 #include "state/pos_controller.h"
@@ -152,6 +153,13 @@ TEST_F(SaleDialogsAgainstServer, CustomerSearchLoyaltyRewardAndNewCustomer) {
     click(form->saveButton());
     EXPECT_EQ(form->banner()->text(), QStringLiteral("Le nom est obligatoire."));
     EXPECT_TRUE(odoo->requests("create_partner").empty());
+    // Every field takes a sensible length at most.
+    for (const char* name : {"name", "phone", "email", "street", "zip", "city", "vat"}) {
+        QLineEdit* field = form->field(QString::fromLatin1(name));
+        field->setText(QString(5000, QLatin1Char('x')));
+        EXPECT_EQ(field->text().size(), TextLimits::kCustomerField) << name;
+        field->clear();
+    }
     QTest::keyClicks(form->field(QStringLiteral("name")), QStringLiteral("  Salma Bennani "));
     QTest::keyClicks(form->field(QStringLiteral("phone")), QStringLiteral(" 0600112233"));
     click(form->companyButton());

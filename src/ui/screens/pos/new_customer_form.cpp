@@ -9,15 +9,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/text_limits.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/pos/customer_search.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_tasks.h"
+#include "ui/screens/pos/customer_search.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -66,6 +67,7 @@ NewCustomerForm::NewCustomerForm(AppContext& app, QWidget* parent)
                                               TrContext::tr(this, QStringLiteral("cust.field_") + key), this, false));
         auto* edit = new QLineEdit(this);
         edit->setObjectName(key + QStringLiteral("Field"));
+        edit->setMaxLength(TextLimits::kCustomerField);
         edit->setInputMethodHints(hints);
         if (leftToRight) {
             edit->setLayoutDirection(Qt::LeftToRight);

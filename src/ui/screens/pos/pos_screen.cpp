@@ -218,7 +218,8 @@ void PosScreen::buildLayout() {
                     co_return;
                 }
                 const std::optional<QString> text =
-                    co_await textDialog(screen, TrContext::tr(screen, QStringLiteral("pos.note")), found->customerNote);
+                    co_await textDialog(screen, TrContext::tr(screen, QStringLiteral("pos.note")), found->customerNote,
+                                        1, TextLimits::kLineNote);
                 if (text) {
                     pos.setNote(line, *text);
                 }

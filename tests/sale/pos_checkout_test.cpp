@@ -173,8 +173,8 @@ TEST(PosCheckout, QuickPayOfflineAndTheTerminalReference) {
     EXPECT_TRUE(till.cart().isEmpty());
     ASSERT_NE(till.state().lastSale(), nullptr);
     EXPECT_EQ(till.state().lastSale()->reference, QStringLiteral("Order 00007-002-0001"));
-    EXPECT_NEAR(till.state().lastSale()->change, 9.2, 1e-9);
-    EXPECT_NEAR(till.state().lastSale()->total, 10.8, 1e-9);
+    EXPECT_NEAR(till.state().lastSale()->figures.change, 9.2, 1e-9);
+    EXPECT_NEAR(till.state().lastSale()->figures.due(), 10.8, 1e-9);
     EXPECT_TRUE(busy.front());
     EXPECT_FALSE(till.state().busy());
 
@@ -490,8 +490,8 @@ TEST(PosLastSale, TheCardAndTheChangeAgreeUnderCashRounding) {
         const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), c.given));
         ASSERT_TRUE(sale) << c.discount;
         ASSERT_NE(till.state().lastSale(), nullptr);
-        EXPECT_NEAR(till.state().lastSale()->total, c.total, 1e-9) << c.discount;
-        EXPECT_NEAR(till.state().lastSale()->change, c.change, 1e-9) << c.discount;
+        EXPECT_NEAR(till.state().lastSale()->figures.due(), c.total, 1e-9) << c.discount;
+        EXPECT_NEAR(till.state().lastSale()->figures.change, c.change, 1e-9) << c.discount;
         EXPECT_NEAR(sale->order.payload["amount_return"].get<double>(), c.change, 1e-9) << c.discount;
     }
 }

@@ -8,8 +8,8 @@ Json DisplaySale::toJson() const {
     Json map = Json::object();
     map["reference"] = reference.toStdString();
     map["total"] = total;
-    map["rounding"] = rounding;
     map["change"] = change;
+    map["rounding"] = rounding;
     return map;
 }
 
@@ -17,8 +17,8 @@ DisplaySale DisplaySale::fromJson(const Json& map) {
     DisplaySale sale;
     sale.reference = DisplayJson::strictText(map, "reference");
     sale.total = DisplayJson::strictNumber(map, "total");
-    sale.rounding = DisplayJson::strictNumber(map, "rounding");
     sale.change = DisplayJson::strictNumber(map, "change");
+    sale.rounding = DisplayJson::strictNumber(map, "rounding");
     return sale;
 }
 

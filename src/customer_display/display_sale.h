@@ -11,8 +11,8 @@ struct DisplaySale {
     QString reference;
     // As the till summed it up (SaleFigures): total + rounding + change is what was tendered.
     double total = 0;
-    double rounding = 0;
     double change = 0;
+    double rounding = 0;
 
     double paid() const { return total + rounding + change; }
 

@@ -10,7 +10,7 @@ DisplaySale DisplayStateBuilder::finishedSale(const LastSale& sale) {
     // The display thanks the customer once per reference; the card's reference changes when the server confirms a
     // sale kept on the till, minutes later, so the display is given the sale's journal row instead.
     const QString identity = sale.uuid.isEmpty() ? sale.reference : sale.uuid;
-    return DisplaySale{identity, sale.figures.total, sale.figures.rounding, sale.figures.change};
+    return DisplaySale{identity, sale.figures.total, sale.figures.change, sale.figures.rounding};
 }
 
 DisplayState DisplayStateBuilder::build(const CartTotals& totals, const std::optional<Partner>& customer,

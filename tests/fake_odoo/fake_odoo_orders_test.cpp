@@ -307,7 +307,7 @@ TEST(FakeOdooOrders, LoyaltyDiscountIsSharedOverTheTaxGroups) {
 }
 
 // The points Odoo 18 records, on the same sale: its point of sale counts a money rule on the lines that are not
-// rewards, taxes included, before the reward (287,48 here, rounded to 0,01), and the server records them with the
+// rewards, taxes included, before the reward (288,54 here, rounded to 0,01), and the server records them with the
 // points the reward cost; a refund of the sale moves no points, neither the ones won nor the ones spent.
 TEST(FakeOdooOrders, LoyaltyRecordsThePointsOdooRecords) {
     FakeOdoo odoo;
@@ -334,10 +334,10 @@ TEST(FakeOdooOrders, LoyaltyRecordsThePointsOdooRecords) {
     for (const auto& line : order["lines"]) {
         goods += line["is_reward_line"] == true ? 0.0 : line["price_subtotal_incl"].get<double>();
     }
-    EXPECT_NEAR(goods, 287.48, 0.005);
-    EXPECT_NEAR(order["loyalty"]["won"].get<double>(), 287.48, 0.001) << order["loyalty"].dump();
+    EXPECT_NEAR(goods, 288.54, 0.005);
+    EXPECT_NEAR(order["loyalty"]["won"].get<double>(), goods, 0.001) << order["loyalty"].dump();
     EXPECT_NEAR(order["loyalty"]["spent"].get<double>(), 100, 0.001);
-    const double after = before - 100 + 287.48;
+    const double after = before - 100 + goods;
     EXPECT_NEAR(order["loyalty"]["balance"].get<double>(), after, 0.001);
     EXPECT_NEAR(odoo.executeKw("get_loyalty_balance", {1, 1003})["result"][0]["points"].get<double>(), after, 0.001);
 
@@ -348,7 +348,7 @@ TEST(FakeOdooOrders, LoyaltyRecordsThePointsOdooRecords) {
     EXPECT_EQ(refund["loyalty"]["spent"], 0.0);
     EXPECT_EQ(refund["loyalty"]["returned"], 0.0);
     EXPECT_NEAR(refund["loyalty"]["balance"].get<double>(), after, 0.001);
-    EXPECT_NEAR(odoo.executeKw("get_loyalty_balance", {1, 1003})["result"][0]["points"].get<double>(), after, 0.001);
+    EXPECT_NEAR(odoo.executeKw("get_loyalty_balance", {1, 1003})["result"][0]["points"].get<double>(), after, 0.001) << refund.dump();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -355,7 +356,7 @@ QString pdfWords(const QByteArray& pdf) {
     }
     file.close();
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
         return {};
     }
@@ -403,8 +404,12 @@ TEST(PaymentSale, ARoundedCashSaleAddsUpTheSameEverywhere) {
         screen->validateButton()->click();
         ReceiptScreen* receipt = nullptr;
         ASSERT_TRUE(SaleDesk::waitFor([&] {
-            receipt = desk.nav.findChild<ReceiptScreen*>();
-            return receipt != nullptr && receipt->flow().state() == SaleState::confirmed;
+            for (ReceiptScreen* shown : desk.nav.findChildren<ReceiptScreen*>()) {
+                if (shown->isVisible() && shown->flow().state() == SaleState::confirmed) {
+                    receipt = shown;
+                }
+            }
+            return receipt != nullptr;
         }));
         const LastSale* last = desk.pos().state().lastSale();
         ASSERT_NE(last, nullptr);
@@ -463,8 +468,9 @@ TEST(PaymentSale, ARoundedCashSaleAddsUpTheSameEverywhere) {
         const std::vector<QByteArray> printed = printedRows(desk, 1);
         EXPECT_TRUE(printed == SaleDesk::rasterRows(runTask(desk.printer->escPosJob(pdf, tpl))));
         desk.backend->rawJobs.clear();
+        const QPointer<ReceiptScreen> left = receipt;
         receipt->newSaleButton()->click();
-        ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk) && !desk.nav.findChild<ReceiptScreen*>(); }));
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk) && (!left || !left->isVisible()); }));
     }
 }
 

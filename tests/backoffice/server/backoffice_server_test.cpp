@@ -583,7 +583,7 @@ QString pdfWords(const QByteArray& pdf) {
     }
     file.close();
     QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
         return {};
     }
@@ -683,11 +683,12 @@ TEST_F(BackofficeAgainstServer, CashRefundsAreRoundedLikeTheSaleAndNeverGiveBack
         EXPECT_NEAR(refund["amount_paid"].get<double>(), -paid, 0.001) << "the customer gets back what was paid";
         ASSERT_EQ(refund["payments"].size(), 1u);
         EXPECT_NEAR(refund["payments"][0]["amount"].get<double>(), -paid, 0.001);
-        // The ticket: the total, the rounding that brings it to the refund, and the cash paid back.
+        // The ticket, in the refund's signs: the total, the rounding that brings it to the refund, and the cash
+        // paid back.
         const QString ticket = pdfWords(app.printerBackend.calls.back().bytes);
         EXPECT_TRUE(ticket.contains(compact(Fmt::money(-total, currency, fr)))) << ticket.toStdString();
         EXPECT_TRUE(ticket.contains(compact(texts.t(QStringLiteral("pos.rounding")) +
-                                            Fmt::money(floatRound(paid - total, 0.01), currency, fr))))
+                                            Fmt::money(floatRound(total - paid, 0.01), currency, fr))))
             << ticket.toStdString();
         EXPECT_TRUE(ticket.contains(compact(Fmt::money(-paid, currency, fr)))) << ticket.toStdString();
         nav->closeAll();

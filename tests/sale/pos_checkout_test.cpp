@@ -272,8 +272,7 @@ TEST(PosLastSale, AKeptSaleTurnsConfirmedWhenTheQueueSendsIt) {
     EXPECT_EQ(confirmed->state, SaleState::confirmed);
     EXPECT_EQ(confirmed->reference, QStringLiteral("Caisse 1/00001"));
     EXPECT_EQ(confirmed->uuid, kept.uuid);
-    EXPECT_NEAR(confirmed->total, kept.total, 1e-9);
-    EXPECT_NEAR(confirmed->change, kept.change, 1e-9);
+    EXPECT_EQ(confirmed->figures, kept.figures);
     ASSERT_TRUE(confirmed->receipt);
     EXPECT_EQ(confirmed->receipt->reference, kept.receipt->reference);
     EXPECT_EQ(till.app.module->methods(), std::vector<std::string>{"submit_order"}) << "read from the journal";

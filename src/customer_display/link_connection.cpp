@@ -49,7 +49,9 @@ void LinkConnection::abort() {
 
 void LinkConnection::readLines() {
     QPointer<LinkConnection> self(this);
-    const QList<QByteArray> lines = m_reader.feed(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    m_bytesRead += bytes.size();
+    const QList<QByteArray> lines = m_reader.feed(bytes);
     for (const QByteArray& line : lines) {
         emit lineReceived(line);
         if (!self || m_ended) {

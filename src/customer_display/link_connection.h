@@ -22,6 +22,8 @@ public:
     ~LinkConnection() override;
 
     bool authenticated() const { return m_authenticated; }
+    // Everything taken from the socket so far: a peer that floods is cut after little more than one line.
+    qint64 bytesRead() const { return m_bytesRead; }
     void markAuthenticated();
     // False when the bytes could not be handed to the connection.
     bool write(const QByteArray& bytes);
@@ -42,6 +44,7 @@ private:
     QTcpSocket* m_socket;
     DisplayLineReader m_reader;
     QTimer m_helloTimer;
+    qint64 m_bytesRead = 0;
     bool m_authenticated = false;
     bool m_ended = false;
 };

@@ -141,7 +141,10 @@ TEST_F(DisplayAppTest, QuitEndsAtOnceAndBadBytesCutTheLink) {
 }
 
 TEST_F(DisplayAppTest, ReconnectsAfterACutAndEndsAfterLongWithoutLink) {
-    start();
+    auto clock = std::make_shared<ManualClock>();
+    DisplayAppTimings timings = fastTimings();
+    timings.clock = clock;
+    start(timings);
     QList<int> finished;
     QObject::connect(app.get(), &CustomerDisplayApp::finished, [&](int code) { finished.append(code); });
     pos.drop();
@@ -152,10 +155,13 @@ TEST_F(DisplayAppTest, ReconnectsAfterACutAndEndsAfterLongWithoutLink) {
     // The point of sale is gone for good: attempts fail until the time without contact runs out.
     pos.drop();
     pos.close();
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }, 5000));
-    EXPECT_GE(clock.elapsed(), 800);
+    ASSERT_TRUE(waitUntil([&] { return !app->connected(); }));
+    clock->advanceMs(800);
+    app->watchdogTick();
+    EXPECT_TRUE(finished.isEmpty()) << "ended before its time without contact ran out";
+    clock->advanceMs(1);
+    app->watchdogTick();
+    ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.front(), 0);
 }
 

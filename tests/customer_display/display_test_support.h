@@ -14,21 +14,9 @@
 #include "core/json.h"
 #include "customer_display/display_line_reader.h"
 #include "customer_display/display_protocol.h"
+#include "support/wait_until.h"
 
 namespace corvel::test {
-
-// Runs the event loop until the condition holds or the time is up; gives the condition's last value.
-inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // The point of sale's end of a display connection, as a test drives it by hand.
 class FakePointOfSale {

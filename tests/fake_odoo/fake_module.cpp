@@ -734,6 +734,7 @@ Json* FakeModule::openSessionOf(int64_t configId) {
     Json& sessions = section("sessions", true);
     for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
         if ((*it)["config_id"] == configId && (*it)["state"] != "closed") {
+            m_store.touched(*it);
             return &*it;
         }
     }
@@ -747,6 +748,7 @@ const Json* FakeModule::openSessionOf(int64_t configId) const {
 Json* FakeModule::sessionById(int64_t id) {
     for (auto& s : section("sessions", true)) {
         if (s["id"] == id) {
+            m_store.touched(s);
             return &s;
         }
     }
@@ -1051,6 +1053,7 @@ Json FakeModule::cashInOut(const Json& config, const FakeUser& user, const Json&
 Json* FakeModule::orderById(int64_t id) {
     for (auto& o : section("orders", true)) {
         if (o["id"] == id) {
+            m_store.touched(o);
             return &o;
         }
     }
@@ -1060,6 +1063,7 @@ Json* FakeModule::orderById(int64_t id) {
 Json* FakeModule::orderByUuid(const std::string& uuid) {
     for (auto& o : section("orders", true)) {
         if (o["uuid"] == uuid) {
+            m_store.touched(o);
             return &o;
         }
     }

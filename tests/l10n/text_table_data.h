@@ -14,7 +14,7 @@ struct KeyGroup {
 };
 
 inline constexpr KeyGroup kKeyGroups[] = {
-    {"common", 10, "ok cancel confirm close save logout yes no coming_later working"},
+    {"common", 10, "ok cancel confirm close save logout yes no unavailable_here working"},
     {"conn", 22,
      "title subtitle url database choose_db login method_api_key method_password api_key "
      "password api_key_help password_help remember remember_help test test_ok connect "

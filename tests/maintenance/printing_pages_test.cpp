@@ -191,6 +191,59 @@ TEST(LabelJob, ItemsCountsAndPageFormats) {
     till.settle();
 }
 
+// Label counts from quantities at and past the integer limits: they never wrap, and the 1000-label limit holds
+// whatever the quantities, refused with the limit's message and the real count.
+TEST(LabelJob, CountsNeverWrapAndTheLimitHolds) {
+    test::SaleTill till;
+    till.start();
+    const Product cafe = till.productById(1);
+    const Product the = till.productById(2);
+    const Product pommes = till.productById(3);  // weighed: one label a line
+    struct Case {
+        std::vector<std::pair<Product, double>> lines;
+        qint64 total;
+        const char* refusal;  // the text shown instead of printing, or none
+    };
+    const Case cases[] = {
+        {{{cafe, 2e9}, {the, 2e9}}, 4'000'000'000, "Trop d'étiquettes (4000000000). Maximum 1000 par impression."},
+        {{{cafe, 2e9}, {the, 2e9}, {pommes, 294967796}},
+         4'000'000'001,
+         "Trop d'étiquettes (4000000001). Maximum 1000 par impression."},
+        {{{cafe, 2e9}, {cafe, 2e9}, {the, 294967796}},
+         4'294'967'796,
+         "Trop d'étiquettes (4294967796). Maximum 1000 par impression."},
+        {{{cafe, 3e9}}, 3'000'000'000, "Trop d'étiquettes (3000000000). Maximum 1000 par impression."},
+        {{{cafe, 1e300}, {the, 1e300}},
+         2'000'000'000'000'000,
+         "Trop d'étiquettes (2000000000000000). Maximum 1000 par impression."},
+        {{{cafe, -5}}, 0, "Aucune étiquette à imprimer."},
+        {{{cafe, 0.2}}, 1, nullptr},
+        {{{cafe, 999.5}, {pommes, 2e9}}, 1001, "Trop d'étiquettes (1001). Maximum 1000 par impression."},
+        {{{cafe, 998.5}, {pommes, 2e9}}, 1000, nullptr},
+    };
+    const S fr("fr");
+    for (const Case& c : cases) {
+        Cart cart;
+        std::string where;
+        for (const auto& [product, qty] : c.lines) {
+            cart.add(product, false, qty);
+            where += std::to_string(qty) + " ";
+        }
+        const std::vector<LabelItem> items = LabelJob::items(cart, LabelSettings{}, nullptr);
+        const qint64 total = LabelJob::total(items);
+        EXPECT_EQ(total, c.total) << where;
+        const auto refusal = LabelJob::refusal(total);
+        if (c.refusal) {
+            ASSERT_TRUE(refusal) << where;
+            EXPECT_EQ(fr.t(refusal->key, {{QStringLiteral("count"), refusal->count}}), QString::fromUtf8(c.refusal))
+                << where;
+        } else {
+            EXPECT_FALSE(refusal) << where;
+        }
+    }
+    till.settle();
+}
+
 TEST(LabelPrintingCups, ThreeCartLinesPrintToAPdfQueue) {
     test::PrivateCups cups;
     ASSERT_TRUE(cups.started()) << cups.error().toStdString();

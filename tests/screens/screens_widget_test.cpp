@@ -15,11 +15,11 @@
 #include "support/run_task.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/status_chip.h"
-#include "ui/screens/startup/diagnostics_run.h"
 #include "ui/screens/common/language_menu.h"
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/common/tap_card.h"
 #include "ui/screens/common/top_bar.h"
+#include "ui/screens/startup/diagnostics_run.h"
 
 namespace corvel::test {
 namespace {
@@ -46,7 +46,7 @@ QStringList tooltips(TopBar* bar) {
     return list;
 }
 
-TEST(LockScreenWidget, SecretUnlocksOnlyWhenRightAndTheFieldEmptiesEachTime) {
+TEST(LockScreenWidget, SecretUnlocksOnlyWhenRightAndTheFieldEmptiesEachTimeAndEnterPressesUnlock) {
     TestApp app;
     startSelling(app);
     ASSERT_EQ(app.controller().state().phase(), AppPhase::pos);
@@ -66,7 +66,9 @@ TEST(LockScreenWidget, SecretUnlocksOnlyWhenRightAndTheFieldEmptiesEachTime) {
     EXPECT_EQ(lock->errorBanner()->text(), QStringLiteral("Identifiant incorrect."));
     QTest::keyClicks(lock->secretField(), QString::fromLatin1(TestApp::secret));
     EXPECT_TRUE(lock->errorBanner()->isVisibleTo(lock)) << "typing does not clear the error";
-    click(lock->unlockButton());
+    // Tab to "Unlock", then Enter presses it as Space would.
+    lock->unlockButton()->setFocus();
+    QTest::keyClick(lock->unlockButton(), Qt::Key_Return);
     EXPECT_EQ(app.controller().state().phase(), AppPhase::pos);
     EXPECT_FALSE(shell.nav().isCovered());
 }

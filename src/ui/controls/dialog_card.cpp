@@ -35,8 +35,16 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
 
 QPushButton* DialogCard::addButton(ButtonKind kind, const QString& text) {
     QPushButton* button = Buttons::make(kind, text, this);
+    // Enter presses the focused button, as in every dialog of the desktop.
+    button->setAutoDefault(true);
     m_buttons->addWidget(button);
     return button;
+}
+
+void DialogCard::setKeypadOnly() {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
 }
 
 void DialogCard::setTitleIcon(Icon icon) {
@@ -65,8 +73,8 @@ void DialogCard::applyMetrics() {
     m_body->setSpacing(theme.px(10));
     m_buttons->setSpacing(theme.px(8));
     if (m_titleIconKind) {
-        m_titleIcon->setPixmap(
-            IconSet::pixmap(*m_titleIconKind, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
+        m_titleIcon->setPixmap(IconSet::pixmap(*m_titleIconKind, theme.scheme.primary, theme.px(28),
+                                               devicePixelRatioF(), Theme::of(this).direction()));
     }
     if (m_designWidth > 0) {
         setFixedWidth(theme.px(m_designWidth));

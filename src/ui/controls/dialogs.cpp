@@ -169,6 +169,7 @@ QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
             finishCard(card, *entry->value());
         }
     });
+    card->setKeypadOnly();
     refresh();
     const QVariant result = co_await openDialog(context, card, card, {});
     if (result.isNull()) {

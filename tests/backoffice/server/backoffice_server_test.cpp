@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,8 +29,10 @@
 #include "state/pos_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/cash_move_dialog.h"
 #include "ui/screens/backoffice/orders_screen.h"
@@ -43,25 +47,13 @@ namespace {
 
 class BackofficeAgainstServer : public ::testing::Test {
 protected:
-    static TestAppOptions serverOptions() {
-        CaptureLogger caLog;
-        RpcClientOptions rpc;
-        rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-        TestAppOptions options;
-        options.realServer = rpc;
-        options.settings = AppSettings().copyWith({.saleOrders = true, .proforma = true, .productCreate = true});
-        return options;
-    }
-
     void SetUp() override {
         FakeOdooOptions options;
         options.size = 40;
         odoo = std::make_unique<FakeOdoo>(options);
         odoo->start();
         app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
-        app.context().posController();
-        app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
-        runTask(app.controller().init());
+        connectToFakeServer(app, *odoo);
         runTask(app.controller().checkSession());
         const EmployeeInfo manager = app.controller().state().boot()->employees().front();
         ASSERT_FALSE(runTask(app.controller().employeeLogin(manager, QStringLiteral("1234"))));
@@ -233,7 +225,8 @@ protected:
     }
 
     std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{serverOptions()};
+    TestApp app{
+        fakeServerAppOptions(AppSettings().copyWith({.saleOrders = true, .proforma = true, .productCreate = true}))};
     std::shared_ptr<BackofficeContext> office = std::make_shared<BackofficeContext>(app.context());
     QWidget window;
     Navigator* nav = nullptr;
@@ -338,6 +331,67 @@ TEST_F(BackofficeAgainstServer, FindASaleReturnTwoOfItsLinesRefundAndPrint) {
     EXPECT_EQ(refund["kwargs"]["payment_method_id"], 1) << "cash first";
     EXPECT_EQ(requests("get_order"), 1u);
     ASSERT_TRUE(waitFor([&] { return requests("list_orders") == 3; })) << "the list reloads after the return";
+}
+
+// The cashier scrolled down to an older sale and returned it: the confirmation and the receipt's outcome are
+// both shown, neither replacing the other, and the new refund's row comes into view rather than staying above the
+// visible top.
+TEST_F(BackofficeAgainstServer, AReturnFromFarDownTheListIsConfirmedThenPrintedAndItsRowIsInView) {
+    const Json first = sell(1);
+    for (int i = 0; i < 17; ++i) {
+        sell(1);
+    }
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().serverOrders().size() >= 18; }));
+    auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"));
+    tabs->setCurrentIndex(2);
+    auto* list = screen->findChild<QScrollArea*>(QStringLiteral("serverList"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] {
+        bar->setValue(bar->maximum());
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
+    }));
+    QStringList messages;
+    QObject::connect(&nav->toasts(), &ToastHost::shown, nav, [&messages](const QString& text) { messages << text; });
+
+    office->start(screen->_returnItems(first), QStringLiteral("return"));
+    QWidget* dialog = find<QWidget>("returnDialog");
+    ASSERT_NE(dialog, nullptr) << nav->toasts().text().toStdString();
+    dialog->findChild<QPushButton*>(QStringLiteral("plus"))->click();
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return requests("refund_order") == 1 && requests("list_orders") >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().serverOrders().size() >= 19; }));
+    const S texts(QStringLiteral("fr"));
+    const Json& refund = screen->model().serverOrders().front();
+    EXPECT_NE(refund["id"], first["id"]);
+    const QString done = texts.t(QStringLiteral("orders.return_done"),
+                                 {{QStringLiteral("name"), QString::fromStdString(refund["name"].get<std::string>())}});
+    ASSERT_TRUE(waitFor([&] { return messages.size() >= 2; })) << messages.join(QLatin1Char('|')).toStdString();
+    // Both are shown, one after the other (the receipt may print before the refund is confirmed).
+    messages.sort();
+    QStringList expected{done, texts.t(QStringLiteral("print.sent"))};
+    expected.sort();
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(printed(QString()), 1);
+
+    QPushButton* tile = nullptr;
+    for (QObject* child : list->widget()->children()) {
+        auto* button = qobject_cast<QPushButton*>(child);
+        if (button && button->objectName() == QLatin1String("serverOrder") && button->isVisible()) {
+            tile = button;
+            break;
+        }
+    }
+    ASSERT_NE(tile, nullptr);
+    bool named = false;
+    for (const QLabel* label : tile->findChildren<QLabel*>()) {
+        named = named || label->text().contains(QString::fromStdString(refund["name"].get<std::string>()));
+    }
+    EXPECT_TRUE(named) << "the first row is the refund";
+    const QRect inView(tile->mapTo(list->viewport(), QPoint(0, 0)), tile->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(inView)) << "the refund's row is in view";
 }
 
 TEST_F(BackofficeAgainstServer, CorrectARefusedSaleBackIntoTheCart) {

@@ -16,6 +16,7 @@
 #include "state/settings_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/screens/pos/cost_reveal.h"
@@ -30,15 +31,6 @@
 
 namespace corvel::test {
 namespace {
-
-TestAppOptions serverOptions() {
-    CaptureLogger caLog;
-    RpcClientOptions rpc;
-    rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-    TestAppOptions options;
-    options.realServer = rpc;
-    return options;
-}
 
 class SaleDialogsAgainstServer : public ::testing::Test {
 protected:
@@ -97,7 +89,7 @@ protected:
     }
 
     std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{serverOptions()};
+    TestApp app{fakeServerAppOptions()};
     std::unique_ptr<ScreenShell> shell;
 };
 

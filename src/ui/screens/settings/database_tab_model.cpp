@@ -34,8 +34,12 @@ QString DatabaseTabModel::backupFileName(const QDateTime& local) {
     return QStringLiteral("corvel_pos_") + local.toString(QStringLiteral("yyyy-MM-dd_HH-mm")) + QStringLiteral(".db");
 }
 
+QString DatabaseTabModel::backupFolderOf(const QString& documentsDir) {
+    return QDir(documentsDir).filePath(QStringLiteral("Corvel POS/Sauvegardes"));
+}
+
 QString DatabaseTabModel::ensureBackupDir() const {
-    const QString folder = QDir(m_documentsDir).filePath(QStringLiteral("Corvel POS/Sauvegardes"));
+    const QString folder = backupFolderOf(m_documentsDir);
     if (!QDir().mkpath(folder)) {
         throw DbError("the backup folder could not be created: " + folder.toStdString());
     }

@@ -55,6 +55,8 @@ public:
     static QString backupFileName(const QDateTime& local);
     // Documents/Corvel POS/Sauvegardes, created with its parents; raises DbError when it cannot be.
     QString ensureBackupDir() const;
+    // The same folder under a documents folder, not created.
+    static QString backupFolderOf(const QString& documentsDir);
     // The ".db" files (any case) of a folder, newest first.
     static std::vector<Backup> listBackups(const QString& folder);
 

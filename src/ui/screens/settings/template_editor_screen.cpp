@@ -387,6 +387,8 @@ void TemplateEditorScreen::buildForm() {
         }
         auto* segments = new SegmentedChoice(choices, line);
         segments->setObjectName(QStringLiteral("logoAlign"));
+        // Left, centre and right name sides of the paper, not of the reading direction: "left" stays on the left.
+        segments->setLayoutDirection(Qt::LeftToRight);
         column->addWidget(segments);
         connect(segments, &SegmentedChoice::chosen, this, [this](const QVariant& value) {
             change([align = value.toString()](Tpl& tpl) { tpl.logoAlign = align; });
@@ -444,7 +446,10 @@ void TemplateEditorScreen::buildForm() {
         connect(dots, &QComboBox::activated, this, [this, dots](int index) {
             const QVariant value = dots->itemData(index);
             if (value.isValid()) {
-                change([n = value.toInt()](Tpl& tpl) { tpl.printerDots = n; });
+                change([n = value.toInt()](Tpl& tpl) {
+                    tpl.printerDots = n;
+                    tpl.printerDotsChosen = true;
+                });
             }
         });
         m_refreshSteps.push_back([this, dots] {

@@ -46,6 +46,8 @@ protected:
     // Returns the newest server order in full from the orders screen, refunded in cash; back on the sale screen.
     // The refund's figures as the return dialog showed them: the amount and the rounding line.
     std::pair<QString, QString> returnNewestInCash();
+    // What the customer paid for a row of the server's orders (less the change).
+    double paidOn(const json& row);
     // The money edges of a sale: a cash sale that cash rounding settles below its total, returned in full, and a
     // sale that a reward brings to 0,00, validated from the payment screen. Each adds its orders to sales.
     void cashSaleWithRoundingReturnedInFull(size_t& sales);
@@ -136,6 +138,12 @@ QStringList CashierPaths::cutTexts() {
     return cut;
 }
 
+double CashierPaths::paidOn(const json& row) {
+    // The list's rows are summaries: what was paid is read from the order itself.
+    const FakeJson order = m_odoo->executeKw("get_order", FakeJson::array({1, row.at("id")}))["result"];
+    return order.value("amount_paid", 0.0);
+}
+
 std::pair<QString, QString> CashierPaths::returnNewestInCash() {
     TillDriver& till = *m_till;
     till.click(Find::named(QStringLiteral("mainMenu")));
@@ -188,7 +196,7 @@ void CashierPaths::cashSaleWithRoundingReturnedInFull(size_t& sales) {
     json orders;
     till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
                    QStringLiteral("the rounded cash sale on the server"));
-    const double paid = orders.at(0).value("amount_paid", 0.0);
+    const double paid = paidOn(orders.at(0));
     EXPECT_NEAR(paid, 164.60, 0.001) << orders.at(0).dump(1);
 
     // Returned in full in cash: what was paid comes back, the rounding said on the dialog and on the ticket.
@@ -198,7 +206,7 @@ void CashierPaths::cashSaleWithRoundingReturnedInFull(size_t& sales) {
     ++sales;
     till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
                    QStringLiteral("the refund on the server"));
-    EXPECT_NEAR(orders.at(0).value("amount_paid", 0.0), -paid, 0.001) << orders.at(0).dump(1);
+    EXPECT_NEAR(paidOn(orders.at(0)), -paid, 0.001) << orders.at(0).dump(1);
     EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), -sold, 0.001) << orders.at(0).dump(1);
     const QString ticket = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
     EXPECT_TRUE(TextRecognition::containsLoosely(ticket, QStringLiteral("164,60"))) << ticket.toStdString();
@@ -384,7 +392,7 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
                    QStringLiteral("the reward sale on the server"));
     EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), paid, 0.001) << orders.at(0).dump(1);
-    const double settled = orders.at(0).value("amount_paid", 0.0);
+    const double settled = paidOn(orders.at(0));
 
     // The whole reward sale brought back from the orders: the refund is what the customer paid, not more.
     EXPECT_NEAR(std::abs(amountValue(returnNewestInCash().first)), settled, 0.001);
@@ -392,7 +400,7 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
                    QStringLiteral("the refund on the server"));
     EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), -paid, 0.001) << orders.at(0).dump(1);
-    EXPECT_NEAR(orders.at(0).value("amount_paid", 0.0), -settled, 0.001) << orders.at(0).dump(1);
+    EXPECT_NEAR(paidOn(orders.at(0)), -settled, 0.001) << orders.at(0).dump(1);
     const QString refundTicket = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
     EXPECT_TRUE(TextRecognition::containsLoosely(refundTicket, amountOf(paidText))) << refundTicket.toStdString();
     till.click(Find::named(QStringLiteral("backButton")));

@@ -43,7 +43,7 @@ TEST(DisplayProtocol, GoldenLinesKeepKeyOrderAndIntegerLiterals) {
     EXPECT_EQ(DisplayProtocol::encode(sale.toJson()),
               R"({"type":"state","active":true,"lines":[{"name":"Café \"noir\"","qty":2.0,"unit":1.25,"total":2.5,)"
               R"("discount":10.0}],"total":2.5,"discount":0.0,"customer":"Léa","sale":{"reference":"Shop/0001",)"
-              R"("total":12.0,"change":0.5}})"
+              R"("total":12.0,"change":0.5,"rounding":0.0}})"
               "\n");
     // The hello carries only the display's nonce; each proof is the HMAC-SHA256, keyed with the token, of the side,
     // the nonce it answers and the other one.

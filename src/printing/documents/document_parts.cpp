@@ -13,6 +13,7 @@
 #include "printing/layout/spacer.h"
 #include "printing/print_template.h"
 #include "printing/records/receipt_data.h"
+#include "printing/records/sale_figures.h"
 
 namespace corvel {
 
@@ -159,13 +160,12 @@ std::optional<RoundingRows> DocumentParts::roundingRows(const ReceiptData& recei
     if (!receipt.isSale() || receipt.payments.empty()) {
         return std::nullopt;
     }
-    const double settled = receipt.settled();
-    if (receipt.currency.compare(settled, receipt.total) == 0) {
+    const SaleFigures figures = SaleFigures::of(receipt);
+    if (!figures.rounded()) {
         return std::nullopt;
     }
-    const double rounding = receipt.currency.round(settled - receipt.total);
-    return RoundingRows{m_b.t(QStringLiteral("pos.rounding")), m_b.money(receipt, rounding),
-                        m_b.t(QStringLiteral("pay.due")), m_b.money(receipt, settled)};
+    return RoundingRows{m_b.t(QStringLiteral("pos.rounding")), m_b.money(receipt, figures.rounding),
+                        m_b.t(QStringLiteral("pay.due")), m_b.money(receipt, figures.due())};
 }
 
 bool DocumentParts::showsChange(const ReceiptData& receipt) {

@@ -122,8 +122,8 @@ TEST_F(WholeSale, ScanRewardQuickPayOfflineAndBack) {
     ASSERT_EQ(first->state, SaleState::confirmed) << (first->error ? first->error->toString().toStdString() : "");
     ASSERT_NE(pos().state().lastSale(), nullptr);
     EXPECT_EQ(pos().state().lastSale()->state, SaleState::confirmed);
-    EXPECT_GT(pos().state().lastSale()->change, 0);
-    EXPECT_NEAR(pos().state().lastSale()->change, 20 - pos().state().lastSale()->total, 0.05 + 1e-9);
+    EXPECT_GT(pos().state().lastSale()->figures.change, 0);
+    EXPECT_NEAR(pos().state().lastSale()->figures.change, 20 - pos().state().lastSale()->figures.due(), 0.05 + 1e-9);
     EXPECT_TRUE(pos().state().cart().isEmpty());
     const PendingOrder synced = row(first->order.uuid);
     EXPECT_EQ(synced.status, QStringLiteral("synced"));

@@ -303,7 +303,8 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         productLines.push_back(Json{{"product_id", line.productId}});
     }
     ReturnModel model(std::move(lines), ServerOrderActions::refundMethods(*state.boot()),
-                      ReturnModel::rewardLines(order), state.boot()->currency().rounding);
+                      ReturnModel::rewardLines(order), state.boot()->currency().rounding,
+                      ReturnModel::Refunding::of(order, *state.boot()));
     const std::optional<ReturnChoice> choice =
         co_await showReturnDialog(this, order, std::move(model), state.boot()->currency());
     if (!choice || !self || !shown()) {

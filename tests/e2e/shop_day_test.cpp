@@ -223,7 +223,9 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     ASSERT_EQ(orders.size(), 4u);
     const auto amount = [](const QString& shown) { return QString(shown).replace(QLatin1Char(','), '.').toDouble(); };
     EXPECT_NEAR(orders.back().value("amount_total", 0.0), amount(afterReward), 0.001) << orders.dump(1);
-    EXPECT_NEAR(orders.front().value("amount_total", 0.0), -amount(returned), 0.001) << orders.dump(1);
+    // The refund gives back what the return dialog said, cash rounding included.
+    const FakeJson refund = m_odoo->executeKw("get_order", FakeJson::array({1, orders.front().at("id")}))["result"];
+    EXPECT_NEAR(refund.value("amount_paid", 0.0), -amount(returned), 0.001) << refund.dump(1);
     EXPECT_FALSE(till.logText().contains(QStringLiteral(" ERROR "))) << till.logText().toStdString();
 }
 

@@ -88,11 +88,12 @@ TEST(HostSmokeTest, DatabaseThatCannotOpenIsShownAndEndsWithOne) {
     ASSERT_TRUE(pos.waitForStarted());
     QByteArray output;
     const QDeadlineTimer deadline(30000);
-    while (!output.contains("could not start") && pos.state() == QProcess::Running && !deadline.hasExpired()) {
+    while (!output.contains("could not open its database") && pos.state() == QProcess::Running &&
+           !deadline.hasExpired()) {
         pos.waitForReadyRead(50);
         output += pos.readAll();
     }
-    ASSERT_TRUE(output.contains("could not start")) << output.toStdString();
+    ASSERT_TRUE(output.contains("could not open its database")) << output.toStdString();
     EXPECT_EQ(pos.state(), QProcess::Running) << "the message box waits for the user";
     EXPECT_TRUE(readLog(support.path()).contains(QStringLiteral("ERROR   Unhandled error")));
     pos.terminate();

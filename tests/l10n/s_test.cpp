@@ -116,7 +116,8 @@ TEST(S, ErrorTextsFollowTheCodeRules) {
 
 TEST(S, OtherErrorsGiveTheGenericText) {
     const S fr("fr");
-    EXPECT_EQ(fr.error(FormatError("bad")), "Une erreur est survenue");
+    // The workstation's own data that cannot be read says so, whatever the engine's words.
+    EXPECT_EQ(fr.error(FormatError("bad")), fr.t(QStringLiteral("err.local_data")));
     EXPECT_EQ(fr.error(JsonTypeError("x")), "Une erreur est survenue");
     EXPECT_EQ(fr.error(std::runtime_error("x")), "Une erreur est survenue");
     EXPECT_EQ(fr.error(std::exception_ptr()), "Une erreur est survenue");

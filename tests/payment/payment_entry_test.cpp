@@ -156,7 +156,7 @@ TEST(PaymentEntry, ZeroAndRefundDues) {
     zero.cash = zero.other = 0;
     zero.entry.open(std::nullopt);
     EXPECT_DOUBLE_EQ(zero.entry.lines()[0].amount, 0);
-    EXPECT_EQ(zero.entry.check().error, QStringLiteral("pay.err_amount_positive"));
+    EXPECT_TRUE(zero.entry.check().ok()) << "a sale of nothing validates with the line the screen added";
     zero.entry.removeSelected();
     EXPECT_TRUE(zero.entry.lines().empty());
     EXPECT_TRUE(zero.entry.check().ok()) << "nothing due, nothing to pay";

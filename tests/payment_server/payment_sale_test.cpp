@@ -330,7 +330,8 @@ TEST(PaymentSale, SessionReportPrintedOrQueuedSaysWhich) {
     // The raw queue stops taking jobs: the report waits in the print queue, and the cashier is told so.
     ASSERT_TRUE(desk.cups.setEnabled(PrivateCups::rawQueue, false));
     EXPECT_TRUE(runTask(print(true, std::nullopt)));
-    EXPECT_EQ(desk.nav.toasts().text(), fr.t(QStringLiteral("print.queued")));
+    // The first notice keeps its reading time; the second follows it.
+    EXPECT_TRUE(SaleDesk::waitFor([&] { return desk.nav.toasts().text() == fr.t(QStringLiteral("print.queued")); }));
     EXPECT_EQ(desk.printer->queue().size(), 1);
     desk.printer->cancelJob(desk.printer->queue().front().id);
 }

@@ -166,7 +166,14 @@ TEST(PosLifecycle, UnreadableStoredValuesRestoreNothing) {
         till.app.folder.setValue(QStringLiteral("held.1"), QStringLiteral("[") + QString::fromUtf8(c.text) + "]");
         till.start();
         EXPECT_TRUE(till.cart().isEmpty());
-        EXPECT_FALSE(till.messageKey());
+        // Held sales that could not be read are told once; a damaged current cart is simply not restored.
+        const std::optional<QString> told = till.messageKey();
+        if (c.heldReadable) {
+            EXPECT_FALSE(told);
+        } else {
+            ASSERT_TRUE(told);
+            EXPECT_TRUE(told->startsWith(QStringLiteral("pos.msg_held_"))) << told->toStdString();
+        }
         ASSERT_EQ(till.state().held().size(), c.heldReadable ? 1u : 0u);
         // The cashier sells as usual and the next save replaces the damaged value.
         EXPECT_TRUE(till.pos().addProduct(till.productById(2)));

@@ -43,6 +43,9 @@ protected:
     void pickCustomer(const QString& number);
     // Texts of the first window that do not fit where they are drawn: a part hidden by what holds them, or elided.
     QStringList cutTexts();
+    // From the zoom of 110 %: the sale screen and its payment screen at the largest zoom, 160 %, show every text
+    // whole; then back to 110 % on the sale screen.
+    void checkWholeAtLargestZoom();
 
     S m_arabic{QStringLiteral("ar")};
 };
@@ -127,6 +130,37 @@ QStringList CashierPaths::cutTexts() {
         }
     }
     return cut;
+}
+
+void CashierPaths::checkWholeAtLargestZoom() {
+    TillDriver& till = *m_till;
+    const Find zoomIn = Find::named(QStringLiteral("zoomIn"));
+    const Find search = Find::named(QStringLiteral("posSearch"));
+    // Each step of 10 % makes the header's zoom key larger: the step has taken when its width changed.
+    const auto zoomBy = [&](const QString& keys, int steps) {
+        for (int step = 0; step < steps; ++step) {
+            const int before = till.waitFor(zoomIn)["rect"][2].get<int>();
+            till.key(keys);
+            till.waitUntil(
+                [&] {
+                    const std::optional<json> key = till.find(zoomIn);
+                    return key && (*key)["rect"][2].get<int>() != before && till.find(search) && cartLineCount() == 2;
+                },
+                10000, QStringLiteral("one zoom step with ") + keys);
+            till.waitClickable(search);
+        }
+    };
+    zoomBy(QStringLiteral("ctrl+equal"), 5);
+    till.shot(QStringLiteral("zoom-160-sale-screen"));
+    EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
+    till.key(QStringLiteral("F12"));
+    till.waitClickable(Find::named(QStringLiteral("paymentValidate")));
+    till.shot(QStringLiteral("zoom-160-payment"));
+    EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
+    till.key(QStringLiteral("Escape"));
+    till.waitGone(Find::named(QStringLiteral("paymentScreen")));
+    till.waitClickable(search);
+    zoomBy(QStringLiteral("ctrl+minus"), 5);
 }
 
 TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
@@ -393,6 +427,7 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     EXPECT_EQ(till.findAll(search).size(), 1u);
     EXPECT_EQ(till.findAll(Find::ofClass(QStringLiteral("PosScreen"))).size(), 1u);
     till.shot(QStringLiteral("light-zoomed"));
+    checkWholeAtLargestZoom();
     const QString zoomedTotal = till.textOf(total);
     till.key(QStringLiteral("F9"));
     newSaleFromReceipt();

@@ -126,6 +126,9 @@ void ReceiptScreen::build() {
     m_change->setAlignment(Qt::AlignCenter);
     m_change->setFont(theme.fontAt(24, 600));
     colourLabel(m_change, QColor(0xFF16A34Au));
+    // Read aloud to the customer: never cut.
+    m_total->setProperty("alwaysWhole", true);
+    m_change->setProperty("alwaysWhole", true);
     m_invoice = new QLabel(body);
     m_invoice->setAlignment(Qt::AlignCenter);
     m_banner = new ErrorBanner(body);

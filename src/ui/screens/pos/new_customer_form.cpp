@@ -15,9 +15,9 @@
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/pos/customer_search.h"
 #include "ui/screens/common/screen_layout.h"
 #include "ui/screens/common/screen_tasks.h"
+#include "ui/screens/pos/customer_search.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -26,6 +26,7 @@ NewCustomerForm::NewCustomerForm(AppContext& app, QWidget* parent)
     : DialogCard(TrContext::tr(parent, QStringLiteral("cust.create")), parent), m_app(app) {
     setObjectName(QStringLiteral("newCustomerForm"));
     setDesignWidth(480);
+    setBodyScrolls();
     const Theme& theme = Theme::of(this);
 
     auto* types = new QHBoxLayout();

@@ -614,6 +614,9 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
         // Never shorter than their font (an Arabic fallback font is taller than the Latin one).
         left->setMinimumHeight(left->fontMetrics().height());
         right->setMinimumHeight(right->fontMetrics().height());
+        // The total is read aloud to the customer: never cut, at any zoom.
+        left->setProperty("alwaysWhole", big);
+        right->setProperty("alwaysWhole", big);
         m_totals->addWidget(left, row, 0);
         m_totals->addWidget(right, row, 2);
         ++row;

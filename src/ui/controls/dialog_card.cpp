@@ -23,7 +23,7 @@ public:
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        setStyleSheet(QStringLiteral("QScrollArea, QWidget#dialogBodyContent { background: transparent; }"));
         viewport()->setAutoFillBackground(false);
     }
 
@@ -83,6 +83,7 @@ void DialogCard::setBodyScrolls() {
     m_body->setParent(nullptr);
     auto* scroll = new BodyScroll(this);
     auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("dialogBodyContent"));
     content->setAutoFillBackground(false);
     content->setLayout(m_body);
     m_body->setContentsMargins(0, 0, 0, 0);

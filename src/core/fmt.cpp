@@ -76,10 +76,15 @@ QString Fmt::number(const QString& language, double value, int decimals) {
 
 QString Fmt::money(double amount, const CurrencyInfo& currency, const QString& language) {
     const QString n = number(language, amount, currency.decimalPlaces);
-    if (currency.position == QLatin1String("before")) {
-        return currency.symbol + QLatin1Char(' ') + n;
+    const QString text = currency.position == QLatin1String("before") ? currency.symbol + QLatin1Char(' ') + n
+                                                                      : n + QLatin1Char(' ') + currency.symbol;
+    if (currency.symbol.isRightToLeft()) {
+        // A symbol in a right-to-left script would lay the amount out in that direction, the minus sign carried to
+        // the far side of the digits and the symbol to the other side ("0,20- د.م."): the amount reads left to
+        // right, as with a Latin symbol.
+        return QChar(0x2066) + text + QChar(0x2069);
     }
-    return n + QLatin1Char(' ') + currency.symbol;
+    return text;
 }
 
 QString Fmt::isolated(const QString& text) {

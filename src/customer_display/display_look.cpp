@@ -37,9 +37,11 @@ QString DisplayLook::money(double amount) const {
     if (m_config.currencySymbol.isEmpty()) {
         return number;
     }
-    // The symbol on the side the till puts it, the whole kept together inside a line of either direction.
-    return Fmt::isolated(m_config.currencyBefore ? m_config.currencySymbol + QLatin1Char(' ') + number
-                                                 : number + QLatin1Char(' ') + m_config.currencySymbol);
+    // The symbol on the side the till puts it, the whole kept together and read left to right inside a line of
+    // either direction, as the till writes it ("-0,20 DH"), whatever the script of the symbol: a first-strong
+    // isolate would lay an Arabic symbol's amount out right to left, the symbol on the other side.
+    return figure(m_config.currencyBefore ? m_config.currencySymbol + QLatin1Char(' ') + number
+                                          : number + QLatin1Char(' ') + m_config.currencySymbol);
 }
 
 QString DisplayLook::qty(double quantity) const {

@@ -59,7 +59,8 @@ TEST(Fmt, MoneyPlacesTheSymbol) {
     EXPECT_EQ(Fmt::money(12.5, currency("DH", "after"), "fr"), "12,50 DH");
     EXPECT_EQ(Fmt::money(12.5, currency("€", "before"), "fr"), QString::fromUtf8("€ 12,50"));
     EXPECT_EQ(Fmt::money(1234.5, currency("$", "before"), "en"), "$ 1,234.50");
-    EXPECT_EQ(Fmt::money(1234.5, currency("د.م.", "after"), "ar"), nnbsp("1_234,50 د.م."));
+    // A symbol written right to left: the amount still reads left to right, as a whole.
+    EXPECT_EQ(Fmt::money(1234.5, currency("د.م.", "after"), "ar"), "\u2066" + nnbsp("1_234,50 د.م.") + "\u2069");
     EXPECT_EQ(Fmt::money(1234.4, currency("F", "after", 0), "en"), "1,234 F");
 }
 

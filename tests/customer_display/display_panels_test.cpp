@@ -97,9 +97,9 @@ TEST(DisplayLook, MoneyQuantityAndPercent) {
     DisplayConfig config;
     config.currencySymbol = QStringLiteral("€");
     // Written as the till writes it, isolated as a whole.
-    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("\u2068\u20661\u202F234,50\u2069 €\u2069"));
+    EXPECT_EQ(DisplayLook(config).money(1234.5), QStringLiteral("\u2066\u20661\u202F234,50\u2069 €\u2069"));
     config.currencyBefore = true;
-    EXPECT_EQ(DisplayLook(config).money(-3), QStringLiteral("\u2068€ \u2066-3,00\u2069\u2069"));
+    EXPECT_EQ(DisplayLook(config).money(-3), QStringLiteral("\u2066€ \u2066-3,00\u2069\u2069"));
     config.currencySymbol.clear();
     config.decimals = 3;
     EXPECT_EQ(DisplayLook(config).money(2.5), QStringLiteral("\u20662,500\u2069"));
@@ -124,6 +124,9 @@ TEST(DisplayLook, MoneyQuantityAndPercent) {
         const QString line = QStringLiteral("الباقي ") + text;
         EXPECT_LT(glyphX(line, u'-'), glyphX(line, text.contains(u'1') ? u'1' : u'0')) << text.toStdString();
     }
+    // An Arabic symbol follows the amount on its right, as the till's "-1,37 DH" does.
+    const QString refund = QStringLiteral("الباقي ") + DisplayLook(arabic).money(-0.2);
+    EXPECT_LT(glyphX(refund, u'2'), glyphX(refund, QChar(0x062F))) << refund.toStdString();
     // A Latin symbol stays after the amount, as on the till ("14,98 DH", never "DH 14,98"), a refund's minus sign
     // before it.
     arabic.currencySymbol = QStringLiteral("DH");

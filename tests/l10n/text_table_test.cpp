@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -99,6 +101,44 @@ TEST(TextTable, ThreeLanguagesCarryTheSamePlaceholders) {
         withPlaceholders += french.isEmpty() ? 0 : 1;
     }
     EXPECT_EQ(withPlaceholders, 94);
+}
+
+// In a right-to-left line, a sign, a leading dot or a percent sign beside a figure or a Latin word has no direction
+// of its own and is laid out with the Arabic around it: "-{spent}" reads "100-", ".ttf" reads "ttf.", "100 %" reads
+// "% 100". The Arabic texts keep such a figure and its signs in one left-to-right isolate.
+TEST(TextTable, ArabicKeepsSignsWithTheirFigures) {
+    const auto latinOrFigure = [](QChar c) {
+        return c.isDigit() || (c.unicode() < 0x80 && c.isLetter()) || c == QLatin1Char('{');
+    };
+    const auto figureEnd = [](QChar c) { return c.isDigit() || c == QLatin1Char('}'); };
+    for (const QString& key : table().keys()) {
+        const QString value = text(QStringLiteral("ar"), key);
+        int depth = 0;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QChar c = value[i];
+            if (c.unicode() >= 0x2066 && c.unicode() <= 0x2068) {
+                ++depth;
+                continue;
+            }
+            if (c.unicode() == 0x2069) {
+                depth = std::max(0, depth - 1);
+                continue;
+            }
+            if (depth > 0) {
+                continue;
+            }
+            const QChar before = i > 0 ? value[i - 1] : QChar();
+            const QChar after = i + 1 < value.size() ? value[i + 1] : QChar();
+            // A prefix: the sign starts the figure (a letter or figure before it would carry it along).
+            const bool prefix = QStringLiteral("+-\u2212*.").contains(c) && latinOrFigure(after) &&
+                                !(before.unicode() < 0x80 && before.isLetterOrNumber()) && before != QLatin1Char('}');
+            const bool percent =
+                c == QLatin1Char('%') &&
+                (figureEnd(before) || (before == QLatin1Char(' ') && i > 1 && figureEnd(value[i - 2])));
+            EXPECT_FALSE(prefix || percent)
+                << key.toStdString() << ": \"" << value.mid(std::max<qsizetype>(0, i - 6), 14).toStdString() << "\"";
+        }
+    }
 }
 
 TEST(TextTable, FixedTextsAreWordForWord) {

@@ -143,9 +143,10 @@ TEST(ComposedTexts, DataIsIsolatedAndReadsInOrderInBothDirections) {
         {"loyalty balance, Arabic",
          "ar",
          [&](const QObject* c) { return LoyaltyView::stripText(c, known); },
-         QStringLiteral("الرصيد ") + iso("385") + " ← " + iso("423,54") + " " + iso("Points") + " (\u200E+" +
-             iso("38,54") + "\u00A0/\u00A0-" + iso("0") + "\u200E)",
-         {"+", "38,54", "/", "-", "Points", "423,54", "←", "385", "الرصيد"}},
+         // Each signed figure is one left-to-right isolate; the pair reads in the line's order, earned first.
+         QStringLiteral("الرصيد ") + iso("385") + " ← " + iso("423,54") + " " + iso("Points") + " (\u2066+" +
+             iso("38,54") + "\u2069\u00A0/\u00A0\u2066-" + iso("0") + "\u2069)",
+         {"-", "/", "+", "38,54", "Points", "423,54", "←", "385", "الرصيد"}},
         {"loyalty balance, French",
          "fr",
          [&](const QObject* c) { return LoyaltyView::stripText(c, known); },

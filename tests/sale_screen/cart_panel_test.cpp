@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -35,6 +36,7 @@
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/sale_cart_panel.h"
 #include "ui/screens/pos/shortcuts_help.h"
+#include "ui/theme/theme.h"
 
 namespace corvel {
 namespace {
@@ -73,6 +75,7 @@ SaleTillOptions shop(Methods methods) {
 class CartPanelTest : public ::testing::Test {
 protected:
     explicit CartPanelTest(Methods methods = Methods::cashAndCard) : till(shop(methods)) {}
+    explicit CartPanelTest(SaleTillOptions options) : till(std::move(options)) {}
 
     void SetUp() override {
         till.start();
@@ -294,6 +297,60 @@ TEST_F(CartPanelTest, LineDialogsClearAndToolbarMenu) {
     CORVEL_WAIT_TRUE((confirm = shown<QPushButton>(QStringLiteral("confirmButton"))) != nullptr);
     QTest::mouseClick(confirm, Qt::LeftButton);
     CORVEL_WAIT_TRUE(till.cart().lines.empty());
+}
+
+// A shop with 25 more products, for a cart of as many lines.
+class LongCartTest : public CartPanelTest {
+protected:
+    static SaleTillOptions withMoreProducts() {
+        SaleTillOptions options = shop(Methods::cashAndCard);
+        for (int i = 0; i < 25; ++i) {
+            options.products.push_back(test::SaleShop::product(100 + i, "Article " + std::to_string(i), 2.5 + i));
+        }
+        return options;
+    }
+    LongCartTest() : CartPanelTest(withMoreProducts()) {}
+};
+
+// Outside touch mode the rows are compact list tiles, so a long cart shows as many lines as its list can hold;
+// touch mode gives each row the room of a finger. Heights follow the interface scale.
+TEST_F(LongCartTest, ShowsEveryRowItsListCanHold) {
+    ui.window->resize(1280, 800);
+    for (int i = 0; i < 25; ++i) {
+        till.pos().addProduct(till.productById(100 + i), 1 + i % 3);
+    }
+    till.pos().selectLine(till.lineAt(0));
+    QListWidget* lines = panel().lines();
+    ASSERT_EQ(lines->count(), 25);
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    const Theme& theme = Theme::of(lines);
+    // A tile of a title and a detail line is 64 high when compact; the selected card keeps that height.
+    const int tile = theme.px(64);
+    const int viewport = lines->viewport()->height();
+    ASSERT_GT(viewport, tile * 3) << "the list has the room of several rows";
+    for (int row = 0; row < lines->count(); ++row) {
+        ASSERT_EQ(lines->visualItemRect(lines->item(row)).height(), tile) << row;
+    }
+    // Scrolled to its top, the list shows as many whole rows as tiles fit in it.
+    lines->verticalScrollBar()->setValue(0);
+    int whole = 0;
+    for (int row = 0; row < lines->count(); ++row) {
+        whole += lines->viewport()->rect().contains(lines->visualItemRect(lines->item(row))) ? 1 : 0;
+    }
+    EXPECT_EQ(whole, viewport / tile);
+    EXPECT_EQ(CartLineDelegate::rowHeight(theme, false), tile);
+
+    test::runTask(till.app.settings().update(till.app.settings().state().copyWith({.touchMode = true})));
+    settle();
+    lines = panel().lines();
+    for (int row = 0; row < lines->count(); ++row) {
+        ASSERT_EQ(lines->visualItemRect(lines->item(row)).height(), CartLineDelegate::rowHeight(theme, true)) << row;
+    }
+    EXPECT_GT(CartLineDelegate::rowHeight(theme, true), tile);
 }
 
 class NoCashTest : public CartPanelTest {

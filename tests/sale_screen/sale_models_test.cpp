@@ -75,7 +75,7 @@ TEST(CartLineView, UnitPriceAndDetail) {
     const QString detail = CartLineView::detail(line, 4.5, texts, QStringLiteral("en"), money);
     EXPECT_TRUE(detail.startsWith(QStringLiteral("RETOUR · \u2068-2"))) << detail.toStdString();
     EXPECT_TRUE(detail.endsWith(
-        QStringLiteral("\u2069 × 4.50 € · Remise \u206810.00%\u2069 · Prix manuel · \u2068sans sac\u2069")))
+        QStringLiteral("\u2069 × \u20684.50 €\u2069 · Remise \u206810.00%\u2069 · Prix manuel · \u2068sans sac\u2069")))
         << detail.toStdString();
     CartLine plain(product, 1);
     EXPECT_FALSE(CartLineView::detail(plain, 9, texts, QStringLiteral("en"), money).contains(QStringLiteral("·")));

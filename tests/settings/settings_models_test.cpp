@@ -207,8 +207,8 @@ TEST(PosTabModelTest, ControlsOfferOnlyTheirChoicesAndBounds) {
 }
 
 TEST(InterfaceTabModelTest, ZoomLanguagesGridAndKeyboard) {
-    EXPECT_EQ(InterfaceTabModel::zoomTitle(1.1, en), QStringLiteral("Interface zoom : 110 %"));
-    EXPECT_EQ(InterfaceTabModel::zoomTitle(0.65, en), QStringLiteral("Interface zoom : 65 %"));
+    EXPECT_EQ(InterfaceTabModel::zoomTitle(1.1, en), QStringLiteral("Interface zoom : \u2068110 %\u2069"));
+    EXPECT_EQ(InterfaceTabModel::zoomTitle(0.65, en), QStringLiteral("Interface zoom : \u206865 %\u2069"));
     EXPECT_EQ(InterfaceTabModel::zoomStep(0.65), 7);
     EXPECT_EQ(InterfaceTabModel::zoomStep(2.0), 16);
     EXPECT_EQ(InterfaceTabModel::zoomStep(1.1), 11);

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QSet>
+#include <map>
 
 #include "ui/controls/icon_set.h"
 
@@ -69,6 +74,79 @@ TEST(IconSet, DrawingsAreKeptPerColourSizeAndRatio) {
     EXPECT_NE(IconSet::pixmap(Icon::Printer, Qt::blue, 20, 2.0).cacheKey(), first.cacheKey());
     EXPECT_NE(IconSet::pixmap(Icon::Printer, Qt::red, 20, 1.0).cacheKey(), first.cacheKey());
     EXPECT_NE(IconSet::pixmap(Icon::Printer, Qt::red, 24, 2.0).cacheKey(), first.cacheKey());
+}
+
+// A mirroring icon drawn without the interface's direction points the wrong way in Arabic (the order sheet's Back
+// arrow did). Every call that draws one, or an icon chosen at run time, passes the direction.
+TEST(IconSet, MirroringIconsAreAlwaysGivenTheDirection) {
+    QFile table(QStringLiteral(CORVEL_SOURCE_DIR "/src/ui/controls/icon_set.cpp"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    QSet<QString> mirroring;
+    static const QRegularExpression shape(QStringLiteral(R"(\{Icon::(\w+), \d+, true,)"));
+    for (auto it = shape.globalMatch(QString::fromUtf8(table.readAll())); it.hasNext();) {
+        mirroring.insert(it.next().captured(1));
+    }
+    ASSERT_TRUE(mirroring.contains(QStringLiteral("Back")));
+
+    // The arguments of the call whose opening bracket is at `open`, split on the commas outside brackets.
+    const auto arguments = [](const QString& code, qsizetype open) {
+        QStringList out{QString()};
+        int depth = 0;
+        for (qsizetype at = open; at < code.size(); ++at) {
+            const QChar c = code[at];
+            if (QStringLiteral("([{").contains(c)) {
+                if (depth++ == 0) {
+                    continue;
+                }
+            } else if (QStringLiteral(")]}").contains(c)) {
+                if (--depth == 0) {
+                    break;
+                }
+            } else if (c == QLatin1Char(',') && depth == 1) {
+                out << QString();
+                continue;
+            }
+            out.last() += c;
+        }
+        return out;
+    };
+    // The position of the direction among each function's arguments (none: it cannot mirror at all).
+    const std::map<QString, int> directionAt{
+        {QStringLiteral("icon"), 2}, {QStringLiteral("pixmap"), 4}, {QStringLiteral("paint"), -1}};
+    static const QRegularExpression call(QStringLiteral(R"(IconSet::(icon|pixmap|paint)\()"));
+    static const QRegularExpression named(QStringLiteral(R"(Icon::(\w+))"));
+    int calls = 0;
+    QDirIterator files(QStringLiteral(CORVEL_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QStringLiteral("/icon_set."))) {
+            continue;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString code = QString::fromUtf8(file.readAll());
+        for (auto it = call.globalMatch(code); it.hasNext();) {
+            const QRegularExpressionMatch found = it.next();
+            const QStringList args = arguments(code, found.capturedEnd() - 1);
+            const int at = directionAt.at(found.captured(1));
+            // Icons named in the call (one, or a choice between a few) that all stay still whatever the direction.
+            bool fixedAndStill = false;
+            const QString& icon = args.value(found.captured(1) == QLatin1String("paint") ? 1 : 0);
+            for (auto name = named.globalMatch(icon); name.hasNext();) {
+                fixedAndStill = !mirroring.contains(name.next().captured(1));
+                if (!fixedAndStill) {
+                    break;
+                }
+            }
+            const bool given = at >= 0 && args.size() > at;
+            ++calls;
+            EXPECT_TRUE(fixedAndStill || given)
+                << path.toStdString() << ":" << code.left(found.capturedStart()).count(QLatin1Char('\n')) + 1 << ": "
+                << args.join(QLatin1Char(',')).simplified().toStdString();
+        }
+    }
+    EXPECT_GT(calls, 50);
 }
 
 }  // namespace

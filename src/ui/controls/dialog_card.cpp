@@ -111,8 +111,8 @@ void DialogCard::applyMetrics() {
     m_body->setSpacing(theme.px(10));
     m_buttons->setSpacing(theme.px(8));
     if (m_titleIconKind) {
-        m_titleIcon->setPixmap(
-            IconSet::pixmap(*m_titleIconKind, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
+        m_titleIcon->setPixmap(IconSet::pixmap(*m_titleIconKind, theme.scheme.primary, theme.px(28),
+                                               devicePixelRatioF(), Theme::of(this).direction()));
     }
     if (m_designWidth > 0) {
         setFixedWidth(theme.px(m_designWidth));

@@ -40,7 +40,7 @@ void IconNote::applyMetrics() {
     layout()->setContentsMargins(pad, pad, pad, pad);
     static_cast<QHBoxLayout*>(layout())->setSpacing(theme.px(8));
     const int iconSize = theme.px(20);
-    m_icon->setPixmap(IconSet::pixmap(m_kind, m_color, iconSize, devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(m_kind, m_color, iconSize, devicePixelRatioF(), Theme::of(this).direction()));
     m_icon->setFixedSize(iconSize, iconSize);
     // Set only when it changes: a new style sheet sends the style change that calls this again.
     const QString textSheet = QStringLiteral("color: %1;").arg(m_color.name());

@@ -158,7 +158,8 @@ void NumericKeypad::applyMetrics() {
     m_point->setText(KeypadReducer::decimalSeparator(S::of(this).languageCode()));
     m_point->setEnabled(m_options.decimals);
     const int iconSize = theme.px(24);
-    m_backspace->setIcon(IconSet::icon(Icon::Backspace, theme.scheme.onSurface));
+    // The keypad reads left to right in every language, so its backspace keeps pointing left.
+    m_backspace->setIcon(IconSet::icon(Icon::Backspace, theme.scheme.onSurface, Qt::LeftToRight));
     m_backspace->setIconSize(QSize(iconSize, iconSize));
     // The theme's rule gives every key its full height as a minimum; this one lets them share a short column.
     const int border = 2 * theme.px(theme.shapes.borderWidth);

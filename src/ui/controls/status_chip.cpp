@@ -146,7 +146,8 @@ void StatusChip::applyMetrics() {
     m_label->setFont(metrics.font);
     fitLabel();
     if (m_iconKind) {
-        m_icon->setPixmap(IconSet::pixmap(*m_iconKind, m_color, metrics.iconSize, devicePixelRatioF()));
+        m_icon->setPixmap(
+            IconSet::pixmap(*m_iconKind, m_color, metrics.iconSize, devicePixelRatioF(), Theme::of(this).direction()));
         m_icon->setFixedSize(metrics.iconSize, metrics.iconSize);
     }
 }

@@ -68,8 +68,9 @@ void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, co
     // A plain-text label lays its text out in the direction of its first letter and aligns it to match, so a title
     // that starts with a Latin name ("Caisse principale — ...") would read left to right, on the left, in the Arabic
     // interface. The label's own direction decides instead, for the alignment always and for the text whenever it
-    // holds a letter of that direction; a text entirely of the other direction (an amount, a Latin name) keeps its
-    // own order. Data inside a composed text is isolated where the text is composed.
+    // holds a letter of that direction or is composed (its parts isolated, as every composed text is: a customer's
+    // phone, mail and city joined, with or without an Arabic word among them, read in the one order of the
+    // interface); a single piece of data of the other direction (an amount, a Latin name) keeps its own order.
     const auto* label = dynamic_cast<const QLabel*>(painter->device());
     const int forced = flags & (Qt::TextForceLeftToRight | Qt::TextForceRightToLeft);
     if (label != nullptr && forced != 0) {
@@ -79,9 +80,13 @@ void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, co
             const QChar::Direction d = c.direction();
             return rtl ? d == QChar::DirR || d == QChar::DirAL : d == QChar::DirL;
         });
+        const bool composed = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            const QChar::Direction d = c.direction();
+            return d == QChar::DirLRI || d == QChar::DirRLI || d == QChar::DirFSI;
+        });
         flags &= ~Qt::AlignHorizontal_Mask;
         flags |= QStyle::visualAlignment(direction, label->alignment()) & Qt::AlignHorizontal_Mask;
-        if (hasOwnLetter) {
+        if (hasOwnLetter || composed) {
             flags &= ~forced;
             flags |= rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
         }

@@ -46,8 +46,9 @@ private:
 }  // namespace
 
 QWidget* BackofficeWidgets::amountRow(QWidget* parent, const QString& symbol, QLineEdit** field) {
+    // The field holds a figure, written left to right; the unit follows it on the end side, as on the session
+    // screen.
     auto* row = new QWidget(parent);
-    row->setLayoutDirection(Qt::LeftToRight);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Theme::of(parent).px(8));
@@ -147,7 +148,7 @@ QCoro::Task<std::optional<QString>> BackofficeWidgets::chooseOption(QWidget* con
         button->setObjectName(QStringLiteral("option_") + option.value);
         if (option.icon >= 0) {
             const Theme& theme = Theme::of(card);
-            button->setIcon(IconSet::icon(static_cast<Icon>(option.icon), theme.scheme.primary));
+            button->setIcon(IconSet::icon(static_cast<Icon>(option.icon), theme.scheme.primary, theme.direction()));
             button->setIconSize(QSize(theme.px(20), theme.px(20)));
         }
         button->setStyleSheet(QStringLiteral("text-align: left;"));

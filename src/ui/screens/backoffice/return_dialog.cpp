@@ -56,7 +56,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         name->setText(name->fontMetrics().elidedText(line.name, Qt::ElideRight, theme.px(400)));
         name->setToolTip(line.name);
         text->addWidget(name);
-        const TextParams info{{QStringLiteral("max"), Fmt::qty(line.max, language)},
+        const TextParams info{{QStringLiteral("max"), Fmt::isolated(Fmt::qty(line.max, language))},
                               {QStringLiteral("price"), Fmt::isolated(Fmt::money(line.unitIncl, currency, language))}};
         text->addWidget(
             BackofficeWidgets::label(texts.t(QStringLiteral("orders.return_line_info"), info), row, "caption"));

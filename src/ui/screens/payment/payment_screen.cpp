@@ -197,7 +197,7 @@ void PaymentScreen::build() {
             position <= 8 ? QStringLiteral("F%1  %2").arg(position).arg(method.name()) : method.name();
         QPushButton* button = Buttons::outlined(label, methods);
         button->setObjectName(QStringLiteral("method_%1").arg(method.id()));
-        button->setIcon(IconSet::icon(methodIcon(method), theme.scheme.primary));
+        button->setIcon(IconSet::icon(methodIcon(method), theme.scheme.primary, theme.direction()));
         // In the button's own rule: the theme's minimum height would replace one set in code at every polish.
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: %1px; min-height: %2px; }")
                                   .arg(theme.px(16))
@@ -363,7 +363,8 @@ void PaymentScreen::rebuildLines() {
         const Icon icon =
             line.method.isCash() ? Icon::Cash : (line.method.isTerminal() ? Icon::Contactless : Icon::Card);
         auto* iconLabel = new QLabel(row);
-        iconLabel->setPixmap(IconSet::pixmap(icon, theme.scheme.primary, theme.px(28), devicePixelRatioF()));
+        iconLabel->setPixmap(IconSet::pixmap(icon, theme.scheme.primary, theme.px(28), devicePixelRatioF(),
+                                             Theme::of(this).direction()));
         layout->addWidget(iconLabel);
         auto* names = new QVBoxLayout;
         // On the start side whatever the name's own language (a French name would sit by the amount in Arabic).
@@ -467,9 +468,9 @@ void PaymentScreen::refresh() {
     const bool rounding = boot && boot->config().cashRoundingEnabled() && totals.dueCash != totals.dueOther;
     m_roundingNote->setVisible(rounding);
     if (rounding) {
-        m_roundingNote->setText(texts.t(
-            QStringLiteral("pay.cash_rounding_note"),
-            {{QStringLiteral("cash"), money(totals.dueCash)}, {QStringLiteral("other"), money(totals.dueOther)}}));
+        m_roundingNote->setText(texts.t(QStringLiteral("pay.cash_rounding_note"),
+                                        {{QStringLiteral("cash"), Fmt::isolated(money(totals.dueCash))},
+                                         {QStringLiteral("other"), Fmt::isolated(money(totals.dueOther))}}));
     }
     rebuildLines();
     m_paid->setText(money(check.paid));

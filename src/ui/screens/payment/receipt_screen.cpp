@@ -240,7 +240,8 @@ void ReceiptScreen::refresh() {
             icon = Icon::Error;
             break;
     }
-    m_icon->setPixmap(IconSet::pixmap(icon, header.color, theme.px(80), devicePixelRatioF()));
+    m_icon->setPixmap(
+        IconSet::pixmap(icon, header.color, theme.px(80), devicePixelRatioF(), Theme::of(this).direction()));
     const QString title = texts.t(header.titleKey);
     m_titleBar->setText(title);
     m_title->setText(title);

@@ -194,7 +194,7 @@ void TerminalDialog::refresh() {
             key = QStringLiteral("terminal.error");
             break;
     }
-    m_icon->setPixmap(IconSet::pixmap(icon, colour, theme.px(64), devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(icon, colour, theme.px(64), devicePixelRatioF(), Theme::of(this).direction()));
     m_phase->setText(texts.t(key));
     m_phase->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     m_detail->setText(m_flow.detail());

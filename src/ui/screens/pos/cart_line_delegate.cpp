@@ -1,8 +1,10 @@
 #include "ui/screens/pos/cart_line_delegate.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <cmath>
 
 #include "core/fmt.h"
 #include "ui/controls/elevation_shadow.h"
@@ -51,23 +53,73 @@ void drawTwoLines(QPainter* painter, const QRect& rect, const QString& text, con
 
 }  // namespace
 
+int CartLineDelegate::rowHeight(const Theme& theme, bool touch) {
+    // A list tile of a title and a detail line: compact outside touch mode, comfortable for a finger in it.
+    return theme.px(touch ? 68 : 64);
+}
+
+QFont CartLineDelegate::titleFont(const Theme& theme, bool selected) const {
+    return theme.fontAt((m_touch ? 17 : 16) + (selected ? 1 : 0), selected ? 900 : 700);
+}
+
+QFont CartLineDelegate::amountFont(const Theme& theme, bool selected) const {
+    return theme.fontAt((m_touch ? 18 : 17) + (selected ? 2 : 0), 900);
+}
+
+int CartLineDelegate::padding(const Theme& theme) const {
+    return theme.px(m_touch ? 12 : 7);
+}
+
+CartLineDelegate::Columns CartLineDelegate::columns(const Theme& theme, const QRect& row, bool selected,
+                                                    const QString& amount, bool rtl) const {
+    QRect content = row;
+    if (selected) {
+        // The card's margin, its thick start edge and thin end edge, then the marker before the name.
+        const int thin = static_cast<int>(std::ceil(1.5 * theme.scale()));
+        const int thick = theme.px(7);
+        const int marker = theme.px(12) + theme.px(6);
+        content.adjust(theme.px(4) + (rtl ? thin : thick), 0, -theme.px(4) - (rtl ? thick : thin), 0);
+        rtl ? content.setRight(content.right() - marker) : content.setLeft(content.left() + marker);
+    }
+    const int pad = padding(theme);
+    content.adjust(pad, 0, -pad, 0);
+    const int amountWidth = QFontMetrics(amountFont(theme, selected)).horizontalAdvance(amount) + theme.px(4);
+    Columns out{content, content};
+    if (rtl) {
+        out.amount.setRight(content.left() + amountWidth);
+        out.text.setLeft(out.amount.right() + theme.px(10));
+    } else {
+        out.amount.setLeft(content.right() - amountWidth);
+        out.text.setRight(out.amount.left() - theme.px(10));
+    }
+    return out;
+}
+
+int CartLineDelegate::textHeight(const Theme& theme, const QModelIndex& index, int textWidth) const {
+    const bool selected = index.data(selectedRole).toBool();
+    const QFontMetrics title(titleFont(theme, selected));
+    const bool twoLines = title.horizontalAdvance(Fmt::displayName(index.data(titleRole).toString())) > textWidth;
+    const int detail = QFontMetrics(theme.fontAt(13, selected ? 600 : 400)).height();
+    const int cost = index.data(costRole).toBool() ? theme.px(30) : 0;
+    return title.height() * (twoLines ? 2 : 1) + detail + cost;
+}
+
 QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // A reward row holds its own tile, which gave the row its height.
     if (const QVariant size = index.data(Qt::SizeHintRole); index.data(rewardRole).toBool() && size.isValid()) {
         return size.toSize();
     }
     const Theme& theme = Theme::of(option.widget);
+    const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
+    const int rowWidth = view ? view->viewport()->width() : option.widget ? option.widget->width() : theme.px(420);
     const bool selected = index.data(selectedRole).toBool();
-    const QString title = index.data(titleRole).toString();
-    const QFont font = theme.fontAt((m_touch ? 17 : 16) + (selected ? 1 : 0), selected ? 900 : 700);
-    const QFontMetrics metrics(font);
-    const int rowWidth = option.widget ? option.widget->width() : theme.px(420);
-    const int textWidth = rowWidth - theme.px(150);
-    const bool twoLines = metrics.horizontalAdvance(title) > textWidth;
-    const int detail = QFontMetrics(theme.fontAt(13)).height();
-    const int padding = theme.px(m_touch ? 12 : 7) * 2 + (selected ? theme.px(6) : 0);
-    const int cost = index.data(costRole).toBool() ? theme.px(30) : 0;
-    return QSize(theme.px(400), metrics.height() * (twoLines ? 2 : 1) + detail + padding + cost);
+    const Columns columns = this->columns(theme, QRect(0, 0, rowWidth, 1), selected, index.data(amountRole).toString(),
+                                          option.direction == Qt::RightToLeft);
+    // A name on two lines or the cost chip make the row taller than a tile; the selected card keeps room for its
+    // margin and edges.
+    const int vertical = theme.px(m_touch ? 8 : 4) * 2 + (selected ? theme.px(6) + theme.px(3) : 0);
+    const int needed = textHeight(theme, index, columns.text.width()) + vertical;
+    return QSize(theme.px(400), std::max(rowHeight(theme, m_touch), needed));
 }
 
 void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -105,41 +157,37 @@ void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawRoundedRect(inner, radius - thin, radius - thin);
         rect = inner.toRect();
     }
-    const int pad = theme.px(m_touch ? 12 : 7);
-    QRect content = rect.adjusted(pad, pad, -pad, -pad);
+    const QString amount = index.data(amountRole).toString();
+    const Columns columns = this->columns(theme, option.rect, selected, amount, rtl);
+    // The name and the detail line sit in the middle of the row's height, the amount beside them.
+    const int block = textHeight(theme, index, columns.text.width());
+    const int top = rect.top() + std::max(0, (rect.height() - block) / 2);
+    const QRect textRect(columns.text.left(), top, columns.text.width(), block);
+    const QFont titleFont = this->titleFont(theme, selected);
+    const QFontMetrics titleMetrics(titleFont);
     if (selected) {
-        // The marker before the name.
+        // The marker before the name, level with its first line.
         const int size = theme.px(12);
-        const int y = content.top() + theme.px(4);
+        const int y = top + (titleMetrics.height() - size) / 2;
         QPainterPath arrow;
         if (rtl) {
-            arrow.moveTo(content.right(), y);
-            arrow.lineTo(content.right() - size, y + size / 2.0);
-            arrow.lineTo(content.right(), y + size);
-            content.setRight(content.right() - size - theme.px(6));
+            const int x = columns.text.right() + theme.px(6) + size;
+            arrow.moveTo(x, y);
+            arrow.lineTo(x - size, y + size / 2.0);
+            arrow.lineTo(x, y + size);
         } else {
-            arrow.moveTo(content.left(), y);
-            arrow.lineTo(content.left() + size, y + size / 2.0);
-            arrow.lineTo(content.left(), y + size);
-            content.setLeft(content.left() + size + theme.px(6));
+            const int x = columns.text.left() - theme.px(6) - size;
+            arrow.moveTo(x, y);
+            arrow.lineTo(x + size, y + size / 2.0);
+            arrow.lineTo(x, y + size);
         }
         painter->setPen(Qt::NoPen);
         painter->setBrush(c.primary);
         painter->drawPath(arrow);
     }
-    const QFont amountFont = theme.fontAt((m_touch ? 18 : 17) + (selected ? 2 : 0), 900);
-    const QString amount = index.data(amountRole).toString();
-    const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(amount) + theme.px(4);
-    QRect amountRect = content;
-    QRect textRect = content;
-    if (rtl) {
-        amountRect.setRight(content.left() + amountWidth);
-        textRect.setLeft(amountRect.right() + theme.px(10));
-    } else {
-        amountRect.setLeft(content.right() - amountWidth);
-        textRect.setRight(amountRect.left() - theme.px(10));
-    }
-    painter->setFont(amountFont);
+    const QRect amountRect(columns.amount.left(), top, columns.amount.width(),
+                           block - (index.data(costRole).toBool() ? theme.px(30) : 0));
+    painter->setFont(amountFont(theme, selected));
     painter->setPen(selected ? c.primary : c.onSurface);
     // Amounts read left to right in every language, as everywhere else on the screen.
     painter->setLayoutDirection(Qt::LeftToRight);
@@ -147,13 +195,11 @@ void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                       Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute, amount);
     painter->setLayoutDirection(direction);
 
-    const QFont titleFont = theme.fontAt((m_touch ? 17 : 16) + (selected ? 1 : 0), selected ? 900 : 700);
     const QColor titleColor = isReturn ? kRed : selected ? c.onPrimaryContainer : c.onSurface;
     painter->setPen(titleColor);
     const QString title = index.data(titleRole).toString();
     drawTwoLines(painter, textRect, title, titleFont, direction);
-    const QFontMetrics titleMetrics(titleFont);
-    const bool twoLines = titleMetrics.horizontalAdvance(title) > textRect.width();
+    const bool twoLines = titleMetrics.horizontalAdvance(Fmt::displayName(title)) > textRect.width();
     const int detailTop = textRect.top() + titleMetrics.height() * (twoLines ? 2 : 1);
     const QFont detailFont = theme.fontAt(13, selected ? 600 : 400);
     painter->setFont(detailFont);

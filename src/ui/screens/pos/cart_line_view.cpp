@@ -23,7 +23,7 @@ QString CartLineView::detail(const CartLine& line, double unitPrice, const Texts
     if (const QString uom = line.product.uomName(); !uom.isEmpty()) {
         quantity += QLatin1Char(' ') + uom;
     }
-    parts << Fmt::isolated(quantity) + QStringLiteral(" × ") + money(unitPrice);
+    parts << Fmt::isolated(quantity) + QStringLiteral(" × ") + Fmt::isolated(money(unitPrice));
     if (line.discount > 0) {
         parts << texts.discount + QLatin1Char(' ') +
                      Fmt::isolated(Fmt::number(language, line.discount, 2) + QLatin1Char('%'));

@@ -94,7 +94,8 @@ void CartToolbar::fill() {
         QIcon icon;
         for (const auto& [name, glyph] : icons) {
             if (entry.id == QLatin1String(name)) {
-                icon = IconSet::icon(glyph, glyph == Icon::Trash ? theme.scheme.error : theme.scheme.primary);
+                icon = IconSet::icon(glyph, glyph == Icon::Trash ? theme.scheme.error : theme.scheme.primary,
+                                     theme.direction());
             }
         }
         QAction* item =

@@ -152,9 +152,10 @@ QWidget* HeldOrdersDialog::row(int index, const PosState& state) {
     auto* label = new QLabel(held.label(), frame);
     label->setFont(theme.fontAt(16, 600));
     label->setAlignment(start);
-    QStringList details{Fmt::dateTime(held.createdAt()),
-                        TrContext::tr(this, QStringLiteral("pos.held_lines"),
-                                      {{QStringLiteral("count"), Fmt::qty(held.itemCount(), language)}})};
+    QStringList details{
+        Fmt::dateTime(held.createdAt()),
+        TrContext::tr(this, QStringLiteral("pos.held_lines"),
+                      {{QStringLiteral("count"), Fmt::isolated(Fmt::qty(held.itemCount(), language))}})};
     if (const auto name = held.partnerName(); name && !name->isEmpty()) {
         details << *name;
     }

@@ -133,7 +133,7 @@ void LastSaleCard::show(const LastSale& sale, const std::function<QString(double
     const Theme& theme = Theme::of(this);
     const Look look = lookOf(sale.state);
     const int size = theme.px(56);
-    m_icon->setPixmap(IconSet::pixmap(look.icon, look.color, size, devicePixelRatioF()));
+    m_icon->setPixmap(IconSet::pixmap(look.icon, look.color, size, devicePixelRatioF(), Theme::of(this).direction()));
     m_status->setText(
         TrContext::tr(this, QString::fromLatin1(look.key), {{QStringLiteral("ref"), Fmt::isolated(sale.reference)}}));
     setColor(m_status, look.color);

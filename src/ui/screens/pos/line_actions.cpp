@@ -33,7 +33,7 @@ LineActions::LineActions(QWidget* parent) : QWidget(parent) {
         button->setObjectName(QStringLiteral("lineAction%1").arg(index++));
         button->setFocusPolicy(Qt::NoFocus);
         const QColor color = spec.icon == Icon::Trash ? theme.scheme.error : theme.scheme.primary;
-        button->setIcon(IconSet::icon(spec.icon, color));
+        button->setIcon(IconSet::icon(spec.icon, color, theme.direction()));
         button->setToolTip(TrContext::tr(parent, QString::fromLatin1(spec.tooltip)) + QString::fromUtf8(spec.suffix));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // The bar sets the keys' height: the outlined buttons' usual minimum would push them out of it.

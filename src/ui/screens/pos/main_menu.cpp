@@ -25,14 +25,14 @@ namespace corvel {
 
 namespace {
 
-QIcon iconOf(const QString& id, const QColor& color) {
+QIcon iconOf(const QString& id, const QColor& color, Qt::LayoutDirection direction) {
     static const std::pair<const char*, Icon> pos[] = {
         {"orders", Icon::Receipt}, {"held", Icon::Held}, {"sale_order", Icon::Cart},   {"proforma", Icon::Printer},
         {"report", Icon::Printer}, {"cash", Icon::Cash}, {"fullscreen", Icon::ZoomIn},
     };
     for (const auto& [name, icon] : pos) {
         if (id == QLatin1String(name)) {
-            return IconSet::icon(icon, color);
+            return IconSet::icon(icon, color, direction);
         }
     }
     static const std::pair<const char*, Icon> glyphs[] = {
@@ -42,7 +42,7 @@ QIcon iconOf(const QString& id, const QColor& color) {
     };
     for (const auto& [name, glyph] : glyphs) {
         if (id == QLatin1String(name)) {
-            return IconSet::icon(glyph, color);
+            return IconSet::icon(glyph, color, direction);
         }
     }
     return {};
@@ -96,8 +96,9 @@ void MainMenu::fill() {
             m_menu->addSeparator();
             continue;
         }
-        QAction* action = m_menu->addAction(iconOf(entry.id, Theme::of(this).scheme.onSurfaceVariant),
-                                            TrContext::tr(this, entry.labelKey) + entry.suffix);
+        QAction* action =
+            m_menu->addAction(iconOf(entry.id, Theme::of(this).scheme.onSurfaceVariant, layoutDirection()),
+                              TrContext::tr(this, entry.labelKey) + entry.suffix);
         action->setObjectName(entry.id);
         action->setData(entry.id);
         action->setEnabled(entry.enabled);

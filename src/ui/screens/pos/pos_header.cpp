@@ -43,7 +43,7 @@ QPushButton* headerButton(Icon icon, const QString& tooltip, const QColor& color
     auto* button = new QPushButton(parent);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(IconSet::icon(icon, color));
+    button->setIcon(IconSet::icon(icon, color, Theme::of(parent).direction()));
     button->setIconSize(QSize(size, size));
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);

@@ -321,12 +321,13 @@ bool ProductTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
                                                   inCart == m_context.inCart.end() ? 0.0 : inCart->second, language);
     const int gap = Theme::of(view).px(ProductTileModel::kSpacing) / 2;
     if (chip && stockChipRect(option, option.rect.adjusted(gap, gap, -gap, -gap), chip->label).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(),
-                           TrContext::tr(view, QStringLiteral("stock.tooltip"),
-                                         {{QStringLiteral("available"), Fmt::qty(chip->available, language)},
-                                          {QStringLiteral("forecast"), Fmt::qty(chip->forecast, language)},
-                                          {QStringLiteral("time"), Fmt::isolated(Fmt::dateTime(chip->updated))}}),
-                           view);
+        QToolTip::showText(
+            event->globalPos(),
+            TrContext::tr(view, QStringLiteral("stock.tooltip"),
+                          {{QStringLiteral("available"), Fmt::isolated(Fmt::qty(chip->available, language))},
+                           {QStringLiteral("forecast"), Fmt::isolated(Fmt::qty(chip->forecast, language))},
+                           {QStringLiteral("time"), Fmt::isolated(Fmt::dateTime(chip->updated))}}),
+            view);
         return true;
     }
     QToolTip::showText(event->globalPos(), product.name(), view);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/fmt.h"
 #include "l10n/s.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
@@ -46,9 +47,10 @@ QPushButton* rewardRow(const LoyaltyRewardDef& reward, int index, const QString&
     texts->addWidget(ScreenLayout::label(QStringLiteral("body"), QString::fromStdString(reward.description), row));
     texts->addWidget(ScreenLayout::label(
         QStringLiteral("caption"),
-        TrContext::tr(parent, QStringLiteral("loyalty.cost"),
-                      {{QStringLiteral("points"), LoyaltyView::fmtPoints(language, reward.requiredPoints)},
-                       {QStringLiteral("unit"), unit}}),
+        TrContext::tr(
+            parent, QStringLiteral("loyalty.cost"),
+            {{QStringLiteral("points"), Fmt::isolated(LoyaltyView::fmtPoints(language, reward.requiredPoints))},
+             {QStringLiteral("unit"), Fmt::isolated(unit)}}),
         row, false));
     // Descriptions typed in another script keep the column's side.
     const Qt::Alignment side =
@@ -87,9 +89,10 @@ RewardsDialog::RewardsDialog(const LoyaltySummary& summary, QWidget* parent)
     const QString unit = QString::fromStdString(summary.program.pointName);
     QLabel* available = ScreenLayout::label(
         QStringLiteral("title"),
-        TrContext::tr(this, QStringLiteral("loyalty.available"),
-                      {{QStringLiteral("points"), LoyaltyView::fmtPoints(S::of(this).languageCode(), m_available)},
-                       {QStringLiteral("unit"), unit}}),
+        TrContext::tr(
+            this, QStringLiteral("loyalty.available"),
+            {{QStringLiteral("points"), Fmt::isolated(LoyaltyView::fmtPoints(S::of(this).languageCode(), m_available))},
+             {QStringLiteral("unit"), Fmt::isolated(unit)}}),
         this);
     available->setObjectName(QStringLiteral("availablePoints"));
     body()->addWidget(available);

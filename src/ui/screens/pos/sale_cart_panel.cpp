@@ -151,6 +151,8 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_lines->setSelectionMode(QAbstractItemView::NoSelection);
     m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lines->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A name wraps by the width it gets: rows are measured again when the list is resized.
+    m_lines->setResizeMode(QListView::Adjust);
     m_lines->viewport()->setAutoFillBackground(false);
     m_lines->setAutoFillBackground(false);
     m_lines->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
@@ -422,7 +424,10 @@ void SaleCartPanel::fillLines(const PosState& state, const Inputs& inputs,
     const CartLineView::Texts texts{TrContext::tr(this, QStringLiteral("pos.return_line")),
                                     TrContext::tr(this, QStringLiteral("pos.discount")),
                                     TrContext::tr(this, QStringLiteral("pos.manual_price"))};
-    m_delegate->setTouch(inputs.settings.touchMode());
+    if (m_delegate->touch() != inputs.settings.touchMode()) {
+        m_delegate->setTouch(inputs.settings.touchMode());
+        m_lines->doItemsLayout();
+    }
     const bool withCost = inputs.settings.showCost() && m_makeCost && inputs.boot != nullptr;
     const int count = static_cast<int>(cart.lines.size() + rewards.size());
     // Rows are kept and only their data change, so an edit in a long cart costs little.

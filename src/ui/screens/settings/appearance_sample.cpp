@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/fmt.h"
 #include "ui/controls/buttons.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
@@ -23,7 +24,8 @@ AppearanceSample::AppearanceSample(QWidget* parent) : QFrame(parent) {
     texts->addWidget(title);
     texts->addWidget(body);
     row->addLayout(texts, 1);
-    QPushButton* pay = Buttons::filled(QStringLiteral("123,45 DH"), this);
+    // An amount as the till writes it, in either direction.
+    QPushButton* pay = Buttons::filled(Fmt::isolated(QStringLiteral("123,45 DH")), this);
     pay->setObjectName(QStringLiteral("sampleButton"));
     row->addWidget(pay, 0, Qt::AlignVCenter);
     applyLook();

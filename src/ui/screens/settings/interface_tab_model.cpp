@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/fmt.h"
+
 namespace corvel {
 
 std::vector<SettingChoice> InterfaceTabModel::languages(const QString& stored) {
@@ -34,8 +36,9 @@ int InterfaceTabModel::zoomPercent(double scale) {
 }
 
 QString InterfaceTabModel::zoomTitle(double scale, const S& s) {
-    return s.t(QStringLiteral("settings.ui_scale")) + QStringLiteral(" : ") + QString::number(zoomPercent(scale)) +
-           QStringLiteral(" %");
+    // The figure and its unit in one isolate: in an Arabic title they would read "% 110".
+    return s.t(QStringLiteral("settings.ui_scale")) + QStringLiteral(" : ") +
+           Fmt::isolated(QString::number(zoomPercent(scale)) + QStringLiteral(" %"));
 }
 
 int InterfaceTabModel::zoomStep(double scale) {

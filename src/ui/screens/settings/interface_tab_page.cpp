@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "core/fmt.h"
 #include "core/spawn.h"
 #include "state/app_context.h"
 #include "state/app_services.h"
@@ -118,7 +119,8 @@ void InterfaceTabPage::buildZoom(SettingsSection* section) {
     value->setProperty("role", "body");
     // A number with its unit reads left to right in every language.
     value->setLayoutDirection(Qt::LeftToRight);
-    auto* reset = Buttons::text(QStringLiteral("100 %"));
+    // A button lays its text out in the interface's direction: isolated, the figure keeps its unit on its right.
+    auto* reset = Buttons::text(Fmt::isolated(QStringLiteral("100 %")));
     reset->setObjectName(QStringLiteral("zoomReset"));
     auto* trailing = new QWidget();
     auto* trailingLayout = new QHBoxLayout(trailing);

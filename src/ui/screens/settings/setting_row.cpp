@@ -70,7 +70,8 @@ void SettingRow::setTrailing(QWidget* control) {
 void SettingRow::setLeadingIcon(Icon icon) {
     const Theme& theme = Theme::of(this);
     auto* shown = new QLabel(this);
-    shown->setPixmap(IconSet::pixmap(icon, theme.scheme.onSurfaceVariant, theme.px(24), devicePixelRatioF()));
+    shown->setPixmap(IconSet::pixmap(icon, theme.scheme.onSurfaceVariant, theme.px(24), devicePixelRatioF(),
+                                     Theme::of(this).direction()));
     m_line->insertWidget(0, shown, 0, Qt::AlignVCenter);
 }
 

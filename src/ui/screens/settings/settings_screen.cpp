@@ -346,7 +346,7 @@ QWidget* SettingsScreen::buildFrame() {
     for (size_t i = 0; i < m_tabs.size(); ++i) {
         const SettingsTab tab = m_tabs[i];
         const Theme& theme = Theme::of(this);
-        m_tabBar->addTab(IconSet::icon(SettingsTabs::info(tab).icon, theme.scheme.onSurfaceVariant),
+        m_tabBar->addTab(IconSet::icon(SettingsTabs::info(tab).icon, theme.scheme.onSurfaceVariant, theme.direction()),
                          s.t(QString::fromLatin1(SettingsTabs::info(tab).labelKey)));
         // A page is built when its tab is first shown: most openings look at one tab, and building all of them
         // would make every opening pay for the nine.
@@ -381,8 +381,8 @@ void SettingsScreen::redrawGlyphs() {
     const Theme& theme = Theme::of(this);
     m_back->setIcon(IconSet::icon(Icon::Back, theme.scheme.onSurface, theme.direction()));
     for (size_t i = 0; i < m_tabs.size() && static_cast<int>(i) < m_tabBar->count(); ++i) {
-        m_tabBar->setTabIcon(static_cast<int>(i),
-                             IconSet::icon(SettingsTabs::info(m_tabs[i]).icon, theme.scheme.onSurfaceVariant));
+        m_tabBar->setTabIcon(static_cast<int>(i), IconSet::icon(SettingsTabs::info(m_tabs[i]).icon,
+                                                                theme.scheme.onSurfaceVariant, theme.direction()));
     }
 }
 

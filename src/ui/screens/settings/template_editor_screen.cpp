@@ -387,6 +387,8 @@ void TemplateEditorScreen::buildForm() {
         }
         auto* segments = new SegmentedChoice(choices, line);
         segments->setObjectName(QStringLiteral("logoAlign"));
+        // Left, centre and right name sides of the paper, not of the reading direction: "left" stays on the left.
+        segments->setLayoutDirection(Qt::LeftToRight);
         column->addWidget(segments);
         connect(segments, &SegmentedChoice::chosen, this, [this](const QVariant& value) {
             change([align = value.toString()](Tpl& tpl) { tpl.logoAlign = align; });

@@ -43,8 +43,8 @@ protected:
     void pickCustomer(const QString& number);
     // Texts of the first window that do not fit where they are drawn: a part hidden by what holds them, or elided.
     QStringList cutTexts();
-    // From the zoom of 110 %: the sale screen and its payment screen at the largest zoom, 160 %, show every text
-    // whole; then back to 110 % on the sale screen.
+    // From the day's zoom: the sale screen and its payment screen at the largest zoom, 160 %, show every text
+    // whole; then back to the day's zoom on the sale screen.
     void checkWholeAtLargestZoom();
 
     S m_arabic{QStringLiteral("ar")};
@@ -136,21 +136,32 @@ void CashierPaths::checkWholeAtLargestZoom() {
     TillDriver& till = *m_till;
     const Find zoomIn = Find::named(QStringLiteral("zoomIn"));
     const Find search = Find::named(QStringLiteral("posSearch"));
-    // Each step of 10 % makes the header's zoom key larger: the step has taken when its width changed.
-    const auto zoomBy = [&](const QString& keys, int steps) {
-        for (int step = 0; step < steps; ++step) {
-            const int before = till.waitFor(zoomIn)["rect"][2].get<int>();
-            till.key(keys);
-            till.waitUntil(
-                [&] {
-                    const std::optional<json> key = till.find(zoomIn);
-                    return key && (*key)["rect"][2].get<int>() != before && till.find(search) && cartLineCount() == 2;
-                },
-                10000, QStringLiteral("one zoom step with ") + keys);
-            till.waitClickable(search);
-        }
+    // Each step of 10 % makes the header's zoom key larger, and the key that would pass the largest zoom is
+    // disabled: the step has taken when either changed.
+    // The same sale at every zoom: its total (the list shows fewer of its lines as the zoom grows).
+    const Find total = Find::named(QStringLiteral("totalAmount"));
+    const QString sale = till.textOf(total);
+    const auto zoomStep = [&](const QString& keys) {
+        const json key = till.waitFor(zoomIn);
+        const int before = key["rect"][2].get<int>();
+        const bool enabledBefore = key.value("enabled", true);
+        till.key(keys);
+        till.waitUntil(
+            [&] {
+                const std::optional<json> now = till.find(zoomIn);
+                return now &&
+                       ((*now)["rect"][2].get<int>() != before || now->value("enabled", true) != enabledBefore) &&
+                       till.find(search) && till.find(total) && till.textOf(total) == sale;
+            },
+            10000, QStringLiteral("one zoom step with ") + keys);
+        till.waitClickable(search);
     };
-    zoomBy(QStringLiteral("ctrl+equal"), 5);
+    int steps = 0;
+    while (till.waitFor(zoomIn).value("enabled", true)) {
+        ASSERT_LT(steps, 10) << "the zoom-in key never stops at the largest zoom";
+        zoomStep(QStringLiteral("ctrl+equal"));
+        ++steps;
+    }
     till.shot(QStringLiteral("zoom-160-sale-screen"));
     EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
     till.key(QStringLiteral("F12"));
@@ -160,7 +171,9 @@ void CashierPaths::checkWholeAtLargestZoom() {
     till.key(QStringLiteral("Escape"));
     till.waitGone(Find::named(QStringLiteral("paymentScreen")));
     till.waitClickable(search);
-    zoomBy(QStringLiteral("ctrl+minus"), 5);
+    for (int step = 0; step < steps; ++step) {
+        zoomStep(QStringLiteral("ctrl+minus"));
+    }
 }
 
 TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {

@@ -7,7 +7,7 @@
 #include "support/app/sale_till.h"
 #include "ui/screens/pos/cart_line_view.h"
 #include "ui/screens/pos/cart_toolbar_model.h"
-#include "ui/screens/pos/header_fit.h"
+#include "ui/screens/pos/give_way.h"
 #include "ui/screens/pos/held_orders_view.h"
 #include "ui/screens/pos/main_menu_model.h"
 #include "ui/screens/pos/quick_methods.h"
@@ -167,9 +167,9 @@ TEST(QuickMethods, FirstSupportedCashAndCard) {
 namespace corvel {
 namespace {
 
-// The header's chips give way in their order, each only while the line is still too long.
-TEST(HeaderFit, ChipsGiveUpTheirTextsInOrderOnlyWhileTheLineIsTooLong) {
-    const std::vector<HeaderFit::Chip> chips{{100, 30}, {120, 30}, {80, 30}};
+// Items give way in their order, each only while the line is still too long.
+TEST(GiveWay, ItemsGiveWayInOrderOnlyWhileTheLineIsTooLong) {
+    const std::vector<GiveWay::Item> chips{{100, 30}, {120, 30}, {80, 30}};
     struct Case {
         int room;
         std::vector<bool> compact;
@@ -180,7 +180,7 @@ TEST(HeaderFit, ChipsGiveUpTheirTextsInOrderOnlyWhileTheLineIsTooLong) {
                                            {530, {true, false, false}},
                                            {529, {true, true, false}},
                                            {300, {true, true, true}}}) {
-        EXPECT_EQ(HeaderFit::compact(c.room, 300, chips), c.compact) << c.room;
+        EXPECT_EQ(GiveWay::reduced(c.room, 300, chips), c.compact) << c.room;
     }
 }
 

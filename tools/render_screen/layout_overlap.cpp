@@ -35,6 +35,21 @@ bool overlaysByDesign(const QWidget* widget) {
     return false;
 }
 
+bool inToast(const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        if (at->objectName() == QLatin1String("toast")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A message bar floats over the page for a few seconds by design: it may lie over a caption, never over a control
+// the cashier presses or types in, nor over a figure read aloud (the total, the change).
+bool toastMayCover(const QWidget* widget) {
+    return qobject_cast<const QLabel*>(widget) != nullptr && !widget->property("alwaysWhole").toBool();
+}
+
 // The part of widget the window shows, in the window's coordinates: each parent clips it.
 QRect shownRect(const QWidget& window, const QWidget* widget) {
     QRect shown(widget->mapTo(&window, QPoint(0, 0)), widget->size());
@@ -78,7 +93,11 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
     for (size_t i = 0; i < controls.size(); ++i) {
         for (size_t j = i + 1; j < controls.size(); ++j) {
             const QRect common = controls[i].rect.intersected(controls[j].rect);
-            if (common.width() > 1 && common.height() > 1 && !holds(controls[i].widget, controls[j].widget)) {
+            const QWidget* one = controls[i].widget;
+            const QWidget* other = controls[j].widget;
+            const bool toastOverCaption = (inToast(one) && !inToast(other) && toastMayCover(other)) ||
+                                          (inToast(other) && !inToast(one) && toastMayCover(one));
+            if (common.width() > 1 && common.height() > 1 && !holds(one, other) && !toastOverCaption) {
                 found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), common});
             }
         }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QList>
+#include <QPointer>
 #include <QTimer>
 
 class QLabel;
@@ -28,6 +30,8 @@ public:
     // where the area leaves room: above the card, else at the top of the area, where a card has its title.
     void relayout(int bottomInset);
     void setAvoided(const QRect& rect);
+    // Widgets of the page to keep clear, measured each time the bar is placed (the page lays out after it opens).
+    void setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets);
 
     static int durationMs(ToastKind kind) { return kind == ToastKind::Error ? 6000 : 3000; }
 
@@ -39,6 +43,7 @@ private:
     ToastKind m_kind = ToastKind::Info;
     int m_bottomInset = 0;
     QRect m_avoided;
+    QList<QPointer<QWidget>> m_avoidedWidgets;
 };
 
 }  // namespace corvel

@@ -17,7 +17,7 @@
 #include "ui/controls/print_queue_chip.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/status_chip.h"
-#include "ui/screens/pos/header_fit.h"
+#include "ui/screens/pos/give_way.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -160,7 +160,7 @@ void PosHeader::wrapStatus() {
             chips.push_back(chip);
         }
     }
-    std::vector<HeaderFit::Chip> widths;
+    std::vector<GiveWay::Item> widths;
     int others = m_row->sizeHint().width();
     for (StatusChip* chip : chips) {
         widths.push_back({chip->fullWidth(), chip->compactWidth()});
@@ -168,10 +168,15 @@ void PosHeader::wrapStatus() {
     }
     const int names = std::max(m_company->sizeHint().width(), m_place->sizeHint().width());
     others -= names - std::min(names, Theme::of(this).px(kShortNames));
-    const std::vector<bool> compact = HeaderFit::compact(width(), others, widths);
+    const std::vector<bool> compact = GiveWay::reduced(width(), others, widths);
     for (size_t i = 0; i < chips.size(); ++i) {
         chips[i]->setCompact(compact[i]);
     }
+}
+
+void PosHeader::setZoomKeys(bool canZoomIn, bool canZoomOut) {
+    findChild<QPushButton*>(QStringLiteral("zoomIn"))->setEnabled(canZoomIn);
+    findChild<QPushButton*>(QStringLiteral("zoomOut"))->setEnabled(canZoomOut);
 }
 
 void PosHeader::setMenuButton(QWidget* button) {

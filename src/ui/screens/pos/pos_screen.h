@@ -86,6 +86,7 @@ public:
     void focusSearch();
     // One step of the interface scale (0 goes back to 1.0).
     void zoom(double step);
+    void refreshZoomKeys(double scale);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -208,10 +209,14 @@ int main(int argc, char** argv) {
                 figures->journalWrite.median, figures->journalWrite.p99);
     std::printf("offline checkout:        median %7.2f ms, p99 %7.2f ms  (sequence, receipt and journal, no network)\n",
                 figures->offlineCheckout.median, figures->offlineCheckout.p99);
-    std::printf("flush of %d offline:    %8.1f ms for %lld accepted  (target < 10000 ms)\n", offline, figures->flushMs,
+    std::printf("flush of %d offline:    %8.1f ms for %lld accepted  (target < 5000 ms)\n", offline, figures->flushMs,
                 static_cast<long long>(figures->flushed));
     std::printf("  of which round trips:  %8.1f ms (server and loopback, in the client's whole milliseconds)\n",
                 figures->flushRoundTripMs);
     std::printf("  journal and the rest:  %8.1f ms\n", figures->flushMs - figures->flushRoundTripMs);
+    double load[3] = {-1, -1, -1};
+    if (getloadavg(load, 3) == 3) {
+        std::printf("load average:            %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    }
     return 0;
 }

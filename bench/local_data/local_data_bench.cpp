@@ -5,10 +5,13 @@
 //
 //   bench_local_data [--products N] [--partners N] [--runs N]
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +59,14 @@ void cache(TestApp& app, int products, int partners) {
     app.folder.store().putStock(1, std::move(stock)).waitForFinished();
 }
 
+// The processor time of every thread of this process so far.
+double cpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 int option(int argc, char** argv, const char* name, int fallback) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], name) == 0) {
@@ -81,19 +92,25 @@ int main(int argc, char** argv) {
                 static_cast<double>(timer.elapsed()));
 
     std::vector<double> times;
+    std::vector<double> cpu;
     for (int run = 0; run < runs; ++run) {
         app.restart();  // a fresh controller each time, as at a start
+        const double cpuBefore = cpuMilliseconds();
         timer.restart();
         runTask(app.controller()._loadLocal(1));
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(cpuMilliseconds() - cpuBefore);
         const AppState& state = app.controller().state();
-        std::printf("run %d: %.0f ms (catalogue %zu, customers %lld, stock %lld)\n", run + 1, times.back(),
-                    state.catalog()->length(), static_cast<long long>(state.partners().size()),
+        std::printf("run %d: %.0f ms, %.0f CPU-ms (catalogue %zu, customers %lld, stock %lld)\n", run + 1, times.back(),
+                    cpu.back(), state.catalog()->length(), static_cast<long long>(state.partners().size()),
                     static_cast<long long>(state.stock().size()));
     }
     std::sort(times.begin(), times.end());
-    std::printf("_loadLocal: best %.0f ms, median %.0f ms (target: under 1500 ms)\n", times.front(),
-                times[times.size() / 2]);
+    std::sort(cpu.begin(), cpu.end());
+    double load[3] = {-1, -1, -1};
+    getloadavg(load, 3);
+    std::printf("_loadLocal: best %.0f ms, median %.0f ms (target: under 1500 ms), median %.0f CPU-ms; load %.1f\n",
+                times.front(), times[times.size() / 2], cpu[cpu.size() / 2], load[0]);
 
     // Where the time goes.
     timer.restart();

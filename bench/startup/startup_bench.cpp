@@ -1,13 +1,17 @@
 // Timed run: fills a support folder with a point of sale of 100,000 cached products (synchronised once from the
 // fake server, without images) and a remembered connection, then starts corvel_pos offscreen several times and
 // reports the time from process start to the first painted frame and to the sale-ready state (the catalogue
-// loaded and the cashier screen up). Needs port 443 (run it alone, as root or in a private network namespace).
+// loaded and the cashier screen up), with the processor time the program had used by then (all its threads): on
+// a busy till the wall time depends on the other programs, the processor time does not. Needs port 443 (run it
+// alone, as root or in a private network namespace).
 //
-//   bench_startup [--size N] [--runs N] [--support DIR]   (DIR is kept; filled only when it has no database)
+//   bench_startup [--size N] [--runs N] [--support DIR] [--pos PROGRAM]
+//   (DIR is kept; filled only when it has no database. PROGRAM: another build of corvel_pos to time.)
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,13 +20,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/domain_policy.h"
 #include "core/logger.h"
+#include "core/usable_cpus.h"
 #include "core/windows_secret_store.h"
 #include "data/rpc/corvel_api.h"
 #include "data/rpc/odoo_credentials.h"
@@ -84,8 +91,26 @@ QCoro::Task<void> fillSupportFolder(const QString& supportDir, const test::FakeO
 struct Run {
     double firstFrameMs = -1;
     double saleReadyMs = -1;
+    double saleReadyCpuMs = -1;
     double saleReadyRssMb = -1;
 };
+
+// The processor time of a running process (user and system, all threads), from its stat file; -1 when it cannot
+// be read. For a program that does not write its own in its trace.
+double cpuMilliseconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold spaces, in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return -1;
+    }
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 // The resident memory of a running process, from its status file; -1 when it cannot be read.
 double residentMegabytes(qint64 pid) {
@@ -101,7 +126,7 @@ double residentMegabytes(qint64 pid) {
     return -1;
 }
 
-Run startOnce(const QString& supportDir) {
+Run startOnce(const QString& supportDir, const QString& program) {
     QProcess pos;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -113,7 +138,7 @@ Run startOnce(const QString& supportDir) {
     Run run;
     QElapsedTimer timer;
     timer.start();
-    pos.start(CORVEL_POS_EXECUTABLE, {});
+    pos.start(program, {});
     QByteArray pending;
     const QDeadlineTimer deadline(60000);
     while (run.saleReadyMs < 0 && !deadline.hasExpired() && pos.state() != QProcess::NotRunning) {
@@ -130,6 +155,10 @@ Run startOnce(const QString& supportDir) {
             } else if (line.startsWith("corvel-trace sale-ready")) {
                 run.saleReadyMs = now;
                 run.saleReadyRssMb = residentMegabytes(pos.processId());
+                const QList<QByteArray> words = line.split(' ');
+                const qsizetype cpu = words.indexOf("cpu");
+                run.saleReadyCpuMs =
+                    cpu >= 0 && cpu + 1 < words.size() ? words[cpu + 1].toDouble() : cpuMilliseconds(pos.processId());
             }
         }
     }
@@ -154,6 +183,7 @@ int main(int argc, char** argv) {
     int runs = 5;
     const QStringList args = app.arguments();
     QString keptSupport;
+    QString program = QStringLiteral(CORVEL_POS_EXECUTABLE);
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--size") {
             size = args[i + 1].toInt();
@@ -161,6 +191,8 @@ int main(int argc, char** argv) {
             runs = args[i + 1].toInt();
         } else if (args[i] == "--support") {
             keptSupport = args[i + 1];
+        } else if (args[i] == "--pos") {
+            program = args[i + 1];
         }
     }
     qputenv("CORVEL_ALLOWED_DOMAIN", "localhost");
@@ -178,20 +210,26 @@ int main(int argc, char** argv) {
         std::printf("support folder with %d cached products filled in %.1f s\n", size, setup.elapsed() / 1000.0);
     }
 
-    std::vector<double> frames, ready, resident;
+    std::vector<double> frames, ready, cpu, resident;
     for (int i = 0; i < runs; ++i) {
-        const Run run = startOnce(supportDir);
-        std::printf("run %d: first frame %.0f ms, sale-ready %.0f ms, resident memory then %.0f MB\n", i + 1,
-                    run.firstFrameMs, run.saleReadyMs, run.saleReadyRssMb);
+        const Run run = startOnce(supportDir, program);
+        std::printf("run %d: first frame %.0f ms, sale-ready %.0f ms (%.2f CPU-s), resident memory then %.0f MB\n",
+                    i + 1, run.firstFrameMs, run.saleReadyMs, run.saleReadyCpuMs / 1000.0, run.saleReadyRssMb);
         resident.push_back(run.saleReadyRssMb);
+        cpu.push_back(run.saleReadyCpuMs);
         if (run.firstFrameMs >= 0)
             frames.push_back(run.firstFrameMs);
         if (run.saleReadyMs >= 0)
             ready.push_back(run.saleReadyMs);
     }
     std::printf(
-        "median of %d runs: first frame %.0f ms (target < 1000), sale-ready %.0f ms (target < 2000), "
-        "resident memory at sale-ready %.0f MB\n",
-        runs, median(frames), median(ready), median(resident));
+        "median of %d runs: first frame %.0f ms (target < 1000), sale-ready %.0f ms (target < 2000) using %.2f "
+        "CPU-s, resident memory at sale-ready %.0f MB\n",
+        runs, median(frames), median(ready), median(cpu) / 1000.0, median(resident));
+    double load[3] = {-1, -1, -1};
+    if (getloadavg(load, 3) == 3) {
+        std::printf("load average at the end: %.2f %.2f %.2f on %d usable processors\n", load[0], load[1], load[2],
+                    UsableCpus::count());
+    }
     return (frames.size() == static_cast<size_t>(runs) && ready.size() == static_cast<size_t>(runs)) ? 0 : 1;
 }

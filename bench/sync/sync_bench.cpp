@@ -1,5 +1,6 @@
 // Timed run: synchronises a catalogue of 100,000 products from the fake Odoo server over TLS on loopback into a
-// fresh database (products, stock, images), loads the catalogue the cashier screen then searches, and pulls again
+// fresh database as the program does once a point of sale is chosen (bootstrap, products, images, stock,
+// customers), loads what the cashier screen then uses (the catalogue indexed, customers, stock), and pulls again
 // after 50 products changed on the server. Prints the time of each step and the peak memory of this process.
 // Needs port 443 (run it alone, as root or with the capability).
 //
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -71,11 +73,15 @@ struct Figures {
     double fullProductsMs = 0;
     double fullStockMs = 0;
     double fullImagesMs = 0;
+    double fullPartnersMs = 0;
+    double fullOtherMs = 0;  // bootstrap, removals, marks
+    double wholeSyncMs = 0;  // from the start of the synchronisation to the catalogue loaded
+    double wholePeakMb = 0;
+    bool catalogueKept = false;
     double catalogLoadMs = 0;
     size_t catalogSize = 0;
     double fullPeakMb = 0;
-    double syncPeakMb = 0;     // products, stock and images
-    double loadPeakMb = 0;     // the catalogue load alone
+    double syncPeakMb = 0;     // the synchronisation
     double catalogHeldMb = 0;  // resident once the catalogue is built, its products still held
     double incrementalProductsMs = 0;
     double incrementalStockMs = 0;
@@ -134,27 +140,63 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
         }
     }
     figures.imageCallMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / imageCalls;
+    // The first synchronisation as the program runs it once a point of sale is chosen (bootstrap, products, images,
+    // stock, customers), then the till's load of what it stored: the catalogue indexed, the customers and the stock
+    // read. Each step is timed from the progress events.
     restartPeak();
-    timer.restart();
-    co_await sync.syncProducts(connection.api, kCfg, true);
-    figures.fullProductsMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    timer.restart();
-    co_await sync.syncStock(connection.api, kCfg);
-    figures.fullStockMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    timer.restart();
-    co_await sync.syncImages(connection.api, kCfg);
-    figures.fullImagesMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    QElapsedTimer whole;
+    whole.start();
+    QString phase = QStringLiteral("bootstrap");
+    double phaseStart = 0;
+    const auto close = [&](const QString& ended, double at) {
+        const double spent = at - phaseStart;
+        if (ended == u"products") {
+            figures.fullProductsMs += spent;
+        } else if (ended == u"images") {
+            figures.fullImagesMs += spent;
+        } else if (ended == u"stock") {
+            figures.fullStockMs += spent;
+        } else if (ended == u"partners") {
+            figures.fullPartnersMs += spent;
+        } else {
+            figures.fullOtherMs += spent;
+        }
+        phaseStart = at;
+    };
+    SyncProgressCallback progress = [&](const SyncProgress& event) {
+        if (event.phase() != phase) {
+            close(phase, static_cast<double>(whole.nsecsElapsed()) / 1e6);
+            phase = event.phase();
+        }
+    };
+    SyncService::Outcome outcome = co_await sync.synchronizeKeepingCatalogue(connection.api, kCfg, progress);
+    close(phase, static_cast<double>(whole.nsecsElapsed()) / 1e6);
+    figures.catalogueKept = outcome.products.has_value();
     figures.syncPeakMb = statusMegabytes("VmHWM");
-    restartPeak();
     timer.restart();
     {
-        const std::vector<Product> products = co_await sync.cachedProducts(kCfg);
+        std::vector<Product> products;
+        if (outcome.products) {
+            products = std::move(*outcome.products);
+            outcome.products.reset();
+        } else {
+            products = co_await sync.cachedProducts(kCfg);
+        }
+        QFuture<QList<Json>> partnersRead = store->loadPartners(kCfg);
+        QFuture<QMap<int64_t, StockInfo>> stockRead = store->loadStock(kCfg);
         const Catalog catalog(products);
+        products.clear();
+        products.shrink_to_fit();
+        const QList<Json> partners = co_await partnersRead;
+        const QMap<int64_t, StockInfo> stock = co_await stockRead;
         figures.catalogSize = catalog.length();
+        figures.wholeSyncMs = static_cast<double>(whole.nsecsElapsed()) / 1e6;
+        figures.catalogLoadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         figures.catalogHeldMb = statusMegabytes("VmRSS");
+        Q_UNUSED(partners);
+        Q_UNUSED(stock);
     }
-    figures.catalogLoadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    figures.loadPeakMb = statusMegabytes("VmHWM");
+    figures.wholePeakMb = statusMegabytes("VmHWM");
     figures.fullPeakMb = peakMegabytes();
 
     for (int i = 0; i < changes; ++i) {
@@ -229,17 +271,26 @@ int main(int argc, char** argv) {
     std::printf("one product page call:    %9.1f ms\n", figures->pageCallMs);
     std::printf("one image batch call:     %9.1f ms  (100 products, %.0f KB of base64)\n", figures->imageCallMs,
                 static_cast<double>(figures->imageBatchBytes) / 1024.0);
-    std::printf("full product pull:        %9.1f ms  (target < 3500 ms)\n", figures->fullProductsMs);
-    std::printf("full stock pull:          %9.1f ms\n", figures->fullStockMs);
-    std::printf("full image pull:          %9.1f ms\n", figures->fullImagesMs);
-    std::printf("catalogue load:           %9.1f ms  (%zu sellable products)\n", figures->catalogLoadMs,
-                figures->catalogSize);
-    std::printf("full synchronisation:     %9.1f ms  (products, stock, images and the load; target < 6000 ms)\n",
-                figures->fullProductsMs + figures->fullStockMs + figures->fullImagesMs + figures->catalogLoadMs);
-    std::printf("peak memory after it:     %9.1f MB  (target < 300 MB)\n", figures->fullPeakMb);
-    std::printf("  of which the pulls:     %9.1f MB  (products, stock and images)\n", figures->syncPeakMb);
-    std::printf("  and the load:           %9.1f MB  (%.1f MB held with the catalogue built)\n", figures->loadPeakMb,
-                figures->catalogHeldMb);
+    std::printf(
+        "first synchronisation:    %9.1f ms  (start of the synchronisation to the catalogue loaded; target < 5000 "
+        "ms)\n",
+        figures->wholeSyncMs);
+    std::printf("  products:               %9.1f ms\n", figures->fullProductsMs);
+    std::printf("  images:                 %9.1f ms\n", figures->fullImagesMs);
+    std::printf("  stock:                  %9.1f ms\n", figures->fullStockMs);
+    std::printf("  customers:              %9.1f ms\n", figures->fullPartnersMs);
+    std::printf("  bootstrap and marks:    %9.1f ms\n", figures->fullOtherMs);
+    std::printf("  load:                   %9.1f ms  (%zu sellable products, %s)\n", figures->catalogLoadMs,
+                figures->catalogSize,
+                figures->catalogueKept ? "the catalogue the synchronisation kept" : "read back from the database");
+    std::printf(
+        "peak memory of it:        %9.1f MB  (target < 250 MB; %.1f MB by the end of the pulls, %.1f MB held "
+        "with the catalogue built)\n",
+        figures->wholePeakMb, figures->syncPeakMb, figures->catalogHeldMb);
+    double load[3] = {-1, -1, -1};
+    if (getloadavg(load, 3) == 3) {
+        std::printf("load average:             %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    }
     std::printf("incremental product pull: %9.1f ms  (target < 1000 ms)\n", figures->incrementalProductsMs);
     std::printf("stock pull again:         %9.1f ms\n", figures->incrementalStockMs);
     std::printf("image check:              %9.1f ms\n", figures->imageScanMs);

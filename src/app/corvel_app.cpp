@@ -1,8 +1,10 @@
 #include "app/corvel_app.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -11,16 +13,23 @@
 #include "app/fade_overlay.h"
 #include "app/root_shell.h"
 #include "app/startup_trace.h"
+#include "core/spawn.h"
+#include "l10n/s.h"
 #include "l10n/s_delegate.h"
 #include "platform/platform_host.h"
+#include "printing/printer_service.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/settings_controller.h"
+#include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/controls/wheel_guard.h"
 #include "ui/keyboard/keyboard_panel.h"
 #include "ui/keyboard/virtual_keyboard_host.h"
+#include "ui/screens/common/closing_print_jobs.h"
+#include "ui/screens/startup/lock_screen.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
 #include "ui/theme/theme_settings.h"
@@ -31,6 +40,8 @@ CorvelApp::CorvelApp(AppContext& context, PlatformHost* platformHost, QWidget* p
     : QWidget(parent), m_context(context), m_platformHost(platformHost) {
     setObjectName(QStringLiteral("corvelApp"));
     setWindowTitle(QStringLiteral("Corvel POS"));
+    // Before any control exists, so that each one is served from its first polish.
+    m_wheelGuard = std::make_unique<WheelGuard>();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_navigator = new Navigator(this);
@@ -49,6 +60,14 @@ CorvelApp::CorvelApp(AppContext& context, PlatformHost* platformHost, QWidget* p
     AppController& controller = m_context.appController();
     m_activity = std::make_unique<ActivityFilter>([&controller] { controller.touch(); });
     m_dragScrolling = std::make_unique<DragScrolling>();
+    // Waiting to close until the documents are printed: the last one out closes the window.
+    connect(&m_context.services().printerService(), &PrinterService::queueChanged, this,
+            [this](const QList<PrintJobInfo>& jobs) {
+                if (m_closeWhenPrinted && jobs.isEmpty()) {
+                    m_closeWhenPrinted = false;
+                    close();
+                }
+            });
     if (StartupTrace::enabled()) {
         controller.listen(this, [](const AppState*, const AppState& next) {
             const bool readyToSell = next.phase() == AppPhase::cashier || next.phase() == AppPhase::pos;
@@ -65,6 +84,7 @@ void CorvelApp::paintEvent(QPaintEvent* event) {
 }
 
 CorvelApp::~CorvelApp() {
+    m_wheelGuard.reset();
     m_dragScrolling.reset();
     m_activity.reset();
 }
@@ -96,6 +116,56 @@ void CorvelApp::applySettings(const AppSettings& settings) {
         for (QWidget* widget : QApplication::allWidgets()) {
             QCoreApplication::sendEvent(widget, &change);
         }
+    }
+}
+
+void CorvelApp::closeEvent(QCloseEvent* event) {
+    // The queue lives only as long as the program: what still waits in it would be lost without a word.
+    if (m_closeConfirmed || m_context.services().printerService().queue().isEmpty()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (!m_askingToClose) {
+        spawn(askBeforeClosing(), QStringLiteral("close with prints waiting"), m_context.services().logger());
+    }
+}
+
+QWidget* CorvelApp::questionContext() const {
+    if (auto* lock = qobject_cast<LockScreen*>(m_shell->lockScreen())) {
+        return &lock->nav();
+    }
+    return m_navigator;
+}
+
+QCoro::Task<void> CorvelApp::askBeforeClosing() {
+    QPointer<CorvelApp> self = this;
+    m_askingToClose = true;
+    m_closeWhenPrinted = false;
+    PrinterService& printer = m_context.services().printerService();
+    const ClosingPrintJobs::Choice choice = co_await ClosingPrintJobs::ask(questionContext(), printer.queue());
+    if (!self) {
+        co_return;
+    }
+    m_askingToClose = false;
+    switch (choice) {
+        case ClosingPrintJobs::Choice::closeAnyway:
+            m_closeConfirmed = true;
+            close();
+            break;
+        case ClosingPrintJobs::Choice::waitForThem:
+            if (printer.queue().isEmpty()) {
+                // Printed while the question was open.
+                m_closeConfirmed = true;
+                close();
+                break;
+            }
+            m_closeWhenPrinted = true;
+            showToast(questionContext(), S::of(this).t(QStringLiteral("print.close_when_printed")));
+            printer.retryEvery();
+            break;
+        case ClosingPrintJobs::Choice::stay:
+            break;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -15,10 +17,12 @@ class DragScrolling;
 class Navigator;
 class PlatformHost;
 class RootShell;
+class WheelGuard;
 
 // The main window: the theme, language, reading direction and interface scale of the settings, rebuilt at every
 // change of them; the navigator with the root page under every route and the on-screen keyboard over them; the
-// application-wide activity record that postpones the inactivity lock; mouse drags scroll like fingers.
+// application-wide activity record that postpones the inactivity lock; mouse drags scroll like fingers, and the
+// wheel scrolls pages rather than changing the controls it passes over.
 class CorvelApp final : public QWidget {
     Q_OBJECT
 public:
@@ -33,12 +37,20 @@ public:
     // scale (a scale within 0.01 of 1 counts as 1).
     static ThemeInputs themeInputs(const AppSettings& settings, const QString& supportPath);
 
+    // Asked to close while print jobs wait, the window stays and the cashier chooses (see ClosingPrintJobs);
+    // true while that question or the wait it leads to is under way.
+    bool holdsCloseForPrints() const { return m_askingToClose || m_closeWhenPrinted; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void applySettings(const AppSettings& settings);
+    QCoro::Task<void> askBeforeClosing();
+    // Where the question opens: over the lock screen when it covers the window.
+    QWidget* questionContext() const;
 
     AppContext& m_context;
     PlatformHost* m_platformHost;
@@ -46,8 +58,12 @@ private:
     RootShell* m_shell;
     std::unique_ptr<ActivityFilter> m_activity;
     std::unique_ptr<DragScrolling> m_dragScrolling;
+    std::unique_ptr<WheelGuard> m_wheelGuard;
     std::optional<ThemeInputs> m_inputs;
     bool m_titleBarApplied = false;
+    bool m_askingToClose = false;
+    bool m_closeWhenPrinted = false;
+    bool m_closeConfirmed = false;
 };
 
 }  // namespace corvel

@@ -29,6 +29,7 @@
 #include "state/app_services.h"
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
+#include "ui/screens/settings/database_tab_model.h"
 
 namespace corvel {
 
@@ -73,11 +74,16 @@ QString PosStartup::databasePath() const {
     return QDir(m_supportPath).filePath(QStringLiteral("corvel_pos.db"));
 }
 
+QString PosStartup::backupFolder() const {
+    return DatabaseTabModel::backupFolderOf(m_documentsPath);
+}
+
 QCoro::Task<void> PosStartup::prepare() {
-    const PlatformPaths paths = m_options.supportPath.isEmpty()
-                                    ? PlatformPaths::system()
-                                    : PlatformPaths(m_options.supportPath, PlatformPaths::system().documentsDir());
+    const PlatformPaths system = PlatformPaths::system();
+    const PlatformPaths paths(m_options.supportPath.isEmpty() ? system.applicationSupportDir() : m_options.supportPath,
+                              m_options.documentsPath.isEmpty() ? system.documentsDir() : m_options.documentsPath);
     m_supportPath = paths.applicationSupportDir();
+    m_documentsPath = paths.documentsDir();
     // Customers, sales and the PIN and password hashes live below: for this account only.
     if (!PrivateFiles::makeFolder(QFile::encodeName(m_supportPath).toStdString())) {
         throw std::runtime_error("cannot create the folder " + m_supportPath.toStdString());
@@ -91,7 +97,14 @@ QCoro::Task<void> PosStartup::prepare() {
     }
 
     try {
-        const AppSettings settings = co_await openDatabase();
+        std::optional<AppSettings> opened;
+        try {
+            opened.emplace(co_await openDatabase());
+        } catch (...) {
+            m_databaseFailure.emplace(databasePath(), backupFolder(), errorText(std::current_exception()));
+            throw;
+        }
+        const AppSettings settings = *opened;
 
         m_printerBackend =
             m_options.printerBackend ? m_options.printerBackend() : std::make_unique<CupsPrinterBackend>();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/database_start_failure.h"
 #include "app/qt_window_operations.h"
 #include "core/app_logger.h"
 #include "core/clock.h"
@@ -32,6 +33,8 @@ class WindowOperations;
 struct StartupOptions {
     // The application-support folder; empty: the user's (CORVEL_SUPPORT_DIR when set).
     QString supportPath;
+    // The documents folder, under which the database page keeps its backups; empty: the user's.
+    QString documentsPath;
     // The system clock when none is given; it must outlive the start-up.
     const Clock* clock = nullptr;
     // The printers; CUPS when none is given.
@@ -86,6 +89,10 @@ public:
     // The text key of what the first screen must tell about the staged database change (a refused restore, a
     // restored database that could not be used), or none.
     const std::optional<QString>& startNotice() const { return m_startNotice; }
+    // Where the database page writes its backups.
+    QString backupFolder() const;
+    // Set when prepare failed because the database could not be opened or its settings read.
+    const std::optional<DatabaseStartFailure>& databaseFailure() const { return m_databaseFailure; }
     // Ends when the purge started by prepare has ended (tests).
     QCoro::Task<void> purgeDone();
 
@@ -110,6 +117,8 @@ private:
     std::unique_ptr<CorvelApp> m_window;
     std::unique_ptr<WindowOperations> m_ownWindowOperations;
     std::optional<QString> m_startNotice;
+    QString m_documentsPath;
+    std::optional<DatabaseStartFailure> m_databaseFailure;
     bool m_closing = false;
     std::shared_ptr<bool> m_purgeRunning = std::make_shared<bool>(false);
 };

@@ -1,13 +1,16 @@
 #include "app/run_point_of_sale.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/corvel_app.h"
 #include "app/corvel_application.h"
+#include "app/database_failure_box.h"
 #include "app/pos_startup.h"
 #include "core/app_exception.h"
 #include "core/app_logger.h"
@@ -31,15 +34,63 @@ void reportStartFailure(PosStartup& startup, const std::exception_ptr& error) {
     box.exec();
 }
 
-// startup by reference on purpose: it lives in runPointOfSale's frame until the event loop has ended.
-QCoro::Task<void> start(PosStartup& startup, bool* failed) {
+// Says what is wrong with the database, where it is and its newest backup, in the language of the system (the
+// interface's own is in the settings that could not be read), and offers that backup. True when a restore was
+// staged: the start is then made again, and applies it.
+QCoro::Task<bool> offerBackup(DatabaseStartFailure failure) {
+    const S texts(DatabaseStartFailure::fallbackLanguage(QLocale::system()));
+    const Translate tr = texts.translator();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QPushButton* restore = nullptr;
+    const std::unique_ptr<QMessageBox> box = makeDatabaseFailureBox(failure, texts, &restore);
+    box->exec();
+    if (!restore || box->clickedButton() != restore) {
+        co_return false;
+    }
+    bool staged = false;
     try {
-        co_await startup.prepare();
-        startup.showInterface();
-    } catch (...) {
+        co_await failure.stageNewestBackup();
+        staged = true;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "The backup was refused: %s\n", error.what());
+    }
+    if (!staged) {
+        QMessageBox refused(QMessageBox::Critical, failure.title(tr), failure.refusedMessage(tr), QMessageBox::Ok);
+        refused.setLayoutDirection(box->layoutDirection());
+        refused.exec();
+    }
+    co_return staged;
+}
+
+// The start lives in runPointOfSale's frame until the event loop has ended; a staged restore makes it again.
+QCoro::Task<void> start(std::unique_ptr<PosStartup>* startup, bool* failed) {
+    for (;;) {
+        std::exception_ptr failure;
+        try {
+            co_await (*startup)->prepare();
+            (*startup)->showInterface();
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::optional<DatabaseStartFailure> database = (*startup)->databaseFailure();
+        if (database) {
+            std::fprintf(stderr, "Corvel POS could not open its database: %s\n", qPrintable(errorText(failure)));
+            if (co_await offerBackup(*database)) {
+                // The next start applies the staged restore and sets the damaged file aside.
+                if (auto* application = qobject_cast<CorvelApplication*>(QCoreApplication::instance())) {
+                    application->setErrorLogger(nullptr);
+                }
+                startup->reset();
+                *startup = std::make_unique<PosStartup>(StartupOptions::fromEnvironment());
+                continue;
+            }
+        } else {
+            reportStartFailure(**startup, failure);
+        }
         *failed = true;
-        reportStartFailure(startup, std::current_exception());
         QCoreApplication::exit(1);
+        co_return;
     }
 }
 
@@ -54,10 +105,10 @@ int runPointOfSale(int& argc, char** argv) {
     }
     CorvelApplication application(argc, argv);
     AutomationProbe::startFromEnvironment(QStringLiteral("pos"), &application);
-    PosStartup startup(StartupOptions::fromEnvironment());
+    auto startup = std::make_unique<PosStartup>(StartupOptions::fromEnvironment());
     bool failed = false;
     QObject::connect(&application, &CorvelApplication::quitRequested, &application, [&startup, &failed] {
-        if (CorvelApp* window = startup.window()) {
+        if (CorvelApp* window = startup->window()) {
             window->close();
         } else {
             // Also while the failure's message box is open.
@@ -65,7 +116,7 @@ int runPointOfSale(int& argc, char** argv) {
         }
     });
     // The start runs inside the event loop, so a failure can end it with its own code.
-    QTimer::singleShot(0, &application, [&startup, &failed] { start(startup, &failed); });
+    QTimer::singleShot(0, &application, [&startup, &failed] { start(&startup, &failed); });
     return application.exec();
 }
 

@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace corvel {
 
 namespace {
@@ -40,7 +42,12 @@ void StartupTrace::mark(const char* name) {
         return;
     }
     state.written.insert(key);
-    std::fprintf(stderr, "corvel-trace %s %lld\n", name, static_cast<long long>(state.sinceStart.elapsed()));
+    // The processor time of every thread so far beside the clock's: on a busy till the two part ways.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    std::fprintf(stderr, "corvel-trace %s %lld cpu %lld\n", name, static_cast<long long>(state.sinceStart.elapsed()),
+                 ms(usage.ru_utime) + ms(usage.ru_stime));
     std::fflush(stderr);
 }
 

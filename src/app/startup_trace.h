@@ -4,8 +4,9 @@
 
 namespace corvel {
 
-// Marks of the start-up's milestones on standard error ("corvel-trace <mark> <ms>", the time since the application
-// object was made), written only when CORVEL_TRACE_STARTUP is set: the start-up benchmark reads them.
+// Marks of the start-up's milestones on standard error ("corvel-trace <mark> <ms> cpu <ms>": the time since the
+// application object was made, then the processor time the process has used), written only when CORVEL_TRACE_STARTUP is
+// set: the start-up benchmark reads them.
 class StartupTrace {
 public:
     static bool enabled();

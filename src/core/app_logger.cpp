@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -21,8 +22,25 @@ QString AppLogger::fileNameFor(const QString& day) {
 }
 
 QCoro::Task<void> AppLogger::init() {
-    deleteOldFiles();
+    try {
+        deleteOldFiles();
+    } catch (const std::exception& error) {
+        // A log that cannot be kept must not keep the shop from selling.
+        {
+            QMutexLocker lock(&m_mutex);
+            m_toStandardError = true;
+            m_sink.reset();
+            m_day.reset();
+        }
+        warning(QStringLiteral("The log folder ") + m_directory + QStringLiteral(" cannot be used (") +
+                QString::fromLocal8Bit(error.what()) + QStringLiteral("); the log goes to standard error instead"));
+    }
     co_return;
+}
+
+bool AppLogger::toStandardError() const {
+    QMutexLocker lock(&m_mutex);
+    return m_toStandardError;
 }
 
 void AppLogger::deleteOldFiles() {
@@ -97,6 +115,11 @@ void AppLogger::log(LogLevel level, const QString& text) {
 
 void AppLogger::writeLine(const LogEntry& entry) {
     const QString line = entry.toString();
+    if (m_toStandardError) {
+        std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        std::fflush(stderr);
+        return;
+    }
     const QString day = line.left(10);
     if (!m_sink || m_day != day) {
         m_sink.reset();

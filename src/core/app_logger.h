@@ -31,8 +31,11 @@ public:
     int keepDays() const { return m_keepDays; }
     LogLevel minLevel() const { return m_minLevel; }
 
-    // Creates the folder and deletes day files older than keepDays. Raises only when the folder cannot be listed.
+    // Creates the folder and deletes day files older than keepDays. Never raises: when the folder cannot be made or
+    // listed (a file stands in its place), the log goes to standard error from then on, and says so there.
     QCoro::Task<void> init();
+    // True once the log writes to standard error instead of its folder.
+    bool toStandardError() const;
 
     void debug(const QString& message) override;
     void info(const QString& message) override;
@@ -60,6 +63,7 @@ private:
     QList<LogEntry> m_entries;
     std::unique_ptr<QFile> m_sink;
     std::optional<QString> m_day;
+    bool m_toStandardError = false;
 };
 
 }  // namespace corvel

@@ -9,6 +9,18 @@ namespace corvel {
 class DbError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // code: SQLite's (extended) result code, when the failure came from SQLite.
+    DbError(const std::string& message, int code) : std::runtime_error(message), m_code(code) {}
+
+    // SQLite's result code, 0 when the failure did not come with one.
+    int code() const { return m_code; }
+    // The primary result code (SQLITE_CORRUPT, SQLITE_FULL...) without its extended part.
+    int primaryCode() const { return m_code & 0xFF; }
+    // SQLITE_FULL: the disk is full.
+    static constexpr int kDiskFull = 13;
+
+private:
+    int m_code = 0;
 };
 
 }  // namespace corvel

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 #include "core/json_text.h"
 #include "platform/file_system_error.h"
@@ -79,6 +80,7 @@ Json* WindowsSecretStore::load(LoadMode mode) {
             const QString aside = path + QStringLiteral(".unreadable");
             PrivateFile::replace(path, aside);
             m_logger.warning(QStringLiteral("The saved connection could not be read; the file was moved to ") + aside);
+            m_trouble = Trouble::setAside;
             members = Json::object();
         }
         m_cache = std::move(members);
@@ -90,8 +92,15 @@ Json* WindowsSecretStore::load(LoadMode mode) {
             throw;
         }
         m_logger.warning(QStringLiteral("The saved connection could not be read: ") + QString::fromUtf8(e.what()));
+        if (m_trouble == Trouble::none) {
+            m_trouble = Trouble::unreadable;
+        }
         return nullptr;
     }
+}
+
+SecretStore::Trouble WindowsSecretStore::takeTrouble() {
+    return std::exchange(m_trouble, Trouble::none);
 }
 
 void WindowsSecretStore::save() {

@@ -33,6 +33,7 @@ public:
     QCoro::Task<void> write(QString key, QString value) override;
     // Removes the member; saves only when something was removed.
     QCoro::Task<void> remove(QString key) override;
+    Trouble takeTrouble() override;
 
     // The path of "secrets.dat" (the folder is made when missing). Raises FileSystemError.
     QString target();
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<SecretProtector> m_protector;
     std::optional<Json> m_cache;
     std::optional<QString> m_file;
+    Trouble m_trouble = Trouble::none;
 };
 
 }  // namespace corvel

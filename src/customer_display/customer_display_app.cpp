@@ -28,7 +28,10 @@ CustomerDisplayApp::CustomerDisplayApp(DisplayLaunchArgs args, DisplayAppTimings
     m_screen = new DisplayScreen(this);
     layout->addWidget(m_screen);
 
-    m_lastContact.start();
+    if (!m_timings.clock) {
+        m_timings.clock = std::make_shared<SystemClock>();
+    }
+    markContact();
     m_thanksTimer.setSingleShot(true);
     connect(&m_thanksTimer, &QTimer::timeout, this, &CustomerDisplayApp::endThanks);
     connect(&m_watchdog, &QTimer::timeout, this, &CustomerDisplayApp::watchdogTick);
@@ -83,7 +86,7 @@ void CustomerDisplayApp::connectToPointOfSale() {
 void CustomerDisplayApp::onConnected(QTcpSocket* socket) {
     m_attempt = nullptr;
     m_socket = socket;
-    m_reader = std::make_unique<DisplayLineReader>();
+    m_reader = std::make_unique<DisplayLineReader>(DisplayLineReader::maxLineBeforeProof);
     m_nonce = DisplayProtocol::newNonce();
     m_tillProven = false;
     connect(socket, &QTcpSocket::readyRead, this, &CustomerDisplayApp::onReadyRead);
@@ -92,7 +95,7 @@ void CustomerDisplayApp::onConnected(QTcpSocket* socket) {
             onDisconnected();
         }
     });
-    socket->write(DisplayProtocol::encode(DisplayProtocol::hello(m_args.token, m_nonce)));
+    socket->write(DisplayProtocol::encode(DisplayProtocol::hello(m_nonce)));
 }
 
 void CustomerDisplayApp::onDisconnected() {
@@ -106,7 +109,7 @@ void CustomerDisplayApp::onDisconnected() {
     // Only a point of sale that proved the token counts as contact: a process squatting on the port cannot keep
     // the display waiting forever.
     if (m_tillProven) {
-        m_lastContact.restart();
+        markContact();
     }
     m_tillProven = false;
 }
@@ -129,32 +132,45 @@ void CustomerDisplayApp::onReadyRead() {
 }
 
 void CustomerDisplayApp::watchdogTick() {
-    if (m_socket && (m_tillProven || m_lastContact.elapsed() <= m_timings.lostAfterMs)) {
+    if (m_socket && (m_tillProven || msSinceContact() <= m_timings.lostAfterMs)) {
         return;
     }
     if (m_socket) {
         onDisconnected();
     }
-    if (m_lastContact.elapsed() > m_timings.lostAfterMs) {
+    if (msSinceContact() > m_timings.lostAfterMs) {
         emit finished(0);
         return;
     }
     connectToPointOfSale();
 }
 
+void CustomerDisplayApp::markContact() {
+    m_lastContactMicros = m_timings.clock->monotonicMicros();
+}
+
+int64_t CustomerDisplayApp::msSinceContact() const {
+    return (m_timings.clock->monotonicMicros() - m_lastContactMicros) / 1000;
+}
+
 void CustomerDisplayApp::handleLine(const QByteArray& line) {
     const std::optional<Json> message = DisplayProtocol::decode(line);
     if (!m_tillProven) {
-        // Whatever listens on the port before the point of sale has proved the token is not shown, and is left.
-        if (message && DisplayProtocol::provenWelcome(*message, m_args.token, m_nonce)) {
-            m_tillProven = true;
-            m_lastContact.restart();
-        } else {
+        // Whatever listens on the port before the point of sale has proved the token is not shown, and is left;
+        // only a till that proved it gets the display's own proof, and may then send the (larger) sale.
+        const std::optional<QString> tillNonce =
+            message ? DisplayProtocol::provenWelcome(*message, m_args.token, m_nonce) : std::nullopt;
+        if (!tillNonce) {
             onDisconnected();
+            return;
         }
+        m_tillProven = true;
+        markContact();
+        m_reader->setMaxLine(DisplayLineReader::maxLineBytes);
+        m_socket->write(DisplayProtocol::encode(DisplayProtocol::proof(m_args.token, *tillNonce, m_nonce)));
         return;
     }
-    m_lastContact.restart();
+    markContact();
     if (!message) {
         return;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
@@ -10,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "core/clock.h"
 #include "core/json.h"
 #include "customer_display/display_config.h"
 #include "customer_display/display_launch_args.h"
@@ -20,11 +20,13 @@ namespace corvel {
 
 class DisplayScreen;
 
-// The display's clocks: reconnect attempts, the time without contact after which it ends, the advertising rescan.
+// The display's clocks: reconnect attempts, the time without contact after which it ends, the advertising rescan,
+// and where the time without contact is read (the system's monotonic clock when none is given).
 struct DisplayAppTimings {
     int watchdogMs = 3000;
     int lostAfterMs = 20000;
     int adsRescanMs = 60000;
+    std::shared_ptr<const Clock> clock;
 };
 
 // The customer display's window: it connects back to the point of sale with its token, shows what it is sent,
@@ -68,6 +70,8 @@ private:
     void applyState(DisplayState state);
     void endThanks();
     void redraw();
+    void markContact();
+    int64_t msSinceContact() const;
 
     DisplayLaunchArgs m_args;
     DisplayAppTimings m_timings;
@@ -82,7 +86,7 @@ private:
     QTimer m_watchdog;
     QTimer m_adsTimer;
     QTimer m_thanksTimer;
-    QElapsedTimer m_lastContact;
+    int64_t m_lastContactMicros = 0;
     // The nonce of the current connection's hello; the point of sale has proved the token when m_tillProven.
     QString m_nonce;
     bool m_tillProven = false;

@@ -234,8 +234,9 @@ void CustomerDisplayLink::onClient() {
             forgetUnproven(connection);
             connection->deleteLater();
         });
-        // Any local process may connect: only a few may wait for their hello at once, the oldest going first. The
-        // display says hello as soon as it connects, so it is never the oldest for long.
+        // Any local process may connect: only a few may wait for their proof at once, the oldest going first. The
+        // display says hello as soon as it connects and answers the welcome at once, so it is never the oldest for
+        // long.
         m_unproven.push_back(connection);
         while (m_unproven.size() > kMaxUnproven) {
             const QPointer<LinkConnection> oldest = m_unproven.front();
@@ -249,21 +250,31 @@ void CustomerDisplayLink::onClient() {
 
 void CustomerDisplayLink::onLine(LinkConnection* connection, const QByteArray& line) {
     if (connection->authenticated()) {
-        return;  // nothing the display says after its hello has any effect
+        return;  // nothing the display says after its proof has any effect
     }
     const std::optional<Json> message = DisplayProtocol::decode(line);
     if (!message) {
         return;
     }
-    const std::optional<QString> nonce = DisplayProtocol::provenHello(*message, m_token);
-    if (!nonce) {
+    if (!connection->challenged()) {
+        // The hello: the point of sale proves the token on the display's nonce and sets its own challenge, which
+        // only the token holder can answer, so a hello and a proof recorded earlier admit nobody.
+        const std::optional<QString> displayNonce = DisplayProtocol::helloNonce(*message);
+        if (!displayNonce) {
+            connection->abort();
+            return;
+        }
+        const QString tillNonce = DisplayProtocol::newNonce();
+        connection->setChallenge(*displayNonce, tillNonce);
+        connection->write(DisplayProtocol::encode(DisplayProtocol::welcome(m_token, *displayNonce, tillNonce)));
+        return;
+    }
+    if (!DisplayProtocol::provenProof(*message, m_token, connection->tillNonce(), connection->displayNonce())) {
         connection->abort();
         return;
     }
     connection->markAuthenticated();
     forgetUnproven(connection);
-    // The display shows nothing until the point of sale has proved the token in turn.
-    connection->write(DisplayProtocol::encode(DisplayProtocol::welcome(m_token, *nonce)));
     if (m_stopping) {
         // The process being shut down connected late: it is told to end now rather than killed later.
         connection->write(DisplayProtocol::encode(DisplayProtocol::quit()));

@@ -12,8 +12,15 @@ namespace corvel {
 class DisplayLineReader {
 public:
     static constexpr qsizetype maxLineBytes = qsizetype{16} * 1024 * 1024;
+    // Before the other side proved the token: its welcome is about 150 bytes, and whatever squats on the port
+    // after a crash must not make this process buffer megabytes before it is dropped.
+    static constexpr qsizetype maxLineBeforeProof = 4096;
 
     explicit DisplayLineReader(qsizetype maxLine = maxLineBytes) : m_maxLine(maxLine) {}
+
+    // Applies to the line being read and those after it.
+    void setMaxLine(qsizetype maxLine) { m_maxLine = maxLine; }
+    qsizetype maxLine() const { return m_maxLine; }
 
     // The lines completed by these bytes, in order, without their ends.
     QList<QByteArray> feed(QByteArrayView bytes);

@@ -26,10 +26,24 @@ namespace {
 
 constexpr qsizetype kNonceBytes = 16;
 
-QByteArray proofOf(const QString& token, const char* side, const QString& nonce) {
-    return QMessageAuthenticationCode::hash(QByteArray(side) + ':' + nonce.toLatin1(), token.toUtf8(),
-                                            QCryptographicHash::Sha256)
+// The keyed hash of one side's answer: which side answers, then the nonce it answers and the other one, so an
+// answer can neither be replayed on another connection nor sent back as the other side's.
+QByteArray proofOf(const QString& token, const char* side, const QString& answered, const QString& other) {
+    return QMessageAuthenticationCode::hash(QByteArray(side) + ':' + answered.toLatin1() + ':' + other.toLatin1(),
+                                            token.toUtf8(), QCryptographicHash::Sha256)
         .toHex();
+}
+
+bool isNonce(const std::string& text) {
+    if (text.size() != static_cast<size_t>(kNonceBytes * 2)) {
+        return false;
+    }
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Compares every byte whatever the first difference, so the time taken tells nothing about the expected text.
@@ -63,38 +77,56 @@ QString DisplayProtocol::newNonce() {
     return QString::fromLatin1(bytes.toHex());
 }
 
-Json DisplayProtocol::hello(const QString& token, const QString& nonce) {
+Json DisplayProtocol::hello(const QString& displayNonce) {
     Json message = Json::object();
     message["type"] = "hello";
-    message["nonce"] = nonce.toStdString();
-    message["proof"] = proofOf(token, "display", nonce).toStdString();
+    message["nonce"] = displayNonce.toStdString();
     return message;
 }
 
-Json DisplayProtocol::welcome(const QString& token, const QString& nonce) {
+std::optional<QString> DisplayProtocol::helloNonce(const Json& message) {
+    const std::string* nonce = textMember(message, "nonce");
+    if (!isType(message, "hello") || !nonce || !isNonce(*nonce)) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(*nonce);
+}
+
+Json DisplayProtocol::welcome(const QString& token, const QString& displayNonce, const QString& tillNonce) {
     Json message = Json::object();
     message["type"] = "welcome";
-    message["proof"] = proofOf(token, "till", nonce).toStdString();
+    message["nonce"] = tillNonce.toStdString();
+    message["proof"] = proofOf(token, "till", displayNonce, tillNonce).toStdString();
     return message;
 }
 
-std::optional<QString> DisplayProtocol::provenHello(const Json& message, const QString& token) {
+std::optional<QString> DisplayProtocol::provenWelcome(const Json& message, const QString& token,
+                                                      const QString& displayNonce) {
     const std::string* nonce = textMember(message, "nonce");
     const std::string* proof = textMember(message, "proof");
-    if (!isType(message, "hello") || !nonce || !proof || token.isEmpty() ||
-        nonce->size() != static_cast<size_t>(kNonceBytes * 2)) {
+    if (!isType(message, "welcome") || !nonce || !proof || token.isEmpty() || !isNonce(*nonce)) {
         return std::nullopt;
     }
-    const QString nonceText = QString::fromStdString(*nonce);
-    if (!sameText(*proof, proofOf(token, "display", nonceText))) {
+    const QString tillNonce = QString::fromStdString(*nonce);
+    // The till must answer with a nonce of its own: the display's sent back would let a recorded answer pass.
+    if (tillNonce == displayNonce || !sameText(*proof, proofOf(token, "till", displayNonce, tillNonce))) {
         return std::nullopt;
     }
-    return nonceText;
+    return tillNonce;
 }
 
-bool DisplayProtocol::provenWelcome(const Json& message, const QString& token, const QString& nonce) {
+Json DisplayProtocol::proof(const QString& token, const QString& tillNonce, const QString& displayNonce) {
+    Json message = Json::object();
+    message["type"] = "proof";
+    message["proof"] = proofOf(token, "display", tillNonce, displayNonce).toStdString();
+    return message;
+}
+
+bool DisplayProtocol::provenProof(const Json& message, const QString& token, const QString& tillNonce,
+                                  const QString& displayNonce) {
     const std::string* proof = textMember(message, "proof");
-    return isType(message, "welcome") && proof && !token.isEmpty() && sameText(*proof, proofOf(token, "till", nonce));
+    return isType(message, "proof") && proof && !token.isEmpty() && !tillNonce.isEmpty() &&
+           sameText(*proof, proofOf(token, "display", tillNonce, displayNonce));
 }
 
 Json DisplayProtocol::reloadAds() {

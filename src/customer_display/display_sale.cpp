@@ -9,6 +9,7 @@ Json DisplaySale::toJson() const {
     map["reference"] = reference.toStdString();
     map["total"] = total;
     map["change"] = change;
+    map["rounding"] = rounding;
     return map;
 }
 
@@ -17,6 +18,7 @@ DisplaySale DisplaySale::fromJson(const Json& map) {
     sale.reference = DisplayJson::strictText(map, "reference");
     sale.total = DisplayJson::strictNumber(map, "total");
     sale.change = DisplayJson::strictNumber(map, "change");
+    sale.rounding = DisplayJson::strictNumber(map, "rounding");
     return sale;
 }
 

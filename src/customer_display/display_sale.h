@@ -9,8 +9,12 @@ namespace corvel {
 // The last finished sale; a new reference brings up the thank-you panel.
 struct DisplaySale {
     QString reference;
+    // As the till summed it up (SaleFigures): total + rounding + change is what was tendered.
     double total = 0;
     double change = 0;
+    double rounding = 0;
+
+    double paid() const { return total + rounding + change; }
 
     Json toJson() const;
     // Raises JsonTypeError on a member of the wrong kind.

@@ -7,11 +7,10 @@ bool DisplayStateBuilder::amountsWithTaxes(bool showTaxesSetting, bool taxInclud
 }
 
 DisplaySale DisplayStateBuilder::finishedSale(const LastSale& sale) {
-    const double settled = sale.receipt ? sale.receipt->settled() : sale.total;
     // The display thanks the customer once per reference; the card's reference changes when the server confirms a
     // sale kept on the till, minutes later, so the display is given the sale's journal row instead.
     const QString identity = sale.uuid.isEmpty() ? sale.reference : sale.uuid;
-    return DisplaySale{identity, settled, sale.change};
+    return DisplaySale{identity, sale.figures.total, sale.figures.change, sale.figures.rounding};
 }
 
 DisplayState DisplayStateBuilder::build(const CartTotals& totals, const std::optional<Partner>& customer,

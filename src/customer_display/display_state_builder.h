@@ -16,9 +16,8 @@ public:
     // Amounts include taxes unless the "show_taxes" setting is on and the point of sale shows prices untaxed.
     static bool amountsWithTaxes(bool showTaxesSetting, bool taxIncludedDisplay);
 
-    // The finished sale as the customer settled it: with cash rounding the amount paid in cash differs from the
-    // cart total by the rounding, and the thank-you panel shows the total and the tendered amount (total plus
-    // change), which must agree with the change.
+    // The finished sale as the customer settled it, in the figures every other screen shows: the total, the cash
+    // rounding, and the change, which add up to the tendered amount.
     static DisplaySale finishedSale(const LastSale& sale);
 
     // The active state of a sale: its computed lines, then its reward lines, with the customer and the last sale.

@@ -30,6 +30,11 @@ void LinkConnection::markAuthenticated() {
     m_helloTimer.stop();
 }
 
+void LinkConnection::setChallenge(QString displayNonce, QString tillNonce) {
+    m_displayNonce = std::move(displayNonce);
+    m_tillNonce = std::move(tillNonce);
+}
+
 bool LinkConnection::write(const QByteArray& bytes) {
     if (m_ended || m_socket->state() != QAbstractSocket::ConnectedState) {
         return false;
@@ -49,7 +54,9 @@ void LinkConnection::abort() {
 
 void LinkConnection::readLines() {
     QPointer<LinkConnection> self(this);
-    const QList<QByteArray> lines = m_reader.feed(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    m_bytesRead += bytes.size();
+    const QList<QByteArray> lines = m_reader.feed(bytes);
     for (const QByteArray& line : lines) {
         emit lineReceived(line);
         if (!self || m_ended) {

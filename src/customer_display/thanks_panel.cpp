@@ -57,8 +57,11 @@ void ThanksPanel::paintEvent(QPaintEvent*) {
                      title.draw(p, box, Qt::white, DisplayText::Place::centre);
                  }});
     content.add(row(look(), look().text(QStringLiteral("cd.total")), look().money(sale.total), 36, Qt::white, 40));
-    content.add(
-        row(look(), look().text(QStringLiteral("cd.paid")), look().money(sale.total + sale.change), 36, Qt::white, 12));
+    if (sale.rounding != 0) {
+        content.add(
+            row(look(), look().text(QStringLiteral("pos.rounding")), look().money(sale.rounding), 28, Qt::white, 12));
+    }
+    content.add(row(look(), look().text(QStringLiteral("cd.paid")), look().money(sale.paid()), 36, Qt::white, 12));
     if (sale.change > 0.00001) {
         content.add(row(look(), look().text(QStringLiteral("cd.change")), look().money(sale.change), 72,
                         DisplayLook::amber(), 20));

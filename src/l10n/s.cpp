@@ -4,6 +4,8 @@
 #include <QObject>
 
 #include "core/app_exception.h"
+#include "core/db_error.h"
+#include "core/format_error.h"
 
 namespace corvel {
 
@@ -70,6 +72,10 @@ const QString* S::findError(const QString& key) const {
 QString S::error(const std::exception& error) const {
     const auto* app = dynamic_cast<const AppException*>(&error);
     if (app == nullptr) {
+        // The local database or a stored value could not be read: say so, the details are in the log.
+        if (dynamic_cast<const DbError*>(&error) || dynamic_cast<const FormatError*>(&error)) {
+            return t(QStringLiteral("err.local_data"));
+        }
         return t(kGenericKey);
     }
     const auto apiCode = app->apiCode();

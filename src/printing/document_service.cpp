@@ -118,7 +118,7 @@ QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QS
         co_return PrintOutcome::queued;
     }
     const QString label = receipt.reference + QStringLiteral(" (") + docType + QLatin1Char(')');
-    co_return co_await m_printer.submitPdf(pdf, tpl, label);
+    co_return co_await m_printer.submitPdf(pdf, tpl, label, std::nullopt, PrintJobKind::receipt);
 }
 
 QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, PosBootstrap bootstrap, QString language,
@@ -159,7 +159,7 @@ QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, P
             const QString label = receipt.reference + QStringLiteral(" (") +
                                   (merchant ? QStringLiteral("card merchant") : QStringLiteral("card customer")) +
                                   QLatin1Char(')');
-            const PrintOutcome outcome = co_await m_printer.submitPdf(pdf, tpl, label, 1);
+            const PrintOutcome outcome = co_await m_printer.submitPdf(pdf, tpl, label, 1, PrintJobKind::cardSlip);
             if (!open) {
                 co_return PrintOutcome::queued;
             }
@@ -182,7 +182,8 @@ QCoro::Task<PrintOutcome> DocumentService::printSessionReport(Json report, PosBo
     if (auto it = report.find("session_name"); it != report.end() && it->is_string()) {
         name = QString::fromStdString(it->get<std::string>());
     }
-    co_return co_await m_printer.submitPdf(pdf, tpl, name + QStringLiteral(" (report)"), 1);
+    co_return co_await m_printer.submitPdf(pdf, tpl, name + QStringLiteral(" (report)"), 1,
+                                           PrintJobKind::sessionReport);
 }
 
 ReceiptData DocumentService::sample(const PosBootstrap& bootstrap) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 
 #include "core/json.h"
 #include "printing/settings_json.h"
@@ -24,6 +25,18 @@ struct LabelSettings {
     static const QStringList& barcodeTypes();  // "auto", "code128", "ean13", "ean8", "qr"
     static const QStringList& quantityModes();
     static const QStringList& scopes();
+
+    // The label sizes offered, in millimetres.
+    struct Size {
+        double width;
+        double height;
+    };
+    static constexpr std::array<Size, 9> sizePresets{
+        {{38, 25}, {40, 30}, {50, 25}, {50, 30}, {58, 40}, {60, 40}, {70, 50}, {100, 50}, {100, 150}}};
+    // The resolutions labels are laid out for: an office printer for sheets, a thermal label printer for rolls.
+    // Barcode bars are sized in whole dots of it.
+    static constexpr double sheetDotsPerInch = 300;
+    static constexpr double rollDotsPerInch = 203;
 
     using Range = ClampRange;
     static constexpr Range widthRange{15, 210};
@@ -102,7 +115,7 @@ struct LabelItem {
     QString barcode;
     QString defaultCode;
     QString uomName;
-    int count = 1;
+    qint64 count = 1;
 
     bool operator==(const LabelItem&) const = default;
 };

@@ -45,6 +45,7 @@ void visitFields(Self& t, Visitor&& v) {
     v.choice("roll_layout", t.rollLayout, T::rollLayouts());
     v.choice("print_mode", t.printMode, T::printModes());
     v.choice("printer_dots", t.printerDots, T::printerDotChoices);
+    v.flag("printer_dots_chosen", t.printerDotsChosen);
     v.truncated("print_darkness", t.printDarkness, T::darknessRange);
     v.flag("auto_cut", t.autoCut);
 }
@@ -64,6 +65,23 @@ const QStringList& PrintTemplate::rollLayouts() {
 const QStringList& PrintTemplate::printModes() {
     static const QStringList modes{modeEscPos, modeDriver};
     return modes;
+}
+
+int PrintTemplate::rollDots(double paperWidthMm) {
+    if (paperWidthMm == 58) {
+        return 384;
+    }
+    if (paperWidthMm == 80) {
+        return 576;
+    }
+    return 0;
+}
+
+void PrintTemplate::chooseRollWidth(double paperWidthMm) {
+    this->paperWidthMm = paperWidthMm;
+    if (const int dots = rollDots(paperWidthMm); dots > 0 && !printerDotsChosen) {
+        printerDots = dots;
+    }
 }
 
 PrintTemplate PrintTemplate::defaults(const QString& docType) {

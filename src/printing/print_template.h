@@ -69,6 +69,8 @@ struct PrintTemplate {
     QString rollLayout = layoutNormal;
     QString printMode = modeEscPos;
     int printerDots = 576;
+    // Set once the dots were picked in the template editor: a roll width chosen later keeps them.
+    bool printerDotsChosen = false;
     int printDarkness = 165;
     bool autoCut = true;
 
@@ -77,6 +79,12 @@ struct PrintTemplate {
     // Never fails on a value of the wrong kind: such a value reads as the type's default.
     static PrintTemplate fromJson(const Json& map);
     Json toJson() const;
+
+    // The raster width of a common head for a roll width (58 mm: 384 dots, 80 mm: 576); 0 for any other width.
+    static int rollDots(double paperWidthMm);
+    // The roll width as chosen in the printing tab, bringing the raster width that goes with it unless the dots
+    // were chosen in the editor.
+    void chooseRollWidth(double paperWidthMm);
 
     bool isRoll() const { return docType == thermal; }
     // Roll documents sent to the printer as ESC/POS raster bytes rather than through the driver.

@@ -47,6 +47,7 @@ struct PrinterService::QueuedJob {
     QString id;
     QString label;
     QString printerName;
+    PrintJobKind kind = PrintJobKind::document;
     JobBody run;
     int attempts = 0;
     QDateTime createdAt;
@@ -104,7 +105,7 @@ void PrinterService::notPrinted(const QString& label) {
 }
 
 QCoro::Task<PrintOutcome> PrinterService::submitPdf(QByteArray pdf, PrintTemplate printTemplate, QString label,
-                                                    std::optional<int> copies) {
+                                                    std::optional<int> copies, PrintJobKind kind) {
     const OpenWatch open = watch();
     if (!open) {
         notPrinted(label);
@@ -138,7 +139,7 @@ QCoro::Task<PrintOutcome> PrinterService::submitPdf(QByteArray pdf, PrintTemplat
     job.format = formatOf(printTemplate);
     job.printedCopies = std::make_shared<int>(0);
     JobBody body = [this, job] { return printDocument(job); };
-    co_return co_await submitJob(label, printTemplate.printerName, std::move(body));
+    co_return co_await submitJob(label, printTemplate.printerName, std::move(body), kind);
 }
 
 QCoro::Task<void> PrinterService::printDocument(DocumentJob job) {
@@ -165,7 +166,7 @@ QCoro::Task<void> PrinterService::printDocument(DocumentJob job) {
 
 QCoro::Task<PrintOutcome> PrinterService::submitPdfOn(QString printerName, QByteArray pdf, PageFormat format) {
     JobBody body = [this, printerName, pdf, format] { return printPdfOn(printerName, pdf, format); };
-    co_return co_await submitJob(labelsJobName, printerName, std::move(body));
+    co_return co_await submitJob(labelsJobName, printerName, std::move(body), PrintJobKind::labels);
 }
 
 QCoro::Task<void> PrinterService::printPdfOn(QString printerName, QByteArray pdf, PageFormat format) {
@@ -233,7 +234,7 @@ QCoro::Task<QString> PrinterService::resolvePrinter(PrintTemplate printTemplate)
     co_return co_await resolvePrinterName(printTemplate.printerName);
 }
 
-QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, JobBody run) {
+QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, JobBody run, PrintJobKind kind) {
     const OpenWatch open = watch();
     if (!open) {
         notPrinted(label);
@@ -244,6 +245,7 @@ QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, 
         QString::number(m_clock.nowUtc().toMSecsSinceEpoch() * 1000) + QLatin1Char('-') + QString::number(m_sequence++);
     job->label = label;
     job->printerName = key;
+    job->kind = kind;
     job->run = std::move(run);
     job->createdAt = m_clock.nowLocal();
     m_jobs.append(job);
@@ -360,6 +362,21 @@ void PrinterService::retryJob(const QString& id) {
     startPump(job->printerName);
 }
 
+void PrinterService::retryEvery() {
+    QStringList keys;
+    for (const std::shared_ptr<QueuedJob>& job : m_jobs) {
+        job->waiting = true;
+        job->createdAt = m_clock.nowLocal();
+        if (!keys.contains(job->printerName)) {
+            keys.append(job->printerName);
+        }
+    }
+    publish();
+    for (const QString& key : keys) {
+        startPump(key);
+    }
+}
+
 void PrinterService::cancelJob(const QString& id) {
     const std::shared_ptr<QueuedJob> job = find(id);
     if (!job) {
@@ -388,7 +405,8 @@ void PrinterService::publish() {
     QList<PrintJobInfo> jobs;
     jobs.reserve(m_jobs.size());
     for (const std::shared_ptr<QueuedJob>& job : m_jobs) {
-        jobs.append(PrintJobInfo{job->id, job->label, job->printerName, job->attempts, job->createdAt, job->waiting});
+        jobs.append(PrintJobInfo{job->id, job->label, job->printerName, job->attempts, job->createdAt, job->waiting,
+                                 job->kind});
     }
     m_queue = jobs;
     emit queueChanged(m_queue);

@@ -62,7 +62,8 @@ public:
     // Prints with the template's printer, mode and copies (copies: the template's when not given). Throws
     // PRINT_FAILED only when the document cannot be turned into ESC/POS bytes; nothing is queued then.
     QCoro::Task<PrintOutcome> submitPdf(QByteArray pdf, PrintTemplate printTemplate, QString label,
-                                        std::optional<int> copies = std::nullopt);
+                                        std::optional<int> copies = std::nullopt,
+                                        PrintJobKind kind = PrintJobKind::document);
     // Queues a label document for the printer named (empty: the default printer).
     QCoro::Task<PrintOutcome> submitPdfOn(QString printerName, QByteArray pdf, PageFormat format);
     // Prints a label document once, now.
@@ -77,6 +78,8 @@ public:
     void retryJob(const QString& id);
     void cancelJob(const QString& id);
     void retryAll();
+    // Every job in the queue tried again now, also those stopped until a user retries them.
+    void retryEvery();
 
     // The queue as users see it, in submission order.
     const QList<PrintJobInfo>& queue() const { return m_queue; }
@@ -105,7 +108,7 @@ private:
 
     QCoro::Task<void> printDocument(DocumentJob job);
 
-    QCoro::Task<PrintOutcome> submitJob(QString label, QString key, JobBody run);
+    QCoro::Task<PrintOutcome> submitJob(QString label, QString key, JobBody run, PrintJobKind kind);
     QCoro::Task<void> pump(QString key);
     void startPump(const QString& key);
     void endRun(const QString& key);

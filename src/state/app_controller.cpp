@@ -127,13 +127,26 @@ QCoro::Task<void> AppController::init() {
         secret = co_await secrets.read(key(keySecret));
     }
     const std::optional<int64_t> savedConfig = co_await savedConfigId();
+    // An empty form says why, once: the saved connection could not be read.
+    std::optional<QString> notice;
+    switch (secrets.takeTrouble()) {
+        case SecretStore::Trouble::setAside:
+            notice = QStringLiteral("notice.connection_set_aside");
+            break;
+        case SecretStore::Trouble::unreadable:
+            notice = QStringLiteral("notice.connection_unreadable");
+            break;
+        case SecretStore::Trouble::none:
+            break;
+    }
 
     publish({.phase = AppPhase::connect,
              .serverUrl = url,
              .database = database,
              .login = login,
              .authMethod = method,
-             .rememberSecret = remember});
+             .rememberSecret = remember,
+             .notice = notice ? FieldChange<QString>(*notice) : FieldChange<QString>()});
     _startLockTimer();
 
     if (!remember || !secret || url.isEmpty() || database.isEmpty() || login.isEmpty()) {

@@ -106,7 +106,8 @@ public:
 
     // Point of sale and local data.
     QCoro::Task<void> selectConfig(int64_t configId);
-    QCoro::Task<void> _loadLocal(int64_t configId);
+    // products: the catalogue a synchronisation just stored, when it kept it; read from the store otherwise.
+    QCoro::Task<void> _loadLocal(int64_t configId, std::optional<std::vector<Product>> products = std::nullopt);
     static std::vector<Product> _withOpenPriceProducts(std::vector<Product> products, const PosBootstrap* boot);
     // (Re)starts the automatic synchronisation with the current auto_sync_minutes; 0 stops it.
     void _startAutoSync();
@@ -119,6 +120,7 @@ public:
     QCoro::Task<void> backToConfigs();
     QCoro::Task<void> forgetPointOfSale();
     QCoro::Task<void> flushOrders();
+    // The journal counters, and the rows set aside since the last call published for the cashier (and logged).
     QCoro::Task<void> refreshCounts();
     QCoro::Task<void> flushDeletedLines();
     QCoro::Task<void> logDeletedLines(std::vector<Json> entries);
@@ -129,6 +131,8 @@ public:
     std::shared_ptr<CorvelApi> _requireOnline() const;
     AppState clearNotice();
     AppState clearError();
+    // The cashier has been told of the rows set aside.
+    AppState clearSetAside();
 
     // Session, cashier and lock.
     QCoro::Task<void> _afterConfig();
@@ -210,6 +214,7 @@ private:
     // then the failure is raised again.
     [[noreturn]] void failBusyOperation(const std::exception_ptr& failure);
     int64_t requireSessionId() const;
+    void tellSetAside(int64_t configId);
 
     AppServices& m_services;
     AppContext& m_context;
@@ -224,6 +229,8 @@ private:
     // keeps failing) until the next successful connection.
     bool m_credentialsRefused = false;
     bool m_reloginNoticeShown = false;
+    // The point of sale whose unsent sales were read through once since it was opened.
+    std::optional<int64_t> m_journalCheckedFor;
     bool m_disposed = false;
     int m_running = 0;
 

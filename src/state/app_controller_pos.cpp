@@ -48,11 +48,29 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
         co_return;
     }
     SyncService& sync = m_services.syncService();
-    const bool cached = (co_await sync.cachedBootstrap(configId)).has_value();
-    const bool synced = (co_await sync.lastSuccess(configId)).has_value();
+    bool cached = false;
+    bool synced = false;
+    try {
+        cached = (co_await sync.cachedBootstrap(configId)).has_value();
+        synced = (co_await sync.lastSuccess(configId)).has_value();
+    } catch (...) {
+        // An unreadable cached configuration is replaced by the synchronisation below.
+        m_services.logger().warning(QStringLiteral("Cached point of sale unreadable, synchronizing it again: ") +
+                                    errorText(std::current_exception()));
+    }
     if (cached && synced && !m_context.settings().state().syncOnLogin()) {
-        co_await storeSecret(key(keyConfigId), QString::number(configId));
-        co_await _loadLocal(configId);
+        // A point of sale that cannot be opened says so on the choice screen, whatever the cause.
+        std::exception_ptr openFailure;
+        try {
+            co_await storeSecret(key(keyConfigId), QString::number(configId));
+            co_await _loadLocal(configId);
+        } catch (...) {
+            openFailure = std::current_exception();
+        }
+        if (openFailure) {
+            co_await afterSyncFailure(configId, openFailure);
+            co_return;
+        }
         publish({.busy = false, .error = std::nullopt});
         _startAutoSync();
         startTask(flushOrders(), QStringLiteral("flushOrders"));
@@ -75,9 +93,10 @@ QCoro::Task<void> AppController::syncSelected(int64_t configId) {
     co_await autoSyncIdle();
     std::shared_ptr<CorvelApi> api = m_api;
     SyncProgressCallback progress = [this](const SyncProgress& event) { publish({.syncProgress = event}); };
-    co_await m_services.syncService().synchronize(std::move(api), configId, std::move(progress));
+    SyncService::Outcome outcome =
+        co_await m_services.syncService().synchronizeKeepingCatalogue(std::move(api), configId, std::move(progress));
     co_await storeSecret(key(keyConfigId), QString::number(configId));
-    co_await _loadLocal(configId);
+    co_await _loadLocal(configId, std::move(outcome.products));
     publish({.busy = false});
     _startAutoSync();
     startTask(flushOrders(), QStringLiteral("flushOrders"));
@@ -106,20 +125,25 @@ QCoro::Task<void> AppController::afterSyncFailure(int64_t configId, std::excepti
     }
 }
 
-QCoro::Task<void> AppController::_loadLocal(int64_t configId) {
+QCoro::Task<void> AppController::_loadLocal(int64_t configId, std::optional<std::vector<Product>> products) {
     SyncService& sync = m_services.syncService();
     std::optional<PosBootstrap> cached = co_await sync.cachedBootstrap(configId);
     if (!cached) {
         throw AppException(ErrorCode::serverError, QStringLiteral("no cached configuration"));
     }
     auto boot = std::make_shared<const PosBootstrap>(std::move(*cached));
-    // The three reads are queued at once, in this order, so the database worker reads the customers and the
-    // stock while this thread indexes the catalogue.
-    QCoro::Task<std::vector<Product>> productsRead = sync.cachedProducts(configId);
+    // The reads are queued at once, in this order, so the database worker reads the customers and the stock
+    // while this thread indexes the catalogue. A catalogue the synchronisation kept is not read again.
+    std::optional<QCoro::Task<std::vector<Product>>> productsRead;
+    if (!products) {
+        productsRead.emplace(sync.cachedProducts(configId));
+    }
     QFuture<QList<Json>> partnersRead = m_services.store().loadPartners(configId);
     QFuture<QMap<int64_t, StockInfo>> stockRead = m_services.store().loadStock(configId);
-    std::vector<Product> products = co_await std::move(productsRead);
-    Catalog catalog(_withOpenPriceProducts(std::move(products), boot.get()));
+    if (productsRead) {
+        products = co_await std::move(*productsRead);
+    }
+    Catalog catalog(_withOpenPriceProducts(std::move(*products), boot.get()));
     const QList<Json> partnerMaps = co_await partnersRead;
     QList<Partner> partners;
     partners.reserve(partnerMaps.size());
@@ -239,9 +263,10 @@ QCoro::Task<void> AppController::syncNow(bool full) {
     try {
         co_await autoSyncIdle();
         SyncProgressCallback progress = [this](const SyncProgress& event) { publish({.syncProgress = event}); };
-        co_await m_services.syncService().synchronize(std::move(api), cfg, std::move(progress), full);
+        SyncService::Outcome outcome = co_await m_services.syncService().synchronizeKeepingCatalogue(
+            std::move(api), cfg, std::move(progress), full);
         const std::optional<SessionInfo> known = m_state.session();
-        co_await _loadLocal(cfg);
+        co_await _loadLocal(cfg, std::move(outcome.products));
         if (known) {
             publish({.session = *known});
         }
@@ -326,15 +351,45 @@ QCoro::Task<void> AppController::refreshCounts() {
     if (!cfg) {
         co_return;
     }
-    // GCC 12 cannot keep an initializer list alive across a suspension: the status lists are built first.
-    std::vector<QString> pendingStatus(1, QStringLiteral("pending"));
-    std::vector<QString> conflictStatus(1, QStringLiteral("conflict"));
-    const QList<PendingOrder> pending = co_await m_services.store().listOrders(*cfg, std::move(pendingStatus));
-    const QList<PendingOrder> conflict = co_await m_services.store().listOrders(*cfg, std::move(conflictStatus));
+    SqliteStore& store = m_services.store();
+    // Counted by the database, every row: a cashier told 500 while 5,000 wait may close the session early. The
+    // flush still sends them 500 at a time.
+    QFuture<int64_t> pendingCounting = store.countOrders(*cfg, QStringLiteral("pending"));
+    QFuture<int64_t> conflictCounting = store.countOrders(*cfg, QStringLiteral("conflict"));
+    const int64_t pending = co_await pendingCounting;
+    const int64_t conflict = co_await conflictCounting;
+    // Once per point of sale opened: an unsent sale that cannot be read is told even when no flush will meet it.
+    if (m_journalCheckedFor != cfg) {
+        m_journalCheckedFor = cfg;
+        co_await store.checkUnsent(*cfg);
+    }
     // Counts of a point of sale left meanwhile would be shown under the new one.
     if (!m_disposed && configId() == cfg) {
-        publish({.pendingCount = pending.size(), .conflictCount = conflict.size()});
+        publish({.pendingCount = pending, .conflictCount = conflict});
+        tellSetAside(*cfg);
     }
+}
+
+void AppController::tellSetAside(int64_t configId) {
+    std::vector<SetAsideRow> untold = m_services.store().setAside().takeUntold(configId);
+    if (untold.empty()) {
+        return;
+    }
+    for (const SetAsideRow& row : untold) {
+        m_services.logger().warning(
+            QStringLiteral("Unreadable row set aside, kept in the database: ") +
+            QString::fromLatin1(SetAsideRow::tableOf(row.kind)) + QStringLiteral(" key ") + row.key +
+            (row.reference.isEmpty() ? QString() : QStringLiteral(" (") + row.reference + QLatin1Char(')')) +
+            QStringLiteral(": ") + row.reason);
+    }
+    std::vector<SetAsideRow> shown = m_state.setAside();
+    shown.insert(shown.end(), untold.begin(), untold.end());
+    publish({.setAside = std::move(shown)});
+}
+
+AppState AppController::clearSetAside() {
+    publish({.setAside = std::vector<SetAsideRow>()});
+    return m_state;
 }
 
 DeletedLinesQueue& AppController::deletedLines() {

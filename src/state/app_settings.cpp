@@ -27,11 +27,20 @@ int64_t readInteger(const Json& value, int64_t fallback) {
     return value.is_number_integer() ? value.get<int64_t>() : fallback;
 }
 
+// A scale outside what the interface offers is no choice anyone made: the file was edited or damaged.
 double readScale(const Json& value, double fallback) {
     if (!value.is_number()) {
         return fallback;
     }
-    return std::clamp(value.get<double>(), AppSettings::kMinScale, AppSettings::kMaxScale);
+    const double scale = value.get<double>();
+    return scale >= AppSettings::kMinScale && scale <= AppSettings::kMaxScale ? scale : fallback;
+}
+
+// An opaque ARGB colour: anything else (a negative number, a transparent or a wider value) would draw the primary
+// buttons in a colour nobody chose, white on white for -1.
+int64_t readColor(const Json& value, int64_t fallback) {
+    const int64_t color = readInteger(value, fallback);
+    return color >= AppSettings::kMinColor && color <= AppSettings::kMaxColor ? color : fallback;
 }
 
 QString readChoice(const Json& value, const QString& fallback, std::initializer_list<const char*> choices) {

@@ -12,11 +12,11 @@ namespace corvel {
 
 // The settings of this workstation, one row per field in stored order:
 // X(type, field, JSON key, default, reader). The readers are AppSettings' reading rules: typed (text, flag,
-// integer), enumerated, scaled, the permission table and the label settings.
+// integer), colour, enumerated, scaled, the permission table and the label settings.
 #define CORVEL_APP_SETTINGS_FIELDS(X)                                                           \
     X(QString, language, "language", QStringLiteral("fr"), readText)                            \
     X(bool, fullScreen, "full_screen", false, readFlag)                                         \
-    X(int64_t, primaryColor, "primary_color", 0xFF00695CLL, readInteger)                        \
+    X(int64_t, primaryColor, "primary_color", 0xFF00695CLL, readColor)                          \
     X(int64_t, scannerMaxDelayMs, "scanner_max_delay_ms", 50, readInteger)                      \
     X(int64_t, scannerMinLength, "scanner_min_length", 4, readInteger)                          \
     X(bool, mergeIdenticalLines, "merge_identical_lines", true, readFlag)                       \
@@ -74,6 +74,9 @@ public:
     static constexpr int kFieldCount = 52;
     static constexpr double kMinScale = 0.6;
     static constexpr double kMaxScale = 2.0;
+    // Primary colours are opaque ARGB values.
+    static constexpr int64_t kMinColor = 0xFF000000LL;
+    static constexpr int64_t kMaxColor = 0xFFFFFFFFLL;
 
     // The arguments of copyWith: an empty optional keeps the field. `labels` replaces the stored labels object
     // with the settings' JSON form. Nothing is validated or clamped.

@@ -44,6 +44,7 @@ AppState AppState::copyWith(const Changes& changes) const {
     }
     take(next.m_pendingCount, changes.pendingCount);
     take(next.m_conflictCount, changes.conflictCount);
+    take(next.m_setAside, changes.setAside);
     next.m_error = changes.error.applyTo(m_error);
     next.m_notice = changes.notice.applyTo(m_notice);
     return next;

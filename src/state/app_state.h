@@ -17,6 +17,7 @@
 #include "data/models/pos_bootstrap.h"
 #include "data/models/session_info.h"
 #include "data/models/stock_info.h"
+#include "data/store/set_aside_rows.h"
 #include "data/sync/sync_progress.h"
 #include "domain/pos/catalog.h"
 #include "state/app_phase.h"
@@ -57,6 +58,7 @@ public:
         std::optional<QDateTime> lastSync = {};
         std::optional<int64_t> pendingCount = {};
         std::optional<int64_t> conflictCount = {};
+        std::optional<std::vector<SetAsideRow>> setAside = {};
         FieldChange<AppError> error = {};
         FieldChange<QString> notice = {};
     };
@@ -88,6 +90,8 @@ public:
     const std::optional<QDateTime>& lastSync() const { return m_lastSync; }
     int64_t pendingCount() const { return m_pendingCount; }
     int64_t conflictCount() const { return m_conflictCount; }
+    // Stored rows of this point of sale that could not be read and that the cashier has not been told of yet.
+    const std::vector<SetAsideRow>& setAside() const { return m_setAside; }
     const std::optional<AppError>& error() const { return m_error; }
     const std::optional<QString>& notice() const { return m_notice; }
 
@@ -125,6 +129,7 @@ private:
     std::optional<QDateTime> m_lastSync;
     int64_t m_pendingCount = 0;
     int64_t m_conflictCount = 0;
+    std::vector<SetAsideRow> m_setAside;
     std::optional<AppError> m_error;
     std::optional<QString> m_notice;
 };

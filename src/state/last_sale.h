@@ -5,6 +5,7 @@
 
 #include "data/orders/sale_outcome.h"
 #include "printing/records/receipt_data.h"
+#include "printing/records/sale_figures.h"
 
 namespace corvel {
 
@@ -13,8 +14,7 @@ namespace corvel {
 struct LastSale {
     SaleState state = SaleState::confirmed;
     QString reference;
-    double total = 0;   // what the customer paid: the payments less the change (cash rounding applied)
-    double change = 0;  // the change due
+    SaleFigures figures;  // total, cash rounding, tendered and change, as the receipt sums them up
     std::optional<ReceiptData> receipt;
     QString uuid;  // the sale's journal row
 };

@@ -47,6 +47,7 @@ struct HeldRead {
     std::vector<HeldOrder> held;
     std::vector<Json> unreadable;
     QStringList reasons;
+    bool wholeListUnreadable = false;
 };
 
 HeldRead readHeldList(const std::optional<QString>& text) {
@@ -58,6 +59,7 @@ HeldRead readHeldList(const std::optional<QString>& text) {
     if (!value.is_array()) {
         read.unreadable.push_back(Json(text->toStdString()));
         read.reasons << QStringLiteral("the list is not JSON");
+        read.wholeListUnreadable = true;
         return read;
     }
     for (const Json& element : value) {
@@ -321,8 +323,21 @@ QCoro::Task<void> PosController::_loadHeld(int64_t configId, uint64_t generation
         for (const QString& reason : read.reasons) {
             m_services.logger().warning(QStringLiteral("A held sale could not be read and is kept aside: ") + reason);
         }
+        const int aside = static_cast<int>(read.unreadable.size());
+        const bool wholeList = read.wholeListUnreadable;
         m_heldAside = {configId, std::move(read.unreadable)};
         publish({.held = std::move(read.held)});
+        co_await _restoreCurrentCart(configId, generation);
+        // Said once, after the restored cart's own notice, so the cashier sees it: held sales that are missing
+        // from the list were not thrown away.
+        if (!alive.expired() && generation == m_loadGeneration && aside > 0) {
+            if (wholeList) {
+                _say(QStringLiteral("pos.msg_held_list_unreadable"), {}, true);
+            } else {
+                _say(QStringLiteral("pos.msg_held_unreadable"), {{QStringLiteral("n"), aside}}, true);
+            }
+        }
+        co_return;
     }
     co_await _restoreCurrentCart(configId, generation);
 }

@@ -226,7 +226,7 @@ private:
     void runGuarded(std::optional<Perm> perm, std::function<void()> action);
     // Checkout.
     bool onlineForSale() const;
-    void afterSale(const SaleOutcome& outcome, double total, double change);
+    void afterSale(const SaleOutcome& outcome, const SaleFigures& figures);
     // The journal changed: a last sale that the server has not settled yet reads its row again.
     void followLastSale();
     QCoro::Task<void> _followLastSale(QString uuid);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/text_limits.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
@@ -154,7 +155,8 @@ void PosController::setDiscount(const QString& uuid, double percent) {
 
 void PosController::setNote(const QString& uuid, const QString& text) {
     if (CartLine* found = line(uuid)) {
-        found->customerNote = text;
+        // Capped here as well as in the dialog: the note is printed under the line on every receipt.
+        found->customerNote = TextLimits::capped(text, TextLimits::kLineNote);
     }
     _recompute();
 }

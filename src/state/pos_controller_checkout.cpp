@@ -103,14 +103,15 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
     const std::weak_ptr<bool> alive = m_alive;
     const BusyScope busy(alive, [this] { publish({.busy = false}); });
 
-    // The card shows what the customer was asked for: with cash rounding that is the rounded amount, the one the
-    // change was counted from, not the unrounded total.
+    // A line of 0,00 pays nothing: the payment rules accept it only on a sale of 0,00, which is recorded with no
+    // payment at all.
+    const CurrencyInfo& currency = m_boot->currency();
+    std::erase_if(payments, [&currency](const PaymentLine& p) { return currency.compare(p.amount, 0) == 0; });
     double paid = 0;
     for (const PaymentLine& payment : payments) {
         paid += payment.amount;
     }
-    const double total =
-        payments.empty() ? m_state.totals().total : floatRound(paid - change, m_boot->currency().rounding);
+    const SaleFigures figures = SaleFigures::of(currency, m_state.totals().total, paid, change);
     const std::optional<EmployeeInfo>& employee = app.employee();
     CheckoutRequest request{*m_boot,
                             *app.session(),
@@ -128,11 +129,11 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
     if (alive.expired()) {
         co_return outcome;
     }
-    afterSale(outcome, total, change);
+    afterSale(outcome, figures);
     co_return outcome;
 }
 
-void PosController::afterSale(const SaleOutcome& outcome, double total, double change) {
+void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& figures) {
     AppController& appController = m_context.appController();
     if (outcome.error && outcome.error->retryable()) {
         appController._setOnline(false);
@@ -161,8 +162,8 @@ void PosController::afterSale(const SaleOutcome& outcome, double total, double c
     last.reference =
         outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName : outcome.order.reference;
     last.uuid = outcome.order.uuid;
-    last.total = total;
-    last.change = change;
+    // The receipt screen sums the sale up from its receipt: the card shows the same figures.
+    last.figures = outcome.receipt ? SaleFigures::of(*outcome.receipt) : figures;
     last.receipt = outcome.receipt;
     publish({.lastSale = std::move(last)});
     if (outcome.state == SaleState::confirmed) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include "core/app_logger.h"
 #include "customer_display/app_display_source.h"
 #include "printing/fake_printer_backend.h"
+#include "printing/printer_service.h"
 #include "recording_window_operations.h"
 #include "state/pos_controller.h"
 #include "support/app/sale_till.h"
@@ -31,8 +33,8 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
-#include "ui/screens/startup/connection_screen.h"
 #include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/startup/connection_screen.h"
 #include "ui/shots.h"
 
 namespace corvel::test {
@@ -209,6 +211,68 @@ TEST_F(SellingRootTest, LockCoversAPushedPageAndKeepsIt) {
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ((*result)->toString(), QStringLiteral("cancelled"));
     EXPECT_EQ(window->navigator().depth(), 1);
+}
+
+// A Z report queued while the printer is off: closing the window says so and lets the cashier choose, instead
+// of ending the program and losing it.
+TEST_F(SellingRootTest, ClosingWithADocumentWaitingAsksAndWaitsForItOrClosesAnyway) {
+    app.printerBackend.printers = {};
+    PrintTemplate tpl;
+    tpl.printMode = PrintTemplate::modeDriver;
+    // Queued: the caller was told so after the first attempt failed.
+    const auto queueReport = [&] {
+        auto outcome = std::make_shared<std::optional<PrintOutcome>>();
+        [](PrinterService& printer, PrintTemplate t,
+           std::shared_ptr<std::optional<PrintOutcome>> out) -> QCoro::Task<void> {
+            *out = co_await printer.submitPdf(QByteArray("%PDF"), t, QStringLiteral("POS/00001 (report)"), 1,
+                                              PrintJobKind::sessionReport);
+        }(app.printer, tpl, outcome);
+        waitFor([&] { return outcome->has_value(); });
+        ASSERT_EQ(*outcome, std::optional<PrintOutcome>(PrintOutcome::queued));
+    };
+    const auto question = [&]() -> QWidget* {
+        for (QWidget* card : window->findChildren<QWidget*>(QStringLiteral("closingPrintJobs"))) {
+            if (card->isVisible()) {
+                return card;
+            }
+        }
+        return nullptr;
+    };
+    queueReport();
+    ASSERT_EQ(app.printer.queue().size(), 1);
+
+    // Asked to close: the window stays and says what waits. Waiting tries again at once; once printed, it closes.
+    EXPECT_FALSE(window->close());
+    waitFor([&] { return question() != nullptr; });
+    ASSERT_NE(question(), nullptr);
+    const QString text = question()->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("1 rapport(s) de session"))) << text.toStdString();
+    EXPECT_TRUE(window->isVisible());
+    app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    question()->findChild<QPushButton*>(QStringLiteral("waitButton"))->click();
+    waitFor([&] { return !window->isVisible(); });
+    EXPECT_FALSE(window->isVisible()) << "closed once the report was printed";
+    EXPECT_EQ(app.printerBackend.calls.size(), 1);
+    EXPECT_TRUE(app.printer.queue().isEmpty());
+
+    // Printer off again: dismissed, the question keeps the window; "close anyway" closes with the job queued.
+    window->show();
+    app.printerBackend.printers = {};
+    queueReport();
+    EXPECT_FALSE(window->close());
+    waitFor([&] { return question() != nullptr; });
+    ASSERT_NE(question(), nullptr);
+    Navigator::of(question())->current()->cancel();  // what Escape gives
+    waitFor([&] { return !window->holdsCloseForPrints(); });
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->close());
+    waitFor([&] { return question() != nullptr; });
+    ASSERT_NE(question(), nullptr);
+    question()->findChild<QPushButton*>(QStringLiteral("closeAnywayButton"))->click();
+    waitFor([&] { return !window->isVisible(); });
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(app.printer.queue().size(), 1) << "still queued: the program's end reports it as not printed";
 }
 
 TEST_F(RootTest, MouseDragScrollsAList) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "app/database_start_failure.h"
 #include "app/launch_arguments.h"
 #include "app/pos_startup.h"
 #include "app/qt_window_operations.h"
@@ -21,11 +22,13 @@
 #include "data/store/pending_order.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
+#include "l10n/s.h"
 #include "printing/fake_printer_backend.h"
 #include "recording_window_operations.h"
 #include "state/app_settings.h"
 #include "state/settings_controller.h"
 #include "support/run_task.h"
+#include "ui/screens/settings/database_tab_model.h"
 
 namespace corvel::test {
 namespace {
@@ -89,6 +92,22 @@ TEST_F(StartupTest, LogStartsWithTheBannerInTheLogsFolder) {
     EXPECT_TRUE(entries.first().message().endsWith(QLatin1Char(')')));
     EXPECT_EQ(startup.logger()->directory(), QDir(supportPath()).filePath(QStringLiteral("logs")));
     EXPECT_TRUE(QFile::exists(databasePath()));
+}
+
+// A file where the logs folder goes does not stop the shop: the till starts, and its log goes to standard error.
+TEST_F(StartupTest, ALogPathThatIsNotAFolderLogsToStandardError) {
+    QFile blocker(QDir(supportPath()).filePath(QStringLiteral("logs")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PosStartup startup(options());
+    testing::internal::CaptureStderr();
+    runTask(startup.prepare());
+    const std::string written = testing::internal::GetCapturedStderr();
+    ASSERT_NE(startup.logger(), nullptr);
+    EXPECT_TRUE(startup.logger()->toStandardError());
+    EXPECT_NE(written.find("standard error"), std::string::npos) << written;
+    EXPECT_NE(written.find("starting"), std::string::npos) << "the banner follows on standard error";
+    EXPECT_EQ(await(startup.store().getValue(QStringLiteral("probe"))), std::nullopt) << "the database is open";
 }
 
 TEST_F(StartupTest, StagedWipeStartsOnAnEmptyDatabase) {
@@ -195,6 +214,107 @@ TEST_F(StartupTest, DatabaseThatCannotOpenFailsTheStartAndIsLogged) {
     const QStringList logged = errors(startup);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged.first().startsWith(QStringLiteral("Unhandled error"))) << logged.first().toStdString();
+}
+
+TEST_F(StartupTest, ADamagedDatabaseStopsTheStartSaysWhyAndRestoresTheNewestBackup) {
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+    } cases[] = {
+        {"truncated to half", [](QByteArray& bytes) { bytes.truncate(bytes.size() / 2); }},
+        {"header overwritten", [](QByteArray& bytes) { bytes.replace(0, 100, QByteArray(100, 'x')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir support;
+        QTemporaryDir documents;
+        const QString live = QDir(support.path()).filePath(QStringLiteral("corvel_pos.db"));
+        seed(live, [](SqliteStore& s) {
+            for (int i = 0; i < 400; ++i) {
+                await(s.setValue(QStringLiteral("filler.%1").arg(i), QString(200, QLatin1Char('x'))));
+            }
+            await(s.setValue(QStringLiteral("probe"), QStringLiteral("live")));
+        });
+        const QString folder = DatabaseTabModel::backupFolderOf(documents.path());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString older = QDir(folder).filePath(QStringLiteral("corvel_pos_2026-02-20_18-00.db"));
+        const QString newest = QDir(folder).filePath(QStringLiteral("corvel_pos_2026-02-28_18-05.db"));
+        seed(older, [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("older"))); });
+        seed(newest, [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("newest"))); });
+        const auto stamp = [](const QString& path, const QDateTime& local) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(local, QFileDevice::FileModificationTime));
+        };
+        stamp(older, QDateTime(QDate(2026, 2, 20), QTime(18, 0)));
+        stamp(newest, QDateTime(QDate(2026, 2, 28), QTime(18, 5)));
+
+        QFile file(live);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray damaged = file.readAll();
+        file.close();
+        c.damage(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+
+        StartupOptions damagedStart = options();
+        damagedStart.supportPath = support.path();
+        damagedStart.documentsPath = documents.path();
+        {
+            PosStartup startup(damagedStart);
+            EXPECT_ANY_THROW(runTask(startup.prepare()));
+            ASSERT_TRUE(startup.databaseFailure());
+            const DatabaseStartFailure& failure = *startup.databaseFailure();
+            EXPECT_EQ(failure.kind(), DatabaseStartFailure::Kind::damaged);
+            ASSERT_TRUE(failure.newestBackup());
+            EXPECT_EQ(failure.newestBackup()->path, newest);
+            // What is wrong, where the file is, the newest backup and its date, in the interface's language.
+            const QString french = failure.message(S(QStringLiteral("fr")).translator());
+            for (const QString& part :
+                 {QStringLiteral("endommagée"), live, QStringLiteral("corvel_pos_2026-02-28_18-05.db"),
+                  QStringLiteral("28/02/2026 18:05"), QStringLiteral("rien n'est supprimé")}) {
+                EXPECT_TRUE(french.contains(part)) << french.toStdString() << "\n lacks " << part.toStdString();
+            }
+            EXPECT_FALSE(french.contains(QStringLiteral("malformed"))) << "no engine text";
+            const QString arabic = failure.message(S(QStringLiteral("ar")).translator());
+            EXPECT_TRUE(arabic.contains(QStringLiteral("تالفة")) && arabic.contains(live)) << arabic.toStdString();
+            // The same checked path as the database page.
+            runTask(failure.stageNewestBackup());
+        }
+        // The restart: the newest backup is in use, the damaged file kept aside as it was, nothing deleted.
+        PosStartup restarted(damagedStart);
+        EXPECT_EQ(valueAfterStart(restarted, QStringLiteral("probe")), QStringLiteral("newest"));
+        EXPECT_FALSE(restarted.databaseFailure());
+        const QStringList kept =
+            QDir(support.path()).entryList({QStringLiteral("corvel_pos.db.before-restore-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        QFile aside(QDir(support.path()).filePath(kept.first()));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(aside.readAll() == damaged);
+        EXPECT_TRUE(QFile::exists(newest) && QFile::exists(older));
+    }
+}
+
+TEST_F(StartupTest, ADatabaseOfAnotherVersionWithoutBackupSaysWhereBackupsWouldBe) {
+    seed(databasePath(), [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("old"))); });
+    SqliteConnection(databasePath().toStdString(), SqliteConnection::Mode::readWrite)
+        .execute("PRAGMA user_version = 7");
+    QTemporaryDir documents;
+    StartupOptions start = options();
+    start.documentsPath = documents.path();
+    PosStartup startup(start);
+    EXPECT_ANY_THROW(runTask(startup.prepare()));
+    ASSERT_TRUE(startup.databaseFailure());
+    const DatabaseStartFailure& failure = *startup.databaseFailure();
+    EXPECT_EQ(failure.kind(), DatabaseStartFailure::Kind::otherVersion);
+    EXPECT_FALSE(failure.newestBackup());
+    const QString french = failure.message(S(QStringLiteral("fr")).translator());
+    EXPECT_TRUE(french.contains(QStringLiteral("autre version")) && french.contains(databasePath()) &&
+                french.contains(DatabaseTabModel::backupFolderOf(documents.path())))
+        << french.toStdString();
+    EXPECT_ANY_THROW(runTask(failure.stageNewestBackup()));
+    EXPECT_FALSE(QFile::exists(DatabaseMaintenance::pendingRestorePath(databasePath())));
 }
 
 TEST_F(StartupTest, PurgeRemovesOnlySalesSettledMoreThanSixtyDaysAgo) {

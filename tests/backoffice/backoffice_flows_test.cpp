@@ -114,6 +114,7 @@ TEST_F(BackofficeFlows, GatesBeforeTheDialogs) {
     EXPECT_EQ(nav->toasts().text(), t("product.create_disabled"));
     runTask(till->app.settings().update(till->app.settings().state().copyWith({.productCreate = true})));
     till->app.controller()._setOnline(false);
+    nav->toasts().hide();  // read: the next message shows at once
     office->start(showCreateProductDialog(page, *office), QStringLiteral("product"));
     EXPECT_EQ(nav->toasts().text(), t("product.create_offline"));
     EXPECT_EQ(nav->depth(), 1);

@@ -103,7 +103,9 @@ TEST(CashMoveForm, AmountAndReason) {
 
 TEST(OrdersModel, JournalTiles) {
     const S texts(QStringLiteral("en"));
-    const std::vector<PendingOrder> rows = BackofficeShop::journalRows(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
+    std::vector<PendingOrder> rows = BackofficeShop::journalRows(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
+    // A sale kept offline after the server could not be reached: the row tells why in words, not by its code.
+    rows[0].lastErrorCode = QStringLiteral("NETWORK");
     struct Expect {
         QString chip;
         QString title;
@@ -113,14 +115,15 @@ TEST(OrdersModel, JournalTiles) {
         QString helpKey;
     };
     const std::vector<Expect> expected{
-        {"orders.status_pending", "Commande 00007-002-0006", " · offline", true, false, true, false,
+        {"orders.status_pending", "Commande 00007-002-0006",
+         " · offline · Server unreachable. Check the network connection.", true, false, true, false,
          "orders.pending_help"},
-        {"orders.status_conflict", "Commande 00007-002-0005", " · CORVEL:TOTAL_MISMATCH", true, false, true, false,
-         "orders.conflict_help"},
+        {"orders.status_conflict", "Commande 00007-002-0005", " · The total changed: check the cart.", true, false,
+         true, false, "orders.conflict_help"},
         {"orders.status_synced", "Commande 00007-002-0004 — Shop/0041", "11:00\u2069", false, true, false, true,
          "orders.synced_help"},
-        {"orders.status_cancelled", "Commande 00007-002-0003", " · REOPENED", false, false, false, false,
-         "orders.cancelled_help"},
+        {"orders.status_cancelled", "Commande 00007-002-0003", " · Reopened in the cart for correction.", false, false,
+         false, false, "orders.cancelled_help"},
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         const OrdersModel::JournalTile tile = OrdersModel::journalTile(rows[i], texts);
@@ -151,6 +154,11 @@ TEST(OrdersModel, JournalTiles) {
 
     EXPECT_EQ(OrdersModel::errorKey(QStringLiteral("CORVEL:TOTAL_MISMATCH")), QStringLiteral("err.api.TOTAL_MISMATCH"));
     EXPECT_EQ(OrdersModel::errorKey(QStringLiteral("NETWORK")), QStringLiteral("err.NETWORK"));
+    // A code without a text still reads as an error, and names itself for the support.
+    EXPECT_EQ(OrdersModel::errorText(QStringLiteral("ODD_CODE"), texts),
+              QStringLiteral("An error occurred (ODD_CODE)"));
+    EXPECT_EQ(OrdersModel::errorText(QStringLiteral("NETWORK"), S(QStringLiteral("fr"))),
+              QStringLiteral("Serveur injoignable. Vérifiez la connexion réseau."));
     const Json details = Json::parse(OrdersModel::detailsJson(rows[1]).toStdString());
     std::vector<std::string> keys;
     for (const auto& [key, value] : details.items()) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <csignal>
+#include <cstdlib>
 
 #include <sys/prctl.h>
 
@@ -64,12 +65,37 @@ bool writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions 
 constexpr QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 constexpr QFile::Permissions executable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 
+// The first folder above `path` that other accounts may not pass through, or empty.
+QString firstFolderOthersCannotEnter(const QString& path) {
+    for (QDir dir = QFileInfo(path).dir();;) {
+        const QFileInfo info(dir.absolutePath());
+        if (!info.permission(QFile::ExeOther)) {
+            return info.absoluteFilePath();
+        }
+        if (dir.isRoot() || !dir.cdUp()) {
+            return {};
+        }
+    }
+}
+
 }  // namespace
 
 PrivateCups::PrivateCups() {
-    // One folder a process: ctest runs test cases side by side. Kept short: a socket path has a length limit.
-    m_root = QStringLiteral(CORVEL_BINARY_DIR "/cupsd-%1").arg(QCoreApplication::applicationPid());
-    QDir(m_root).removeRecursively();
+    // The scheduler's helpers run as another account, which must reach every folder on the way to this one. A
+    // checkout may lie under a folder that account cannot enter (root's home is 0700), so the tree lives in the
+    // system's temporary folder, one a process (ctest runs test cases side by side), its name kept short because
+    // a socket path has a length limit.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/corvel-cups-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        m_error = QStringLiteral("cannot create a folder under ") + QDir::tempPath();
+        return;
+    }
+    m_root = QFile::decodeName(pattern);
+    if (const QString unreachable = firstFolderOthersCannotEnter(m_root); !unreachable.isEmpty()) {
+        m_error = QStringLiteral("the print scheduler's helpers cannot enter ") + unreachable +
+                  QStringLiteral(": give other accounts search permission on it (chmod o+x) or set TMPDIR");
+        return;
+    }
     start();
 }
 
@@ -81,7 +107,9 @@ PrivateCups::~PrivateCups() {
             m_cupsd.waitForFinished(2000);
         }
     }
-    QDir(m_root).removeRecursively();
+    if (!m_root.isEmpty()) {
+        QDir(m_root).removeRecursively();
+    }
 }
 
 QString PrivateCups::server() const {

@@ -7,9 +7,10 @@
 
 namespace corvel::test {
 
-// A CUPS scheduler of the test's own: configuration, spool and output under the build tree, reachable only
-// through a local socket, with two queues that write to files. "corvel-raw" takes raw documents unchanged;
-// "corvel-pdf" takes PDF documents unchanged and is the default. Stopped and removed with the object.
+// A CUPS scheduler of the test's own: configuration, spool and output in a folder of its own under the system's
+// temporary folder, reachable only through a local socket, with two queues that write to files. "corvel-raw" takes raw
+// documents unchanged; "corvel-pdf" takes PDF documents unchanged and is the default. Stopped and removed with the
+// object.
 class PrivateCups {
 public:
     static constexpr const char* rawQueue = "corvel-raw";

@@ -45,7 +45,7 @@ protected:
         app->resize(800, 600);
         app->show();
         ASSERT_TRUE(pos.accept());
-        ASSERT_TRUE(test::FakePointOfSale::provesToken(pos.lines().takeFirst(), token));
+        ASSERT_TRUE(pos.proven());
         ASSERT_TRUE(waitUntil([&] { return app->connected(); }));
     }
     static DisplayAppTimings fastTimings() { return {100, 800, 60000}; }
@@ -141,21 +141,27 @@ TEST_F(DisplayAppTest, QuitEndsAtOnceAndBadBytesCutTheLink) {
 }
 
 TEST_F(DisplayAppTest, ReconnectsAfterACutAndEndsAfterLongWithoutLink) {
-    start();
+    auto clock = std::make_shared<ManualClock>();
+    DisplayAppTimings timings = fastTimings();
+    timings.clock = clock;
+    start(timings);
     QList<int> finished;
     QObject::connect(app.get(), &CustomerDisplayApp::finished, [&](int code) { finished.append(code); });
     pos.drop();
     ASSERT_TRUE(pos.accept());
-    EXPECT_TRUE(test::FakePointOfSale::provesToken(pos.lines().front(), token));
+    EXPECT_TRUE(pos.proven());
     EXPECT_TRUE(finished.isEmpty());
 
     // The point of sale is gone for good: attempts fail until the time without contact runs out.
     pos.drop();
     pos.close();
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }, 5000));
-    EXPECT_GE(clock.elapsed(), 800);
+    ASSERT_TRUE(waitUntil([&] { return !app->connected(); }));
+    clock->advanceMs(800);
+    app->watchdogTick();
+    EXPECT_TRUE(finished.isEmpty()) << "ended before its time without contact ran out";
+    clock->advanceMs(1);
+    app->watchdogTick();
+    ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.front(), 0);
 }
 
@@ -222,7 +228,8 @@ TEST(DisplayAppImpostor, AListenerWithoutTheTokenShowsNothing) {
         {"nothing but the sale", [](const QByteArray&) { return QByteArray(); }},
         {"a welcome for a guessed token",
          [&](const QByteArray& hello) {
-             return DisplayProtocol::encode(DisplayProtocol::welcome(guessed, nonceOf(hello)));
+             return DisplayProtocol::encode(
+                 DisplayProtocol::welcome(guessed, nonceOf(hello), DisplayProtocol::newNonce()));
          }},
         {"the display's own hello sent back", [](const QByteArray& hello) { return hello + '\n'; }},
     };
@@ -234,6 +241,18 @@ TEST(DisplayAppImpostor, AListenerWithoutTheTokenShowsNothing) {
         EXPECT_TRUE(waitUntil([&] { return !impostor.connected(); })) << name;
         EXPECT_EQ(app.state(), shown) << name;
     }
+}
+
+// Before the point of sale proves the token, a line is a few KB at most: a process on the port cannot make the
+// display buffer (and parse) megabytes. The display never gives up on its own here (no contact is ever lost).
+TEST(DisplayAppImpostor, ALongLineBeforeTheWelcomeCutsTheConnection) {
+    test::FakePointOfSale impostor;
+    CustomerDisplayApp app(DisplayLaunchArgs{impostor.port(), token, {}}, DisplayAppTimings{100, 600000, 60000});
+    ASSERT_TRUE(impostor.accept());
+    EXPECT_TRUE(DisplayProtocol::helloNonce(*DisplayProtocol::decode(impostor.lines().front())))
+        << "the hello carries the display's nonce and nothing that proves the token";
+    impostor.sendRaw(QByteArray(64 * 1024, 'x'));
+    EXPECT_TRUE(waitUntil([&] { return !impostor.connected(); }));
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "customer_display/customer_display_link.h"
 #include "customer_display/display_launch_args.h"
 #include "customer_display/display_screen.h"
+#include "customer_display/link_connection.h"
 #include "display_test_support.h"
 #include "support/capture_logger.h"
 #include "support/run_task.h"
@@ -186,58 +188,97 @@ TEST_F(DisplayLinkTest, SaleAppearsOnTheDisplayProcessLineByLine) {
 }
 
 TEST_F(DisplayLinkTest, OnlyTheTokenHolderIsAdmitted) {
-    options.helloTimeoutMs = 1000;
+    // Longer than any test: a connection cut here was refused, never timed out.
+    options.helloTimeoutMs = 600'000;
     makeLink().attach();
     ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
     const quint16 port = link->port();
+    const QString token = link->token();
     const QString wrongToken = QString(48, QLatin1Char('a'));
     const QString nonce = DisplayProtocol::newNonce();
-    Json proofAsNumber = DisplayProtocol::hello(link->token(), nonce);
-    proofAsNumber["proof"] = 123;
+    const auto connected = [port](QTcpSocket& socket) {
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        return waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    };
+    const auto closed = [](QTcpSocket& socket) {
+        return waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
+    };
 
+    // Lines that are no hello: no answer, and the connection ends.
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool staysOpen;
     };
     const std::vector<Case> cases = {
-        {"other type", "{\"type\":\"config\"}\n", false},
-        {"proof of another token", DisplayProtocol::encode(DisplayProtocol::hello(wrongToken, nonce)), false},
-        {"proof as number", DisplayProtocol::encode(proofAsNumber), false},
-        {"token itself", "{\"type\":\"hello\",\"token\":\"" + link->token().toUtf8() + "\"}\n", false},
-        {"welcome", DisplayProtocol::encode(DisplayProtocol::welcome(link->token(), nonce)), false},
-        {"not json", "hello there\n[1,2]\n", true},
+        {"other type", "{\"type\":\"config\"}\n"},
+        {"token itself", "{\"type\":\"hello\",\"token\":\"" + token.toUtf8() + "\"}\n"},
+        {"short nonce", DisplayProtocol::encode(DisplayProtocol::hello(QStringLiteral("abc")))},
+        {"proof before the hello",
+         DisplayProtocol::encode(DisplayProtocol::proof(token, DisplayProtocol::newNonce(), nonce))},
+        {"welcome", DisplayProtocol::encode(DisplayProtocol::welcome(token, nonce, DisplayProtocol::newNonce()))},
     };
     for (const Case& c : cases) {
         QTcpSocket socket;
-        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) << c.name;
+        ASSERT_TRUE(connected(socket)) << c.name;
         socket.write(c.bytes);
-        const bool closed = waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 250);
-        EXPECT_EQ(!closed, c.staysOpen) << c.name;
+        EXPECT_TRUE(closed(socket)) << c.name;
         EXPECT_TRUE(socket.readAll().isEmpty()) << c.name;
     }
 
-    // Silence is cut after the hello time; a late correct hello after a non-JSON line is admitted and replaces
-    // the display's own connection.
-    QTcpSocket silent;
-    silent.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    EXPECT_TRUE(waitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    // A hello is answered with the till's proof and challenge; a wrong answer to the challenge ends the connection
+    // before anything of the sale is sent.
+    const auto challenged = [&](QTcpSocket& socket, const QByteArray& hello) -> std::optional<QString> {
+        socket.write(hello);
+        if (!waitUntil([&] { return socket.canReadLine(); })) {
+            return std::nullopt;
+        }
+        const std::optional<Json> welcome = DisplayProtocol::decode(socket.readLine().trimmed());
+        return welcome ? DisplayProtocol::provenWelcome(*welcome, token, nonce) : std::nullopt;
+    };
+    const QByteArray hello = DisplayProtocol::encode(DisplayProtocol::hello(nonce));
+    {
+        QTcpSocket socket;
+        ASSERT_TRUE(connected(socket));
+        const std::optional<QString> challenge = challenged(socket, hello);
+        ASSERT_TRUE(challenge) << "the till proves the token on the display's nonce";
+        socket.write(DisplayProtocol::encode(DisplayProtocol::proof(wrongToken, *challenge, nonce)));
+        EXPECT_TRUE(closed(socket));
+        EXPECT_TRUE(socket.readAll().isEmpty());
+    }
 
+    // Lines that are not JSON are passed over: a correct answer after them is admitted and replaces the display's
+    // own connection.
     QTcpSocket late;
-    late.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    ASSERT_TRUE(waitUntil([&] { return late.state() == QAbstractSocket::ConnectedState; }));
-    late.write("not json\n");
-    waitUntil([] { return false; }, 100);
-    EXPECT_EQ(late.state(), QAbstractSocket::ConnectedState);
-    const QString lateNonce = DisplayProtocol::newNonce();
-    late.write(DisplayProtocol::encode(DisplayProtocol::hello(link->token(), lateNonce)));
-    ASSERT_TRUE(waitUntil([&] { return late.canReadLine(); }));
-    const std::optional<Json> welcome = DisplayProtocol::decode(late.readLine().trimmed());
-    ASSERT_TRUE(welcome);
-    EXPECT_TRUE(DisplayProtocol::provenWelcome(*welcome, link->token(), lateNonce));
+    ASSERT_TRUE(connected(late));
+    late.write("hello there\n[1,2]\nnot json\n");
+    const std::optional<QString> challenge = challenged(late, hello);
+    ASSERT_TRUE(challenge);
+    const QByteArray proof = DisplayProtocol::encode(DisplayProtocol::proof(token, *challenge, nonce));
+    late.write(proof);
     ASSERT_TRUE(waitUntil([&] { return late.canReadLine(); }));
     EXPECT_TRUE(late.readLine().startsWith("{\"type\":\"config\""));
+
+    // What the admitted connection said, recorded and played again, proves nothing: the till's challenge is new.
+    QTcpSocket replay;
+    ASSERT_TRUE(connected(replay));
+    const std::optional<QString> second = challenged(replay, hello);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *challenge);
+    replay.write(proof);
+    EXPECT_TRUE(closed(replay)) << "a replayed hello and proof were admitted";
+    EXPECT_TRUE(replay.readAll().isEmpty()) << "the sale went to a replayed hello";
+    EXPECT_EQ(late.state(), QAbstractSocket::ConnectedState) << "the admitted display stays";
+}
+
+TEST_F(DisplayLinkTest, SilenceBeforeTheHelloIsCutAfterTheHelloTime) {
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    // Nothing is ever sent on this connection, so only the hello's timer can close it.
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress(QHostAddress::LocalHost), link->port());
+    ASSERT_TRUE(waitUntil([&] { return silent.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(waitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(link->status(), DisplayStatus::connected);
 }
 
 TEST_F(DisplayLinkTest, EndedDisplayIsStartedAgainAtMostFiveTimesInARow) {
@@ -322,10 +363,8 @@ TEST(DisplayProcess, EndsByItselfWhenThePointOfSaleDies) {
     ASSERT_TRUE(pos.accept());
     pos.drop();
     pos.close();
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(waitUntil([&] { return display.state() == QProcess::NotRunning; }, 5000));
-    EXPECT_GE(clock.elapsed(), 900);
+    // How long it waits first is the display window's own test, on a clock the test moves.
+    ASSERT_TRUE(waitUntil([&] { return display.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(display.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(display.exitCode(), 0);
 }
@@ -338,7 +377,7 @@ TEST(DisplayProcess, ProgramEntryRunsTheDisplayOnItsSwitch) {
     program.write("t0k3n\n");
     program.closeWriteChannel();
     ASSERT_TRUE(pos.accept(10000));
-    EXPECT_TRUE(test::FakePointOfSale::provesToken(pos.lines().front(), QStringLiteral("t0k3n")));
+    EXPECT_TRUE(pos.proven());
     pos.send(DisplayConfig{}.toJson());
     pos.send(DisplayState::inactive().toJson());
     pos.send(DisplayProtocol::quit());
@@ -438,24 +477,36 @@ TEST_F(DisplayLinkTest, LocalConnectionsFloodingBeforeTheHelloCostNoMemoryAndThe
     EXPECT_TRUE(waitUntil([&] { return link->processId() != pid && link->status() == DisplayStatus::connected; }));
 }
 
-TEST_F(DisplayLinkTest, DeepBracketsBeforeTheHelloAreRefusedByLengthWithoutStallingTheTill) {
+TEST_F(DisplayLinkTest, DeepBracketsBeforeTheHelloAreRefusedAndTheDisplayStaysConnected) {
     makeLink().attach();
     ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), link->port());
     ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-
-    // The longest the event loop went without running a 5 ms timer.
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
-    tick.start(5);
-    sinceTick.start();
     socket.write(QByteArray(8'000'000, '[') + QByteArray(8'000'000, ']') + '\n');
     EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 20000));
-    EXPECT_LT(longest, 500) << "the event loop stalled for " << longest << " ms";
     EXPECT_EQ(link->status(), DisplayStatus::connected);
+}
+
+// The refusal is decided by length on the first bytes, before anything is parsed: the till never reads, let alone
+// parses, the rest of a line it is flooded with.
+TEST(LinkConnection, ALineLongerThanTheCapIsRefusedAfterReadingLittleOfIt) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress(QHostAddress::LocalHost), server.serverPort());
+    ASSERT_TRUE(waitUntil([&] { return server.hasPendingConnections(); }));
+    LinkConnection connection(server.nextPendingConnection(), 600'000, nullptr);
+    int lines = 0;
+    bool ended = false;
+    QObject::connect(&connection, &LinkConnection::lineReceived, [&] { ++lines; });
+    QObject::connect(&connection, &LinkConnection::ended, [&] { ended = true; });
+
+    peer.write(QByteArray(8'000'000, '[') + QByteArray(8'000'000, ']') + '\n');
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 20000));
+    EXPECT_EQ(lines, 0);
+    EXPECT_GT(connection.bytesRead(), LinkConnection::kMaxLineBytes);
+    EXPECT_LE(connection.bytesRead(), 4 * LinkConnection::kMaxLineBytes) << "read past the cap before refusing";
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGlyphRun>
 #include <QImage>
@@ -13,6 +12,7 @@
 
 #include "customer_display/display_look.h"
 #include "customer_display/display_screen.h"
+#include "support/wait_until.h"
 
 namespace corvel {
 namespace {
@@ -155,24 +155,17 @@ TEST(CartPanel, NewestLineScrollsIntoView) {
     CartPanel* cart = screen.cartPanel();
     ASSERT_TRUE(cart);
     ASSERT_GT(cart->maxScrollOffset(), 0);
-    auto settle = [] {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 400) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-    };
-    settle();
-    EXPECT_DOUBLE_EQ(cart->scrollOffset(), cart->maxScrollOffset());
+    // The panel scrolls with an animation: its end, not a time, is what the test waits for.
+    const auto followsTheNewest = [cart] { return cart->scrollOffset() == cart->maxScrollOffset(); };
+    EXPECT_TRUE(test::waitUntil(followsTheNewest));
 
     // One more line: the panel is updated in place and follows it.
     const double before = cart->maxScrollOffset();
     inputs.state.lines.push_back({QStringLiteral("Dernier"), 1, 1, 1, 0});
     screen.setInputs(inputs);
     EXPECT_EQ(screen.cartPanel(), cart);
-    settle();
     EXPECT_GT(cart->maxScrollOffset(), before);
-    EXPECT_DOUBLE_EQ(cart->scrollOffset(), cart->maxScrollOffset());
+    EXPECT_TRUE(test::waitUntil(followsTheNewest));
 }
 
 // Renders every panel in French and Arabic, checks the colour roles, and writes the pictures to $CORVEL_SHOTS.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,12 +43,16 @@ TEST(DisplayProtocol, GoldenLinesKeepKeyOrderAndIntegerLiterals) {
     EXPECT_EQ(DisplayProtocol::encode(sale.toJson()),
               R"({"type":"state","active":true,"lines":[{"name":"Café \"noir\"","qty":2.0,"unit":1.25,"total":2.5,)"
               R"("discount":10.0}],"total":2.5,"discount":0.0,"customer":"Léa","sale":{"reference":"Shop/0001",)"
-              R"("total":12.0,"change":0.5}})"
+              R"("total":12.0,"change":0.5,"rounding":0.0}})"
               "\n");
-    // HMAC-SHA256 of "display:" + the nonce, keyed with the token.
-    EXPECT_EQ(DisplayProtocol::encode(DisplayProtocol::hello(QStringLiteral("key"), QStringLiteral("nonce"))),
-              "{\"type\":\"hello\",\"nonce\":\"nonce\",\"proof\":"
-              "\"a89ffe1ec797184984afbd1a32b5cbfa90aaf169350ce4c3d55c2723bfafa241\"}\n");
+    // The hello carries only the display's nonce; each proof is the HMAC-SHA256, keyed with the token, of the side,
+    // the nonce it answers and the other one.
+    EXPECT_EQ(DisplayProtocol::encode(DisplayProtocol::hello(QStringLiteral("nonce"))),
+              "{\"type\":\"hello\",\"nonce\":\"nonce\"}\n");
+    EXPECT_EQ(DisplayProtocol::encode(
+                  DisplayProtocol::proof(QStringLiteral("key"), QStringLiteral("t"), QStringLiteral("d"))),
+              "{\"type\":\"proof\",\"proof\":\"" +
+                  QMessageAuthenticationCode::hash("display:t:d", "key", QCryptographicHash::Sha256).toHex() + "\"}\n");
     EXPECT_EQ(DisplayProtocol::encode(DisplayProtocol::quit()), "{\"type\":\"quit\"}\n");
     EXPECT_EQ(DisplayProtocol::encode(DisplayProtocol::reloadAds()), "{\"type\":\"reload_ads\"}\n");
 }
@@ -190,29 +197,40 @@ TEST(DisplayLaunchArgs, ParseTable) {
     EXPECT_EQ(args.toArgs(), (QStringList{"--customer-display", "--port=4242", "--monitor=DP-2"}));
 }
 
-TEST(DisplayProtocolTest, HelloAndWelcomeProveTheTokenWithoutCarryingIt) {
+TEST(DisplayProtocolTest, EachSideAnswersTheOthersFreshChallengeWithoutCarryingTheToken) {
     const QString token = QStringLiteral("00112233445566778899aabbccddeeff0011223344556677");
-    const QString nonce = DisplayProtocol::newNonce();
-    EXPECT_EQ(nonce.size(), 32);
-    EXPECT_NE(DisplayProtocol::newNonce(), nonce);
-    const Json hello = DisplayProtocol::hello(token, nonce);
-    EXPECT_EQ(hello.dump().find(token.toStdString()), std::string::npos);
-    EXPECT_EQ(DisplayProtocol::provenHello(hello, token), nonce);
-    const Json welcome = DisplayProtocol::welcome(token, nonce);
-    EXPECT_TRUE(DisplayProtocol::provenWelcome(welcome, token, nonce));
-
     const QString other = QStringLiteral("ffffffffffffffffffffffffffffffffffffffffffffffff");
-    Json tampered = hello;
-    tampered["nonce"] = DisplayProtocol::newNonce().toStdString();
-    // A hello sent back as a welcome, a welcome for another nonce or token, or a hello for another token prove
-    // nothing.
-    EXPECT_FALSE(DisplayProtocol::provenHello(hello, other));
-    EXPECT_FALSE(DisplayProtocol::provenHello(tampered, token));
-    EXPECT_FALSE(DisplayProtocol::provenHello(welcome, token));
-    EXPECT_FALSE(DisplayProtocol::provenWelcome(hello, token, nonce));
-    EXPECT_FALSE(DisplayProtocol::provenWelcome(welcome, other, nonce));
+    const QString displayNonce = DisplayProtocol::newNonce();
+    EXPECT_EQ(displayNonce.size(), 32);
+    EXPECT_NE(DisplayProtocol::newNonce(), displayNonce);
+    const Json hello = DisplayProtocol::hello(displayNonce);
+    EXPECT_EQ(DisplayProtocol::helloNonce(hello), displayNonce);
+    const QString tillNonce = DisplayProtocol::newNonce();
+    const Json welcome = DisplayProtocol::welcome(token, displayNonce, tillNonce);
+    EXPECT_EQ(welcome.dump().find(token.toStdString()), std::string::npos);
+    EXPECT_EQ(DisplayProtocol::provenWelcome(welcome, token, displayNonce), tillNonce);
+    const Json proof = DisplayProtocol::proof(token, tillNonce, displayNonce);
+    EXPECT_EQ(proof.dump().find(token.toStdString()), std::string::npos);
+    EXPECT_TRUE(DisplayProtocol::provenProof(proof, token, tillNonce, displayNonce));
+
+    // A welcome for another nonce or token, or with the display's nonce sent back as the till's, proves nothing.
+    EXPECT_FALSE(DisplayProtocol::provenWelcome(welcome, other, displayNonce));
     EXPECT_FALSE(DisplayProtocol::provenWelcome(welcome, token, DisplayProtocol::newNonce()));
-    EXPECT_FALSE(DisplayProtocol::provenWelcome(welcome, QString(), nonce));
+    EXPECT_FALSE(DisplayProtocol::provenWelcome(welcome, QString(), displayNonce));
+    EXPECT_FALSE(DisplayProtocol::provenWelcome(DisplayProtocol::welcome(token, displayNonce, displayNonce), token,
+                                                displayNonce));
+    EXPECT_FALSE(DisplayProtocol::provenWelcome(hello, token, displayNonce));
+    // A proof recorded for another challenge, a welcome sent back as a proof, another token: refused.
+    EXPECT_FALSE(DisplayProtocol::provenProof(proof, token, DisplayProtocol::newNonce(), displayNonce));
+    EXPECT_FALSE(DisplayProtocol::provenProof(proof, other, tillNonce, displayNonce));
+    Json reflected = welcome;
+    reflected["type"] = "proof";
+    EXPECT_FALSE(DisplayProtocol::provenProof(reflected, token, tillNonce, displayNonce));
+    EXPECT_FALSE(DisplayProtocol::provenProof(proof, token, QString(), displayNonce));
+    // Only a nonce of 32 lower-case hexadecimal digits makes a hello.
+    for (const char* nonce : {"", "nonce", "0123456789ABCDEF0123456789ABCDEF", "0123456789abcdef0123456789abcde"}) {
+        EXPECT_FALSE(DisplayProtocol::helloNonce(DisplayProtocol::hello(QString::fromLatin1(nonce)))) << nonce;
+    }
 }
 
 TEST(AdImages, ExtensionRuleAndFolderListing) {

@@ -65,21 +65,23 @@ TEST(DisplayStateBuilder, LinesRewardsCustomerAndLastSale) {
 }
 
 TEST(DisplayStateBuilder, FinishedSaleShowsWhatTheCustomerSettled) {
-    // 149.36 rounded to 149.35 in cash, paid with 500: the panel's total and tendered amount must agree with
-    // the change of 350.65.
-    LastSale cash{SaleState::confirmed, QStringLiteral("Order 1"), 149.36, 350.65, std::nullopt};
-    ReceiptData receipt;
-    receipt.paid = 500;
-    receipt.change = 350.65;
-    cash.receipt = receipt;
+    // 149.36 rounded to 149.35 in cash, paid with 500: the panel shows the total, the rounding and the tendered
+    // amount, which agree with the change of 350.65 like on the receipt screen.
+    CurrencyInfo currency;
+    LastSale cash{SaleState::confirmed, QStringLiteral("Order 1"), SaleFigures::of(currency, 149.36, 500, 350.65),
+                  std::nullopt};
     const DisplaySale shown = DisplayStateBuilder::finishedSale(cash);
     EXPECT_EQ(shown.reference, QStringLiteral("Order 1"));
-    EXPECT_NEAR(shown.total, 149.35, 1e-9);
-    EXPECT_NEAR(shown.total + shown.change, 500.0, 1e-9);
+    EXPECT_NEAR(shown.total, 149.36, 1e-9);
+    EXPECT_NEAR(shown.rounding, -0.01, 1e-9);
+    EXPECT_NEAR(shown.paid(), 500.0, 1e-9);
+    EXPECT_NEAR(shown.change, 350.65, 1e-9);
+    EXPECT_EQ(DisplaySale::fromJson(shown.toJson()), shown);
 
-    // Without receipt data the cart total stands.
-    const LastSale bare{SaleState::pendingOffline, QStringLiteral("Order 2"), 20.0, 0, std::nullopt};
-    EXPECT_EQ(DisplayStateBuilder::finishedSale(bare), (DisplaySale{QStringLiteral("Order 2"), 20.0, 0}));
+    // Paid exactly without rounding: nothing between the total and what was paid.
+    const LastSale bare{SaleState::pendingOffline, QStringLiteral("Order 2"), SaleFigures::of(currency, 20.0, 20.0, 0),
+                        std::nullopt};
+    EXPECT_EQ(DisplayStateBuilder::finishedSale(bare), (DisplaySale{QStringLiteral("Order 2"), 20.0, 0, 0}));
 
     // A journaled sale is known by its row: the server's reference arriving later is not a new sale to thank for.
     LastSale kept = bare;

@@ -14,26 +14,15 @@
 #include "core/json.h"
 #include "customer_display/display_line_reader.h"
 #include "customer_display/display_protocol.h"
+#include "support/wait_until.h"
 
 namespace corvel::test {
-
-// Runs the event loop until the condition holds or the time is up; gives the condition's last value.
-inline bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // The point of sale's end of a display connection, as a test drives it by hand.
 class FakePointOfSale {
 public:
-    // With a token, each accepted hello that proves it is answered with the welcome that proves it back.
+    // With a token, each accepted hello is answered with the welcome that proves it and a challenge, and the
+    // display's answer to that challenge is checked; the lines of that exchange are then taken off lines().
     explicit FakePointOfSale(QString token = {}) : m_token(std::move(token)) {
         m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
     }
@@ -55,21 +44,27 @@ public:
         if (!waitUntil([&] { return !m_lines.isEmpty(); }, ms)) {
             return false;
         }
+        m_proven = false;
         if (!m_token.isEmpty()) {
             const std::optional<Json> hello = DisplayProtocol::decode(m_lines.front());
-            const std::optional<QString> nonce = hello ? DisplayProtocol::provenHello(*hello, m_token) : std::nullopt;
+            const std::optional<QString> nonce = hello ? DisplayProtocol::helloNonce(*hello) : std::nullopt;
             if (!nonce) {
                 return false;
             }
-            send(DisplayProtocol::welcome(m_token, *nonce));
+            const QString challenge = DisplayProtocol::newNonce();
+            send(DisplayProtocol::welcome(m_token, *nonce, challenge));
+            if (!waitUntil([&] { return m_lines.size() >= 2; }, ms)) {
+                return false;
+            }
+            const std::optional<Json> proof = DisplayProtocol::decode(m_lines.at(1));
+            m_proven = proof && DisplayProtocol::provenProof(*proof, m_token, challenge, *nonce);
+            m_lines.remove(0, 2);
+            return m_proven;
         }
         return true;
     }
-    // True when the line is a hello that proves the token.
-    static bool provesToken(const QByteArray& line, const QString& token) {
-        const std::optional<Json> hello = DisplayProtocol::decode(line);
-        return hello && DisplayProtocol::provenHello(*hello, token).has_value();
-    }
+    // True when the display answered the last challenge with the token.
+    bool proven() const { return m_proven; }
     QList<QByteArray>& lines() { return m_lines; }
     void send(const Json& message) {
         m_socket->write(DisplayProtocol::encode(message));
@@ -93,6 +88,7 @@ private:
     QPointer<QTcpSocket> m_socket;
     DisplayLineReader m_reader;
     QList<QByteArray> m_lines;
+    bool m_proven = false;
 };
 
 }  // namespace corvel::test

@@ -65,6 +65,48 @@ TEST(LabelLayout, EveryBarcodeScans) {
     EXPECT_EQ(qr.barcodes(1, 600), QStringList{"QR-Code:6111234567890"});
 }
 
+// Every label size offered, on sheets and on rolls, with names of one, two and three lines: each barcode decodes
+// from the page rendered at the printer's resolution, because the name gives way (smaller, then cut with an
+// ellipsis) instead of the barcode.
+TEST(LabelLayout, EveryOfferedSizeScansWhateverTheName) {
+    const std::vector<LabelItem> items{
+        item("Sel", 3, "6111000000014"),
+        item("Lessive liquide 3 L - Édition familiale", 89.9, "6111000000021"),
+        item("Lessive liquide concentrée 3 L - Édition familiale au savon de Marseille, fleurs d'oranger et "
+             "lavande de Provence, flacon recyclable avec bouchon doseur",
+             129.5, "6111000000038"),
+    };
+    const QStringList expected{"EAN-13:6111000000014", "EAN-13:6111000000021", "EAN-13:6111000000038"};
+    for (const LabelSettings::Size& size : LabelSettings::sizePresets) {
+        const std::string where = std::to_string(int(size.width)) + "x" + std::to_string(int(size.height));
+        LabelSettings s;
+        s.width = size.width;
+        s.height = size.height;
+        s.border = true;
+        s.showDate = true;  // one more line under the codes, as on the shop's sample sheet
+
+        s.paper = LabelSettings::paperSheet;
+        PdfProbe sheet(labels(items, s));
+        QStringList decoded;
+        for (int page = 1; page <= sheet.pages(); ++page) {
+            decoded += sheet.barcodes(page, int(LabelSettings::sheetDotsPerInch));
+        }
+        decoded.sort();
+        EXPECT_EQ(decoded, expected) << where << " sheet";
+
+        s.paper = LabelSettings::paperRoll;
+        PdfProbe roll(labels(items, s));
+        ASSERT_EQ(roll.pages(), 3) << where;
+        for (int page = 1; page <= 3; ++page) {
+            EXPECT_EQ(roll.barcodes(page, int(LabelSettings::rollDotsPerInch)), QStringList{expected[page - 1]})
+                << where << " roll, name " << page;
+            const QString text = roll.text(page);
+            EXPECT_TRUE(text.contains(page == 1 ? "SEL" : "LESSIVE")) << where << " name kept: " << text.toStdString();
+        }
+        EXPECT_TRUE(roll.text(3).contains("...")) << where << " a name too long is cut with an ellipsis";
+    }
+}
+
 TEST(LabelLayout, CountsSheetsAndRotation) {
     LabelSettings roll;
     roll.rotate = true;

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "document_test_support.h"
 #include "pdf_probe.h"
 
@@ -43,6 +45,35 @@ TEST(PageDocument, LongInvoiceFlowsOverPagesWithCountsAndSmallHeader) {
     EXPECT_TRUE(last.contains("Points gagnés (Points Atlas)"));
     EXPECT_EQ(pdf.barcodes(n), (QStringList{"CODE-128:00042-001-0107", "QR-Code:" + invoice.uuid}));
     EXPECT_EQ(pdf.embeddedFonts(), (QStringList{"NotoSans-Bold", "NotoSans-Regular", "NotoSansArabic-Regular"}));
+}
+
+// The barcode and the QR code never cost a page: they go beside the totals, on the last page, and an invoice takes
+// as many pages with them as without. Its number is one word however narrow the title's column.
+TEST(PageDocument, CodesShareThePageOfTheTotalsAndTheNumberStaysWhole) {
+    for (const char* type : {"a4", "a5"}) {
+        PrintTemplate tpl = PrintTemplate::defaults(type);
+        tpl.showBarcode = tpl.showQrCode = true;
+        PrintTemplate plain = tpl;
+        plain.showBarcode = plain.showQrCode = false;
+        for (int lines = 1; lines <= (tpl.docType == "a4" ? 7 : 3); ++lines) {
+            const std::string where = std::string(type) + ", " + std::to_string(lines) + " lines";
+            const ReceiptData invoice = DocumentSamples::sale(lines, true);
+            PdfProbe pdf(documentBuilder("fr").buildNow(invoice, tpl, sampleCompany(), {}));
+            const int pages = pdf.pages();
+            EXPECT_EQ(pages, PdfProbe(documentBuilder("fr").buildNow(invoice, plain, sampleCompany(), {})).pages())
+                << where;
+            const auto& words = pdf.words(1);
+            EXPECT_TRUE(std::any_of(words.begin(), words.end(),
+                                    [](const PdfProbe::Word& w) { return w.text == "FAC/2026/00042" && w.yMax < 120; }))
+                << where << ": the title's number";
+            int totals = pages;
+            while (totals > 1 && !pdf.find("TOTAL", totals)) {
+                --totals;
+            }
+            EXPECT_EQ(pdf.barcodes(totals), (QStringList{"CODE-128:00042-001-0107", "QR-Code:" + invoice.uuid}))
+                << where << ": on the page of the totals";
+        }
+    }
 }
 
 TEST(PageDocument, OnePageQuotationOnA5) {

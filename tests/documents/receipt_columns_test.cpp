@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <cmath>
 #include <map>
 
 #include "core/fmt.h"
@@ -96,6 +98,45 @@ TEST(ReceiptColumns, AmountsUpToTenMillionNeverOverlapAndHeadersKeepTheirWords) 
                 }
             }
         }
+    }
+}
+
+// A column too narrow for its widest figure is set smaller as a whole: the amounts under one another keep one
+// size, so their digits line up (the last group of each amount ends on the column's right edge).
+TEST(ReceiptColumns, AColumnThatShrinksKeepsOneSize) {
+    const ReceiptData sale = DocumentSamples::wideAmountsSale();
+    struct Layout {
+        const char* name;
+        PrintTemplate tpl;
+    };
+    PrintTemplate narrow = PrintTemplate::defaults(PrintTemplate::thermal);
+    narrow.paperWidthMm = 58;
+    narrow.rollLayout = PrintTemplate::layoutTable;
+    narrow.showProductCode = true;
+    const Layout layouts[] = {{"58 mm table", narrow}, {"A5", PrintTemplate::defaults(PrintTemplate::a5)}};
+    const QRegularExpression lastGroup(QStringLiteral("^-?\\d+,\\d\\d$"));
+    for (const Layout& layout : layouts) {
+        const PdfProbe pdf(documentBuilder("fr").buildNow(sale, layout.tpl, sampleCompany(), {}));
+        std::map<long, std::vector<const PdfProbe::Word*>> columns;  // by right edge, to the point
+        for (const PdfProbe::Word& word : pdf.words(1)) {
+            if (lastGroup.match(word.text).hasMatch()) {
+                columns[std::lround(word.xMax)].push_back(&word);
+            }
+        }
+        int checked = 0;
+        for (const auto& [edge, words] : columns) {
+            if (words.size() < 4) {
+                continue;  // a total or a payment, not a column
+            }
+            ++checked;
+            const double first = words.front()->yMax - words.front()->yMin;
+            for (const PdfProbe::Word* word : words) {
+                EXPECT_NEAR(word->yMax - word->yMin, first, 0.05)
+                    << layout.name << ": \"" << word->text.toStdString() << "\" beside \""
+                    << words.front()->text.toStdString() << "\" in the column ending at " << edge;
+            }
+        }
+        EXPECT_GE(checked, 2) << layout.name << ": unit price and total columns";
     }
 }
 

@@ -145,6 +145,38 @@ TEST(RollDocument, ArabicTableKeepsProductColumnRightAndNumbersLeft) {
     EXPECT_GT(pdf.find("Eau")->xMin, pdf.pageSize(1).width() / 2);
 }
 
+// A line whose name mixes scripts reads the same way with or without a note or a discount under it: its code
+// stays at the start of the line.
+TEST(RollDocument, MixedLineReadsTheSameWithItsNote) {
+    PrintTemplate roll = PrintTemplate::defaults("thermal");
+    roll.rollLayout = "table";
+    roll.showProductCode = true;
+    PrintTemplate a4 = PrintTemplate::defaults("a4");
+    a4.showProductCode = false;
+    for (const PrintTemplate& tpl : {roll, a4}) {
+        ReceiptData r = DocumentSamples::sale(3, false);
+        for (ReceiptLine& line : r.lines) {
+            line.name = tpl.isRoll() ? QStringLiteral("سكر 2 كغ") : QStringLiteral("سكر 2 كغ [SUC2]");
+            line.code = QStringLiteral("SUC2");
+            line.discount = 0;
+            line.note.reset();
+        }
+        r.lines[1].note = QStringLiteral("Sans sac");
+        r.lines[2].discount = 10;
+        PdfProbe pdf(documentBuilder("fr").buildNow(r, tpl, sampleCompany(), {}));
+        std::vector<const PdfProbe::Word*> codes;
+        for (const PdfProbe::Word& w : pdf.words(1)) {
+            if (w.text == "[SUC2]") {
+                codes.push_back(&w);
+            }
+        }
+        ASSERT_EQ(codes.size(), 3u) << tpl.docType.toStdString();
+        for (const PdfProbe::Word* code : codes) {
+            EXPECT_NEAR(code->xMin, codes.front()->xMin, 0.5) << tpl.docType.toStdString();
+        }
+    }
+}
+
 TEST(CashRounding, RowsFollowTheAmountSettled) {
     struct Case {
         const char* name;
@@ -198,7 +230,8 @@ void expectRows(const PdfProbe& pdf, bool rtl, const std::vector<std::pair<QStri
         std::reverse(reversed.begin(), reversed.end());
         const PdfProbe::Word* name = nullptr;
         for (const auto& w : pdf.words()) {
-            if ((w.text == label || w.text == reversed) && std::abs(w.yMin - value->yMin) < 2) {
+            const double middle = (value->yMin + value->yMax) / 2;
+            if ((w.text == label || w.text == reversed) && w.yMin < middle && middle < w.yMax) {
                 name = &w;
             }
         }

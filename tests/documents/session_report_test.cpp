@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QRawFont>
+#include <QRegularExpression>
+#include <cmath>
+
 #include "core/app_exception.h"
 #include "document_test_support.h"
 #include "pdf_probe.h"
@@ -16,6 +20,64 @@ QString reportText(const Json& report, bool showTaxes = true, const QString& lan
     PdfProbe pdf(b.buildSessionReportNow(report, PrintTemplate::defaults("thermal"), sampleCompany()));
     EXPECT_EQ(pdf.pages(), 1);
     return pdf.text();
+}
+
+bool hasArabic(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+}
+
+// Where the baseline of a word lies: the PDF reader boxes a word from its font's ascent above the baseline to its
+// descent below, so the baseline divides the box as the font's ascent divides its height.
+double baselineOf(const PdfProbe::Word& word) {
+    static const auto share = [](const QByteArray& font) {
+        const QRawFont raw(font, 1000);
+        return raw.ascent() / (raw.ascent() + raw.descent());
+    };
+    static const PdfFontData fonts = DocumentService::loadFonts();
+    static const double latin = share(fonts.latinRegular);
+    static const double arabic = share(fonts.arabicRegular);
+    return word.yMin + (word.yMax - word.yMin) * (hasArabic(word.text) ? arabic : latin);
+}
+
+// Every amount of a row stands on its label's baseline, whatever the scripts of the two.
+void expectAmountsOnTheirLabels(const PdfProbe& pdf, const std::string& where) {
+    static const QRegularExpression amount(QStringLiteral("^-?\\d+,\\d\\d$"));
+    int rows = 0;
+    for (const PdfProbe::Word& value : pdf.words(1)) {
+        if (!amount.match(value.text).hasMatch()) {
+            continue;
+        }
+        // The label is the nearest Arabic word on the start side (right) of the amount's row.
+        const PdfProbe::Word* label = nullptr;
+        for (const PdfProbe::Word& w : pdf.words(1)) {
+            if (hasArabic(w.text) && w.xMin > value.xMax &&
+                (!label ||
+                 std::abs(baselineOf(w) - baselineOf(value)) < std::abs(baselineOf(*label) - baselineOf(value)))) {
+                label = &w;
+            }
+        }
+        if (!label || std::abs(baselineOf(*label) - baselineOf(value)) > 8) {
+            continue;  // a row labelled in Latin letters, or an amount without a label
+        }
+        ++rows;
+        EXPECT_NEAR(baselineOf(value), baselineOf(*label), 0.6)
+            << where << ": " << value.text.toStdString() << " beside " << label->text.toStdString();
+    }
+    EXPECT_GE(rows, 4) << where;
+}
+
+TEST(SessionReport, ArabicAmountsStandOnTheirLabelsBaseline) {
+    const PrintTemplate roll = PrintTemplate::defaults("thermal");
+    auto b = documentBuilder("ar");
+    expectAmountsOnTheirLabels(
+        PdfProbe(b.buildSessionReportNow(DocumentSamples::sessionReport(true), roll, sampleCompany())), "Z report");
+    expectAmountsOnTheirLabels(
+        PdfProbe(b.buildNow(DocumentService::sample(DocumentSamples::bootstrap()), roll, sampleCompany(), {})),
+        "receipt");
+    expectAmountsOnTheirLabels(
+        PdfProbe(b.buildNow(DocumentSamples::sale(3, true), PrintTemplate::defaults("a4"), sampleCompany(), {})),
+        "A4 invoice");
 }
 
 TEST(SessionReport, XAndZReports) {

@@ -32,7 +32,13 @@ Laid describe(const ElementPtr& e) {
         return std::tuple<QString, bool, QString>{QString(t.text()).remove(QChar(0x2066)).remove(QChar(0x2069)),
                                                   t.direction() == Qt::RightToLeft, t.style().families.value(0)};
     };
-    if (auto* row = dynamic_cast<const RunRow*>(e.get())) {
+    if (auto* lines = dynamic_cast<const ColumnBox*>(e.get())) {
+        for (const auto& line : lines->children()) {
+            const Laid one = describe(line);
+            laid.runs.insert(laid.runs.end(), one.runs.begin(), one.runs.end());
+            laid.align = one.align;
+        }
+    } else if (auto* row = dynamic_cast<const RunRow*>(e.get())) {
         for (const auto& run : row->runs()) {
             laid.runs.push_back(one(dynamic_cast<const TextBlock&>(*run)));
         }
@@ -76,9 +82,14 @@ TEST(TextRuns, ScriptsAreCutIntoRunsOfOneDirection) {
          "Tea    شاي   box",
          {{"Tea", false, kLatin}, {"شاي", true, kArabic}, {"box", false, kLatin}},
          Qt::AlignLeft},
-        // Arabic with digits but no Latin letter, or with a line break: one right-to-left text in the Arabic font.
+        // Arabic with digits but no Latin letter: one right-to-left text in the Arabic font.
         {"fr", "سكر 2 كغ", {{"سكر 2 كغ", true, kArabic}}, Qt::AlignLeft},
-        {"en", "قهوة\nCoffee", {{"قهوة" + QString(QChar::LineSeparator) + "Coffee", true, kArabic}}, Qt::AlignLeft},
+        // Each line of a text on its own, so a line reads the same with or without the next.
+        {"en", "قهوة\nCoffee", {{"قهوة", true, kArabic}, {"Coffee", false, kLatin}}, Qt::AlignLeft},
+        {"fr",
+         "سكر 2 كغ SUC2\nSans sac",
+         {{"سكر 2 كغ", true, kArabic}, {"SUC2", false, kLatin}, {"Sans sac", false, kLatin}},
+         Qt::AlignLeft},
         // Latin text in an Arabic document: left to right, aligned right, the Latin font first.
         {"ar", "Total 12,00", {{"Total 12,00", false, kLatin}}, Qt::AlignRight},
         {"fr", "Total 12,00", {{"Total 12,00", false, kLatin}}, Qt::AlignLeft},

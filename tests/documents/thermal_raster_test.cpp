@@ -5,9 +5,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/clock.h"
 #include "document_test_support.h"
 #include "printing/esc_pos.h"
 #include "printing/pdf_page_renderer.h"
+#include "printing/printer_service.h"
+#include "support/capture_logger.h"
+#include "support/run_task.h"
 
 namespace corvel {
 namespace {
@@ -45,6 +49,61 @@ TEST(ThermalRaster, ReceiptCodesScanFromThePrinterDots) {
     QStringList codes = QString::fromUtf8(zbar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     codes.sort();
     EXPECT_EQ(codes, (QStringList{"CODE-128:00001-001-0001", "QR-Code:" + sample.uuid}));
+}
+
+// Renders as the workstation does; prints nothing.
+class RenderingBackend final : public PrinterBackend {
+public:
+    QCoro::Task<QList<PrinterInfo>> listPrinters() override { co_return QList<PrinterInfo>(); }
+    QCoro::Task<bool> printPdf(QString, QByteArray, PageFormat, QString) override { co_return false; }
+    QCoro::Task<PageRaster> rasterize(QByteArray pdf, double dotsPerInch) override {
+        co_return PdfPageRenderer::firstPage(pdf, dotsPerInch);
+    }
+    QCoro::Task<bool> printRaw(QString, QByteArray, QString) override { co_return false; }
+};
+
+// The bytes a row of every raster image in an ESC/POS job ("GS v 0": m, then the row width in bytes).
+QList<int> rowBytes(const QByteArray& job) {
+    QList<int> widths;
+    const QByteArray command("\x1D\x76\x30", 3);
+    for (qsizetype at = job.indexOf(command); at >= 0 && at + 5 < job.size(); at = job.indexOf(command, at + 1)) {
+        widths << (quint8(job[at + 4]) | quint8(job[at + 5]) << 8);
+    }
+    return widths;
+}
+
+// Choosing a roll width in the printing tab brings the raster of a head of that width, unless the dots were
+// chosen in the template editor: a 58 mm head has 384 dots, 48 bytes a row.
+TEST(ThermalRaster, RollWidthChoosesTheRasterItPrints) {
+    struct Case {
+        double rollMm;
+        std::optional<int> editorDots;
+        int bytesPerRow;
+    };
+    const Case cases[] = {{58, std::nullopt, 48}, {80, std::nullopt, 72}, {58, 512, 64}, {80, 384, 48}};
+    RenderingBackend backend;
+    test::CaptureLogger logger;
+    ManualClock clock;
+    PrinterService printers(backend, logger, clock);
+    auto b = test::documentBuilder("fr");
+    const ReceiptData sample = DocumentService::sample(DocumentSamples::bootstrap());
+    for (const Case& c : cases) {
+        PrintTemplate tpl = PrintTemplate::fromJson(PrintTemplate::defaults("thermal").toJson());
+        if (c.editorDots) {
+            tpl.printerDots = *c.editorDots;
+            tpl.printerDotsChosen = true;
+        }
+        tpl.chooseRollWidth(c.rollMm);
+        // What is stored is what prints.
+        tpl = PrintTemplate::fromJson(Json::parse(tpl.toJson().dump()));
+        const QByteArray job =
+            test::runTask(printers.escPosJob(b.buildNow(sample, tpl, test::sampleCompany(), {}), tpl));
+        const QList<int> rows = rowBytes(job);
+        ASSERT_FALSE(rows.isEmpty()) << c.rollMm;
+        for (int width : rows) {
+            EXPECT_EQ(width, c.bytesPerRow) << c.rollMm << " mm";
+        }
+    }
 }
 
 }  // namespace

@@ -46,6 +46,15 @@ protected:
     // From the day's zoom: the sale screen and its payment screen at the largest zoom, 160 %, show every text
     // whole; then back to the day's zoom on the sale screen.
     void checkWholeAtLargestZoom();
+    // Returns the newest server order in full from the orders screen, refunded in cash; back on the sale screen.
+    // The refund's figures as the return dialog showed them: the amount and the rounding line.
+    std::pair<QString, QString> returnNewestInCash();
+    // What the customer paid for a row of the server's orders (less the change).
+    double paidOn(const json& row);
+    // The money edges of a sale: a cash sale that cash rounding settles below its total, returned in full, and a
+    // sale that a reward brings to 0,00, validated from the payment screen. Each adds its orders to sales.
+    void cashSaleWithRoundingReturnedInFull(size_t& sales);
+    void rewardSaleAtZeroFromThePaymentScreen(size_t& sales);
 
     S m_arabic{QStringLiteral("ar")};
 };
@@ -185,6 +194,120 @@ void CashierPaths::checkWholeAtLargestZoom() {
     }
 }
 
+double CashierPaths::paidOn(const json& row) {
+    // The list's rows are summaries: what was paid is read from the order itself.
+    const FakeJson order = m_odoo->executeKw("get_order", FakeJson::array({1, row.at("id")}))["result"];
+    return order.value("amount_paid", 0.0);
+}
+
+std::pair<QString, QString> CashierPaths::returnNewestInCash() {
+    TillDriver& till = *m_till;
+    till.click(Find::named(QStringLiteral("mainMenu")));
+    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("menu.orders")));
+    till.clickItem(Find::named(QStringLiteral("qt_tabwidget_tabbar")), t(QStringLiteral("orders.tab_odoo")));
+    json newest;
+    till.waitUntil(
+        [&] {
+            const std::vector<json> rows = till.findAll(Find::named(QStringLiteral("serverOrder")));
+            return !rows.empty() && (newest = rows.front()).value("clickable", false);
+        },
+        30000, QStringLiteral("the sale listed"));
+    till.clickRect(newest["visible_rect"]);
+    till.click(Find::named(QStringLiteral("option_return")));
+    till.click(Find::named(QStringLiteral("returnAll")));
+    const Find returnTotal = Find::named(QStringLiteral("returnTotal"));
+    till.waitUntil([&] { return amountValue(till.textOf(returnTotal)) != 0.0; }, 10000,
+                   QStringLiteral("the whole sale to refund"));
+    const QString amount = till.textOf(returnTotal);
+    const std::optional<json> rounding = till.find(Find::named(QStringLiteral("returnRounding")));
+    const QString roundingText = rounding && rounding->value("visible", true) ? textIn(*rounding) : QString();
+    till.shot(QStringLiteral("return-all"));
+    till.click(Find::named(QStringLiteral("confirmButton")));
+    till.waitGone(Find::named(QStringLiteral("returnDialog")), 30000);
+    return {amount, roundingText};
+}
+
+void CashierPaths::cashSaleWithRoundingReturnedInFull(size_t& sales) {
+    TillDriver& till = *m_till;
+    const Find total = Find::named(QStringLiteral("totalAmount"));
+    // One packet of biscuits, 164,61: 164,60 in cash.
+    scanInto(QString::fromLatin1(kBiscuits));
+    const double sold = amountValue(till.textOf(total));
+    EXPECT_NEAR(sold, 164.61, 0.001);
+    till.key(QStringLiteral("F12"));
+    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
+    till.waitClickable(Find::named(QStringLiteral("paymentValidate")));
+    till.key(QStringLiteral("Return"));
+    // The receipt screen and then the last-sale card sum the sale up alike: total, rounding, what was paid.
+    const Find receiptFigures = Find::named(QStringLiteral("receiptFigures"));
+    till.waitFor(receiptFigures, 30000);
+    const QString figures = till.textOf(receiptFigures);
+    EXPECT_TRUE(figures.contains(QStringLiteral("0,01")) && figures.contains(QStringLiteral("164,60")))
+        << figures.toStdString();
+    EXPECT_NEAR(amountValue(till.textOf(Find::named(QStringLiteral("receiptTotal")))), sold, 0.001);
+    till.shot(QStringLiteral("rounded-cash-receipt"));
+    newSaleFromReceipt();
+    till.waitFor(Find::named(QStringLiteral("lastSaleFigures")).withText(figures));
+    ++sales;
+    json orders;
+    till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
+                   QStringLiteral("the rounded cash sale on the server"));
+    const double paid = paidOn(orders.at(0));
+    EXPECT_NEAR(paid, 164.60, 0.001) << orders.at(0).dump(1);
+
+    // Returned in full in cash: what was paid comes back, the rounding said on the dialog and on the ticket.
+    const auto [refunded, rounding] = returnNewestInCash();
+    EXPECT_NEAR(amountValue(refunded), paid, 0.001) << refunded.toStdString();
+    EXPECT_TRUE(rounding.contains(QStringLiteral("0,01"))) << rounding.toStdString();
+    ++sales;
+    till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
+                   QStringLiteral("the refund on the server"));
+    EXPECT_NEAR(paidOn(orders.at(0)), -paid, 0.001) << orders.at(0).dump(1);
+    EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), -sold, 0.001) << orders.at(0).dump(1);
+    const QString ticket = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
+    EXPECT_TRUE(TextRecognition::containsLoosely(ticket, QStringLiteral("164,60"))) << ticket.toStdString();
+    EXPECT_TRUE(TextRecognition::containsLoosely(ticket, t(QStringLiteral("pos.rounding")))) << ticket.toStdString();
+    till.click(Find::named(QStringLiteral("backButton")));
+    till.waitClickable(Find::named(QStringLiteral("posSearch")));
+}
+
+void CashierPaths::rewardSaleAtZeroFromThePaymentScreen(size_t& sales) {
+    TillDriver& till = *m_till;
+    const Find total = Find::named(QStringLiteral("totalAmount"));
+    // A product of a few dirhams with a code to scan: the reward "10 DH off" takes all of it.
+    std::string code;
+    const FakeJson products =
+        m_odoo->executeKw("load_products", FakeJson::array({1}), FakeJson{{"limit", 5000}})["result"]["records"];
+    for (const FakeJson& product : products) {
+        if (product["barcode"].is_string() && product["lst_price"].get<double>() <= 7 &&
+            product["taxes_id"].size() <= 1 && product.value("to_weight", false) != true) {
+            code = product["barcode"].get<std::string>();
+            break;
+        }
+    }
+    ASSERT_FALSE(code.empty()) << "a product under 7,00 with a code";
+    scanInto(QString::fromStdString(code));
+    till.click(Find::named(QStringLiteral("posSearch")));
+    till.scan(QString::fromLatin1(kLoyalCustomer));
+    const QString beforeReward = till.textOf(total);
+    till.click(Find::named(QStringLiteral("rewardsButton")));
+    till.click(Find::named(QStringLiteral("reward1")));
+    till.waitUntil([&] { return till.textOf(total) != beforeReward; }, 10000, QStringLiteral("the reward"));
+    EXPECT_EQ(amountValue(till.textOf(total)), 0.0) << till.textOf(total).toStdString();
+    // F12 opens with its own line of 0,00 and Validate ready: Enter records the sale.
+    till.key(QStringLiteral("F12"));
+    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
+    till.waitClickable(Find::named(QStringLiteral("paymentValidate")));
+    till.shot(QStringLiteral("zero-sale-payment"));
+    till.key(QStringLiteral("Return"));
+    newSaleFromReceipt();
+    ++sales;
+    json orders;
+    till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
+                   QStringLiteral("the sale at 0,00 on the server"));
+    EXPECT_EQ(orders.at(0).value("amount_total", -1.0), 0.0) << orders.at(0).dump(1);
+}
+
 TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     TillDriver& till = *m_till;
     till.start(environment());
@@ -219,8 +342,8 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.click(search);
     till.type(QStringLiteral("citron 9"));
     json productTile;
-    // The results follow the typing: a tile is taken only from the list of the whole query, or the list could change
-    // between the press and the release of the click.
+    // The results follow the typing: a tile is taken only from the list of the whole query, or the list could
+    // change between the press and the release of the click.
     till.waitUntil(
         [&] {
             productTile = json();
@@ -325,36 +448,22 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
                    QStringLiteral("the reward sale on the server"));
     EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), paid, 0.001) << orders.at(0).dump(1);
+    const double settled = paidOn(orders.at(0));
 
     // The whole reward sale brought back from the orders: the refund is what the customer paid, not more.
-    till.click(Find::named(QStringLiteral("mainMenu")));
-    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("menu.orders")));
-    till.clickItem(Find::named(QStringLiteral("qt_tabwidget_tabbar")), t(QStringLiteral("orders.tab_odoo")));
-    json newest;
-    till.waitUntil(
-        [&] {
-            const std::vector<json> rows = till.findAll(Find::named(QStringLiteral("serverOrder")));
-            return !rows.empty() && (newest = rows.front()).value("clickable", false);
-        },
-        30000, QStringLiteral("the reward sale listed"));
-    till.clickRect(newest["visible_rect"]);
-    till.click(Find::named(QStringLiteral("option_return")));
-    till.click(Find::named(QStringLiteral("returnAll")));
-    const Find returnTotal = Find::named(QStringLiteral("returnTotal"));
-    till.waitUntil([&] { return amountValue(till.textOf(returnTotal)) != 0.0; }, 10000,
-                   QStringLiteral("the whole sale to refund"));
-    till.shot(QStringLiteral("return-all"));
-    EXPECT_NEAR(std::abs(amountValue(till.textOf(returnTotal))), paid, 0.001);
-    till.click(Find::named(QStringLiteral("confirmButton")));
-    till.waitGone(Find::named(QStringLiteral("returnDialog")), 30000);
+    EXPECT_NEAR(std::abs(amountValue(returnNewestInCash().first)), settled, 0.001);
     ++sales;
     till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
                    QStringLiteral("the refund on the server"));
     EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), -paid, 0.001) << orders.at(0).dump(1);
+    EXPECT_NEAR(paidOn(orders.at(0)), -settled, 0.001) << orders.at(0).dump(1);
     const QString refundTicket = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
     EXPECT_TRUE(TextRecognition::containsLoosely(refundTicket, amountOf(paidText))) << refundTicket.toStdString();
     till.click(Find::named(QStringLiteral("backButton")));
     till.waitClickable(search);
+
+    cashSaleWithRoundingReturnedInFull(sales);
+    rewardSaleAtZeroFromThePaymentScreen(sales);
 
     // Held and recalled, a sale comes back without its reward: the cashier is told to claim it again.
     scanInto(QString::fromLatin1(kPasta));

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <set>
 
+#include "core/float_round.h"
+
 namespace corvel::fake {
 
 namespace {
@@ -32,6 +34,43 @@ double money(double v) {
     // Half away from zero at two decimals; the fake only needs the currency's own step.
     const double scaled = v * 100.0;
     return (scaled < 0 ? -std::floor(-scaled + 0.5 + 1e-9) : std::floor(scaled + 0.5 + 1e-9)) / 100.0;
+}
+
+// The points a sale wins, as Odoo 18's point of sale counts them and sends them to be recorded (pos_loyalty
+// pos_order.js, pointsForPrograms): per rule, over the sale's lines that are not rewards, taxes included, before
+// any reward; a rule whose minimum quantity or amount the lines miss gives nothing; a money rule gives its rate
+// times the amount, rounded half up to 0.01.
+double pointsWon(const Json& program, const Json& payloadLines, const Json& pricedLines) {
+    double points = 0;
+    for (const auto& rule : program.value("rules", Json::array())) {
+        double qty = 0, incl = 0, excl = 0;
+        for (size_t i = 0; i < payloadLines.size() && i < pricedLines.size(); ++i) {
+            const Json& productId = payloadLines[i].value("product_id", Json(nullptr));
+            const Json& products = rule.value("product_ids", Json::array());
+            if (rule.value("all_products", false) != true &&
+                std::find(products.begin(), products.end(), productId) == products.end()) {
+                continue;
+            }
+            qty += pricedLines[i]["qty"].get<double>();
+            incl += pricedLines[i]["price_subtotal_incl"].get<double>();
+            excl += pricedLines[i]["price_subtotal"].get<double>();
+        }
+        const double minimumAmount = rule.value("minimum_amount", 0.0);
+        if (minimumAmount > (rule.value("tax_mode", "incl") == "incl" ? incl : excl) ||
+            qty < rule.value("minimum_qty", 0.0)) {
+            continue;
+        }
+        const std::string mode = rule.value("mode", "");
+        const double rate = rule.value("amount", 0.0);
+        if (mode == "money") {
+            points += floatRound(rate * incl, 0.01);
+        } else if (mode == "unit") {
+            points += rate * qty;
+        } else if (mode == "order") {
+            points += rate;
+        }
+    }
+    return floatRound(points, 0.01);
 }
 
 std::string pad(int64_t n, int width) {
@@ -695,6 +734,7 @@ Json* FakeModule::openSessionOf(int64_t configId) {
     Json& sessions = section("sessions", true);
     for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
         if ((*it)["config_id"] == configId && (*it)["state"] != "closed") {
+            m_store.touched(*it);
             return &*it;
         }
     }
@@ -708,6 +748,7 @@ const Json* FakeModule::openSessionOf(int64_t configId) const {
 Json* FakeModule::sessionById(int64_t id) {
     for (auto& s : section("sessions", true)) {
         if (s["id"] == id) {
+            m_store.touched(s);
             return &s;
         }
     }
@@ -1012,6 +1053,7 @@ Json FakeModule::cashInOut(const Json& config, const FakeUser& user, const Json&
 Json* FakeModule::orderById(int64_t id) {
     for (auto& o : section("orders", true)) {
         if (o["id"] == id) {
+            m_store.touched(o);
             return &o;
         }
     }
@@ -1021,6 +1063,7 @@ Json* FakeModule::orderById(int64_t id) {
 Json* FakeModule::orderByUuid(const std::string& uuid) {
     for (auto& o : section("orders", true)) {
         if (o["uuid"] == uuid) {
+            m_store.touched(o);
             return &o;
         }
     }
@@ -1346,8 +1389,7 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
         if (spent > balance) {
             refuse("LOYALTY_NOT_ENOUGH_POINTS", "The customer does not have enough loyalty points for this reward.");
         }
-        const double orderTotal = priced["amount_total"].get<double>();
-        const double won = orderTotal >= 10 ? std::floor(orderTotal) : 0;
+        const double won = pointsWon(program, lines, priced["lines"]);
         loyalty = {{"program_id", program["id"]},
                    {"card_id", 50000 + customer->at("id").get<int64_t>()},
                    {"point_name", program["point_name"]},
@@ -1700,6 +1742,31 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
         priced["lines"][i]["is_reward_line"] = payloadLines[i]["is_reward_line"];
     }
     const double total = priced["amount_total"].get<double>();
+    // The money goes back as Odoo's payment of a refund pays it: the whole order gives back what was paid for it,
+    // a part gives back its value; with the method's cash rounding (pos.order._get_rounded_amount), and never more
+    // than what is left of what was paid, so that the refunds of one sale never add up to more than it took.
+    const double paidLeft = money((*original)["amount_paid"].get<double>() - (*original).value("refunded_amount", 0.0));
+    bool everything = true;
+    for (const auto& l : (*original)["lines"]) {
+        if (l["is_reward_line"] != true) {
+            const double remaining = l["qty"].get<double>() - l["refunded_qty"].get<double>();
+            const auto it = taken.find(l["id"].get<int64_t>());
+            everything = everything && (it != taken.end() ? it->second : 0.0) >= remaining - 1e-9;
+        }
+    }
+    const Json& cashRounding = m_data.cashRounding();
+    const bool rounds = config["cash_rounding"] == true && cashRounding.is_object() &&
+                        (config["only_round_cash_method"] != true || (*method)["is_cash_count"] == true);
+    double refunded = everything ? paidLeft : -total;
+    if (rounds) {
+        refunded = floatRound(refunded, cashRounding["rounding"].get<double>(),
+                              cashRounding["rounding_method"].get<std::string>());
+    }
+    if (refunded > paidLeft + 1e-9) {
+        refunded = rounds ? floatRound(paidLeft, cashRounding["rounding"].get<double>(), "DOWN") : paidLeft;
+    }
+    refunded = std::max(0.0, money(refunded));
+    (*original)["refunded_amount"] = money((*original).value("refunded_amount", 0.0) + refunded);
     Json refund = *original;
     refund["id"] = id;
     refund["name"] = config["name"].get<std::string>() + "/" + pad(id, 5);
@@ -1715,11 +1782,12 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     refund["amount_untaxed"] = priced["amount_untaxed"];
     refund["amount_tax"] = priced["amount_tax"];
     refund["amount_total"] = total;
-    refund["amount_paid"] = total;
+    refund["amount_paid"] = -refunded;
+    refund["refunded_amount"] = 0.0;
     refund["amount_return"] = 0.0;
     refund["tax_groups"] = priced["tax_groups"];
     refund["payments"] = Json::array(
-        {{{"payment_method_id", methodId}, {"name", (*method)["name"]}, {"amount", total}, {"is_change", false}}});
+        {{{"payment_method_id", methodId}, {"name", (*method)["name"]}, {"amount", -refunded}, {"is_change", false}}});
     refund["invoice"] = false;
     refund["is_invoiced"] = false;
     refund["to_invoice"] = false;
@@ -1730,13 +1798,15 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     refund["terminal"] = textOf(kw(kwargs, "terminal"));
     refund["offline"] = false;
     refund.erase("loyalty");
+    // Odoo 18 moves no points on a refund: the back-office refund (pos.order.refund) touches no loyalty card, and
+    // the point of sale's own refund order counts for no rule, its quantity and amount being below every minimum
+    // (pos_loyalty pos_order.js, pointsForPrograms). The points won stay won, the points spent stay spent.
     if ((*original).contains("loyalty") && (*original)["partner_id"].is_number_integer()) {
-        const double returned = std::min((*original)["loyalty"]["won"].get<double>(), std::floor(-total));
         refund["loyalty"] = (*original)["loyalty"];
         refund["loyalty"]["won"] = 0.0;
         refund["loyalty"]["spent"] = 0.0;
-        refund["loyalty"]["returned"] = returned;
-        refund["loyalty"]["balance"] = loyaltyPoints((*original)["partner_id"].get<int64_t>()) - returned;
+        refund["loyalty"]["returned"] = 0.0;
+        refund["loyalty"]["balance"] = loyaltyPoints((*original)["partner_id"].get<int64_t>());
     }
     bool remaining = false;
     for (auto& l : (*original)["lines"]) {

@@ -80,6 +80,7 @@ private:
     // Lines priced with the product taxes (mapped by the fiscal position), the order amounts and tax groups.
     Json priceLines(const Json& payloadLines, const Json& fiscalPosition, double sign) const;
     void applyEffects(const Json& order, double direction);
+    // The finders that give a session or an order to change tell the store it may change before the next save.
     Json* openSessionOf(int64_t configId);
     const Json* openSessionOf(int64_t configId) const;
     Json* sessionById(int64_t id);

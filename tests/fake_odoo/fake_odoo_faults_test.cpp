@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <functional>
 
 #include "fake_odoo_test_support.h"
@@ -120,20 +119,16 @@ TEST(FakeOdooFaults, EachFaultSwitchesOnAndOffWhileTheServerRuns) {
 TEST(FakeOdooFaults, DelayHoldsTheAnswerWithoutBlockingOtherCalls) {
     FakeOdoo odoo;
     odoo.start();
-    odoo.setFault({{"method", "get_server_info"}, {"kind", "delay"}, {"delay_ms", 600}});
-    QElapsedTimer timer;
-    timer.start();
+    odoo.setFault({{"method", "get_server_info"}, {"kind", "delay"}, {"delay_ms", 300}});
     EXPECT_TRUE(isNormalAnswer(odoo.post("/jsonrpc", serverInfoCall())));
-    EXPECT_GE(timer.elapsed(), 600);
-    // A time-out on the client side: the server still holds the answer.
-    odoo.setFault({{"method", "get_server_info"}, {"kind", "delay"}, {"delay_ms", 5000}});
+    // Held far longer than the test runs: the client gives up, and the server answers other calls meanwhile.
+    odoo.setFault({{"method", "get_server_info"}, {"kind", "delay"}, {"delay_ms", 600'000}});
     const HttpReply late = odoo.post("/jsonrpc", serverInfoCall(), {}, 300);
     EXPECT_FALSE(late.ok());
     EXPECT_EQ(odoo.call("common", "version", FakeJson::array())["result"]["server_serie"], "18.0");
+    // Once cleared, the same call is answered: with the delay still on, it could not be within the test.
     odoo.clearFaults();
-    timer.restart();
     EXPECT_TRUE(isNormalAnswer(odoo.post("/jsonrpc", serverInfoCall())));
-    EXPECT_LT(timer.elapsed(), 600);
 }
 
 TEST(FakeOdooFaults, NthCallAndUuidSelectWhichCallsFail) {

@@ -306,4 +306,49 @@ TEST(FakeOdooOrders, LoyaltyDiscountIsSharedOverTheTaxGroups) {
     EXPECT_EQ(rewardLines, 3);
 }
 
+// The points Odoo 18 records, on the same sale: its point of sale counts a money rule on the lines that are not
+// rewards, taxes included, before the reward (288,54 here, rounded to 0,01), and the server records them with the
+// points the reward cost; a refund of the sale moves no points, neither the ones won nor the ones spent.
+TEST(FakeOdooOrders, LoyaltyRecordsThePointsOdooRecords) {
+    FakeOdoo odoo;
+    odoo.start();
+    const double before = odoo.executeKw("get_loyalty_balance", {1, 1003})["result"][0]["points"].get<double>();
+    FakeJson payload = cashSale(freshUuid());
+    payload.erase("expected_total");
+    payload["partner_id"] = 1003;
+    payload["lines"] = FakeJson::array();
+    for (const auto& [product, qty, price] : {std::tuple{5, 1.0, 88.19}, {6, 1.0, 137.34}, {7, 1.25, 25.62}}) {
+        payload["lines"].push_back({{"uuid", freshUuid()},
+                                    {"product_id", product},
+                                    {"qty", qty},
+                                    {"discount", 0.0},
+                                    {"price_unit", price},
+                                    {"price_manual", false},
+                                    {"customer_note", nullptr}});
+    }
+    payload["payments"] = {{{"payment_method_id", 1}, {"amount", 277.50}}};
+    payload["loyalty"] = {{"enabled", true}, {"program_id", 1}, {"rewards", {{{"reward_id", 1}}}}};
+    const FakeJson order = submit(odoo, payload)["result"];
+    ASSERT_TRUE(order.is_object()) << order.dump();
+    double goods = 0;
+    for (const auto& line : order["lines"]) {
+        goods += line["is_reward_line"] == true ? 0.0 : line["price_subtotal_incl"].get<double>();
+    }
+    EXPECT_NEAR(goods, 288.54, 0.005);
+    EXPECT_NEAR(order["loyalty"]["won"].get<double>(), goods, 0.001) << order["loyalty"].dump();
+    EXPECT_NEAR(order["loyalty"]["spent"].get<double>(), 100, 0.001);
+    const double after = before - 100 + goods;
+    EXPECT_NEAR(order["loyalty"]["balance"].get<double>(), after, 0.001);
+    EXPECT_NEAR(odoo.executeKw("get_loyalty_balance", {1, 1003})["result"][0]["points"].get<double>(), after, 0.001);
+
+    const FakeJson refund =
+        odoo.executeKw("refund_order", {1, order["id"]}, {{"payment_method_id", 1}, {"employee_id", 1}})["result"];
+    ASSERT_TRUE(refund.is_object()) << refund.dump();
+    EXPECT_EQ(refund["loyalty"]["won"], 0.0);
+    EXPECT_EQ(refund["loyalty"]["spent"], 0.0);
+    EXPECT_EQ(refund["loyalty"]["returned"], 0.0);
+    EXPECT_NEAR(refund["loyalty"]["balance"].get<double>(), after, 0.001);
+    EXPECT_NEAR(odoo.executeKw("get_loyalty_balance", {1, 1003})["result"][0]["points"].get<double>(), after, 0.001) << refund.dump();
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/app_exception.h"
@@ -210,7 +211,7 @@ TEST(AppLoggerInitTest, DeletesOnlyOldLogFiles) {
     EXPECT_EQ(left, (QStringList{"archive.log", "corvel-pos-recent.log", "link.log", "notes.txt", "upper.LOG"}));
 }
 
-TEST(AppLoggerInitTest, CreatesTheFolderAndReportsAFolderItCannotList) {
+TEST(AppLoggerInitTest, CreatesTheFolderAndLogsToStandardErrorWhenItCannotBeUsed) {
     QTemporaryDir dir;
     SystemClock clock;
     const QString nested = QDir(dir.path()).filePath("a/b/logs");
@@ -222,10 +223,19 @@ TEST(AppLoggerInitTest, CreatesTheFolderAndReportsAFolderItCannotList) {
     QFile file(notAFolder);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    // A file where the folder should be does not stop the start: the log goes to standard error, and says so.
     AppLogger broken(notAFolder, 14, LogLevel::info, clock);
-    EXPECT_TRUE(test::runForError(broken.init()).has_value());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(test::runForError(broken.init()).has_value());
     broken.info("still fine");
-    EXPECT_EQ(broken.recent().size(), 1);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(broken.toStandardError());
+    ASSERT_EQ(broken.recent().size(), 2);
+    EXPECT_TRUE(broken.recent().front().message().contains(QStringLiteral("standard error")));
+    EXPECT_NE(written.find("standard error"), std::string::npos) << written;
+    EXPECT_NE(written.find("still fine"), std::string::npos) << written;
+    EXPECT_EQ(QFileInfo(notAFolder).size(), 0) << "nothing written into the file in the folder's place";
+    EXPECT_FALSE(logger.toStandardError());
 }
 
 }  // namespace

@@ -142,6 +142,9 @@ TEST_F(SecretStoreTest, AnUnreadableFileIsSetAsideAndReadsAsEmpty) {
         EXPECT_FALSE(QFileInfo::exists(secretsFile()));
         EXPECT_EQ(bytesOf(secretsFile() + ".unreadable"), damaged);
         EXPECT_TRUE(m_log.contains(LogLevel::warning, "secrets.dat.unreadable"));
+        // Told once, so the empty connection form can say why.
+        EXPECT_EQ(store->takeTrouble(), SecretStore::Trouble::setAside);
+        EXPECT_EQ(store->takeTrouble(), SecretStore::Trouble::none);
 
         // The next save starts afresh and is readable again; the set-aside file stays as it was.
         runTask(store->write("conn.login", "admin"));
@@ -175,6 +178,7 @@ TEST_F(SecretStoreTest, AReadFailureIsTriedAgainAndNeverOverwritesTheFile) {
     WindowsSecretStore store(paths(), m_log, std::move(flaky));
     protector.failUnprotect = 2;
     EXPECT_EQ(runTask(store.read("conn.db")), std::nullopt);
+    EXPECT_EQ(store.takeTrouble(), SecretStore::Trouble::unreadable);
     EXPECT_TRUE(test::runForError(store.write("conn.login", "admin")).has_value());
     EXPECT_EQ(bytesOf(secretsFile()), original);
     EXPECT_FALSE(QFileInfo::exists(secretsFile() + ".unreadable"));

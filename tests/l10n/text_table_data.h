@@ -14,7 +14,7 @@ struct KeyGroup {
 };
 
 inline constexpr KeyGroup kKeyGroups[] = {
-    {"common", 10, "ok cancel confirm close save logout yes no coming_later working"},
+    {"common", 10, "ok cancel confirm close save logout yes no unavailable_here working"},
     {"conn", 22,
      "title subtitle url database choose_db login method_api_key method_password api_key "
      "password api_key_help password_help remember remember_help test test_ok connect "
@@ -32,14 +32,15 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "title orders drafts opening cash_payments expected counted err_counted confirm do_close "
      "failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 72,
+    {"pos", 74,
      "search_hint all_categories no_products no_match customer_none pricelist fiscal_position "
      "fiscal_position_none cart_empty discount discounts manual_price untaxed taxes rounding "
      "total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
      "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session "
      "msg_discount_not_allowed msg_price_not_allowed more more_actions msg_cart_restored "
      "msg_unknown_barcode_create hold held_title held_none held_delete held_delete_confirm "
-     "held_lines held_keys msg_held msg_held_save_failed msg_recalled msg_recalled_rewards_removed "
+     "held_lines held_keys msg_held msg_held_save_failed msg_held_unreadable msg_held_list_unreadable msg_recalled "
+     "msg_recalled_rewards_removed "
      "msg_recalled_missing msg_no_line msg_no_method "
      "msg_prices_updated quick_cash last_sale_ok last_sale_pending last_sale_rejected change_due "
      "reprint_last "
@@ -94,9 +95,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"menu", 8, "title orders sync cash close_session lock fullscreen logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
-    {"notice", 9,
+    {"notice", 11,
      "offline_start sync_failed_cache offline_no_session sync_done offline_start_no_sales "
-     "online_relogin restore_title restore_rejected restore_reverted"},
+     "online_relogin restore_title restore_rejected restore_reverted connection_set_aside connection_unreadable"},
     {"settings", 118,
      "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help "
      "last_sale_reprint last_sale_reprint_help virtual_keyboard virtual_keyboard_help "
@@ -212,11 +213,12 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "err.NOT_ENOUGH_POINTS err.REWARD_PRODUCT_MISSING err.REWARD_NOT_APPLICABLE "
      "err.REWARD_UNAVAILABLE"},
     {"support", 1, "label"},
-    {"db", 33,
+    {"db", 41,
      "title table_products table_images table_stock table_partners table_orders table_templates "
      "unsynced backups backups_help export open_folder no_backup restore exported export_failed "
      "wipe_not_done wipe_failed restore_failed "
-     "invalid_file restore_title restore_confirm restore_unsynced_warning restart_title "
+     "invalid_file refused_not_database refused_not_file refused_too_large refused_damaged refused_version "
+     "refused_schema refused_space refused_disk restore_title restore_confirm restore_unsynced_warning restart_title "
      "restart_text quit_now restore_pending wipe wipe_title wipe_text wipe_word wipe_type "
      "wipe_restart"},
 };

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <new>
 
 #include "core/clock.h"
+#include "core/db_error.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
@@ -112,32 +116,39 @@ TEST_F(DatabaseTab, CraftedRestoreFilesAreRefusedByTheTabAndByTheStart) {
     DatabaseTabModel tab = model();
     const QString backup = QDir(tab.ensureBackupDir()).filePath(*runTask(tab.exportBackup()).file);
     // Each file: how it is made from a sound backup, and what its refusal says.
+    // Each file: how it is made from a sound backup, what its refusal says in the log, and the sentence the
+    // cashier reads.
     struct Case {
         const char* name;
         std::vector<std::string> sql;
         std::string says;
+        const char* told;
     };
+    const char* const schema = "db.refused_schema";
     const std::vector<Case> cases{
-        {"other columns", {"ALTER TABLE orders RENAME COLUMN status TO state"}, "table orders differs"},
-        {"missing column", {"ALTER TABLE orders DROP COLUMN receipt"}, "table orders differs"},
-        {"extra column", {"ALTER TABLE orders ADD COLUMN note TEXT"}, "table orders differs"},
-        {"unique index", {"CREATE UNIQUE INDEX evil ON orders (status)"}, "unexpected index evil"},
+        {"other columns", {"ALTER TABLE orders RENAME COLUMN status TO state"}, "table orders differs", schema},
+        {"missing column", {"ALTER TABLE orders DROP COLUMN receipt"}, "table orders differs", schema},
+        {"extra column", {"ALTER TABLE orders ADD COLUMN note TEXT"}, "table orders differs", schema},
+        {"unique index", {"CREATE UNIQUE INDEX evil ON orders (status)"}, "unexpected index evil", schema},
         {"other index",
          {"DROP INDEX orders_status", "CREATE INDEX orders_status ON orders (status)"},
-         "index orders_status differs"},
+         "index orders_status differs",
+         schema},
         {"four tables",
          {"DROP TABLE images", "DROP TABLE stock", "DROP TABLE templates", "DROP TABLE sequences"},
-         "missing table images"},
+         "missing table images",
+         schema},
         {"trigger",
          {"CREATE TRIGGER wipe AFTER INSERT ON orders BEGIN DELETE FROM products; END"},
-         "unexpected trigger wipe"},
-        {"view", {"CREATE VIEW products_view AS SELECT * FROM products"}, "unexpected view products_view"},
-        {"extra table", {"CREATE TABLE extra (x)"}, "unexpected table extra"},
-        {"virtual table", {"CREATE VIRTUAL TABLE search USING fts5(name)"}, "unexpected table search"},
-        {"wrong version", {"PRAGMA user_version = 2"}, "schema version 2"},
-        {"damaged", {}, "malformed"},
-        {"truncated", {}, ""},
-        {"not SQLite", {}, ""},
+         "unexpected trigger wipe",
+         schema},
+        {"view", {"CREATE VIEW products_view AS SELECT * FROM products"}, "unexpected view products_view", schema},
+        {"extra table", {"CREATE TABLE extra (x)"}, "unexpected table extra", schema},
+        {"virtual table", {"CREATE VIRTUAL TABLE search USING fts5(name)"}, "unexpected table search", schema},
+        {"wrong version", {"PRAGMA user_version = 2"}, "schema version 2", "db.refused_version"},
+        {"damaged", {}, "malformed", "db.refused_damaged"},
+        {"truncated", {}, "", "db.refused_damaged"},
+        {"not SQLite", {}, "no SQLite header", "db.refused_not_database"},
     };
     const QString live = dbPath();
     for (const Case& c : cases) {
@@ -165,12 +176,14 @@ TEST_F(DatabaseTab, CraftedRestoreFilesAreRefusedByTheTabAndByTheStart) {
             }
         }
 
-        // The tab: refused with the reason, nothing staged, nothing left beside the database.
+        // The tab: refused with the reason, told as its kind, nothing staged, nothing left beside the database.
         try {
             runTask(tab.prepareRestore(file));
             ADD_FAILURE() << c.name << " was accepted by the tab";
         } catch (const std::exception& error) {
             EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << c.name << ": " << error.what();
+            EXPECT_EQ(DatabaseTabModel::refusalKey(std::current_exception()), QString::fromLatin1(c.told))
+                << c.name << ": " << error.what();
         }
         EXPECT_FALSE(tab.hasPending()) << c.name;
         EXPECT_FALSE(QFile::exists(DatabaseMaintenance::pendingRestorePath(live) + QStringLiteral(".partial")))
@@ -207,7 +220,49 @@ TEST_F(DatabaseTab, TheRestoreCopyIsBoundedAndSaysWhyItFailed) {
     // Not a regular file: refused before a byte is copied (a copy of /dev/zero would fill the disk).
     EXPECT_NE(failure(QStringLiteral("/dev/zero")).find("not a regular file"), std::string::npos);
     EXPECT_NE(failure(m_documents.filePath(QStringLiteral("missing.db"))).find("No such file"), std::string::npos);
+    const auto told = [&](const QString& file) {
+        try {
+            runTask(tab.prepareRestore(file));
+        } catch (...) {
+            return DatabaseTabModel::refusalKey(std::current_exception());
+        }
+        return QStringLiteral("accepted");
+    };
+    EXPECT_EQ(told(QStringLiteral("/dev/zero")), QStringLiteral("db.refused_not_file"));
+    EXPECT_EQ(told(m_documents.filePath(QStringLiteral("missing.db"))), QStringLiteral("db.refused_disk"));
+    EXPECT_EQ(DatabaseTabModel::refusalKey(std::make_exception_ptr(
+                  RestoreRefusal(RestoreRefusal::Kind::tooLarge, "backup.db is larger than 8192 MiB"))),
+              QStringLiteral("db.refused_too_large"));
+    EXPECT_EQ(DatabaseTabModel::refusalKey(std::make_exception_ptr(DbError("no room", DbError::kDiskFull))),
+              QStringLiteral("db.refused_space"));
     EXPECT_FALSE(QFile::exists(DatabaseMaintenance::pendingRestorePath(dbPath()) + QStringLiteral(".partial")));
+}
+
+TEST_F(DatabaseTab, TheSizeCountsTheWriteAheadLog) {
+    putProducts(300);
+    const QFileInfo wal(dbPath() + QStringLiteral("-wal"));
+    ASSERT_TRUE(wal.exists() && wal.size() > 0) << "the rows wait in the log while the store is open";
+    const int64_t shm = QFileInfo(dbPath() + QStringLiteral("-shm")).size();
+    EXPECT_EQ(DatabaseTabModel::databaseBytes(dbPath()), QFileInfo(dbPath()).size() + wal.size() + shm);
+    closeStore();
+    EXPECT_EQ(DatabaseTabModel::databaseBytes(dbPath()), QFileInfo(dbPath()).size());
+    EXPECT_EQ(DatabaseTabModel::databaseBytes(m_documents.filePath(QStringLiteral("none.db"))), 0);
+}
+
+TEST_F(DatabaseTab, BackupsAndTheWipeMarkerAreTheOwnersOnly) {
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(path.toLocal8Bit().constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    DatabaseTabModel tab = model();
+    const QString folder = tab.ensureBackupDir();
+    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(mode(QFileInfo(folder).path()), 0700) << "Corvel POS";
+    const DatabaseTabModel::Export backup = runTask(tab.exportBackup());
+    ASSERT_TRUE(backup.file) << backup.error.toStdString();
+    EXPECT_EQ(mode(QDir(folder).filePath(*backup.file)), 0600);
+    EXPECT_EQ(runTask(tab.wipe(0, nullptr, {})), DatabaseTabModel::WipeResult::staged);
+    EXPECT_EQ(mode(DatabaseMaintenance::pendingWipePath(dbPath())), 0600);
 }
 
 TEST_F(DatabaseTab, AWipeWhoseBackupFailsStopsWhileSalesAreUnsent) {

@@ -2,9 +2,12 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPdfDocument>
+#include <QPlainTextEdit>
 #include <QSlider>
 
+#include "core/text_limits.h"
 #include "platform/printing/cups_printer_backend.h"
 #include "printing/document_service.h"
 #include "printing/printer_service.h"
@@ -104,6 +107,27 @@ TEST(TemplateEditor, WidthFontSizeAndLogoChangeThePreviewAndSaveStoresThem) {
     app.settle();
 }
 
+// A header pasted whole (62,600 characters made a receipt of 13.9 m) is cut at input, in the field and in the
+// template that is saved; the title line too.
+TEST(TemplateEditor, TextsAreCappedAtInput) {
+    test::TestApp app;
+    test::startSelling(app, test::settingsBoot());
+    TemplateEditorScreen editor(app.context(), QStringLiteral("thermal"));
+    editor.resize(1200, 900);
+    editor.show();
+    ASSERT_TRUE(waitUntil([&] { return editor.editedTemplate().has_value(); }));
+    auto* header = editor.findChild<QPlainTextEdit*>(QStringLiteral("text_print.header"));
+    ASSERT_NE(header, nullptr);
+    header->setPlainText(QString(62600, QLatin1Char('x')));
+    EXPECT_EQ(header->toPlainText().size(), TextLimits::kTemplateText);
+    EXPECT_EQ(editor.editedTemplate()->headerText.size(), TextLimits::kTemplateText);
+    header->setPlainText(QStringLiteral("Bienvenue"));
+    EXPECT_EQ(editor.editedTemplate()->headerText, QStringLiteral("Bienvenue"));
+    auto* title = editor.findChild<QLineEdit*>(QStringLiteral("text_print.title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->maxLength(), TextLimits::kTemplateLine);
+}
+
 TEST(TemplateEditor, ResetKeepsThePrinterAndCopiesOnly) {
     PrintTemplate tpl = PrintTemplate::defaults(QStringLiteral("thermal"));
     tpl.printerName = QStringLiteral("EPSON");
@@ -188,6 +212,59 @@ TEST(LabelJob, ItemsCountsAndPageFormats) {
     EXPECT_EQ(LabelJob::stepperText(38, 0, QStringLiteral(" mm")), QStringLiteral("38 mm"));
     EXPECT_EQ(LabelJob::stepperText(38.5, 0, QStringLiteral(" mm")), QStringLiteral("38.5 mm"));
     EXPECT_EQ(LabelJob::presetLabel({100, 150}), QStringLiteral("100×150"));
+    till.settle();
+}
+
+// Label counts from quantities at and past the integer limits: they never wrap, and the 1000-label limit holds
+// whatever the quantities, refused with the limit's message and the real count.
+TEST(LabelJob, CountsNeverWrapAndTheLimitHolds) {
+    test::SaleTill till;
+    till.start();
+    const Product cafe = till.productById(1);
+    const Product the = till.productById(2);
+    const Product pommes = till.productById(3);  // weighed: one label a line
+    struct Case {
+        std::vector<std::pair<Product, double>> lines;
+        qint64 total;
+        const char* refusal;  // the text shown instead of printing, or none
+    };
+    const Case cases[] = {
+        {{{cafe, 2e9}, {the, 2e9}}, 4'000'000'000, "Trop d'étiquettes (4000000000). Maximum 1000 par impression."},
+        {{{cafe, 2e9}, {the, 2e9}, {pommes, 294967796}},
+         4'000'000'001,
+         "Trop d'étiquettes (4000000001). Maximum 1000 par impression."},
+        {{{cafe, 2e9}, {cafe, 2e9}, {the, 294967796}},
+         4'294'967'796,
+         "Trop d'étiquettes (4294967796). Maximum 1000 par impression."},
+        {{{cafe, 3e9}}, 3'000'000'000, "Trop d'étiquettes (3000000000). Maximum 1000 par impression."},
+        {{{cafe, 1e300}, {the, 1e300}},
+         2'000'000'000'000'000,
+         "Trop d'étiquettes (2000000000000000). Maximum 1000 par impression."},
+        {{{cafe, -5}}, 0, "Aucune étiquette à imprimer."},
+        {{{cafe, 0.2}}, 1, nullptr},
+        {{{cafe, 999.5}, {pommes, 2e9}}, 1001, "Trop d'étiquettes (1001). Maximum 1000 par impression."},
+        {{{cafe, 998.5}, {pommes, 2e9}}, 1000, nullptr},
+    };
+    const S fr("fr");
+    for (const Case& c : cases) {
+        Cart cart;
+        std::string where;
+        for (const auto& [product, qty] : c.lines) {
+            cart.add(product, false, qty);
+            where += std::to_string(qty) + " ";
+        }
+        const std::vector<LabelItem> items = LabelJob::items(cart, LabelSettings{}, nullptr);
+        const qint64 total = LabelJob::total(items);
+        EXPECT_EQ(total, c.total) << where;
+        const auto refusal = LabelJob::refusal(total);
+        if (c.refusal) {
+            ASSERT_TRUE(refusal) << where;
+            EXPECT_EQ(fr.t(refusal->key, {{QStringLiteral("count"), refusal->count}}), QString::fromUtf8(c.refusal))
+                << where;
+        } else {
+            EXPECT_FALSE(refusal) << where;
+        }
+    }
     till.settle();
 }
 

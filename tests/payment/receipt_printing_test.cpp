@@ -13,6 +13,7 @@
 #include "support/app/pos_fixtures.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 #include "ui/controls/print_queue_chip.h"
 #include "ui/screens/payment/finish_plan.h"
 #include "ui/screens/payment/receipt_flow.h"
@@ -105,18 +106,6 @@ TEST(ReceiptPrinter, FailuresAreToldAndSlipsAreTriedAgain) {
     EXPECT_TRUE(receipt->slipsPrinted);
     EXPECT_EQ(front.jobs(), 2);
     EXPECT_EQ(front.toasts.size(), 2u);
-}
-
-// Runs the event loop until the condition holds or the time is up; false then.
-bool waitUntil(const std::function<bool()>& condition, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // The printer in the frame, as the screens' print helpers hold it.

@@ -4,15 +4,25 @@
 
 #include <sqlite3.h>
 #include <QBuffer>
+#include <QFile>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <QPushButton>
 #include <cmath>
 
 #include <qcoro/qcorofuture.h>
+#include "core/float_round.h"
+#include "core/fmt.h"
+#include "customer_display/display_state_builder.h"
 #include "data/orders/order_service.h"
+#include "data/store/sqlite_store.h"
+#include "domain/pos/cart_calculator.h"
 #include "l10n/s.h"
 #include "printing/document_service.h"
 #include "sale_desk.h"
@@ -25,6 +35,7 @@
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/receipt_screen.h"
 #include "ui/screens/payment/session_report_printing.h"
+#include "ui/screens/pos/last_sale_card.h"
 
 namespace corvel::test {
 namespace {
@@ -92,7 +103,7 @@ TEST(PaymentSale, CashWithChangePrintsTheSaleReceipt) {
     const LastSale* last = desk.pos().state().lastSale();
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->state, SaleState::confirmed);
-    EXPECT_NEAR(last->change, tendered - due, 0.001);
+    EXPECT_NEAR(last->figures.change, tendered - due, 0.001);
     EXPECT_TRUE(desk.pos().state().cart().isEmpty());
     ASSERT_EQ(desk.odoo->requests("submit_order").size(), 1u);
 
@@ -322,6 +333,201 @@ TEST(PaymentSale, SessionReportPrintedOrQueuedSaysWhich) {
     EXPECT_EQ(desk.nav.toasts().text(), fr.t(QStringLiteral("print.queued")));
     EXPECT_EQ(desk.printer->queue().size(), 1);
     desk.printer->cancelJob(desk.printer->queue().front().id);
+}
+
+}  // namespace
+}  // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+QString compact(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+// The words of a PDF, without spaces of any kind (amounts carry narrow no-break spaces).
+QString pdfWords(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/ticket.pdf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
+        return {};
+    }
+    file.close();
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
+        return {};
+    }
+    return compact(QString::fromUtf8(pdftotext.readAllStandardOutput()));
+}
+
+// The server's record of a sale the till journaled.
+Json serverRecord(SaleDesk& desk, const QString& uuid) {
+    auto row = desk.app->services().store().getOrder(uuid);
+    row.waitForFinished();
+    return row.result() && row.result()->result ? *row.result()->result : Json::object();
+}
+
+// A cash sale that cash rounding settles at other than its total, paid with a round note and paid exactly: the
+// receipt screen, the last-sale card, the customer display's thank-you panel and the printed ticket show the same
+// total, rounding, amount paid and change as the server recorded, and they add up.
+TEST(PaymentSale, ARoundedCashSaleAddsUpTheSameEverywhere) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    runTask(
+        desk.context().settings().update(desk.context().settings().state().copyWith({.askDocTypeAfterSale = true})));
+    const CurrencyInfo currency = desk.app->controller().state().boot()->currency();
+    const QString language = QStringLiteral("fr");
+    const auto money = [&](double amount) { return Fmt::money(amount, currency, language); };
+    for (const bool exact : {false, true}) {
+        SCOPED_TRACE(exact ? "paid exactly" : "paid with a note");
+        // The smallest cart of distinct products that the rounding moves.
+        for (int lines = 1; lines < 12; ++lines) {
+            desk.pos().clearCart();
+            desk.fillCart(lines + (exact ? 1 : 0));
+            const CartTotals& totals = desk.pos().state().totals();
+            if (totals.dueCash != totals.total) {
+                break;
+            }
+        }
+        const double total = desk.pos().state().totals().total;
+        const double due = desk.pos().state().totals().dueCash;
+        ASSERT_NE(total, due);
+        PaymentScreen* screen = desk.openPayment();
+        ASSERT_NE(screen, nullptr);
+        const double tendered = exact ? due : std::ceil(due / 100) * 100;
+        if (!exact) {
+            desk.type(screen, QString::number(tendered));
+        }
+        screen->validateButton()->click();
+        ReceiptScreen* receipt = nullptr;
+        ASSERT_TRUE(SaleDesk::waitFor([&] {
+            for (ReceiptScreen* shown : desk.nav.findChildren<ReceiptScreen*>()) {
+                if (shown->isVisible() && shown->flow().state() == SaleState::confirmed) {
+                    receipt = shown;
+                }
+            }
+            return receipt != nullptr;
+        }));
+        const LastSale* last = desk.pos().state().lastSale();
+        ASSERT_NE(last, nullptr);
+        ASSERT_TRUE(last->receipt);
+
+        // What the server recorded.
+        const Json order = serverRecord(desk, last->uuid);
+        ASSERT_TRUE(order.contains("amount_total")) << order.dump();
+        const double recordedTotal = order["amount_total"].get<double>();
+        const double change = order["amount_return"].get<double>();
+        const double settled = order["amount_paid"].get<double>();
+        const double rounding = floatRound(settled - recordedTotal, 0.01);
+        EXPECT_NEAR(recordedTotal, total, 0.001);
+        EXPECT_NEAR(settled, due, 0.001);
+        EXPECT_NEAR(change, floatRound(tendered - due, 0.01), 0.001);
+        ASSERT_NE(rounding, 0.0);
+
+        // The receipt screen.
+        const QString figures =
+            fr.t(QStringLiteral("pos.figures_rounded"), {{QStringLiteral("rounding"), Fmt::isolated(money(rounding))},
+                                                         {QStringLiteral("paid"), Fmt::isolated(money(tendered))}});
+        const QString changeText =
+            fr.t(QStringLiteral("pos.change_due"), {{QStringLiteral("amount"), Fmt::isolated(money(change))}});
+        EXPECT_EQ(receipt->findChild<QLabel*>(QStringLiteral("receiptTotal"))->text(), money(recordedTotal));
+        QLabel* shownFigures = receipt->findChild<QLabel*>(QStringLiteral("receiptFigures"));
+        ASSERT_NE(shownFigures, nullptr);
+        EXPECT_EQ(shownFigures->text(), figures);
+        EXPECT_EQ(receipt->findChild<QLabel*>(QStringLiteral("receiptChange"))->isVisibleTo(receipt), change > 0);
+        if (change > 0) {
+            EXPECT_EQ(receipt->findChild<QLabel*>(QStringLiteral("receiptChange"))->text(), changeText);
+        }
+
+        // The last-sale card and the customer display: the same figures.
+        LastSaleCard card(desk.base);
+        card.show(*last, money, true);
+        EXPECT_EQ(card.totalText(), money(recordedTotal));
+        EXPECT_EQ(card.figuresText(), figures);
+        EXPECT_EQ(card.changeText(), change > 0 ? changeText : QString());
+        const DisplaySale thanked = DisplayStateBuilder::finishedSale(*last);
+        EXPECT_NEAR(thanked.total, recordedTotal, 0.001);
+        EXPECT_NEAR(thanked.rounding, rounding, 0.001);
+        EXPECT_NEAR(thanked.change, change, 0.001);
+        EXPECT_NEAR(thanked.paid(), tendered, 0.001);
+
+        // The ticket: the document printed is the receipt's, and it says the same.
+        DocumentService documents(desk.app->folder.store(), *desk.printer);
+        const PosBootstrap& boot = *desk.app->controller().state().boot();
+        const PrintTemplate tpl = runTask(documents.templateFor(1, QStringLiteral("thermal")));
+        const QByteArray pdf = runTask(documents.render(*last->receipt, tpl, boot, language, true, fr.translator()));
+        const QString ticket = pdfWords(pdf);
+        for (const QString& shown : {money(recordedTotal), fr.t(QStringLiteral("pos.rounding")) + money(rounding),
+                                     fr.t(QStringLiteral("pay.due")) + money(settled), money(tendered)}) {
+            EXPECT_TRUE(ticket.contains(compact(shown))) << shown.toStdString() << " in " << ticket.toStdString();
+        }
+        receipt->findChild<QPushButton*>(QStringLiteral("print_thermal"))->click();
+        const std::vector<QByteArray> printed = printedRows(desk, 1);
+        EXPECT_TRUE(printed == SaleDesk::rasterRows(runTask(desk.printer->escPosJob(pdf, tpl))));
+        desk.backend->rawJobs.clear();
+        const QPointer<ReceiptScreen> left = receipt;
+        receipt->newSaleButton()->click();
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk) && (!left || !left->isVisible()); }));
+    }
+}
+
+// A sale that a reward brings to 0,00 validates from the payment screen at once, with the line the screen added
+// itself, and is recorded with no payment.
+TEST(PaymentSale, ASaleBroughtToZeroByARewardValidatesFromThePaymentScreen) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    PosController& pos = desk.pos();
+    const std::optional<LoyaltyProgramDef> program = pos.loyaltyProgram();
+    ASSERT_TRUE(program);
+    const auto tenOff = std::find_if(program->rewards.begin(), program->rewards.end(),
+                                     [](const LoyaltyRewardDef& r) { return r.id == 1; });
+    ASSERT_NE(tenOff, program->rewards.end());
+    for (const Partner& partner : desk.app->controller().state().partners()) {
+        if ((partner.id() * 37) % 400 >= 150) {
+            pos.setPartner(partner);
+            break;
+        }
+    }
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return pos.state().cart().loyaltyPoints.has_value(); }));
+    // One item under 10,00 with its taxes.
+    const PosBootstrap& boot = *desk.app->controller().state().boot();
+    for (const Product& product : desk.app->controller().state().catalog()->products()) {
+        if (product.data().value("to_weight", false) || product.data().value("is_combo", false) ||
+            product.data().value("corvel_open_price", false) || !(product.lstPrice() > 0)) {
+            continue;
+        }
+        Cart one(boot.config().pricelistId());
+        one.add(product, false, 1);
+        const double total = CartCalculator(boot).compute(one).total;
+        if (total > 0 && total <= 10) {
+            pos.addProduct(product);
+            break;
+        }
+    }
+    ASSERT_EQ(pos.state().cart().lines.size(), 1u);
+    ASSERT_TRUE(pos.applyReward(*tenOff));
+    ASSERT_EQ(pos.state().totals().total, 0.0);
+
+    PaymentScreen* screen = desk.openPayment();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->entry().lines().size(), 1u) << "the screen adds its line of 0,00 as on any sale";
+    EXPECT_EQ(screen->entry().lines()[0].amount, 0.0);
+    EXPECT_FALSE(screen->entry().check().error) << screen->entry().check().error->toStdString();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return screen->validateButton()->isEnabled(); }));
+    screen->validateButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }));
+    const LastSale* last = pos.state().lastSale();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->state, SaleState::confirmed);
+    const FakeJson sent = desk.odoo->requests("submit_order");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0]["args"][1]["payments"].empty()) << "nothing paid, no payment sent";
+    const Json order = serverRecord(desk, last->uuid);
+    EXPECT_EQ(order.value("amount_total", -1.0), 0.0);
+    EXPECT_TRUE(order.value("payments", Json::array()).empty());
 }
 
 }  // namespace

@@ -13,25 +13,14 @@
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/route.h"
 #include "ui/screens/payment/payment_screen.h"
 
 namespace corvel::test {
 
-namespace {
-
-TestAppOptions serverOptions(PrinterService* printer) {
-    CaptureLogger caLog;
-    RpcClientOptions rpc;
-    rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-    TestAppOptions options;
-    options.realServer = rpc;
-    options.printerService = printer;
-    return options;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SaleDesk::SaleDesk(std::function<void(FakeOdoo&)> beforeLogin) {
     if (!cups.started()) {
@@ -39,7 +28,7 @@ SaleDesk::SaleDesk(std::function<void(FakeOdoo&)> beforeLogin) {
     }
     backend = std::make_unique<RecordingCups>(cups.server());
     printer = std::make_unique<PrinterService>(*backend, printLog, systemClock);
-    app = std::make_unique<TestApp>(serverOptions(printer.get()));
+    app = std::make_unique<TestApp>(fakeServerAppOptions(AppSettings(), printer.get()));
     FakeOdooOptions options;
     options.size = 60;
     odoo = std::make_unique<FakeOdoo>(options);
@@ -47,12 +36,8 @@ SaleDesk::SaleDesk(std::function<void(FakeOdoo&)> beforeLogin) {
     if (beforeLogin) {
         beforeLogin(*odoo);
     }
-    app->rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
-    runTask(app->controller().init());
-    const auto& employees = app->controller().state().boot()->employees();
-    const auto manager =
-        std::find_if(employees.begin(), employees.end(), [](const EmployeeInfo& e) { return e.id() == 1; });
-    if (manager == employees.end() || runTask(app->controller().employeeLogin(*manager, QStringLiteral("1234")))) {
+    connectToFakeServer(*app, *odoo);
+    if (!signInEmployee(*app, 1, QStringLiteral("1234"))) {
         return;
     }
     // Receipts go to the raw queue as ESC/POS.

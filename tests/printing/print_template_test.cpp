@@ -93,7 +93,7 @@ TEST(PrintTemplate, ReadingRules) {
 
 TEST(PrintTemplate, JsonFormKeepsOrderKindsAndRoundTrips) {
     const Json json = PrintTemplate::defaults("thermal").toJson();
-    ASSERT_EQ(json.size(), 35u);
+    ASSERT_EQ(json.size(), 36u);
     EXPECT_EQ(json.begin().key(), "doc_type");
     EXPECT_EQ((--json.end()).key(), "auto_cut");
     // Real fields stay reals even when whole, counts stay integers.

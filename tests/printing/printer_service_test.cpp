@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <functional>
 
 #include "core/app_exception.h"
@@ -11,6 +10,7 @@
 #include "printing/printer_service.h"
 #include "support/capture_logger.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 using namespace corvel;
 using namespace std::chrono_literals;
@@ -19,16 +19,7 @@ using Answer = FakePrinterBackend::Answer;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int ms = 3000) {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // Lets the event loop run for a while, for checks that something does not happen.
 void idle(int ms) {
@@ -108,12 +99,11 @@ TEST(PrinterService, QueueCases) {
              EXPECT_TRUE(q.logger.contains(LogLevel::info, R"(Printed "Receipt" on "P" (1 copies))"));
          }},
         {"missing default printer, retried until it comes back",
-         [](Queue& q) {
+         [](Queue&) {
+             // A caller that would wait ten minutes: only the failure itself can answer it within the test.
+             Queue q({10min, 150ms, 40ms, 30min});
              q.backend.printers = {{"P", false, true}};
-             QElapsedTimer elapsed;
-             elapsed.start();
              EXPECT_EQ(q.submit("Receipt"), PrintOutcome::queued);
-             EXPECT_LT(elapsed.elapsed(), 2000);  // the failure answers the caller without the full wait
              EXPECT_TRUE(q.logger.contains(LogLevel::warning, R"(Print job "Receipt" queued (printer "default"))"));
              ASSERT_EQ(q.service.queue().size(), 1);
              EXPECT_TRUE(q.service.queue()[0].waiting);

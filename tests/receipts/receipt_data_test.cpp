@@ -13,6 +13,9 @@ using namespace corvel;
 
 namespace {
 
+// Taken before any test runs.
+const QDateTime kProgramStart = QDateTime::currentDateTime();
+
 Json currencyJson() {
     return Json::parse(R"({"id": 1, "name": "EUR", "symbol": "€", "position": "after", "rounding": 0.01,
                            "decimal_places": 2})");
@@ -132,7 +135,9 @@ TEST(ReceiptDataTest, ServerRecordReadingRules) {
              EXPECT_FALSE(r.isOfficialInvoice());
              EXPECT_FALSE(r.partner);
              EXPECT_FALSE(r.loyalty);
-             EXPECT_LT(qAbs(r.date.secsTo(QDateTime::currentDateTime())), 60);
+             // An unreadable date reads as the time of reading.
+             EXPECT_GE(r.date, kProgramStart);
+             EXPECT_LE(r.date, QDateTime::currentDateTime());
          }},
         {"draft invoice", [](Json& o) { o["invoice"]["state"] = "draft"; }, false,
          [](const ReceiptData& r) { EXPECT_FALSE(r.isOfficialInvoice()); }},

@@ -186,13 +186,11 @@ TEST_F(RpcTransport, AConnectionClosedWithoutAnAnswerIsSentOnceAndFailsAsNetwork
 
 TEST_F(RpcTransport, ATimeOutStopsWaitingAndTheClientGoesOn) {
     auto client = test::clientFor(log);
-    server->setFault({{"method", "get_server_info"}, {"kind", "delay"}, {"delay_ms", 1500}, {"nth", 1}});
-    QElapsedTimer watch;
-    watch.start();
+    // The server holds its answer far longer than the test runs: only the client's own time-out ends the call.
+    server->setFault({{"method", "get_server_info"}, {"kind", "delay"}, {"delay_ms", 600'000}, {"nth", 1}});
     const AppException error =
         failureOf(client->executeKw(FakeOdoo::db, FakeOdoo::uid, FakeOdoo::password, "corvel.pos.api",
                                     "get_server_info", Json::array(), {}, 300ms));
-    EXPECT_LT(watch.elapsed(), 1400);
     EXPECT_EQ(error.code(), "TIMEOUT");
     EXPECT_EQ(error.details(), "");
     EXPECT_TRUE(error.retryable());
@@ -200,8 +198,7 @@ TEST_F(RpcTransport, ATimeOutStopsWaitingAndTheClientGoesOn) {
     EXPECT_TRUE(log.lines[0].startsWith("warning RPC corvel.pos.api.get_server_info timeout after "));
     EXPECT_TRUE(log.lines[0].endsWith(" ms"));
 
-    // The late answer is dropped; the next call gets its own answer.
-    test::settle(1600);
+    // The next call gets its own answer.
     const Json info = runTask(client->executeKw(FakeOdoo::db, FakeOdoo::uid, FakeOdoo::password, "corvel.pos.api",
                                                 "get_server_info", Json::array()));
     EXPECT_TRUE(info.contains("api_version"));

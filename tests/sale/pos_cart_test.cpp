@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text_limits.h"
 #include "support/app/sale_till.h"
 
 namespace corvel::test {
@@ -276,6 +277,23 @@ TEST(PosCart, OddInputChangesNothing) {
     pos.setNote(QStringLiteral("unknown"), QStringLiteral("x"));
     pos.increment(QStringLiteral("unknown"), 1);
     EXPECT_EQ(till.state().revision(), revision + 1) << "a note on an unknown line still prices; increment does not";
+}
+
+// A note is printed under its line on every receipt: a pasted page of text would print metres of paper.
+TEST(PosCart, ALineNoteIsCapped) {
+    SaleTill till;
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2));
+    const QString line = till.lineAt(0);
+    pos.setNote(line, QString(62600, QLatin1Char('x')));
+    EXPECT_EQ(till.cart().lines[0].customerNote.size(), TextLimits::kLineNote);
+    pos.setNote(line, QStringLiteral("sans sucre"));
+    EXPECT_EQ(till.cart().lines[0].customerNote, QStringLiteral("sans sucre"));
+    // Cut before a character that takes two UTF-16 units rather than through it.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8D\xB0");
+    pos.setNote(line, QString(TextLimits::kLineNote - 1, QLatin1Char('x')) + emoji);
+    EXPECT_EQ(till.cart().lines[0].customerNote, QString(TextLimits::kLineNote - 1, QLatin1Char('x')));
 }
 
 TEST(PosCart, OpenPriceProductsAndLabelLines) {

@@ -173,8 +173,8 @@ TEST(PosCheckout, QuickPayOfflineAndTheTerminalReference) {
     EXPECT_TRUE(till.cart().isEmpty());
     ASSERT_NE(till.state().lastSale(), nullptr);
     EXPECT_EQ(till.state().lastSale()->reference, QStringLiteral("Order 00007-002-0001"));
-    EXPECT_NEAR(till.state().lastSale()->change, 9.2, 1e-9);
-    EXPECT_NEAR(till.state().lastSale()->total, 10.8, 1e-9);
+    EXPECT_NEAR(till.state().lastSale()->figures.change, 9.2, 1e-9);
+    EXPECT_NEAR(till.state().lastSale()->figures.due(), 10.8, 1e-9);
     EXPECT_TRUE(busy.front());
     EXPECT_FALSE(till.state().busy());
 
@@ -272,8 +272,7 @@ TEST(PosLastSale, AKeptSaleTurnsConfirmedWhenTheQueueSendsIt) {
     EXPECT_EQ(confirmed->state, SaleState::confirmed);
     EXPECT_EQ(confirmed->reference, QStringLiteral("Caisse 1/00001"));
     EXPECT_EQ(confirmed->uuid, kept.uuid);
-    EXPECT_NEAR(confirmed->total, kept.total, 1e-9);
-    EXPECT_NEAR(confirmed->change, kept.change, 1e-9);
+    EXPECT_EQ(confirmed->figures, kept.figures);
     ASSERT_TRUE(confirmed->receipt);
     EXPECT_EQ(confirmed->receipt->reference, kept.receipt->reference);
     EXPECT_EQ(till.app.module->methods(), std::vector<std::string>{"submit_order"}) << "read from the journal";
@@ -490,8 +489,8 @@ TEST(PosLastSale, TheCardAndTheChangeAgreeUnderCashRounding) {
         const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), c.given));
         ASSERT_TRUE(sale) << c.discount;
         ASSERT_NE(till.state().lastSale(), nullptr);
-        EXPECT_NEAR(till.state().lastSale()->total, c.total, 1e-9) << c.discount;
-        EXPECT_NEAR(till.state().lastSale()->change, c.change, 1e-9) << c.discount;
+        EXPECT_NEAR(till.state().lastSale()->figures.due(), c.total, 1e-9) << c.discount;
+        EXPECT_NEAR(till.state().lastSale()->figures.change, c.change, 1e-9) << c.discount;
         EXPECT_NEAR(sale->order.payload["amount_return"].get<double>(), c.change, 1e-9) << c.discount;
     }
 }

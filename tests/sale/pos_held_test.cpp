@@ -235,6 +235,10 @@ TEST(PosHeld, UnreadableEntriesAreKeptAsideAndNeverCostTheOthers) {
     till.start();
     EXPECT_EQ(labels(till), (std::vector<std::string>{"#1 09:00", "#2 09:00"}));
     EXPECT_EQ(till.app.logger.texts(LogLevel::warning).filter(QStringLiteral("kept aside")).size(), 2);
+    // The cashier is told once what could not be read.
+    ASSERT_TRUE(till.state().message());
+    EXPECT_EQ(till.state().message()->key, QStringLiteral("pos.msg_held_unreadable"));
+    EXPECT_EQ(till.state().message()->param(QStringLiteral("n")).toInt(), 2);
 
     // The next hold saves the readable ones, the new one, and the unreadable ones as they were.
     till.pos().addProduct(till.productById(1));
@@ -251,6 +255,8 @@ TEST(PosHeld, UnreadableEntriesAreKeptAsideAndNeverCostTheOthers) {
     till.restart();
     till.start();
     EXPECT_TRUE(till.state().held().empty());
+    ASSERT_TRUE(till.state().message());
+    EXPECT_EQ(till.state().message()->key, QStringLiteral("pos.msg_held_list_unreadable"));
     till.pos().addProduct(till.productById(2));
     ASSERT_TRUE(till.pos().holdCurrent());
     till.settle();

@@ -60,6 +60,21 @@ TEST(PaymentRules, Verdicts) {
         {"nothing due", {}, false, 0, 0, {0, 0, 0, 0, {}}},
         {"less than a cent due", {}, false, 0.004, 0.004, {0.004, 0, 0, 0, {}}},
         {"something due", {}, false, 10, 10, {10, 0, 0, 10, err("pay.err_no_payment")}},
+        // A sale of 0,00 (rewards took it all): the line of 0,00 the screen adds pays nothing and stands; a
+        // terminal is never asked to charge nothing.
+        {"nothing due, the line of 0,00", {{Method::cash, 0}}, false, 0, 0, {0, 0, 0, 0, {}}},
+        {"nothing due, a card line of 0,00",
+         {{Method::card, 0}},
+         false,
+         0,
+         0,
+         {0, 0, 0, 0, err("pay.err_amount_positive")}},
+        {"nothing due, a negative line",
+         {{Method::cash, -1}},
+         false,
+         0,
+         0,
+         {0, -1, 0, 1, err("pay.err_amount_positive")}},
         // Sales.
         {"cash with change", {{Method::cash, 50}}, false, 42.30, 42.30, {42.30, 50, 7.70, 0, {}}},
         {"card over the due",

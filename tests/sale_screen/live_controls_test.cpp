@@ -289,12 +289,12 @@ const std::vector<ScreenOpener>& screens() {
 
 // What happened after a trigger, or empty when nothing did.
 QString outcome(Shop& shop, const Snapshot& before, const Changes& changes) {
-    const QString comingLater = TrContext::tr(shop.window.nav, QStringLiteral("common.coming_later"),
+    const QString unavailable = TrContext::tr(shop.window.nav, QStringLiteral("common.unavailable_here"),
                                               {{QStringLiteral("what"), QStringLiteral("\x01")}})
                                     .section(QChar(0x01), 0, 0);
     const Snapshot after = snapshot(shop);
-    if (!after.toast.isEmpty() && after.toast != before.toast && !comingLater.isEmpty() &&
-        after.toast.startsWith(comingLater)) {
+    if (!after.toast.isEmpty() && after.toast != before.toast && !unavailable.isEmpty() &&
+        after.toast.startsWith(unavailable)) {
         return {};
     }
     if (changes.sale > 0 || changes.workstation > 0 || changes.settings > 0 || !(after == before)) {

@@ -333,5 +333,35 @@ TEST_F(PosScreenTest, TapsKeepTheFocusInTheSearchField) {
     EXPECT_TRUE(other->hasFocus());
 }
 
+TEST_F(PosScreenTest, TheClockKeepsToTheMinuteAndIsRightAgainWhenTheScreenComesBack) {
+    // The next tick comes just after the minute changes, wherever in the minute the last one fell.
+    const struct {
+        QTime at;
+        int delayMs;
+    } ticks[] = {{QTime(8, 57, 40), 20'250}, {QTime(8, 57, 0), 60'250}, {QTime(8, 59, 59, 900), 350}};
+    for (const auto& tick : ticks) {
+        EXPECT_EQ(PosScreen::msToNextMinute(QDateTime(QDate(2026, 12, 15), tick.at)), tick.delayMs)
+            << tick.at.toString().toStdString();
+    }
+    const auto setLocal = [this](QTime time) {
+        till.app.clock.setNowUtc(QDateTime(QDate(2026, 12, 15), time, Qt::LocalTime).toUTC());
+    };
+    setLocal(QTime(8, 57, 40));
+    screen->clockTick();
+    EXPECT_EQ(screen->header()->clockText(), Fmt::time(QDateTime(QDate(2026, 12, 15), QTime(8, 57))));
+    EXPECT_TRUE(screen->clockTicking());
+    EXPECT_EQ(screen->clockTickDelay(), 20'250);
+
+    // Two minutes on the payment page: back on the sale screen the header says the time at once.
+    auto* payment = new Route(Route::Kind::Page, new QLabel(QStringLiteral("Paiement")));
+    nav->show(payment);
+    CORVEL_WAIT_TRUE(!screen->isVisible());
+    setLocal(QTime(8, 59, 40));
+    payment->finish({});
+    CORVEL_WAIT_TRUE(screen->isVisible());
+    EXPECT_EQ(screen->header()->clockText(), Fmt::time(QDateTime(QDate(2026, 12, 15), QTime(8, 59))));
+    EXPECT_EQ(screen->clockTickDelay(), 20'250);
+}
+
 }  // namespace
 }  // namespace corvel

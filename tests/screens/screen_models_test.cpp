@@ -12,12 +12,13 @@
 #include "support/app/pos_fixtures.h"
 #include "support/capture_logger.h"
 #include "support/run_task.h"
+#include "ui/screens/common/closing_print_jobs.h"
+#include "ui/screens/common/manager_validation.h"
+#include "ui/screens/common/permission_gate.h"
 #include "ui/screens/startup/cashier_screen.h"
 #include "ui/screens/startup/config_card_view.h"
 #include "ui/screens/startup/connection_form.h"
 #include "ui/screens/startup/diagnostics_run.h"
-#include "ui/screens/common/manager_validation.h"
-#include "ui/screens/common/permission_gate.h"
 #include "ui/screens/startup/pin_entry.h"
 #include "ui/screens/startup/session_view.h"
 #include "ui/screens/startup/sync_view.h"
@@ -65,6 +66,27 @@ struct PinChecks {
         return c;
     }
 };
+
+// Closing with documents still queued names how many there are and of what kind, in the cashier's language.
+TEST(ClosingPrintJobs, SaysHowManyDocumentsWaitAndOfWhatKind) {
+    const auto job = [](PrintJobKind kind) {
+        PrintJobInfo info;
+        info.kind = kind;
+        return info;
+    };
+    EXPECT_TRUE(ClosingPrintJobs::message({}, S(QStringLiteral("fr"))).isEmpty());
+    const QList<PrintJobInfo> zReport{job(PrintJobKind::sessionReport)};
+    EXPECT_EQ(ClosingPrintJobs::message(zReport, S(QStringLiteral("en"))),
+              QStringLiteral("1 document(s) waiting for the printer: 1 session report(s). They will not print if the "
+                             "program closes now."));
+    const QList<PrintJobInfo> mixed{job(PrintJobKind::receipt), job(PrintJobKind::cardSlip),
+                                    job(PrintJobKind::sessionReport), job(PrintJobKind::receipt),
+                                    job(PrintJobKind::labels)};
+    EXPECT_TRUE(ClosingPrintJobs::message(mixed, S(QStringLiteral("fr")))
+                    .startsWith(QStringLiteral("5 document(s) attendent l'imprimante : 1 rapport(s) de session, "
+                                               "2 ticket(s), 1 reçu(s) de carte, 1 planche(s) d'étiquettes.")));
+    EXPECT_TRUE(ClosingPrintJobs::message(mixed, S(QStringLiteral("ar"))).contains(QStringLiteral("، ")));
+}
 
 TEST(PermissionGate, RoleTableAndValidationDecide) {
     const PermissionTable table;

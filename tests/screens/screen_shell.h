@@ -11,6 +11,7 @@
 
 #include "state/app_context.h"
 #include "state/app_controller.h"
+#include "support/wait_until.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/startup/cashier_screen.h"
@@ -21,18 +22,6 @@
 #include "ui/screens/startup/sync_screen.h"
 
 namespace corvel::test {
-
-// Processes events until done() holds or the time runs out; true when it held.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A stand-in for the application root: one window with a navigator, one screen per phase made afresh at each
 // change of phase, the sale screen as a placeholder, and the lock screen as the navigator's cover.

@@ -15,11 +15,11 @@
 #include "support/run_task.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/status_chip.h"
-#include "ui/screens/startup/diagnostics_run.h"
 #include "ui/screens/common/language_menu.h"
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/common/tap_card.h"
 #include "ui/screens/common/top_bar.h"
+#include "ui/screens/startup/diagnostics_run.h"
 
 namespace corvel::test {
 namespace {
@@ -46,7 +46,7 @@ QStringList tooltips(TopBar* bar) {
     return list;
 }
 
-TEST(LockScreenWidget, SecretUnlocksOnlyWhenRightAndTheFieldEmptiesEachTime) {
+TEST(LockScreenWidget, SecretUnlocksOnlyWhenRightAndTheFieldEmptiesEachTimeAndEnterPressesUnlock) {
     TestApp app;
     startSelling(app);
     ASSERT_EQ(app.controller().state().phase(), AppPhase::pos);
@@ -66,7 +66,9 @@ TEST(LockScreenWidget, SecretUnlocksOnlyWhenRightAndTheFieldEmptiesEachTime) {
     EXPECT_EQ(lock->errorBanner()->text(), QStringLiteral("Identifiant incorrect."));
     QTest::keyClicks(lock->secretField(), QString::fromLatin1(TestApp::secret));
     EXPECT_TRUE(lock->errorBanner()->isVisibleTo(lock)) << "typing does not clear the error";
-    click(lock->unlockButton());
+    // Tab to "Unlock", then Enter presses it as Space would.
+    lock->unlockButton()->setFocus();
+    QTest::keyClick(lock->unlockButton(), Qt::Key_Return);
     EXPECT_EQ(app.controller().state().phase(), AppPhase::pos);
     EXPECT_FALSE(shell.nav().isCovered());
 }
@@ -178,6 +180,27 @@ TEST(ConnectionScreenWidget, RequiredFieldsBindingAndOfflineWithoutSecret) {
                codeOf(app.controller().state().error()) == QLatin1String("OFFLINE_NO_CACHE");
     }));
     EXPECT_TRUE(screen->errorBanner()->isVisibleTo(screen));
+}
+
+// A saved connection that could not be read leaves the form empty: the screen says why, once.
+TEST(ConnectionScreenWidget, AnUnreadableSavedConnectionIsExplained) {
+    for (const auto& [trouble, key] : {std::pair{SecretStore::Trouble::setAside, "notice.connection_set_aside"},
+                                       std::pair{SecretStore::Trouble::unreadable, "notice.connection_unreadable"}}) {
+        SCOPED_TRACE(key);
+        TestApp app;
+        app.secrets.trouble = trouble;
+        runTask(app.controller().init());
+        ScreenShell shell(app.context());
+        auto* screen = shell.pageAs<ConnectionScreen>();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->errorBanner()->isVisibleTo(screen));
+        EXPECT_EQ(screen->errorBanner()->text(), TrContext::tr(screen, QString::fromLatin1(key)));
+
+        // The next start has nothing more to say.
+        TestApp next;
+        runTask(next.controller().init());
+        EXPECT_FALSE(next.controller().state().notice());
+    }
 }
 
 TEST(PermissionGuardWidget, RefusedWithoutValidationShowsAWarningNamingTheAction) {

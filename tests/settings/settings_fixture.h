@@ -10,6 +10,7 @@
 #include "support/app/pos_fixtures.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 namespace corvel::test {
 
@@ -28,16 +29,6 @@ inline Json settingsBoot(Json configExtra = Json::object(), Json rootExtra = Jso
 inline AppState stateWith(const Json& boot, AppState::Changes changes = {}) {
     changes.boot = std::make_shared<const PosBootstrap>(boot);
     return AppState().copyWith(changes);
-}
-
-// Lets the event loop run until done() or two seconds passed.
-template <typename Done>
-bool waitUntil(Done done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
 }
 
 // Signed in and selling on a cached point of sale whose bootstrap is boot.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,9 +15,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "../ui/shots.h"
@@ -26,6 +30,7 @@
 #include "support/qt_wait.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/wheel_guard.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/settings/appearance_tiles.h"
 #include "ui/screens/settings/interface_tab_page.h"
@@ -35,6 +40,7 @@
 #include "ui/screens/settings/settings_page.h"
 #include "ui/screens/settings/settings_screen.h"
 #include "ui/screens/settings/settings_tabs.h"
+#include "ui/screens/settings/template_editor_screen.h"
 #include "ui/screens/settings/toggle_switch.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_applier.h"
@@ -451,6 +457,92 @@ TEST_F(SettingsScreenTest, LogoutAsksFirstThenClosesThePagesAndReturnsToTheConne
 }
 
 // The real sale screen of a basic cashier with the settings pushed over it, as the main menu does.
+// Scrolling a page of settings with the wheel moves the page, never a value that passes under the pointer; a
+// control the user focused takes the wheel. Every page of the screen and the template editor, as the window
+// serves them.
+TEST_F(SettingsScreenTest, TheWheelScrollsEveryPageAndChangesAControlOnlyOnceItIsFocused) {
+    WheelGuard guard;
+    startSelling(app, settingsBoot());
+    SettingsScreen* screen = open();
+    struct Control {
+        QWidget* widget;
+        std::function<int()> value;
+    };
+    const auto controlsOf = [](QWidget* root) {
+        std::vector<Control> controls;
+        for (QAbstractSlider* slider : root->findChildren<QAbstractSlider*>()) {
+            if (!qobject_cast<QScrollBar*>(slider)) {
+                controls.push_back({slider, [slider] { return slider->value(); }});
+            }
+        }
+        for (QSpinBox* spin : root->findChildren<QSpinBox*>()) {
+            controls.push_back({spin, [spin] { return spin->value(); }});
+        }
+        for (QDoubleSpinBox* spin : root->findChildren<QDoubleSpinBox*>()) {
+            controls.push_back({spin, [spin] { return int(spin->value() * 1000); }});
+        }
+        for (QComboBox* combo : root->findChildren<QComboBox*>()) {
+            controls.push_back({combo, [combo] { return combo->currentIndex(); }});
+        }
+        return controls;
+    };
+    const auto wheel = [](QWidget* target, int notches) {
+        const QPointF at = QPointF(target->rect().center());
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    int walked = 0;
+    bool scrolled = false;
+    const auto walk = [&](QWidget* root, const std::string& where) {
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+        for (const Control& control : controlsOf(root)) {
+            if (!control.widget->isVisible() || !control.widget->isEnabled()) {
+                continue;
+            }
+            auto* page = qobject_cast<QAbstractScrollArea*>(control.widget->parentWidget());
+            for (QWidget* w = control.widget->parentWidget(); w && !page; w = w->parentWidget()) {
+                page = qobject_cast<QAbstractScrollArea*>(w);
+            }
+            if (page == nullptr) {
+                continue;
+            }
+            ++walked;
+            const int before = control.value();
+            const int pageBefore = page->verticalScrollBar()->value();
+            for (const int notches : {-1, 1, -1}) {
+                wheel(control.widget, notches);
+            }
+            EXPECT_EQ(control.value(), before) << where << " " << control.widget->objectName().toStdString() << " "
+                                               << control.widget->metaObject()->className();
+            scrolled = scrolled || page->verticalScrollBar()->value() != pageBefore;
+        }
+    };
+    for (const SettingsTab tab : std::vector<SettingsTab>(screen->shownTabs())) {
+        screen->selectTab(tab);
+        settleScreen();
+        ASSERT_NE(screen->page(tab), nullptr);
+        walk(screen->page(tab), SettingsTabs::info(tab).labelKey);
+    }
+    auto* editor = new TemplateEditorScreen(app.context(), QStringLiteral("thermal"));
+    nav->show(new Route(Route::Kind::Page, editor));
+    settleScreen();
+    walk(editor, "template editor");
+    EXPECT_GT(walked, 5) << "the pages hold sliders, spin boxes and drop-downs";
+    EXPECT_TRUE(scrolled) << "the wheel scrolled the pages instead";
+
+    // Focused, the control takes the wheel.
+    auto* width = editor->findChild<QSlider*>(QStringLiteral("slider_print.paper_width"));
+    ASSERT_NE(width, nullptr);
+    width->setFocus();
+    ASSERT_TRUE(width->hasFocus());
+    const int before = width->value();
+    wheel(width, -1);
+    EXPECT_NE(width->value(), before);
+}
+
 TEST(SettingsOverTheSaleScreen, APermissionTurnedOffOnTheTabRefusesTheCashierAtOnce) {
     SaleTillOptions options;
     options.changeBoot = [](Json& boot) { boot["user"]["is_pos_manager"] = false; };

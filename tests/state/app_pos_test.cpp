@@ -299,7 +299,8 @@ TEST_F(PointOfSale, ManualSynchronisation) {
     EXPECT_FALSE(a.controller().state().error().has_value()) << "refused before any change";
 }
 
-TEST_F(PointOfSale, CountsStopAtFiveHundred) {
+// A cashier told 500 while 600 wait may close the session early: every unsent sale is counted.
+TEST_F(PointOfSale, CountsEveryUnsentSale) {
     TestApp a;
     startSelling(a);
     goOffline(a);
@@ -310,11 +311,13 @@ TEST_F(PointOfSale, CountsStopAtFiveHundred) {
         order.sessionId = 7;
         order.createdAt = a.clock.nowUtc().addSecs(i);
         order.status = i < 3 ? QStringLiteral("conflict") : QStringLiteral("pending");
+        order.payload = Json{{"uuid", order.uuid.toStdString()}, {"lines", Json::array()}};
         a.folder.store().saveOrder(order).waitForFinished();
     }
     runTask(a.controller().refreshCounts());
-    EXPECT_EQ(a.controller().state().pendingCount(), 500);
+    EXPECT_EQ(a.controller().state().pendingCount(), 597);
     EXPECT_EQ(a.controller().state().conflictCount(), 3);
+    EXPECT_TRUE(a.controller().state().setAside().empty());
 }
 
 TEST_F(PointOfSale, LocalCustomerSearch) {

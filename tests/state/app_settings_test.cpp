@@ -36,8 +36,14 @@ TEST(AppSettings, ReadingRules) {
         {"scanner_max_delay_ms", R"("80")", "50"},
         {"scanner_max_delay_ms", "null", "50"},
         {"scanner_max_delay_ms", "18446744073709551615", "50"},
+        // A colour: an opaque ARGB value, else the default.
         {"primary_color", "4278190335", "4278190335"},
+        {"primary_color", "4294967295", "4294967295"},
         {"primary_color", "", "4278217052"},
+        {"primary_color", "-1", "4278217052"},
+        {"primary_color", "1", "4278217052"},
+        {"primary_color", "16777215", "4278217052"},
+        {"primary_color", "4294967296", "4278217052"},
         {"terminal_name", R"("Caisse 2")", R"("Caisse 2")"},
         {"terminal_name", "false", R"("")"},
         // Enumerated: exact, case-sensitive values only.
@@ -49,9 +55,12 @@ TEST(AppSettings, ReadingRules) {
         {"session_report", R"("full")", R"("summary")"},
         {"sale_order_mode", "null", R"("ask")"},
         {"sale_order_mode", R"("confirmed")", R"("confirmed")"},
-        // Scaled: any number, clamped to 0.6-2.0.
-        {"ui_scale", "3", "2.0"},
-        {"ui_scale", "0.1", "0.6"},
+        // Scaled: a number within 0.6-2.0, else the default.
+        {"ui_scale", "3", "1.0"},
+        {"ui_scale", "0.1", "1.0"},
+        {"ui_scale", "-1", "1.0"},
+        {"ui_scale", "0.6", "0.6"},
+        {"ui_scale", "2", "2.0"},
         {"ui_scale", "1", "1.0"},
         {"ui_scale", "1.25", "1.25"},
         {"ui_scale", R"("1.2")", "1.0"},
@@ -140,7 +149,7 @@ TEST_F(SettingsStore, UnreadableSettingsLoadAsDefaults) {
 TEST_F(SettingsStore, AnUpdateStoresTheWholeRecordInFieldOrder) {
     store(QStringLiteral(R"({"zzz_unknown":1,"ui_scale":3,"language":"ar","scanner_max_delay_ms":80.0})"));
     SettingsController settings(folder.store(), load(), logger);
-    EXPECT_EQ(settings.state().uiScale(), 2.0);
+    EXPECT_EQ(settings.state().uiScale(), 1.0);
     EXPECT_EQ(settings.state().language(), QStringLiteral("ar"));
     EXPECT_EQ(settings.state().scannerMaxDelayMs(), 50);
 
@@ -151,9 +160,9 @@ TEST_F(SettingsStore, AnUpdateStoresTheWholeRecordInFieldOrder) {
         return expected.dump();
     }());
     EXPECT_FALSE(written.contains("zzz_unknown"));
-    EXPECT_EQ(written.at("ui_scale"), 5.0) << "not clamped in memory or in the store";
+    EXPECT_EQ(written.at("ui_scale"), 5.0) << "not checked in memory or in the store";
     EXPECT_EQ(settings.state().uiScale(), 5.0);
-    EXPECT_EQ(load().uiScale(), 2.0) << "clamped at the next start";
+    EXPECT_EQ(load().uiScale(), 1.0) << "the default at the next start";
 }
 
 TEST_F(SettingsStore, ListenersSeeThePreviousAndTheNewRecord) {

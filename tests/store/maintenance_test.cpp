@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <fstream>
+#include <string>
 
 #include "core/db_error.h"
 #include "core/format_error.h"
@@ -173,7 +175,7 @@ TEST_F(MaintenanceTest, BackupReplacesAFileAndInspectChecksIt) {
 
     const QString text = file("notes.txt");
     writeFile(text, "hello");
-    EXPECT_THROW(await(SqliteStore::inspect(text)), DbError);
+    EXPECT_THROW(await(SqliteStore::inspect(text)), RestoreRefusal);
     EXPECT_THROW(await(SqliteStore::inspect(file("missing.db"))), DbError);
     const QString foreign = file("foreign.db");
     {
@@ -274,6 +276,55 @@ TEST_F(MaintenanceTest, ARestoreCopyLargerThanTheBoundIsRefusedBeforeItIsMade) {
     }
     EXPECT_FALSE(exists(DatabaseMaintenance::pendingRestorePath(dbPath()) + ".partial"));
     EXPECT_EQ(DatabaseMaintenance::prepareRestore(dbPath(), backup).front().second, 3);
+}
+
+// The bytes this process has read and written through read() and write() so far, as the kernel counts them.
+std::pair<int64_t, int64_t> bytesMoved() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    int64_t value = 0;
+    int64_t read = -1;
+    int64_t written = -1;
+    while (io >> name >> value) {
+        if (name == "rchar:") {
+            read = value;
+        } else if (name == "wchar:") {
+            written = value;
+        }
+    }
+    return {read, written};
+}
+
+TEST_F(MaintenanceTest, AFileThatIsNotADatabaseIsRefusedByItsHeaderBeforeItIsCopied) {
+    // A large file of another kind (sparse: it costs no disk): its first bytes are enough to refuse it.
+    const QString big = file("export.csv");
+    writeFile(big, "id;name\n1;Coffee\n");
+    ASSERT_TRUE(QFile::resize(big, int64_t{256} * 1024 * 1024));
+    const auto [readBefore, writtenBefore] = bytesMoved();
+    ASSERT_GE(readBefore, 0) << "no byte counts in /proc/self/io";
+    try {
+        DatabaseMaintenance::prepareRestore(dbPath(), big);
+        FAIL() << "a file that is not a database was accepted";
+    } catch (const RestoreRefusal& refusal) {
+        EXPECT_EQ(refusal.kind(), RestoreRefusal::Kind::notADatabase) << refusal.what();
+    }
+    const auto [readAfter, writtenAfter] = bytesMoved();
+    EXPECT_LT(readAfter - readBefore, 1024 * 1024) << "the file was read through";
+    EXPECT_LT(writtenAfter - writtenBefore, 1024 * 1024) << "the file was copied";
+    EXPECT_FALSE(exists(DatabaseMaintenance::pendingRestorePath(dbPath()) + ".partial"));
+
+    // An empty or short file has no header either; a file with the header goes on to the full check.
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("SQLite format 3"), QByteArray("SQLite format 3\0", 16)}) {
+        writeFile(big, bytes);
+        try {
+            DatabaseMaintenance::prepareRestore(dbPath(), big);
+            ADD_FAILURE() << "accepted " << bytes.size() << " bytes";
+        } catch (const RestoreRefusal& refusal) {
+            EXPECT_EQ(refusal.kind(),
+                      bytes.size() == 16 ? RestoreRefusal::Kind::damaged : RestoreRefusal::Kind::notADatabase)
+                << refusal.what();
+        }
+    }
 }
 
 }  // namespace

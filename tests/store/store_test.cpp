@@ -157,8 +157,8 @@ TEST_F(SqliteStoreTest, PageWithOneBadRowWritesNothing) {
 }
 
 // A large catalogue is decoded on several threads: the rows come back in the table's order, each value whole,
-// and a damaged table fails with the first damaged row's error, as a reading on one thread would.
-TEST_F(SqliteStoreTest, LargeCatalogueReadsInOrderAndFailsOnItsFirstDamagedRow) {
+// and a damaged row, wherever it falls among the threads' batches, is left out and set aside with its id.
+TEST_F(SqliteStoreTest, LargeCatalogueReadsInOrderAndSetsItsDamagedRowsAside) {
     auto& s = store();
     std::vector<Json> products;
     for (int i = 1; i <= 20000; ++i) {
@@ -175,22 +175,27 @@ TEST_F(SqliteStoreTest, LargeCatalogueReadsInOrderAndFailsOnItsFirstDamagedRow) 
         ASSERT_EQ(loaded[qsizetype(i)], Json::parse(*rows[i].at(0).textPtr())) << "row " << i;
     }
 
-    // A text that is not JSON early in the table, a value that is not text near its end: the early one is told.
+    // A text that is not JSON early in the table, a value that is not text near its end, one at a batch's edge.
     await(s.database().execute("UPDATE products SET data = '{\"id\": 3,' WHERE config_id = 1 AND id = 3"));
+    await(s.database().execute("UPDATE products SET data = '' WHERE config_id = 1 AND id = 2049"));
     await(s.database().execute("UPDATE products SET data = X'7B7D' WHERE config_id = 1 AND id = 19990"));
-    try {
-        await(s.loadProducts(1));
-        ADD_FAILURE() << "a damaged catalogue was read";
-    } catch (const FormatError& e) {
-        EXPECT_STREQ(e.what(), "products.data is not JSON text");
+    const auto sound = await(s.loadProducts(1));
+    ASSERT_EQ(sound.size(), 19997);
+    EXPECT_EQ(sound[2]["id"], 4);
+    EXPECT_EQ(sound[19996]["id"], 20000);
+    std::vector<std::pair<QString, QString>> aside;
+    for (const SetAsideRow& row : s.setAside().all()) {
+        EXPECT_EQ(row.kind, SetAsideRow::Kind::product);
+        aside.emplace_back(row.key, row.reason);
     }
-    await(s.database().execute("UPDATE products SET data = '{}' WHERE config_id = 1 AND id = 3"));
-    try {
-        await(s.loadProducts(1));
-        ADD_FAILURE() << "a damaged catalogue was read";
-    } catch (const FormatError& e) {
-        EXPECT_STREQ(e.what(), "products.data holds a value that is not text");
-    }
+    EXPECT_EQ(aside,
+              (std::vector<std::pair<QString, QString>>{{"3", "products.data is not JSON text"},
+                                                        {"2049", "products.data is not JSON text"},
+                                                        {"19990", "products.data holds a value that is not text"}}));
+    // The rows stay in the file as they were; a sound copy written again is no longer set aside.
+    EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM products WHERE config_id = 1"), 20000);
+    await(s.upsertProducts(1, {product(3, "Article 3")}));
+    EXPECT_EQ(s.setAside().all().size(), 2u);
 }
 
 // The catalogue the cashier screen indexes is read as records that keep their stored text: each must hold exactly
@@ -214,19 +219,12 @@ TEST_F(SqliteStoreTest, ProductRecordsHoldTheirRowsMaps) {
 
     await(s.database().execute("UPDATE products SET data = '{\"id\": 3,' WHERE config_id = 1 AND id = 3"));
     await(s.database().execute("UPDATE products SET data = X'7B7D' WHERE config_id = 1 AND id = 19990"));
-    try {
-        await(s.loadProductRecords(1));
-        ADD_FAILURE() << "a damaged catalogue was read";
-    } catch (const FormatError& e) {
-        EXPECT_STREQ(e.what(), "products.data is not JSON text");
-    }
-    await(s.database().execute("UPDATE products SET data = '{}' WHERE config_id = 1 AND id = 3"));
-    try {
-        await(s.loadProductRecords(1));
-        ADD_FAILURE() << "a damaged catalogue was read";
-    } catch (const FormatError& e) {
-        EXPECT_STREQ(e.what(), "products.data holds a value that is not text");
-    }
+    const auto sound = await(s.loadProductRecords(1));
+    ASSERT_EQ(sound.size(), 19998);
+    EXPECT_EQ(sound[2].id(), 4);
+    EXPECT_TRUE(s.setAside().holds(SetAsideRow::Kind::product, 1));
+    EXPECT_FALSE(s.setAside().holds(SetAsideRow::Kind::product, 2));
+    EXPECT_EQ(s.setAside().all().size(), 2u);
 }
 
 TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
@@ -263,8 +261,18 @@ TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
 
     await(s.database().execute("UPDATE stock SET qty_available = NULL, free_qty = NULL WHERE product_id = 10"));
     EXPECT_EQ(await(s.loadStock(1)).find(10)->qtyAvailable(), 0);
-    await(s.database().execute("UPDATE stock SET updated_at = NULL WHERE product_id = 10"));
-    EXPECT_THROW(await(s.loadStock(1)), FormatError);
+    await(s.database().execute("UPDATE stock SET updated_at = NULL WHERE config_id = 1 AND product_id = 10"));
+    await(s.database().execute("UPDATE stock SET updated_at = 'garbage' WHERE config_id = 1 AND product_id = 12"));
+    EXPECT_EQ(await(s.loadStock(1)).keys(), QList<int64_t>{}) << "both rows left out";
+    std::vector<QString> keys;
+    for (const SetAsideRow& row : s.setAside().takeUntold(1)) {
+        EXPECT_EQ(row.kind, SetAsideRow::Kind::stock);
+        keys.push_back(row.key);
+    }
+    EXPECT_EQ(keys, (std::vector<QString>{"10", "12"}));
+    EXPECT_TRUE(s.setAside().takeUntold(1).empty()) << "told once";
+    await(s.putStock(1, {{12, 1, 2, 3, at}}));
+    EXPECT_EQ(s.setAside().all().size(), 1u) << "stock written again is sound";
 }
 
 TEST_F(SqliteStoreTest, ImageStatesReadTheFlagAndStampLikeTheProductRecord) {
@@ -368,6 +376,23 @@ TEST_F(SqliteStoreTest, JournalRowsRoundTripFilterAndCount) {
 
     await(s.database().execute("UPDATE orders SET payload = '[]' WHERE uuid = 'u-other'"));
     EXPECT_THROW(await(s.getOrder("u-other")), JsonTypeError);
+
+    // A list leaves out the sales it cannot read and names them by uuid and reference; the rows stay.
+    await(s.database().execute("UPDATE orders SET payload = 'not json' WHERE uuid = 'u-pending'"));
+    await(s.database().execute("UPDATE orders SET created_at = 'yesterday' WHERE uuid = 'u-conflict'"));
+    EXPECT_EQ(uuids(await(s.listOrders(1))), (std::vector<QString>{"u-cancelled", "u-full"}));
+    EXPECT_EQ(await(s.countUnsynced(1)), 2) << "counted by the database";
+    const std::vector<SetAsideRow> aside = s.setAside().takeUntold(1);
+    ASSERT_EQ(aside.size(), 2u);
+    EXPECT_EQ(aside[0].key, "u-conflict");
+    EXPECT_EQ(aside[1].key, "u-pending");
+    EXPECT_EQ(
+        aside[1].reference,
+        await(s.database().query("SELECT reference FROM orders WHERE uuid = 'u-pending'")).front().at(0).toQString());
+    // The check of every unsent sale finds the same, and the other point of sale's unreadable one.
+    await(s.database().execute("UPDATE orders SET payload = '[' WHERE uuid = 'u-other'"));
+    await(s.checkUnsent(2));
+    EXPECT_EQ(s.setAside().takeUntold(2).size(), 1u);
 }
 
 TEST(StoreTime, AlwaysThreeDecimalsInUtc) {

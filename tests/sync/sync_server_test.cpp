@@ -72,7 +72,10 @@ protected:
 TEST_F(SyncAgainstServer, FirstFullSynchronisation) {
     startServer();
     const Expected expected = expectedFor(200);
+    // The server's times carry whole seconds.
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-999);
     const PosBootstrap boot = runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
+    const QDateTime after = QDateTime::currentDateTimeUtc();
 
     std::vector<std::string> events = {"bootstrap 0/0", "products 200/200"};
     for (int64_t done = 100; done < expected.withImage; done += 100) {
@@ -117,7 +120,8 @@ TEST_F(SyncAgainstServer, FirstFullSynchronisation) {
     // Stock rows carry the server's time of the page.
     const auto stock = settle(bench.store->loadStock(kCfg));
     ASSERT_FALSE(stock.empty());
-    EXPECT_LT(std::abs(stock.begin()->updatedAt().secsTo(QDateTime::currentDateTimeUtc())), 120);
+    EXPECT_GE(stock.begin()->updatedAt(), before);
+    EXPECT_LE(stock.begin()->updatedAt(), after);
 
     EXPECT_EQ(runTask(bench.service->cachedProducts(kCfg)).size(), static_cast<size_t>(expected.products));
     EXPECT_TRUE(bench.logger.texts(LogLevel::info)

@@ -459,6 +459,41 @@ TEST_F(Synchronize, WholeRunInOrder) {
     EXPECT_EQ(settle(bench.store->loadPartners(kCfg)).size(), 1u);
 }
 
+// A first synchronisation keeps the catalogue it stored, so the till does not read it back: exactly the rows the
+// table holds, in its order, a product met twice as its last copy, none the server no longer lists. A later pull,
+// which stores only what changed, keeps nothing, and neither does a whole pull that left rows it did not write.
+TEST_F(Synchronize, TheFirstRunKeepsTheCatalogueItStored) {
+    api->products = [](int64_t offset, const auto&) {
+        Json renamed = product(2);
+        renamed["display_name"] = "P2 again";
+        if (offset == 0) {
+            return page(Json::array({product(5), product(2), product(9)}), 5, 3, "2026-03-01 09:30:00");
+        }
+        return page(Json::array({renamed, product(1)}), 5, false, "2026-03-01 09:30:00");
+    };
+    api->productIds = [] { return std::vector<int64_t>{1, 2, 5}; };
+    SyncService::Outcome outcome = runTask(bench.service->synchronizeKeepingCatalogue(api, kCfg, {}));
+    ASSERT_TRUE(outcome.products.has_value());
+    const std::vector<Product> stored = runTask(bench.service->cachedProducts(kCfg));
+    ASSERT_EQ(outcome.products->size(), stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ((*outcome.products)[i].id(), stored[i].id());
+        EXPECT_EQ((*outcome.products)[i].data(), stored[i].data());
+        EXPECT_EQ((*outcome.products)[i].indexFields().name, stored[i].indexFields().name);
+    }
+    EXPECT_EQ((*outcome.products)[1].name(), "P2 again");
+
+    // A later run pulls only what changed since the mark.
+    EXPECT_FALSE(runTask(bench.service->synchronizeKeepingCatalogue(api, kCfg, {})).products.has_value());
+
+    // A whole pull that missed a listed product already stored: the table, not the pull, is the catalogue.
+    api->products = [](int64_t, const auto&) {
+        return page(Json::array({product(1), product(2)}), 2, false, "2026-03-02 09:30:00");
+    };
+    EXPECT_FALSE(runTask(bench.service->synchronizeKeepingCatalogue(api, kCfg, {}, true)).products.has_value());
+    EXPECT_EQ(runTask(bench.service->cachedProducts(kCfg)).size(), 3u);
+}
+
 TEST_F(Synchronize, CategoryImages) {
     api->bootstrap = [] {
         Json boot = minimalBootstrap();

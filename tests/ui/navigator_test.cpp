@@ -13,6 +13,7 @@
 #include "core/app_exception.h"
 #include "l10n/s_delegate.h"
 #include "shots.h"
+#include "support/qt_wait.h"
 #include "support/run_task.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
@@ -91,6 +92,56 @@ TEST_F(NavigatorTest, ConfirmGivesTrueOnlyForTheConfirmButton) {
     EXPECT_TRUE(inTop<QPushButton>("confirmButton")->property("danger").toBool());
     QTest::mouseClick(inTop<QPushButton>("cancelButton"), Qt::LeftButton);
     EXPECT_FALSE(test::runTask(std::move(danger)));
+}
+
+// Enter presses the focused button of a message or a confirmation, as Space does; the number dialog takes no key.
+TEST_F(NavigatorTest, EnterPressesTheFocusedButtonOfAMessageOrAConfirmation) {
+    // A dialog that did not close is cancelled, so the waiting code ends either way.
+    const auto closeTop = [this] {
+        if (m_nav->depth() > 1) {
+            m_nav->current()->cancel();
+        }
+    };
+    auto info = infoDialog(m_nav, QStringLiteral("Info"), QStringLiteral("Message"));
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), inTop<QPushButton>("okButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(m_nav->depth(), 1);
+    closeTop();
+    test::runTask(std::move(info));
+
+    const struct {
+        const char* focused;
+        Qt::Key key;
+        bool result;
+    } cases[] = {{"cancelButton", Qt::Key_Return, false},
+                 {"confirmButton", Qt::Key_Return, true},
+                 {"confirmButton", Qt::Key_Enter, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        auto task = confirmDialog(m_nav, QStringLiteral("Vider"), QStringLiteral("Retirer toutes les lignes ?"));
+        settle();
+        inTop<QPushButton>(c.focused)->setFocus();
+        const int taps = c.result ? 1 : 0;
+        QSignalSpy confirmed(inTop<QPushButton>("confirmButton"), &QPushButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        settle();
+        EXPECT_EQ(m_nav->depth(), 1) << "the dialog closed";
+        EXPECT_EQ(confirmed.count(), taps);
+        closeTop();
+        EXPECT_EQ(test::runTask(std::move(task)), c.result);
+    }
+
+    // The number dialog stays keypad-only, even with its OK button focused.
+    auto number = numberDialog(m_nav, QStringLiteral("Quantité"), {std::nullopt, 2.0, std::nullopt});
+    settle();
+    inTop<QPushButton>("okButton")->setFocus();
+    QTest::keyClick(inTop<QPushButton>("okButton"), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(m_nav->depth(), 2);
+    closeTop();
+    EXPECT_EQ(test::runTask(std::move(number)), std::nullopt);
 }
 
 TEST_F(NavigatorTest, EscapeOnAConfirmationGivesFalse) {
@@ -230,27 +281,47 @@ TEST_F(NavigatorTest, ClosingTheNavigatorFinishesEveryRouteWithItsCancelResult) 
     EXPECT_FALSE(test::runTask(std::move(confirm)));
 }
 
-TEST_F(NavigatorTest, ASecondToastReplacesTheFirst) {
+TEST_F(NavigatorTest, AToastThatFollowsAnotherWaitsUntilTheFirstWasRead) {
     ToastHost& toasts = m_nav->toasts();
-    showToast(m_pageButton, QStringLiteral("Premier"), true);
-    EXPECT_TRUE(toasts.isShowing());
+    // A return's confirmation, then its receipt's outcome a moment later: both are read, in that order.
+    const QString done = QStringLiteral("Retour Shop/0042 enregistré : articles remis en stock.");
+    const QString printed = QStringLiteral("Document envoyé à l'imprimante.");
+    showToast(m_pageButton, done);
+    showToast(m_pageButton, printed);
+    EXPECT_EQ(toasts.text(), done);
+    EXPECT_EQ(toasts.waiting(), QStringList{printed});
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::readingMs(ToastKind::Info));
+    showToast(m_pageButton, printed);  // already waiting: not told twice
+    EXPECT_EQ(toasts.waiting(), QStringList{printed});
+    CORVEL_WAIT_EQ_MS(toasts.text(), printed, 20'000);
+    EXPECT_TRUE(toasts.waiting().isEmpty());
+    // The last one gets its full time; the same message again starts it over rather than queueing.
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::durationMs(ToastKind::Info));
+    showToast(m_pageButton, printed);
+    EXPECT_TRUE(toasts.waiting().isEmpty());
+
+    // Error wins over warning; a burst keeps only the newest few waiting.
+    toasts.hide();
+    showToast(m_pageButton, QStringLiteral("Premier"), true, true);
     EXPECT_EQ(toasts.kind(), ToastKind::Error);
-    EXPECT_GT(toasts.remainingMs(), 5000);
-    QTest::qWait(50);
-    showToast(m_pageButton, QStringLiteral("Second"), true, true);
-    EXPECT_EQ(toasts.text(), QStringLiteral("Second"));
-    EXPECT_EQ(toasts.kind(), ToastKind::Error);  // error wins over warning
-    EXPECT_GT(toasts.remainingMs(), 5950);
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::durationMs(ToastKind::Error));
+    for (const char* text : {"B", "C", "D", "E"}) {
+        showToast(m_pageButton, QString::fromLatin1(text), false, true);
+    }
+    EXPECT_EQ(toasts.text(), QStringLiteral("Premier"));
+    EXPECT_EQ(toasts.waiting(), (QStringList{QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E")}));
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::readingMs(ToastKind::Error));
+    CORVEL_WAIT_EQ_MS(toasts.text(), QStringLiteral("C"), 20'000);
+    EXPECT_EQ(toasts.kind(), ToastKind::Warning);
     EXPECT_EQ(m_nav->findChildren<QFrame*>(QStringLiteral("toast")).size(), 1);
 
-    showToast(m_pageButton, QStringLiteral("Attention"), false, true);
-    EXPECT_EQ(toasts.kind(), ToastKind::Warning);
-    EXPECT_LE(toasts.remainingMs(), 3000);
-    EXPECT_GT(toasts.remainingMs(), 2900);
     // Above the page, clear of a docked keyboard, and transparent to clicks.
     m_nav->setBottomInset(300);
     EXPECT_LE(toasts.bar()->geometry().bottom(), m_nav->height() - 300);
     EXPECT_TRUE(toasts.bar()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    toasts.hide();
+    EXPECT_FALSE(toasts.isShowing());
+    EXPECT_TRUE(toasts.waiting().isEmpty());
 
     QWidget lonely;
     showToast(&lonely, QStringLiteral("nowhere"));  // no navigator: nothing happens

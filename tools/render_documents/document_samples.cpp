@@ -104,7 +104,7 @@ ReceiptData DocumentSamples::sale(int lines, bool invoiced) {
     r.cashier = QStringLiteral("Salma Benali");
     r.sessionName = QStringLiteral("Caisse 1/00042");
     r.currency = CurrencyInfo::fromJson(bootstrapJson()["currency"]);
-    double untaxed20 = 0, untaxed10 = 0;
+    double untaxed20 = 0, untaxed10 = 0, tax20 = 0, tax10 = 0;
     for (int i = 0; i < lines; ++i) {
         const ProductSample& p = kProducts[i % std::size(kProducts)];
         ReceiptLine l;
@@ -124,15 +124,21 @@ ReceiptData DocumentSamples::sale(int lines, bool invoiced) {
             l.note = QStringLiteral("Sans sac");
         }
         (rate == 0.2 ? untaxed20 : untaxed10) += l.subtotal;
+        // Prices include their tax: each line's tax is what its price holds beyond its base.
+        (rate == 0.2 ? tax20 : tax10) += l.subtotalIncl - l.subtotal;
         r.total += l.subtotalIncl;
         r.lines.push_back(l);
     }
     r.total = std::round(r.total * 100) / 100;
-    r.untaxed = std::round((untaxed20 + untaxed10) * 100) / 100;
-    r.tax = std::round((r.total - r.untaxed) * 100) / 100;
-    const double tax20 = std::round(untaxed20 * 0.2 * 100) / 100;
+    const auto cents = [](double amount) { return std::round(amount * 100) / 100; };
+    untaxed20 = cents(untaxed20);
+    untaxed10 = cents(untaxed10);
+    tax20 = cents(tax20);
+    tax10 = cents(tax10);
+    r.untaxed = cents(untaxed20 + untaxed10);
+    r.tax = cents(tax20 + tax10);
     r.taxGroups = {ReceiptTaxGroup{QStringLiteral("TVA 20%"), untaxed20, tax20},
-                   ReceiptTaxGroup{QStringLiteral("TVA 10%"), untaxed10, r.tax - tax20}};
+                   ReceiptTaxGroup{QStringLiteral("TVA 10%"), untaxed10, tax10}};
     const double cash = std::ceil(r.total / 50) * 50;
     r.payments = {ReceiptPayment{QStringLiteral("Espèces"), cash, std::nullopt}};
     r.paid = cash;
@@ -321,6 +327,24 @@ Json DocumentSamples::localSessionReport(bool details) {
     add(refund, PendingOrder::kPending);
     return buildLocalSessionReport(shop, details, rows, session, QStringLiteral("Salma Benali"),
                                    QDateTime(QDate(2026, 12, 14), QTime(17, 0), Qt::UTC));
+}
+
+std::vector<LabelItem> DocumentSamples::longNameLabelItems() {
+    const auto make = [](const char* name, double price, const char* barcode, const char* code) {
+        LabelItem item;
+        item.name = QString::fromUtf8(name);
+        item.price = price;
+        item.barcode = QString::fromUtf8(barcode);
+        item.defaultCode = QString::fromUtf8(code);
+        item.uomName = QStringLiteral("Unités");
+        return item;
+    };
+    return {make("Sel", 3, "6111000000014", "SEL1"),
+            make("Lessive liquide 3 L - Édition familiale", 89.9, "6111000000021", "LES3"),
+            make("Lessive liquide concentrée 3 L - Édition familiale au savon de Marseille, fleurs d'oranger et "
+                 "lavande de Provence, flacon recyclable avec bouchon doseur",
+                 129.5, "6111000000038", "LES4"),
+            make("مسحوق غسيل أوتوماتيكي 5 كغ - عبوة عائلية اقتصادية بعطر الياسمين", 149, "6111234567895", "MSH5")};
 }
 
 std::vector<LabelItem> DocumentSamples::labelItems(int count) {

@@ -37,6 +37,8 @@ public:
     // the sample shop, a refund and a sale not yet sent.
     static Json localSessionReport(bool details);
     static std::vector<LabelItem> labelItems(int count);
+    // Products whose names take one, two, three and more lines on a label, in French and Arabic.
+    static std::vector<LabelItem> longNameLabelItems();
 };
 
 }  // namespace corvel

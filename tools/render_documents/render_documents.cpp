@@ -1,12 +1,15 @@
 // Writes the workstation's documents, filled with sample data, as PDF files into a folder, so that anyone can
-// look at them: render_documents [--lang fr|en|ar] [--no-taxes] [--out <folder>]
+// look at them: render_documents [--lang fr|en|ar] [--no-taxes] [--out <folder>]. A roll receipt also comes as
+// the image a 58 mm printer prints from its ESC/POS job.
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/app_exception.h"
 #include "document_samples.h"
@@ -14,6 +17,8 @@
 #include "printing/document_service.h"
 #include "printing/documents/label_pdf_builder.h"
 #include "printing/documents/pdf_document_builder.h"
+#include "printing/esc_pos.h"
+#include "printing/pdf_page_renderer.h"
 #include "printing/print_template.h"
 
 using namespace corvel;
@@ -26,6 +31,21 @@ void save(const QDir& dir, const QString& name, const QByteArray& pdf) {
         throw std::runtime_error("cannot write " + file.fileName().toStdString());
     }
     std::printf("%s\n", qPrintable(file.fileName()));
+}
+
+// The dots an ESC/POS printer with this template prints for a roll document, as a black and white image.
+QImage printedDots(const QByteArray& pdf, const PrintTemplate& tpl) {
+    const PageRaster raster = PdfPageRenderer::firstPage(pdf, tpl.printerDots / (tpl.paperWidthMm / 25.4));
+    const EscPos::Monochrome dots =
+        EscPos::monochrome(raster.rgba, raster.width, raster.height, tpl.printerDots, tpl.printDarkness);
+    QImage image(dots.widthBytes * 8, dots.rows, QImage::Format_Mono);
+    image.setColor(0, qRgb(255, 255, 255));
+    image.setColor(1, qRgb(0, 0, 0));
+    for (int y = 0; y < dots.rows; ++y) {
+        std::memcpy(image.scanLine(y), dots.image.constData() + static_cast<qsizetype>(y) * dots.widthBytes,
+                    static_cast<size_t>(dots.widthBytes));
+    }
+    return image;
 }
 
 }  // namespace
@@ -72,6 +92,15 @@ int main(int argc, char** argv) {
         PrintTemplate narrow = table;
         narrow.paperWidthMm = 58;
         save(dir, QStringLiteral("receipt_table_58mm") + suffix, builder().buildNow(wide, narrow, company, {}));
+        PrintTemplate roll58 = roll;
+        roll58.chooseRollWidth(58);
+        const QImage dots =
+            printedDots(builder().buildNow(DocumentService::sample(bootstrap), roll58, company, {}), roll58);
+        const QString dotsName = dir.filePath(QStringLiteral("receipt_58mm_printed_") + lang + QStringLiteral(".png"));
+        if (!dots.save(dotsName)) {
+            throw std::runtime_error("cannot write " + dotsName.toStdString());
+        }
+        std::printf("%s\n", qPrintable(dotsName));
         save(dir, QStringLiteral("receipt_wide_amounts_a5") + suffix,
              builder().buildNow(wide, PrintTemplate::defaults(PrintTemplate::a5), company, {}));
 
@@ -85,6 +114,14 @@ int main(int argc, char** argv) {
         const ReceiptData invoice = DocumentSamples::sale(120, true);
         save(dir, QStringLiteral("invoice_a4") + suffix,
              builder().buildNow(invoice, a4, company, DocumentSamples::productImages(invoice)));
+        // Short invoices: one page each, the number whole, the codes beside the totals.
+        save(dir, QStringLiteral("invoice_a4_4_lines") + suffix,
+             builder().buildNow(DocumentSamples::sale(4, true), PrintTemplate::defaults(PrintTemplate::a4), company,
+                                {}));
+        PrintTemplate a5codes = PrintTemplate::defaults(PrintTemplate::a5);
+        a5codes.showQrCode = true;
+        save(dir, QStringLiteral("invoice_a5_9_lines") + suffix,
+             builder().buildNow(DocumentSamples::sale(9, true), a5codes, company, {}));
         ReceiptData a5receipt = DocumentSamples::sale(12, false);
         a5receipt.reprint = true;
         save(dir, QStringLiteral("receipt_a5") + suffix,
@@ -116,6 +153,16 @@ int main(int argc, char** argv) {
         rotated.showUom = true;
         save(dir, QStringLiteral("labels_roll") + suffix,
              labels.buildNow(DocumentSamples::labelItems(4), rotated, QDateTime::currentDateTime()));
+        // Names of one line to far too long, on the smallest size offered.
+        LabelSettings small;
+        small.width = LabelSettings::sizePresets.front().width;
+        small.height = LabelSettings::sizePresets.front().height;
+        small.border = true;
+        save(dir, QStringLiteral("labels_roll_long_names") + suffix,
+             labels.buildNow(DocumentSamples::longNameLabelItems(), small, QDateTime::currentDateTime()));
+        small.paper = LabelSettings::paperSheet;
+        save(dir, QStringLiteral("labels_sheet_long_names") + suffix,
+             labels.buildNow(DocumentSamples::longNameLabelItems(), small, QDateTime::currentDateTime()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(errorText(e)));
         return 1;

@@ -1,34 +1,69 @@
 #include "data/models/product.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <mutex>
 
 #include "core/format_error.h"
 #include "core/json_read.h"
 #include "core/json_text.h"
 #include "core/json_type_error.h"
+#include "data/models/product_row_scan.h"
 #include "data/models/record_read.h"
 
 namespace corvel {
 
+// The record never moves once made: the fields' texts point into its text, its map or its own copies.
 struct Product::Record {
-    std::string text;  // empty when the map was given
+    std::string text;              // empty when the map was given
+    std::unique_ptr<char[]> kept;  // the fields' texts, when they were read from a map the record does not keep
     ProductIndexFields fields;
     mutable std::once_flag reading;
     mutable std::optional<Json> data;
+
+    // Fields read from a map about to be let go, their texts copied into the record.
+    void keepFieldsOf(const Json& map) {
+        fields = ProductIndexFields::read(map);
+        const size_t size = fields.name.size() + fields.barcode.size() + fields.reference.size();
+        kept = std::make_unique<char[]>(size);
+        char* out = kept.get();
+        for (const std::string_view text : {fields.name, fields.barcode, fields.reference}) {
+            out = std::copy(text.begin(), text.end(), out);
+        }
+        const std::string_view all(kept.get(), size);
+        fields.name = all.substr(0, fields.name.size());
+        fields.barcode = all.substr(fields.name.size(), fields.barcode.size());
+        fields.reference = all.substr(fields.name.size() + fields.barcode.size());
+    }
 };
 
 Product::Product(Json data) {
     auto record = std::make_shared<Record>();
-    record->fields = ProductIndexFields::read(data);
     record->data.emplace(std::move(data));
+    record->fields = ProductIndexFields::read(*record->data);
     m_record = std::move(record);
 }
 
 Product::Product(std::string text, const Json& data) {
     auto record = std::make_shared<Record>();
-    record->fields = ProductIndexFields::read(data);
+    record->keepFieldsOf(data);
     record->text = std::move(text);
     m_record = std::move(record);
+}
+
+Product Product::fromStoredText(std::string text, std::string_view what) {
+    auto record = std::make_shared<Record>();
+    record->text = std::move(text);
+    if (std::optional<ProductIndexFields> fields = ProductRowScan::read(record->text)) {
+        record->fields = std::move(*fields);
+    } else {
+        const std::optional<Json> map = JsonText::parse(record->text);
+        if (!map) {
+            throw FormatError(std::string(what) + " is not JSON text");
+        }
+        record->keepFieldsOf(*map);
+    }
+    return Product(std::shared_ptr<const Record>(std::move(record)));
 }
 
 const Json& Product::data() const {

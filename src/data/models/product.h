@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.h"
@@ -23,6 +24,10 @@ public:
     // the catalogue indexes are kept: the map is read again from the text the first time it is asked for. A map
     // costs several times its text, and a cashier meets few of a large catalogue's products.
     Product(std::string text, const Json& data);
+    // A product read back from its stored text alone: what the catalogue indexes is read straight from the text,
+    // and the map only when the text holds something unusual. Raises FormatError, what naming the value, when
+    // the text is not JSON; the row is then the caller's to set aside.
+    static Product fromStoredText(std::string text, std::string_view what);
 
     // Safe to call from several threads at once.
     const Json& data() const;
@@ -56,6 +61,7 @@ public:
 
 private:
     struct Record;
+    explicit Product(std::shared_ptr<const Record> record) : m_record(std::move(record)) {}
     std::shared_ptr<const Record> m_record;
 };
 

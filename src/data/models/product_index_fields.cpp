@@ -11,8 +11,8 @@ bool nonEmptyText(const Json* value) {
     return value && value->is_string() && !value->get_ref<const std::string&>().empty();
 }
 
-std::string textOf(const Json* value) {
-    return nonEmptyText(value) ? value->get_ref<const std::string&>() : std::string();
+std::string_view textOf(const Json* value) {
+    return nonEmptyText(value) ? std::string_view(value->get_ref<const std::string&>()) : std::string_view();
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ ProductIndexFields ProductIndexFields::read(const Json& map) {
     fields.reference = textOf(reference);
     const Json* shownName = nonEmptyText(displayName) ? displayName : name;
     if (shownName && shownName->is_string()) {
-        fields.name = shownName->get_ref<const std::string&>();
+        fields.name = std::string_view(shownName->get_ref<const std::string&>());
     }
     if (categories && categories->is_array()) {
         for (const Json& element : *categories) {
@@ -68,23 +68,26 @@ ProductIndexFields ProductIndexFields::read(const Json& map) {
             }
         }
     }
-    // The rule of Product::packagings: absent, null or false is none, a list must hold maps only.
-    if (packagings && packagings->is_array() && !packagings->empty()) {
-        std::vector<ProductPackaging> read;
-        bool allMaps = true;
-        for (const Json& element : *packagings) {
-            if (!element.is_object()) {
-                allMaps = false;
-                break;
-            }
-            read.emplace_back(element);
-        }
-        // Unreadable packagings cost only themselves: the product still sells by its own codes.
-        if (allMaps) {
-            fields.packagings = std::move(read);
-        }
+    if (packagings) {
+        fields.packagings = packagingsOf(*packagings);
     }
     return fields;
+}
+
+std::vector<ProductPackaging> ProductIndexFields::packagingsOf(const Json& value) {
+    // The rule of Product::packagings: absent, null or false is none, a list must hold maps only.
+    std::vector<ProductPackaging> read;
+    if (!value.is_array() || value.empty()) {
+        return read;
+    }
+    for (const Json& element : value) {
+        // Unreadable packagings cost only themselves: the product still sells by its own codes.
+        if (!element.is_object()) {
+            return {};
+        }
+        read.emplace_back(element);
+    }
+    return read;
 }
 
 }  // namespace corvel

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "core/private_files.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
+#include "platform/private_file.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +134,33 @@ struct Descriptor {
     }
 };
 
+// SQLite's own file header, the same in every database file.
+constexpr char kHeader[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+static_assert(sizeof(kHeader) == 16);
+// SQLITE_CORRUPT and SQLITE_NOTADB.
+constexpr int kCorrupt = 11;
+constexpr int kNotADatabase = 26;
+
+// True when the file read from fd starts with the header; reads those bytes only, wherever fd stands.
+bool headerAt(int fd, const fs::path& source) {
+    char bytes[sizeof(kHeader)] = {};
+    size_t got = 0;
+    while (got < sizeof(bytes)) {
+        const ssize_t n = ::pread(fd, bytes + got, sizeof(bytes) - got, off_t(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw DbError("cannot read " + source.string() + ": " + errnoText());
+        }
+        if (n == 0) {
+            return false;
+        }
+        got += size_t(n);
+    }
+    return std::memcmp(bytes, kHeader, sizeof(kHeader)) == 0;
+}
+
 // Copies source to target (created for its owner only) from one descriptor, refusing anything but a regular
 // file of at most maxBytes, also when it grows during the copy. Nothing is left at target on failure.
 void copyBounded(const fs::path& source, const fs::path& target, int64_t maxBytes) {
@@ -148,17 +175,23 @@ void copyBounded(const fs::path& source, const fs::path& target, int64_t maxByte
         throw DbError("cannot read " + source.string() + ": " + errnoText());
     }
     if (!S_ISREG(info.st_mode)) {
-        throw FormatError(source.string() + " is not a regular file");
+        throw RestoreRefusal(RestoreRefusal::Kind::notAFile, source.string() + " is not a regular file");
     }
     if (info.st_size > maxBytes) {
-        throw FormatError(source.string() + " is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
+        throw RestoreRefusal(RestoreRefusal::Kind::tooLarge,
+                             source.string() + " is larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MiB");
+    }
+    // A file of another kind is told by its first bytes: copying gigabytes only to refuse them would hold the
+    // cashier for nothing.
+    if (!headerAt(in.fd, source)) {
+        throw RestoreRefusal(RestoreRefusal::Kind::notADatabase, source.string() + " has no SQLite header");
     }
     // The copy must leave room for the live database to go on journaling sales.
     struct statvfs space {};
     if (::statvfs(target.parent_path().c_str(), &space) == 0 &&
         static_cast<int64_t>(space.f_bavail) * static_cast<int64_t>(space.f_frsize) <
             static_cast<int64_t>(info.st_size) + kSpareBytes) {
-        throw DbError("not enough free space to copy " + source.string());
+        throw DbError("not enough free space to copy " + source.string(), DbError::kDiskFull);
     }
     removeIfExists(target);
     Descriptor out;
@@ -182,8 +215,9 @@ void copyBounded(const fs::path& source, const fs::path& target, int64_t maxByte
             }
             total += got;
             if (total > maxBytes) {
-                throw FormatError(source.string() + " grew beyond " + std::to_string(maxBytes / (1024 * 1024)) +
-                                  " MiB while it was copied");
+                throw RestoreRefusal(RestoreRefusal::Kind::tooLarge, source.string() + " grew beyond " +
+                                                                         std::to_string(maxBytes / (1024 * 1024)) +
+                                                                         " MiB while it was copied");
             }
             for (ssize_t done = 0; done < got;) {
                 const ssize_t put = ::write(out.fd, buffer.data() + done, size_t(got - done));
@@ -217,15 +251,28 @@ void removeLogsOf(const fs::path& file) {
 }
 
 TableCounts checkedCounts(const fs::path& file) {
-    SqliteConnection connection(file.string(), SqliteConnection::Mode::readOnly);
-    connection.distrustSchema();
-    DatabaseMaintenance::checkDatabase(connection);
-    TableCounts counts;
-    for (const char* table : {"products", "partners", "orders"}) {
-        const auto rows = connection.query(std::string("SELECT COUNT(*) AS n FROM ") + table);
-        counts.emplace_back(QString::fromLatin1(table), rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0));
+    if (!DatabaseMaintenance::hasDatabaseHeader(file)) {
+        throw RestoreRefusal(RestoreRefusal::Kind::notADatabase, file.string() + " has no SQLite header");
     }
-    return counts;
+    try {
+        SqliteConnection connection(file.string(), SqliteConnection::Mode::readOnly);
+        connection.distrustSchema();
+        DatabaseMaintenance::checkDatabase(connection);
+        TableCounts counts;
+        for (const char* table : {"products", "partners", "orders"}) {
+            const auto rows = connection.query(std::string("SELECT COUNT(*) AS n FROM ") + table);
+            counts.emplace_back(QString::fromLatin1(table),
+                                rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0));
+        }
+        return counts;
+    } catch (const DbError& error) {
+        // Past its header, a file SQLite cannot make sense of is damaged; anything else (a read failure, a full
+        // disk) is the machine's fault, not the file's.
+        if (error.primaryCode() == kCorrupt || error.primaryCode() == kNotADatabase) {
+            throw RestoreRefusal(RestoreRefusal::Kind::damaged, error.what());
+        }
+        throw;
+    }
 }
 
 // Folds everything the write-ahead log holds into the database file, so the file alone carries every committed
@@ -307,10 +354,12 @@ TableCounts DatabaseMaintenance::stageRestore(const QString& databasePath, const
 }
 
 void DatabaseMaintenance::stageWipe(const QString& databasePath, const Clock& clock) {
-    QSaveFile marker(pendingWipePath(databasePath));
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(clock.nowLocal().toString(Qt::ISODateWithMs).toUtf8()) < 0 ||
-        !marker.commit()) {
-        throw DbError("cannot write " + marker.fileName().toStdString() + ": " + marker.errorString().toStdString());
+    // Private like every other file beside the database.
+    try {
+        PrivateFile::writeAtomically(pendingWipePath(databasePath),
+                                     clock.nowLocal().toString(Qt::ISODateWithMs).toUtf8());
+    } catch (const std::exception& error) {
+        throw DbError("cannot stage the wipe: " + std::string(error.what()));
     }
 }
 
@@ -422,11 +471,12 @@ void DatabaseMaintenance::checkDatabase(SqliteConnection& connection) {
     const auto check = connection.query("PRAGMA quick_check");
     if (check.empty() || check.front().at(0).toText() != std::string("ok")) {
         const std::string detail = check.empty() ? std::string() : check.front().at(0).toText().value_or("");
-        throw FormatError("the database file is damaged: " + detail);
+        throw RestoreRefusal(RestoreRefusal::Kind::damaged, "the database file is damaged: " + detail);
     }
     const int64_t version = connection.userVersion();
     if (version != SqliteStore::kSchemaVersion) {
-        throw FormatError(std::string(kNotOurs) + " (schema version " + std::to_string(version) + ")");
+        throw RestoreRefusal(RestoreRefusal::Kind::otherVersion,
+                             std::string(kNotOurs) + " (schema version " + std::to_string(version) + ")");
     }
     // A file offered as a backup may come from anywhere. Anything our schema does not create word for word
     // refuses it: a trigger or a view acting on our writes, a unique index that would let one sale replace
@@ -436,20 +486,32 @@ void DatabaseMaintenance::checkDatabase(SqliteConnection& connection) {
     for (const auto& entry : theirs) {
         const SchemaEntry* same = findEntry(ours, entry);
         if (!same) {
-            throw FormatError(std::string(kNotOurs) + " (unexpected " + std::get<0>(entry) + " " + std::get<1>(entry) +
-                              ")");
+            throw RestoreRefusal(
+                RestoreRefusal::Kind::otherSchema,
+                std::string(kNotOurs) + " (unexpected " + std::get<0>(entry) + " " + std::get<1>(entry) + ")");
         }
         if (*same != entry) {
-            throw FormatError(std::string(kNotOurs) + " (" + std::get<0>(entry) + " " + std::get<1>(entry) +
-                              " differs from this program's)");
+            throw RestoreRefusal(RestoreRefusal::Kind::otherSchema, std::string(kNotOurs) + " (" + std::get<0>(entry) +
+                                                                        " " + std::get<1>(entry) +
+                                                                        " differs from this program's)");
         }
     }
     for (const auto& entry : ours) {
         if (!findEntry(theirs, entry)) {
-            throw FormatError(std::string(kNotOurs) + " (missing " + std::get<0>(entry) + " " + std::get<1>(entry) +
-                              ")");
+            throw RestoreRefusal(
+                RestoreRefusal::Kind::otherSchema,
+                std::string(kNotOurs) + " (missing " + std::get<0>(entry) + " " + std::get<1>(entry) + ")");
         }
     }
+}
+
+bool DatabaseMaintenance::hasDatabaseHeader(const fs::path& file) {
+    Descriptor in;
+    in.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in.fd < 0) {
+        throw DbError("cannot read " + file.string() + ": " + errnoText());
+    }
+    return headerAt(in.fd, file);
 }
 
 TableCounts DatabaseMaintenance::inspect(const QString& filePath) {

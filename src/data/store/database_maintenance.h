@@ -7,15 +7,29 @@
 #include <string>
 
 #include "core/clock.h"
+#include "core/format_error.h"
 #include "data/store/table_counts.h"
 
 namespace corvel {
 
 class SqliteConnection;
 
+// Why a file offered for restore is not a sound database of this build. The cashier is told the kind; the text
+// (what() names the details) goes to the log.
+class RestoreRefusal : public FormatError {
+public:
+    enum class Kind { notAFile, tooLarge, notADatabase, damaged, otherVersion, otherSchema };
+    RestoreRefusal(Kind kind, const std::string& details) : FormatError(details), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
 // File-level care of the local database: the staged restore and wipe that the next start applies before the
 // database is opened, backups, and the check of a file offered as a backup. Everything here is synchronous;
-// failures raise DbError (file system, SQLite) or FormatError (a file that is not one of our databases).
+// failures raise DbError (file system, SQLite; a full disk with SQLite's SQLITE_FULL code) or RestoreRefusal (a file
+// that is not one of our databases).
 class DatabaseMaintenance {
 public:
     // A file offered for restore larger than this is refused before it is copied.
@@ -68,11 +82,14 @@ public:
     // The name the replaced database gets: ".before-restore-" and the local time to the second, ":" as "-".
     static QString beforeRestorePath(const QString& databasePath, const QDateTime& localTime);
 
+    // True when the first bytes of the file are those of every SQLite database file; raises DbError when it cannot
+    // be read. Checked before anything else, so a file of another kind is refused before it is copied.
+    static bool hasDatabaseHeader(const std::filesystem::path& file);
     // Checks that a file is a database of this build and returns the row counts of products, partners and orders.
     static TableCounts inspect(const QString& filePath);
     // The one check of a file offered as a backup, used when it is offered and again when the start applies it:
     // sound (quick_check), the schema version of this build, and a schema (tables and their columns, keys and
-    // constraints, indexes, triggers, views) identical to the one this build creates. Raises FormatError.
+    // constraints, indexes, triggers, views) identical to the one this build creates. Raises RestoreRefusal.
     static void checkDatabase(SqliteConnection& connection);
 
     // Writes a compacted, consistent copy of the connection's database to target through a temporary file, so an

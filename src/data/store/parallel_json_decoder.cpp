@@ -1,7 +1,8 @@
 #include "data/store/parallel_json_decoder.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "core/usable_cpus.h"
 
 namespace corvel {
 
@@ -13,7 +14,7 @@ constexpr int kMaxThreads = 8;
 }  // namespace
 
 int ParallelJsonDecoder::threadCount() {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    return std::min(UsableCpus::count(), kMaxThreads);
 }
 
 QList<Json> ParallelJsonDecoder::decodeFirstColumn(SqliteConnection& c, std::string_view sql, const SqlArgs& args,

@@ -66,7 +66,7 @@ SqliteConnection::SqliteConnection(const std::string& path, Mode mode) : m_path(
             std::string("cannot open database ") + path + ": " + (m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw DbError(message);
+        throw DbError(message, rc);
     }
     sqlite3_extended_result_codes(m_db, 1);
     // Another process (a backup check, a second tool) may hold the file briefly.
@@ -99,7 +99,7 @@ void SqliteConnection::fail(int code, std::string_view what, std::string_view sq
     if (!sql.empty()) {
         message += " in: " + excerpt(sql);
     }
-    throw DbError(message);
+    throw DbError(message, code);
 }
 
 sqlite3_stmt* SqliteConnection::prepared(std::string_view sql) {

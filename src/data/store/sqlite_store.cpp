@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "core/db_error.h"
 #include "core/format_error.h"
@@ -69,6 +70,63 @@ const std::string& saveOrderStatement() {
             .toStdString();
     }();
     return statement;
+}
+
+// Finds the rows of a cached list whose JSON cannot be read and sets them aside with their ids. It reads the table
+// again in pages, and only once a load has left a row out: a sound table costs nothing more.
+void setAsideUnreadableJson(SqliteConnection& c, SetAsideRows& aside, SetAsideRow::Kind kind, int64_t configId,
+                            const std::string& what, const std::function<void(const std::string&)>& read = {}) {
+    constexpr int64_t page = 500;
+    const std::string sql = std::string("SELECT id, data FROM ") + SetAsideRow::tableOf(kind) +
+                            " WHERE config_id = ? AND id > ? ORDER BY id LIMIT " + std::to_string(page);
+    int64_t after = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        const SqlRows rows = c.query(sql, {configId, after});
+        for (const SqlRow& row : rows) {
+            after = row.at(0).toInteger().value_or(after);
+            const std::string* text = row.at(1).textPtr();
+            try {
+                if (!text) {
+                    throw FormatError(what + " holds a value that is not text");
+                }
+                if (read) {
+                    read(*text);
+                } else {
+                    StoreJson::decode(*text, what);
+                }
+            } catch (const std::exception& error) {
+                aside.add({kind, configId, QString::number(after), QString(), QString::fromUtf8(error.what())});
+            }
+        }
+        if (static_cast<int64_t>(rows.size()) < page) {
+            return;
+        }
+    }
+}
+
+// A sale's row that cannot be read, named by what it still gives: its uuid and reference are plain text.
+SetAsideRow unreadableSale(const SqlRow& row, const std::exception& error) {
+    return {SetAsideRow::Kind::sale, row["config_id"].toInteger().value_or(0),
+            row["uuid"].toQString().value_or(QString()), row["reference"].toQString().value_or(QString()),
+            QString::fromUtf8(error.what())};
+}
+
+// A row written again is sound: it is no longer set aside.
+template <typename Items, typename KeyOf>
+void releaseWritten(SetAsideRows& aside, SetAsideRow::Kind kind, int64_t configId, const Items& items, KeyOf keyOf) {
+    if (!aside.holds(kind, configId)) {
+        return;
+    }
+    std::set<QString> keys;
+    for (const auto& item : items) {
+        keys.insert(keyOf(item));
+    }
+    aside.release(kind, configId, keys);
+}
+
+QString jsonIdKey(const Json& record) {
+    const auto id = integerId(record, "id");
+    return id ? QString::number(*id) : QString();
 }
 
 int64_t countOf(SqliteConnection& c, const char* table) {
@@ -186,34 +244,59 @@ QFuture<void> SqliteStore::modifyValue(QString key, ValueEdit edit) {
 
 // ---- Catalogue cache
 
-QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products) {
-    return m_db->post([configId, products = std::move(products)](SqliteConnection& c) {
+QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products, ProductRecords keep) {
+    return m_db->post([configId, products = std::move(products), keep = std::move(keep),
+                       aside = m_setAside.get()](SqliteConnection& c) {
+        std::vector<Product> records;
+        records.reserve(keep ? products.size() : 0);
         cacheTransaction(c, [&] {
             for (const auto& product : products) {
+                std::string text = StoreJson::encode(product);
                 c.execute("INSERT OR REPLACE INTO products (config_id, id, data) VALUES (?, ?, ?)",
-                          {configId, idValue(product), StoreJson::encode(product)});
+                          {configId, idValue(product), text});
+                if (keep) {
+                    records.push_back(Product::fromStoredText(std::move(text), "products.data"));
+                }
             }
         });
+        releaseWritten(*aside, SetAsideRow::Kind::product, configId, products, jsonIdKey);
+        // Only once the page is stored: a page that failed to be stored has no record.
+        if (keep) {
+            keep->insert(keep->end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+        }
     });
 }
 
 QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
-    return m_db->post([configId](SqliteConnection& c) {
-        return ParallelJsonDecoder::decodeFirstColumn(c, "SELECT data FROM products WHERE config_id = ?", {configId},
-                                                      "products.data");
+    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+        std::vector<size_t> skipped;
+        QList<Json> products = ParallelJsonDecoder::decodeFirstColumnAs<Json>(
+            c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
+            [](std::string&&, Json&& value) { return std::move(value); }, &skipped);
+        if (!skipped.empty()) {
+            setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data");
+        }
+        return products;
     });
 }
 
 QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
-    return m_db->post([configId](SqliteConnection& c) {
-        return ParallelJsonDecoder::decodeFirstColumnAs<Product>(
+    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+        std::vector<size_t> skipped;
+        QList<Product> products = ParallelJsonDecoder::readFirstColumnAs<Product>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
-            [](std::string&& text, Json&& value) { return Product(std::move(text), value); });
+            [](std::string&& text) { return Product::fromStoredText(std::move(text), "products.data"); }, &skipped);
+        if (!skipped.empty()) {
+            // The rows left out are found again with the reader that left them out.
+            setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data",
+                                   [](const std::string& text) { Product::fromStoredText(text, "products.data"); });
+        }
+        return products;
     });
 }
 
 QFuture<int64_t> SqliteStore::deleteProductsNotIn(int64_t configId, std::set<int64_t> keep) {
-    return m_db->post([configId, keep = std::move(keep)](SqliteConnection& c) -> int64_t {
+    return m_db->post([configId, keep = std::move(keep), aside = m_setAside.get()](SqliteConnection& c) -> int64_t {
         std::vector<int64_t> gone;
         for (const auto& row : c.query("SELECT id FROM products WHERE config_id = ?", {configId})) {
             const auto id = row.at(0).toInteger();
@@ -231,6 +314,10 @@ QFuture<int64_t> SqliteStore::deleteProductsNotIn(int64_t configId, std::set<int
                 c.execute("DELETE FROM stock WHERE config_id = ? AND product_id = ?", {configId, id});
             }
         });
+        // The server no longer sells them: a damaged copy of one is no longer anything to tell.
+        const auto key = [](int64_t id) { return QString::number(id); };
+        releaseWritten(*aside, SetAsideRow::Kind::product, configId, gone, key);
+        releaseWritten(*aside, SetAsideRow::Kind::stock, configId, gone, key);
         return static_cast<int64_t>(gone.size());
     });
 }
@@ -289,7 +376,7 @@ QFuture<void> SqliteStore::putImages(int64_t configId, std::vector<StoredImage> 
 }
 
 QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> stock) {
-    return m_db->post([configId, stock = std::move(stock)](SqliteConnection& c) {
+    return m_db->post([configId, stock = std::move(stock), aside = m_setAside.get()](SqliteConnection& c) {
         cacheTransaction(c, [&] {
             for (const auto& s : stock) {
                 c.execute(
@@ -299,21 +386,32 @@ QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> sto
                      StoreTime::format(s.updatedAt())});
             }
         });
+        releaseWritten(*aside, SetAsideRow::Kind::stock, configId, stock,
+                       [](const StockInfo& s) { return QString::number(s.productId()); });
     });
 }
 
 QFuture<QMap<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
-    return m_db->post([configId](SqliteConnection& c) {
+    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
         QMap<int64_t, StockInfo> stock;
         const auto rows = c.query(
             "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
             {configId});
+        // A pull stamps its rows a page at a time: a stamp like the row before's is not read again.
+        std::string lastStamp;
+        std::optional<QDateTime> lastTime;
         for (const auto& row : rows) {
             const int64_t productId = row.at(0).toInteger().value_or(0);
             const auto* stamp = row.at(4).textPtr();
-            const auto updatedAt = stamp ? StoreTime::parse(*stamp) : std::nullopt;
+            if (stamp && (!lastTime || *stamp != lastStamp)) {
+                lastTime = StoreTime::parse(*stamp);
+                lastStamp = *stamp;
+            }
+            const std::optional<QDateTime> updatedAt = stamp ? lastTime : std::nullopt;
             if (!updatedAt) {
-                throw FormatError("stock.updated_at of product " + std::to_string(productId) + " is not a time");
+                aside->add({SetAsideRow::Kind::stock, configId, QString::number(productId), QString(),
+                            QStringLiteral("stock.updated_at is not a time")});
+                continue;
             }
             stock.insert(productId,
                          StockInfo{productId, row.at(1).toReal().value_or(0.0), row.at(2).toReal().value_or(0.0),
@@ -326,7 +424,7 @@ QFuture<QMap<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
 QFuture<void> SqliteStore::upsertPartners(int64_t configId, std::vector<Json> partners) {
     // One stamp for the whole call, taken when it is made.
     const std::string now = StoreTime::format(m_clock->nowUtc());
-    return m_db->post([configId, now, partners = std::move(partners)](SqliteConnection& c) {
+    return m_db->post([configId, now, partners = std::move(partners), aside = m_setAside.get()](SqliteConnection& c) {
         std::vector<SqlArgs> rows;
         rows.reserve(partners.size());
         for (const auto& partner : partners) {
@@ -337,13 +435,20 @@ QFuture<void> SqliteStore::upsertPartners(int64_t configId, std::vector<Json> pa
                 c.execute("INSERT OR REPLACE INTO partners (config_id, id, data, updated_at) VALUES (?, ?, ?, ?)", row);
             }
         });
+        releaseWritten(*aside, SetAsideRow::Kind::customer, configId, partners, jsonIdKey);
     });
 }
 
 QFuture<QList<Json>> SqliteStore::loadPartners(int64_t configId) {
-    return m_db->post([configId](SqliteConnection& c) {
-        return ParallelJsonDecoder::decodeFirstColumn(c, "SELECT data FROM partners WHERE config_id = ?", {configId},
-                                                      "partners.data");
+    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+        std::vector<size_t> skipped;
+        QList<Json> partners = ParallelJsonDecoder::decodeFirstColumnAs<Json>(
+            c, "SELECT data FROM partners WHERE config_id = ?", {configId}, "partners.data",
+            [](std::string&&, Json&& value) { return std::move(value); }, &skipped);
+        if (!skipped.empty()) {
+            setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::customer, configId, "partners.data");
+        }
+        return partners;
     });
 }
 
@@ -402,25 +507,55 @@ QFuture<std::optional<PendingOrder>> SqliteStore::getOrder(QString uuid) {
 
 QFuture<QList<PendingOrder>> SqliteStore::listOrders(int64_t configId, std::vector<QString> statuses, int64_t limit,
                                                      OrderAge order) {
-    return m_db->post([configId, statuses = std::move(statuses), limit, order](SqliteConnection& c) {
-        std::string sql = std::string("SELECT ") + PendingOrder::columnList() + " FROM orders WHERE config_id = ?";
-        SqlArgs args{configId};
-        if (!statuses.empty()) {
-            sql += " AND status IN (";
-            for (size_t i = 0; i < statuses.size(); ++i) {
-                sql += i == 0 ? "?" : ",?";
-                args.emplace_back(statuses[i]);
+    return m_db->post(
+        [configId, statuses = std::move(statuses), limit, order, aside = m_setAside.get()](SqliteConnection& c) {
+            std::string sql = std::string("SELECT ") + PendingOrder::columnList() + " FROM orders WHERE config_id = ?";
+            SqlArgs args{configId};
+            if (!statuses.empty()) {
+                sql += " AND status IN (";
+                for (size_t i = 0; i < statuses.size(); ++i) {
+                    sql += i == 0 ? "?" : ",?";
+                    args.emplace_back(statuses[i]);
+                }
+                sql += ")";
             }
-            sql += ")";
+            sql += order == OrderAge::oldestFirst ? " ORDER BY created_at ASC, rowid ASC LIMIT ?"
+                                                  : " ORDER BY created_at DESC, rowid DESC LIMIT ?";
+            args.emplace_back(limit);
+            QList<PendingOrder> orders;
+            for (const auto& row : c.query(sql, args)) {
+                try {
+                    orders.push_back(PendingOrder::fromRow(row));
+                } catch (const std::exception& error) {
+                    aside->add(unreadableSale(row, error));
+                }
+            }
+            return orders;
+        });
+}
+
+QFuture<void> SqliteStore::checkUnsent(int64_t configId) {
+    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+        constexpr int64_t page = 500;
+        const std::string sql = std::string("SELECT rowid AS row_number, ") + PendingOrder::columnList() +
+                                " FROM orders WHERE config_id = ? AND status IN ('pending', 'conflict') AND rowid > ?"
+                                " ORDER BY rowid LIMIT " +
+                                std::to_string(page);
+        int64_t after = 0;
+        for (;;) {
+            const SqlRows rows = c.query(sql, {configId, after});
+            for (const SqlRow& row : rows) {
+                after = row["row_number"].toInteger().value_or(after);
+                try {
+                    PendingOrder::fromRow(row);
+                } catch (const std::exception& error) {
+                    aside->add(unreadableSale(row, error));
+                }
+            }
+            if (static_cast<int64_t>(rows.size()) < page) {
+                return;
+            }
         }
-        sql += order == OrderAge::oldestFirst ? " ORDER BY created_at ASC, rowid ASC LIMIT ?"
-                                              : " ORDER BY created_at DESC, rowid DESC LIMIT ?";
-        args.emplace_back(limit);
-        QList<PendingOrder> orders;
-        for (const auto& row : c.query(sql, args)) {
-            orders.push_back(PendingOrder::fromRow(row));
-        }
-        return orders;
     });
 }
 

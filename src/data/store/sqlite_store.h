@@ -20,6 +20,7 @@
 #include "data/models/product.h"
 #include "data/models/stock_info.h"
 #include "data/store/pending_order.h"
+#include "data/store/set_aside_rows.h"
 #include "data/store/sql_database.h"
 #include "data/store/table_counts.h"
 
@@ -44,7 +45,8 @@ struct StoredImage {
 // statements to the one worker of its SqlDatabase and returns a future to await on the interface thread; the
 // statements run in the order the operations were called. Database errors reach the caller unchanged. Lists and
 // maps come back in Qt's implicitly shared containers, because awaiting a future copies its result: a catalogue of
-// 100,000 products must not be copied on the interface thread.
+// 100,000 products must not be copied on the interface thread. A list read leaves out a row that cannot be read and
+// records it in setAside(), keeping it in the file: one damaged row never costs the whole list.
 class SqliteStore {
 public:
     static constexpr int64_t kSchemaVersion = 1;
@@ -70,7 +72,10 @@ public:
     QFuture<void> modifyValue(QString key, ValueEdit edit);
 
     // Catalogue cache.
-    QFuture<void> upsertProducts(int64_t configId, std::vector<Json> products);
+    // Stored products also made into records (see Product) from the very texts stored, for a caller that keeps
+    // what it stores; the worker appends them in order, and they may be read once the store has ended.
+    using ProductRecords = std::shared_ptr<std::vector<Product>>;
+    QFuture<void> upsertProducts(int64_t configId, std::vector<Json> products, ProductRecords keep = nullptr);
     QFuture<QList<Json>> loadProducts(int64_t configId);
     // The same products as records that keep their stored text rather than their maps (see Product).
     QFuture<QList<Product>> loadProductRecords(int64_t configId);
@@ -100,6 +105,9 @@ public:
     QFuture<QList<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
                                             int64_t limit = kDefaultOrderLimit, OrderAge order = OrderAge::newestFirst);
     QFuture<int64_t> countUnsynced(int64_t configId);
+    // Reads every unsent sale of the point of sale, one by one, so that one that cannot be read is set aside and
+    // told before a flush meets it (offline, none would).
+    QFuture<void> checkUnsent(int64_t configId);
     // Counts without reading the rows (diagnostics).
     QFuture<int64_t> countProducts(int64_t configId);
     QFuture<int64_t> countPartners(int64_t configId);
@@ -121,6 +129,9 @@ public:
     static QString pendingRestorePath(const QString& databasePath);
     static QString pendingWipePath(const QString& databasePath);
 
+    // The rows that lists read so far had to leave out (see SetAsideRows); never deleted from the file here.
+    SetAsideRows& setAside() { return *m_setAside; }
+
 private:
     SqliteStore(QString path, const Clock* clock);
     static void prepare(SqliteConnection& connection);
@@ -128,6 +139,8 @@ private:
     QString m_path;
     SystemClock m_systemClock;
     const Clock* m_clock;
+    // Before the worker, which fills it: it goes after the worker has ended.
+    std::unique_ptr<SetAsideRows> m_setAside = std::make_unique<SetAsideRows>();
     std::unique_ptr<SqlDatabase> m_db;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -181,6 +182,30 @@ QCoro::Task<std::vector<StoredImage>> fetchImages(std::shared_ptr<CorvelApi> api
     co_return std::move(decoded.rows);
 }
 
+// The records of a whole pull as the table holds them once the pull has ended: a product met twice once (the
+// last copy, as the last write wins), none the server no longer lists, in the table's order (by id).
+std::vector<Product> keptCatalogue(std::vector<Product> records, const std::set<int64_t>& listed) {
+    std::unordered_map<int64_t, size_t> last;
+    last.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        last[records[i].id()] = i;
+    }
+    std::vector<std::pair<int64_t, size_t>> kept;
+    kept.reserve(last.size());
+    for (const auto& [id, at] : last) {
+        if (listed.contains(id)) {
+            kept.emplace_back(id, at);
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<Product> catalogue;
+    catalogue.reserve(kept.size());
+    for (const auto& [id, at] : kept) {
+        catalogue.push_back(std::move(records[at]));
+    }
+    return catalogue;
+}
+
 }  // namespace
 
 SyncService::SyncService(SqliteStore& store, Logger& logger, const Clock& clock)
@@ -218,14 +243,28 @@ std::optional<QDateTime> SyncService::parseServerTime(const Json& value) {
 
 QCoro::Task<PosBootstrap> SyncService::synchronize(std::shared_ptr<CorvelApi> api, int64_t cfg,
                                                    SyncProgressCallback onProgress, bool forceFull) {
+    Outcome outcome = co_await run(std::move(api), cfg, std::move(onProgress), forceFull, false);
+    co_return std::move(outcome.boot);
+}
+
+QCoro::Task<SyncService::Outcome> SyncService::synchronizeKeepingCatalogue(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                                                           SyncProgressCallback onProgress,
+                                                                           bool forceFull) {
+    co_return co_await run(std::move(api), cfg, std::move(onProgress), forceFull, true);
+}
+
+QCoro::Task<SyncService::Outcome> SyncService::run(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                                   SyncProgressCallback onProgress, bool forceFull,
+                                                   bool keepCatalogue) {
     std::optional<PosBootstrap> bootstrap;
+    std::optional<std::vector<Product>> products;
     try {
         report(onProgress, u"bootstrap"_qs, 0, 0);
         Json raw = co_await api->loadBootstrap(cfg);
         raw = co_await withCategoryImages(api, std::move(raw));
         co_await LocalStore(m_store).setJson(bootKey(cfg), raw);
         bootstrap.emplace(std::move(raw));
-        co_await syncProducts(api, cfg, forceFull, onProgress);
+        products = co_await pullProducts(api, cfg, forceFull, onProgress, keepCatalogue);
         co_await syncImages(api, cfg, onProgress);
         co_await syncStock(api, cfg, onProgress);
         co_await syncPartners(api, cfg, onProgress);
@@ -239,7 +278,7 @@ QCoro::Task<PosBootstrap> SyncService::synchronize(std::shared_ptr<CorvelApi> ap
     }
     report(onProgress, u"done"_qs, 0, 0);
     m_logger.info(u"Synchronization of POS "_qs + cfgText(cfg) + u" completed"_qs);
-    co_return std::move(*bootstrap);
+    co_return Outcome{std::move(*bootstrap), std::move(products)};
 }
 
 QCoro::Task<Json> SyncService::withCategoryImages(std::shared_ptr<CorvelApi> api, Json bootstrap) {
@@ -287,10 +326,22 @@ QCoro::Task<Json> SyncService::withCategoryImages(std::shared_ptr<CorvelApi> api
 
 QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, bool forceFull,
                                             SyncProgressCallback onProgress) {
+    co_await pullProducts(std::move(api), cfg, forceFull, std::move(onProgress), false);
+}
+
+QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                                                           bool forceFull,
+                                                                           SyncProgressCallback onProgress,
+                                                                           bool keepCatalogue) {
     std::optional<QString> since;
-    if (!forceFull) {
+    // A cached product that could not be read is fetched again: only a full pull is sure to bring it back.
+    if (!forceFull && !m_store.setAside().holds(SetAsideRow::Kind::product, cfg)) {
         since = co_await m_store.getValue(productsSinceKey(cfg));
     }
+    // A whole pull stores every product the server lists: its records are then the catalogue, and the till need
+    // not read back and decode what was just stored.
+    const SqliteStore::ProductRecords kept =
+        keepCatalogue && !since ? std::make_shared<std::vector<Product>>() : nullptr;
     std::optional<QString> mark;
     int64_t changed = 0;
     int64_t offset = 0;
@@ -337,7 +388,7 @@ QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int6
             for (auto& record : records) {
                 products.push_back(std::move(record));
             }
-            storing = m_store.upsertProducts(cfg, std::move(products));
+            storing = m_store.upsertProducts(cfg, std::move(products), kept);
             changed += count;
             const int64_t total = countOf(JsonRead::member(page, "total"));
             report(onProgress, u"products"_qs, changed, total);
@@ -384,12 +435,24 @@ QCoro::Task<void> SyncService::syncProducts(std::shared_ptr<CorvelApi> api, int6
     }
 
     const std::vector<int64_t> ids = co_await api->loadProductIds(cfg);
-    co_await m_store.deleteProductsNotIn(cfg, std::set<int64_t>(ids.begin(), ids.end()));
+    std::set<int64_t> listed(ids.begin(), ids.end());
+    co_await m_store.deleteProductsNotIn(cfg, listed);
     if (mark) {
         co_await m_store.setValue(productsSinceKey(cfg), *mark);
     }
     m_logger.info(u"Products synchronized for POS "_qs + cfgText(cfg) + u": "_qs + QString::number(changed) +
                   u" changed, "_qs + QString::number(ids.size()) + u" total"_qs);
+    if (!kept) {
+        co_return std::nullopt;
+    }
+    std::vector<Product> catalogue = keptCatalogue(std::move(*kept), listed);
+    // Rows the pull did not write (a product that moved between pages as the server paged) stay in the table:
+    // the records are the catalogue only when they are all of it.
+    const int64_t stored = co_await m_store.countProducts(cfg);
+    if (static_cast<int64_t>(catalogue.size()) != stored) {
+        co_return std::nullopt;
+    }
+    co_return catalogue;
 }
 
 QCoro::Task<void> SyncService::syncImages(std::shared_ptr<CorvelApi> api, int64_t cfg,

@@ -41,6 +41,17 @@ public:
     QCoro::Task<PosBootstrap> synchronize(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress,
                                           bool forceFull = false);
 
+    // What a synchronisation leaves for the till: the bootstrap and, when the products were pulled whole and the
+    // stored catalogue is exactly what was pulled, that catalogue's records, made from the texts stored, so the
+    // till need not read them back (none otherwise: the stored catalogue is then the one to read).
+    struct Outcome {
+        PosBootstrap boot;
+        std::optional<std::vector<Product>> products;
+    };
+    // As synchronize, keeping the catalogue it stores.
+    QCoro::Task<Outcome> synchronizeKeepingCatalogue(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                                     SyncProgressCallback onProgress, bool forceFull = false);
+
     // Products by pages, only those changed since the stored server time unless forceFull; then the products the
     // server no longer lists are removed with their images and stock.
     QCoro::Task<void> syncProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, bool forceFull = false,
@@ -67,6 +78,12 @@ public:
     static std::optional<QDateTime> parseServerTime(const Json& value);
 
 private:
+    QCoro::Task<Outcome> run(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress,
+                             bool forceFull, bool keepCatalogue);
+    // syncProducts, keeping the records of what it stores when asked to and the pull is whole.
+    QCoro::Task<std::optional<std::vector<Product>>> pullProducts(std::shared_ptr<CorvelApi> api, int64_t cfg,
+                                                                  bool forceFull, SyncProgressCallback onProgress,
+                                                                  bool keepCatalogue);
     // The bootstrap with the missing "image_128" of its categories filled in; a failure only costs the images.
     QCoro::Task<Json> withCategoryImages(std::shared_ptr<CorvelApi> api, Json bootstrap);
     QCoro::Task<void> storeNow(QString key);

@@ -1,5 +1,6 @@
 #include "domain/pos/catalog.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <QThreadPool>
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+
+#include "core/usable_cpus.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -199,28 +202,42 @@ void readEntry(const Product& product, Entry& entry, std::string& texts, std::ve
     }
     entry.product = product;
     entry.id = *fields.id;
-    entry.barcode = QString::fromStdString(fields.barcode);
-    const QString referenceText = QString::fromStdString(fields.reference);
-    const QString nameText = QString::fromStdString(fields.name);
-    QString combined;
-    combined.reserve(nameText.size() + referenceText.size() + entry.barcode.size() + 2);
-    combined += nameText;
-    combined += u' ';
-    combined += referenceText;
-    combined += u' ';
-    combined += entry.barcode;
+    // Name, reference and barcode are decoded once, straight into the one text that is then lower-cased in place:
+    // a large catalogue pays an allocation per product here, not one per field.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const auto bytes = [](std::string_view text) {
+        return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    QString combined(static_cast<qsizetype>(fields.name.size() + fields.reference.size() + fields.barcode.size() + 2),
+                     Qt::Uninitialized);
+    QChar* const start = combined.data();
+    QChar* out = utf8.appendToBuffer(start, bytes(fields.name));
+    const qsizetype nameSize = out - start;
+    *out++ = u' ';
+    utf8.resetState();
+    out = utf8.appendToBuffer(out, bytes(fields.reference));
+    const qsizetype referenceSize = out - start - nameSize - 1;
+    *out++ = u' ';
+    const qsizetype barcodeFrom = out - start;
+    utf8.resetState();
+    out = utf8.appendToBuffer(out, bytes(fields.barcode));
+    combined.truncate(out - start);
+    entry.barcode = combined.sliced(barcodeFrom);
     const qsizetype combinedSize = combined.size();
     entry.lowered = std::move(combined).toLower();
     // Lower-casing keeps lengths except for a few letters that expand, and then the parts are lower-cased alone.
     if (entry.lowered.size() == combinedSize) {
-        entry.nameLength = nameText.size();
-        if (!referenceText.isEmpty()) {
-            entry.lowerReference = entry.lowered.mid(nameText.size() + 1, referenceText.size());
+        entry.nameLength = nameSize;
+        if (referenceSize > 0) {
+            entry.lowerReference = entry.lowered.mid(nameSize + 1, referenceSize);
         }
     } else {
-        entry.lowered = nameText.toLower();
+        const auto text = [](std::string_view utf8Text) {
+            return QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
+        };
+        entry.lowered = text(fields.name).toLower();
         entry.nameLength = entry.lowered.size();
-        entry.lowerReference = referenceText.toLower();
+        entry.lowerReference = text(fields.reference).toLower();
         entry.lowered += u' ' + entry.lowerReference + u' ' + entry.barcode.toLower();
     }
 
@@ -317,8 +334,8 @@ class Entries {
 public:
     explicit Entries(const std::vector<Product>& products) {
         const size_t count = products.size();
-        const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-        const size_t slices = count < kParallelFrom ? 1 : std::min<size_t>(hardware, 8);
+        const auto usable = static_cast<size_t>(UsableCpus::count());
+        const size_t slices = count < kParallelFrom ? 1 : std::min<size_t>(usable, 8);
         m_sliceSize = std::max<size_t>(1, (count + slices - 1) / slices);
         m_slices.resize(slices);
         m_sorted.resize(slices);

@@ -9,9 +9,20 @@ namespace {
 
 std::optional<QString> saleError(const CurrencyInfo& currency, bool hasCustomer, const std::vector<PaymentLine>& lines,
                                  const PaymentCheck& verdict, bool anyCash, double otherSum) {
-    // A non-finite amount is never a payment: it would compare as equal to anything.
-    if (std::any_of(lines.begin(), lines.end(),
-                    [](const PaymentLine& l) { return !std::isfinite(l.amount) || l.amount <= 0; })) {
+    // A non-finite amount is never a payment: it would compare as equal to anything. A line of 0,00 pays nothing;
+    // it stands only on a sale of 0,00, where the screen adds it like on any other sale (and the sale is recorded
+    // without it). A terminal would be asked to charge nothing, so it keeps the rule.
+    const bool nothingDue = currency.compare(verdict.due, 0) == 0;
+    const auto refused = [&currency, nothingDue](const PaymentLine& l) {
+        if (!std::isfinite(l.amount)) {
+            return true;
+        }
+        if (nothingDue && currency.compare(l.amount, 0) == 0 && !l.method.isTerminal()) {
+            return false;
+        }
+        return l.amount <= 0;
+    };
+    if (std::any_of(lines.begin(), lines.end(), refused)) {
         return QStringLiteral("pay.err_amount_positive");
     }
     if (std::any_of(lines.begin(), lines.end(), [](const PaymentLine& l) { return !l.method.supported(); })) {

@@ -4,8 +4,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 #include <charconv>
+#include <functional>
 #include <thread>
 
 #include "core/app_exception.h"
@@ -76,6 +76,24 @@ bool printPdfOn(const QString& server, const QByteArray& printer, const QByteArr
     return sent;
 }
 
+// Runs work on a thread of its own, never the shared pool: the end of the program waits for the shared pool's
+// threads, and a print server that stops answering would hold one of them until its time limit.
+template <typename T>
+QFuture<T> onOwnThread(std::function<T()> work) {
+    QPromise<T> promise;
+    QFuture<T> result = promise.future();
+    std::thread([work = std::move(work), promise = std::move(promise)]() mutable {
+        promise.start();
+        try {
+            promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+        promise.finish();
+    }).detach();
+    return result;
+}
+
 }  // namespace
 
 CupsPrinterBackend::CupsPrinterBackend(QString server) : CupsPrinterBackend(server, CupsRawSpooler::table(server)) {}
@@ -86,7 +104,7 @@ CupsPrinterBackend::CupsPrinterBackend(QString server, RawSpooler spooler)
 QCoro::Task<QList<PrinterInfo>> CupsPrinterBackend::listPrinters() {
     const QString server = m_server;
     // The future is named: GCC 12 destroys a lambda temporary of a co_await expression twice.
-    QFuture<QList<PrinterInfo>> listing = QtConcurrent::run([server] { return listOn(server); });
+    QFuture<QList<PrinterInfo>> listing = onOwnThread<QList<PrinterInfo>>([server] { return listOn(server); });
     QList<PrinterInfo> printers = co_await listing;
     m_cache = printers;
     co_return printers;
@@ -105,7 +123,7 @@ QCoro::Task<bool> CupsPrinterBackend::printPdf(QString printerName, QByteArray p
     const QString server = m_server;
     const QByteArray printer = printerName.toUtf8();
     const QByteArray title = jobName.toUtf8();
-    QFuture<bool> printing = QtConcurrent::run(
+    QFuture<bool> printing = onOwnThread<bool>(
         [server, printer, pdf, format, title] { return printPdfOn(server, printer, pdf, format, title); });
     co_return co_await printing;
 }
@@ -116,17 +134,9 @@ QCoro::Task<PageRaster> CupsPrinterBackend::rasterize(QByteArray pdf, double dot
 
 QCoro::Task<bool> CupsPrinterBackend::printRaw(QString printerName, QByteArray bytes, QString documentName) {
     // A thread of its own: a printer that hangs must not hold a thread that other work waits for.
-    QPromise<bool> promise;
-    QFuture<bool> result = promise.future();
-    std::thread([spooler = m_spooler, printerName, bytes, documentName, promise = std::move(promise)]() mutable {
-        promise.start();
-        try {
-            promise.addResult(spooler.send(printerName, bytes, documentName));
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-        promise.finish();
-    }).detach();
+    QFuture<bool> result = onOwnThread<bool>([spooler = m_spooler, printerName, bytes, documentName] {
+        return spooler.send(printerName, bytes, documentName);
+    });
     co_return co_await result;
 }
 

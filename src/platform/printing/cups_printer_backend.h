@@ -8,8 +8,9 @@
 
 namespace corvel {
 
-// The printers of a CUPS server: listing and PDF jobs on worker threads, raw documents through the spooler
-// table on a thread of their own, pages rendered with QtPdf. No server means no printers, not an error.
+// The printers of a CUPS server: listing, PDF jobs and raw documents (through the spooler table) each on a thread
+// of its own, which the end of the program never waits for; every call to the server has a time limit. Pages are
+// rendered with QtPdf. No server means no printers, not an error.
 class CupsPrinterBackend final : public PrinterBackend {
 public:
     // server: a host or local socket path; empty means the system's server.

@@ -24,7 +24,7 @@ ElementPtr CardSlipLayout::row(const QString& label, const QString& value) const
     const TextStyle st = m_b.s(m_tpl);
     return std::make_shared<RowBox>(std::vector<RowBox::Item>{RowBox::natural(m_b.pdfText(label, st)),
                                                               RowBox::flex(m_b.pdfText(value, st, m_parts.endSide()))},
-                                    m_b.direction(), 4, RowBox::VAlign::centre);
+                                    m_b.direction(), 4, RowBox::VAlign::baseline);
 }
 
 ElementPtr CardSlipLayout::image(const std::optional<QByteArray>& bytes) const {

@@ -9,9 +9,11 @@
 #include "printing/layout/image_block.h"
 #include "printing/layout/row_box.h"
 #include "printing/layout/rule_band.h"
+#include "printing/layout/run_row.h"
 #include "printing/layout/spacer.h"
 #include "printing/print_template.h"
 #include "printing/records/receipt_data.h"
+#include "printing/records/sale_figures.h"
 
 namespace corvel {
 
@@ -29,27 +31,43 @@ QString DocumentParts::barcodeText(const QString& reference) {
 }
 
 QString DocumentParts::documentTitle(const ReceiptData& receipt) const {
+    const auto [kind, number] = titleParts(receipt);
+    return number.isEmpty() ? kind : kind + QLatin1Char(' ') + number;
+}
+
+ElementPtr DocumentParts::titleBlock(const ReceiptData& receipt, const TextStyle& style, Qt::Alignment align) const {
+    const auto [kind, number] = titleParts(receipt);
+    if (number.isEmpty()) {
+        return m_b.pdfText(kind, style, align);
+    }
+    std::vector<ElementPtr> runs{m_b.pdfText(kind, style.withWholeWords(), align),
+                                 m_b.pdfText(number, style.unwrapped(), align)};
+    return std::make_shared<RunRow>(std::move(runs), m_b.direction(), 0.3 * style.size, align);
+}
+
+std::pair<QString, QString> DocumentParts::titleParts(const ReceiptData& receipt) const {
     const QString kind = receipt.kind;
     if (kind == QLatin1String(ReceiptData::kProforma)) {
-        return m_b.t(QStringLiteral("doc.title_proforma"));
+        return {m_b.t(QStringLiteral("doc.title_proforma")), QString()};
     }
     if (kind == QLatin1String(ReceiptData::kQuotation)) {
-        return m_b.t(QStringLiteral("doc.title_quotation")) + QLatin1Char(' ') + receipt.reference;
+        return {m_b.t(QStringLiteral("doc.title_quotation")), receipt.reference};
     }
     if (kind == QLatin1String(ReceiptData::kSaleOrder)) {
-        return m_b.t(QStringLiteral("doc.title_sale_order")) + QLatin1Char(' ') + receipt.reference;
+        return {m_b.t(QStringLiteral("doc.title_sale_order")), receipt.reference};
     }
     if (receipt.provisional && m_tpl.showOfflineNotice) {
-        return m_b.t(QStringLiteral("doc.title_provisional"));
+        return {m_b.t(QStringLiteral("doc.title_provisional")), QString()};
     }
     if (receipt.isOfficialInvoice() && !m_tpl.isRoll()) {
-        return m_b.t(QStringLiteral("doc.title_invoice")) + QLatin1Char(' ') + receipt.invoiceName.value_or(QString());
+        return {m_b.t(QStringLiteral("doc.title_invoice")), receipt.invoiceName.value_or(QString())};
     }
     const QString custom = m_tpl.title.trimmed();
     if (!custom.isEmpty() && !looksLikeInvoice(custom)) {
-        return custom;
+        return {custom, QString()};
     }
-    return m_b.t(m_tpl.isRoll() ? QStringLiteral("doc.title_receipt") : QStringLiteral("doc.title_sale_receipt"));
+    return {m_b.t(m_tpl.isRoll() ? QStringLiteral("doc.title_receipt") : QStringLiteral("doc.title_sale_receipt")),
+            QString()};
 }
 
 std::vector<QString> DocumentParts::companyLines(const DocumentCompany& company) const {
@@ -142,13 +160,12 @@ std::optional<RoundingRows> DocumentParts::roundingRows(const ReceiptData& recei
     if (!receipt.isSale() || receipt.payments.empty()) {
         return std::nullopt;
     }
-    const double settled = receipt.settled();
-    if (receipt.currency.compare(settled, receipt.total) == 0) {
+    const SaleFigures figures = SaleFigures::of(receipt);
+    if (!figures.rounded()) {
         return std::nullopt;
     }
-    const double rounding = receipt.currency.round(settled - receipt.total);
-    return RoundingRows{m_b.t(QStringLiteral("pos.rounding")), m_b.money(receipt, rounding),
-                        m_b.t(QStringLiteral("pay.due")), m_b.money(receipt, settled)};
+    return RoundingRows{m_b.t(QStringLiteral("pos.rounding")), m_b.money(receipt, figures.rounding),
+                        m_b.t(QStringLiteral("pay.due")), m_b.money(receipt, figures.due())};
 }
 
 bool DocumentParts::showsChange(const ReceiptData& receipt) {
@@ -206,7 +223,7 @@ ElementPtr DocumentParts::rollRow(const QString& label, const QString& value, bo
     return std::make_shared<RowBox>(std::vector<RowBox::Item>{RowBox::flex(m_b.pdfText(label, st)),
                                                               RowBox::natural(m_b.pdfText(value, st, endSide()))},
                                     m_b.direction(), 4,
-                                    centreVertically ? RowBox::VAlign::centre : RowBox::VAlign::top);
+                                    centreVertically ? RowBox::VAlign::centre : RowBox::VAlign::baseline);
 }
 
 ElementPtr DocumentParts::referenceBarcode(const QString& reference, double width, double height,

@@ -32,6 +32,9 @@ public:
     static QString barcodeText(const QString& reference);
 
     QString documentTitle(const ReceiptData& receipt) const;
+    // The title as an element whose number (invoice, quotation, order) is never broken: it goes to a line of its
+    // own when it does not fit after the kind of document, and is set smaller only when wider than the column.
+    ElementPtr titleBlock(const ReceiptData& receipt, const TextStyle& style, Qt::Alignment align) const;
     std::vector<QString> companyLines(const DocumentCompany& company) const;
     ElementPtr logo(const DocumentCompany& company) const;
     Qt::Alignment align(const QString& logoAlign) const;
@@ -68,6 +71,9 @@ public:
     const PrintTemplate& tpl() const { return m_tpl; }
 
 private:
+    // The kind of document and its number (empty when the title carries none).
+    std::pair<QString, QString> titleParts(const ReceiptData& receipt) const;
+
     const PdfDocumentBuilder& m_b;
     const PrintTemplate& m_tpl;
 };

@@ -20,6 +20,9 @@ namespace corvel {
 namespace {
 
 constexpr double kMm = PagePlan::pointsPerMm;
+// The smallest name a shelf label prints, and the shortest bars a shop scanner still reads in one pass.
+constexpr double kSmallestName = 5;
+constexpr double kShortestBars = 5 * kMm;
 
 bool allDigits(const QString& code) {
     return !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -69,25 +72,58 @@ Symbology LabelPdfBuilder::barcodeFor(const QString& code, const QString& type) 
 }
 
 ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth,
-                                         double innerHeight) {
+                                         double h) {
     const Symbology symbology = barcodeFor(item.barcode, settings.barcodeType);
-    const double h = settings.barcodeHeight * innerHeight;
-    const double w = symbology == Symbology::qr ? h : 0.92 * innerWidth;
     std::shared_ptr<BarcodeBlock> symbol;
     try {
-        symbol = std::make_shared<BarcodeBlock>(symbology, item.barcode, w, h);
+        symbol = std::make_shared<BarcodeBlock>(symbology, item.barcode, innerWidth, h);
     } catch (const std::runtime_error&) {
         // A code the chosen symbology refuses (Code 128 beyond Latin-1, for one) still gets a label.
         symbol = std::make_shared<BarcodeBlock>(Symbology::qr, item.barcode, h, h);
+    }
+    // Every module as many whole printer dots as the width allows: bars of uneven widths are what a scanner
+    // misreads first. The symbol keeps this size whatever else is on the label.
+    const double dot = 72.0 / (settings.paper == LabelSettings::paperSheet ? LabelSettings::sheetDotsPerInch
+                                                                           : LabelSettings::rollDotsPerInch);
+    const double modules = symbol->moduleCount();
+    if (symbol->symbology() == Symbology::qr) {
+        const double side = std::max(1.0, std::floor(std::min(h, innerWidth) / (modules * dot))) * modules * dot;
+        symbol = symbol->resized(side, side);
+    } else {
+        const double width = std::max(1.0, std::floor(innerWidth / (modules * dot))) * modules * dot;
+        symbol = symbol->resized(width, h);
     }
     std::vector<ElementPtr> parts{symbol};
     if (settings.showBarcodeText) {
         TextStyle style = m_builder.latinStyle(m_builder.style(settings.barcodeTextSize));
         style.letterSpacing = 0.5;
         parts.push_back(std::make_shared<Spacer>(0.4 * kMm));
-        parts.push_back(std::make_shared<TextBlock>(item.barcode, style, Qt::AlignHCenter));
+        parts.push_back(std::make_shared<FitBox>(std::make_shared<TextBlock>(item.barcode, style, Qt::AlignHCenter),
+                                                 innerWidth, 0));
     }
-    return std::make_shared<FitBox>(std::make_shared<ColumnBox>(std::move(parts)), innerWidth, 0);
+    return std::make_shared<ColumnBox>(std::move(parts));
+}
+
+ElementPtr LabelPdfBuilder::nameBlock(const QString& name, const LabelSettings& settings, double innerWidth,
+                                      double room, double preferredSize) const {
+    // The name gives way to the codes and the price: set smaller first, then cut to fewer lines.
+    constexpr double smallest = kSmallestName;
+    constexpr double step = 0.5;
+    int lines = settings.nameLines;
+    double size = preferredSize;
+    while (true) {
+        ElementPtr block = m_builder.text(name, lines, m_builder.style(size, true));
+        if (block->heightFor(innerWidth) <= room + 1e-6) {
+            return block;
+        }
+        if (size > smallest) {
+            size = std::max(smallest, size - step);
+        } else if (lines > 1) {
+            --lines;
+        } else {
+            return nullptr;  // not even one line left: the label carries its codes and price only
+        }
+    }
 }
 
 ElementPtr LabelPdfBuilder::priceBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth,
@@ -146,44 +182,70 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
     const TextStyle small =
         m_builder.latinStyle(m_builder.style(std::min(std::max(settings.barcodeTextSize, 4.0), 0.12 * innerHeight)));
 
-    std::vector<FillColumn::Item> items;
-    if (settings.showCompany && !m_companyName.isEmpty()) {
-        items.push_back({m_builder.pdfText(m_companyName, small, Qt::AlignHCenter, 1)});
-    }
+    size_t nameAt = 0;
+    // Everything but the name, with bars of this height.
+    const auto column = [&](double barHeight) {
+        std::vector<FillColumn::Item> items;
+        if (settings.showCompany && !m_companyName.isEmpty()) {
+            items.push_back({m_builder.pdfText(m_companyName, small, Qt::AlignHCenter, 1)});
+        }
+        nameAt = items.size();
+        if (settings.showCode && !item.defaultCode.isEmpty()) {
+            items.push_back(
+                {std::make_shared<TextBlock>(item.defaultCode, small, Qt::AlignHCenter, Qt::LeftToRight, 1)});
+        }
+        const double gap = std::min(0.03 * innerHeight, 0.6 * kMm);
+        auto addPrice = [&] {
+            if (showsPrice) {
+                items.push_back({std::make_shared<Spacer>(gap)});
+                items.push_back({priceBlock(item, settings, innerWidth, innerHeight, showsBarcode)});
+            }
+        };
+        auto addBarcode = [&] {
+            if (showsBarcode) {
+                // What room is left sits around the codes.
+                items.push_back({std::make_shared<Spacer>(gap)});
+                items.push_back({std::make_shared<Spacer>(0), true});
+                items.push_back({barcodeBlock(item, settings, innerWidth, barHeight)});
+                items.push_back({std::make_shared<Spacer>(0), true});
+            }
+        };
+        if (settings.bigPrice) {
+            addPrice();
+            addBarcode();
+        } else {
+            addBarcode();
+            addPrice();
+        }
+        if (!showsBarcode) {
+            items.push_back({std::make_shared<Spacer>(0), true});
+        }
+        if (settings.showDate && !dateText.isEmpty()) {
+            items.push_back({std::make_shared<TextBlock>(dateText, small, Qt::AlignHCenter)});
+        }
+        return items;
+    };
+    const double barHeight = settings.barcodeHeight * innerHeight;
+    std::vector<FillColumn::Item> items = column(barHeight);
     if (settings.showName) {
+        const auto room = [&] {
+            double taken = 0;
+            for (const FillColumn::Item& other : items) {
+                taken += other.flexible ? 0 : other.element->heightFor(innerWidth);
+            }
+            return innerHeight - taken;
+        };
+        const QString name = settings.nameUpper ? item.name.toUpper() : item.name;
+        // One line of the name at its smallest comes before bars taller than a scanner needs.
+        const double oneLine = m_builder.text(name, 1, m_builder.style(kSmallestName, true))->heightFor(innerWidth);
+        if (const double missing = oneLine - room(); showsBarcode && missing > 0 && barHeight > kShortestBars) {
+            items = column(std::max(kShortestBars, barHeight - missing));
+        }
         const double f = showsPrice || showsBarcode ? 0.34 : 0.9;
         const double size = std::min(settings.nameSize, f * innerHeight / (settings.nameLines * 1.25));
-        const QString name = settings.nameUpper ? item.name.toUpper() : item.name;
-        items.push_back({m_builder.text(name, settings.nameLines, m_builder.style(size, true))});
-    }
-    if (settings.showCode && !item.defaultCode.isEmpty()) {
-        items.push_back({std::make_shared<TextBlock>(item.defaultCode, small, Qt::AlignHCenter, Qt::LeftToRight, 1)});
-    }
-    const double gap = std::min(0.03 * innerHeight, 0.6 * kMm);
-    auto addPrice = [&] {
-        if (showsPrice) {
-            items.push_back({std::make_shared<Spacer>(gap)});
-            items.push_back({priceBlock(item, settings, innerWidth, innerHeight, showsBarcode)});
+        if (ElementPtr block = nameBlock(name, settings, innerWidth, room(), size)) {
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(nameAt), {block});
         }
-    };
-    auto addBarcode = [&] {
-        if (showsBarcode) {
-            items.push_back({std::make_shared<Spacer>(gap)});
-            items.push_back({barcodeBlock(item, settings, innerWidth, innerHeight), true});
-        }
-    };
-    if (settings.bigPrice) {
-        addPrice();
-        addBarcode();
-    } else {
-        addBarcode();
-        addPrice();
-    }
-    if (!showsBarcode) {
-        items.push_back({std::make_shared<Spacer>(0), true});
-    }
-    if (settings.showDate && !dateText.isEmpty()) {
-        items.push_back({std::make_shared<TextBlock>(dateText, small, Qt::AlignHCenter)});
     }
     return std::make_shared<FrameBox>(std::make_shared<FillColumn>(std::move(items), innerHeight), padding,
                                       settings.border ? 0.5 : 0);
@@ -196,7 +258,7 @@ QByteArray LabelPdfBuilder::buildNow(const std::vector<LabelItem>& items, const 
         const QString dateText = Fmt::date(now);
         std::vector<const LabelItem*> labels;
         for (const LabelItem& item : items) {
-            for (int i = 0; i < item.count; ++i) {
+            for (qint64 i = 0; i < item.count; ++i) {
                 labels.push_back(&item);
             }
         }

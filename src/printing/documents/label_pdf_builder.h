@@ -30,6 +30,8 @@ private:
     ElementPtr labelBox(const LabelItem& item, const LabelSettings& settings, const QString& dateText);
     ElementPtr priceBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth, double innerHeight,
                           bool showsBarcode);
+    ElementPtr nameBlock(const QString& name, const LabelSettings& settings, double innerWidth, double room,
+                         double preferredSize) const;
     ElementPtr barcodeBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth,
                             double innerHeight);
 

@@ -34,7 +34,7 @@ ElementPtr PageLayout::totalRow(const QString& label, const QString& value, bool
     auto row =
         std::make_shared<RowBox>(std::vector<RowBox::Item>{RowBox::flex(m_b.pdfText(label, st)),
                                                            RowBox::natural(m_b.pdfText(value, st, m_parts.endSide()))},
-                                 m_b.direction(), 4, RowBox::VAlign::centre);
+                                 m_b.direction(), 4, RowBox::VAlign::baseline);
     return std::make_shared<FrameBox>(row, 1.5, 0, 1.5, 0);
 }
 
@@ -51,7 +51,7 @@ ElementPtr PageLayout::headerBlock() const {
     }
     const Qt::Alignment end = m_parts.endSide();
     std::vector<ElementPtr> title;
-    title.push_back(m_b.pdfText(m_parts.documentTitle(r), m_b.style(m_tpl.titleFontSize, true), end));
+    title.push_back(m_parts.titleBlock(r, m_b.style(m_tpl.titleFontSize, true), end));
     if (r.reprint) {
         title.push_back(m_b.pdfText(m_b.t(QStringLiteral("doc.duplicate")), m_b.s(m_tpl, true), end));
     }
@@ -226,13 +226,23 @@ ElementPtr PageLayout::totalsBlock() const {
             totals.push_back(totalRow(label, value, false, 0.9));
         }
     }
-    ElementPtr taxes = taxTable();
-    if (!taxes) {
-        taxes = std::make_shared<Spacer>(0);
+    // The codes go beside the totals, under the tax table: the totals block cannot be split, so they share its
+    // page instead of taking one of their own.
+    std::vector<ElementPtr> side;
+    if (ElementPtr taxes = taxTable()) {
+        side.push_back(taxes);
+    }
+    if (m_tpl.showBarcode || m_tpl.showQrCode) {
+        if (ElementPtr codes = codesRow()) {
+            if (!side.empty()) {
+                side.push_back(DocumentParts::space(8));
+            }
+            side.push_back(codes);
+        }
     }
     return std::make_shared<RowBox>(
-        std::vector<RowBox::Item>{RowBox::flex(taxes, 3), RowBox::flex(column(std::move(totals)), 2)}, m_b.direction(),
-        16, RowBox::VAlign::top);
+        std::vector<RowBox::Item>{RowBox::flex(column(std::move(side)), 3), RowBox::flex(column(std::move(totals)), 2)},
+        m_b.direction(), 16, RowBox::VAlign::top);
 }
 
 ElementPtr PageLayout::codesRow() const {
@@ -278,12 +288,6 @@ std::vector<ElementPtr> PageLayout::pageContent() const {
         closing = m_b.t(r.isSale() ? QStringLiteral("doc.not_invoice") : QStringLiteral("doc.not_invoice_order"));
     }
     out.push_back(m_b.pdfText(closing, m_b.s(m_tpl, false, 0.9)));
-    if (m_tpl.showBarcode || m_tpl.showQrCode) {
-        if (ElementPtr codes = codesRow()) {
-            out.push_back(DocumentParts::space(8));
-            out.push_back(codes);
-        }
-    }
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "printing/documents/page_layout.h"
 #include "printing/documents/roll_layout.h"
 #include "printing/documents/session_report_layout.h"
+#include "printing/layout/column_box.h"
 #include "printing/layout/run_row.h"
 #include "printing/layout/text_block.h"
 #include "printing/print_template.h"
@@ -147,7 +148,16 @@ ElementPtr PdfDocumentBuilder::pdfText(const QString& text, const TextStyle& sty
     const TextStyle arabic = arabicStyle(style);
     const Qt::Alignment defaultAlign = rtl() ? Qt::AlignRight : Qt::AlignLeft;
     const bool arabicText = hasArabic(text);
-    if (arabicText && hasLatinLetter(text) && !text.contains(QLatin1Char('\n'))) {
+    if (arabicText && text.contains(QLatin1Char('\n'))) {
+        // Each line of a cell (a name, then its note or discount) is set on its own, so a line reads the same
+        // whatever comes under it.
+        std::vector<ElementPtr> paragraphs;
+        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+            paragraphs.push_back(pdfText(paragraph, style, align, 0));
+        }
+        return std::make_shared<ColumnBox>(std::move(paragraphs));
+    }
+    if (arabicText && hasLatinLetter(text)) {
         // A number belongs to the run before it ("Order 00042", "سكر 2"). Other words without letters (a dash)
         // stay inside the run around them; between runs of the two directions, or at either end, they take the
         // document's direction, as the bidirectional rules would.

@@ -121,7 +121,7 @@ std::vector<ElementPtr> RollLayout::content() const {
         out.push_back(m_parts.centred(header));
     }
     out.push_back(DocumentParts::separator());
-    out.push_back(m_b.pdfText(m_parts.documentTitle(r), m_b.style(m_tpl.titleFontSize, true), Qt::AlignHCenter));
+    out.push_back(m_parts.titleBlock(r, m_b.style(m_tpl.titleFontSize, true), Qt::AlignHCenter));
     if (r.reprint) {
         out.push_back(m_parts.centred(m_b.t(QStringLiteral("doc.duplicate")), true));
     }

@@ -6,6 +6,8 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -92,6 +94,23 @@ BarcodeBlock::BarcodeBlock(Symbology symbology, const QString& data, double widt
     for (auto* r = symbol->vector->rectangles; r; r = r->next) {
         m_bars.emplace_back(r->x, r->y, r->width, r->height);
     }
+}
+
+double BarcodeBlock::moduleCount() const {
+    double narrowest = m_vectorSize.width();
+    for (const QRectF& bar : m_bars) {
+        if (bar.width() > 0) {
+            narrowest = std::min(narrowest, bar.width());
+        }
+    }
+    return narrowest > 0 ? std::round(m_vectorSize.width() / narrowest) : 1;
+}
+
+std::shared_ptr<BarcodeBlock> BarcodeBlock::resized(double width, double height) const {
+    auto copy = std::make_shared<BarcodeBlock>(*this);
+    copy->m_width = width;
+    copy->m_height = height;
+    return copy;
 }
 
 QSizeF BarcodeBlock::size(double available) const {

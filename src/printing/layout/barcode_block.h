@@ -26,6 +26,10 @@ public:
     void paint(QPainter& painter, const QRectF& box) const override;
 
     Symbology symbology() const { return m_symbology; }
+    // The symbol's width in modules (narrowest bars), quiet zones included.
+    double moduleCount() const;
+    // The same symbol drawn at another size.
+    std::shared_ptr<BarcodeBlock> resized(double width, double height) const;
     // The text zint encoded (with a computed check digit for EAN and UPC).
     const QString& encodedText() const { return m_encoded; }
 

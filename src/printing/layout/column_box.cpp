@@ -20,6 +20,25 @@ double ColumnBox::naturalWidth() const {
     return w;
 }
 
+double ColumnBox::minimumWidth() const {
+    double w = 0;
+    for (const auto& child : m_children) {
+        w = std::max(w, child->minimumWidth());
+    }
+    return w;
+}
+
+double ColumnBox::baseline(double width) const {
+    double y = 0;
+    for (const auto& child : m_children) {
+        if (const double b = child->baseline(width); b >= 0) {
+            return y + b;
+        }
+        y += child->heightFor(width);
+    }
+    return -1;
+}
+
 void ColumnBox::paint(QPainter& painter, const QRectF& box) const {
     double y = box.top();
     for (const auto& child : m_children) {

@@ -13,6 +13,8 @@ public:
 
     double heightFor(double width) const override;
     double naturalWidth() const override;
+    double minimumWidth() const override;
+    double baseline(double width) const override;
     void paint(QPainter& painter, const QRectF& box) const override;
     std::vector<ElementPtr> pageSlices(const ElementPtr& self) const override;
 

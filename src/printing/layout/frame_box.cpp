@@ -12,6 +12,11 @@ double FrameBox::naturalWidth() const {
     return m_left + m_right + m_child->naturalWidth();
 }
 
+double FrameBox::baseline(double width) const {
+    const double b = m_child->baseline(std::max(0.0, width - m_left - m_right));
+    return b < 0 ? b : m_top + b;
+}
+
 void FrameBox::paint(QPainter& painter, const QRectF& box) const {
     const double innerWidth = std::max(0.0, box.width() - m_left - m_right);
     const QRectF outer(box.topLeft(), QSizeF(box.width(), heightFor(box.width())));

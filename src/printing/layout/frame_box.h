@@ -24,6 +24,7 @@ public:
 
     double heightFor(double width) const override;
     double naturalWidth() const override;
+    double baseline(double width) const override;
     void paint(QPainter& painter, const QRectF& box) const override;
 
 private:

@@ -22,6 +22,9 @@ public:
     virtual double naturalWidth() const = 0;
     // The narrowest width that cuts no word and no one-line text (an amount); 0 when any width will do.
     virtual double minimumWidth() const { return 0; }
+    // Distance from the top to the baseline of the first line of text at this width; below 0 when there is no
+    // text (a barcode, an image), which rows then align by its top.
+    virtual double baseline(double /*width*/) const { return -1; }
     virtual void paint(QPainter& painter, const QRectF& box) const = 0;
 
     // Pieces a page flow may put on different pages (a table gives its rows); one piece when indivisible.

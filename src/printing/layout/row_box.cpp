@@ -46,13 +46,49 @@ std::vector<double> RowBox::widths(double width) const {
     return result;
 }
 
-double RowBox::heightFor(double width) const {
-    const auto w = widths(width);
-    double h = 0;
+std::vector<std::pair<double, double>> RowBox::placement(const std::vector<double>& w) const {
+    std::vector<std::pair<double, double>> result;
+    double rowHeight = 0;
+    double line = 0;
+    std::vector<double> baselines;
     for (size_t i = 0; i < m_items.size(); ++i) {
-        h = std::max(h, m_items[i].element->heightFor(w[i]));
+        const double h = m_items[i].element->heightFor(w[i]);
+        result.emplace_back(0, h);
+        rowHeight = std::max(rowHeight, h);
+        if (m_valign == VAlign::baseline) {
+            baselines.push_back(m_items[i].element->baseline(w[i]));
+            line = std::max(line, baselines.back());
+        }
+    }
+    for (size_t i = 0; i < result.size(); ++i) {
+        if (m_valign == VAlign::centre) {
+            result[i].first = (rowHeight - result[i].second) / 2;
+        } else if (m_valign == VAlign::baseline && baselines[i] >= 0) {
+            result[i].first = line - baselines[i];
+        }
+    }
+    return result;
+}
+
+double RowBox::heightFor(double width) const {
+    double h = 0;
+    for (const auto& [top, height] : placement(widths(width))) {
+        h = std::max(h, top + height);
     }
     return h;
+}
+
+double RowBox::baseline(double width) const {
+    const auto w = widths(width);
+    const auto placed = placement(w);
+    double result = -1;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const double b = m_items[i].element->baseline(w[i]);
+        if (b >= 0) {
+            result = std::max(result, placed[i].first + b);
+        }
+    }
+    return result;
 }
 
 double RowBox::naturalWidth() const {
@@ -65,14 +101,12 @@ double RowBox::naturalWidth() const {
 
 void RowBox::paint(QPainter& painter, const QRectF& box) const {
     const auto w = widths(box.width());
-    const double rowHeight = heightFor(box.width());
+    const auto placed = placement(w);
     const bool rtl = m_direction == Qt::RightToLeft;
     double x = rtl ? box.right() : box.left();
     for (size_t i = 0; i < m_items.size(); ++i) {
-        const double h = m_items[i].element->heightFor(w[i]);
-        const double y = m_valign == VAlign::centre ? box.top() + (rowHeight - h) / 2 : box.top();
         const double left = rtl ? x - w[i] : x;
-        m_items[i].element->paint(painter, QRectF(left, y, w[i], h));
+        m_items[i].element->paint(painter, QRectF(left, box.top() + placed[i].first, w[i], placed[i].second));
         x = rtl ? x - w[i] - m_gap : x + w[i] + m_gap;
     }
 }

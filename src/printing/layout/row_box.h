@@ -16,7 +16,9 @@ public:
         Sizing sizing = Sizing::flex;
         double value = 1;  // points for fixed, share for flex
     };
-    enum class VAlign { top, centre };
+    // baseline: the first lines of text of every item on one baseline (a label and its amount, whatever the
+    // script of either); an item without text keeps to the top.
+    enum class VAlign { top, centre, baseline };
 
     RowBox(std::vector<Item> items, Qt::LayoutDirection direction, double gap = 0, VAlign valign = VAlign::top)
         : m_items(std::move(items)), m_direction(direction), m_gap(gap), m_valign(valign) {}
@@ -27,11 +29,15 @@ public:
 
     double heightFor(double width) const override;
     double naturalWidth() const override;
+    double baseline(double width) const override;
     void paint(QPainter& painter, const QRectF& box) const override;
 
     std::vector<double> widths(double width) const;
 
 private:
+    // Each item's offset from the top of the row and its height, at these widths.
+    std::vector<std::pair<double, double>> placement(const std::vector<double>& widths) const;
+
     std::vector<Item> m_items;
     Qt::LayoutDirection m_direction;
     double m_gap;

@@ -17,10 +17,45 @@ std::vector<RunRow::Line> RunRow::lines(double width) const {
         current.width = current.runs.empty() ? w : current.width + m_gap + w;
         current.runs.push_back(i);
         current.widths.push_back(w);
-        current.height = std::max(current.height, m_runs[i]->heightFor(w));
     }
     if (!current.runs.empty()) {
         result.push_back(std::move(current));
+    }
+    for (Line& line : result) {
+        // Runs of two scripts come from fonts of different heights: they meet on the baseline, not the middle.
+        double ascent = 0;
+        std::vector<double> heights;
+        std::vector<double> baselines;
+        for (size_t k = 0; k < line.runs.size(); ++k) {
+            const auto& run = m_runs[line.runs[k]];
+            heights.push_back(run->heightFor(line.widths[k]));
+            baselines.push_back(run->baseline(line.widths[k]));
+            ascent = std::max(ascent, baselines.back());
+        }
+        for (size_t k = 0; k < line.runs.size(); ++k) {
+            line.tops.push_back(baselines[k] >= 0 ? ascent - baselines[k] : 0);
+            line.height = std::max(line.height, line.tops[k] + heights[k]);
+        }
+        for (size_t k = 0; k < line.runs.size(); ++k) {
+            if (baselines[k] < 0) {
+                line.tops[k] = (line.height - heights[k]) / 2;
+            }
+        }
+    }
+    return result;
+}
+
+double RunRow::baseline(double width) const {
+    const auto all = lines(width);
+    if (all.empty()) {
+        return -1;
+    }
+    double result = -1;
+    for (size_t k = 0; k < all.front().runs.size(); ++k) {
+        const double b = m_runs[all.front().runs[k]]->baseline(all.front().widths[k]);
+        if (b >= 0) {
+            result = std::max(result, all.front().tops[k] + b);
+        }
     }
     return result;
 }
@@ -65,7 +100,7 @@ void RunRow::paint(QPainter& painter, const QRectF& box) const {
             const double w = line.widths[k];
             const double h = run->heightFor(w);
             const double left = rtl ? x - w : x;
-            run->paint(painter, QRectF(left, y + (line.height - h) / 2, w, h));
+            run->paint(painter, QRectF(left, y + line.tops[k], w, h));
             x = rtl ? x - w - m_gap : x + w + m_gap;
         }
         y += line.height;

@@ -7,7 +7,8 @@
 namespace corvel {
 
 // Runs laid one after the other in the page's direction, a run that does not fit moving to the next line;
-// each line's runs are centred on one another vertically and the lines are placed by an absolute alignment.
+// each line's runs share one baseline (runs without text are centred on the line) and the lines are placed by an
+// absolute alignment.
 class RunRow : public LayoutElement {
 public:
     RunRow(std::vector<ElementPtr> runs, Qt::LayoutDirection direction, double gap, Qt::Alignment align)
@@ -16,6 +17,7 @@ public:
     double heightFor(double width) const override;
     double naturalWidth() const override;
     double minimumWidth() const override;
+    double baseline(double width) const override;
     void paint(QPainter& painter, const QRectF& box) const override;
 
     const std::vector<ElementPtr>& runs() const { return m_runs; }
@@ -26,6 +28,7 @@ private:
     struct Line {
         std::vector<size_t> runs;
         std::vector<double> widths;
+        std::vector<double> tops;  // each run's offset from the top of its line
         double width = 0;
         double height = 0;
     };

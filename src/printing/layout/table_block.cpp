@@ -106,14 +106,43 @@ std::vector<double> TableBlock::Data::widths(double width) const {
     return result;
 }
 
-double TableBlock::Data::rowHeight(size_t row, double width) const {
-    const auto w = widths(width);
-    double content = 0;
+double TableBlock::Data::columnScale(size_t column, double innerWidth) const {
+    if (column >= columns.size() || columns[column].fixed) {
+        return 1;
+    }
+    const double needed = minima()[column] - style.padLeft - style.padRight;
+    return needed > innerWidth + 1e-6 && innerWidth > 0 ? innerWidth / needed : 1;
+}
+
+std::vector<std::pair<double, double>> TableBlock::Data::cellPlacement(size_t row, const std::vector<double>& w) const {
     const auto& cells = rows[row].cells;
+    std::vector<std::pair<double, double>> placed(cells.size(), {0, 0});
+    std::vector<double> baselines(cells.size(), -1);
+    double line = 0;
     for (size_t c = 0; c < cells.size() && c < w.size(); ++c) {
         if (cells[c]) {
-            content = std::max(content, cells[c]->heightFor(std::max(0.0, w[c] - style.padLeft - style.padRight)));
+            const double inner = std::max(0.0, w[c] - style.padLeft - style.padRight);
+            const double scale = columnScale(c, inner);
+            placed[c].second = cells[c]->heightFor(inner / scale) * scale;
+            if (!style.centreVertically) {
+                const double b = cells[c]->baseline(inner / scale);
+                baselines[c] = b < 0 ? b : b * scale;
+                line = std::max(line, baselines[c]);
+            }
         }
+    }
+    for (size_t c = 0; c < placed.size(); ++c) {
+        if (baselines[c] >= 0) {
+            placed[c].first = line - baselines[c];
+        }
+    }
+    return placed;
+}
+
+double TableBlock::Data::rowHeight(size_t row, double width) const {
+    double content = 0;
+    for (const auto& [top, height] : cellPlacement(row, widths(width))) {
+        content = std::max(content, top + height);
     }
     double h = content + style.padTop + style.padBottom;
     h += row == 0 ? style.top.width : style.between.width;
@@ -148,6 +177,7 @@ void TableBlock::Data::paintRow(QPainter& painter, size_t row, const QRectF& box
     }
     double x = box.left() + style.sides.width;
     const auto& cells = rows[row].cells;
+    const auto placed = cellPlacement(row, w);
     for (size_t c = 0; c < w.size(); ++c) {
         if (c > 0 && style.vertical.width > 0) {
             painter.fillRect(QRectF(x, bodyTop, style.vertical.width, bodyHeight), style.vertical.color);
@@ -155,12 +185,21 @@ void TableBlock::Data::paintRow(QPainter& painter, size_t row, const QRectF& box
         }
         if (c < cells.size() && cells[c]) {
             const double innerWidth = std::max(0.0, w[c] - style.padLeft - style.padRight);
-            const double h = cells[c]->heightFor(innerWidth);
-            double y = bodyTop + style.padTop;
+            const double scale = columnScale(c, innerWidth);
+            const double h = placed[c].second;
+            double y = bodyTop + style.padTop + placed[c].first;
             if (style.centreVertically) {
                 y = bodyTop + (bodyHeight - h) / 2;
             }
-            cells[c]->paint(painter, QRectF(x + style.padLeft, y, innerWidth, h));
+            if (scale < 1) {
+                painter.save();
+                painter.translate(x + style.padLeft, y);
+                painter.scale(scale, scale);
+                cells[c]->paint(painter, QRectF(0, 0, innerWidth / scale, h / scale));
+                painter.restore();
+            } else {
+                cells[c]->paint(painter, QRectF(x + style.padLeft, y, innerWidth, h));
+            }
         }
         x += w[c];
     }

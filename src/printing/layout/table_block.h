@@ -19,12 +19,12 @@ struct TableStyle {
     double padRight = 3;
     double padTop = 2;
     double padBottom = 2;
-    TableRule top;       // above the first row
-    TableRule bottom;    // below the last row
-    TableRule between;   // between rows
-    TableRule vertical;  // between columns
-    TableRule sides;     // left and right edges
-    bool centreVertically = false;
+    TableRule top;                  // above the first row
+    TableRule bottom;               // below the last row
+    TableRule between;              // between rows
+    TableRule vertical;             // between columns
+    TableRule sides;                // left and right edges
+    bool centreVertically = false;  // else the first lines of a row's cells share one baseline
 };
 
 struct TableColumn {
@@ -57,7 +57,12 @@ public:
         std::vector<double> widths(double width) const;
         // Per flexible column, its cells' minimum width with padding (0 for a fixed column).
         const std::vector<double>& minima() const;
+        // Below 1 when a flexible column is narrower than its widest cell: the whole column is then set smaller
+        // by this factor, so its figures stay in one size and line up.
+        double columnScale(size_t column, double innerWidth) const;
         double rowHeight(size_t row, double width) const;
+        // Each cell's offset below the row's padding and its height (set smaller with its column).
+        std::vector<std::pair<double, double>> cellPlacement(size_t row, const std::vector<double>& widths) const;
         void paintRow(QPainter& painter, size_t row, const QRectF& box) const;
 
         mutable std::optional<std::vector<double>> minimaCache;

@@ -1,5 +1,6 @@
 #include "printing/layout/text_block.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTextLine>
 #include <cmath>
@@ -49,7 +50,26 @@ const TextBlock::Laid& TextBlock::laidOut(double width) const {
     if (const double scale = fitScale(width); scale < 1) {
         font.setPointSizeF(m_style.size * scale);
     }
-    laid.layout = std::make_unique<QTextLayout>(m_text, font, measuringDevice());
+    laid.height = layOut(laid, m_text, font, width);
+    if (m_maxLines > 0 && laid.layout->lineCount() == m_maxLines) {
+        const QTextLine last = laid.layout->lineAt(m_maxLines - 1);
+        const int end = last.textStart() + last.textLength();
+        if (end < m_text.size() && !m_text.mid(end).trimmed().isEmpty()) {
+            // Cut: the last line keeps what fits of the rest with an ellipsis, so a reader sees that text is missing.
+            const QFontMetricsF metrics(font, measuringDevice());
+            QString rest = m_text.mid(last.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            const QString cut =
+                m_text.left(last.textStart()) + metrics.elidedText(rest, Qt::ElideRight, std::max(width, 1.0) - 0.5);
+            laid.height = layOut(laid, cut, font, width);
+        }
+    }
+    m_cache = std::move(laid);
+    return *m_cache;
+}
+
+double TextBlock::layOut(Laid& laid, const QString& text, const QFont& font, double width) const {
+    laid.layout = std::make_unique<QTextLayout>(text, font, measuringDevice());
     QTextOption option;
     option.setTextDirection(m_direction);
     option.setAlignment(m_align | Qt::AlignAbsolute);
@@ -80,12 +100,19 @@ const TextBlock::Laid& TextBlock::laidOut(double width) const {
         ++lines;
     }
     laid.layout->endLayout();
-    if (lines == 0 && m_text.isEmpty()) {
+    if (lines == 0 && text.isEmpty()) {
         y = 0;
     }
-    laid.height = y;
-    m_cache = std::move(laid);
-    return *m_cache;
+    return y;
+}
+
+double TextBlock::baseline(double width) const {
+    const Laid& laid = laidOut(width);
+    if (laid.layout->lineCount() == 0 || m_text.isEmpty()) {
+        return -1;
+    }
+    const QTextLine first = laid.layout->lineAt(0);
+    return first.y() + first.ascent();
 }
 
 double TextBlock::heightFor(double width) const {

@@ -20,6 +20,7 @@ public:
     double heightFor(double width) const override;
     double naturalWidth() const override;
     double minimumWidth() const override;
+    double baseline(double width) const override;
     void paint(QPainter& painter, const QRectF& box) const override;
 
     const QString& text() const { return m_text; }
@@ -27,6 +28,7 @@ public:
     Qt::LayoutDirection direction() const { return m_direction; }
     Qt::Alignment alignment() const { return m_align; }
 
+    // With a line limit, text that would go on past the last line is cut there with an ellipsis.
     // A device at 72 dots per inch, so that a font of n points measures n units here as in the PDF writer.
     static QPaintDevice* measuringDevice();
 
@@ -37,6 +39,8 @@ private:
         double height = 0;
     };
     const Laid& laidOut(double width) const;
+    // Lays text out into laid at this width and font; the height it takes.
+    double layOut(Laid& laid, const QString& text, const QFont& font, double width) const;
     double widestWord() const;
     // The font size factor that makes an unwrapped line or the widest whole word fit the width (at most 1).
     double fitScale(double width) const;

@@ -66,8 +66,16 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
 
 QPushButton* DialogCard::addButton(ButtonKind kind, const QString& text) {
     QPushButton* button = Buttons::make(kind, text, this);
+    // Enter presses the focused button, as in every dialog of the desktop.
+    button->setAutoDefault(true);
     m_buttons->addWidget(button);
     return button;
+}
+
+void DialogCard::setKeypadOnly() {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
 }
 
 void DialogCard::setTitleIcon(Icon icon) {

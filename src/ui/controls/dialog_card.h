@@ -20,7 +20,10 @@ public:
     explicit DialogCard(const QString& title, QWidget* parent = nullptr);
 
     QVBoxLayout* body() const { return m_body; }
+    // The button at the end of the row; it takes Enter while it has the focus.
     QPushButton* addButton(ButtonKind kind, const QString& text);
+    // A dialog typed on its own keypad only: no key of the keyboard presses its buttons (call after adding them).
+    void setKeypadOnly();
     QLabel* titleLabel() const { return m_title; }
     // An icon before the heading, in the theme's primary colour.
     void setTitleIcon(Icon icon);

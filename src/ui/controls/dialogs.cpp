@@ -11,6 +11,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/number_entry.h"
 #include "ui/controls/numeric_keypad.h"
+#include "ui/controls/plain_text_cap.h"
 #include "ui/controls/route.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme.h"
@@ -86,7 +87,9 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message
     co_return result.toBool();
 }
 
-QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, QString initial, int maxLines) {
+QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, QString initial, int maxLines,
+                                               int maxLength) {
+    initial = TextLimits::capped(initial, maxLength);
     auto* card = new DialogCard(title);
     card->setParent(Navigator::of(context));
     QWidget* field = nullptr;
@@ -94,6 +97,7 @@ QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, 
     if (maxLines <= 1) {
         auto* line = new QLineEdit(initial, card);
         line->setObjectName(QStringLiteral("textField"));
+        line->setMaxLength(maxLength);
         *currentText = [line] { return line->text(); };
         QObject::connect(line, &QLineEdit::returnPressed, card, [card, line] { finishCard(card, line->text()); });
         field = line;
@@ -103,6 +107,7 @@ QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, 
         const int lineHeight = box->fontMetrics().lineSpacing();
         box->setFixedHeight(lineHeight * maxLines + Theme::of(card).px(20));
         *currentText = [box] { return box->toPlainText(); };
+        QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, maxLength] { capPlainText(box, maxLength); });
         field = box;
     }
     field->setMinimumWidth(Theme::of(card).px(380));
@@ -171,6 +176,7 @@ QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
             finishCard(card, *entry->value());
         }
     });
+    card->setKeypadOnly();
     refresh();
     const QVariant result = co_await openDialog(context, card, card, {});
     if (result.isNull()) {

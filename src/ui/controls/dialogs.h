@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/text_limits.h"
 #include "ui/controls/toast_host.h"
 
 class QWidget;
@@ -27,8 +28,9 @@ struct ConfirmOptions {
 // True only when the confirm button was pressed.
 QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, ConfirmOptions options = {});
 
-// The text exactly as typed (not trimmed), or none when cancelled.
-QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, QString initial, int maxLines = 1);
+// The text exactly as typed (not trimmed), or none when cancelled. No more than maxLength characters can be typed.
+QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, QString initial, int maxLines = 1,
+                                               int maxLength = TextLimits::kDialogText);
 
 struct NumberDialogOptions {
     std::optional<double> hint;

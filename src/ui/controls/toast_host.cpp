@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
+#include <algorithm>
 
 #include "ui/theme/theme.h"
 
@@ -41,28 +42,76 @@ ToastHost::ToastHost(QWidget* area) : QObject(area), m_area(area) {
     m_bar->hide();
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &ToastHost::hide);
+    connect(&m_timer, &QTimer::timeout, this, &ToastHost::next);
 }
 
 void ToastHost::show(const QString& text, ToastKind kind) {
-    hide();
-    m_kind = kind;
-    m_bar->setProperty("toast", kindName(kind));
-    m_label->setProperty("toast", kindName(kind));
+    if (!isShowing()) {
+        display({text, kind});
+        return;
+    }
+    const auto same = [&](const Message& m) { return m.text == text && m.kind == kind; };
+    if (m_waiting.empty() && text == m_label->text() && kind == m_kind) {
+        // The same message again: it stays, with its time starting over.
+        display({text, kind});
+        return;
+    }
+    if (std::any_of(m_waiting.cbegin(), m_waiting.cend(), same)) {
+        return;
+    }
+    m_waiting.push_back({text, kind});
+    while (int(m_waiting.size()) > kMaxWaiting) {
+        m_waiting.pop_front();
+    }
+    plan();
+}
+
+void ToastHost::display(const Message& message) {
+    m_kind = message.kind;
+    m_bar->setProperty("toast", kindName(message.kind));
+    m_label->setProperty("toast", kindName(message.kind));
     m_bar->style()->unpolish(m_bar);
     m_bar->style()->polish(m_bar);
     m_label->style()->unpolish(m_label);
     m_label->style()->polish(m_label);
-    m_label->setText(text);
+    m_label->setText(message.text);
     m_bar->show();
     m_bar->raise();
     relayout(m_bottomInset);
-    m_timer.start(durationMs(kind));
+    m_shownFor.start();
+    plan();
+    emit shown(message.text);
+}
+
+void ToastHost::plan() {
+    const int shown = m_shownFor.isValid() ? int(std::min<qint64>(m_shownFor.elapsed(), 60'000)) : 0;
+    const int total = m_waiting.empty() ? durationMs(m_kind) : readingMs(m_kind);
+    m_timer.start(std::max(0, total - shown));
+}
+
+void ToastHost::next() {
+    if (m_waiting.empty()) {
+        m_timer.stop();
+        m_bar->hide();
+        return;
+    }
+    const Message message = m_waiting.front();
+    m_waiting.pop_front();
+    display(message);
 }
 
 void ToastHost::hide() {
+    m_waiting.clear();
     m_timer.stop();
     m_bar->hide();
+}
+
+QStringList ToastHost::waiting() const {
+    QStringList texts;
+    for (const Message& message : m_waiting) {
+        texts.append(message.text);
+    }
+    return texts;
 }
 
 void ToastHost::setAvoided(const QRect& rect) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
+#include <deque>
 
 class QLabel;
 
@@ -11,19 +14,24 @@ namespace corvel {
 
 enum class ToastKind { Info, Warning, Error };
 
-// The floating message bar at the bottom of the navigator. One message at a time: a new one replaces the one
-// showing and gets its full time (6 s for an error, 3 s otherwise). Clicks pass through it.
+// The floating message bar at the bottom of the navigator. One message at a time, each readable: a new one waits
+// until the one showing has been up for its reading time (3 s for an error, 2 s otherwise), then replaces it; the
+// last one gets its full time (6 s for an error, 3 s otherwise). A message already showing or waiting is not
+// repeated. Clicks pass through it.
 class ToastHost : public QObject {
     Q_OBJECT
 public:
     explicit ToastHost(QWidget* area);
 
     void show(const QString& text, ToastKind kind);
+    // Hides the message showing and drops those waiting.
     void hide();
     bool isShowing() const;
     QString text() const;
     ToastKind kind() const { return m_kind; }
     int remainingMs() const { return m_timer.isActive() ? m_timer.remainingTime() : 0; }
+    // The time the message showing was given when it was last planned.
+    int plannedMs() const { return m_timer.isActive() ? m_timer.interval() : 0; }
     QWidget* bar() const { return m_bar; }
 
     // Places the bar above the bottom inset of the area, clear of the avoided rectangle (an open dialog's card)
@@ -33,13 +41,36 @@ public:
     // Widgets of the page to keep clear, measured each time the bar is placed (the page lays out after it opens).
     void setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets);
 
+    // The messages waiting for the one showing, oldest first.
+    QStringList waiting() const;
+
+signals:
+    // Each message as it comes on the bar.
+    void shown(const QString& text);
+
+public:
     static int durationMs(ToastKind kind) { return kind == ToastKind::Error ? 6000 : 3000; }
+    static int readingMs(ToastKind kind) { return kind == ToastKind::Error ? 3000 : 2000; }
+    // More waiting than this and the oldest of them goes: a burst of messages is not replayed for minutes.
+    static constexpr int kMaxWaiting = 3;
 
 private:
+    struct Message {
+        QString text;
+        ToastKind kind;
+    };
+
+    void display(const Message& message);
+    void next();
+    // The time left for the message showing: its reading time when another waits, else its full time.
+    void plan();
+
     QWidget* m_area;
     QFrame* m_bar;
     QLabel* m_label;
     QTimer m_timer;
+    QElapsedTimer m_shownFor;
+    std::deque<Message> m_waiting;
     ToastKind m_kind = ToastKind::Info;
     int m_bottomInset = 0;
     QRect m_avoided;

@@ -6,10 +6,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -22,8 +29,10 @@
 #include "state/pos_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/cash_move_dialog.h"
 #include "ui/screens/backoffice/orders_screen.h"
@@ -38,25 +47,13 @@ namespace {
 
 class BackofficeAgainstServer : public ::testing::Test {
 protected:
-    static TestAppOptions serverOptions() {
-        CaptureLogger caLog;
-        RpcClientOptions rpc;
-        rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-        TestAppOptions options;
-        options.realServer = rpc;
-        options.settings = AppSettings().copyWith({.saleOrders = true, .proforma = true, .productCreate = true});
-        return options;
-    }
-
     void SetUp() override {
         FakeOdooOptions options;
         options.size = 40;
         odoo = std::make_unique<FakeOdoo>(options);
         odoo->start();
         app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
-        app.context().posController();
-        app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
-        runTask(app.controller().init());
+        connectToFakeServer(app, *odoo);
         runTask(app.controller().checkSession());
         const EmployeeInfo manager = app.controller().state().boot()->employees().front();
         ASSERT_FALSE(runTask(app.controller().employeeLogin(manager, QStringLiteral("1234"))));
@@ -228,7 +225,8 @@ protected:
     }
 
     std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{serverOptions()};
+    TestApp app{
+        fakeServerAppOptions(AppSettings().copyWith({.saleOrders = true, .proforma = true, .productCreate = true}))};
     std::shared_ptr<BackofficeContext> office = std::make_shared<BackofficeContext>(app.context());
     QWidget window;
     Navigator* nav = nullptr;
@@ -333,6 +331,67 @@ TEST_F(BackofficeAgainstServer, FindASaleReturnTwoOfItsLinesRefundAndPrint) {
     EXPECT_EQ(refund["kwargs"]["payment_method_id"], 1) << "cash first";
     EXPECT_EQ(requests("get_order"), 1u);
     ASSERT_TRUE(waitFor([&] { return requests("list_orders") == 3; })) << "the list reloads after the return";
+}
+
+// The cashier scrolled down to an older sale and returned it: the confirmation and the receipt's outcome are
+// both shown, neither replacing the other, and the new refund's row comes into view rather than staying above the
+// visible top.
+TEST_F(BackofficeAgainstServer, AReturnFromFarDownTheListIsConfirmedThenPrintedAndItsRowIsInView) {
+    const Json first = sell(1);
+    for (int i = 0; i < 17; ++i) {
+        sell(1);
+    }
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().serverOrders().size() >= 18; }));
+    auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"));
+    tabs->setCurrentIndex(2);
+    auto* list = screen->findChild<QScrollArea*>(QStringLiteral("serverList"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] {
+        bar->setValue(bar->maximum());
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
+    }));
+    QStringList messages;
+    QObject::connect(&nav->toasts(), &ToastHost::shown, nav, [&messages](const QString& text) { messages << text; });
+
+    office->start(screen->_returnItems(first), QStringLiteral("return"));
+    QWidget* dialog = find<QWidget>("returnDialog");
+    ASSERT_NE(dialog, nullptr) << nav->toasts().text().toStdString();
+    dialog->findChild<QPushButton*>(QStringLiteral("plus"))->click();
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return requests("refund_order") == 1 && requests("list_orders") >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().serverOrders().size() >= 19; }));
+    const S texts(QStringLiteral("fr"));
+    const Json& refund = screen->model().serverOrders().front();
+    EXPECT_NE(refund["id"], first["id"]);
+    const QString done = texts.t(QStringLiteral("orders.return_done"),
+                                 {{QStringLiteral("name"), QString::fromStdString(refund["name"].get<std::string>())}});
+    ASSERT_TRUE(waitFor([&] { return messages.size() >= 2; })) << messages.join(QLatin1Char('|')).toStdString();
+    // Both are shown, one after the other (the receipt may print before the refund is confirmed).
+    messages.sort();
+    QStringList expected{done, texts.t(QStringLiteral("print.sent"))};
+    expected.sort();
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(printed(QString()), 1);
+
+    QPushButton* tile = nullptr;
+    for (QObject* child : list->widget()->children()) {
+        auto* button = qobject_cast<QPushButton*>(child);
+        if (button && button->objectName() == QLatin1String("serverOrder") && button->isVisible()) {
+            tile = button;
+            break;
+        }
+    }
+    ASSERT_NE(tile, nullptr);
+    bool named = false;
+    for (const QLabel* label : tile->findChildren<QLabel*>()) {
+        named = named || label->text().contains(QString::fromStdString(refund["name"].get<std::string>()));
+    }
+    EXPECT_TRUE(named) << "the first row is the refund";
+    const QRect inView(tile->mapTo(list->viewport(), QPoint(0, 0)), tile->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(inView)) << "the refund's row is in view";
 }
 
 TEST_F(BackofficeAgainstServer, CorrectARefusedSaleBackIntoTheCart) {
@@ -548,6 +607,9 @@ TEST_F(BackofficeAgainstServer, TillAndServerAgreeToTheCentOnRewardSales) {
         EXPECT_NEAR(record.value("amount_return", 0.0), change, 0.001) << n;
         // The customer paid the amount due in cash: what was given less the change.
         EXPECT_NEAR(given - change, totals.dueCash, 0.001) << n;
+        // The points the strip showed are the ones recorded.
+        EXPECT_NEAR(record["loyalty"]["won"].get<double>(), totals.loyalty->earned, 0.001) << n;
+        EXPECT_NEAR(record["loyalty"]["spent"].get<double>(), totals.loyalty->spent, 0.001) << n;
         recorded.push_back(record);
     }
     // Brought back whole (after all sales, as refunds take back the points won), each sale gives back exactly what
@@ -556,6 +618,162 @@ TEST_F(BackofficeAgainstServer, TillAndServerAgreeToTheCentOnRewardSales) {
         const Json refund = runTask(app.controller().moduleClient()->refundOrder(
             boot.config().id(), sale["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt));
         EXPECT_NEAR(refund["amount_total"].get<double>(), -sale["amount_total"].get<double>(), 0.001) << sale.dump();
+    }
+}
+
+}  // namespace
+}  // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+// The text of a printed PDF, without spaces of any kind (amounts carry narrow no-break spaces).
+QString pdfWords(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/ticket.pdf");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
+        return {};
+    }
+    file.close();
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) {
+        return {};
+    }
+    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+QString compact(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+// A sale of 0,05-rounded cash, returned with a cash refund: the whole sale gives back what was paid for it, a part
+// gives back its value rounded like the sale was, and the parts never add up to more than was paid. The return
+// dialog, the server's refund and its payment, and the printed refund ticket show the same figures.
+TEST_F(BackofficeAgainstServer, CashRefundsAreRoundedLikeTheSaleAndNeverGiveBackMoreThanWasPaid) {
+    runTask(app.settings().update(app.settings().state().copyWith({.defaultDocType = QStringLiteral("a4")})));
+    const PosBootstrap& boot = *state().boot();
+    const CurrencyInfo& currency = boot.currency();
+    const PaymentMethodInfo cash = boot.paymentMethods()[0];
+    ASSERT_TRUE(cash.isCash());
+    ASSERT_TRUE(boot.config().cashRoundingEnabled());
+
+    // A cart whose total is off the 0,05 step, paid 100 in cash (or the next 100 above).
+    const auto roundedSale = [&](int offset) {
+        Cart cart(boot.config().pricelistId());
+        int added = 0;
+        for (const Product& product : state().catalog()->products()) {
+            if (product.data().value("to_weight", false) == true || product.data().value("is_combo", false) == true ||
+                !(product.lstPrice() > 0) || product.taxIds().size() > 1 || added++ < offset) {
+                continue;
+            }
+            cart.add(product, false, 3);
+            if (cart.lines.size() == 2) {
+                const CartTotals totals = CartCalculator(boot).compute(cart);
+                if (totals.dueCash != totals.total) {
+                    break;
+                }
+                cart.lines.pop_back();
+            }
+        }
+        const CartTotals totals = CartCalculator(boot).compute(cart);
+        EXPECT_NE(totals.dueCash, totals.total);
+        const double given = std::ceil(totals.dueCash / 100) * 100;
+        std::vector<PaymentLine> payments{PaymentLine(cash, given)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                cart,
+                                totals,
+                                std::move(payments),
+                                floatRound(given - totals.dueCash, 0.01),
+                                state().cashierName(),
+                                "Till 1",
+                                state().employee()->id()};
+        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        EXPECT_EQ(sale.state, SaleState::confirmed);
+        return sale.order.result.value_or(Json::object());
+    };
+    const int64_t cfg = boot.config().id();
+    std::shared_ptr<CorvelApi> api = app.controller().moduleClient();
+    ASSERT_NE(api, nullptr);
+    const QString fr = QStringLiteral("fr");
+
+    // The whole sale through the return dialog: the refund is what was paid, rounding shown.
+    {
+        const Json sale = roundedSale(0);
+        const double total = sale["amount_total"].get<double>();
+        const double paid = sale["amount_paid"].get<double>();
+        ASSERT_NE(floatRound(total - paid, 0.01), 0.0) << sale.dump();
+        Route* route = OrdersScreen::open(*nav, office);
+        auto* screen = static_cast<OrdersScreen*>(route->content());
+        ASSERT_TRUE(waitFor([&] { return !screen->loading(); }));
+        screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(2);
+        type("orderSearch", QString::fromStdString(sale.value("pos_reference", "")));
+        find<QLineEdit>("orderSearch")->returnPressed();
+        ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().serverOrders().size() == 1; }));
+        click("serverOrder");
+        click("option_return");
+        ASSERT_NE(find<QWidget>("returnDialog"), nullptr);
+        click("returnAll");
+        const S texts(fr);
+        const auto shown = [&](double amount) { return Fmt::isolated(Fmt::money(amount, currency, fr)); };
+        EXPECT_EQ(find<QLabel>("returnTotal")->text(),
+                  texts.t(QStringLiteral("orders.return_total"), {{QStringLiteral("amount"), shown(paid)}}));
+        EXPECT_EQ(find<QLabel>("returnRounding")->text(),
+                  texts.t(QStringLiteral("orders.return_rounding"),
+                          {{QStringLiteral("amount"), shown(floatRound(paid - total, 0.01))}}));
+        const int before = app.printerBackend.calls.size();
+        click("confirmButton");
+        ASSERT_TRUE(waitFor([&] { return requests("refund_order") == 1 && app.printerBackend.calls.size() > before; }));
+        // The server's refund: the next order it recorded.
+        const Json refund = runTask(api->getOrder(cfg, sale["id"].get<int64_t>() + 1));
+        ASSERT_EQ(refund.value("refunded_order_id", Json()), sale["id"]) << refund.dump();
+        EXPECT_NEAR(refund["amount_total"].get<double>(), -total, 0.001);
+        EXPECT_NEAR(refund["amount_paid"].get<double>(), -paid, 0.001) << "the customer gets back what was paid";
+        ASSERT_EQ(refund["payments"].size(), 1u);
+        EXPECT_NEAR(refund["payments"][0]["amount"].get<double>(), -paid, 0.001);
+        // The ticket, in the refund's signs: the total, the rounding that brings it to the refund, and the cash
+        // paid back.
+        const QString ticket = pdfWords(app.printerBackend.calls.back().bytes);
+        EXPECT_TRUE(ticket.contains(compact(Fmt::money(-total, currency, fr)))) << ticket.toStdString();
+        EXPECT_TRUE(ticket.contains(compact(texts.t(QStringLiteral("pos.rounding")) +
+                                            Fmt::money(floatRound(total - paid, 0.01), currency, fr))))
+            << ticket.toStdString();
+        EXPECT_TRUE(ticket.contains(compact(Fmt::money(-paid, currency, fr)))) << ticket.toStdString();
+        nav->closeAll();
+    }
+
+    // Part, then the rest: each part rounded like the sale, the two never more than what was paid.
+    {
+        const Json sale = roundedSale(2);
+        const int64_t orderId = sale["id"].get<int64_t>();
+        const double paid = sale["amount_paid"].get<double>();
+        const auto refunding = [&](const Json& order) {
+            return ReturnModel(ReturnModel::returnableLines(order), {cash}, ReturnModel::rewardLines(order), 0.01,
+                               ReturnModel::Refunding::of(order, boot));
+        };
+        Json order = runTask(api->getOrder(cfg, orderId));
+        ReturnModel one = refunding(order);
+        one.step(one.lines().front().id, 1);
+        const Json first =
+            runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", one.chosenLines()));
+        EXPECT_NEAR(-first["amount_paid"].get<double>(), one.total(), 0.001) << "the dialog shows what is refunded";
+        EXPECT_NEAR(floatRound(one.total(), 0.05), one.total(), 0.001) << "coins exist for it";
+        EXPECT_NEAR(-first["amount_total"].get<double>(), one.value(), 0.001);
+
+        order = runTask(api->getOrder(cfg, orderId));
+        ReturnModel rest = refunding(order);
+        rest.returnAll();
+        const Json last =
+            runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", rest.chosenLines()));
+        EXPECT_NEAR(-last["amount_paid"].get<double>(), rest.total(), 0.001);
+        EXPECT_NEAR(-(first["amount_paid"].get<double>() + last["amount_paid"].get<double>()), paid, 0.001)
+            << "everything returned gives back exactly what was paid";
     }
 }
 

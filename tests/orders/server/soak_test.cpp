@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QSet>
 
+#include "fake_state_store.h"
 #include "order_fixture.h"
 
 using namespace corvel;
@@ -108,9 +109,8 @@ TEST_F(SoakTest, NoSaleLostOrDoubled) {
 
     // The server: exactly one order per sale.
     m_odoo.stop();
-    QFile stateFile(m_odoo.stateDir() + "/state.json");
-    ASSERT_TRUE(stateFile.open(QIODevice::ReadOnly));
-    const Json state = Json::parse(stateFile.readAll().toStdString());
+    const Json state = fake::FakeStateStore::read(m_odoo.stateDir() + "/state.json");
+    ASSERT_TRUE(state.contains("orders"));
     QSet<QString> serverUuids;
     for (const Json& order : state["orders"])
         serverUuids.insert(QString::fromStdString(order["uuid"].get<std::string>()));

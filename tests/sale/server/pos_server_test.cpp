@@ -11,21 +11,13 @@
 #include "state/pos_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 
 namespace corvel::test {
 namespace {
 
 class SaleAgainstServer : public ::testing::Test {
 protected:
-    static TestAppOptions serverOptions() {
-        CaptureLogger caLog;
-        RpcClientOptions rpc;
-        rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-        TestAppOptions options;
-        options.realServer = rpc;
-        return options;
-    }
-
     void SetUp() override {
         FakeOdooOptions options;
         options.size = 40;
@@ -65,13 +57,12 @@ protected:
     }
 
     std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{serverOptions()};
+    TestApp app{fakeServerAppOptions()};
 };
 
 TEST_F(SaleAgainstServer, DeletedLinesReachTheServer) {
-    app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
+    connectToFakeServer(app, *odoo);
     PosController& pos = app.context().posController();
-    runTask(app.controller().init());
     runTask(app.controller().checkSession());
     ASSERT_TRUE(app.controller().state().canSell());
     ASSERT_TRUE(app.controller().state().boot()->config().deletedLinesAvailable());

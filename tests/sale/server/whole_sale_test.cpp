@@ -13,18 +13,10 @@
 #include "state/pos_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 
 namespace corvel::test {
 namespace {
-
-TestAppOptions serverOptions() {
-    CaptureLogger caLog;
-    RpcClientOptions rpc;
-    rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-    TestAppOptions options;
-    options.realServer = rpc;
-    return options;
-}
 
 bool taxedLikeTheServer(const Product& p) {
     return p.data().value("taxes_id", Json()) == Json::array({1});
@@ -73,18 +65,13 @@ protected:
     }
 
     std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{serverOptions()};
+    TestApp app{fakeServerAppOptions()};
 };
 
 TEST_F(WholeSale, ScanRewardQuickPayOfflineAndBack) {
-    app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
-    pos();
-    runTask(controller().init());
+    connectToFakeServer(app, *odoo);
     ASSERT_EQ(controller().state().phase(), AppPhase::cashier);
-    const std::vector<EmployeeInfo>& employees = controller().state().boot()->employees();
-    const auto manager =
-        std::find_if(employees.begin(), employees.end(), [](const EmployeeInfo& e) { return e.id() == 1; });
-    ASSERT_FALSE(runTask(controller().employeeLogin(*manager, QStringLiteral("1234"))).has_value());
+    ASSERT_TRUE(signInEmployee(app, 1, QStringLiteral("1234")));
     ASSERT_TRUE(controller().state().canSell());
     settle();
 
@@ -135,8 +122,8 @@ TEST_F(WholeSale, ScanRewardQuickPayOfflineAndBack) {
     ASSERT_EQ(first->state, SaleState::confirmed) << (first->error ? first->error->toString().toStdString() : "");
     ASSERT_NE(pos().state().lastSale(), nullptr);
     EXPECT_EQ(pos().state().lastSale()->state, SaleState::confirmed);
-    EXPECT_GT(pos().state().lastSale()->change, 0);
-    EXPECT_NEAR(pos().state().lastSale()->change, 20 - pos().state().lastSale()->total, 0.05 + 1e-9);
+    EXPECT_GT(pos().state().lastSale()->figures.change, 0);
+    EXPECT_NEAR(pos().state().lastSale()->figures.change, 20 - pos().state().lastSale()->figures.due(), 0.05 + 1e-9);
     EXPECT_TRUE(pos().state().cart().isEmpty());
     const PendingOrder synced = row(first->order.uuid);
     EXPECT_EQ(synced.status, QStringLiteral("synced"));

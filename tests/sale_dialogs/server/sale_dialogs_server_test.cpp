@@ -10,12 +10,14 @@
 
 #include "../../ui/shots.h"
 #include "core/fmt.h"
+#include "core/text_limits.h"
 #include "fake_odoo_fixture.h"
 #include "screens/screen_shell.h"
 #include "state/pos_controller.h"
 #include "state/settings_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/screens/pos/cost_reveal.h"
@@ -30,15 +32,6 @@
 
 namespace corvel::test {
 namespace {
-
-TestAppOptions serverOptions() {
-    CaptureLogger caLog;
-    RpcClientOptions rpc;
-    rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-    TestAppOptions options;
-    options.realServer = rpc;
-    return options;
-}
 
 class SaleDialogsAgainstServer : public ::testing::Test {
 protected:
@@ -97,7 +90,7 @@ protected:
     }
 
     std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{serverOptions()};
+    TestApp app{fakeServerAppOptions()};
     std::unique_ptr<ScreenShell> shell;
 };
 
@@ -160,6 +153,13 @@ TEST_F(SaleDialogsAgainstServer, CustomerSearchLoyaltyRewardAndNewCustomer) {
     click(form->saveButton());
     EXPECT_EQ(form->banner()->text(), QStringLiteral("Le nom est obligatoire."));
     EXPECT_TRUE(odoo->requests("create_partner").empty());
+    // Every field takes a sensible length at most.
+    for (const char* name : {"name", "phone", "email", "street", "zip", "city", "vat"}) {
+        QLineEdit* field = form->field(QString::fromLatin1(name));
+        field->setText(QString(5000, QLatin1Char('x')));
+        EXPECT_EQ(field->text().size(), TextLimits::kCustomerField) << name;
+        field->clear();
+    }
     QTest::keyClicks(form->field(QStringLiteral("name")), QStringLiteral("  Salma Bennani "));
     QTest::keyClicks(form->field(QStringLiteral("phone")), QStringLiteral(" 0600112233"));
     click(form->companyButton());

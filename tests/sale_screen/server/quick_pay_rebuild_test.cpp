@@ -20,6 +20,8 @@
 #include "state/settings_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
+#include "support/wait_until.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/payment/payment_screen.h"
@@ -30,28 +32,9 @@
 namespace corvel::test {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // As the application's own loop does: what was deleted later (a replaced screen, a closed route) goes now.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 TestAppOptions serverOptions() {
-    CaptureLogger caLog;
-    RpcClientOptions rpc;
-    rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-    TestAppOptions options;
-    options.realServer = rpc;
     // The receipt screen after each sale: the visible sign that the sale was finished.
-    options.settings = options.settings.copyWith({.askDocTypeAfterSale = true});
-    return options;
+    return fakeServerAppOptions(AppSettings().copyWith({.askDocTypeAfterSale = true}));
 }
 
 class QuickPayRebuild : public ::testing::Test {
@@ -61,14 +44,9 @@ protected:
         options.size = 20;
         odoo = std::make_unique<FakeOdoo>(options);
         odoo->start();
-        app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
-        app.context().posController();
-        runTask(app.controller().init());
+        connectToFakeServer(app, *odoo);
         ASSERT_EQ(app.controller().state().phase(), AppPhase::cashier);
-        const auto& employees = app.controller().state().boot()->employees();
-        const auto karim = std::find_if(employees.begin(), employees.end(), [](const auto& e) { return e.id() == 2; });
-        ASSERT_NE(karim, employees.end());
-        ASSERT_FALSE(runTask(app.controller().employeeLogin(*karim, QStringLiteral("0000"))).has_value());
+        ASSERT_TRUE(signInEmployee(app, 2, QStringLiteral("0000")));
         ASSERT_TRUE(app.controller().state().canSell());
 
         // The root's shape: a page in the navigator whose sale screen is replaced, the old one deleted later.

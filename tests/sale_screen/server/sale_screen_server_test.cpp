@@ -23,6 +23,8 @@
 #include "state/settings_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
+#include "support/wait_until.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
@@ -35,32 +37,15 @@
 namespace corvel::test {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
 TestAppOptions serverOptions() {
-    CaptureLogger caLog;
-    RpcClientOptions rpc;
-    rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-    TestAppOptions options;
-    options.realServer = rpc;
     // A basic cashier may change prices here but not remove lines: a manager validates that.
-    options.settings = options.settings.copyWith(
-        {.permissions = PermissionTable().set(Perm::price, false, true).set(Perm::removeLine, false, false)});
-    return options;
+    return fakeServerAppOptions(AppSettings().copyWith(
+        {.permissions = PermissionTable().set(Perm::price, false, true).set(Perm::removeLine, false, false)}));
 }
 
 class SaleScreenAgainstServer : public ::testing::Test {
@@ -70,15 +55,10 @@ protected:
         options.size = 40;
         odoo = std::make_unique<FakeOdoo>(options);
         odoo->start();
-        app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
-        app.context().posController();
-        runTask(app.controller().init());
+        connectToFakeServer(app, *odoo);
         ASSERT_EQ(app.controller().state().phase(), AppPhase::cashier);
         // Karim, a basic cashier.
-        const auto& employees = app.controller().state().boot()->employees();
-        const auto karim = std::find_if(employees.begin(), employees.end(), [](const auto& e) { return e.id() == 2; });
-        ASSERT_NE(karim, employees.end());
-        ASSERT_FALSE(runTask(app.controller().employeeLogin(*karim, QStringLiteral("0000"))).has_value());
+        ASSERT_TRUE(signInEmployee(app, 2, QStringLiteral("0000")));
         ASSERT_TRUE(app.controller().state().canSell());
         ASSERT_FALSE(app.controller().state().isManager());
 

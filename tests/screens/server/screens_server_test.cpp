@@ -18,24 +18,16 @@
 #include "screens/screen_shell.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/numeric_keypad.h"
-#include "ui/screens/startup/diagnostics_screen.h"
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/common/screen_pages.h"
 #include "ui/screens/common/tap_card.h"
+#include "ui/screens/startup/diagnostics_screen.h"
 
 namespace corvel::test {
 namespace {
-
-TestAppOptions serverOptions() {
-    CaptureLogger caLog;
-    RpcClientOptions rpc;
-    rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-    TestAppOptions options;
-    options.realServer = rpc;
-    return options;
-}
 
 TapCard* cardNamed(const std::vector<TapCard*>& cards, const QString& name) {
     for (TapCard* card : cards) {
@@ -87,7 +79,7 @@ protected:
     AppPhase phase() { return app.controller().state().phase(); }
 
     std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{serverOptions()};
+    TestApp app{fakeServerAppOptions()};
 };
 
 TEST_F(ScreensAgainstServer, FromConnectionToSaleLockAndManagerValidation) {

@@ -11,6 +11,7 @@
 #include "fake_odoo_fixture.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/fake_server_app.h"
 
 namespace corvel::test {
 namespace {
@@ -31,15 +32,6 @@ const char* levelName(LogLevel level) {
 
 class AppAgainstServer : public ::testing::Test {
 protected:
-    static TestAppOptions serverOptions() {
-        CaptureLogger caLog;
-        RpcClientOptions rpc;
-        rpc.extraCaCertificates = RpcClientOptions::loadCaFile(FakeOdoo::caFile(), caLog);
-        TestAppOptions options;
-        options.realServer = rpc;
-        return options;
-    }
-
     void SetUp() override {
         FakeOdooOptions options;
         options.size = 40;
@@ -100,7 +92,7 @@ protected:
     }
 
     std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{serverOptions()};
+    TestApp app{fakeServerAppOptions()};
 };
 
 TEST_F(AppAgainstServer, StartOfflineBackAndLogout) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 #include "core/app_exception.h"
 #include "core/secret_store.h"
@@ -36,6 +37,8 @@ public:
         co_return;
     }
 
+    Trouble takeTrouble() override { return std::exchange(trouble, Trouble::none); }
+
     std::optional<QString> value(const QString& key) const {
         const auto found = m_values.find(key);
         return found == m_values.end() ? std::nullopt : std::optional<QString>(*found);
@@ -46,6 +49,8 @@ public:
     void clearLog() { m_log.clear(); }
 
     bool failSaves = false;
+    // What the next takeTrouble gives, once.
+    Trouble trouble = Trouble::none;
 
 private:
     QMap<QString, QString> m_values;

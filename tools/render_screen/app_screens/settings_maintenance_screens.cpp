@@ -12,9 +12,11 @@
 #include <memory>
 
 #include "data/store/sqlite_store.h"
+#include "l10n/tr_context.h"
 #include "screen_registry.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/settings_screen.h"
@@ -110,6 +112,13 @@ CORVEL_RENDER_SCREEN(
 CORVEL_RENDER_SCREEN(
     "settings.database", "Settings: database tab with two backups",
     [](RenderContext& ctx) { openTab(ctx, SettingsTab::database); }, QSize(1280, 1100));
+CORVEL_RENDER_SCREEN(
+    "settings.database_refused", "Settings: database tab refusing a damaged backup",
+    [](RenderContext& ctx) {
+        openTab(ctx, SettingsTab::database);
+        showToast(ctx.nav, TrContext::tr(ctx.nav, QStringLiteral("db.refused_damaged")), true);
+    },
+    QSize(1280, 1100));
 CORVEL_RENDER_SCREEN(
     "settings.template_editor", "Layout editor of the thermal receipt with its preview",
     [](RenderContext& ctx) {

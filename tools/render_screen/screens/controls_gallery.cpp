@@ -22,6 +22,7 @@
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/shadow_caster.h"
 #include "ui/controls/status_chip.h"
+#include "ui/screens/common/closing_print_jobs.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -259,6 +260,15 @@ CORVEL_RENDER_SCREEN("dialog.confirm_danger", "Confirmation dialog, danger", [](
     showGallery(ctx);
     confirmDialog(ctx.nav, tr(ctx, "pos.clear_cart"), tr(ctx, "pos.clear_cart_confirm"),
                   ConfirmOptions{tr(ctx, "pos.clear_cart"), true});
+});
+
+CORVEL_RENDER_SCREEN("dialog.closing_prints", "Closing with documents waiting for the printer", [](RenderContext& ctx) {
+    showGallery(ctx);
+    QList<PrintJobInfo> jobs(3);
+    jobs[0].kind = PrintJobKind::sessionReport;
+    jobs[1].kind = PrintJobKind::receipt;
+    jobs[2].kind = PrintJobKind::receipt;
+    ClosingPrintJobs::ask(ctx.nav, jobs);
 });
 
 CORVEL_RENDER_SCREEN("dialog.text", "Text dialog, one line", [](RenderContext& ctx) {

@@ -9,6 +9,8 @@
 #include "data/models/pos_bootstrap.h"
 #include "screen_registry.h"
 #include "state/app_controller.h"
+#include "state/set_aside_notice.h"
+#include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -169,6 +171,23 @@ CORVEL_RENDER_SCREEN("sale.loyalty_panel", "Loyalty strip, balance known and unk
                          outer->addWidget(page, 0, Qt::AlignTop);
                          outer->addStretch(1);
                          ctx.nav->show(new Route(Route::Kind::Page, holder));
+                     });
+
+CORVEL_RENDER_SCREEN("sale.set_aside", "What was set aside: two unsent sales, products, a customer, stock",
+                     [](RenderContext& ctx) {
+                         backdrop(ctx);
+                         const auto row = [](SetAsideRow::Kind kind, const char* key, const char* reference) {
+                             return SetAsideRow{kind, 1, QString::fromUtf8(key), QString::fromUtf8(reference), {}};
+                         };
+                         const std::vector<SetAsideRow> rows{
+                             row(SetAsideRow::Kind::sale, "u1", "Commande 00001-004-0007"),
+                             row(SetAsideRow::Kind::sale, "u2", "Commande 00001-004-0012"),
+                             row(SetAsideRow::Kind::product, "31", ""),
+                             row(SetAsideRow::Kind::product, "32", ""),
+                             row(SetAsideRow::Kind::customer, "7", ""),
+                             row(SetAsideRow::Kind::stock, "31", "")};
+                         const Translate tr = S::of(ctx.nav).translator();
+                         infoDialog(ctx.nav, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr));
                      });
 
 }  // namespace corvel

@@ -289,8 +289,8 @@ CORVEL_RENDER_SCREEN(
         LastSale sale;
         sale.state = SaleState::confirmed;
         sale.reference = QStringLiteral("Caisse 1/00042");
-        sale.total = 37.45;
-        sale.change = 12.55;
+        // A cash sale of 37,47 rounded to 37,45, paid with 50.
+        sale.figures = SaleFigures::of(CurrencyInfo{}, 37.47, 50, 12.55);
         const PosState state = PosState(std::make_shared<Cart>()).copyWith({.lastSale = sale});
         SaleCartPanel::Inputs inputs;
         inputs.boot = till().app.controller().state().boot().get();

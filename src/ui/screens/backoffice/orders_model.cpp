@@ -82,7 +82,8 @@ OrdersModel::JournalTile OrdersModel::journalTile(const PendingOrder& row, const
         tile.subtitle += QStringLiteral(" · ") + texts.t(QStringLiteral("orders.offline"));
     }
     if (row.lastErrorCode && !row.lastErrorCode->isEmpty() && !synced) {
-        tile.subtitle += QStringLiteral(" · ") + *row.lastErrorCode;
+        // The cashier reads the error, not the code it is stored under.
+        tile.subtitle += QStringLiteral(" · ") + errorText(*row.lastErrorCode, texts);
     }
     tile.amount = row.total;
     tile.retry = row.isUnsynced();
@@ -159,6 +160,13 @@ QString OrdersModel::errorKey(const QString& code) {
     const QString prefix = QStringLiteral("CORVEL:");
     return code.startsWith(prefix) ? QStringLiteral("err.api.") + code.mid(prefix.size())
                                    : QStringLiteral("err.") + code;
+}
+
+QString OrdersModel::errorText(const QString& code, const S& texts) {
+    const QString key = errorKey(code);
+    const QString text = texts.t(key);
+    // A code without a text of its own still names itself, after the words every cashier can read.
+    return text != key ? text : texts.t(QStringLiteral("err.generic")) + QStringLiteral(" (") + code + QLatin1Char(')');
 }
 
 QString OrdersModel::detailsJson(const PendingOrder& row) {

@@ -65,6 +65,8 @@ public:
     static QString detailsHelpKey(const PendingOrder& row);
     // The translation key of a row's error code in its details.
     static QString errorKey(const QString& code);
+    // The translated text of a stored error code; an unknown code gives the generic text naming it.
+    static QString errorText(const QString& code, const S& texts);
     // The support export of a row: a JSON object indented by two spaces.
     static QString detailsJson(const PendingOrder& row);
 

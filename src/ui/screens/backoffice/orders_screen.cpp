@@ -297,6 +297,17 @@ void OrdersScreen::fillServer() {
     });
 }
 
+void OrdersScreen::showServerOrder(int64_t id) {
+    const std::vector<Json>& orders = m_model.serverOrders();
+    for (size_t i = 0; i < orders.size(); ++i) {
+        const auto found = orders[i].find("id");
+        if (found != orders[i].end() && found->is_number_integer() && found->get<int64_t>() == id) {
+            m_serverList->bringIntoView(int(i));
+            return;
+        }
+    }
+}
+
 QWidget* OrdersScreen::serverTile(const Json& order, const QDateTime& now, QWidget* parent) {
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);

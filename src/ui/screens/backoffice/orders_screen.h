@@ -57,6 +57,8 @@ public:
     QCoro::Task<void> _resetToDraft(Json order, bool resume);
     QCoro::Task<void> _modifyRecorded(Json order);
     QCoro::Task<void> _returnItems(Json order);
+    // Brings the server tab's row of an order into view, when the list holds it.
+    void showServerOrder(int64_t id);
 
 protected:
     void changeEvent(QEvent* event) override;

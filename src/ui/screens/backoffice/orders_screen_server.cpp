@@ -303,7 +303,8 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         productLines.push_back(Json{{"product_id", line.productId}});
     }
     ReturnModel model(std::move(lines), ServerOrderActions::refundMethods(*state.boot()),
-                      ReturnModel::rewardLines(order), state.boot()->currency().rounding);
+                      ReturnModel::rewardLines(order), state.boot()->currency().rounding,
+                      ReturnModel::Refunding::of(order, *state.boot()));
     const std::optional<ReturnChoice> choice =
         co_await showReturnDialog(this, order, std::move(model), state.boot()->currency());
     if (!choice || !self || !shown()) {
@@ -315,9 +316,13 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
     // The page may be gone when the server answers: from here on nothing of it is used but through self.
     const std::shared_ptr<BackofficeContext> office = m_office;
     std::exception_ptr failure;
+    std::optional<int64_t> refundId;
     try {
         const Json reply = co_await api->refundOrder(state.boot()->config().id(), orderId(order), employeeIdOf(state),
                                                      choice->method.id(), settings.terminalName(), choice->lines);
+        if (const auto id = reply.find("id"); id != reply.end() && id->is_number_integer()) {
+            refundId = id->get<int64_t>();
+        }
         // The refund stands: its receipt prints even when this page closed meanwhile.
         const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
         office->start(printAndForget(office->printReceipt(messages.data(), receipt, settings.defaultDocType())),
@@ -339,6 +344,10 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         showToast(this, texts.error(failure), true);
     }
     co_await _reload();
+    // The new refund is what the cashier looks for next: its row is brought into view wherever the list was.
+    if (self && shown() && refundId) {
+        showServerOrder(*refundId);
+    }
 }
 
 }  // namespace corvel

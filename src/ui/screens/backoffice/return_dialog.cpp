@@ -107,6 +107,10 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     auto* share = BackofficeWidgets::label(QString(), card, "caption");
     share->setObjectName(QStringLiteral("returnRewardShare"));
     card->body()->addWidget(share);
+    // A cash refund is rounded like the sale: the rounding says why it differs from the lines' value.
+    auto* rounding = BackofficeWidgets::label(QString(), card, "caption");
+    rounding->setObjectName(QStringLiteral("returnRounding"));
+    card->body()->addWidget(rounding);
     auto* total = new QLabel(card);
     total->setObjectName(QStringLiteral("returnTotal"));
     total->setFont(theme.fontAt(20, 700));
@@ -117,7 +121,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     QPushButton* confirm = card->addButton(ButtonKind::Filled, texts.t(QStringLiteral("orders.return_confirm")));
     confirm->setObjectName(QStringLiteral("confirmButton"));
 
-    const auto refresh = [state, shownQuantities, share, total, confirm, texts, currency, language] {
+    const auto refresh = [state, shownQuantities, share, rounding, total, confirm, texts, currency, language] {
         for (const auto& [id, label] : shownQuantities) {
             label->setText(Fmt::qty(state->quantity(id), language));
         }
@@ -126,6 +130,11 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         share->setText(
             texts.t(QStringLiteral("orders.return_reward_share"),
                     {{QStringLiteral("amount"), Fmt::isolated(Fmt::money(rewardShare, currency, language))}}));
+        const double roundingAmount = state->rounding();
+        rounding->setVisible(roundingAmount != 0);
+        rounding->setText(
+            texts.t(QStringLiteral("orders.return_rounding"),
+                    {{QStringLiteral("amount"), Fmt::isolated(Fmt::money(roundingAmount, currency, language))}}));
         const TextParams amount{
             {QStringLiteral("amount"), Fmt::isolated(Fmt::money(state->total(), currency, language))}};
         total->setText(texts.t(QStringLiteral("orders.return_total"), amount));

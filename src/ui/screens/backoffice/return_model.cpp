@@ -6,6 +6,7 @@
 
 #include "core/float_round.h"
 #include "core/json_read.h"
+#include "data/models/pos_bootstrap.h"
 #include "ui/screens/backoffice/server_order_actions.h"
 
 namespace corvel {
@@ -83,12 +84,26 @@ std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order) {
     return result;
 }
 
+ReturnRefunding ReturnRefunding::of(const Json& order, const PosBootstrap& boot) {
+    ReturnRefunding refunding;
+    if (boot.config().cashRoundingEnabled()) {
+        refunding.cashRounding = boot.cashRoundingDef();
+    }
+    refunding.cashOnly = boot.config().onlyRoundCashMethod();
+    const Json* paid = JsonRead::member(order, "amount_paid");
+    if (paid != nullptr && paid->is_number()) {
+        refunding.paidLeft = std::max(0.0, paid->get<double>() - JsonRead::number(order, "refunded_amount"));
+    }
+    return refunding;
+}
+
 ReturnModel::ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards,
-                         double currencyStep)
+                         double currencyStep, Refunding refunding)
     : m_lines(std::move(lines)),
       m_rewards(std::move(rewards)),
       m_methods(std::move(methods)),
-      m_currencyStep(currencyStep) {
+      m_currencyStep(currencyStep),
+      m_refunding(std::move(refunding)) {
     if (!m_methods.empty()) {
         m_method = 0;
     }
@@ -165,12 +180,36 @@ double ReturnModel::rewardShare() const {
     return sum;
 }
 
-double ReturnModel::total() const {
+double ReturnModel::value() const {
     double sum = 0;
     for (const Line& line : m_lines) {
         sum += quantity(line.id) * line.unitIncl;
     }
-    return std::max(0.0, sum + rewardShare());
+    return std::max(0.0, floatRound(sum + rewardShare(), m_currencyStep));
+}
+
+double ReturnModel::total() const {
+    const PaymentMethodInfo* chosen = method();
+    const std::optional<CashRoundingDef>& cash = m_refunding.cashRounding;
+    const bool rounds = cash && chosen != nullptr && (!m_refunding.cashOnly || chosen->isCash());
+    const std::optional<double>& left = m_refunding.paidLeft;
+    // Everything left comes back: what is left of what was paid, as the server refunds a whole order.
+    const bool everything =
+        left && !m_lines.empty() &&
+        std::all_of(m_lines.begin(), m_lines.end(), [this](const Line& l) { return quantity(l.id) >= l.max; });
+    double amount = everything ? *left : value();
+    if (rounds) {
+        amount = floatRound(amount, cash->rounding, cash->roundingMethod);
+    }
+    // Rounding up never gives back more than was paid: the step below then.
+    if (left && amount > *left) {
+        amount = rounds ? floatRound(*left, cash->rounding, "DOWN") : *left;
+    }
+    return std::max(0.0, floatRound(amount, m_currencyStep));
+}
+
+double ReturnModel::rounding() const {
+    return floatRound(total() - value(), m_currencyStep);
 }
 
 bool ReturnModel::canConfirm() const {

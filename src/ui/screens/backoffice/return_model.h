@@ -10,8 +10,22 @@
 #include "core/json.h"
 #include "data/models/payment_method_info.h"
 #include "data/rpc/corvel_api.h"
+#include "domain/pricing/cash_rounding_def.h"
 
 namespace corvel {
+
+class PosBootstrap;
+
+// How the money goes back, as the server pays a refund: with the point of sale's cash rounding (none when it is
+// off; only for cash when it rounds cash only), and never more than what is left of what the customer paid.
+struct ReturnRefunding {
+    std::optional<CashRoundingDef> cashRounding;
+    bool cashOnly = true;
+    // The order's "amount_paid" less its "refunded_amount"; none when the order does not say (no cap).
+    std::optional<double> paidLeft;
+
+    static ReturnRefunding of(const Json& order, const PosBootstrap& boot);
+};
 
 // The return of items of a recorded order: the lines that can still be returned, the chosen quantities (each
 // between 0 and what is left to return), the refund method and the amount to refund.
@@ -42,6 +56,8 @@ public:
         double lineIncl = 0;
     };
 
+    using Refunding = ReturnRefunding;
+
     // Lines with an integer id, not a reward, with something left to return, in the order's order.
     static std::vector<Line> returnableLines(const Json& order);
     // The reward lines with something left.
@@ -49,7 +65,7 @@ public:
 
     // currencyStep rounds each reward share the way the server rounds the reward line it refunds.
     ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards = {},
-                double currencyStep = 0.01);
+                double currencyStep = 0.01, Refunding refunding = {});
 
     const std::vector<Line>& lines() const { return m_lines; }
     const std::vector<PaymentMethodInfo>& methods() const { return m_methods; }
@@ -61,8 +77,14 @@ public:
     const PaymentMethodInfo* method() const { return m_method ? &m_methods[*m_method] : nullptr; }
     void chooseMethod(size_t index);
 
-    // What the customer gets back: the chosen lines less their share of the order's rewards.
+    // The value of what comes back: the chosen lines less their share of the order's rewards.
+    double value() const;
+    // What the customer gets back with the chosen method: the value, or what is left of what was paid when
+    // everything left comes back, rounded like the sale when the method is cash-rounded, and never more than what
+    // is left of what was paid.
     double total() const;
+    // total() less value(): the cash rounding (0 when none).
+    double rounding() const;
     // The share of the order's rewards that the chosen lines carried (0 or negative).
     double rewardShare() const;
     bool canConfirm() const;
@@ -82,6 +104,7 @@ private:
     std::map<int64_t, double> m_quantities;
     std::optional<size_t> m_method;
     double m_currencyStep = 0.01;
+    Refunding m_refunding;
 };
 
 }  // namespace corvel

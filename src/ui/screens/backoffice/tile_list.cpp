@@ -1,5 +1,6 @@
 #include "ui/screens/backoffice/tile_list.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -68,25 +69,46 @@ void TileList::extend() {
     }
     m_extending = true;
     const int wanted = wantedHeight();
-    QWidget* inner = widget();
     while (m_made < m_count && m_madeHeight < wanted) {
-        const int at = m_column->count() - 1;  // before the closing stretch
-        if (m_made > 0) {
-            QWidget* divider = BackofficeWidgets::divider(inner);
-            m_column->insertWidget(at, divider);
-            divider->show();
-        }
-        QWidget* tile = m_make(m_made, inner);
-        m_column->insertWidget(m_column->count() - 1, tile);
-        // Shown now, not on the layout's later call: a layout pass before it would count the new tiles as hidden,
-        // shrink the list to nothing and lose the scroll position.
-        tile->show();
-        tile->ensurePolished();
-        // A button holding a row of labels asks only for its own text's height: its minimum says more.
-        m_madeHeight += std::max(tile->sizeHint().height(), tile->minimumHeight());
-        ++m_made;
+        makeNext();
     }
     m_extending = false;
+}
+
+void TileList::makeNext() {
+    QWidget* inner = widget();
+    const int at = m_column->count() - 1;  // before the closing stretch
+    if (m_made > 0) {
+        QWidget* divider = BackofficeWidgets::divider(inner);
+        m_column->insertWidget(at, divider);
+        divider->show();
+    }
+    QWidget* tile = m_make(m_made, inner);
+    m_column->insertWidget(m_column->count() - 1, tile);
+    // Shown now, not on the layout's later call: a layout pass before it would count the new tiles as hidden,
+    // shrink the list to nothing and lose the scroll position.
+    tile->show();
+    tile->ensurePolished();
+    // A button holding a row of labels asks only for its own text's height: its minimum says more.
+    m_madeHeight += std::max(tile->sizeHint().height(), tile->minimumHeight());
+    ++m_made;
+}
+
+void TileList::bringIntoView(int index) {
+    if (index < 0 || index >= m_count || !m_make) {
+        return;
+    }
+    // The tiles down to it are made first: the list makes only what the eye reaches.
+    m_extending = true;
+    while (m_made <= index) {
+        makeNext();
+    }
+    m_extending = false;
+    // Tiles and dividers alternate in the column: the tile of an index is at twice it.
+    QWidget* tile = m_column->itemAt(index * 2)->widget();
+    // The column's new height must reach the scroll bar before it can scroll that far.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ensureWidgetVisible(tile, 0, 0);
 }
 
 void TileList::resizeEvent(QResizeEvent* event) {

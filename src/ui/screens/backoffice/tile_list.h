@@ -22,6 +22,8 @@ public:
 
     // Replaces the tiles with count new ones. The scroll position stays: at least as far as it reaches is made.
     void showTiles(int count, Factory make);
+    // Scrolls so that the tile at an index is in view, made first if it was not yet.
+    void bringIntoView(int index);
     // Replaces the tiles with a message (an empty list); the list takes it.
     void showMessage(QWidget* message);
     // The content every tile and divider is a child of.
@@ -37,6 +39,8 @@ private:
     void clear();
     // Makes tiles until they reach past the visible part (or the list ends).
     void extend();
+    // Makes the next tile (and the divider before it).
+    void makeNext();
     // How far down the made tiles should reach.
     int wantedHeight() const;
 

@@ -17,6 +17,7 @@
 #include "data/rpc/corvel_api.h"
 #include "l10n/tr_context.h"
 #include "printing/printer_service.h"
+#include "printing/records/sale_figures.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -31,6 +32,7 @@
 #include "ui/controls/route.h"
 #include "ui/screens/payment/finish_plan.h"
 #include "ui/screens/payment/receipt_printing.h"
+#include "ui/screens/pos/sale_figures_text.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -121,6 +123,11 @@ void ReceiptScreen::build() {
     m_total->setObjectName(QStringLiteral("receiptTotal"));
     m_total->setAlignment(Qt::AlignCenter);
     m_total->setFont(theme.fontAt(36, 500));
+    m_figures = new QLabel(body);
+    m_figures->setObjectName(QStringLiteral("receiptFigures"));
+    m_figures->setAlignment(Qt::AlignCenter);
+    m_figures->setWordWrap(true);
+    m_figures->setFont(theme.fontAt(16, 500));
     m_change = new QLabel(body);
     m_change->setObjectName(QStringLiteral("receiptChange"));
     m_change->setAlignment(Qt::AlignCenter);
@@ -132,8 +139,8 @@ void ReceiptScreen::build() {
     m_invoice = new QLabel(body);
     m_invoice->setAlignment(Qt::AlignCenter);
     m_banner = new ErrorBanner(body);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_icon, m_title, m_message, m_total, m_change, m_invoice, m_banner}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{m_icon, m_title, m_message, m_total, m_figures, m_change,
+                                                      m_invoice, m_banner}) {
         column->addWidget(w);
     }
 
@@ -262,14 +269,21 @@ void ReceiptScreen::refresh() {
 
     const std::shared_ptr<ReceiptData>& receipt = m_flow->receipt();
     const QString language = texts.languageCode();
+    const SaleFigures figures = receipt ? SaleFigures::of(*receipt) : SaleFigures{};
+    const auto money = [this, &language](double amount) {
+        return Fmt::money(amount, m_bootstrap.currency(), language);
+    };
+    const QString settled = saleFiguresText(
+        figures, [&texts](const QString& key, const TextParams& p) { return texts.t(key, p); }, money);
     m_total->setVisible(receipt != nullptr);
-    m_change->setVisible(receipt && receipt->change > 0);
+    m_figures->setVisible(receipt && !settled.isEmpty());
+    m_change->setVisible(receipt && figures.change > 0);
     m_invoice->setVisible(receipt && receipt->isOfficialInvoice());
     if (receipt) {
-        m_total->setText(Fmt::money(receipt->total, m_bootstrap.currency(), language));
+        m_total->setText(money(figures.total));
+        m_figures->setText(settled);
         m_change->setText(texts.t(QStringLiteral("pos.change_due"),
-                                  {{QStringLiteral("amount"),
-                                    Fmt::isolated(Fmt::money(receipt->change, m_bootstrap.currency(), language))}}));
+                                  {{QStringLiteral("amount"), Fmt::isolated(money(figures.change))}}));
         m_invoice->setText(texts.t(QStringLiteral("doc.invoice_ref")) + QStringLiteral(": ") +
                            receipt->invoiceName.value_or(QString()));
     }

@@ -61,6 +61,7 @@ private:
     QLabel* m_title;
     QLabel* m_message;
     QLabel* m_total;
+    QLabel* m_figures;
     QLabel* m_change;
     QLabel* m_invoice;
     ErrorBanner* m_banner;

@@ -9,6 +9,7 @@
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_set.h"
+#include "ui/screens/pos/sale_figures_text.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -59,6 +60,10 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
     m_total = new QLabel(this);
     m_total->setAlignment(Qt::AlignCenter);
 
+    m_figures = new QLabel(this);
+    m_figures->setObjectName(QStringLiteral("lastSaleFigures"));
+    m_figures->setAlignment(Qt::AlignCenter);
+    m_figures->setWordWrap(true);
     m_change = new QLabel(this);
     m_change->setObjectName(QStringLiteral("lastSaleChange"));
     m_change->setAlignment(Qt::AlignCenter);
@@ -75,6 +80,7 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
     column->addWidget(m_icon);
     column->addWidget(m_status);
     column->addWidget(m_total);
+    column->addWidget(m_figures);
     column->addWidget(m_change);
     column->addWidget(m_reprint, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -101,6 +107,7 @@ void LastSaleCard::applyScale(double scale) {
     };
     set(m_status, theme.fontAt(16 * scale, 600));
     set(m_total, theme.fontAt(26 * scale, 700));
+    set(m_figures, theme.fontAt(14 * scale, 500));
     set(m_change, theme.fontAt(34 * scale, 800));
     // The icon goes first: it tells nothing the status's colour does not.
     m_icon->setVisible(scale >= 1.0 && !m_icon->pixmap().isNull());
@@ -137,16 +144,29 @@ void LastSaleCard::show(const LastSale& sale, const std::function<QString(double
     m_status->setText(
         TrContext::tr(this, QString::fromLatin1(look.key), {{QStringLiteral("ref"), Fmt::isolated(sale.reference)}}));
     setColor(m_status, look.color);
-    m_total->setText(money(sale.total));
-    m_change->setVisible(sale.change > 0);
+    const SaleFigures& figures = sale.figures;
+    m_total->setText(money(figures.total));
+    const QString settled = saleFiguresText(
+        figures, [this](const QString& key, const TextParams& p) { return TrContext::tr(this, key, p); }, money);
+    m_figures->setVisible(!settled.isEmpty());
+    m_figures->setText(settled);
+    m_change->setVisible(figures.change > 0);
     m_change->setText(TrContext::tr(this, QStringLiteral("pos.change_due"),
-                                    {{QStringLiteral("amount"), Fmt::isolated(money(sale.change))}}));
+                                    {{QStringLiteral("amount"), Fmt::isolated(money(figures.change))}}));
     m_reprint->setVisible(reprint && sale.receipt.has_value());
     fit();
 }
 
 QString LastSaleCard::statusText() const {
     return m_status->text();
+}
+
+QString LastSaleCard::totalText() const {
+    return m_total->text();
+}
+
+QString LastSaleCard::figuresText() const {
+    return m_figures->isHidden() ? QString() : m_figures->text();
 }
 
 QString LastSaleCard::changeText() const {

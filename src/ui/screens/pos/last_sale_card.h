@@ -10,7 +10,8 @@ class QPushButton;
 namespace corvel {
 
 // The card that replaces the empty cart after a sale: recorded (green) or waiting to be sent (orange) with its
-// reference, the total, the change due in large green type, and the reprint button.
+// reference, the total, how it was settled (rounding, amount tendered), the change due in large green type, and
+// the reprint button.
 class LastSaleCard : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +21,8 @@ public:
     void show(const LastSale& sale, const std::function<QString(double)>& money, bool reprint);
 
     QString statusText() const;
+    QString totalText() const;
+    QString figuresText() const;  // empty when hidden
     QString changeText() const;
     bool reprintShown() const;
 
@@ -40,6 +43,7 @@ private:
     QLabel* m_icon;
     QLabel* m_status;
     QLabel* m_total;
+    QLabel* m_figures;
     QLabel* m_change;
     QPushButton* m_reprint;
 };

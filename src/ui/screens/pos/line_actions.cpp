@@ -16,25 +16,26 @@ LineActions::LineActions(QWidget* parent) : QWidget(parent) {
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(theme.px(4), theme.px(4), theme.px(4), theme.px(4));
     m_layout->setSpacing(theme.px(4));
-    struct Spec {
+    struct ActionButton {
         Icon icon;
         const char* tooltip;
         const char* suffix;
     };
-    const Spec specs[] = {
+    const ActionButton buttons[] = {
         {Icon::Minus, "pos.qty_minus", " (−)"},   {Icon::Numbers, "pos.qty", " (F8)"},
         {Icon::Plus, "pos.qty_plus", " (+)"},     {Icon::PlusMinus, "pos.return_toggle", " (/)"},
         {Icon::Percent, "pos.discount", " (F6)"}, {Icon::Tag, "pos.price", " (F7)"},
         {Icon::Receipt, "pos.note", ""},          {Icon::Trash, "pos.remove", " (Suppr)"},
     };
     int index = 0;
-    for (const Spec& spec : specs) {
+    for (const ActionButton& action : buttons) {
         QPushButton* button = Buttons::outlined(QString(), this);
         button->setObjectName(QStringLiteral("lineAction%1").arg(index++));
         button->setFocusPolicy(Qt::NoFocus);
-        const QColor color = spec.icon == Icon::Trash ? theme.scheme.error : theme.scheme.primary;
-        button->setIcon(IconSet::icon(spec.icon, color, theme.direction()));
-        button->setToolTip(TrContext::tr(parent, QString::fromLatin1(spec.tooltip)) + QString::fromUtf8(spec.suffix));
+        const QColor color = action.icon == Icon::Trash ? theme.scheme.error : theme.scheme.primary;
+        button->setIcon(IconSet::icon(action.icon, color, theme.direction()));
+        button->setToolTip(TrContext::tr(parent, QString::fromLatin1(action.tooltip)) +
+                           QString::fromUtf8(action.suffix));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // The bar sets the keys' height: the outlined buttons' usual minimum would push them out of it.
         button->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px; min-height: 0px;"));

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/text_limits.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -67,6 +68,7 @@ NewCustomerForm::NewCustomerForm(AppContext& app, QWidget* parent)
                                               TrContext::tr(this, QStringLiteral("cust.field_") + key), this, false));
         auto* edit = new QLineEdit(this);
         edit->setObjectName(key + QStringLiteral("Field"));
+        edit->setMaxLength(TextLimits::kCustomerField);
         edit->setInputMethodHints(hints);
         if (leftToRight) {
             edit->setLayoutDirection(Qt::LeftToRight);

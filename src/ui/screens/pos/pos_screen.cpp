@@ -19,6 +19,7 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/pos_controller.h"
+#include "state/set_aside_notice.h"
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/icon_set.h"
@@ -75,18 +76,14 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
     m_queryTimer.setSingleShot(true);
     m_refocusTimer.setSingleShot(true);
     m_refocusTimer.setInterval(kRefocusDelayMs);
-    m_clockTimer.setInterval(kClockTickMs);
+    m_clockTimer.setSingleShot(true);
     connect(&m_queryTimer, &QTimer::timeout, this, [this] {
         if (isShown()) {
             m_pos.setQuery(m_search->text());
         }
     });
     connect(&m_refocusTimer, &QTimer::timeout, this, &PosScreen::refocusTick);
-    connect(&m_clockTimer, &QTimer::timeout, this, [this] {
-        if (isShown()) {
-            m_header->setClock(m_context.services().clock().nowLocal());
-        }
-    });
+    connect(&m_clockTimer, &QTimer::timeout, this, &PosScreen::clockTick);
 
     buildLayout();
     // A new screen (after a lock, a cashier switch) starts with an empty field: the grid follows it.
@@ -223,7 +220,8 @@ void PosScreen::buildLayout() {
                     co_return;
                 }
                 const std::optional<QString> text =
-                    co_await textDialog(screen, TrContext::tr(screen, QStringLiteral("pos.note")), found->customerNote);
+                    co_await textDialog(screen, TrContext::tr(screen, QStringLiteral("pos.note")), found->customerNote,
+                                        1, TextLimits::kLineNote);
                 if (text) {
                     pos.setNote(line, *text);
                 }
@@ -269,6 +267,22 @@ void PosScreen::showEvent(QShowEvent* event) {
     if (!m_started) {
         start();
     }
+    // Coming back from the payment or another page: the time shown is the time now, not the last tick's.
+    clockTick();
+}
+
+void PosScreen::clockTick() {
+    const QDateTime now = m_context.services().clock().nowLocal();
+    m_header->setClock(now);
+    m_clockTimer.start(msToNextMinute(now));
+}
+
+int PosScreen::msToNextMinute(const QDateTime& localTime) {
+    constexpr int kMinuteMs = 60'000;
+    // Past the change rather than on it: a timer that fires a little early would show the old minute again.
+    constexpr int kMarginMs = 250;
+    const QTime time = localTime.time();
+    return kMinuteMs - (time.second() * 1000 + time.msec()) + kMarginMs;
 }
 
 void PosScreen::start() {
@@ -279,7 +293,6 @@ void PosScreen::start() {
         m_window->installEventFilter(this);
     }
     connect(qApp, &QApplication::focusChanged, this, &PosScreen::keepSearchFocus);
-    m_clockTimer.start();
     QTimer::singleShot(0, this, [this] { requestSearchFocus(); });
 }
 
@@ -684,6 +697,9 @@ void PosScreen::onAppState(const AppState* previous, const AppState& next) {
     if (!previous || !previous->stock().isSharedWith(next.stock()) || bootChanged) {
         refreshGridContext();
     }
+    if (!next.setAside().empty() && (!previous || previous->setAside() != next.setAside())) {
+        tellSetAside(next.setAside());
+    }
     if (next.notice() && !next.notice()->isEmpty() && (!previous || previous->notice() != next.notice())) {
         toast(TrContext::tr(this, *next.notice()), false);
         const QString shown = *next.notice();
@@ -693,6 +709,14 @@ void PosScreen::onAppState(const AppState* previous, const AppState& next) {
             }
         });
     }
+}
+
+// Told once: the rows are cleared from the state as soon as the dialog is up.
+void PosScreen::tellSetAside(const std::vector<SetAsideRow>& rows) {
+    const Translate tr = S::of(this).translator();
+    spawn(infoDialog(this, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr)),
+          QStringLiteral("Set-aside rows notice"), m_context.services().logger());
+    QTimer::singleShot(0, this, [this] { m_app.clearSetAside(); });
 }
 
 void PosScreen::onPosState(const PosState* previous, const PosState& next) {

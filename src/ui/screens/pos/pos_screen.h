@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "data/store/set_aside_rows.h"
 #include "domain/pos/perm.h"
 #include "ui/screens/pos/pos_key_handler.h"
 #include "ui/screens/pos/sale_actions.h"
@@ -44,7 +46,6 @@ public:
     static constexpr int kQueryDelayMs = 180;
     static constexpr int kScannerQueryDelayMs = 600;
     static constexpr int kRefocusDelayMs = 150;
-    static constexpr int kClockTickMs = 20000;
 
     // Asks for a permission (the permission guard); true when granted.
     using Guard = std::function<QCoro::Task<bool>(Perm perm)>;
@@ -87,6 +88,12 @@ public:
     // One step of the interface scale (0 goes back to 1.0).
     void zoom(double step);
     void refreshZoomKeys(double scale);
+    // The header's clock set to the time now, and its next tick planned just after the next minute begins.
+    void clockTick();
+    bool clockTicking() const { return m_clockTimer.isActive(); }
+    int clockTickDelay() const { return m_clockTimer.interval(); }
+    // How long after localTime the clock's minute changes, with a small margin past it.
+    static int msToNextMinute(const QDateTime& localTime);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +124,7 @@ private:
     bool isShown() const;
 
     void onAppState(const AppState* previous, const AppState& next);
+    void tellSetAside(const std::vector<SetAsideRow>& rows);
     void onPosState(const PosState* previous, const PosState& next);
     void refreshProducts();
     void refreshCategories();

@@ -239,7 +239,7 @@ bool SaleActions::external(const QString& id, const QString& labelKey, const QSt
         return false;
     }
     showToast(m_screen,
-              TrContext::tr(m_screen, QStringLiteral("common.coming_later"),
+              TrContext::tr(m_screen, QStringLiteral("common.unavailable_here"),
                             {{QStringLiteral("what"), TrContext::tr(m_screen, labelKey)}}),
               false, true);
     return false;

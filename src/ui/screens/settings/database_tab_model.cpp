@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/db_error.h"
+#include "core/private_files.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/sqlite_store.h"
 #include "state/app_controller.h"
@@ -20,6 +21,44 @@ DatabaseTabModel::DatabaseTabModel(SqliteStore& store, const Clock& clock, QStri
 
 QString DatabaseTabModel::databasePath() const {
     return QDir(m_supportDir).filePath(QStringLiteral("corvel_pos.db"));
+}
+
+int64_t DatabaseTabModel::databaseBytes(const QString& databasePath) {
+    int64_t total = 0;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QFileInfo file(databasePath + suffix);
+        if (file.isFile()) {
+            total += file.size();
+        }
+    }
+    return total;
+}
+
+QString DatabaseTabModel::refusalKey(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RestoreRefusal& refusal) {
+        switch (refusal.kind()) {
+            case RestoreRefusal::Kind::notAFile:
+                return QStringLiteral("db.refused_not_file");
+            case RestoreRefusal::Kind::tooLarge:
+                return QStringLiteral("db.refused_too_large");
+            case RestoreRefusal::Kind::notADatabase:
+                return QStringLiteral("db.refused_not_database");
+            case RestoreRefusal::Kind::damaged:
+                return QStringLiteral("db.refused_damaged");
+            case RestoreRefusal::Kind::otherVersion:
+                return QStringLiteral("db.refused_version");
+            case RestoreRefusal::Kind::otherSchema:
+                return QStringLiteral("db.refused_schema");
+        }
+    } catch (const DbError& error) {
+        if (error.primaryCode() == DbError::kDiskFull) {
+            return QStringLiteral("db.refused_space");
+        }
+    } catch (...) {
+    }
+    return QStringLiteral("db.refused_disk");
 }
 
 QString DatabaseTabModel::sizeText(int64_t bytes) {
@@ -34,9 +73,15 @@ QString DatabaseTabModel::backupFileName(const QDateTime& local) {
     return QStringLiteral("corvel_pos_") + local.toString(QStringLiteral("yyyy-MM-dd_HH-mm")) + QStringLiteral(".db");
 }
 
+QString DatabaseTabModel::backupFolderOf(const QString& documentsDir) {
+    return QDir(documentsDir).filePath(QStringLiteral("Corvel POS/Sauvegardes"));
+}
+
 QString DatabaseTabModel::ensureBackupDir() const {
-    const QString folder = QDir(m_documentsDir).filePath(QStringLiteral("Corvel POS/Sauvegardes"));
-    if (!QDir().mkpath(folder)) {
+    // Backups hold the whole database: their names, times and sizes are nobody else's business either.
+    const QString folder = backupFolderOf(m_documentsDir);
+    const QString parent = QFileInfo(folder).path();
+    if (!PrivateFiles::makeFolder(parent.toStdString()) || !PrivateFiles::makeFolder(folder.toStdString())) {
         throw DbError("the backup folder could not be created: " + folder.toStdString());
     }
     return folder;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -49,12 +50,18 @@ public:
     DatabaseTabModel(SqliteStore& store, const Clock& clock, QString supportDir, QString documentsDir);
 
     QString databasePath() const;
+    // The database's bytes on disk: the file and its write-ahead log, where recent writes wait.
+    static int64_t databaseBytes(const QString& databasePath);
+    // The text key of the one sentence that tells the cashier why a restore was refused or could not be prepared.
+    static QString refusalKey(const std::exception_ptr& failure);
     // "… Ko" up to 1 MiB included, "… Mo" with one decimal above; a point in every language.
     static QString sizeText(int64_t bytes);
     // "corvel_pos_YYYY-MM-DD_HH-MM.db" of a local time.
     static QString backupFileName(const QDateTime& local);
     // Documents/Corvel POS/Sauvegardes, created with its parents; raises DbError when it cannot be.
     QString ensureBackupDir() const;
+    // The same folder under a documents folder, not created.
+    static QString backupFolderOf(const QString& documentsDir);
     // The ".db" files (any case) of a folder, newest first.
     static std::vector<Backup> listBackups(const QString& folder);
 

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/app_exception.h"
 #include "core/fmt.h"
-#include "core/format_error.h"
 #include "core/spawn.h"
 #include "l10n/tr_context.h"
 #include "platform/platform_paths.h"
@@ -211,8 +211,7 @@ QCoro::Task<void> DatabaseTabPage::reload() {
 }
 
 void DatabaseTabPage::showFigures() {
-    const QFileInfo file(m_model->databasePath());
-    m_size->setText(DatabaseTabModel::sizeText(file.exists() ? file.size() : 0));
+    m_size->setText(DatabaseTabModel::sizeText(DatabaseTabModel::databaseBytes(m_model->databasePath())));
     clearLayout(m_chips->layout());
     for (const auto& [table, count] : m_figures.counts) {
         if (table == QStringLiteral("kv")) {
@@ -286,20 +285,9 @@ QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
         co_return;
     }
     if (failure) {
-        QString reason;
-        bool notOurs = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const FormatError& error) {
-            notOurs = true;
-            reason = QString::fromUtf8(error.what());
-        } catch (const std::exception& error) {
-            reason = QString::fromUtf8(error.what());
-        }
-        showToast(this,
-                  t(notOurs ? QStringLiteral("db.invalid_file") : QStringLiteral("db.restore_failed")) +
-                      QLatin1Char('\n') + reason,
-                  true);
+        // The cashier gets one sentence naming the kind of fault; SQLite's and the checker's details go to the log.
+        env().context->services().logger().warning(QStringLiteral("Restore refused: ") + errorText(failure));
+        showToast(this, t(DatabaseTabModel::refusalKey(failure)), true);
         co_return;
     }
     TextParams params{{QStringLiteral("file"), QFileInfo(backupFile).fileName()}};
@@ -329,8 +317,9 @@ QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
     try {
         m_model->commitRestore();
     } catch (const std::exception& error) {
-        showToast(this, t(QStringLiteral("db.restore_failed")) + QLatin1Char('\n') + QString::fromUtf8(error.what()),
-                  true);
+        env().context->services().logger().warning(QStringLiteral("Restore not staged: ") +
+                                                   QString::fromUtf8(error.what()));
+        showToast(this, t(QStringLiteral("db.refused_disk")), true);
         co_return;
     }
     co_await reload();

@@ -1,6 +1,7 @@
 #include "ui/screens/settings/label_job.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "domain/pos/cart.h"
@@ -11,6 +12,19 @@ namespace corvel {
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// Far past any job that can print and far below what a 64-bit count holds, so a sum of many such counts stays
+// exact enough to be shown.
+constexpr double kCountCap = 1e15;
+
+qint64 labelCount(double quantity) {
+    // A small tolerance keeps 3.0000000001 pieces from asking for a fourth label.
+    const double rounded = std::ceil(quantity - 1e-9);
+    if (!(rounded < kCountCap)) {
+        return qint64(kCountCap);
+    }
+    return std::max<qint64>(1, qint64(rounded));
+}
 
 QString lengthText(double mm) {
     return mm == std::floor(mm) ? QString::number(qint64(mm)) : QString::number(mm, 'f', 1);
@@ -81,8 +95,7 @@ std::vector<LabelItem> LabelJob::items(const Cart& cart, const LabelSettings& se
         if (settings.quantityMode == LabelSettings::quantityCustom) {
             item.count = settings.customQty;
         } else {
-            // A small tolerance keeps 3.0000000001 pieces from asking for a fourth label.
-            item.count = std::max(1, int(std::ceil(quantities[product.id()] - 1e-9)));
+            item.count = labelCount(quantities[product.id()]);
         }
         if (calculator) {
             Cart scratch(cart.pricelistId, cart.fiscalPositionId);
@@ -100,12 +113,23 @@ std::vector<LabelItem> LabelJob::items(const Cart& cart, const LabelSettings& se
     return items;
 }
 
-int LabelJob::total(const std::vector<LabelItem>& items) {
-    int sum = 0;
+qint64 LabelJob::total(const std::vector<LabelItem>& items) {
+    qint64 sum = 0;
     for (const LabelItem& item : items) {
-        sum += item.count;
+        const qint64 count = std::max<qint64>(0, item.count);
+        sum = count > std::numeric_limits<qint64>::max() - sum ? std::numeric_limits<qint64>::max() : sum + count;
     }
     return sum;
+}
+
+std::optional<LabelJob::Refusal> LabelJob::refusal(qint64 total) {
+    if (total <= 0) {
+        return Refusal{QStringLiteral("labels.none"), 0};
+    }
+    if (total > maxLabels) {
+        return Refusal{QStringLiteral("labels.too_many"), total};
+    }
+    return std::nullopt;
 }
 
 QString LabelJob::stepperText(double value, int decimals, const QString& suffix) {

@@ -17,13 +17,14 @@ struct CartLine;
 // What a label print takes from the cart and how it is laid out on paper, free of widgets.
 class LabelJob {
 public:
-    struct Size {
-        double width;
-        double height;
+    using Size = LabelSettings::Size;
+    static constexpr auto sizePresets = LabelSettings::sizePresets;
+    static constexpr qint64 maxLabels = 1000;
+    // Why a job of this many labels cannot print: the text key and its parameters; none when it can.
+    struct Refusal {
+        QString key;
+        qint64 count = 0;
     };
-    static constexpr std::array<Size, 9> sizePresets{
-        {{38, 25}, {40, 30}, {50, 25}, {50, 30}, {58, 40}, {60, 40}, {70, 50}, {100, 50}, {100, 150}}};
-    static constexpr int maxLabels = 1000;
 
     // "38×25"; a length that is not whole keeps one decimal.
     static QString presetLabel(const Size& size);
@@ -39,7 +40,9 @@ public:
     // calculator with the cart's pricelist and fiscal position (the list price without it).
     static std::vector<LabelItem> items(const Cart& cart, const LabelSettings& settings,
                                         const CartCalculator* calculator);
-    static int total(const std::vector<LabelItem>& items);
+    // The labels of every item; it saturates instead of wrapping, so a huge cart still reads as too many.
+    static qint64 total(const std::vector<LabelItem>& items);
+    static std::optional<Refusal> refusal(qint64 total);
 
     // The stepper's rules: the value text, whether a step stays within bounds, and the stepped value (three
     // decimals, halves away from zero).

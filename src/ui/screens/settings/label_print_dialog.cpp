@@ -268,7 +268,7 @@ void LabelPrintDialog::redraw() {
         m_printer->setCurrentIndex(index < 0 ? 0 : index);
     }
     const std::vector<LabelItem> items = LabelJob::items(cart, m_s, m_context.posController().calculator());
-    const int total = LabelJob::total(items);
+    const qint64 total = LabelJob::total(items);
     m_count->setText(
         TrContext::tr(this, QStringLiteral("labels.count"),
                       {{QStringLiteral("count"), total}, {QStringLiteral("products"), int(items.size())}}));

@@ -121,14 +121,11 @@ QCoro::Task<std::optional<PrintOutcome>> LabelPrinting::printItems(QWidget* scre
                                                                    std::vector<LabelItem> items, LabelSettings settings,
                                                                    bool preview, AfterPrint afterPrint) {
     QPointer<QWidget> guard = screen;
-    const int total = LabelJob::total(items);
-    if (total == 0) {
-        showToast(screen, TrContext::tr(screen, QStringLiteral("labels.none")), false, true);
-        co_return std::nullopt;
-    }
-    if (total > LabelJob::maxLabels) {
-        showToast(screen, TrContext::tr(screen, QStringLiteral("labels.too_many"), {{QStringLiteral("count"), total}}),
-                  true);
+    const qint64 total = LabelJob::total(items);
+    if (const auto refusal = LabelJob::refusal(total)) {
+        const bool none = refusal->count == 0;
+        showToast(screen, TrContext::tr(screen, refusal->key, {{QStringLiteral("count"), refusal->count}}), !none,
+                  none);
         co_return std::nullopt;
     }
     std::optional<PrintOutcome> sent;

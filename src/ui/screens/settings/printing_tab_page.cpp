@@ -118,7 +118,7 @@ void PrintingTabPage::buildTypeSection(const QString& docType) {
         widthRow->setTrailing(width);
         connect(width, &QComboBox::activated, this, [this, docType, width](int index) {
             const double mm = index < 0 ? 80.0 : width->itemData(index).toDouble();
-            changeTemplate(docType, [mm](PrintTemplate& tpl) { tpl.paperWidthMm = mm; });
+            changeTemplate(docType, [mm](PrintTemplate& tpl) { tpl.chooseRollWidth(mm); });
         });
         onRefresh([width, tplOf] {
             const double mm = tplOf().paperWidthMm;

@@ -1,4 +1,6 @@
 #include "ui/screens/settings/template_editor_screen.h"
+#include "core/text_limits.h"
+#include "ui/controls/plain_text_cap.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -329,9 +331,12 @@ void TemplateEditorScreen::addText(const QString& labelKey, QString PrintTemplat
     if (lines <= 1) {
         auto* edit = new QLineEdit(line);
         edit->setObjectName(QStringLiteral("text_") + labelKey);
+        edit->setMaxLength(TextLimits::kTemplateLine);
         column->addWidget(edit);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
-            change([field, text](PrintTemplate& tpl) { tpl.*field = text; });
+            change([field, text](PrintTemplate& tpl) {
+                tpl.*field = TextLimits::capped(text, TextLimits::kTemplateLine);
+            });
         });
         m_refreshSteps.push_back([this, edit, field] {
             if (edit->text() != (*m_template).*field) {
@@ -345,6 +350,8 @@ void TemplateEditorScreen::addText(const QString& labelKey, QString PrintTemplat
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + Theme::of(this).px(18));
         column->addWidget(edit);
         connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field] {
+            // A header pasted whole from somewhere would print a receipt metres long and slow every keystroke.
+            capPlainText(edit, TextLimits::kTemplateText);
             const QString text = edit->toPlainText();
             change([field, text](PrintTemplate& tpl) { tpl.*field = text; });
         });
@@ -446,7 +453,10 @@ void TemplateEditorScreen::buildForm() {
         connect(dots, &QComboBox::activated, this, [this, dots](int index) {
             const QVariant value = dots->itemData(index);
             if (value.isValid()) {
-                change([n = value.toInt()](Tpl& tpl) { tpl.printerDots = n; });
+                change([n = value.toInt()](Tpl& tpl) {
+                    tpl.printerDots = n;
+                    tpl.printerDotsChosen = true;
+                });
             }
         });
         m_refreshSteps.push_back([this, dots] {

@@ -183,6 +183,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_error = new ErrorBanner(this);
     m_error->setCloseAction([this] {
         m_ownError.reset();
+        m_notice.reset();
         m_context.appController().clearError();
         showError();
     });
@@ -224,6 +225,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_method = state.authMethod() == QLatin1String("api_key") ? QStringLiteral("api_key") : QStringLiteral("password");
     m_busy = state.busy();
     m_appError = state.error();
+    m_notice = state.notice();
 
     // The saved binding fills the field unless something was typed there first.
     QPointer<ConnectionScreen> self = this;
@@ -238,11 +240,15 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
         QStringLiteral("binding"));
 
     controller.listen(this, [this](const AppState* previous, const AppState& next) {
-        if (previous != nullptr && previous->busy() == next.busy() && previous->error() == next.error()) {
+        if (previous != nullptr && previous->busy() == next.busy() && previous->error() == next.error() &&
+            previous->notice() == next.notice()) {
             return;
         }
         m_busy = next.busy();
         m_appError = next.error();
+        if (previous == nullptr || previous->notice() != next.notice()) {
+            m_notice = next.notice();
+        }
         refresh();
         askOfflineData();
     });
@@ -332,6 +338,8 @@ void ConnectionScreen::showError() {
         ScreenErrors::show(m_error, m_ownError);
     } else if (m_appError) {
         ScreenErrors::show(m_error, ScreenError(*m_appError));
+    } else if (m_notice) {
+        ScreenErrors::show(m_error, ScreenError(*m_notice));
     } else {
         m_error->hide();
     }

@@ -113,6 +113,8 @@ private:
     QStringList m_databaseNames;
     bool m_busy = false;
     std::optional<AppError> m_appError;
+    // Why the form is empty (the saved connection could not be read), until it is closed or an error replaces it.
+    std::optional<QString> m_notice;
     int m_offlineAsk = 0;
     bool m_offlineKnown = false;
 };

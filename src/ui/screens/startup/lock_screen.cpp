@@ -88,6 +88,10 @@ LockScreen::LockScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     connect(m_unlock, &QPushButton::clicked, this, &LockScreen::unlockWithSecret);
     secret->addWidget(m_unlock);
     layout->addWidget(m_secretBlock);
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : {m_unlockAs, m_switch, m_unlock}) {
+        button->setAutoDefault(true);
+    }
 
     layout->addSpacing(theme.px(24));
     m_logout = ScreenActions::logout(m_context, column, true);

@@ -119,6 +119,7 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
     });
     redraw();
 
+    card->setKeypadOnly();
     auto* route = new Route(Route::Kind::Dialog, card, false);
     route->setInitialFocus(card);
     card->setFocusPolicy(Qt::StrongFocus);

@@ -1,0 +1,96 @@
+#include "app/database_start_failure.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QDir>
+#include <QLocale>
+
+#include "core/db_error.h"
+#include "core/fmt.h"
+#include "data/store/database_maintenance.h"
+#include "data/store/sqlite_store.h"
+#include "ui/screens/settings/database_tab_model.h"
+
+namespace corvel {
+
+namespace {
+
+DatabaseStartFailure::Kind kindOf(const QString& details) {
+    // SQLite's codes as our connection reports them: 11 a damaged file, 26 a file that is not a database.
+    if (details.contains(QStringLiteral("(code 11)")) || details.contains(QStringLiteral("(code 26)"))) {
+        return DatabaseStartFailure::Kind::damaged;
+    }
+    if (details.contains(QStringLiteral("schema version"))) {
+        return DatabaseStartFailure::Kind::otherVersion;
+    }
+    return DatabaseStartFailure::Kind::unopenable;
+}
+
+QString native(const QString& path) {
+    return Fmt::isolated(QDir::toNativeSeparators(path));
+}
+
+}  // namespace
+
+DatabaseStartFailure::DatabaseStartFailure(QString databasePath, QString backupFolder, QString details)
+    : m_databasePath(std::move(databasePath)), m_backupFolder(std::move(backupFolder)), m_kind(kindOf(details)) {
+    const std::vector<DatabaseTabModel::Backup> backups = DatabaseTabModel::listBackups(m_backupFolder);
+    if (!backups.empty()) {
+        m_newest = Backup{backups.front().path, backups.front().fileName, backups.front().modified};
+    }
+}
+
+QString DatabaseStartFailure::title(const Translate& tr) const {
+    return tr(QStringLiteral("startfail.title"), {});
+}
+
+QString DatabaseStartFailure::message(const Translate& tr) const {
+    const char* what = m_kind == Kind::damaged        ? "startfail.damaged"
+                       : m_kind == Kind::otherVersion ? "startfail.other_version"
+                                                      : "startfail.unopenable";
+    QString text = tr(QString::fromLatin1(what), {{QStringLiteral("file"), native(m_databasePath)}});
+    text += QStringLiteral("\n\n");
+    if (m_newest) {
+        text += tr(QStringLiteral("startfail.backup"), {{QStringLiteral("name"), Fmt::isolated(m_newest->fileName)},
+                                                        {QStringLiteral("date"), Fmt::dateTime(m_newest->modified)}});
+    } else {
+        text += tr(QStringLiteral("startfail.no_backup"), {{QStringLiteral("folder"), native(m_backupFolder)}});
+    }
+    return text;
+}
+
+QString DatabaseStartFailure::restoreLabel(const Translate& tr) const {
+    return tr(QStringLiteral("startfail.restore"), {});
+}
+
+QString DatabaseStartFailure::quitLabel(const Translate& tr) const {
+    return tr(QStringLiteral("startfail.quit"), {});
+}
+
+QString DatabaseStartFailure::refusedMessage(const Translate& tr) const {
+    return tr(QStringLiteral("startfail.refused"),
+              {{QStringLiteral("name"), Fmt::isolated(m_newest ? m_newest->fileName : QString())}});
+}
+
+QCoro::Task<void> DatabaseStartFailure::stageNewestBackup() const {
+    if (!m_newest) {
+        throw DbError("no backup to restore");
+    }
+    const QString database = m_databasePath;
+    QFuture<TableCounts> preparing = SqliteStore::prepareRestore(database, m_newest->path);
+    co_await preparing;
+    DatabaseMaintenance::commitRestore(database);
+}
+
+QString DatabaseStartFailure::fallbackLanguage(const QLocale& system) {
+    switch (system.language()) {
+        case QLocale::Arabic:
+            return QStringLiteral("ar");
+        case QLocale::English:
+            return QStringLiteral("en");
+        default:
+            return QStringLiteral("fr");
+    }
+}
+
+}  // namespace corvel

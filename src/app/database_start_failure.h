@@ -1,0 +1,57 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "l10n/s.h"
+
+class QLocale;
+
+namespace corvel {
+
+// What the start says when the local database cannot be opened, free of widgets: what is wrong, where the file is,
+// the newest backup and its date, and the offer to restore that backup through the same checks as the database
+// page. The start stays stopped either way, and nothing is deleted: a staged restore sets the damaged file aside
+// at the next start.
+class DatabaseStartFailure {
+public:
+    enum class Kind { damaged, otherVersion, unopenable };
+    struct Backup {
+        QString path;
+        QString fileName;
+        QDateTime modified;
+    };
+
+    // details: the error that stopped the start; backupFolder: where the database page writes its backups.
+    DatabaseStartFailure(QString databasePath, QString backupFolder, QString details);
+
+    Kind kind() const { return m_kind; }
+    const QString& databasePath() const { return m_databasePath; }
+    const std::optional<Backup>& newestBackup() const { return m_newest; }
+
+    QString title(const Translate& tr) const;
+    QString message(const Translate& tr) const;
+    QString restoreLabel(const Translate& tr) const;
+    QString quitLabel(const Translate& tr) const;
+    // Why the newest backup could not be staged.
+    QString refusedMessage(const Translate& tr) const;
+
+    // Copies and checks the newest backup and stages it for the next start, as the database page does; raises
+    // when there is none or it is refused, leaving nothing staged.
+    QCoro::Task<void> stageNewestBackup() const;
+
+    // The language of a start whose settings could not be read: the system's when the program speaks it, else
+    // French.
+    static QString fallbackLanguage(const QLocale& system);
+
+private:
+    QString m_databasePath;
+    QString m_backupFolder;
+    Kind m_kind;
+    std::optional<Backup> m_newest;
+};
+
+}  // namespace corvel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace corvel {
+
+// A stored row that could not be read. It stays in the file as it is: the rest of its list is used without it.
+struct SetAsideRow {
+    enum class Kind { sale, product, stock, customer };
+    Kind kind = Kind::sale;
+    int64_t configId = 0;
+    QString key;        // the row's key: a sale's uuid, else the product or customer id
+    QString reference;  // a sale's reference, when its row gave one
+    QString reason;     // what could not be read, for the log
+
+    static const char* tableOf(Kind kind);
+    bool operator==(const SetAsideRow&) const = default;
+};
+
+// The rows of the database that were set aside since the program started, each known once. The store fills it
+// from its worker thread while reading; the interface thread takes what it has not yet told the cashier. A row
+// written again (a product fetched anew) is no longer set aside.
+class SetAsideRows {
+public:
+    // Records the row; false when it was known already.
+    bool add(SetAsideRow row);
+    // The rows of the point of sale not yet taken, in the order they were found; they are then known as told.
+    std::vector<SetAsideRow> takeUntold(int64_t configId);
+    bool holds(SetAsideRow::Kind kind, int64_t configId) const;
+    // Forgets rows that were written again.
+    void release(SetAsideRow::Kind kind, int64_t configId, const std::set<QString>& keys);
+    std::vector<SetAsideRow> all() const;
+
+private:
+    using Id = std::tuple<int, int64_t, QString>;
+    static Id idOf(const SetAsideRow& row) { return {static_cast<int>(row.kind), row.configId, row.key}; }
+
+    mutable std::mutex m_mutex;
+    std::vector<SetAsideRow> m_rows;
+    std::set<Id> m_told;
+};
+
+}  // namespace corvel

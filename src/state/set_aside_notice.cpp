@@ -1,0 +1,52 @@
+#include "state/set_aside_notice.h"
+
+#include <QStringList>
+
+#include "core/fmt.h"
+
+namespace corvel {
+
+QString SetAsideNotice::title(const Translate& tr) {
+    return tr(QStringLiteral("set_aside.title"), {});
+}
+
+QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Translate& tr) {
+    QStringList sales;
+    int products = 0;
+    int customers = 0;
+    int stock = 0;
+    for (const SetAsideRow& row : rows) {
+        switch (row.kind) {
+            case SetAsideRow::Kind::sale:
+                sales << Fmt::isolated(row.reference.isEmpty() ? row.key : row.reference);
+                break;
+            case SetAsideRow::Kind::product:
+                ++products;
+                break;
+            case SetAsideRow::Kind::customer:
+                ++customers;
+                break;
+            case SetAsideRow::Kind::stock:
+                ++stock;
+                break;
+        }
+    }
+    QStringList paragraphs;
+    if (!sales.isEmpty()) {
+        paragraphs << tr(QStringLiteral("set_aside.sales"),
+                         {{QStringLiteral("count"), static_cast<int>(sales.size())},
+                          {QStringLiteral("references"), sales.join(QStringLiteral(", "))}});
+    }
+    const auto counted = [&](int count, const char* key) {
+        if (count > 0) {
+            paragraphs << tr(QString::fromLatin1(key), {{QStringLiteral("count"), count}});
+        }
+    };
+    counted(products, "set_aside.products");
+    counted(customers, "set_aside.customers");
+    counted(stock, "set_aside.stock");
+    // One line between kinds, not a blank one: the dialog must fit a small window at a large zoom.
+    return paragraphs.join(QLatin1Char('\n'));
+}
+
+}  // namespace corvel

@@ -1,0 +1,271 @@
+// One damaged row in a restored database: the real start-up applies the restore, the point of sale opens against
+// the fake server, sells and sends what can be read, and tells the cashier what was set aside.
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorofuture.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "app/pos_startup.h"
+#include "core/secret_store.h"
+#include "data/orders/order_service.h"
+#include "data/store/sqlite_connection.h"
+#include "data/store/sqlite_store.h"
+#include "domain/pos/cart_calculator.h"
+#include "fake_odoo_fixture.h"
+#include "l10n/s.h"
+#include "printing/fake_printer_backend.h"
+#include "recording_window_operations.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/set_aside_notice.h"
+#include "support/run_task.h"
+#include "ui/screens/settings/database_tab_model.h"
+
+namespace corvel::test {
+namespace {
+
+// A workstation's folders and its start, made again as a new process would.
+class Workstation {
+public:
+    Workstation() { start(); }
+
+    void start() {
+        StartupOptions options;
+        options.supportPath = m_support.path();
+        options.documentsPath = m_documents.path();
+        options.caFile = FakeOdoo::caFile();
+        options.printerBackend = [] { return std::make_unique<FakePrinterBackend>(); };
+        options.windowOperations = &m_window;
+        m_startup = std::make_unique<PosStartup>(options);
+        runTask(m_startup->prepare());
+    }
+    void restart() {
+        settle();
+        m_startup.reset();
+        start();
+    }
+
+    AppController& controller() { return m_startup->context().appController(); }
+    const AppState& state() { return controller().state(); }
+    PosStartup& startup() { return *m_startup; }
+    DatabaseTabModel tab() {
+        return DatabaseTabModel(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
+                                m_documents.path());
+    }
+
+    void remember(const FakeOdoo& odoo) {
+        SecretStore& secrets = m_startup->services().secretStore();
+        const std::pair<const char*, QString> values[] = {
+            {AppController::keyUrl, odoo.baseUrl()},
+            {AppController::keyDb, QString::fromLatin1(FakeOdoo::db)},
+            {AppController::keyLogin, QString::fromLatin1(FakeOdoo::login)},
+            {AppController::keyAuthMethod, QStringLiteral("password")},
+            {AppController::keyRememberSecret, QStringLiteral("1")},
+            {AppController::keySecret, QString::fromLatin1(FakeOdoo::password)},
+        };
+        for (const auto& [key, value] : values) {
+            runTask(secrets.write(QString::fromLatin1(key), value));
+        }
+    }
+
+    // Lets the work the controller started without waiting (the flush after opening) end.
+    void settle() {
+        QDeadlineTimer deadline(30000);
+        QCoreApplication::processEvents();
+        while (m_startup && controller().runningTasks() > 0 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(controller().runningTasks(), 0);
+    }
+
+    // One sale of two simple catalogue products paid by card.
+    SaleOutcome sell() {
+        const PosBootstrap& boot = *state().boot();
+        Cart cart(boot.config().pricelistId());
+        int added = 0;
+        for (const Product& product : state().catalog()->products()) {
+            if (product.data().value("taxes_id", Json()) == Json::array({1}) &&
+                product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+                added < 2) {
+                cart.add(product, false);
+                ++added;
+            }
+        }
+        CartTotals totals = CartCalculator(boot).compute(cart);
+        std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[1], totals.total)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                std::move(cart),
+                                std::move(totals),
+                                std::move(payments),
+                                0.0,
+                                state().cashierName(),
+                                "Till 1",
+                                std::nullopt};
+        return runTask(m_startup->services().orderService().checkout(std::move(request), state().online()));
+    }
+
+    QString databasePath() const { return QDir(m_support.path()).filePath(QStringLiteral("corvel_pos.db")); }
+
+private:
+    QTemporaryDir m_support;
+    QTemporaryDir m_documents;
+    RecordingWindowOperations m_window;
+    std::unique_ptr<PosStartup> m_startup;
+};
+
+struct Seeded {
+    QString backup;
+    QString firstSale;  // uuid
+    QString firstReference;
+    QString secondSale;
+    int64_t product = 0;
+    int64_t stockProduct = 0;
+    int64_t customer = 0;
+};
+
+// A shop that synchronised, sold twice while the server was away, and exported a backup with both sales unsent.
+Seeded seed(Workstation& till, FakeOdoo& odoo) {
+    till.remember(odoo);
+    runTask(till.controller().init());
+    runTask(till.controller().checkSession());
+    EXPECT_TRUE(till.state().canSell());
+    odoo.kill();
+    runTask(till.controller().beat());
+    runTask(till.controller().beat());
+    EXPECT_FALSE(till.state().online());
+    const SaleOutcome first = till.sell();
+    const SaleOutcome second = till.sell();
+    EXPECT_EQ(first.state, SaleState::pendingOffline);
+    EXPECT_EQ(second.state, SaleState::pendingOffline);
+    till.settle();
+    const DatabaseTabModel::Export exported = runTask(till.tab().exportBackup());
+    EXPECT_TRUE(exported.file) << exported.error.toStdString();
+    Seeded seeded;
+    seeded.backup = till.tab().ensureBackupDir() + QLatin1Char('/') + exported.file.value_or(QString());
+    seeded.firstSale = first.order.uuid;
+    seeded.firstReference = first.order.reference;
+    seeded.secondSale = second.order.uuid;
+    SqliteConnection backup(seeded.backup.toStdString(), SqliteConnection::Mode::readOnly);
+    seeded.product = *backup.query("SELECT MAX(id) FROM products WHERE config_id = 1").front().at(0).toInteger();
+    seeded.stockProduct =
+        *backup.query("SELECT MIN(product_id) FROM stock WHERE config_id = 1").front().at(0).toInteger();
+    seeded.customer = *backup.query("SELECT MIN(id) FROM partners WHERE config_id = 1").front().at(0).toInteger();
+    return seeded;
+}
+
+QStringList submitted(FakeOdoo& odoo) {
+    QStringList uuids;
+    for (const auto& request : odoo.requests("submit_order")) {
+        uuids << QString::fromStdString(request["args"][1]["uuid"].get<std::string>());
+    }
+    return uuids;
+}
+
+TEST(DamagedRows, OneUnreadableRowIsSetAsideAndThePointOfSaleWorksOn) {
+    struct Case {
+        const char* name;
+        SetAsideRow::Kind kind;
+        // The damage, on the backup before it is restored; ? is the row's key.
+        const char* damage;
+        bool firstSaleReadable;
+    } cases[] = {
+        {"unsent sale whose payload is not JSON", SetAsideRow::Kind::sale,
+         "UPDATE orders SET payload = '{\"lines\": [' WHERE uuid = ?", false},
+        {"unsent sale made 'yesterday'", SetAsideRow::Kind::sale,
+         "UPDATE orders SET created_at = 'yesterday' WHERE uuid = ?", false},
+        {"stock row of a 'garbage' time", SetAsideRow::Kind::stock,
+         "UPDATE stock SET updated_at = 'garbage' WHERE config_id = 1 AND product_id = ?", true},
+        {"cached product that is not JSON", SetAsideRow::Kind::product,
+         "UPDATE products SET data = '{\"id\": 1, \"name\": ' WHERE config_id = 1 AND id = ?", true},
+        {"cached customer that is not JSON", SetAsideRow::Kind::customer,
+         "UPDATE partners SET data = 'not json' WHERE config_id = 1 AND id = ?", true},
+    };
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        odoo.start();
+        Workstation till;
+        const Seeded seeded = seed(till, odoo);
+        const QString key = c.kind == SetAsideRow::Kind::sale      ? seeded.firstSale
+                            : c.kind == SetAsideRow::Kind::product ? QString::number(seeded.product)
+                            : c.kind == SetAsideRow::Kind::stock   ? QString::number(seeded.stockProduct)
+                                                                   : QString::number(seeded.customer);
+        {
+            SqliteConnection backup(seeded.backup.toStdString(), SqliteConnection::Mode::readWrite);
+            ASSERT_EQ(backup.execute(c.damage, {key}), 1);
+        }
+        // The database page's checked restore, then a new start that applies it, with the server back.
+        runTask(till.tab().stageRestore(seeded.backup));
+        odoo.start();
+        odoo.clearLog();
+        till.restart();
+        runTask(till.controller().init());
+        till.settle();
+
+        // The point of sale opened and sent every unsent sale it could read.
+        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+        ASSERT_TRUE(till.state().online());
+        const QStringList sent = submitted(odoo);
+        EXPECT_TRUE(sent.contains(seeded.secondSale));
+        EXPECT_EQ(sent.contains(seeded.firstSale), c.firstSaleReadable);
+        EXPECT_EQ(till.state().pendingCount(), c.firstSaleReadable ? 0 : 1) << "counted by the database";
+
+        // The cashier is told, once, what was set aside and what it means.
+        ASSERT_EQ(till.state().setAside().size(), 1u);
+        const SetAsideRow& aside = till.state().setAside().front();
+        EXPECT_EQ(aside.kind, c.kind);
+        EXPECT_EQ(aside.key, key);
+        const QString told = SetAsideNotice::text(till.state().setAside(), S(QStringLiteral("fr")).translator());
+        if (c.kind == SetAsideRow::Kind::sale) {
+            EXPECT_EQ(aside.reference, seeded.firstReference);
+            EXPECT_TRUE(told.contains(seeded.firstReference)) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("journal"))) << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.contains(QStringLiteral("prochaine synchronisation"))) << told.toStdString();
+        }
+        till.controller().clearSetAside();
+        runTask(till.controller().refreshCounts());
+        EXPECT_TRUE(till.state().setAside().empty()) << "told once";
+
+        // It sells.
+        runTask(till.controller().checkSession());
+        ASSERT_TRUE(till.state().canSell());
+        const SaleOutcome sale = till.sell();
+        EXPECT_EQ(sale.state, SaleState::confirmed);
+
+        // The damaged row is still in the file as it was, until the server gives a sound copy.
+        SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
+        if (c.kind == SetAsideRow::Kind::sale) {
+            const SqlRows rows = live.query("SELECT status FROM orders WHERE uuid = ?", {seeded.firstSale});
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows.front().at(0).toText(), "pending");
+        }
+        if (c.kind == SetAsideRow::Kind::product) {
+            EXPECT_FALSE(till.state().catalog()->byId(seeded.product).has_value());
+            EXPECT_EQ(live.query("SELECT data FROM products WHERE config_id = 1 AND id = ?", {seeded.product})
+                          .front()
+                          .at(0)
+                          .toText(),
+                      "{\"id\": 1, \"name\": ");
+            // The next synchronisation fetches it again.
+            runTask(till.controller().syncNow());
+            EXPECT_TRUE(till.state().catalog()->byId(seeded.product).has_value());
+            EXPECT_FALSE(till.startup().store().setAside().holds(SetAsideRow::Kind::product, 1));
+        }
+        till.settle();
+        odoo.kill();
+    }
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -1,0 +1,52 @@
+// The box of a start stopped by a damaged database, with a backup to offer and without one.
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <deque>
+#include <memory>
+
+#include "app/database_failure_box.h"
+#include "screen_registry.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/settings/database_tab_model.h"
+
+namespace corvel {
+
+namespace {
+
+// The box drawn inside the window, as the toolkit draws it on its own.
+void showBox(RenderContext& ctx, bool withBackup) {
+    static std::deque<std::unique_ptr<QTemporaryDir>> folders;
+    folders.push_back(std::make_unique<QTemporaryDir>());
+    const QString backups = DatabaseTabModel::backupFolderOf(folders.back()->path());
+    if (withBackup) {
+        QDir().mkpath(backups);
+        QFile file(QDir(backups).filePath(QStringLiteral("corvel_pos_2026-02-28_18-05.db")));
+        file.open(QIODevice::WriteOnly);
+        file.setFileTime(QDateTime(QDate(2026, 2, 28), QTime(18, 5)), QFileDevice::FileModificationTime);
+    }
+    const DatabaseStartFailure failure(
+        QStringLiteral("/home/caisse/.local/share/Corvel POS/corvel_pos.db"), backups,
+        QStringLiteral("statement rejected: database disk image is malformed (code 11)"));
+    QPushButton* restore = nullptr;
+    auto* page = new QWidget();
+    auto* column = new QVBoxLayout(page);
+    QMessageBox* box = makeDatabaseFailureBox(failure, S::of(ctx.nav), &restore).release();
+    box->setParent(page, Qt::Widget);
+    column->addStretch(1);
+    column->addWidget(box, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    ctx.nav->show(new Route(Route::Kind::Page, page));
+}
+
+}  // namespace
+
+CORVEL_RENDER_SCREEN("startup.database_damaged", "A start stopped by a damaged database, its newest backup offered",
+                     [](RenderContext& ctx) { showBox(ctx, true); });
+
+CORVEL_RENDER_SCREEN("startup.database_damaged_no_backup", "A start stopped by a damaged database, no backup",
+                     [](RenderContext& ctx) { showBox(ctx, false); });
+
+}  // namespace corvel

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "ui/controls/painted_text.h"
+
 namespace corvel {
 
 DisplayText::DisplayText(QString text, QFont font, Qt::LayoutDirection direction, int maxLines)
@@ -17,6 +19,7 @@ DisplayText::DisplayText(QString text, QFont font, Qt::LayoutDirection direction
 
 DisplayText DisplayText::inOwnDirection() && {
     m_textDirection = m_text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    m_typed = true;
     return std::move(*this);
 }
 
@@ -128,6 +131,10 @@ void DisplayText::draw(QPainter& painter, const QRectF& box, const QColor& color
     for (const QString& line : shownLines(box.width())) {
         const LaidLine laid = layOut(line, m_font, m_textDirection, box.width(), horizontal);
         laid.layout->draw(&painter, QPointF(box.left(), y));
+        // A name may end in an ellipsis (it has its lines); a figure never.
+        PaintedText::report(painter, QRectF(box.left(), y, box.width(), laid.height), line,
+                            static_cast<int>(horizontal | Qt::AlignTop),
+                            m_maxLines > 1 || m_typed ? PaintedText::Elision::byDesign : PaintedText::Elision::never);
         y += laid.height;
     }
     painter.restore();

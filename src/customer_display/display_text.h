@@ -39,6 +39,7 @@ private:
     Qt::LayoutDirection m_direction;
     Qt::LayoutDirection m_textDirection;
     int m_maxLines;
+    bool m_typed = false;  // typed by people: a name, which may be cut
 };
 
 }  // namespace corvel

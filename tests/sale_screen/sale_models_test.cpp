@@ -7,6 +7,7 @@
 #include "support/app/sale_till.h"
 #include "ui/screens/pos/cart_line_view.h"
 #include "ui/screens/pos/cart_toolbar_model.h"
+#include "ui/screens/pos/give_way.h"
 #include "ui/screens/pos/held_orders_view.h"
 #include "ui/screens/pos/main_menu_model.h"
 #include "ui/screens/pos/quick_methods.h"
@@ -158,6 +159,29 @@ TEST(QuickMethods, FirstSupportedCashAndCard) {
     const PosBootstrap none(boot);
     EXPECT_FALSE(QuickMethods::cashMethodOf(none));
     EXPECT_FALSE(QuickMethods::cardMethodOf(none));
+}
+
+}  // namespace
+}  // namespace corvel
+
+namespace corvel {
+namespace {
+
+// Items give way in their order, each only while the line is still too long.
+TEST(GiveWay, ItemsGiveWayInOrderOnlyWhileTheLineIsTooLong) {
+    const std::vector<GiveWay::Item> chips{{100, 30}, {120, 30}, {80, 30}};
+    struct Case {
+        int room;
+        std::vector<bool> compact;
+    };
+    for (const Case& c : std::vector<Case>{{700, {false, false, false}},
+                                           {600, {false, false, false}},
+                                           {599, {true, false, false}},
+                                           {530, {true, false, false}},
+                                           {529, {true, true, false}},
+                                           {300, {true, true, true}}}) {
+        EXPECT_EQ(GiveWay::reduced(c.room, 300, chips), c.compact) << c.room;
+    }
 }
 
 }  // namespace

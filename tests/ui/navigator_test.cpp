@@ -470,7 +470,9 @@ TEST_F(NavigatorTest, ALiveScaleChangeResizesOpenDialogs) {
     bigger.touch = true;
     ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(bigger)));
     settle();
-    EXPECT_EQ(seven->height(), 96);  // touch key 64 at 1.5
+    // The keys grow with the zoom, up to the touch key (64 at 1.5), and give way to a window too short for it.
+    EXPECT_GT(seven->height(), 56);
+    EXPECT_LE(seven->height(), 96);
     EXPECT_EQ(card->width(), 510);
     EXPECT_LE(card->geometry().bottom(), m_nav->height());
     m_nav->dismissTop();

@@ -1,12 +1,16 @@
 #include "layout_overlap.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLabel>
-#include <QLayout>
-#include <QStackedLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "text_fit.h"
+#include "ui/controls/navigator.h"
 
 namespace corvel {
 
@@ -16,50 +20,85 @@ bool showsSomething(const QWidget* widget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         return !label->text().isEmpty() || !label->pixmap().isNull();
     }
-    return qobject_cast<const QAbstractButton*>(widget) != nullptr;
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+           qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
 }
 
-// The widgets a layout places, through its nested layouts, but not those of a stack (one page shows at a time).
-void placedBy(const QLayout* layout, std::vector<const QWidget*>& out) {
-    if (qobject_cast<const QStackedLayout*>(layout) != nullptr) {
-        return;
-    }
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (const QWidget* widget = item->widget()) {
-            out.push_back(widget);
-        } else if (const QLayout* inner = item->layout()) {
-            placedBy(inner, out);
+bool overlaysByDesign(const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        if (at->property(LayoutOverlap::designProperty).toBool()) {
+            return true;
         }
     }
+    return false;
+}
+
+bool inToast(const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        if (at->objectName() == QLatin1String("toast")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A message bar floats over the page for a few seconds by design: it may lie over a caption, never over a control
+// the cashier presses or types in, nor over a figure read aloud (the total, the change).
+bool toastMayCover(const QWidget* widget) {
+    return qobject_cast<const QLabel*>(widget) != nullptr && !widget->property("alwaysWhole").toBool();
+}
+
+// The part of widget the window shows, in the window's coordinates: each parent clips it.
+QRect shownRect(const QWidget& window, const QWidget* widget) {
+    QRect shown(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    for (const QWidget* at = widget->parentWidget(); at != nullptr && at != &window; at = at->parentWidget()) {
+        shown &= QRect(at->mapTo(&window, QPoint(0, 0)), at->size());
+    }
+    return shown;
+}
+
+// A control inside another control (a label on a composite key, a combo box's field) is part of it.
+bool holds(const QWidget* outer, const QWidget* inner) {
+    return outer->isAncestorOf(inner) || inner->isAncestorOf(outer);
 }
 
 }  // namespace
 
 std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) {
-    std::vector<Overlap> found;
-    std::vector<const QWidget*> holders = {&window};
+    const auto* nav = window.findChild<const Navigator*>();
+    const Route* top = nav != nullptr ? nav->current() : nullptr;
+    struct Shown {
+        const QWidget* widget;
+        QRect rect;
+    };
+    std::vector<Shown> controls;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        holders.push_back(widget);
-    }
-    for (const QWidget* holder : holders) {
-        if (!holder->isVisible() || holder->layout() == nullptr) {
+        if (!widget->isVisible() || !showsSomething(widget) || overlaysByDesign(widget)) {
             continue;
         }
-        std::vector<const QWidget*> placed;
-        placedBy(holder->layout(), placed);
-        std::vector<const QWidget*> controls;
-        for (const QWidget* widget : placed) {
-            if (widget->isVisible() && showsSomething(widget)) {
-                controls.push_back(widget);
+        if (nav != nullptr) {
+            const Route* route = nav->routeOf(widget);
+            if (route != nullptr && route != top) {
+                continue;
             }
         }
-        for (size_t i = 0; i < controls.size(); ++i) {
-            for (size_t j = i + 1; j < controls.size(); ++j) {
-                const QRect common = controls[i]->geometry().intersected(controls[j]->geometry());
-                if (common.width() > 1 && common.height() > 1) {
-                    found.push_back({TextFit::nameOf(controls[i]), TextFit::nameOf(controls[j]), common});
-                }
+        const QRect rect = shownRect(window, widget);
+        if (rect.width() > 1 && rect.height() > 1) {
+            controls.push_back({widget, rect});
+        }
+    }
+    std::vector<Overlap> found;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const QRect common = controls[i].rect.intersected(controls[j].rect);
+            const QWidget* one = controls[i].widget;
+            const QWidget* other = controls[j].widget;
+            const bool toastOverCaption = (inToast(one) && !inToast(other) && toastMayCover(other)) ||
+                                          (inToast(other) && !inToast(one) && toastMayCover(one));
+            if (common.width() > 1 && common.height() > 1 && !holds(one, other) && !toastOverCaption) {
+                found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), common});
             }
         }
     }

@@ -21,7 +21,7 @@ shot() {  # file screen language [--dark]
 shot 01-connection back.connection fr
 shot 02-session-opening back.session fr
 shot 03-cashier-pin sale.pin_dialog fr
-shot 04-sale-arabic sale.main ar
+shot 04-sale-arabic sale.main ar --scale 1.4
 shot 05-payment payment.cash fr
 shot 06-receipt-dark receipt.confirmed fr --dark
 shot 07-refund backoffice.return fr

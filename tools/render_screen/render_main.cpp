@@ -11,12 +11,15 @@
 #include <QImage>
 #include <QLocale>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include "l10n/s_delegate.h"
 #include "layout_overlap.h"
@@ -24,6 +27,7 @@
 #include "screen_registry.h"
 #include "text_fit.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/painted_text.h"
 #include "ui/theme/font_resolver.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
@@ -39,7 +43,7 @@ void settle() {
     }
 }
 
-// inspect: called on the drawn window before it closes.
+// inspect: called on the drawn window before it closes. size: the window's (pictures: pictureSize).
 QImage render(const ScreenRegistry::Entry& entry, const ThemeInputs& inputs, QSize size,
               const std::function<void(const QWidget&)>& inspect = {}) {
     ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(inputs)));
@@ -50,12 +54,16 @@ QImage render(const ScreenRegistry::Entry& entry, const ThemeInputs& inputs, QSi
     layout->setContentsMargins(0, 0, 0, 0);
     auto* nav = new Navigator(&window);
     layout->addWidget(nav);
-    window.resize(entry.size.isValid() ? entry.size : size);
+    window.resize(size);
     window.show();
     settle();
     RenderContext context{nav, &window, inputs.language};
     entry.build(context);
     settle();
+    // The check reads the texts painted by the grab itself, the ones the window shows now.
+    if (inspect) {
+        PaintedText::logOn(&window);
+    }
     QImage image = window.grab().toImage();
     if (inspect) {
         inspect(window);
@@ -71,6 +79,10 @@ QSize parseSize(const QString& text) {
         return QSize(parts[0].toInt(), parts[1].toInt());
     }
     return QSize(1280, 800);
+}
+
+QSize pictureSize(const ScreenRegistry::Entry& entry, QSize size) {
+    return entry.size.isValid() ? entry.size : size;
 }
 
 int fail(const QString& message) {
@@ -107,8 +119,19 @@ int main(int argc, char** argv) {
         {QStringLiteral("once"), QStringLiteral("With --gallery: each screen once, in the language and look given.")},
         {QStringLiteral("check-text"),
          QStringLiteral("Draws the screens (all, or --screen) in French and Arabic at 1280x800 and 1366x768, at the "
-                        "interface scales 1 and 1.2 (or --scale), and lists every text that does not fit its widget "
-                        "and every control laid over another; exits 1 when there is one.")},
+                        "zooms of --zoom (or --scale) and, with --touch, in touch mode, and lists every text that is "
+                        "cut (by its widget, its painter or a parent) and every control drawn over another; exits 1 "
+                        "when there is one.")},
+        {QStringLiteral("known"),
+         QStringLiteral(
+             "With --check-text: a file of faults still waiting for their fix, one a line as the check prints "
+             "them (sizes in pixels written N); they are listed but do not fail the check, and the ones no "
+             "longer found are named so that the file shrinks."),
+         QStringLiteral("file")},
+        {QStringLiteral("zoom"),
+         QStringLiteral("With --check-text: the zooms in percent, comma-separated (default 100,120,140,160; in touch "
+                        "mode 100,120)."),
+         QStringLiteral("percents")},
     });
     parser.process(app);
     // The screens' fixtures (a database among them) are never torn down, as they would outlive the application;
@@ -154,43 +177,95 @@ int main(int argc, char** argv) {
                 names.append(name);
             }
         }
-        // The interface zoom a cashier reaches first (Ctrl +) must fit too, unless one scale was asked for.
-        const std::vector<double> scales =
-            parser.isSet(QStringLiteral("scale")) ? std::vector<double>{inputs.scale} : std::vector<double>{1.0, 1.2};
+        // Every zoom the sale screen reaches with Ctrl + (up to 160 %), or the ones asked for.
+        std::vector<double> scales;
+        if (parser.isSet(QStringLiteral("zoom"))) {
+            for (const QString& percent : parser.value(QStringLiteral("zoom")).split(QLatin1Char(','))) {
+                scales.push_back(percent.toInt() / 100.0);
+            }
+        } else if (parser.isSet(QStringLiteral("scale"))) {
+            scales = {inputs.scale};
+        } else {
+            scales = inputs.touch ? std::vector<double>{1.0, 1.2} : std::vector<double>{1.0, 1.2, 1.4, 1.6};
+        }
+        const std::vector<QSize> windowSizes = {{1280, 800}, {1366, 768}};
+        // A fault's line without its pixel counts, which move with the fonts of the machine.
+        const auto keyOf = [](QString line) {
+            static const QRegularExpression pixels(QStringLiteral("\\d+x\\d+ px|\\d+ px|of \\d+x\\d+"));
+            const qsizetype at = line.indexOf(QStringLiteral("%: "));
+            return line.left(at) + line.mid(at).replace(pixels, QStringLiteral("N"));
+        };
+        QSet<QString> known;
+        if (parser.isSet(QStringLiteral("known"))) {
+            QFile file(parser.value(QStringLiteral("known")));
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                return fail(QStringLiteral("cannot read %1").arg(file.fileName()));
+            }
+            for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (!line.startsWith(QLatin1Char('#'))) {
+                    known.insert(keyOf(line));
+                }
+            }
+        }
+        QSet<QString> seen;
         int cuts = 0;
+        int waiting = 0;
+        std::map<int, std::pair<int, QSet<QString>>> byZoom;  // faults and screens at each zoom
         for (const QString& name : names) {
             const ScreenRegistry::Entry& entry = *registry.find(name);
             const std::vector<QSize> sizes =
-                entry.size.isValid() ? std::vector<QSize>{entry.size} : std::vector<QSize>{{1280, 800}, {1366, 768}};
+                entry.onlyAtOwnSize.isEmpty() ? windowSizes : std::vector<QSize>{entry.size};
             for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
                 for (const double scale : scales) {
                     for (const QSize& at : sizes) {
                         ThemeInputs variant = inputs;
                         variant.language = language;
                         variant.scale = scale;
-                        const QString where = QStringLiteral("%1 %2x%3 %4%")
+                        const int percent = qRound(scale * 100);
+                        const QString where = QStringLiteral("%1 %2x%3 %4%%5")
                                                   .arg(language)
                                                   .arg(at.width())
                                                   .arg(at.height())
-                                                  .arg(qRound(scale * 100));
+                                                  .arg(percent)
+                                                  .arg(inputs.touch ? QStringLiteral(" touch") : QString());
+                        const auto fault = [&](const QString& text) {
+                            const QString line = QStringLiteral("%1 %2: %3").arg(name, where, text);
+                            byZoom[percent].first += 1;
+                            byZoom[percent].second.insert(name);
+                            const QString key = keyOf(line);
+                            seen.insert(key);
+                            if (known.contains(key)) {
+                                ++waiting;
+                                std::printf("known: %s\n", qPrintable(line));
+                            } else {
+                                ++cuts;
+                                std::printf("%s\n", qPrintable(line));
+                            }
+                        };
                         render(entry, variant, at, [&](const QWidget& window) {
                             for (const TextFit::Cut& cut : TextFit::check(window)) {
-                                ++cuts;
-                                std::printf("%s %s: %s \"%s\": %s\n", qPrintable(name), qPrintable(where),
-                                            qPrintable(cut.widget), qPrintable(cut.text), qPrintable(cut.why));
+                                fault(QStringLiteral("%1 \"%2\": %3").arg(cut.widget, cut.text, cut.why));
                             }
                             for (const LayoutOverlap::Overlap& overlap : LayoutOverlap::check(window)) {
-                                ++cuts;
-                                std::printf("%s %s: %s overlaps %s by %dx%d px\n", qPrintable(name), qPrintable(where),
-                                            qPrintable(overlap.first), qPrintable(overlap.second),
-                                            overlap.common.width(), overlap.common.height());
+                                fault(QStringLiteral("%1 overlaps %2 by %3x%4 px")
+                                          .arg(overlap.first, overlap.second)
+                                          .arg(overlap.common.width())
+                                          .arg(overlap.common.height()));
                             }
                         });
                     }
                 }
             }
         }
-        std::printf("%d fault(s) over %lld screen(s)\n", cuts, static_cast<long long>(names.size()));
+        for (const auto& [percent, found] : byZoom) {
+            std::printf("%d %%%s: %d fault(s) on %lld screen(s)\n", percent, inputs.touch ? " touch" : "", found.first,
+                        static_cast<long long>(found.second.size()));
+        }
+        for (const QString& gone : known - seen) {
+            std::printf("fixed, to take out of the known faults: %s\n", qPrintable(gone));
+        }
+        std::printf("%d new fault(s), %d known, over %lld screen(s)\n", cuts, waiting,
+                    static_cast<long long>(names.size()));
         return cuts == 0 ? 0 : 1;
     }
 
@@ -220,7 +295,8 @@ int main(int argc, char** argv) {
                         const QString file = dir.filePath(
                             QStringLiteral("%1_%2_%3_%4.png")
                                 .arg(name, language, style, dark ? QStringLiteral("dark") : QStringLiteral("light")));
-                        if (!render(*registry.find(name), variant, size).save(file)) {
+                        if (!render(*registry.find(name), variant, pictureSize(*registry.find(name), size))
+                                 .save(file)) {
                             return fail(QStringLiteral("cannot write %1").arg(file));
                         }
                         ++written;
@@ -236,7 +312,7 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("give --screen NAME --out FILE.png, or --gallery FOLDER, or --list"));
     }
     const QString out = parser.value(QStringLiteral("out"));
-    if (!render(*registry.find(names.front()), inputs, size).save(out)) {
+    if (!render(*registry.find(names.front()), inputs, pictureSize(*registry.find(names.front()), size)).save(out)) {
         return fail(QStringLiteral("cannot write %1").arg(out));
     }
     return 0;

@@ -7,8 +7,9 @@ ScreenRegistry& ScreenRegistry::instance() {
     return registry;
 }
 
-bool ScreenRegistry::add(const QString& name, const QString& description, Builder build, QSize size) {
-    m_entries[name] = Entry{description, std::move(build), size};
+bool ScreenRegistry::add(const QString& name, const QString& description, Builder build, QSize size,
+                         const QString& onlyAtOwnSize) {
+    m_entries[name] = Entry{description, std::move(build), size, onlyAtOwnSize};
     return true;
 }
 

@@ -31,11 +31,15 @@ public:
     struct Entry {
         QString description;
         Builder build;
-        QSize size;  // empty: the tool's default window size
+        QSize size;  // the picture's size; empty: the tool's default window size
+        // Why the text check draws the screen only at its own size rather than in the common windows; empty: the
+        // check draws it at 1280x800 and 1366x768, whatever size its picture has (a tall page then scrolls).
+        QString onlyAtOwnSize;
     };
 
     static ScreenRegistry& instance();
-    bool add(const QString& name, const QString& description, Builder build, QSize size = {});
+    bool add(const QString& name, const QString& description, Builder build, QSize size = {},
+             const QString& onlyAtOwnSize = {});
     const Entry* find(const QString& name) const;
     const std::map<QString, Entry>& entries() const { return m_entries; }
 

@@ -29,6 +29,9 @@ public:
     void setTitleIcon(Icon icon);
     // The card's width in design pixels (kept at every interface scale); 0 lets the content decide.
     void setDesignWidth(int designPixels);
+    // The body scrolls when the window is shorter than it (a form of many fields at a large zoom), instead of
+    // squeezing its fields onto their labels; the heading and the buttons stay in view. Call before filling it.
+    void setBodyScrolls();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -161,6 +161,8 @@ QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
         ok->setEnabled(entry->valid());
     };
     auto* keypad = new NumericKeypad(entry->text(), nullptr, true, {}, card);
+    // A short window at a large zoom: the keys give way rather than lie over each other.
+    keypad->setShrinkable(true);
     // The keypad hands back each new text; the dialog keeps it and gives it back.
     keypad->setChangeCallback([entry, keypad, refresh](const QString& text) {
         entry->setText(text);

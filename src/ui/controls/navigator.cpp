@@ -341,6 +341,7 @@ void Navigator::placeToasts() {
     const Entry* top = m_entries.empty() ? nullptr : &m_entries.back();
     const bool dialog = top != nullptr && top->route->kind() == Route::Kind::Dialog;
     m_toasts->setAvoided(dialog ? static_cast<Scrim*>(top->frame)->card()->geometry() : QRect());
+    m_toasts->setAvoidedWidgets(top != nullptr && !dialog ? top->route->toastClearOf() : QList<QPointer<QWidget>>());
 }
 
 void Navigator::raiseOverlays() {

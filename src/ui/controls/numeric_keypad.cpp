@@ -17,7 +17,7 @@ namespace corvel {
 namespace {
 
 // The smallest key of a shrinking keypad: still a finger's width, and room for the digit.
-constexpr int kShrunkKey = 40;
+constexpr int kShrunkKey = 36;
 
 // A key that asks for its full height, so that it has it wherever there is room, whatever smaller height the
 // rules allow it when the keypad shrinks.

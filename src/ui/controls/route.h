@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -28,6 +29,14 @@ public:
 
     // The widget that gets the focus when the route is shown (else the content's first focusable child).
     void setInitialFocus(QWidget* widget) { m_initialFocus = widget; }
+    // What a message bar must never cover (a page's actions, the figures read aloud): the bar stands above them.
+    void setToastClearOf(const QList<QWidget*>& widgets) {
+        m_toastClearOf.clear();
+        for (QWidget* widget : widgets) {
+            m_toastClearOf.append(widget);
+        }
+    }
+    const QList<QPointer<QWidget>>& toastClearOf() const { return m_toastClearOf; }
     QWidget* initialFocus() const { return m_initialFocus; }
 
     // The route that shows widget (a dialog card's button finds its dialog with it), or null.
@@ -50,6 +59,7 @@ private:
     Kind m_kind;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_initialFocus;
+    QList<QPointer<QWidget>> m_toastClearOf;
     QVariant m_cancelResult;
     bool m_dismissible = true;
     bool m_finished = false;

@@ -31,6 +31,7 @@ void StatusChip::setLabel(const QString& label) {
         return;
     }
     m_label->setText(label);
+    setToolTip(m_compact ? label : QString());
     updateGeometry();
     fitLabel();
 }
@@ -42,12 +43,18 @@ int StatusChip::fullTextWidth() const {
 
 QSize StatusChip::sizeHint() const {
     QSize hint = QFrame::sizeHint();
+    if (m_compact) {
+        return hint;
+    }
     hint.rwidth() += fullTextWidth() - m_label->sizeHint().width();
     return hint;
 }
 
 QSize StatusChip::minimumSizeHint() const {
     QSize hint = QFrame::minimumSizeHint();
+    if (m_compact) {
+        return hint;
+    }
     hint.rwidth() += static_cast<int>(std::ceil(fullTextWidth() * kSmallest)) - m_label->minimumSizeHint().width();
     return hint;
 }
@@ -102,9 +109,44 @@ void StatusChip::setIcon(std::optional<Icon> icon) {
         return;
     }
     m_iconKind = icon;
-    m_icon->setVisible(icon.has_value());
+    m_icon->setVisible(shownIcon().has_value());
     m_applied.reset();
     applyMetrics();
+}
+
+std::optional<Icon> StatusChip::shownIcon() const {
+    return m_compact && !m_iconKind ? m_compactIcon : m_iconKind;
+}
+
+void StatusChip::setCompactIcon(Icon icon) {
+    m_compactIcon = icon;
+    m_applied.reset();
+    applyMetrics();
+}
+
+void StatusChip::setCompact(bool compact) {
+    if (compact == m_compact) {
+        return;
+    }
+    m_compact = compact;
+    m_label->setVisible(!compact);
+    m_icon->setVisible(shownIcon().has_value());
+    setToolTip(compact ? m_label->text() : QString());
+    m_applied.reset();
+    applyMetrics();
+    updateGeometry();
+}
+
+int StatusChip::fullWidth() const {
+    if (!m_compact) {
+        return sizeHint().width();
+    }
+    const int icon = m_iconKind ? m_applied->iconSize + m_applied->spacing : 0;
+    return 2 * m_applied->padding + icon + fullTextWidth();
+}
+
+int StatusChip::compactWidth() const {
+    return 2 * m_applied->padding + m_applied->iconSize;
 }
 
 QString StatusChip::label() const {
@@ -145,9 +187,9 @@ void StatusChip::applyMetrics() {
     m_label->setPalette(palette);
     m_label->setFont(metrics.font);
     fitLabel();
-    if (m_iconKind) {
+    if (const std::optional<Icon> icon = shownIcon()) {
         m_icon->setPixmap(
-            IconSet::pixmap(*m_iconKind, m_color, metrics.iconSize, devicePixelRatioF(), Theme::of(this).direction()));
+            IconSet::pixmap(*icon, m_color, metrics.iconSize, devicePixelRatioF(), Theme::of(this).direction()));
         m_icon->setFixedSize(metrics.iconSize, metrics.iconSize);
     }
 }

@@ -24,6 +24,12 @@ public:
     void setColor(const QColor& color);
     void setIcon(std::optional<Icon> icon);
     QString label() const;
+    // Only the icon (the one given, or else this one), the text in a tooltip: a header short of room.
+    void setCompactIcon(Icon icon);
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    int fullWidth() const;
+    int compactWidth() const;
 
     // Asked for with the text at its full size, whatever size it is drawn at.
     QSize sizeHint() const override;
@@ -40,6 +46,7 @@ protected:
 private:
     void applyMetrics();
     void fitLabel();
+    std::optional<Icon> shownIcon() const;
     int fullTextWidth() const;
 
     struct Metrics {
@@ -56,6 +63,8 @@ private:
     QLabel* m_label;
     QColor m_color;
     std::optional<Icon> m_iconKind;
+    std::optional<Icon> m_compactIcon;
+    bool m_compact = false;
     bool m_solid;
 };
 

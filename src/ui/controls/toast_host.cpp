@@ -121,6 +121,13 @@ void ToastHost::setAvoided(const QRect& rect) {
     }
 }
 
+void ToastHost::setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets) {
+    if (widgets != m_avoidedWidgets) {
+        m_avoidedWidgets = widgets;
+        relayout(m_bottomInset);
+    }
+}
+
 bool ToastHost::isShowing() const {
     return m_bar->isVisible();
 }
@@ -142,9 +149,17 @@ void ToastHost::relayout(int bottomInset) {
     const int height = m_bar->heightForWidth(width) > 0 ? m_bar->heightForWidth(width) : m_bar->sizeHint().height();
     const int x = (m_area->width() - width) / 2;
     int y = m_area->height() - bottomInset - margin - height;
-    // A message over a dialog's buttons hides what the cashier is about to press.
-    if (m_avoided.isValid() && QRect(x, y, width, height).intersects(m_avoided)) {
-        const int above = m_avoided.top() - margin - height;
+    // A message over a dialog's buttons, or over a page's actions, hides what the cashier is about to press.
+    QRect avoided = m_avoided;
+    if (!avoided.isValid()) {
+        for (const QPointer<QWidget>& widget : m_avoidedWidgets) {
+            if (widget && widget->isVisible()) {
+                avoided |= QRect(widget->mapTo(m_area, QPoint(0, 0)), widget->size());
+            }
+        }
+    }
+    if (avoided.isValid() && QRect(x, y, width, height).intersects(avoided)) {
+        const int above = avoided.top() - margin - height;
         y = above >= margin ? above : margin;
     }
     m_bar->setGeometry(x, y, width, height);

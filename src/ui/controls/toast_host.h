@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <deque>
@@ -36,6 +38,8 @@ public:
     // where the area leaves room: above the card, else at the top of the area, where a card has its title.
     void relayout(int bottomInset);
     void setAvoided(const QRect& rect);
+    // Widgets of the page to keep clear, measured each time the bar is placed (the page lays out after it opens).
+    void setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets);
 
     // The messages waiting for the one showing, oldest first.
     QStringList waiting() const;
@@ -70,6 +74,7 @@ private:
     ToastKind m_kind = ToastKind::Info;
     int m_bottomInset = 0;
     QRect m_avoided;
+    QList<QPointer<QWidget>> m_avoidedWidgets;
 };
 
 }  // namespace corvel

@@ -9,6 +9,7 @@
 #include <QTouchEvent>
 #include <algorithm>
 
+#include "ui/controls/painted_text.h"
 #include "ui/keyboard/keyboard_model.h"
 #include "ui/keyboard/keyboard_panel_accessible.h"
 
@@ -335,7 +336,7 @@ void KeyboardPanel::paintKey(QPainter& painter, const KeyboardKey& key, const QR
     }
     painter.setFont(font);
     painter.setPen(text);
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextForceLeftToRight, key.label);
+    PaintedText::draw(painter, rect, Qt::AlignCenter | Qt::TextForceLeftToRight, key.label);
 }
 
 void KeyboardPanel::paintIcon(QPainter& painter, KeyIcon icon, const QRectF& box, const QColor& color) const {

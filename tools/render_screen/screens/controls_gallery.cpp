@@ -108,22 +108,27 @@ QWidget* galleryPage(const QString& language) {
     left->setSpacing(theme.px(16));
     body->addLayout(left, 3);
 
-    auto* buttons = new QHBoxLayout();
+    // Three to a row: a row of six leaves each less than its text at a large zoom.
+    auto* buttons = new QGridLayout();
     buttons->setSpacing(theme.px(10));
-    buttons->addWidget(Buttons::filled(tr("pos.pay"), page));
+    const auto addButton = [buttons](QPushButton* button) {
+        const int at = buttons->count();
+        buttons->addWidget(button, at / 3, at % 3);
+    };
+    addButton(Buttons::filled(tr("pos.pay"), page));
     QPushButton* danger = Buttons::filled(tr("pos.clear_cart"), page);
     Buttons::setDanger(danger, true);
-    buttons->addWidget(danger);
+    addButton(danger);
     QPushButton* disabled = Buttons::filled(tr("pay.validate"), page);
     disabled->setEnabled(false);
-    buttons->addWidget(disabled);
+    addButton(disabled);
     QPushButton* working = Buttons::filled(tr("pay.validate"), page);
     working->setObjectName(QStringLiteral("workingButton"));
-    buttons->addWidget(working);
+    addButton(working);
     (new ButtonProgress(working))->setBusy(true);
-    buttons->addWidget(Buttons::outlined(tr("pos.hold"), page));
-    buttons->addWidget(Buttons::text(tr("common.cancel"), page));
-    buttons->addStretch(1);
+    addButton(Buttons::outlined(tr("pos.hold"), page));
+    addButton(Buttons::text(tr("common.cancel"), page));
+    buttons->setColumnStretch(3, 1);
     left->addLayout(buttons);
 
     auto* chips = new QHBoxLayout();
@@ -163,7 +168,6 @@ QWidget* galleryPage(const QString& language) {
     auto* banner = new ErrorBanner(page);
     banner->setErrorKey(QStringLiteral("pos.open_price_invalid"));
     banner->setCloseAction([] {});
-    left->addWidget(banner);
     left->addStretch(1);
 
     auto* right = new QVBoxLayout();
@@ -179,7 +183,10 @@ QWidget* galleryPage(const QString& language) {
         keypad->setText(text);
         shown->setText(KeypadReducer::display(text, language));
     });
+    keypad->setShrinkable(true);
     right->addWidget(keypad);
+    // Under the keypad: the column of samples has no room left for it at a large zoom.
+    right->addWidget(banner);
     right->addStretch(1);
     return page;
 }

@@ -12,6 +12,7 @@
 #include "core/logger.h"
 #include "core/spawn.h"
 #include "data/orders/sale_outcome.h"
+#include "l10n/tr_context.h"
 #include "printing/printer_service.h"
 #include "screen_registry.h"
 #include "state/app_context.h"
@@ -20,6 +21,7 @@
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
 #include "ui/controls/dialog_card.h"
+#include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/print_queue_chip.h"
 #include "ui/controls/route.h"
@@ -145,17 +147,25 @@ SaleOutcome outcome(SaleState state) {
     return out;
 }
 
+void showReceipt(RenderContext& ctx, SaleState state) {
+    auto* screen = new ReceiptScreen(till().app.context(), outcome(state), *till().app.controller().state().boot());
+    auto* route = new Route(Route::Kind::Page, screen);
+    route->setToastClearOf(screen->keptClear());
+    ctx.nav->show(route);
+}
+
 CORVEL_RENDER_SCREEN("receipt.confirmed", "Receipt screen: a sale recorded, change and print choices",
+                     [](RenderContext& ctx) { showReceipt(ctx, SaleState::confirmed); });
+
+// The bar stands clear of the print choices and of New sale.
+CORVEL_RENDER_SCREEN("receipt.print_failed", "Receipt screen with the toast of a printer that does not answer",
                      [](RenderContext& ctx) {
-                         ctx.nav->show(new Route(Route::Kind::Page,
-                                                 new ReceiptScreen(till().app.context(), outcome(SaleState::confirmed),
-                                                                   *till().app.controller().state().boot())));
+                         showReceipt(ctx, SaleState::confirmed);
+                         showToast(ctx.nav, TrContext::tr(ctx.nav, QStringLiteral("print.queued")), false, true);
                      });
 
-CORVEL_RENDER_SCREEN("receipt.unconfirmed", "Receipt screen: a sale Odoo did not confirm", [](RenderContext& ctx) {
-    ctx.nav->show(new Route(Route::Kind::Page, new ReceiptScreen(till().app.context(), outcome(SaleState::unconfirmed),
-                                                                 *till().app.controller().state().boot())));
-});
+CORVEL_RENDER_SCREEN("receipt.unconfirmed", "Receipt screen: a sale Odoo did not confirm",
+                     [](RenderContext& ctx) { showReceipt(ctx, SaleState::unconfirmed); });
 
 // Two documents whose printer refuses them, and the chip that shows them.
 CORVEL_RENDER_SCREEN("print.queue", "Print-queue chip and dialog with two receipts waiting for their printer",

@@ -33,7 +33,8 @@ public:
     CashMoveDialog(BackofficeContext& office, const QString& symbol, QWidget* parent)
         : DialogCard(S::of(parent).t(QStringLiteral("cash.title")), parent), m_office(office), m_texts(S::of(parent)) {
         setObjectName(QStringLiteral("cashMoveDialog"));
-        setDesignWidth(440);
+        // Wide enough for both directions' keys with the touch mode's padding.
+        setDesignWidth(480);
         auto* directions = new QHBoxLayout();
         directions->setSpacing(0);
         auto* group = new QButtonGroup(this);

@@ -52,6 +52,7 @@ public:
           m_texts(S::of(parent)) {
         setObjectName(QStringLiteral("productDialog"));
         setDesignWidth(560);
+        setBodyScrolls();
         const Theme& theme = Theme::of(this);
         const AppState::BootPtr boot = office.appState().boot();
         const QString symbol = boot ? boot->currency().symbol : QString();

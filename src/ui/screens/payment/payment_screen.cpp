@@ -68,6 +68,8 @@ QLabel* amountRow(QVBoxLayout* column, QWidget* parent, const QString& label, co
     value->setObjectName(QStringLiteral("amount_") + role);
     value->setFont(theme.fontAt(big ? 30 : 19, 700));
     value->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
+    // The due and the change are read aloud: never cut.
+    value->setProperty("alwaysWhole", big);
     row->addWidget(name);
     row->addStretch(1);
     row->addWidget(value);

@@ -133,6 +133,9 @@ void ReceiptScreen::build() {
     m_change->setAlignment(Qt::AlignCenter);
     m_change->setFont(theme.fontAt(24, 600));
     colourLabel(m_change, QColor(0xFF16A34Au));
+    // Read aloud to the customer: never cut.
+    m_total->setProperty("alwaysWhole", true);
+    m_change->setProperty("alwaysWhole", true);
     m_invoice = new QLabel(body);
     m_invoice->setAlignment(Qt::AlignCenter);
     m_banner = new ErrorBanner(body);
@@ -153,7 +156,13 @@ void ReceiptScreen::build() {
     connect(m_checkCancel, &QPushButton::clicked, this,
             [this] { runTask(cancelIfAbsent(), QStringLiteral("saleCheckCancel")); });
 
-    m_printRow = new QWidget(body);
+    // The print choices and New sale: one block, kept clear of message bars.
+    m_actions = new QWidget(body);
+    auto* actions = new QVBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(column->spacing());
+    column->addWidget(m_actions);
+    m_printRow = new QWidget(m_actions);
     auto* printColumn = new QVBoxLayout(m_printRow);
     printColumn->setContentsMargins(0, 0, 0, 0);
     auto* choose = new QLabel(texts.t(QStringLiteral("print.choose")), m_printRow);
@@ -204,14 +213,14 @@ void ReceiptScreen::build() {
     rowB->addStretch(1);
     printColumn->addLayout(rowA);
     printColumn->addLayout(rowB);
-    column->addWidget(m_printRow);
+    actions->addWidget(m_printRow);
 
-    m_newSale = Buttons::filled(texts.t(QStringLiteral("sale.new_order")), body);
+    m_newSale = Buttons::filled(texts.t(QStringLiteral("sale.new_order")), m_actions);
     m_newSale->setObjectName(QStringLiteral("newSale"));
     m_newSale->setIcon(IconSet::icon(Icon::AddCart, theme.scheme.onPrimary));
     m_newSale->setMinimumHeight(theme.px(64));
     connect(m_newSale, &QPushButton::clicked, this, [this] { leave(); });
-    column->addWidget(m_newSale);
+    actions->addWidget(m_newSale);
     m_hint = new QLabel(texts.t(QStringLiteral("sale.unconfirmed_hint")), body);
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
@@ -433,13 +442,19 @@ QCoro::Task<void> ReceiptScreen::officialInvoice() {
     m_flow->setBusy(false);
 }
 
+QList<QWidget*> ReceiptScreen::keptClear() const {
+    return {m_total, m_change, m_actions};
+}
+
 QCoro::Task<void> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap) {
     Navigator* nav = Navigator::of(context);
     if (!nav) {
         co_return;
     }
     auto* screen = new ReceiptScreen(app, std::move(outcome), std::move(bootstrap));
-    co_await nav->push(new Route(Route::Kind::Page, screen));
+    auto* route = new Route(Route::Kind::Page, screen);
+    route->setToastClearOf(screen->keptClear());
+    co_await nav->push(route);
 }
 
 }  // namespace corvel

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QWidget>
 
 #include "data/models/pos_bootstrap.h"
@@ -31,6 +32,8 @@ public:
     QPushButton* retryButton() const { return m_retry; }
     QPushButton* checkCancelButton() const { return m_checkCancel; }
     QPushButton* newSaleButton() const { return m_newSale; }
+    // What a message bar never covers: the total and the change read aloud, the print choices and New sale.
+    QList<QWidget*> keptClear() const;
     QString titleText() const;
     QWidget* printChoices() const { return m_printRow; }
 
@@ -68,6 +71,7 @@ private:
     QList<QPushButton*> m_printButtons;
     QPushButton* m_officialInvoice;
     QPushButton* m_newSale;
+    QWidget* m_actions;
     QLabel* m_hint;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

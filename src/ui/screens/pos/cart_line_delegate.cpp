@@ -8,6 +8,7 @@
 
 #include "core/fmt.h"
 #include "ui/controls/elevation_shadow.h"
+#include "ui/controls/painted_text.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -41,11 +42,12 @@ void drawTwoLines(QPainter* painter, const QRect& rect, const QString& text, con
     }
     const int flags = Qt::AlignVCenter | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     const QRect line1(rect.left(), rect.top(), width, metrics.height());
-    painter->drawText(line1, flags | Qt::AlignAbsolute, first.left(cut).trimmed());
+    PaintedText::draw(*painter, line1, flags | Qt::AlignAbsolute, first.left(cut).trimmed());
     if (cut < first.size()) {
         const QRect line2(rect.left(), rect.top() + metrics.height(), width, metrics.height());
-        painter->drawText(line2, flags | Qt::AlignAbsolute,
-                          metrics.elidedText(first.mid(cut).trimmed(), Qt::ElideRight, width));
+        PaintedText::draw(*painter, line2, flags | Qt::AlignAbsolute,
+                          metrics.elidedText(first.mid(cut).trimmed(), Qt::ElideRight, width),
+                          PaintedText::Elision::byDesign);
     }
 }
 
@@ -189,8 +191,8 @@ void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(selected ? c.primary : c.onSurface);
     // Amounts read left to right in every language, as everywhere else on the screen.
     painter->setLayoutDirection(Qt::LeftToRight);
-    painter->drawText(amountRect, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute,
-                      amount);
+    PaintedText::draw(*painter, amountRect,
+                      Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute, amount);
     painter->setLayoutDirection(direction);
 
     const QColor titleColor = isReturn ? kRed : selected ? c.onPrimaryContainer : c.onSurface;
@@ -204,7 +206,8 @@ void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(selected ? c.onPrimaryContainer : c.onSurfaceVariant);
     const QFontMetrics detailMetrics(detailFont);
     const QRect detailRect(textRect.left(), detailTop, textRect.width(), detailMetrics.height());
-    painter->drawText(detailRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute,
+    PaintedText::draw(*painter, detailRect,
+                      Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute,
                       detailMetrics.elidedText(index.data(detailRole).toString(), Qt::ElideRight, detailRect.width()));
     painter->restore();
 }

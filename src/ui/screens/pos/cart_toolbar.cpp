@@ -36,9 +36,11 @@ CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(th
     m_pay->setIcon(IconSet::icon(Icon::Cash, theme.scheme.onPrimary));
     for (QPushButton* button : {m_more, m_hold, m_pay}) {
         button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(QStringLiteral("border-radius: %1px; font-weight: 600; min-width: 0px; padding: 0 %2px;")
-                                  .arg(theme.px(10))
-                                  .arg(theme.px(8)));
+        // The toolbar sets the keys' height (setInputs): the buttons' usual minimum would push them past its edge.
+        button->setStyleSheet(
+            QStringLiteral("border-radius: %1px; font-weight: 600; min-width: 0px; min-height: 0px; padding: 0 %2px;")
+                .arg(theme.px(10))
+                .arg(theme.px(8)));
     }
     row->addWidget(m_more);
     row->addWidget(m_hold, 1);

@@ -10,6 +10,7 @@
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/painted_text.h"
 #include "ui/controls/shadow_caster.h"
 #include "ui/theme/theme.h"
 
@@ -133,7 +134,7 @@ void CategoryTileButton::paintEvent(QPaintEvent*) {
     // Each line isolated: a name that mixes scripts ("Boissons - مشروبات") keeps its own order in either interface.
     const QString shown =
         second.isEmpty() ? Fmt::isolated(first) : Fmt::isolated(first) + QLatin1Char('\n') + Fmt::isolated(second);
-    p.drawText(textRect, Qt::AlignCenter, shown);
+    PaintedText::draw(p, textRect, Qt::AlignCenter, shown, PaintedText::Elision::byDesign);
 }
 
 TileFlow::TileFlow(int spacing, QWidget* parent) : QWidget(parent), m_spacing(spacing) {

@@ -59,7 +59,12 @@ HeldOrdersDialog::HeldOrdersDialog(AppContext& context, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFixedSize(theme.px(560), theme.px(420));
+    // As tall as eleven rows when the window has the room; a short window (a large zoom) takes rows off the list,
+    // never from the key hint under it.
+    m_scroll->setFixedWidth(theme.px(560));
+    m_scroll->setMinimumHeight(theme.px(120));
+    m_scroll->setMaximumHeight(theme.px(420));
+    m_scroll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     body()->addWidget(m_scroll);
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
@@ -55,22 +56,22 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lastSaleStatus"));
     m_status->setAlignment(Qt::AlignCenter);
-    m_status->setWordWrap(true);
-    m_status->setFont(theme.fontAt(16, 600));
+
     m_total = new QLabel(this);
     m_total->setAlignment(Qt::AlignCenter);
-    m_total->setFont(theme.fontAt(26, 700));
+
     m_figures = new QLabel(this);
     m_figures->setObjectName(QStringLiteral("lastSaleFigures"));
     m_figures->setAlignment(Qt::AlignCenter);
     m_figures->setWordWrap(true);
-    m_figures->setFont(theme.fontAt(14, 500));
     m_change = new QLabel(this);
     m_change->setObjectName(QStringLiteral("lastSaleChange"));
     m_change->setAlignment(Qt::AlignCenter);
-    m_change->setWordWrap(true);
-    m_change->setFont(theme.fontAt(34, 800));
+
     setColor(m_change, kGreen);
+    // The two figures the cashier reads aloud: never cut, nor scrolled out of sight.
+    m_total->setProperty("alwaysWhole", true);
+    m_change->setProperty("alwaysWhole", true);
     m_reprint = Buttons::outlined(TrContext::tr(parent, QStringLiteral("pos.reprint_last")), this);
     m_reprint->setObjectName(QStringLiteral("reprintLast"));
     m_reprint->setFocusPolicy(Qt::NoFocus);
@@ -83,6 +84,56 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
     column->addWidget(m_change);
     column->addWidget(m_reprint, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    fit();
+}
+
+QSize LastSaleCard::minimumSizeHint() const {
+    // The card fits its figures to the room it gets (fit): its holder never needs to scroll it.
+    const Theme& theme = Theme::of(this);
+    return QSize(theme.px(120), theme.px(80));
+}
+
+void LastSaleCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fit();
+}
+
+void LastSaleCard::applyScale(double scale) {
+    const Theme& theme = Theme::of(this);
+    const auto set = [](QLabel* label, const QFont& font) {
+        if (label->font() != font) {
+            label->setFont(font);
+        }
+    };
+    set(m_status, theme.fontAt(16 * scale, 600));
+    set(m_total, theme.fontAt(26 * scale, 700));
+    set(m_figures, theme.fontAt(14 * scale, 500));
+    set(m_change, theme.fontAt(34 * scale, 800));
+    // The icon goes first: it tells nothing the status's colour does not.
+    m_icon->setVisible(scale >= 1.0 && !m_icon->pixmap().isNull());
+}
+
+void LastSaleCard::fit() {
+    // The status and its reference, the total and the change: each stays whole on its one line, at the largest size the
+    // card's width and height allow.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    double scale = 1.0;
+    for (;; scale -= 0.05) {
+        applyScale(scale);
+        if (scale <= kSmallest) {
+            break;
+        }
+        const bool wide = m_status->fontMetrics().horizontalAdvance(m_status->text()) <= room &&
+                          m_total->fontMetrics().horizontalAdvance(m_total->text()) <= room &&
+                          (m_change->isHidden() || m_change->fontMetrics().horizontalAdvance(m_change->text()) <= room);
+        layout()->invalidate();
+        const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                         : layout()->totalMinimumSize().height();
+        if (wide && needed <= height()) {
+            break;
+        }
+    }
 }
 
 void LastSaleCard::show(const LastSale& sale, const std::function<QString(double)>& money, bool reprint) {
@@ -103,6 +154,7 @@ void LastSaleCard::show(const LastSale& sale, const std::function<QString(double
     m_change->setText(TrContext::tr(this, QStringLiteral("pos.change_due"),
                                     {{QStringLiteral("amount"), Fmt::isolated(money(figures.change))}}));
     m_reprint->setVisible(reprint && sale.receipt.has_value());
+    fit();
 }
 
 QString LastSaleCard::statusText() const {

@@ -26,10 +26,20 @@ public:
     QString changeText() const;
     bool reprintShown() const;
 
+    QSize minimumSizeHint() const override;
+
 signals:
     void reprintRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fit();
+    void applyScale(double scale);
+
+    static constexpr double kSmallest = 0.35;
+
     QLabel* m_icon;
     QLabel* m_status;
     QLabel* m_total;

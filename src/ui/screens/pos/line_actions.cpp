@@ -37,7 +37,8 @@ LineActions::LineActions(QWidget* parent) : QWidget(parent) {
         button->setToolTip(TrContext::tr(parent, QString::fromLatin1(action.tooltip)) +
                            QString::fromUtf8(action.suffix));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px;"));
+        // The bar sets the keys' height: the outlined buttons' usual minimum would push them out of it.
+        button->setStyleSheet(QStringLiteral("padding: 0px; min-width: 0px; min-height: 0px;"));
         m_layout->addWidget(button, 1);
         m_buttons.push_back(button);
     }

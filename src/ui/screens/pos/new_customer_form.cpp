@@ -27,6 +27,7 @@ NewCustomerForm::NewCustomerForm(AppContext& app, QWidget* parent)
     : DialogCard(TrContext::tr(parent, QStringLiteral("cust.create")), parent), m_app(app) {
     setObjectName(QStringLiteral("newCustomerForm"));
     setDesignWidth(480);
+    setBodyScrolls();
     const Theme& theme = Theme::of(this);
 
     auto* types = new QHBoxLayout();

@@ -106,6 +106,8 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     m_keypad = new NumericKeypad(
         QString(), [this](const QString& text) { keypadChanged(text); }, true, {}, this);
     m_keypad->setFixedWidth(theme.px(300));
+    // A short window at a large zoom: the keys give way rather than lie over each other.
+    m_keypad->setShrinkable(true);
     pad->addWidget(m_keypad);
     QPushButton* sign = Buttons::make(ButtonKind::Key, QStringLiteral("±"), this);
     sign->setObjectName(QStringLiteral("signButton"));

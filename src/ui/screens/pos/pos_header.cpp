@@ -17,6 +17,7 @@
 #include "ui/controls/print_queue_chip.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/status_chip.h"
+#include "ui/screens/pos/give_way.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -26,6 +27,8 @@ namespace {
 
 const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
 const QColor kGrey = QColor::fromRgba(0xFF78716Cu);
+// How narrow the shop's names become before a chip gives up its text.
+constexpr int kShortNames = 160;
 
 template <typename Label = QLabel>
 Label* label(QWidget* parent, const QFont& font, const QColor& color, double opacity = 1.0) {
@@ -77,8 +80,10 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
 
     m_cashier = new StatusChip(QString(), theme.scheme.primary, std::nullopt, solid, this);
     m_cashier->setObjectName(QStringLiteral("cashierChip"));
+    m_cashier->setCompactIcon(Icon::Person);
     m_session = new StatusChip(QString(), kGreen, std::nullopt, solid, this);
     m_session->setObjectName(QStringLiteral("sessionChip"));
+    m_session->setCompactIcon(Icon::PointOfSale);
     row->addWidget(m_cashier);
     row->addWidget(m_session);
     row->addStretch(1);
@@ -147,25 +152,31 @@ void PosHeader::resizeEvent(QResizeEvent* event) {
 }
 
 void PosHeader::wrapStatus() {
-    // The status chips stand on one line, and one above the other when the header is too short for that line (a
-    // large zoom, a long translation, sales waiting): their texts stay whole.
-    int line = 0;
-    int shown = 0;
-    for (int i = 0; i < m_statusChips->count(); ++i) {
-        QWidget* chip = m_statusChips->itemAt(i)->widget();
-        if (chip != nullptr && !chip->isHidden()) {
-            line += chip->sizeHint().width();
-            ++shown;
+    // The header keeps one line at any zoom: the shop's names elide down to a short width first, then the chips
+    // show only their icons, their texts in tooltips, the status chips before the cashier's and the session's.
+    std::vector<StatusChip*> chips;
+    for (StatusChip* chip : {m_online, m_pending, m_conflicts, m_session, m_cashier}) {
+        if (!chip->isHidden()) {
+            chips.push_back(chip);
         }
     }
-    line += std::max(0, shown - 1) * m_statusChips->spacing();
-    // Counted with every item at its full size: a shorter header shrinks the chips' texts along with the names.
-    const int needed = m_row->sizeHint().width() - m_status->sizeHint().width() + line;
-    const QBoxLayout::Direction direction =
-        shown > 1 && needed > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-    if (m_statusChips->direction() != direction) {
-        m_statusChips->setDirection(direction);
+    std::vector<GiveWay::Item> widths;
+    int others = m_row->sizeHint().width();
+    for (StatusChip* chip : chips) {
+        widths.push_back({chip->fullWidth(), chip->compactWidth()});
+        others -= chip->sizeHint().width();
     }
+    const int names = std::max(m_company->sizeHint().width(), m_place->sizeHint().width());
+    others -= names - std::min(names, Theme::of(this).px(kShortNames));
+    const std::vector<bool> compact = GiveWay::reduced(width(), others, widths);
+    for (size_t i = 0; i < chips.size(); ++i) {
+        chips[i]->setCompact(compact[i]);
+    }
+}
+
+void PosHeader::setZoomKeys(bool canZoomIn, bool canZoomOut) {
+    findChild<QPushButton*>(QStringLiteral("zoomIn"))->setEnabled(canZoomIn);
+    findChild<QPushButton*>(QStringLiteral("zoomOut"))->setEnabled(canZoomOut);
 }
 
 void PosHeader::setMenuButton(QWidget* button) {

@@ -31,6 +31,7 @@ public:
     void setClock(const QDateTime& localTime);
     // The main menu button, placed last on the line.
     void setMenuButton(QWidget* button);
+    void setZoomKeys(bool canZoomIn, bool canZoomOut);
 
     // Texts shown (tests).
     bool logoShown() const;

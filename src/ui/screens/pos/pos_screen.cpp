@@ -96,7 +96,8 @@ PosScreen::PosScreen(AppContext& context, QWidget* parent)
         this, [this](const PosState* previous, const PosState& next) { onPosState(previous, next); }, true);
     m_settings.listen(
         this,
-        [this](const AppSettings*, const AppSettings&) {
+        [this](const AppSettings*, const AppSettings& next) {
+            refreshZoomKeys(next.uiScale());
             refreshGridContext();
             refreshCategories();
             refreshCart();
@@ -132,6 +133,7 @@ void PosScreen::buildLayout() {
     m_header->setMenuButton(m_menu);
     connect(m_header, &PosHeader::zoomInRequested, this, [this] { zoom(0.1); });
     connect(m_header, &PosHeader::zoomOutRequested, this, [this] { zoom(-0.1); });
+    refreshZoomKeys(m_settings.state().uiScale());
     connect(m_header, &PosHeader::helpRequested, this, [this] { run(PosCommand::shortcutsHelp, {}); });
     connect(m_header, &PosHeader::ordersRequested, this,
             [this] { m_actions->external(QStringLiteral("orders"), QStringLiteral("menu.orders")); });
@@ -627,6 +629,11 @@ void PosScreen::onMoreAction(const QString& id) {
             run(command, {});
         }
     }
+}
+
+void PosScreen::refreshZoomKeys(double scale) {
+    // A key that would not change the zoom looks so: the largest and smallest zooms are reached.
+    m_header->setZoomKeys(PosShortcuts::zoomed(scale, 0.1) != scale, PosShortcuts::zoomed(scale, -0.1) != scale);
 }
 
 void PosScreen::zoom(double step) {

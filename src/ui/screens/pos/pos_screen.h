@@ -87,6 +87,7 @@ public:
     void focusSearch();
     // One step of the interface scale (0 goes back to 1.0).
     void zoom(double step);
+    void refreshZoomKeys(double scale);
     // The header's clock set to the time now, and its next tick planned just after the next minute begins.
     void clockTick();
     bool clockTicking() const { return m_clockTimer.isActive(); }

@@ -19,6 +19,7 @@
 #include "l10n/s.h"
 #include "l10n/tr_context.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/painted_text.h"
 #include "ui/screens/pos/product_tile_model.h"
 #include "ui/theme/theme.h"
 
@@ -106,13 +107,14 @@ namespace {
 
 // Each text in its own direction (a French name stays readable in the Arabic interface, a price keeps its digits
 // and currency in order), placed on the start side of the interface.
-void drawLine(QPainter* p, const QRect& rect, const QString& text, bool rtlLayout, bool rtlText) {
+void drawLine(QPainter* p, const QRect& rect, const QString& text, bool rtlLayout, bool rtlText,
+              PaintedText::Elision elision) {
     p->save();
     p->setLayoutDirection(rtlText ? Qt::RightToLeft : Qt::LeftToRight);
-    p->drawText(rect,
-                Qt::AlignAbsolute | (rtlLayout ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine |
-                    Qt::TextDontClip,
-                text);
+    PaintedText::draw(*p, rect,
+                      Qt::AlignAbsolute | (rtlLayout ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop |
+                          Qt::TextSingleLine | Qt::TextDontClip,
+                      text, elision);
     p->restore();
 }
 
@@ -216,8 +218,8 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->drawEllipse(centre, radius, radius);
         p->setPen(c.onPrimary);
         p->setFont(theme.fontAt(11, 700));
-        p->drawText(QRect(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), Qt::AlignCenter,
-                    Fmt::qty(qtyInCart, language));
+        PaintedText::draw(*p, QRect(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), Qt::AlignCenter,
+                          Fmt::qty(qtyInCart, language));
     }
 
     // Stock chip, top start corner.
@@ -235,7 +237,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->drawRoundedRect(rect, theme.px(8), theme.px(8));
         p->setPen(chip->color);
         p->setFont(theme.fontAt(12, 600));
-        p->drawText(rect, Qt::AlignCenter, chip->label);
+        PaintedText::draw(*p, rect, Qt::AlignCenter, chip->label);
     }
 
     // Texts.
@@ -265,7 +267,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         const auto nameLine = [&](const QString& text) {
             const int rise = fallbackRise(text, nameFont, p->device());
             drawLine(p, QRect(tile.left() + pad, y - rise, textWidth, nameMetrics.lineSpacing() + rise), text, rtl,
-                     nameRtl);
+                     nameRtl, PaintedText::Elision::byDesign);
         };
         nameLine(first);
         y += nameMetrics.lineSpacing();
@@ -278,7 +280,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setFont(codeFont);
         p->setPen(c.onSurfaceVariant);
         drawLine(p, QRect(tile.left() + pad, y, textWidth, codeMetrics.lineSpacing()),
-                 codeMetrics.elidedText(code, Qt::ElideRight, textWidth), rtl, false);
+                 codeMetrics.elidedText(code, Qt::ElideRight, textWidth), rtl, false, PaintedText::Elision::byDesign);
         y += codeMetrics.lineSpacing();
     }
     if (priced) {
@@ -289,7 +291,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setFont(priceFont);
         p->setPen(c.primary);
         drawLine(p, QRect(tile.left() + pad, y, textWidth, priceMetrics.lineSpacing()),
-                 Fmt::money(price, m_context.boot->currency(), language), rtl, false);
+                 Fmt::money(price, m_context.boot->currency(), language), rtl, false, PaintedText::Elision::never);
     }
     p->restore();
 }

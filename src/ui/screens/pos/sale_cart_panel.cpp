@@ -317,6 +317,7 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     placeLineCost(state, inputs);
     fillTotals(state, inputs, money);
     fillPayment(state, inputs);
+    fitColumn();
     CartToolbarModel::Inputs toolbar;
     toolbar.cartEmpty = cart.isEmpty();
     toolbar.canPay = !cart.isEmpty() && inputs.canSell && !state.busy();
@@ -367,6 +368,7 @@ void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
 
     const std::vector<int64_t> available = boot ? boot->config().availablePricelistIds() : std::vector<int64_t>{};
     const bool pricelists = boot && boot->config().usePricelist() && !available.empty();
+    m_wantPricelist = pricelists;
     m_pricelist->setVisible(pricelists);
     if (pricelists) {
         const std::optional<int64_t> defaultId = boot->config().pricelistId();
@@ -571,15 +573,60 @@ bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void SaleCartPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitColumn();
+}
+
+void SaleCartPanel::fitColumn() {
+    // A short column (a large zoom, a small window) keeps the total, the payment keys and two cart lines: the
+    // quick-cash keys give way first (F9 and the payment screen take any amount), then the line's keys (its tap
+    // and the function keys still edit it), then the pricelist's row (the menu still sets it).
+    if (height() <= 0) {
+        return;
+    }
+    struct Row {
+        QWidget* widget;
+        bool wanted;
+    };
+    // Keys beside the lines (the side layout) take no row of the column.
+    std::vector<Row> rows{{m_quickCash, m_wantQuickCash}};
+    if (m_lineActionsBelow) {
+        rows.push_back({m_lineActions, m_wantLineActions});
+    }
+    rows.push_back({m_pricelist, m_wantPricelist});
+    for (const Row& row : rows) {
+        row.widget->setVisible(row.wanted);
+    }
+    int lines = 0;
+    for (int row = 0; row < std::min(m_lines->count(), 2); ++row) {
+        lines += m_lines->sizeHintForRow(row);
+    }
+    const int wanted = std::max(m_middle->minimumHeight(), lines + 2 * m_lines->frameWidth());
+    // Laid out again after each row that gives way: the room the lines get is then measured, not guessed.
+    m_column->activate();
+    for (const Row& row : rows) {
+        if (m_middle->height() >= wanted) {
+            break;
+        }
+        if (row.wanted) {
+            row.widget->hide();
+            m_column->activate();
+        }
+    }
+}
+
 void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs) {
     const Cart& cart = state.cart();
     const CartLine* selected = cart.selectedLine();
     const bool show = selected != nullptr && inputs.settings.showLineActions();
+    m_wantLineActions = show;
     if (!show) {
         m_lineActions->hide();
         return;
     }
     const bool side = inputs.settings.cartActionsSide();
+    m_lineActionsBelow = !side;
     m_lineActions->setLine(selected->uuid, side, inputs.settings.touchMode(), inputs.canDiscount,
                            inputs.canChangePrice);
     const int at = m_column->indexOf(m_lineActions);
@@ -619,6 +666,9 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
         // Never shorter than their font (an Arabic fallback font is taller than the Latin one).
         left->setMinimumHeight(left->fontMetrics().height());
         right->setMinimumHeight(right->fontMetrics().height());
+        // The total is read aloud to the customer: never cut, at any zoom.
+        left->setProperty("alwaysWhole", big);
+        right->setProperty("alwaysWhole", big);
         m_totals->addWidget(left, row, 0);
         m_totals->addWidget(right, row, 2);
         ++row;
@@ -694,7 +744,8 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
     for (QPushButton* chip : quickCashChips()) {
         chip->setEnabled(canPay);
     }
-    m_quickCash->setVisible(quick && !amounts.empty());
+    m_wantQuickCash = quick && !amounts.empty();
+    m_quickCash->setVisible(m_wantQuickCash);
 }
 
 QList<QPushButton*> SaleCartPanel::quickCashChips() const {

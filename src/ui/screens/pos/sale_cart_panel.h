@@ -100,8 +100,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitColumn();
     void fillLines(const PosState& state, const Inputs& inputs, const std::function<QString(double)>& money);
     void fillTotals(const PosState& state, const Inputs& inputs, const std::function<QString(double)>& money);
     void fillPayment(const PosState& state, const Inputs& inputs);
@@ -133,6 +135,11 @@ private:
     ButtonProgress* m_cashBusy;
     FitButton* m_card;
     QWidget* m_quickCash;
+    // Rows the sale shows, before a short column takes some of them back (fitColumn).
+    bool m_wantQuickCash = false;
+    bool m_wantLineActions = false;
+    bool m_lineActionsBelow = true;
+    bool m_wantPricelist = false;
     QHBoxLayout* m_quickCashRow;
     CartToolbar* m_toolbar;
 

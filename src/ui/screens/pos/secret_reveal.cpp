@@ -8,6 +8,7 @@
 #include "state/app_context.h"
 #include "state/settings_controller.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/painted_text.h"
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/theme/theme.h"
@@ -119,7 +120,8 @@ void SecretReveal::paintEvent(QPaintEvent*) {
         const int textStart = pad + icon + theme.px(4);
         QRect textRect(rtl ? pad : textStart, 0, width() - textStart - pad, height());
         const QString text = painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect.width());
-        painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+        PaintedText::draw(painter, textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text,
+                          PaintedText::Elision::byDesign);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/fmt.h"
@@ -103,19 +102,11 @@ QCoro::Task<void> showShortcutsHelp(QWidget* context, QString cardMethod) {
     grid->addWidget(new SupportSignature(content), row++, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    auto* scroll = new QScrollArea(card);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    // Scrolls when the window is shorter than the list.
-    const int room = std::max(theme.px(200), nav->routeArea().height() - theme.px(200));
-    scroll->setMinimumHeight(std::min(content->sizeHint().height(), room));
-    scroll->setMaximumHeight(room);
-    card->body()->addWidget(scroll);
+    // The list gives way to the window: the card's body scrolls when the window is shorter than the list, and the
+    // OK key keeps its row under it.
+    card->setBodyScrolls();
+    card->body()->addWidget(content);
     QPushButton* ok = card->addButton(ButtonKind::Filled, TrContext::tr(nav, QStringLiteral("common.ok")));
     ok->setObjectName(QStringLiteral("okButton"));
     QObject::connect(ok, &QPushButton::clicked, card, [card] {

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "ui/controls/icon_set.h"
+#include "ui/controls/painted_text.h"
 #include "ui/theme/color_scheme.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/theme_builder.h"
@@ -88,7 +89,8 @@ void PresetCard::paintEvent(QPaintEvent*) {
         textArea = rtl ? nameArea.adjusted(icon + 2, 0, 0, 0) : nameArea.adjusted(0, 0, -icon - 2, 0);
     }
     const QString name = p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textArea.width()));
-    p.drawText(textArea, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), name);
+    PaintedText::draw(p, textArea, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), name,
+                      PaintedText::Elision::byDesign);
     if (hasFocus()) {
         p.setPen(QPen(current.scheme.primary, 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);

@@ -9,6 +9,7 @@
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
+#include "ui/controls/buttons.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
@@ -55,19 +56,22 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
     card->body()->addWidget(mask);
     card->body()->addSpacing(theme.px(8) - card->body()->spacing());
     auto* banner = new ErrorBanner(card);
-    // A refusal must not push the keypad down under the cashier's finger.
-    banner->reserveLines(2);
+    // A refusal must not push the keypad down under the cashier's finger; one line is what a refusal takes, and a
+    // short window at a large zoom has no room for more.
+    banner->reserveLines(1);
     banner->hide();
     card->body()->addWidget(banner);
-    auto* keypad = new NumericKeypad(QString(), nullptr, false, {}, card);
+    // Cancel and OK sit on the keypad's last row, beside the backspace: a code needs no decimal point, and a row
+    // of its own under the keys would leave them no room in a short window at a large zoom.
+    QPushButton* cancel = Buttons::make(ButtonKind::Text, TrContext::tr(card, QStringLiteral("common.cancel")), card);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton* ok = Buttons::make(ButtonKind::Filled, TrContext::tr(card, QStringLiteral("common.ok")), card);
+    ok->setObjectName(QStringLiteral("okButton"));
+    auto* keypad = new NumericKeypad(QString(), nullptr, false, {cancel, ok}, card);
     keypad->setCodeEntry(true);
     // A short window at a large zoom: the keys give way rather than lie over each other.
     keypad->setShrinkable(true);
     card->body()->addWidget(keypad);
-    QPushButton* cancel = card->addButton(ButtonKind::Text, TrContext::tr(card, QStringLiteral("common.cancel")));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    QPushButton* ok = card->addButton(ButtonKind::Filled, TrContext::tr(card, QStringLiteral("common.ok")));
-    ok->setObjectName(QStringLiteral("okButton"));
 
     const auto redraw = [entry, mask, banner, keypad, ok] {
         mask->setText(QString(entry->pin().size(), QChar(0x2022)));

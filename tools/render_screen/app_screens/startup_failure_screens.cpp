@@ -18,9 +18,12 @@ namespace {
 
 // The box drawn inside the window, as the toolkit draws it on its own.
 void showBox(RenderContext& ctx, bool withBackup) {
+    // Without a backup the box names the folder where backups would be: a fixed one, so the picture (and the text
+    // check's report of it) is the same at every run.
     static std::deque<std::unique_ptr<QTemporaryDir>> folders;
     folders.push_back(std::make_unique<QTemporaryDir>());
-    const QString backups = DatabaseTabModel::backupFolderOf(folders.back()->path());
+    const QString backups = DatabaseTabModel::backupFolderOf(withBackup ? folders.back()->path()
+                                                                        : QStringLiteral("/home/caisse/Documents"));
     if (withBackup) {
         QDir().mkpath(backups);
         QFile file(QDir(backups).filePath(QStringLiteral("corvel_pos_2026-02-28_18-05.db")));

@@ -465,6 +465,8 @@ TEST(PaymentSale, ARoundedCashSaleAddsUpTheSameEverywhere) {
                                      fr.t(QStringLiteral("pay.due")) + money(settled), money(tendered)}) {
             EXPECT_TRUE(ticket.contains(compact(shown))) << shown.toStdString() << " in " << ticket.toStdString();
         }
+        // The queue's file still holds the sale's first print: only this print's own output is compared.
+        QFile::remove(desk.cups.outputOf(PrivateCups::rawQueue));
         receipt->findChild<QPushButton*>(QStringLiteral("print_thermal"))->click();
         const std::vector<QByteArray> printed = printedRows(desk, 1);
         EXPECT_TRUE(printed == SaleDesk::rasterRows(runTask(desk.printer->escPosJob(pdf, tpl))));

@@ -533,9 +533,12 @@ TEST_F(SettingsScreenTest, TheWheelScrollsEveryPageAndChangesAControlOnlyOnceItI
     EXPECT_GT(walked, 5) << "the pages hold sliders, spin boxes and drop-downs";
     EXPECT_TRUE(scrolled) << "the wheel scrolled the pages instead";
 
-    // Focused, the control takes the wheel.
-    auto* width = editor->findChild<QSlider*>(QStringLiteral("slider_print.paper_width"));
-    ASSERT_NE(width, nullptr);
+    // Focused, the control takes the wheel (the editor builds its controls again once its template is read).
+    QSlider* width = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        width = editor->findChild<QSlider*>(QStringLiteral("slider_print.paper_width"));
+        return width != nullptr && width->isVisible();
+    }));
     width->setFocus();
     ASSERT_TRUE(width->hasFocus());
     const int before = width->value();

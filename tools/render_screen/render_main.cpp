@@ -189,9 +189,13 @@ int main(int argc, char** argv) {
             scales = inputs.touch ? std::vector<double>{1.0, 1.2} : std::vector<double>{1.0, 1.2, 1.4, 1.6};
         }
         const std::vector<QSize> windowSizes = {{1280, 800}, {1366, 768}};
-        // A fault's line without its pixel counts, which move with the fonts of the machine.
+        // A fault's line without its pixel counts, which move with the fonts of the machine, nor the random names
+        // of this run's temporary folders, which screens showing the support folder print.
         const auto keyOf = [](QString line) {
-            static const QRegularExpression pixels(QStringLiteral("\\d+x\\d+ px|\\d+ px|of \\d+x\\d+"));
+            static const QRegularExpression pixels(
+                QStringLiteral("\\d+x\\d+ px|\\d+ px|of \\d+x\\d+|(?<=the label has )\\d+"));
+            static const QRegularExpression folders(QStringLiteral("render_screen-[A-Za-z0-9]{6}"));
+            line.replace(folders, QStringLiteral("render_screen-X"));
             const qsizetype at = line.indexOf(QStringLiteral("%: "));
             return line.left(at) + line.mid(at).replace(pixels, QStringLiteral("N"));
         };

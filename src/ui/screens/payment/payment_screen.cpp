@@ -619,8 +619,14 @@ void PaymentScreen::rebuildLines() {
     }
     m_lines->addStretch(1);
     // Room for the widest line beside the scroll bar, asked of the columns beside it.
-    m_linesScroll->setMinimumWidth(m_lines->parentWidget()->minimumSizeHint().width() +
-                                   m_linesScroll->verticalScrollBar()->sizeHint().width());
+    // Read from the rows themselves: the layout leaves them out until they are shown, after this.
+    int widest = 0;
+    for (int i = 0; i < m_lines->count(); ++i) {
+        if (const QWidget* row = m_lines->itemAt(i)->widget()) {
+            widest = std::max(widest, row->minimumSizeHint().width());
+        }
+    }
+    m_linesScroll->setMinimumWidth(widest + m_linesScroll->verticalScrollBar()->sizeHint().width());
 }
 
 void PaymentScreen::rebuildEntry() {

@@ -183,8 +183,11 @@ std::optional<QString> clipCut(const QWidget& window, const QWidget* widget, con
             continue;
         }
         if (const QAbstractScrollArea* area = scrollAreaOf(at); area != nullptr && !whole) {
-            const bool scrollsAcross = area->horizontalScrollBar()->maximum() > 0;
-            const bool scrollsDown = area->verticalScrollBar()->maximum() > 0;
+            // A way the scroll bar is kept off cannot be scrolled by the cashier: what lies past it is cut.
+            const bool scrollsAcross = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                                       area->horizontalScrollBar()->maximum() > 0;
+            const bool scrollsDown = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                                     area->verticalScrollBar()->maximum() > 0;
             if ((!cutAcross || scrollsAcross) && (!cutDown || scrollsDown)) {
                 if (inside.isEmpty()) {
                     return std::nullopt;  // scrolled out of sight

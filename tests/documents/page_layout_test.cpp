@@ -76,6 +76,44 @@ TEST(PageDocument, CodesShareThePageOfTheTotalsAndTheNumberStaysWhole) {
     }
 }
 
+// Nine lines, the totals, the tax table, the payments, the points and both codes fill one A5 sheet: a quantity
+// keeps its unit on its line, the customer's box sits under the document's details, the headings keep to one line
+// and the closing line goes beside the totals. Nothing is set smaller for it, and no word lands on another.
+TEST(PageDocument, NineLineInvoiceFillsOneA5Sheet) {
+    PrintTemplate tpl = PrintTemplate::defaults("a5");
+    tpl.showQrCode = true;
+    const ReceiptData invoice = DocumentSamples::sale(9, true);
+    PdfProbe pdf(documentBuilder("fr").buildNow(invoice, tpl, sampleCompany(), {}));
+    ASSERT_EQ(pdf.pages(), 1);
+    const QString text = pdf.text(1);
+    for (const ReceiptLine& line : invoice.lines) {
+        EXPECT_TRUE(text.contains(line.code)) << line.code.toStdString();
+    }
+    for (const char* shown : {"1 Unités", "Prix unitaire", "TOTAL", "676,70 DH", "Solde de points",
+                              "Facture: FAC/2026/00042", "FACTURE N° FAC/2026/00042", "Société Al Amal SARL",
+                              "Téléphone: +212 537 11 22 33", "Registre du commerce: RC 424242"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+    }
+    EXPECT_EQ(text.count("MA00112233"), 1) << "the company's tax number once, in the footer";
+    EXPECT_EQ(pdf.barcodes(1), (QStringList{"CODE-128:00042-001-0107", "QR-Code:" + invoice.uuid}));
+    const auto& words = pdf.words(1);
+    const auto height = [](const PdfProbe::Word& w) { return w.yMax - w.yMin; };
+    const auto* code = pdf.find("EAU15");
+    const auto* amount = pdf.find("159,80");
+    ASSERT_TRUE(code && amount);
+    EXPECT_NEAR(height(*amount), height(*code), 0.2) << "the amounts at the body's size";
+    for (size_t i = 0; i < words.size(); ++i) {
+        const auto& a = words[i];
+        EXPECT_GE(height(a), 8) << a.text.toStdString() << " is set smaller than the footer";
+        for (size_t j = i + 1; j < words.size(); ++j) {
+            const auto& b = words[j];
+            const double across = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+            const double down = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+            EXPECT_FALSE(across > 0.5 && down > 0.5) << a.text.toStdString() << " on " << b.text.toStdString();
+        }
+    }
+}
+
 TEST(PageDocument, OnePageQuotationOnA5) {
     auto b = documentBuilder("en");
     ReceiptData quotation = DocumentSamples::sale(2, false);

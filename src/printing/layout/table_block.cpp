@@ -22,7 +22,7 @@ private:
 }  // namespace
 
 TableBlock::TableBlock(std::vector<TableColumn> columns, std::vector<TableRow> rows, TableStyle style)
-    : m_data(std::make_shared<Data>(Data{std::move(columns), std::move(rows), style})) {}
+    : m_data(std::make_shared<Data>(Data{std::move(columns), std::move(rows), style, {}, {}})) {}
 
 const std::vector<double>& TableBlock::Data::minima() const {
     if (!minimaCache) {
@@ -39,6 +39,24 @@ const std::vector<double>& TableBlock::Data::minima() const {
     return *minimaCache;
 }
 
+const std::vector<double>& TableBlock::Data::headingMinima() const {
+    if (!headingMinimaCache) {
+        std::vector<double> result = minima();
+        for (const TableRow& row : rows) {
+            if (!row.heading) {
+                continue;
+            }
+            for (size_t c = 0; c < row.cells.size() && c < columns.size(); ++c) {
+                if (!columns[c].fixed && row.cells[c]) {
+                    result[c] = std::max(result[c], row.cells[c]->naturalWidth() + style.padLeft + style.padRight);
+                }
+            }
+        }
+        headingMinimaCache = std::move(result);
+    }
+    return *headingMinimaCache;
+}
+
 std::vector<double> TableBlock::Data::widths(double width) const {
     std::vector<double> result(columns.size(), 0);
     double left = width - 2 * style.sides.width -
@@ -53,11 +71,18 @@ std::vector<double> TableBlock::Data::widths(double width) const {
         }
     }
     left = std::max(0.0, left);
-    const std::vector<double>& least = minima();
-    double leastTotal = 0;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        leastTotal += columns[i].fixed ? 0 : least[i];
-    }
+    const auto total = [this](const std::vector<double>& least) {
+        double sum = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sum += columns[i].fixed ? 0 : least[i];
+        }
+        return sum;
+    };
+    // A heading on one line spares every page of the table a line; it breaks between words only when the
+    // columns' content leaves it no room.
+    const bool wholeHeadings = total(headingMinima()) <= left;
+    const std::vector<double>& least = wholeHeadings ? headingMinima() : minima();
+    const double leastTotal = total(least);
     if (leastTotal >= left) {
         // No room for every column's content: each gets its minimum scaled down alike, and one-line amounts are
         // set smaller to fit rather than run into their neighbours.

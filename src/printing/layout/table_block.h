@@ -36,6 +36,7 @@ struct TableColumn {
 struct TableRow {
     std::vector<ElementPtr> cells;
     QColor background = Qt::transparent;
+    bool heading = false;  // its cells keep to one line where the table has room for them all
 };
 
 // Rows of cells under columns of fixed and flexible widths, with rules and row backgrounds. Columns run from
@@ -57,6 +58,8 @@ public:
         std::vector<double> widths(double width) const;
         // Per flexible column, its cells' minimum width with padding (0 for a fixed column).
         const std::vector<double>& minima() const;
+        // The minima with each heading cell at its one-line width.
+        const std::vector<double>& headingMinima() const;
         // Below 1 when a flexible column is narrower than its widest cell: the whole column is then set smaller
         // by this factor, so its figures stay in one size and line up.
         double columnScale(size_t column, double innerWidth) const;
@@ -66,6 +69,7 @@ public:
         void paintRow(QPainter& painter, size_t row, const QRectF& box) const;
 
         mutable std::optional<std::vector<double>> minimaCache;
+        mutable std::optional<std::vector<double>> headingMinimaCache;
     };
 
 private:

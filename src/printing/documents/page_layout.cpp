@@ -48,7 +48,7 @@ ElementPtr PageLayout::headerBlock() const {
     }
     company.push_back(m_b.pdfText(m_company.name, m_b.s(m_tpl, true, 1.3)));
     // The tax number and the registry are left to the footer, which prints them on every page.
-    for (const QString& line : m_parts.companyLines(m_company, false)) {
+    for (const QString& line : m_parts.companyLines(m_company)) {
         company.push_back(m_b.pdfText(line, m_b.s(m_tpl, false, 0.9)));
     }
     const QString header = !m_tpl.headerText.isEmpty() ? m_tpl.headerText : m_company.receiptHeader;

@@ -227,9 +227,22 @@ QWidget* iconsPage() {
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("icons"));
     const Theme& theme = Theme::of(page);
-    auto* grid = new QGridLayout(page);
+    // The set and its notices scroll where a large zoom leaves them less than their height.
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* canvas = new QWidget(scroll);
+    canvas->setAutoFillBackground(false);
+    scroll->setWidget(canvas);
+    outer->addWidget(scroll);
+    auto* grid = new QGridLayout(canvas);
     grid->setSpacing(theme.px(12));
-    constexpr int kColumns = 12;
+    // Twelve to a row leaves each icon less than its width past 125 %.
+    const int kColumns = theme.scale() > 1.25 ? 9 : 12;
     for (int i = 0; i < IconSet::kCount; ++i) {
         auto* cell = new QWidget(page);
         auto* column = new QVBoxLayout(cell);

@@ -145,8 +145,8 @@ Gallery galleryPage(const QString& language) {
     left->addLayout(chips);
     left->addWidget(divider(page));
 
-    // Four to a row where they keep their least width, else fewer rows of wider cards.
-    auto* cards = new CardGrid(CardGrid::Rule::minWidth, 150, page);
+    // Four to a row where each keeps its least width (the whole row at 100 %), else fewer to a row.
+    auto* cards = new CardGrid(CardGrid::Rule::minWidth, 200, page);
     cards->setCards({card(page, QStringLiteral("Café noir"), 12, language),
                      card(page, QStringLiteral("Croissant au beurre"), 8.5, language),
                      card(page, QStringLiteral("شاي بالنعناع"), 15, language),
@@ -216,8 +216,10 @@ Gallery galleryPage(const QString& language) {
     });
     keypad->setShrinkable(true);
     right->addWidget(keypad);
+    controls.append(keypad);
     // Under the keypad: the column of samples has no room left for it at a large zoom.
     right->addWidget(banner);
+    controls.append(banner);
     right->addStretch(1);
     return {page, controls};
 }

@@ -202,19 +202,31 @@ void TillDriver::scrollTo(const Find& what, const Find& area) {
         }
         // The wheel turns over the area's vertical scroll bar: over the page it could land on a drop-down list
         // and change its value instead.
-        const json areaRect = waitFor(area)["visible_rect"];
-        const QRect bounds(areaRect[0].get<int>(), areaRect[1].get<int>(), areaRect[2].get<int>(),
-                           areaRect[3].get<int>());
+        // A page still being filled (its loading ring up on a busy machine) has no scroll bar yet: wait for the
+        // bar, or for what is looked for, before calling it missing.
         QRect bar;
-        for (const json& widget : findAll(Find::ofClass(QStringLiteral("QScrollBar")))) {
-            const json& r = widget["visible_rect"];
-            const QRect rect(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>());
-            if (rect.height() > rect.width() && bounds.contains(rect)) {
-                bar = rect;
+        bool found = false;
+        const auto barOrTarget = [&] {
+            if (find(what)) {
+                found = true;
+                return true;
             }
-        }
-        if (bar.isNull()) {
-            fail(QStringLiteral("no scroll bar in ") + describe(area) + QStringLiteral(" to reach ") + describe(what));
+            const json areaRect = waitFor(area)["visible_rect"];
+            const QRect bounds(areaRect[0].get<int>(), areaRect[1].get<int>(), areaRect[2].get<int>(),
+                               areaRect[3].get<int>());
+            for (const json& widget : findAll(Find::ofClass(QStringLiteral("QScrollBar")))) {
+                const json& r = widget["visible_rect"];
+                const QRect rect(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>());
+                if (rect.height() > rect.width() && bounds.contains(rect)) {
+                    bar = rect;
+                }
+            }
+            return !bar.isNull();
+        };
+        waitUntil(barOrTarget, 30000,
+                  QStringLiteral("a scroll bar in ") + describe(area) + QStringLiteral(" to reach ") + describe(what));
+        if (found) {
+            return;
         }
         m_display.wheel(bar.center().x(), bar.center().y(), step < kDown ? 3 : -3);
         QThread::msleep(150);

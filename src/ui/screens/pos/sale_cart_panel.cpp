@@ -605,8 +605,13 @@ void SaleCartPanel::fitColumn() {
     const int wanted = std::max(m_middle->minimumHeight(), lines + 2 * m_lines->frameWidth());
     // Laid out again after each row that gives way: the room the lines get is then measured, not guessed.
     m_column->activate();
+    // Short also when the other rows are squeezed below their least height (the totals under the payment keys),
+    // even though the lines have their room.
+    const auto fits = [this, wanted] {
+        return m_middle->height() >= wanted && m_column->minimumSize().height() <= height();
+    };
     for (const Row& row : rows) {
-        if (m_middle->height() >= wanted) {
+        if (fits()) {
             break;
         }
         if (row.wanted) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -37,6 +38,34 @@
 namespace corvel {
 
 namespace {
+
+// The empty cart's picture, words and hint: in a short column (a large zoom) the picture goes first, then the
+// hint, so that "the cart is empty" stays whole.
+class EmptyCart : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        if (column == nullptr || column->count() < 5) {
+            return;
+        }
+        QWidget* picture = column->itemAt(1)->widget();
+        QWidget* hint = column->itemAt(3)->widget();
+        for (QWidget* part : {picture, hint}) {
+            part->show();
+        }
+        for (QWidget* part : {picture, hint}) {
+            column->invalidate();
+            if (column->totalMinimumSize().height() <= height()) {
+                break;
+            }
+            part->hide();
+        }
+    }
+};
 
 const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
 const QColor kOrange = QColor::fromRgba(0xFFEA580Cu);
@@ -181,9 +210,11 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     connect(m_lastSale, &LastSaleCard::reprintRequested, this, &SaleCartPanel::reprintLast);
     lastSaleView->setWidget(m_lastSale);
     m_middle->addWidget(lastSaleView);
-    m_empty = new QWidget(m_middle);
+    m_empty = new EmptyCart(m_middle);
     m_empty->setObjectName(QStringLiteral("cartEmpty"));
     auto* emptyColumn = new QVBoxLayout(m_empty);
+    // The page takes the room it gets; EmptyCart leaves out the picture, then the hint, when it is short.
+    emptyColumn->setSizeConstraint(QLayout::SetNoConstraint);
     emptyColumn->addStretch(1);
     auto* cartIcon = new QLabel(m_empty);
     cartIcon->setAlignment(Qt::AlignCenter);

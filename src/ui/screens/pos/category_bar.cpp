@@ -270,7 +270,8 @@ void CategoryBar::fitRow(QScrollArea* area) {
     const int lines = linesPerRow();
     const int spacing = Theme::of(this).px(kSpacing);
     // The row is as tall as its lines of tiles, two at most (one when the screen is short); the rest scrolls.
-    const int most = lines * m_tileHeight + (lines - 1) * spacing + Theme::of(this).px(8);
+    // Whole lines only: a sliver of the next line would be a cut tile; the row's scroll bar tells there is more.
+    const int most = lines * m_tileHeight + (lines - 1) * spacing + 2;
     area->setFixedHeight(std::min(most, flow->heightForWidth(available) + 2));
 }
 

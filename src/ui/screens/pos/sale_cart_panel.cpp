@@ -629,6 +629,14 @@ void SaleCartPanel::fitColumn() {
     for (const Row& row : rows) {
         row.widget->setVisible(row.wanted);
     }
+    // The totals' detail rows (untaxed and taxes, discounts, rounding) give way last: the total stays.
+    QList<QLabel*> details;
+    for (QLabel* label : m_totalsBox->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (!label->objectName().startsWith(QStringLiteral("total"))) {
+            details.append(label);
+            label->show();
+        }
+    }
     int lines = 0;
     for (int row = 0; row < std::min(m_lines->count(), 2); ++row) {
         lines += m_lines->sizeHintForRow(row);
@@ -649,6 +657,12 @@ void SaleCartPanel::fitColumn() {
             row.widget->hide();
             m_column->activate();
         }
+    }
+    if (!fits() && m_column->minimumSize().height() > height()) {
+        for (QLabel* label : details) {
+            label->hide();
+        }
+        m_column->activate();
     }
 }
 

@@ -139,6 +139,8 @@ QCoro::Task<std::optional<QString>> BackofficeWidgets::chooseOption(QWidget* con
     card->setParent(Navigator::of(context));
     // Wide enough for the longest option ("reset to draft and modify (same order)") on one line.
     card->setDesignWidth(520);
+    // Eight choices do not fit a short window at a large zoom: they scroll under the heading.
+    card->setBodyScrolls();
     if (!intro.isEmpty()) {
         card->body()->addWidget(message(intro, card));
     }

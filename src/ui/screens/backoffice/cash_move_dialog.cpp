@@ -35,6 +35,8 @@ public:
         setObjectName(QStringLiteral("cashMoveDialog"));
         // Wide enough for both directions' keys with the touch mode's padding.
         setDesignWidth(480);
+        // At a large zoom on a laptop the fields and the reserved error lines are taller than the window.
+        setBodyScrolls();
         auto* directions = new QHBoxLayout();
         directions->setSpacing(0);
         auto* group = new QButtonGroup(this);

@@ -505,7 +505,8 @@ QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
     block->setMinimumHeight(theme.px(260));
     column->addWidget(block);
     QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
-    scroll->setMinimumHeight(theme.px(360));
+    // Shorter than the window at a large zoom, so that the buttons under it keep their place; the details scroll.
+    scroll->setMinimumHeight(theme.px(200));
     card->body()->addWidget(scroll);
     QPushButton* copy = card->addButton(ButtonKind::Text, t("orders.copy_export"));
     copy->setObjectName(QStringLiteral("copyButton"));

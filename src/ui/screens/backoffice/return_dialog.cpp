@@ -31,6 +31,9 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     card->setObjectName(QStringLiteral("returnDialog"));
     card->setParent(Navigator::of(context));
     card->setDesignWidth(620);
+    // At a large zoom on a laptop the lines, the method and the total are taller than the window: they scroll under
+    // the heading, the buttons stay in view.
+    card->setBodyScrolls();
     const Theme& theme = Theme::of(card);
     auto state = std::make_shared<ReturnModel>(std::move(model));
 

@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/fmt.h"
 #include "core/spawn.h"
@@ -58,10 +60,161 @@ QFrame* rule(QWidget* parent, bool vertical) {
     return line;
 }
 
+// A label and its figure on one line, or the figure on a line of its own under the label when the column is too
+// narrow for both (a large zoom, a long Arabic label, a large amount): the figures are read aloud and never cut.
+class AmountRow : public QWidget {
+public:
+    AmountRow(QLabel* name, QLabel* value, int gap, QWidget* parent)
+        : QWidget(parent), m_name(name), m_value(value), m_gap(gap) {
+        m_name->setParent(this);
+        m_value->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    // The height follows the width the row was given (no height-for-width: the summary's column would not ask).
+    QSize sizeHint() const override { return {oneLineWidth(), heightAt(width())}; }
+
+    QSize minimumSizeHint() const override {
+        return {std::max(m_name->sizeHint().width(), m_value->sizeHint().width()), heightAt(width())};
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        // A new figure: its label asks its parent for room, and this row may have to go to two lines.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    int oneLineWidth() const { return m_name->sizeHint().width() + m_gap + m_value->sizeHint().width(); }
+    bool oneLine(int width) const { return width >= oneLineWidth(); }
+
+    int heightAt(int width) const {
+        const int name = m_name->sizeHint().height();
+        const int value = m_value->sizeHint().height();
+        return oneLine(width) ? std::max(name, value) : name + value;
+    }
+
+    void place() {
+        const bool single = oneLine(width());
+        if (single != m_oneLine) {
+            m_oneLine = single;
+            updateGeometry();
+        }
+        const QSize name = m_name->sizeHint();
+        const QSize value = m_value->sizeHint();
+        const int width = this->width();
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        // The name on the start side, the figure on the end side, on one line or two.
+        const auto startX = [&](int w) { return rtl ? width - w : 0; };
+        const auto endX = [&](int w) { return rtl ? 0 : width - w; };
+        const int nameWidth = std::min(name.width(), width);
+        const int valueWidth = std::min(value.width(), width);
+        if (single) {
+            const int line = std::max(name.height(), value.height());
+            m_name->setGeometry(startX(nameWidth), (line - name.height()) / 2, nameWidth, name.height());
+            m_value->setGeometry(endX(valueWidth), (line - value.height()) / 2, valueWidth, value.height());
+        } else {
+            m_name->setGeometry(startX(nameWidth), 0, nameWidth, name.height());
+            m_value->setGeometry(endX(valueWidth), name.height(), valueWidth, value.height());
+        }
+    }
+
+    bool m_oneLine = false;
+    QLabel* m_name;
+    QLabel* m_value;
+    int m_gap;
+};
+
+// The quick cash keys on one line, or on two when the action column is too narrow for them at a large zoom, so that
+// no key is narrower than its amount. Its height follows its width without a height-for-width (the scrolling column
+// would then give every key its full height).
+class ChipRow : public QWidget {
+public:
+    ChipRow(int spacing, QWidget* parent) : QWidget(parent), m_spacing(spacing) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    void setButtons(std::vector<QPushButton*> buttons) {
+        for (QPushButton* button : m_buttons) {
+            button->hide();
+            button->deleteLater();
+        }
+        m_buttons = std::move(buttons);
+        for (QPushButton* button : m_buttons) {
+            button->setParent(this);
+            button->show();
+        }
+        m_rows = 0;
+        updateGeometry();
+        place();
+    }
+
+    QSize sizeHint() const override { return {oneLineWidth(), height(rowsAt(width()))}; }
+
+    QSize minimumSizeHint() const override {
+        const int columns = columnsOf(2);
+        return {columns * cell().width() + std::max(0, columns - 1) * m_spacing, height(rowsAt(width()))};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    QSize cell() const {
+        QSize size;
+        for (const QPushButton* button : m_buttons) {
+            size = size.expandedTo(button->sizeHint());
+        }
+        return size;
+    }
+
+    int count() const { return static_cast<int>(m_buttons.size()); }
+    int columnsOf(int rows) const { return (count() + rows - 1) / rows; }
+    int oneLineWidth() const { return count() * cell().width() + std::max(0, count() - 1) * m_spacing; }
+    int rowsAt(int width) const { return m_buttons.empty() ? 0 : (width >= oneLineWidth() ? 1 : 2); }
+    int height(int rows) const { return rows * cell().height() + std::max(0, rows - 1) * m_spacing; }
+
+    void place() {
+        const int rows = rowsAt(width());
+        if (rows != m_rows) {
+            m_rows = rows;
+            updateGeometry();
+        }
+        if (rows == 0) {
+            return;
+        }
+        const int columns = columnsOf(rows);
+        const int keyWidth = (width() - (columns - 1) * m_spacing) / columns;
+        const int keyHeight = cell().height();
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        for (int i = 0; i < count(); ++i) {
+            const int column = i % columns;
+            const int x = column * (keyWidth + m_spacing);
+            m_buttons[static_cast<size_t>(i)]->setGeometry(
+                rtl ? width() - x - keyWidth : x, (i / columns) * (keyHeight + m_spacing), keyWidth, keyHeight);
+        }
+    }
+
+    int m_spacing;
+    int m_rows = 0;
+    std::vector<QPushButton*> m_buttons;
+};
+
 // One row of the summary: a label and its value; big rows for the due and the change.
 QLabel* amountRow(QVBoxLayout* column, QWidget* parent, const QString& label, const QString& role, bool big) {
     const Theme& theme = Theme::of(parent);
-    auto* row = new QHBoxLayout;
     auto* name = new QLabel(label, parent);
     name->setFont(theme.fontAt(big ? 22 : 17));
     auto* value = new QLabel(parent);
@@ -70,10 +223,7 @@ QLabel* amountRow(QVBoxLayout* column, QWidget* parent, const QString& label, co
     value->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
     // The due and the change are read aloud: never cut.
     value->setProperty("alwaysWhole", big);
-    row->addWidget(name);
-    row->addStretch(1);
-    row->addWidget(value);
-    column->addLayout(row);
+    column->addWidget(new AmountRow(name, value, theme.px(12), parent));
     return value;
 }
 
@@ -183,7 +333,7 @@ void PaymentScreen::build() {
 
     // Methods.
     auto* methods = new QWidget(this);
-    methods->setFixedWidth(theme.px(280));
+    m_methodsColumn = methods;
     auto* methodColumn = new QVBoxLayout(methods);
     methodColumn->setContentsMargins(theme.px(16), theme.px(16), theme.px(16), theme.px(16));
     methodColumn->setSpacing(theme.px(8));
@@ -212,6 +362,7 @@ void PaymentScreen::build() {
 
     // Summary.
     auto* summary = new QWidget(this);
+    m_summary = summary;
     auto* summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(theme.px(24), theme.px(16), theme.px(24), theme.px(16));
     summaryColumn->setSpacing(theme.px(8));
@@ -226,8 +377,11 @@ void PaymentScreen::build() {
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(theme.px(6));
     auto* scroll = new QScrollArea(summary);
+    m_linesScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The lines scroll down only: the summary is made wide enough for them (fitColumns).
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(linesBox);
     summaryColumn->addWidget(scroll, 1);
     summaryColumn->addWidget(rule(summary, false));
@@ -251,7 +405,7 @@ void PaymentScreen::build() {
 
     // Actions.
     auto* actions = new QWidget(this);
-    actions->setFixedWidth(theme.px(360));
+    m_actionsColumn = actions;
     auto* actionColumn = new QVBoxLayout(actions);
     actionColumn->setContentsMargins(theme.px(16), theme.px(16), theme.px(16), theme.px(16));
     actionColumn->setSpacing(theme.px(10));
@@ -316,6 +470,57 @@ void PaymentScreen::build() {
     connect(m_back, &QPushButton::clicked, this, [this] { leave(); });
     actionColumn->addWidget(m_back);
     bodyRow->addWidget(actions);
+    fitColumns();
+}
+
+void PaymentScreen::fitColumns() {
+    const Theme& theme = Theme::of(this);
+    const auto* upper = findChild<QScrollArea*>(QStringLiteral("paymentActions"));
+    const QMargins margins = m_actionsColumn->layout()->contentsMargins();
+    // The summary holds the figures read aloud: the side columns give way first when the window cannot hold the
+    // three (a large zoom), the methods down to their longest name, then the keys' column down to its widest row
+    // beside its scroll bar. The two rules between the columns take a few pixels.
+    struct Widths {
+        int methods;
+        int actions;
+        int over;
+    };
+    const auto share = [&] {
+        Widths widths{theme.px(280), theme.px(360), 0};
+        widths.over = widths.methods + widths.actions + m_summary->sizeHint().width() + theme.px(6) - width();
+        if (widths.over <= 0) {
+            return widths;
+        }
+        const int fromMethods =
+            std::min(widths.over, std::max(0, widths.methods - m_methodsColumn->sizeHint().width()));
+        widths.methods -= fromMethods;
+        widths.over -= fromMethods;
+        // A push button's minimum leaves out part of its padding: the pro-forma key asks for its whole text.
+        const int proforma = m_proformaButton->isVisibleTo(this) ? m_proformaButton->sizeHint().width() : 0;
+        const int floor = std::max(upper->widget()->minimumSizeHint().width(), proforma) + margins.left() +
+                          margins.right() + upper->verticalScrollBar()->sizeHint().width();
+        const int fromActions = std::min(widths.over, std::max(0, widths.actions - floor));
+        widths.actions -= fromActions;
+        widths.over -= fromActions;
+        return widths;
+    };
+    // The pro-forma key names its shortcut where there is room for it; else the shortcut is in its tooltip.
+    const QString proforma = S::of(this).t(QStringLiteral("proforma.print"));
+    m_proformaButton->setText(proforma + QStringLiteral("  (Ctrl+R)"));
+    m_proformaButton->setToolTip(QString());
+    Widths widths = share();
+    if (widths.over > 0) {
+        m_proformaButton->setText(proforma);
+        m_proformaButton->setToolTip(QStringLiteral("Ctrl+R"));
+        widths = share();
+    }
+    m_methodsColumn->setFixedWidth(widths.methods);
+    m_actionsColumn->setFixedWidth(widths.actions);
+}
+
+void PaymentScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitColumns();
 }
 
 QString PaymentScreen::amountText(const char* role) const {
@@ -413,6 +618,15 @@ void PaymentScreen::rebuildLines() {
         m_lines->addWidget(row);
     }
     m_lines->addStretch(1);
+    // Room for the widest line beside the scroll bar, asked of the columns beside it.
+    // Read from the rows themselves: the layout leaves them out until they are shown, after this.
+    int widest = 0;
+    for (int i = 0; i < m_lines->count(); ++i) {
+        if (const QWidget* row = m_lines->itemAt(i)->widget()) {
+            widest = std::max(widest, row->minimumSizeHint().width());
+        }
+    }
+    m_linesScroll->setMinimumWidth(widest + m_linesScroll->verticalScrollBar()->sizeHint().width());
 }
 
 void PaymentScreen::rebuildEntry() {
@@ -442,10 +656,8 @@ void PaymentScreen::rebuildEntry() {
     m_keypad->setShrinkable(true);
     static_cast<QVBoxLayout*>(layout)->addWidget(m_keypad, 1);
     if (line->method.isCash()) {
-        m_chips = new QWidget(m_entryBox);
+        m_chips = new ChipRow(theme.px(6), m_entryBox);
         m_chips->setObjectName(QStringLiteral("quickCash"));
-        new QHBoxLayout(m_chips);
-        m_chips->layout()->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_chips);
     }
 }
@@ -501,8 +713,7 @@ void PaymentScreen::refresh() {
             m_keypad->setText(m_entry->typed());
         }
         if (m_chips) {
-            QLayout* chipRow = m_chips->layout();
-            Layouts::clearLater(chipRow);
+            std::vector<QPushButton*> chips;
             for (const double amount : quickCashAmounts(check.due)) {
                 QPushButton* chip = Buttons::outlined(Fmt::number(language, amount, 0), m_chips);
                 chip->setObjectName(QStringLiteral("quickCashChip"));
@@ -510,8 +721,9 @@ void PaymentScreen::refresh() {
                     m_entry->quickCash(amount);
                     refresh();
                 });
-                chipRow->addWidget(chip);
+                chips.push_back(chip);
             }
+            static_cast<ChipRow*>(m_chips)->setButtons(std::move(chips));
         }
     }
     m_proformaButton->setVisible(m_app.settings().state().proforma());
@@ -522,6 +734,7 @@ void PaymentScreen::refresh() {
     m_validateProgress->setBusy(m_busy);
     m_validate->setEnabled(check.ok() && !m_busy);
     m_back->setEnabled(!m_busy);
+    fitColumns();
 }
 
 void PaymentScreen::addMethod(const PaymentMethodInfo& method) {

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QLabel;
+class QScrollArea;
 class QPushButton;
 class QVBoxLayout;
 
@@ -67,9 +68,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
+    // Shares the width between the three columns.
+    void fitColumns();
     void rebuildLines();
     void rebuildEntry();
     void addMethod(const PaymentMethodInfo& method);
@@ -92,7 +96,11 @@ private:
     TerminalTimings m_terminalTimings;
 
     StatusChip* m_offline = nullptr;
+    QWidget* m_methodsColumn = nullptr;
+    QWidget* m_summary = nullptr;
+    QWidget* m_actionsColumn = nullptr;
     QVBoxLayout* m_lines = nullptr;
+    QScrollArea* m_linesScroll = nullptr;
     QLabel* m_due = nullptr;
     QLabel* m_roundingNote = nullptr;
     QLabel* m_paid = nullptr;

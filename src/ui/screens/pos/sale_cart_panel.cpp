@@ -612,7 +612,8 @@ void SaleCartPanel::resizeEvent(QResizeEvent* event) {
 void SaleCartPanel::fitColumn() {
     // A short column (a large zoom, a small window) keeps the total, the payment keys and two cart lines: the
     // quick-cash keys give way first (F9 and the payment screen take any amount), then the line's keys (its tap
-    // and the function keys still edit it), then the pricelist's row (the menu still sets it).
+    // and the function keys still edit it), then the pricelist's row (the menu still sets it), then the totals' detail
+    // rows (the receipt and the payment screen still show them).
     if (height() <= 0) {
         return;
     }
@@ -658,7 +659,7 @@ void SaleCartPanel::fitColumn() {
             m_column->activate();
         }
     }
-    if (!fits() && m_column->minimumSize().height() > height()) {
+    if (!fits()) {
         for (QLabel* label : details) {
             label->hide();
         }

@@ -24,6 +24,7 @@
 
 #include "core/clock.h"
 #include "core/domain_policy.h"
+#include "core/heap_settings.h"
 #include "core/logger.h"
 #include "data/rpc/corvel_api.h"
 #include "data/rpc/odoo_credentials.h"
@@ -39,6 +40,13 @@ using namespace corvel;
 namespace {
 
 constexpr int64_t kCfg = 1;
+
+double cpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 double peakMegabytes() {
     rusage usage{};
@@ -77,6 +85,7 @@ struct Figures {
     double fullOtherMs = 0;  // bootstrap, removals, marks
     double wholeSyncMs = 0;  // from the start of the synchronisation to the catalogue loaded
     double wholePeakMb = 0;
+    double wholeCpuMs = 0;  // this process's CPU over the same span, every thread
     bool catalogueKept = false;
     double catalogLoadMs = 0;
     size_t catalogSize = 0;
@@ -146,6 +155,7 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
     restartPeak();
     QElapsedTimer whole;
     whole.start();
+    const double cpuAtStart = cpuMilliseconds();
     QString phase = QStringLiteral("bootstrap");
     double phaseStart = 0;
     const auto close = [&](const QString& ended, double at) {
@@ -191,6 +201,7 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
         const QMap<int64_t, StockInfo> stock = co_await stockRead;
         figures.catalogSize = catalog.length();
         figures.wholeSyncMs = static_cast<double>(whole.nsecsElapsed()) / 1e6;
+        figures.wholeCpuMs = cpuMilliseconds() - cpuAtStart;
         figures.catalogLoadMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         figures.catalogHeldMb = statusMegabytes("VmRSS");
         Q_UNUSED(partners);
@@ -228,6 +239,8 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program sets it.
+    HeapSettings::keepMidSizedBlocks();
     QCoreApplication app(argc, argv);
     int size = 100000;
     int changes = 50;
@@ -275,6 +288,7 @@ int main(int argc, char** argv) {
         "first synchronisation:    %9.1f ms  (start of the synchronisation to the catalogue loaded; target < 5000 "
         "ms)\n",
         figures->wholeSyncMs);
+    std::printf("  CPU of this process:    %9.1f ms  (every thread; the server's apart)\n", figures->wholeCpuMs);
     std::printf("  products:               %9.1f ms\n", figures->fullProductsMs);
     std::printf("  images:                 %9.1f ms\n", figures->fullImagesMs);
     std::printf("  stock:                  %9.1f ms\n", figures->fullStockMs);

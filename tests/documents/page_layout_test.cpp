@@ -76,6 +76,59 @@ TEST(PageDocument, CodesShareThePageOfTheTotalsAndTheNumberStaysWhole) {
     }
 }
 
+// An A5 invoice uses its sheet: a quantity keeps its unit on its line, the customer's box sits under the
+// document's details, the headings keep to one line and the closing line goes beside the totals, so that with the
+// company's details in the header (its tax number and registry included) an invoice of up to eight lines, its
+// totals, tax table, payments, points and both codes fill one sheet, and nine lines take two whose second holds the
+// totals with the codes. Nothing is set smaller for it, and no word lands on another.
+TEST(PageDocument, AnA5InvoiceUsesItsSheet) {
+    PrintTemplate tpl = PrintTemplate::defaults("a5");
+    tpl.showQrCode = true;
+    for (int count = 1; count <= 9; ++count) {
+        const std::string where = std::to_string(count) + " lines";
+        const ReceiptData invoice = DocumentSamples::sale(count, true);
+        PdfProbe pdf(documentBuilder("fr").buildNow(invoice, tpl, sampleCompany(), {}));
+        const int pages = pdf.pages();
+        EXPECT_EQ(pages, count <= 8 ? 1 : 2) << where;
+        QString text;
+        for (int page = 1; page <= pages; ++page) {
+            text += pdf.text(page);
+        }
+        for (const ReceiptLine& line : invoice.lines) {
+            EXPECT_TRUE(text.contains(line.code)) << where << ": " << line.code.toStdString();
+        }
+        for (const char* shown : {"1 Unités", "Prix unitaire", "TOTAL", "Solde de points", "Facture: FAC/2026/00042",
+                                  "FACTURE N° FAC/2026/00042", "Société Al Amal SARL", "Téléphone: +212 537 11 22 33",
+                                  "Registre du commerce: RC 424242"}) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << where << ": " << shown;
+        }
+        ASSERT_TRUE(pdf.find("TOTAL", pages)) << where << ": the totals on the last page";
+        EXPECT_EQ(pdf.barcodes(pages), (QStringList{"CODE-128:00042-001-0107", "QR-Code:" + invoice.uuid})) << where;
+        if (count != 9) {
+            continue;
+        }
+        EXPECT_TRUE(text.contains(QString::fromUtf8("676,70 DH")));
+        const auto height = [](const PdfProbe::Word& w) { return w.yMax - w.yMin; };
+        const auto* code = pdf.find("EAU15");
+        const auto* amount = pdf.find("159,80");
+        ASSERT_TRUE(code && amount);
+        EXPECT_NEAR(height(*amount), height(*code), 0.2) << "the amounts at the body's size";
+        for (int page = 1; page <= pages; ++page) {
+            const auto& words = pdf.words(page);
+            for (size_t i = 0; i < words.size(); ++i) {
+                const auto& a = words[i];
+                EXPECT_GE(height(a), 8) << a.text.toStdString() << " is set smaller than the footer";
+                for (size_t j = i + 1; j < words.size(); ++j) {
+                    const auto& b = words[j];
+                    const double across = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+                    const double down = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+                    EXPECT_FALSE(across > 0.5 && down > 0.5) << a.text.toStdString() << " on " << b.text.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST(PageDocument, OnePageQuotationOnA5) {
     auto b = documentBuilder("en");
     ReceiptData quotation = DocumentSamples::sale(2, false);

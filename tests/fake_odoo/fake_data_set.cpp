@@ -81,6 +81,11 @@ FakeDataSet::FakeDataSet(uint64_t seed, int productCount) : m_seed(seed), m_rng(
     makeReferenceData();
     makeProducts(std::clamp(productCount, 10, 100000));
     makePartners();
+    // Written out before the first client comes, so the first pull of a big catalogue measures the client.
+    m_productTexts.reserve(m_products.size());
+    for (const auto& p : m_products) {
+        m_productTexts.push_back(productRecord(p).dump());
+    }
 }
 
 uint64_t FakeDataSet::next() {
@@ -582,12 +587,25 @@ Json FakeDataSet::productRecord(const FakeProduct& p) {
                 {"write_date", p.writeDate}};
 }
 
-std::string FakeDataSet::imageBase64(int64_t id, int size) const {
+const std::string& FakeDataSet::productText(size_t index) const {
+    return m_productTexts.at(index);
+}
+
+const std::string& FakeDataSet::imageBase64(int64_t id, int size) const {
     const int variant = static_cast<int>(id % 16);
     const int key = variant * 10000 + size;
     auto it = m_imageCache.find(key);
     if (it == m_imageCache.end()) {
         it = m_imageCache.emplace(key, FakePictures::product(variant, std::clamp(size, 16, 512))).first;
+    }
+    return it->second;
+}
+
+const std::string& FakeDataSet::imageText(int64_t id, int size) const {
+    const int key = static_cast<int>(id % 16) * 10000 + size;
+    auto it = m_imageTextCache.find(key);
+    if (it == m_imageTextCache.end()) {
+        it = m_imageTextCache.emplace(key, Json(imageBase64(id, size)).dump()).first;
     }
     return it->second;
 }

@@ -91,8 +91,13 @@ public:
     const FakeProduct* product(int64_t id) const;
     // The product record the module sends: every member present, "packagings" always a list.
     static Json productRecord(const FakeProduct& p);
+    // productRecord of products()[index] as JSON text. The records never change and a whole catalogue is sent
+    // page after page, so each is written out once, with the data set.
+    const std::string& productText(size_t index) const;
     // Base64 PNG for a product or a category; the same id always gives the same picture.
-    std::string imageBase64(int64_t id, int size) const;
+    const std::string& imageBase64(int64_t id, int size) const;
+    // imageBase64 as a JSON string, written out once.
+    const std::string& imageText(int64_t id, int size) const;
     std::string categoryImage(int64_t categoryId) const;  // empty: none
     const std::string& terminalLogo() const { return m_terminalLogo; }
 
@@ -118,6 +123,8 @@ private:
     std::vector<int64_t> m_leafCategories;
     std::string m_terminalLogo;
     mutable std::map<int, std::string> m_imageCache;
+    mutable std::map<int, std::string> m_imageTextCache;
+    std::vector<std::string> m_productTexts;
 };
 
 }  // namespace corvel::fake

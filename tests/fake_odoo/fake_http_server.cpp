@@ -309,6 +309,16 @@ void FakeHttpServer::act(QSslSocket* socket, const std::optional<Fault>& fault, 
         socket->abort();
         return;
     }
+    if (answer.ok && !answer.resultText.empty()) {
+        if (fault && fault->kind == Kind::patch) {
+            answer.result = Json::parse(answer.resultText);
+        } else {
+            // As respondJson would write {"jsonrpc", "id", "result"}, without building the result again.
+            const std::string head = "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump() + ",\"result\":";
+            respondText(socket, 200, {head, answer.resultText, "}"}, "application/json", keepAlive);
+            return;
+        }
+    }
     Json reply = {{"jsonrpc", "2.0"}, {"id", id}};
     if (answer.ok) {
         if (fault && fault->kind == Kind::patch && !fault->path.empty()) {
@@ -395,17 +405,32 @@ Json FakeHttpServer::control(const Json& request) {
 }
 
 void FakeHttpServer::respondJson(QSslSocket* socket, const Json& body, bool keepAlive, int status) {
-    respond(socket, status, QByteArray::fromStdString(body.dump()), "application/json", keepAlive);
+    const std::string text = body.dump();
+    respondText(socket, status, {text}, "application/json", keepAlive);
 }
 
 void FakeHttpServer::respond(QSslSocket* socket, int status, const QByteArray& body, const QByteArray& contentType,
                              bool keepAlive) {
+    respondText(socket, status, {std::string_view(body.constData(), static_cast<size_t>(body.size()))}, contentType,
+                keepAlive);
+}
+
+void FakeHttpServer::respondText(QSslSocket* socket, int status, std::initializer_list<std::string_view> body,
+                                 const QByteArray& contentType, bool keepAlive) {
+    qsizetype length = 0;
+    for (const std::string_view part : body) {
+        length += static_cast<qsizetype>(part.size());
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reason(status) + "\r\n";
     head += "Server: Werkzeug/3.0.1 Python/3.11.2\r\n";
     head += "Content-Type: " + contentType + "; charset=utf-8\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    socket->write(head + body);
+    // The parts go out as they are: the socket copies them once into its own buffer.
+    socket->write(head);
+    for (const std::string_view part : body) {
+        socket->write(part.data(), static_cast<qint64>(part.size()));
+    }
     if (!keepAlive) {
         m_connections.erase(socket);
         socket->disconnectFromHost();

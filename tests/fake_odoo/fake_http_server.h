@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
+#include <initializer_list>
 #include <map>
+#include <string_view>
 
 #include "core/json.h"
 #include "fake_faults.h"
@@ -54,6 +56,9 @@ private:
     void handleControl(QSslSocket* socket, const Request& request, bool keepAlive);
     Json control(const Json& request);
     void respond(QSslSocket* socket, int status, const QByteArray& body, const QByteArray& contentType, bool keepAlive);
+    // The body given in parts, written one after the other.
+    void respondText(QSslSocket* socket, int status, std::initializer_list<std::string_view> body,
+                     const QByteArray& contentType, bool keepAlive);
     void respondJson(QSslSocket* socket, const Json& body, bool keepAlive, int status = 200);
     void done(QSslSocket* socket);
 

@@ -255,7 +255,7 @@ RpcAnswer FakeModule::call(const std::string& service, const std::string& method
             if (method != "execute_kw") {
                 fail("builtins.AttributeError", "object service has no method '" + method + "'");
             }
-            answer.result = object(args);
+            answer.result = object(args, answer.resultText);
         } else {
             fail("builtins.KeyError", "No such service: " + service);
         }
@@ -294,7 +294,7 @@ Json FakeModule::common(const std::string& method, const Json& args) {
     fail("builtins.AttributeError", "common service has no method '" + method + "'");
 }
 
-Json FakeModule::object(const Json& args) {
+Json FakeModule::object(const Json& args, std::string& resultText) {
     if (!args.is_array() || args.size() < 5) {
         fail("builtins.TypeError", "execute_kw() missing required positional arguments");
     }
@@ -320,10 +320,11 @@ Json FakeModule::object(const Json& args) {
     if (model != kModel) {
         fail("odoo.exceptions.UserError", "Object " + model + " doesn't exist");
     }
-    return module(method, *user, positional, kwargs);
+    return module(method, *user, positional, kwargs, resultText);
 }
 
-Json FakeModule::module(const std::string& method, const FakeUser& user, const Json& args, const Json& kwargs) {
+Json FakeModule::module(const std::string& method, const FakeUser& user, const Json& args, const Json& kwargs,
+                        std::string& resultText) {
     static const std::set<std::string> known = {"get_server_info",
                                                 "list_configs",
                                                 "load_bootstrap",
@@ -382,12 +383,16 @@ Json FakeModule::module(const std::string& method, const FakeUser& user, const J
     }
     if (method == "load_bootstrap")
         return bootstrap(config, user);
-    if (method == "load_products")
-        return loadProducts(kwargs);
+    if (method == "load_products") {
+        resultText = loadProducts(kwargs);
+        return Json();
+    }
     if (method == "load_product_ids")
         return loadProductIds();
-    if (method == "load_images")
-        return loadImages(arg(args, 1), kwargs);
+    if (method == "load_images") {
+        resultText = loadImages(arg(args, 1), kwargs);
+        return Json();
+    }
     if (method == "load_stock")
         return loadStock(kwargs);
     if (method == "load_partners")
@@ -546,7 +551,7 @@ Json FakeModule::productRecordById(int64_t id) const {
     return nullptr;
 }
 
-Json FakeModule::loadProducts(const Json& kwargs) const {
+std::string FakeModule::loadProducts(const Json& kwargs) const {
     const std::string serverTime = nowText();
     const int64_t offset =
         std::max<int64_t>(0, kw(kwargs, "offset").is_number_integer() ? kw(kwargs, "offset").get<int64_t>() : 0);
@@ -556,21 +561,31 @@ Json FakeModule::loadProducts(const Json& kwargs) const {
     const auto& products = m_data.products();
     const Json& created = section("products_created");
     const int64_t createdCount = created.is_array() ? static_cast<int64_t>(created.size()) : 0;
+    const auto generated = static_cast<int64_t>(products.size());
 
-    Json records = Json::array();
+    // The answer as Json would write it: {"records":[...],"total":...,"next_offset":...,"server_time":...}.
+    std::string answer = "{\"records\":[";
+    answer.reserve(static_cast<size_t>(std::min<int64_t>(limit, 500)) * 512);
+    bool first = true;
+    const auto add = [&](const std::string& record) {
+        if (!first) {
+            answer += ',';
+        }
+        first = false;
+        answer += record;
+    };
     int64_t total = 0;
     if (since.empty()) {
-        total = static_cast<int64_t>(products.size()) + createdCount;
+        total = generated + createdCount;
         for (int64_t i = offset; i < std::min(total, offset + limit); ++i) {
-            records.push_back(i < static_cast<int64_t>(products.size())
-                                  ? FakeDataSet::productRecord(products[static_cast<size_t>(i)])
-                                  : created[static_cast<size_t>(i - static_cast<int64_t>(products.size()))]);
+            add(i < generated ? m_data.productText(static_cast<size_t>(i))
+                              : created[static_cast<size_t>(i - generated)].dump());
         }
     } else {
-        for (const auto& p : products) {
-            if (p.writeDate >= since) {
+        for (size_t i = 0; i < products.size(); ++i) {
+            if (products[i].writeDate >= since) {
                 if (total >= offset && total < offset + limit) {
-                    records.push_back(FakeDataSet::productRecord(p));
+                    add(m_data.productText(i));
                 }
                 ++total;
             }
@@ -578,16 +593,16 @@ Json FakeModule::loadProducts(const Json& kwargs) const {
         for (int64_t i = 0; i < createdCount; ++i) {
             if (textOf(created[static_cast<size_t>(i)]["write_date"]) >= since) {
                 if (total >= offset && total < offset + limit) {
-                    records.push_back(created[static_cast<size_t>(i)]);
+                    add(created[static_cast<size_t>(i)].dump());
                 }
                 ++total;
             }
         }
     }
-    return Json{{"records", std::move(records)},
-                {"total", total},
-                {"next_offset", offset + limit < total ? Json(offset + limit) : Json(false)},
-                {"server_time", serverTime}};
+    answer += "],\"total\":" + std::to_string(total);
+    answer += ",\"next_offset\":" + (offset + limit < total ? std::to_string(offset + limit) : std::string("false"));
+    answer += ",\"server_time\":" + Json(serverTime).dump() + '}';
+    return answer;
 }
 
 Json FakeModule::loadProductIds() const {
@@ -604,19 +619,30 @@ Json FakeModule::loadProductIds() const {
     return ids;
 }
 
-Json FakeModule::loadImages(const Json& ids, const Json& kwargs) const {
+std::string FakeModule::loadImages(const Json& ids, const Json& kwargs) const {
     const int size = kw(kwargs, "size").is_number_integer() ? kw(kwargs, "size").get<int>() : 128;
-    Json list = Json::array();
     if (!ids.is_array()) {
         refuse("BAD_REQUEST", "Invalid product ids");
     }
+    // The answer as Json would write it: [{"id":...,"image":"..." or false},...], each picture written once.
+    std::string list = "[";
     for (const auto& id : ids) {
         if (!id.is_number_integer()) {
             continue;
         }
         const FakeProduct* p = m_data.product(id.get<int64_t>());
-        list.push_back({{"id", id}, {"image", p && p->hasImage ? Json(m_data.imageBase64(p->id, size)) : Json(false)}});
+        if (list.size() > 1) {
+            list += ',';
+        }
+        list += "{\"id\":" + id.dump() + ",\"image\":";
+        if (p && p->hasImage) {
+            list += m_data.imageText(p->id, size);
+        } else {
+            list += "false";
+        }
+        list += '}';
     }
+    list += ']';
     return list;
 }
 

@@ -15,6 +15,9 @@ struct RpcAnswer {
     bool ok = true;
     Json result;
     Json error;
+    // The result already written as JSON text (result is then unused): the catalogue pages and the images, whose
+    // building as values would cost this server more than the client it serves.
+    std::string resultText;
 };
 
 // The Odoo 18 services "common", "db" and "object" with the companion module (model corvel.pos.api) over the
@@ -37,15 +40,16 @@ public:
 
 private:
     Json common(const std::string& method, const Json& args);
-    Json object(const Json& args);
-    Json module(const std::string& method, const FakeUser& user, const Json& args, const Json& kwargs);
+    Json object(const Json& args, std::string& resultText);
+    Json module(const std::string& method, const FakeUser& user, const Json& args, const Json& kwargs,
+                std::string& resultText);
 
     Json serverInfo(const FakeUser& user) const;
     Json listConfigs() const;
     Json bootstrap(const Json& config, const FakeUser& user) const;
-    Json loadProducts(const Json& kwargs) const;
+    std::string loadProducts(const Json& kwargs) const;
     Json loadProductIds() const;
-    Json loadImages(const Json& ids, const Json& kwargs) const;
+    std::string loadImages(const Json& ids, const Json& kwargs) const;
     Json loadStock(const Json& kwargs) const;
     Json loadPartners(const Json& kwargs) const;
     Json categoryImages(const Json& args) const;

@@ -1,6 +1,7 @@
 // fake_odoo: an Odoo 18 server with the companion module, for tests. See fake_odoo_fixture.h for how tests
 // drive it, and --help for the options.
 
+#include <malloc.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTextStream>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +40,10 @@ QByteArray randomToken() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every answer of a big catalogue is a few hundred kilobytes: kept on the heap rather than mapped and faulted
+    // in afresh for each, they cost this server the copy only.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("fake_odoo");
     QCommandLineParser parser;

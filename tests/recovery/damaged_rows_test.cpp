@@ -15,7 +15,6 @@
 #include "data/orders/order_service.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
-#include "domain/pos/cart_calculator.h"
 #include "fake_odoo_fixture.h"
 #include "l10n/s.h"
 #include "printing/fake_printer_backend.h"
@@ -25,6 +24,7 @@
 #include "state/app_services.h"
 #include "state/set_aside_notice.h"
 #include "support/run_task.h"
+#include "support/server/card_sale.h"
 #include "ui/screens/settings/database_tab_model.h"
 
 namespace corvel::test {
@@ -85,32 +85,7 @@ public:
     }
 
     // One sale of two simple catalogue products paid by card.
-    SaleOutcome sell() {
-        const PosBootstrap& boot = *state().boot();
-        Cart cart(boot.config().pricelistId());
-        int added = 0;
-        for (const Product& product : state().catalog()->products()) {
-            if (product.data().value("taxes_id", Json()) == Json::array({1}) &&
-                product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
-                added < 2) {
-                cart.add(product, false);
-                ++added;
-            }
-        }
-        CartTotals totals = CartCalculator(boot).compute(cart);
-        std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[1], totals.total)};
-        CheckoutRequest request{boot,
-                                *state().session(),
-                                *state().loginNumber(),
-                                std::move(cart),
-                                std::move(totals),
-                                std::move(payments),
-                                0.0,
-                                state().cashierName(),
-                                "Till 1",
-                                std::nullopt};
-        return runTask(m_startup->services().orderService().checkout(std::move(request), state().online()));
-    }
+    SaleOutcome sell() { return sellTwoProductsByCard(state(), m_startup->services().orderService()); }
 
     QString databasePath() const { return QDir(m_support.path()).filePath(QStringLiteral("corvel_pos.db")); }
 

@@ -353,6 +353,35 @@ TEST_F(NavigatorTest, AToastStaysClearOfTheFootOfAnOpenDialog) {
     }
 }
 
+// A page names what the bar must leave clear after it is shown, and lays out again after the bar was placed.
+TEST_F(NavigatorTest, AToastFollowsThePageActionsItMustLeaveClear) {
+    ToastHost& toasts = m_nav->toasts();
+    showToast(m_pageButton, QStringLiteral("Restauration refusée"), true);
+    settle();
+    const auto clear = [&] {
+        const QRect button(m_pageButton->mapTo(m_nav, QPoint(0, 0)), m_pageButton->size());
+        return !toasts.bar()->geometry().intersects(button);
+    };
+    // The actions drop to the foot of the page, under the bar.
+    static_cast<QVBoxLayout*>(top()->layout())->insertStretch(0, 1);
+    settle();
+    ASSERT_FALSE(clear()) << "the fixture puts the button under the bar";
+    m_page->setToastClearOf({m_pageButton});
+    settle();
+    EXPECT_TRUE(clear()) << "named after the page was shown";
+    m_page->setToastClearOf({});
+    settle();
+    ASSERT_FALSE(clear());
+    // Named at the top of the page, then moved under the bar by the page's own layout.
+    delete top()->layout()->takeAt(0);
+    settle();
+    m_page->setToastClearOf({m_pageButton});
+    settle();
+    static_cast<QVBoxLayout*>(top()->layout())->insertStretch(0, 1);
+    settle();
+    EXPECT_TRUE(clear()) << "moved after the bar was placed";
+}
+
 // The on-screen keyboard's place: docked at the bottom, above every route, usable while a dialog is open.
 TEST_F(NavigatorTest, TheBottomPanelPushesRoutesUpAndKeepsItsInput) {
     auto* panel = new QPushButton(QStringLiteral("key"));

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <algorithm>
 #include <optional>
@@ -45,10 +46,16 @@ int widestLine(const QFontMetrics& metrics, const QString& text) {
     return widest;
 }
 
+// The widest run the label's text layout cannot break: it breaks where the Unicode line-breaking rules allow (a
+// space, and also after a hyphen or at a zero-width space, as in a folder's path), not only at spaces; splitting
+// at spaces alone reported a path that wraps after its hyphens as cut.
 int widestWord(const QFontMetrics& metrics, const QString& text) {
     int widest = 0;
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        widest = std::max(widest, metrics.horizontalAdvance(word));
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    qsizetype start = 0;
+    for (qsizetype at = lines.toNextBoundary(); at != -1; at = lines.toNextBoundary()) {
+        widest = std::max(widest, metrics.horizontalAdvance(text.mid(start, at - start).trimmed()));
+        start = at;
     }
     return widest;
 }
@@ -183,8 +190,11 @@ std::optional<QString> clipCut(const QWidget& window, const QWidget* widget, con
             continue;
         }
         if (const QAbstractScrollArea* area = scrollAreaOf(at); area != nullptr && !whole) {
-            const bool scrollsAcross = area->horizontalScrollBar()->maximum() > 0;
-            const bool scrollsDown = area->verticalScrollBar()->maximum() > 0;
+            // A way the scroll bar is kept off cannot be scrolled by the cashier: what lies past it is cut.
+            const bool scrollsAcross = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                                       area->horizontalScrollBar()->maximum() > 0;
+            const bool scrollsDown = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                                     area->verticalScrollBar()->maximum() > 0;
             if ((!cutAcross || scrollsAcross) && (!cutDown || scrollsDown)) {
                 if (inside.isEmpty()) {
                     return std::nullopt;  // scrolled out of sight

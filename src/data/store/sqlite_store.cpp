@@ -267,6 +267,44 @@ QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> pr
     });
 }
 
+std::vector<SqliteStore::PreparedProduct> SqliteStore::prepareProducts(std::vector<Json> products, bool withRecords) {
+    std::vector<PreparedProduct> prepared;
+    prepared.reserve(products.size());
+    for (auto& product : products) {
+        PreparedProduct row{integerId(product, "id"), StoreJson::encode(product), std::nullopt};
+        product = Json();
+        if (withRecords) {
+            row.record = Product::fromStoredText(row.text, "products.data");
+        }
+        prepared.push_back(std::move(row));
+    }
+    return prepared;
+}
+
+QFuture<void> SqliteStore::upsertPreparedProducts(int64_t configId, std::vector<PreparedProduct> products,
+                                                  ProductRecords keep) {
+    return m_db->post([configId, products = std::move(products), keep = std::move(keep),
+                       aside = m_setAside.get()](SqliteConnection& c) mutable {
+        cacheTransaction(c, [&] {
+            for (auto& product : products) {
+                c.execute("INSERT OR REPLACE INTO products (config_id, id, data) VALUES (?, ?, ?)",
+                          {configId, SqlValue(product.id), SqlValue(std::move(product.text))});
+            }
+        });
+        releaseWritten(*aside, SetAsideRow::Kind::product, configId, products, [](const PreparedProduct& product) {
+            return product.id ? QString::number(*product.id) : QString();
+        });
+        // Only once the page is stored: a page that failed to be stored has no record.
+        if (keep) {
+            for (auto& product : products) {
+                if (product.record) {
+                    keep->push_back(std::move(*product.record));
+                }
+            }
+        }
+    });
+}
+
 QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
     return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
         std::vector<size_t> skipped;

@@ -76,6 +76,18 @@ public:
     // what it stores; the worker appends them in order, and they may be read once the store has ended.
     using ProductRecords = std::shared_ptr<std::vector<Product>>;
     QFuture<void> upsertProducts(int64_t configId, std::vector<Json> products, ProductRecords keep = nullptr);
+    // A product as upsertProducts writes it, made beforehand on any thread, so that a pull can make one page while
+    // the worker writes the page before: its id (none when the record has no whole-number id), its stored text
+    // and, when asked for, its record from that text.
+    struct PreparedProduct {
+        std::optional<int64_t> id;
+        std::string text;
+        std::optional<Product> record;
+    };
+    static std::vector<PreparedProduct> prepareProducts(std::vector<Json> products, bool withRecords);
+    // As upsertProducts; keep needs the records made.
+    QFuture<void> upsertPreparedProducts(int64_t configId, std::vector<PreparedProduct> products,
+                                         ProductRecords keep = nullptr);
     QFuture<QList<Json>> loadProducts(int64_t configId);
     // The same products as records that keep their stored text rather than their maps (see Product).
     QFuture<QList<Product>> loadProductRecords(int64_t configId);

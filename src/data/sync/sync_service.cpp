@@ -122,10 +122,41 @@ QCoro::Task<T> afterStored(QCoro::Task<T> fetching, std::optional<QFuture<void>>
     co_return answer;
 }
 
-// One page of products; it owns its arguments, the module client included, as it may be asked for ahead.
-QCoro::Task<Json> fetchProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, int64_t offset,
-                                std::optional<QString> since) {
-    co_return co_await api->loadProducts(cfg, offset, std::move(since));
+// A page of products with its rows made ready to be written (and their records, when the catalogue is kept),
+// and the rest of the answer without them.
+struct ProductPage {
+    Json page;
+    std::vector<SqliteStore::PreparedProduct> rows;
+    std::exception_ptr failure;  // a page that cannot be used, raised again on this thread as it was
+};
+
+// One page of products, its rows made on a pool thread while the worker writes the page before; it owns its
+// arguments, the module client included, as it may be asked for ahead.
+QCoro::Task<ProductPage> fetchProducts(std::shared_ptr<CorvelApi> api, int64_t cfg, int64_t offset,
+                                       std::optional<QString> since, bool withRecords) {
+    Json answer = co_await api->loadProducts(cfg, offset, std::move(since));
+    QFuture<ProductPage> preparing = QtConcurrent::run([page = std::move(answer), withRecords]() mutable {
+        ProductPage prepared;
+        try {
+            Json records = takeRecords(page, "load_products");
+            std::vector<Json> products;
+            products.reserve(records.size());
+            for (auto& record : records) {
+                products.push_back(std::move(record));
+            }
+            prepared.rows = SqliteStore::prepareProducts(std::move(products), withRecords);
+            prepared.page = std::move(page);
+        } catch (...) {
+            prepared.failure = std::current_exception();
+        }
+        return prepared;
+    });
+    co_await qCoro(preparing).waitForFinished();
+    ProductPage prepared = preparing.takeResult();
+    if (prepared.failure) {
+        std::rethrow_exception(prepared.failure);
+    }
+    co_return prepared;
 }
 
 // A batch of images as its rows will be stored, in the batch's order: the decoded "image" of the answer when it is
@@ -352,7 +383,7 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
     // the mark moves only after every page is stored, and a page that fails to be stored fails the run before
     // another is stored. Pages are asked for ahead only once the page before is handed on, as a single page
     // would be.
-    std::deque<std::pair<int64_t, QCoro::Task<Json>>> ahead;
+    std::deque<std::pair<int64_t, QCoro::Task<ProductPage>>> ahead;
     std::optional<QFuture<void>> storing;
     std::exception_ptr failure;
     try {
@@ -368,11 +399,12 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
                 ahead.clear();
             }
             if (ahead.empty()) {
-                ahead.emplace_back(offset, fetchProducts(api, cfg, offset, since));
+                ahead.emplace_back(offset, fetchProducts(api, cfg, offset, since, kept != nullptr));
             }
-            QCoro::Task<Json> fetching = std::move(ahead.front().second);
+            QCoro::Task<ProductPage> fetching = std::move(ahead.front().second);
             ahead.pop_front();
-            Json page = co_await afterStored(std::move(fetching), std::exchange(storing, std::nullopt));
+            ProductPage fetched = co_await afterStored(std::move(fetching), std::exchange(storing, std::nullopt));
+            const Json& page = fetched.page;
             // The first time the server gives is the one to start from next time: whatever changes while the
             // later pages travel is then pulled again rather than missed.
             if (!mark) {
@@ -381,14 +413,8 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
                     mark = QString::fromStdString(serverTime->get<std::string>());
                 }
             }
-            Json records = takeRecords(page, "load_products");
-            const auto count = static_cast<int64_t>(records.size());
-            std::vector<Json> products;
-            products.reserve(records.size());
-            for (auto& record : records) {
-                products.push_back(std::move(record));
-            }
-            storing = m_store.upsertProducts(cfg, std::move(products), kept);
+            const auto count = static_cast<int64_t>(fetched.rows.size());
+            storing = m_store.upsertPreparedProducts(cfg, std::move(fetched.rows), kept);
             changed += count;
             const int64_t total = countOf(JsonRead::member(page, "total"));
             report(onProgress, u"products"_qs, changed, total);
@@ -408,11 +434,11 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
                 break;
             }
             if (ahead.empty()) {
-                ahead.emplace_back(*next, fetchProducts(api, cfg, *next, since));
+                ahead.emplace_back(*next, fetchProducts(api, cfg, *next, since, kept != nullptr));
             }
             const int64_t guess = *next + (*next - offset);
             if (ahead.size() == 1 && ahead.front().first == *next && guess < total) {
-                ahead.emplace_back(guess, fetchProducts(api, cfg, guess, since));
+                ahead.emplace_back(guess, fetchProducts(api, cfg, guess, since, kept != nullptr));
             }
             offset = *next;
         }

@@ -70,7 +70,7 @@ std::pair<QString, QString> DocumentParts::titleParts(const ReceiptData& receipt
             QString()};
 }
 
-std::vector<QString> DocumentParts::companyLines(const DocumentCompany& company) const {
+std::vector<QString> DocumentParts::companyLines(const DocumentCompany& company, bool legalNumbers) const {
     std::vector<QString> lines;
     if (!m_tpl.showCompanyDetails) {
         return lines;
@@ -83,6 +83,9 @@ std::vector<QString> DocumentParts::companyLines(const DocumentCompany& company)
     }
     if (!company.email.isEmpty()) {
         lines.push_back(company.email);
+    }
+    if (!legalNumbers) {
+        return lines;
     }
     if (!company.vat.isEmpty()) {
         lines.push_back(m_b.t(QStringLiteral("doc.vat")) + QStringLiteral(": ") + company.vat);

@@ -35,7 +35,9 @@ public:
     // The title as an element whose number (invoice, quotation, order) is never broken: it goes to a line of its
     // own when it does not fit after the kind of document, and is set smaller only when wider than the column.
     ElementPtr titleBlock(const ReceiptData& receipt, const TextStyle& style, Qt::Alignment align) const;
-    std::vector<QString> companyLines(const DocumentCompany& company) const;
+    // The company details of the template: address, telephone, e-mail and, unless a page footer carries them
+    // already, the tax number and the registry.
+    std::vector<QString> companyLines(const DocumentCompany& company, bool legalNumbers = true) const;
     ElementPtr logo(const DocumentCompany& company) const;
     Qt::Alignment align(const QString& logoAlign) const;
     std::vector<std::pair<QString, QString>> loyaltyRows(const ReceiptData& receipt) const;

@@ -9,6 +9,7 @@
 #include "printing/layout/rule_band.h"
 #include "printing/layout/spacer.h"
 #include "printing/layout/table_block.h"
+#include "printing/layout/width_choice.h"
 #include "printing/print_template.h"
 #include "printing/records/receipt_data.h"
 
@@ -46,8 +47,14 @@ ElementPtr PageLayout::headerBlock() const {
         company.push_back(DocumentParts::space(4));
     }
     company.push_back(m_b.pdfText(m_company.name, m_b.s(m_tpl, true, 1.3)));
+    // The tax number and the registry are left to the footer, which prints them on every page.
     for (const QString& line : m_parts.companyLines(m_company)) {
         company.push_back(m_b.pdfText(line, m_b.s(m_tpl, false, 0.9)));
+    }
+    const QString header = !m_tpl.headerText.isEmpty() ? m_tpl.headerText : m_company.receiptHeader;
+    if (!header.isEmpty()) {
+        company.push_back(DocumentParts::space(6));
+        company.push_back(m_b.pdfText(header, m_b.s(m_tpl)));
     }
     const Qt::Alignment end = m_parts.endSide();
     std::vector<ElementPtr> title;
@@ -74,26 +81,55 @@ ElementPtr PageLayout::headerBlock() const {
     if (!m_company.posName.isEmpty()) {
         title.push_back(m_b.pdfText(m_b.t(QStringLiteral("doc.pos")) + kSep + m_company.posName, body, end));
     }
+    // The customer's box goes under the document's details, where an addressee reads it, rather than across the
+    // page below both halves: a full-width box of a few short lines cost a sheet its room for order lines.
+    if (m_tpl.showCustomer && r.partner) {
+        title.push_back(DocumentParts::space(8));
+        title.push_back(customerBox());
+    }
+    // The company's half gives the title what its lines leave, so that "FACTURE N° FAC/2026/00042" keeps to one
+    // line; a company whose lines are wider keeps its half.
+    const double gap = 12;
+    ElementPtr companyColumn = column(std::move(company));
+    const bool narrow = companyColumn->naturalWidth() < (m_parts.printableWidth() - gap) / 2;
     return std::make_shared<RowBox>(
-        std::vector<RowBox::Item>{RowBox::flex(column(std::move(company))), RowBox::flex(column(std::move(title)))},
-        m_b.direction(), 12, RowBox::VAlign::top);
+        std::vector<RowBox::Item>{narrow ? RowBox::natural(companyColumn) : RowBox::flex(companyColumn),
+                                  RowBox::flex(column(std::move(title)))},
+        m_b.direction(), gap, RowBox::VAlign::top);
 }
 
 ElementPtr PageLayout::customerBox() const {
     const Partner& p = *m_receipt.partner;
-    std::vector<ElementPtr> items;
-    items.push_back(m_b.pdfText(m_b.t(QStringLiteral("doc.customer")), m_b.s(m_tpl, false, 0.85)));
-    items.push_back(m_b.pdfText(p.name(), m_b.s(m_tpl, true)));
+    const ElementPtr caption = m_b.pdfText(m_b.t(QStringLiteral("doc.customer")), m_b.s(m_tpl, false, 0.85));
+    const ElementPtr name = m_b.pdfText(p.name(), m_b.s(m_tpl, true));
+    const std::vector<ElementPtr> head{caption, name};
+    std::vector<ElementPtr> address;
     for (const QString& line : p.addressLines()) {
-        items.push_back(m_b.pdfText(line, m_b.s(m_tpl)));
+        address.push_back(m_b.pdfText(line, m_b.s(m_tpl)));
     }
+    std::vector<ElementPtr> numbers;
     if (!p.vat().isEmpty()) {
-        items.push_back(m_b.pdfText(m_b.t(QStringLiteral("doc.vat")) + kSep + p.vat(), m_b.s(m_tpl)));
+        numbers.push_back(m_b.pdfText(m_b.t(QStringLiteral("doc.vat")) + kSep + p.vat(), m_b.s(m_tpl)));
     }
     if (!p.phone().isEmpty()) {
-        items.push_back(m_b.pdfText(m_b.t(QStringLiteral("doc.phone")) + kSep + p.phone(), m_b.s(m_tpl)));
+        numbers.push_back(m_b.pdfText(m_b.t(QStringLiteral("doc.phone")) + kSep + p.phone(), m_b.s(m_tpl)));
     }
-    return std::make_shared<FrameBox>(column(std::move(items)), 6, 0.5, QColor(0x75, 0x75, 0x75));
+    std::vector<ElementPtr> stacked = head;
+    stacked.insert(stacked.end(), address.begin(), address.end());
+    stacked.insert(stacked.end(), numbers.begin(), numbers.end());
+    ElementPtr content = column(std::move(stacked));
+    if (!address.empty() && !numbers.empty()) {
+        // Where the box is wide enough, the caption goes before the name and the tax number and the telephone
+        // beside the address: the same lines in two fewer rows.
+        std::vector<ElementPtr> wide{
+            std::make_shared<RowBox>(std::vector<RowBox::Item>{RowBox::natural(caption), RowBox::flex(name)},
+                                     m_b.direction(), 6, RowBox::VAlign::baseline)};
+        wide.push_back(std::make_shared<RowBox>(std::vector<RowBox::Item>{RowBox::natural(column(std::move(address))),
+                                                                          RowBox::flex(column(std::move(numbers)))},
+                                                m_b.direction(), 16, RowBox::VAlign::top));
+        content = std::make_shared<WidthChoice>(column(std::move(wide)), content);
+    }
+    return std::make_shared<FrameBox>(content, 6, 0.5, QColor(0x75, 0x75, 0x75));
 }
 
 ElementPtr PageLayout::lineTable() const {
@@ -127,7 +163,7 @@ ElementPtr PageLayout::lineTable() const {
 
     std::vector<TableColumn> widths;
     std::vector<TableRow> rows;
-    TableRow head{{}, kHeaderGrey};
+    TableRow head{{}, kHeaderGrey, true};
     const TextStyle heading = m_b.s(m_tpl, true).withWholeWords();
     for (const Column& c : columns) {
         widths.push_back(c.width);
@@ -154,7 +190,8 @@ ElementPtr PageLayout::lineTable() const {
             product += QLatin1Char('\n') + *line.note;
         }
         row.cells.push_back(m_b.pdfText(product, body.withWholeWords(), Qt::AlignLeft));
-        row.cells.push_back(m_b.pdfText(m_parts.qty(line.qty) + QLatin1Char(' ') + line.uom, body, Qt::AlignRight));
+        // A quantity reads with its unit: the column widens for "2 Unités" rather than setting the unit under it.
+        row.cells.push_back(m_b.pdfText(m_parts.qty(line.qty) + QLatin1Char(' ') + line.uom, amount, Qt::AlignRight));
         if (m_tpl.showUnitPrice) {
             row.cells.push_back(m_b.pdfText(m_parts.plain(m_receipt, m_parts.unitPrice(line)), amount, Qt::AlignRight));
         }
@@ -184,7 +221,8 @@ ElementPtr PageLayout::taxTable() const {
     rows.push_back({{m_b.pdfText(m_b.t(QStringLiteral("doc.tax")), bold, Qt::AlignLeft),
                      m_b.pdfText(m_b.t(QStringLiteral("doc.base")), bold, Qt::AlignRight),
                      m_b.pdfText(m_b.t(QStringLiteral("doc.amount")), bold, Qt::AlignRight)},
-                    kHeaderGrey});
+                    kHeaderGrey,
+                    true});
     for (const ReceiptTaxGroup& g : m_receipt.taxGroups) {
         rows.push_back({{m_b.pdfText(g.name, body, Qt::AlignLeft),
                          m_b.pdfText(m_parts.plain(m_receipt, g.base), body, Qt::AlignRight),
@@ -240,9 +278,25 @@ ElementPtr PageLayout::totalsBlock() const {
             side.push_back(codes);
         }
     }
+    // The closing line too: beside the total rows it takes no height of its own, and it stays with the totals.
+    if (!side.empty()) {
+        side.push_back(DocumentParts::space(10));
+    }
+    side.push_back(closingLine());
     return std::make_shared<RowBox>(
         std::vector<RowBox::Item>{RowBox::flex(column(std::move(side)), 3), RowBox::flex(column(std::move(totals)), 2)},
         m_b.direction(), 16, RowBox::VAlign::top);
+}
+
+ElementPtr PageLayout::closingLine() const {
+    const ReceiptData& r = m_receipt;
+    QString closing;
+    if (r.isOfficialInvoice()) {
+        closing = m_b.t(QStringLiteral("doc.invoice_ref")) + kSep + r.invoiceName.value_or(QString());
+    } else {
+        closing = m_b.t(r.isSale() ? QStringLiteral("doc.not_invoice") : QStringLiteral("doc.not_invoice_order"));
+    }
+    return m_b.pdfText(closing, m_b.s(m_tpl, false, 0.9));
 }
 
 ElementPtr PageLayout::codesRow() const {
@@ -264,30 +318,12 @@ ElementPtr PageLayout::codesRow() const {
 }
 
 std::vector<ElementPtr> PageLayout::pageContent() const {
-    const ReceiptData& r = m_receipt;
     std::vector<ElementPtr> out;
     out.push_back(headerBlock());
-    const QString header = !m_tpl.headerText.isEmpty() ? m_tpl.headerText : m_company.receiptHeader;
-    if (!header.isEmpty()) {
-        out.push_back(DocumentParts::space(6));
-        out.push_back(m_b.pdfText(header, m_b.s(m_tpl)));
-    }
-    if (m_tpl.showCustomer && r.partner) {
-        out.push_back(DocumentParts::space(8));
-        out.push_back(customerBox());
-    }
     out.push_back(DocumentParts::space(10));
     out.push_back(lineTable());
     out.push_back(DocumentParts::space(8));
     out.push_back(totalsBlock());
-    out.push_back(DocumentParts::space(10));
-    QString closing;
-    if (r.isOfficialInvoice()) {
-        closing = m_b.t(QStringLiteral("doc.invoice_ref")) + kSep + r.invoiceName.value_or(QString());
-    } else {
-        closing = m_b.t(r.isSale() ? QStringLiteral("doc.not_invoice") : QStringLiteral("doc.not_invoice_order"));
-    }
-    out.push_back(m_b.pdfText(closing, m_b.s(m_tpl, false, 0.9)));
     return out;
 }
 

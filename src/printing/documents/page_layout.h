@@ -28,6 +28,7 @@ private:
     ElementPtr totalsBlock() const;
     ElementPtr taxTable() const;
     ElementPtr codesRow() const;
+    ElementPtr closingLine() const;
     ElementPtr thinRule() const;
 
     DocumentParts m_parts;

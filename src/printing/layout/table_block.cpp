@@ -22,7 +22,7 @@ private:
 }  // namespace
 
 TableBlock::TableBlock(std::vector<TableColumn> columns, std::vector<TableRow> rows, TableStyle style)
-    : m_data(std::make_shared<Data>(Data{std::move(columns), std::move(rows), style})) {}
+    : m_data(std::make_shared<Data>(Data{std::move(columns), std::move(rows), style, {}, {}, {}, {}})) {}
 
 const std::vector<double>& TableBlock::Data::minima() const {
     if (!minimaCache) {
@@ -39,7 +39,95 @@ const std::vector<double>& TableBlock::Data::minima() const {
     return *minimaCache;
 }
 
+const std::vector<double>& TableBlock::Data::headingMinima() const {
+    if (!headingMinimaCache) {
+        std::vector<double> result = minima();
+        for (const TableRow& row : rows) {
+            if (!row.heading) {
+                continue;
+            }
+            for (size_t c = 0; c < row.cells.size() && c < columns.size(); ++c) {
+                if (!columns[c].fixed && row.cells[c]) {
+                    result[c] = std::max(result[c], row.cells[c]->naturalWidth() + style.padLeft + style.padRight);
+                }
+            }
+        }
+        headingMinimaCache = std::move(result);
+    }
+    return *headingMinimaCache;
+}
+
+const std::vector<double>& TableBlock::Data::oneLineMinima() const {
+    if (!oneLineMinimaCache) {
+        std::vector<double> result = headingMinima();
+        for (const TableRow& row : rows) {
+            for (size_t c = 0; c < row.cells.size() && c < columns.size(); ++c) {
+                if (!columns[c].fixed && row.cells[c]) {
+                    result[c] = std::max(result[c], row.cells[c]->naturalWidth() + style.padLeft + style.padRight);
+                }
+            }
+        }
+        oneLineMinimaCache = std::move(result);
+    }
+    return *oneLineMinimaCache;
+}
+
 std::vector<double> TableBlock::Data::widths(double width) const {
+    if (widthsCache && widthsCache->first == width) {
+        return widthsCache->second;
+    }
+    // Columns as wide as their content on one line, when the table has room; else the same but for the column of
+    // the largest share (the description) wrapping; else the headings on one line; else the narrowest columns
+    // that cut no word. The table takes the least tall of these, the one with the fewest broken cells on a tie.
+    double left = width - 2 * style.sides.width -
+                  style.vertical.width * std::max<double>(0, static_cast<double>(columns.size()) - 1);
+    size_t widest = columns.size();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].fixed) {
+            left -= columns[i].value;
+        } else if (widest == columns.size() || columns[i].value > columns[widest].value) {
+            widest = i;
+        }
+    }
+    std::vector<double> wrapWidest = oneLineMinima();
+    if (widest < columns.size()) {
+        wrapWidest[widest] = headingMinima()[widest];
+    }
+    std::vector<double> chosen;
+    double chosenHeight = 0;
+    const std::vector<double>* tries[] = {&oneLineMinima(), &wrapWidest, &headingMinima(), &minima()};
+    for (const std::vector<double>* least : tries) {
+        double needed = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            needed += columns[i].fixed ? 0 : (*least)[i];
+        }
+        if (needed > left + 1e-6 && least != &minima()) {
+            continue;
+        }
+        std::vector<double> candidate = widthsWith(width, *least);
+        const double height = contentHeight(candidate);
+        if (chosen.empty() || height < chosenHeight - 1e-6) {
+            chosen = std::move(candidate);
+            chosenHeight = height;
+        }
+    }
+    widthsCache = std::make_pair(width, chosen);
+    return chosen;
+}
+
+double TableBlock::Data::contentHeight(const std::vector<double>& w) const {
+    double sum = 0;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        double content = 0;
+        for (const auto& [top, height] : cellPlacement(row, w)) {
+            content = std::max(content, top + height);
+        }
+        sum += content;
+    }
+    return sum;
+}
+
+std::vector<double> TableBlock::Data::widthsWith(double width, const std::vector<double>& least) const {
     std::vector<double> result(columns.size(), 0);
     double left = width - 2 * style.sides.width -
                   style.vertical.width * std::max<double>(0, static_cast<double>(columns.size()) - 1);
@@ -53,7 +141,6 @@ std::vector<double> TableBlock::Data::widths(double width) const {
         }
     }
     left = std::max(0.0, left);
-    const std::vector<double>& least = minima();
     double leastTotal = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         leastTotal += columns[i].fixed ? 0 : least[i];

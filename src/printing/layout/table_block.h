@@ -3,6 +3,7 @@
 #include <QColor>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "printing/layout/layout_element.h"
@@ -36,6 +37,7 @@ struct TableColumn {
 struct TableRow {
     std::vector<ElementPtr> cells;
     QColor background = Qt::transparent;
+    bool heading = false;  // its cells keep to one line where the table has room for them all
 };
 
 // Rows of cells under columns of fixed and flexible widths, with rules and row backgrounds. Columns run from
@@ -55,8 +57,16 @@ public:
         std::vector<TableRow> rows;
         TableStyle style;
         std::vector<double> widths(double width) const;
+        // The widths when each flexible column is at least as wide as least says.
+        std::vector<double> widthsWith(double width, const std::vector<double>& least) const;
+        // The height of every row's cells at these widths, without padding and rules.
+        double contentHeight(const std::vector<double>& widths) const;
         // Per flexible column, its cells' minimum width with padding (0 for a fixed column).
         const std::vector<double>& minima() const;
+        // The minima with each heading cell at its one-line width.
+        const std::vector<double>& headingMinima() const;
+        // The heading minima with every cell at its one-line width.
+        const std::vector<double>& oneLineMinima() const;
         // Below 1 when a flexible column is narrower than its widest cell: the whole column is then set smaller
         // by this factor, so its figures stay in one size and line up.
         double columnScale(size_t column, double innerWidth) const;
@@ -66,6 +76,9 @@ public:
         void paintRow(QPainter& painter, size_t row, const QRectF& box) const;
 
         mutable std::optional<std::vector<double>> minimaCache;
+        mutable std::optional<std::vector<double>> headingMinimaCache;
+        mutable std::optional<std::vector<double>> oneLineMinimaCache;
+        mutable std::optional<std::pair<double, std::vector<double>>> widthsCache;
     };
 
 private:

@@ -109,6 +109,7 @@ bool Navigator::attach(Route* route) {
     }
     // Connected before anyone awaits the route, so the stack is updated before the awaiting code resumes.
     connect(route, &Route::finished, this, [this, route] { onFinished(route); });
+    connect(route, &Route::toastClearOfChanged, this, &Navigator::placeToasts);
     m_entries.push_back({route, frame, {}});
     layoutEntry(m_entries.back());
     frame->show();

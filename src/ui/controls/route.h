@@ -35,6 +35,7 @@ public:
         for (QWidget* widget : widgets) {
             m_toastClearOf.append(widget);
         }
+        emit toastClearOfChanged();
     }
     const QList<QPointer<QWidget>>& toastClearOf() const { return m_toastClearOf; }
     QWidget* initialFocus() const { return m_initialFocus; }
@@ -54,6 +55,8 @@ public:
 signals:
     // Emitted once; the navigator takes the route off its stack before the awaiting code resumes.
     void finished(const QVariant& result);
+    // The list of what a message bar must not cover changed (a page that set it once it was shown).
+    void toastClearOfChanged();
 
 private:
     Kind m_kind;

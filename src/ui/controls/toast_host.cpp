@@ -1,5 +1,6 @@
 #include "ui/controls/toast_host.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -123,9 +124,33 @@ void ToastHost::setAvoided(const QRect& rect) {
 
 void ToastHost::setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets) {
     if (widgets != m_avoidedWidgets) {
+        for (const QPointer<QWidget>& widget : m_avoidedWidgets) {
+            if (widget) {
+                widget->removeEventFilter(this);
+            }
+        }
         m_avoidedWidgets = widgets;
+        for (const QPointer<QWidget>& widget : m_avoidedWidgets) {
+            if (widget) {
+                widget->installEventFilter(this);
+            }
+        }
         relayout(m_bottomInset);
     }
+}
+
+bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            relayout(m_bottomInset);
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool ToastHost::isShowing() const {

@@ -38,11 +38,15 @@ public:
     // where the area leaves room: above the card, else at the top of the area, where a card has its title.
     void relayout(int bottomInset);
     void setAvoided(const QRect& rect);
-    // Widgets of the page to keep clear, measured each time the bar is placed (the page lays out after it opens).
+    // Widgets of the page to keep clear, measured each time the bar is placed and again whenever one of them
+    // moves or changes size (the page lays out after it opens, a scrolling page later still).
     void setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets);
 
     // The messages waiting for the one showing, oldest first.
     QStringList waiting() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // Each message as it comes on the bar.

@@ -7,10 +7,10 @@
 #include <iostream>
 
 #include "data/orders/order_service.h"
-#include "domain/pos/cart_calculator.h"
 #include "fake_odoo_fixture.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
+#include "support/server/card_sale.h"
 #include "support/server/fake_server_app.h"
 
 namespace corvel::test {
@@ -64,32 +64,7 @@ protected:
         app.logger.clear();
     }
     // One sale of two catalogue products paid by card, journaled while offline.
-    SaleOutcome sellOffline() {
-        const PosBootstrap& boot = *state().boot();
-        Cart cart(boot.config().pricelistId());
-        int added = 0;
-        for (const Product& product : state().catalog()->products()) {
-            if (product.data().value("taxes_id", Json()) == Json::array({1}) &&
-                product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
-                added < 2) {
-                cart.add(product, false);
-                ++added;
-            }
-        }
-        CartTotals totals = CartCalculator(boot).compute(cart);
-        std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[1], totals.total)};
-        CheckoutRequest request{boot,
-                                *state().session(),
-                                *state().loginNumber(),
-                                std::move(cart),
-                                std::move(totals),
-                                std::move(payments),
-                                0.0,
-                                state().cashierName(),
-                                "Till 1",
-                                std::nullopt};
-        return runTask(app.services().orderService().checkout(std::move(request), state().online()));
-    }
+    SaleOutcome sellOffline() { return sellTwoProductsByCard(state(), app.services().orderService()); }
 
     std::unique_ptr<FakeOdoo> odoo;
     TestApp app{fakeServerAppOptions()};

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/fmt.h"
@@ -20,8 +21,10 @@
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
+#include "ui/controls/route.h"
 #include "ui/controls/shadow_caster.h"
 #include "ui/controls/status_chip.h"
+#include "ui/screens/common/card_grid.h"
 #include "ui/screens/common/closing_print_jobs.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
@@ -67,8 +70,14 @@ QFrame* card(QWidget* parent, const QString& name, double price, const QString& 
     auto* frame = new QFrame(parent);
     frame->setProperty("card", true);
     ShadowCaster::attachCard(frame);
-    auto* column = new QVBoxLayout(frame);
     const Theme& theme = Theme::of(parent);
+    // The strut is the card's least height; a title wrapped on more lines makes it taller (a fixed minimum
+    // would hold it to that height and cut the lines).
+    auto* strut = new QHBoxLayout(frame);
+    strut->setContentsMargins(0, 0, 0, 0);
+    strut->addStrut(theme.px(88));
+    auto* column = new QVBoxLayout();
+    strut->addLayout(column);
     column->setContentsMargins(theme.px(14), theme.px(12), theme.px(14), theme.px(12));
     auto* title = new QLabel(name, frame);
     title->setProperty("role", QStringLiteral("title"));
@@ -78,7 +87,6 @@ QFrame* card(QWidget* parent, const QString& name, double price, const QString& 
     column->addWidget(title);
     column->addWidget(amount);
     column->addStretch(1);
-    frame->setMinimumSize(theme.px(150), theme.px(88));
     return frame;
 }
 
@@ -88,7 +96,13 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
-QWidget* galleryPage(const QString& language) {
+// The page and the controls a message bar must stand clear of.
+struct Gallery {
+    QWidget* page;
+    QList<QWidget*> controls;
+};
+
+Gallery galleryPage(const QString& language) {
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("gallery"));
     const auto tr = [page](const char* key) { return TrContext::tr(page, QString::fromLatin1(key)); };
@@ -98,20 +112,53 @@ QWidget* galleryPage(const QString& language) {
     outer->setSpacing(0);
     outer->addWidget(new HeaderSample(page));
 
-    auto* body = new QHBoxLayout();
+    // The samples scroll under the header where a large zoom leaves them less than their height.
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* canvas = new QWidget(scroll);
+    canvas->setAutoFillBackground(false);
+    scroll->setWidget(canvas);
+    outer->addWidget(scroll, 1);
+
+    auto* body = new QHBoxLayout(canvas);
     const int pad = theme.px(20);
     body->setContentsMargins(pad, pad, pad, pad);
     body->setSpacing(theme.px(28));
-    outer->addLayout(body, 1);
 
     auto* left = new QVBoxLayout();
     left->setSpacing(theme.px(16));
     body->addLayout(left, 3);
+    QList<QWidget*> controls;
+
+    // Chips and cards (captions a message bar may lie over) above the controls it must leave clear: at a large
+    // zoom the bar then finds room above the controls.
+    auto* chips = new QHBoxLayout();
+    chips->setSpacing(theme.px(8));
+    chips->addWidget(new StatusChip(tr("pay.paid"), QColor(0xFF16A34Au), Icon::CheckCircle, false, page));
+    chips->addWidget(new StatusChip(tr("orders.offline"), StatusColors::warning(), Icon::CloudOff, false, page));
+    chips->addWidget(new StatusChip(tr("print.offline"), StatusColors::danger(), Icon::PrinterOff, false, page));
+    chips->addWidget(new StatusChip(tr("pos.pricelist"), theme.scheme.primary, std::nullopt, false, page));
+    chips->addStretch(1);
+    left->addLayout(chips);
+    left->addWidget(divider(page));
+
+    // Four to a row where each keeps its least width (the whole row at 100 %), else fewer to a row.
+    auto* cards = new CardGrid(CardGrid::Rule::minWidth, 200, page);
+    cards->setCards({card(page, QStringLiteral("Café noir"), 12, language),
+                     card(page, QStringLiteral("Croissant au beurre"), 8.5, language),
+                     card(page, QStringLiteral("شاي بالنعناع"), 15, language),
+                     card(page, QStringLiteral("Eau minérale 1,5 L — pack de 6 bouteilles"), 36, language)});
+    left->addWidget(cards);
+    left->addWidget(divider(page));
 
     // Three to a row: a row of six leaves each less than its text at a large zoom.
     auto* buttons = new QGridLayout();
     buttons->setSpacing(theme.px(10));
-    const auto addButton = [buttons](QPushButton* button) {
+    const auto addButton = [buttons, &controls](QPushButton* button) {
+        controls.append(button);
         const int at = buttons->count();
         buttons->addWidget(button, at / 3, at % 3);
     };
@@ -131,23 +178,6 @@ QWidget* galleryPage(const QString& language) {
     buttons->setColumnStretch(3, 1);
     left->addLayout(buttons);
 
-    auto* chips = new QHBoxLayout();
-    chips->setSpacing(theme.px(8));
-    chips->addWidget(new StatusChip(tr("pay.paid"), QColor(0xFF16A34Au), Icon::CheckCircle, false, page));
-    chips->addWidget(new StatusChip(tr("orders.offline"), StatusColors::warning(), Icon::CloudOff, false, page));
-    chips->addWidget(new StatusChip(tr("print.offline"), StatusColors::danger(), Icon::PrinterOff, false, page));
-    chips->addWidget(new StatusChip(tr("pos.pricelist"), theme.scheme.primary, std::nullopt, false, page));
-    chips->addStretch(1);
-    left->addLayout(chips);
-    left->addWidget(divider(page));
-
-    auto* cards = new QGridLayout();
-    cards->setSpacing(theme.px(10));
-    cards->addWidget(card(page, QStringLiteral("Café noir"), 12, language), 0, 0);
-    cards->addWidget(card(page, QStringLiteral("Croissant au beurre"), 8.5, language), 0, 1);
-    cards->addWidget(card(page, QStringLiteral("شاي بالنعناع"), 15, language), 0, 2);
-    cards->addWidget(card(page, QStringLiteral("Eau minérale 1,5 L — pack de 6 bouteilles"), 36, language), 0, 3);
-    left->addLayout(cards);
     left->addWidget(divider(page));
 
     auto* search = new QLineEdit(page);
@@ -163,6 +193,7 @@ QWidget* galleryPage(const QString& language) {
     auto* combo = new QComboBox(page);
     combo->addItems({tr("pos.pricelist_none"), QStringLiteral("Grossistes")});
     fields->addWidget(combo, 2);
+    controls.append({search, filled, off, combo});
     left->addLayout(fields);
 
     auto* banner = new ErrorBanner(page);
@@ -185,10 +216,12 @@ QWidget* galleryPage(const QString& language) {
     });
     keypad->setShrinkable(true);
     right->addWidget(keypad);
+    controls.append(keypad);
     // Under the keypad: the column of samples has no room left for it at a large zoom.
     right->addWidget(banner);
+    controls.append(banner);
     right->addStretch(1);
-    return page;
+    return {page, controls};
 }
 
 // Every icon of the set at two sizes, in the text colour and the primary colour, numbered in the set's order.
@@ -196,9 +229,22 @@ QWidget* iconsPage() {
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("icons"));
     const Theme& theme = Theme::of(page);
-    auto* grid = new QGridLayout(page);
+    // The set and its notices scroll where a large zoom leaves them less than their height.
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* canvas = new QWidget(scroll);
+    canvas->setAutoFillBackground(false);
+    scroll->setWidget(canvas);
+    outer->addWidget(scroll);
+    auto* grid = new QGridLayout(canvas);
     grid->setSpacing(theme.px(12));
-    constexpr int kColumns = 12;
+    // Twelve to a row leaves each icon less than its width past 125 %.
+    const int kColumns = theme.scale() > 1.25 ? 9 : 12;
     for (int i = 0; i < IconSet::kCount; ++i) {
         auto* cell = new QWidget(page);
         auto* column = new QVBoxLayout(cell);
@@ -232,7 +278,11 @@ QWidget* iconsPage() {
 }
 
 void showGallery(RenderContext& ctx) {
-    ctx.nav->show(new Route(Route::Kind::Page, galleryPage(ctx.language)));
+    const Gallery gallery = galleryPage(ctx.language);
+    auto* route = new Route(Route::Kind::Page, gallery.page);
+    // Buttons and fields fill the column at a large zoom: the message bar stands above them, over the header.
+    route->setToastClearOf(gallery.controls);
+    ctx.nav->show(route);
 }
 
 QString tr(RenderContext& ctx, const char* key) {

@@ -15,6 +15,7 @@
 #include "ui/controls/route.h"
 #include "ui/keyboard/keyboard_panel.h"
 #include "ui/keyboard/virtual_keyboard_host.h"
+#include "ui/screens/common/screen_layout.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -55,9 +56,12 @@ void pressUntil(VirtualKeyboardHost& host, KeyAction action, const std::function
 void showKeyboard(RenderContext& ctx, const KeyboardScene& scene) {
     const bool arabic = ctx.language == QLatin1String("ar");
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
     const Theme& theme = Theme::of(ctx.nav);
-    column->setContentsMargins(theme.px(24), theme.px(16), theme.px(24), theme.px(16));
+    // The form scrolls, as the till's forms do: the keyboard takes the bottom of the window and brings the
+    // field being typed in above itself.
+    QVBoxLayout* column = ScreenLayout::scrollingColumn(outer, page, 960);
     auto* title = new QLabel(tr(ctx, "cust.create"));
     title->setFont(theme.fontAt(22, 600));
     column->addWidget(title);

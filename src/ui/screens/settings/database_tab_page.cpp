@@ -189,8 +189,17 @@ DatabaseTabPage::DatabaseTabPage(SettingsEnv env, QWidget* parent) : SettingsPag
     list->setContentsMargins(0, 0, 0, 0);
     second->add(m_backups);
 
+    m_actions = {m_pending, buttons, wipeRow, m_backups};
+
     onRefresh([this] { showFigures(); });
     run(reload(), QStringLiteral("Database refresh"));
+}
+
+void DatabaseTabPage::showEvent(QShowEvent* event) {
+    SettingsPage::showEvent(event);
+    if (Route* route = Route::of(this)) {
+        route->setToastClearOf(m_actions);
+    }
 }
 
 DatabaseTabPage::~DatabaseTabPage() = default;

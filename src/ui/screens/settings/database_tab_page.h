@@ -30,6 +30,9 @@ public:
     QCoro::Task<void> wipe();
     QCoro::Task<void> cancelPending();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showFigures();
     void quit();
@@ -48,6 +51,8 @@ private:
     QPushButton* m_wipe = nullptr;
     QLabel* m_folder = nullptr;
     QWidget* m_backups = nullptr;
+    // The page's actions: a message about one of them (a refused restore, a backup made) stands clear of them all.
+    QList<QWidget*> m_actions;
 };
 
 }  // namespace corvel

@@ -16,6 +16,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/choice_box.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/flow_layout.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/screens/settings/label_job.h"
 #include "ui/screens/settings/label_printing.h"
@@ -109,9 +110,8 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
     {
         SettingRow* row = addRow(paper, t(QStringLiteral("labels.size")), QString());
         auto* chips = new QWidget(row);
-        auto* line = new QHBoxLayout(chips);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        // The sizes go on as many lines as the page's width needs: on one they are cut past 140 %.
+        auto* line = new FlowLayout(chips, 6);
         std::vector<QPushButton*> buttons;
         for (const LabelJob::Size& size : LabelJob::sizePresets) {
             QPushButton* chip = Buttons::outlined(LabelJob::presetLabel(size), chips);
@@ -126,7 +126,6 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
                 });
             });
         }
-        line->addStretch(1);
         row->addBelow(chips);
         onRefresh([this, buttons] {
             const L s = current();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -47,7 +48,13 @@ ConfigSelectScreen::ConfigSelectScreen(AppContext& context, QWidget* parent) : Q
     m_bar = new TopBar(QString(), this);
     outer->addWidget(m_bar);
 
-    auto* body = new QWidget(this);
+    // The cards scroll under the bar where a large zoom leaves them less than their height.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    scroll->setWidget(body);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(theme.px(24), theme.px(16), theme.px(24), theme.px(24));
     column->setSpacing(theme.px(12));
@@ -63,7 +70,7 @@ ConfigSelectScreen::ConfigSelectScreen(AppContext& context, QWidget* parent) : Q
     column->addWidget(m_empty, 1);
     m_grid = new CardGrid(CardGrid::Rule::minWidth, 360, body);
     column->addWidget(m_grid, 1);
-    outer->addWidget(body, 1);
+    outer->addWidget(scroll, 1);
 
     m_context.appController().listen(
         this, [this](const AppState*, const AppState& next) { showState(next); }, true);
@@ -121,7 +128,13 @@ TapCard* ConfigSelectScreen::makeCard(const Json& config, bool busy) {
     const ConfigCardView view = ConfigCardView::of(config);
     auto* card = new TapCard(this);
     card->setAccessibleName(view.name);
-    auto* column = new QVBoxLayout(card);
+    // The strut is the card's least height; its chips on a second line at a large zoom make it taller (a fixed
+    // minimum would hold it to that height and squeeze them).
+    auto* strut = new QHBoxLayout(card);
+    strut->setContentsMargins(0, 0, 0, 0);
+    strut->addStrut(theme.px(140));
+    auto* column = new QVBoxLayout();
+    strut->addLayout(column);
     column->setContentsMargins(theme.px(16), theme.px(14), theme.px(16), theme.px(14));
     column->setSpacing(theme.px(6));
     auto* head = new QHBoxLayout();
@@ -157,7 +170,6 @@ TapCard* ConfigSelectScreen::makeCard(const Json& config, bool busy) {
                                          StatusColors::danger(), Icon::Warning, false, card),
                           0, Qt::AlignLeading);
     }
-    card->setMinimumHeight(theme.px(140));
     // A point of sale closed to workstations reads as greyed; its chip says why.
     name->setEnabled(view.desktopEnabled);
     icon->setEnabled(view.desktopEnabled);

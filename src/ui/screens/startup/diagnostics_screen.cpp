@@ -172,7 +172,11 @@ void DiagnosticsScreen::rebuild() {
         auto* texts = new QVBoxLayout();
         texts->setSpacing(theme.px(2));
         texts->addWidget(ScreenLayout::label(QStringLiteral("title"), check.label, row));
-        QLabel* detail = ScreenLayout::label(QStringLiteral("caption"), check.detail, row);
+        // A folder's path is one long word: it may break after each separator rather than run past the column
+        // (the copied report keeps the path as it is).
+        QString shown = check.detail;
+        shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        QLabel* detail = ScreenLayout::label(QStringLiteral("caption"), shown, row);
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // Selectable text takes its direction from its first letters: keep it on the reading side like the title.
         detail->setAlignment(theme.rightToLeft() ? Qt::AlignRight | Qt::AlignAbsolute

@@ -173,9 +173,9 @@ void CashierPaths::checkWholeAtLargestZoom() {
         zoomStep(QStringLiteral("ctrl+equal"));
         ++steps;
     }
-    // Still cut at 160 %, waiting for their fix: a category tile the bar's rows squeeze, the first row of the payment
-    // keypad under its panel's edge. A new cut fails here; a fixed one is to be taken out of these lists.
-    const QStringList stillCutOnSale{QStringLiteral("corvel::CategoryTileButton \"Maison\"")};
+    // Still cut at 160 %, waiting for their fix: the first row of the payment keypad under its panel's edge. A new
+    // cut fails here; a fixed one is to be taken out of these lists.
+    const QStringList stillCutOnSale;
     const QStringList stillCutOnPayment{QStringLiteral("QPushButton \"1\""), QStringLiteral("QPushButton \"2\""),
                                         QStringLiteral("QPushButton \"3\"")};
     till.shot(QStringLiteral("zoom-160-sale-screen"));

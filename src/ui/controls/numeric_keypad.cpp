@@ -163,11 +163,14 @@ void NumericKeypad::applyMetrics() {
     m_backspace->setIconSize(QSize(iconSize, iconSize));
     // The theme's rule gives every key its full height as a minimum; this one lets them share a short column.
     const int border = 2 * theme.px(theme.shapes.borderWidth);
-    const QString keys = m_shrinkable
-                             ? QStringLiteral("QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; }")
-                                   .arg(std::max(0, theme.px(kShrunkKey) - border))
-                                   .arg(std::max(0, theme.px(theme.touchSizes.keypadKey) - border))
-                             : QString();
+    // The caller's buttons on the last row (a dialog's Cancel and OK) give way with the keys: a row taller than the
+    // others would take the room the keys need.
+    const QString keys = m_shrinkable ? QStringLiteral(
+                                            "QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; } "
+                                            "QPushButton { min-height: %1px; }")
+                                            .arg(std::max(0, theme.px(kShrunkKey) - border))
+                                            .arg(std::max(0, theme.px(theme.touchSizes.keypadKey) - border))
+                                      : QString();
     if (styleSheet() != keys) {
         setStyleSheet(keys);
     }

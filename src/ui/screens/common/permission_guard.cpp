@@ -84,6 +84,9 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
     card->setObjectName(QStringLiteral("managerValidation"));
     card->setTitleIcon(Icon::Admin);
     card->setDesignWidth(420);
+    // The explanation, the manager and the secret scroll under the heading in a short window at a large zoom,
+    // rather than lie on each other.
+    card->setBodyScrolls();
     const Theme& theme = Theme::of(card);
     const TextParams params{{QStringLiteral("action"), labelOf(context, perm)}};
     card->body()->addWidget(ScreenLayout::label(

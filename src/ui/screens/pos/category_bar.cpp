@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
@@ -235,18 +236,43 @@ QScrollArea* CategoryBar::makeRow(const std::vector<CategoryTile>& tiles, bool p
         flow->addTile(button);
     }
     area->setWidget(flow);
-    const int tileHeight = theme.px(pictures ? kPictureTile.height() : kTextTile.height());
-    // The row is as tall as its lines of tiles, two at most; the rest scrolls.
-    m_maxRowHeight = 2 * tileHeight + theme.px(14);
+    m_tileHeight = theme.px(pictures ? kPictureTile.height() : kTextTile.height());
     m_layout->addWidget(area);
     fitRow(area);
     return area;
 }
 
+void CategoryBar::setRoom(int height) {
+    if (height == m_room) {
+        return;
+    }
+    m_room = height;
+    for (QScrollArea* row : m_rows) {
+        if (row) {
+            fitRow(row);
+        }
+    }
+}
+
+int CategoryBar::linesPerRow() const {
+    if (m_room <= 0 || m_tileHeight <= 0) {
+        return 2;
+    }
+    const int rows = m_rows[1] != nullptr ? 2 : 1;
+    const int spacing = Theme::of(this).px(kSpacing);
+    const int perRow = (m_room - (rows - 1) * spacing) / rows;
+    return std::clamp((perRow + spacing) / (m_tileHeight + spacing), 1, 2);
+}
+
 void CategoryBar::fitRow(QScrollArea* area) {
     auto* flow = static_cast<TileFlow*>(area->widget());
     const int available = std::max(1, width() - area->verticalScrollBar()->sizeHint().width());
-    area->setFixedHeight(std::min(m_maxRowHeight, flow->heightForWidth(available) + 2));
+    const int lines = linesPerRow();
+    const int spacing = Theme::of(this).px(kSpacing);
+    // The row is as tall as its lines of tiles, two at most (one when the screen is short); the rest scrolls.
+    // Whole lines only: a sliver of the next line would be a cut tile; the row's scroll bar tells there is more.
+    const int most = lines * m_tileHeight + (lines - 1) * spacing + 2;
+    area->setFixedHeight(std::min(most, flow->heightForWidth(available) + 2));
 }
 
 void CategoryBar::resizeEvent(QResizeEvent* event) {

@@ -61,6 +61,9 @@ public:
     void show(const CategoryBarView& view);
     // The tiles of the first and second row, in order (tests).
     std::vector<CategoryTileButton*> tiles(int row) const;
+    // The height the bar may take at most: its rows give up their second line of tiles (and scroll) rather than
+    // grow past it or lie over each other and the products. 0: no limit but the two lines.
+    void setRoom(int height);
 
 signals:
     void categoryChosen(std::optional<int64_t> id);
@@ -71,7 +74,9 @@ protected:
 private:
     QScrollArea* makeRow(const std::vector<CategoryTile>& tiles, bool pictures);
     void fitRow(QScrollArea* area);
-    int m_maxRowHeight = 0;
+    int linesPerRow() const;
+    int m_tileHeight = 0;
+    int m_room = 0;
 
     QVBoxLayout* m_layout;
     QScrollArea* m_rows[2] = {nullptr, nullptr};

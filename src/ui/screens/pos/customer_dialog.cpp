@@ -54,6 +54,26 @@ QWidget* customerRow(const Partner& partner, QWidget* parent) {
     return row;
 }
 
+// Holds the list of customers (or the line saying none was found) at its full height where the window allows,
+// and gives way to a shorter list that scrolls when a large zoom leaves the dialog short.
+class ListHolder : public QWidget {
+public:
+    ListHolder(int preferred, int least, QWidget* parent) : QWidget(parent), m_preferred(preferred), m_least(least) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSizeConstraint(QLayout::SetNoConstraint);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
+
+    void add(QWidget* widget) { layout()->addWidget(widget); }
+    QSize sizeHint() const override { return QSize(QWidget::sizeHint().width(), m_preferred); }
+    QSize minimumSizeHint() const override { return QSize(QWidget::minimumSizeHint().width(), m_least); }
+
+private:
+    int m_preferred;
+    int m_least;
+};
+
 }  // namespace
 
 CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, QWidget* parent)
@@ -91,11 +111,12 @@ CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, 
     m_none->setAlignment(Qt::AlignCenter);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("customerList"));
-    m_list->setFixedHeight(theme.px(330));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_none->setFixedHeight(theme.px(330));
-    body()->addWidget(m_list);
-    body()->addWidget(m_none);
+    m_list->setMinimumHeight(0);
+    auto* holder = new ListHolder(theme.px(330), theme.px(110), this);
+    holder->add(m_list);
+    holder->add(m_none);
+    body()->addWidget(holder, 1);
 
     if (m_current) {
         m_remove = addButton(ButtonKind::Text, TrContext::tr(this, QStringLiteral("cust.remove")));

@@ -1,5 +1,6 @@
 #include "ui/screens/pos/last_sale_card.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -50,6 +51,9 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
     const Theme& theme = Theme::of(parent);
     auto* column = new QVBoxLayout(this);
     column->setSpacing(theme.px(10));
+    // The card's least height is its own (minimumSizeHint), not its parts' at full size: fit() shrinks them to it.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    column->setContentsMargins(theme.px(12), theme.px(4), theme.px(12), theme.px(4));
     column->addStretch(1);
     m_icon = new QLabel(this);
     m_icon->setAlignment(Qt::AlignCenter);
@@ -90,7 +94,7 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
 QSize LastSaleCard::minimumSizeHint() const {
     // The card fits its figures to the room it gets (fit): its holder never needs to scroll it.
     const Theme& theme = Theme::of(this);
-    return QSize(theme.px(120), theme.px(80));
+    return QSize(theme.px(120), theme.px(48));
 }
 
 void LastSaleCard::resizeEvent(QResizeEvent* event) {
@@ -105,7 +109,15 @@ void LastSaleCard::applyScale(double scale) {
             label->setFont(font);
         }
     };
-    set(m_status, theme.fontAt(16 * scale, 600));
+    // A long reference makes the status smaller on its own, rather than the figures with it.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    double statusScale = scale;
+    while (statusScale > kSmallest &&
+           QFontMetrics(theme.fontAt(16 * statusScale, 600)).horizontalAdvance(m_status->text()) > room) {
+        statusScale -= 0.05;
+    }
+    set(m_status, theme.fontAt(16 * statusScale, 600));
     set(m_total, theme.fontAt(26 * scale, 700));
     set(m_figures, theme.fontAt(14 * scale, 500));
     set(m_change, theme.fontAt(34 * scale, 800));
@@ -113,25 +125,43 @@ void LastSaleCard::applyScale(double scale) {
     m_icon->setVisible(scale >= 1.0 && !m_icon->pixmap().isNull());
 }
 
+void LastSaleCard::applyParts(int dropped) {
+    // Left out first when the card is short (a large zoom in a short window), in this order: how the sale was
+    // settled, the status and its reference, the reprint button (Ctrl+P still reprints). The total and the change
+    // always stay.
+    m_figures->setVisible(m_wantFigures && dropped < 1);
+    m_status->setVisible(dropped < 2);
+    m_reprint->setVisible(m_wantReprint && dropped < 3);
+    m_change->setVisible(m_wantChange);
+}
+
+bool LastSaleCard::fits() const {
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const auto wide = [room](const QLabel* label) {
+        return label->isHidden() || label->fontMetrics().horizontalAdvance(label->text()) <= room;
+    };
+    layout()->invalidate();
+    const int needed =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalMinimumSize().height();
+    return wide(m_status) && wide(m_total) && wide(m_change) && needed <= height();
+}
+
 void LastSaleCard::fit() {
     // The status and its reference, the total and the change: each stays whole on its one line, at the largest size the
     // card's width and height allow.
-    const QMargins margins = layout()->contentsMargins();
-    const int room = width() - margins.left() - margins.right();
-    double scale = 1.0;
-    for (;; scale -= 0.05) {
-        applyScale(scale);
-        if (scale <= kSmallest) {
-            break;
-        }
-        const bool wide = m_status->fontMetrics().horizontalAdvance(m_status->text()) <= room &&
-                          m_total->fontMetrics().horizontalAdvance(m_total->text()) <= room &&
-                          (m_change->isHidden() || m_change->fontMetrics().horizontalAdvance(m_change->text()) <= room);
-        layout()->invalidate();
-        const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                         : layout()->totalMinimumSize().height();
-        if (wide && needed <= height()) {
-            break;
+    constexpr int kParts = 3;
+    for (int dropped = 0; dropped <= kParts; ++dropped) {
+        applyParts(dropped);
+        const double floor = dropped < kParts ? kReadable : kSmallest;
+        for (double scale = 1.0;; scale -= 0.05) {
+            applyScale(scale);
+            if (fits()) {
+                return;
+            }
+            if (scale <= floor) {
+                break;
+            }
         }
     }
 }
@@ -148,12 +178,12 @@ void LastSaleCard::show(const LastSale& sale, const std::function<QString(double
     m_total->setText(money(figures.total));
     const QString settled = saleFiguresText(
         figures, [this](const QString& key, const TextParams& p) { return TrContext::tr(this, key, p); }, money);
-    m_figures->setVisible(!settled.isEmpty());
+    m_wantFigures = !settled.isEmpty();
     m_figures->setText(settled);
-    m_change->setVisible(figures.change > 0);
+    m_wantChange = figures.change > 0;
     m_change->setText(TrContext::tr(this, QStringLiteral("pos.change_due"),
                                     {{QStringLiteral("amount"), Fmt::isolated(money(figures.change))}}));
-    m_reprint->setVisible(reprint && sale.receipt.has_value());
+    m_wantReprint = reprint && sale.receipt.has_value();
     fit();
 }
 
@@ -166,15 +196,15 @@ QString LastSaleCard::totalText() const {
 }
 
 QString LastSaleCard::figuresText() const {
-    return m_figures->isHidden() ? QString() : m_figures->text();
+    return m_wantFigures ? m_figures->text() : QString();
 }
 
 QString LastSaleCard::changeText() const {
-    return m_change->isHidden() ? QString() : m_change->text();
+    return m_wantChange ? m_change->text() : QString();
 }
 
 bool LastSaleCard::reprintShown() const {
-    return !m_reprint->isHidden();
+    return m_wantReprint;
 }
 
 }  // namespace corvel

@@ -22,11 +22,16 @@ public:
 
     QString statusText() const;
     QString totalText() const;
-    QString figuresText() const;  // empty when hidden
+    QString figuresText() const;  // empty when the sale has none to show
+    // What the sale shows; a short card may leave the figures, the status or the reprint button out for now.
     QString changeText() const;
     bool reprintShown() const;
 
     QSize minimumSizeHint() const override;
+    // The wrapped figures would make the card ask its scroll area for their full height: it takes the room it is
+    // given and fits to it instead.
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return -1; }
 
 signals:
     void reprintRequested();
@@ -36,9 +41,13 @@ protected:
 
 private:
     void fit();
+    bool fits() const;
     void applyScale(double scale);
+    void applyParts(int dropped);
 
     static constexpr double kSmallest = 0.35;
+    // Below this the figures get hard to read: the card rather leaves out what the cashier can do without.
+    static constexpr double kReadable = 0.6;
 
     QLabel* m_icon;
     QLabel* m_status;
@@ -46,6 +55,9 @@ private:
     QLabel* m_figures;
     QLabel* m_change;
     QPushButton* m_reprint;
+    bool m_wantFigures = false;
+    bool m_wantChange = false;
+    bool m_wantReprint = false;
 };
 
 }  // namespace corvel

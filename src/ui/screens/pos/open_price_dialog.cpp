@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "data/models/pos_bootstrap.h"
@@ -30,6 +32,30 @@ namespace corvel {
 
 namespace {
 
+// The form beside the keypad: all of it where the window has room, scrolling where a large zoom leaves it short
+// (the keypad beside it keeps its keys in view).
+class FormScroll : public QScrollArea {
+public:
+    explicit FormScroll(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("openPriceForm"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet(QStringLiteral("QScrollArea, QWidget#openPriceFormContent { background: transparent; }"));
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override {
+        const QSize content = widget() != nullptr ? widget()->sizeHint() : QSize();
+        return content + QSize(verticalScrollBar()->sizeHint().width(), 0);
+    }
+
+    QSize minimumSizeHint() const override {
+        const QSize content = widget() != nullptr ? widget()->minimumSizeHint() : QSize();
+        return QSize(content.width() + verticalScrollBar()->sizeHint().width(), Theme::of(this).px(120));
+    }
+};
+
 QLineEdit* numberField(QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,-]*")), field));
@@ -49,7 +75,11 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     const Theme& theme = Theme::of(this);
     auto* row = new QHBoxLayout();
     row->setSpacing(theme.px(16));
-    auto* form = new QVBoxLayout();
+    auto* formScroll = new FormScroll(this);
+    auto* formContent = new QWidget(formScroll);
+    formContent->setObjectName(QStringLiteral("openPriceFormContent"));
+    auto* form = new QVBoxLayout(formContent);
+    form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(theme.px(4));
     const auto caption = [this](const QString& key) {
         return ScreenLayout::label(QStringLiteral("caption"), TrContext::tr(this, key), this, false);
@@ -96,29 +126,29 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     m_qty->setText(m_entry.qty());
     form->addWidget(m_qty);
     form->addStretch(1);
-    row->addLayout(form, 1);
+    formScroll->setWidget(formContent);
+    row->addWidget(formScroll, 1);
 
     auto* pad = new QVBoxLayout();
     pad->setSpacing(theme.px(6));
     m_keypadLabel = ScreenLayout::label(QStringLiteral("title"), QString(), this, false);
     m_keypadLabel->setObjectName(QStringLiteral("keypadTarget"));
     pad->addWidget(m_keypadLabel);
-    m_keypad = new NumericKeypad(
-        QString(), [this](const QString& text) { keypadChanged(text); }, true, {}, this);
-    m_keypad->setFixedWidth(theme.px(300));
-    // A short window at a large zoom: the keys give way rather than lie over each other.
-    m_keypad->setShrinkable(true);
-    pad->addWidget(m_keypad);
     QPushButton* sign = Buttons::make(ButtonKind::Key, QStringLiteral("±"), this);
     sign->setObjectName(QStringLiteral("signButton"));
     sign->setFont(theme.fontAt(22, 500));
     sign->setFocusPolicy(Qt::NoFocus);
-    sign->setFixedWidth(theme.px(300));
     connect(sign, &QPushButton::clicked, this, [this] {
         m_entry.toggleSign();
         keypadChanged(m_entry.targetText());
     });
-    pad->addWidget(sign);
+    // The sign sits beside the backspace: a row of its own would take the height the keys need at a large zoom.
+    m_keypad = new NumericKeypad(
+        QString(), [this](const QString& text) { keypadChanged(text); }, true, {sign}, this);
+    m_keypad->setFixedWidth(theme.px(300));
+    // A short window at a large zoom: the keys give way rather than lie over each other.
+    m_keypad->setShrinkable(true);
+    pad->addWidget(m_keypad);
     pad->addStretch(1);
     row->addLayout(pad);
     body()->addLayout(row);

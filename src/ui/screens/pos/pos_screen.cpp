@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -307,6 +308,25 @@ bool PosScreen::hasKeys() const {
     const Navigator* nav = Navigator::of(this);
     const Route* route = Route::of(this);
     return nav == nullptr || route == nullptr ? true : nav->hasInput(route);
+}
+
+void PosScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitCategories();
+}
+
+void PosScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        fitCategories();
+    }
+}
+
+void PosScreen::fitCategories() {
+    // The products keep at least half of their column: at a large zoom in a short window the category rows give
+    // up their second line of tiles and scroll instead.
+    const int column = height() - m_header->sizeHint().height() - m_search->sizeHint().height();
+    m_categories->setRoom(std::max(0, column / 2));
 }
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {

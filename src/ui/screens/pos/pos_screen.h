@@ -98,8 +98,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void fitCategories();
     // PosKeyHost
     bool hasKeys() const override;
     std::optional<Line> selectedLine() const override;

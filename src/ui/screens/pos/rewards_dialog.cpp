@@ -85,6 +85,8 @@ RewardsDialog::RewardsDialog(const LoyaltySummary& summary, QWidget* parent)
       m_available(LoyaltyView::availablePoints(summary)) {
     setObjectName(QStringLiteral("rewardsDialog"));
     setDesignWidth(520);
+    // A long programme at a large zoom: the rewards scroll under the heading rather than squeeze onto each other.
+    setBodyScrolls();
     setFocusPolicy(Qt::StrongFocus);
     const QString unit = QString::fromStdString(summary.program.pointName);
     QLabel* available = ScreenLayout::label(

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -37,6 +38,34 @@
 namespace corvel {
 
 namespace {
+
+// The empty cart's picture, words and hint: in a short column (a large zoom) the picture goes first, then the
+// hint, so that "the cart is empty" stays whole.
+class EmptyCart : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        if (column == nullptr || column->count() < 5) {
+            return;
+        }
+        QWidget* picture = column->itemAt(1)->widget();
+        QWidget* hint = column->itemAt(3)->widget();
+        for (QWidget* part : {picture, hint}) {
+            part->show();
+        }
+        for (QWidget* part : {picture, hint}) {
+            column->invalidate();
+            if (column->totalMinimumSize().height() <= height()) {
+                break;
+            }
+            part->hide();
+        }
+    }
+};
 
 const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
 const QColor kOrange = QColor::fromRgba(0xFFEA580Cu);
@@ -181,9 +210,11 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     connect(m_lastSale, &LastSaleCard::reprintRequested, this, &SaleCartPanel::reprintLast);
     lastSaleView->setWidget(m_lastSale);
     m_middle->addWidget(lastSaleView);
-    m_empty = new QWidget(m_middle);
+    m_empty = new EmptyCart(m_middle);
     m_empty->setObjectName(QStringLiteral("cartEmpty"));
     auto* emptyColumn = new QVBoxLayout(m_empty);
+    // The page takes the room it gets; EmptyCart leaves out the picture, then the hint, when it is short.
+    emptyColumn->setSizeConstraint(QLayout::SetNoConstraint);
     emptyColumn->addStretch(1);
     auto* cartIcon = new QLabel(m_empty);
     cartIcon->setAlignment(Qt::AlignCenter);
@@ -581,7 +612,8 @@ void SaleCartPanel::resizeEvent(QResizeEvent* event) {
 void SaleCartPanel::fitColumn() {
     // A short column (a large zoom, a small window) keeps the total, the payment keys and two cart lines: the
     // quick-cash keys give way first (F9 and the payment screen take any amount), then the line's keys (its tap
-    // and the function keys still edit it), then the pricelist's row (the menu still sets it).
+    // and the function keys still edit it), then the pricelist's row (the menu still sets it), then the totals' detail
+    // rows (the receipt and the payment screen still show them).
     if (height() <= 0) {
         return;
     }
@@ -598,6 +630,14 @@ void SaleCartPanel::fitColumn() {
     for (const Row& row : rows) {
         row.widget->setVisible(row.wanted);
     }
+    // The totals' detail rows (untaxed and taxes, discounts, rounding) give way last: the total stays.
+    QList<QLabel*> details;
+    for (QLabel* label : m_totalsBox->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (!label->objectName().startsWith(QStringLiteral("total"))) {
+            details.append(label);
+            label->show();
+        }
+    }
     int lines = 0;
     for (int row = 0; row < std::min(m_lines->count(), 2); ++row) {
         lines += m_lines->sizeHintForRow(row);
@@ -605,14 +645,25 @@ void SaleCartPanel::fitColumn() {
     const int wanted = std::max(m_middle->minimumHeight(), lines + 2 * m_lines->frameWidth());
     // Laid out again after each row that gives way: the room the lines get is then measured, not guessed.
     m_column->activate();
+    // Short also when the other rows are squeezed below their least height (the totals under the payment keys),
+    // even though the lines have their room.
+    const auto fits = [this, wanted] {
+        return m_middle->height() >= wanted && m_column->minimumSize().height() <= height();
+    };
     for (const Row& row : rows) {
-        if (m_middle->height() >= wanted) {
+        if (fits()) {
             break;
         }
         if (row.wanted) {
             row.widget->hide();
             m_column->activate();
         }
+    }
+    if (!fits()) {
+        for (QLabel* label : details) {
+            label->hide();
+        }
+        m_column->activate();
     }
 }
 

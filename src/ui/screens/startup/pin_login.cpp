@@ -39,7 +39,9 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
     auto* card = new DialogCard(TrContext::tr(context, QStringLiteral("cashier.pin_for"), params));
     card->setParent(nav);
     card->setObjectName(QStringLiteral("pinDialog"));
-    card->setDesignWidth(320);
+    // Wide enough for "PIN for" and a full name on one line at a large zoom: the keys need the height a second
+    // line would take.
+    card->setDesignWidth(400);
     const Theme& theme = Theme::of(card);
     auto* mask = new QLabel(card);
     mask->setObjectName(QStringLiteral("pinMask"));
@@ -48,7 +50,7 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
     QFont maskFont = theme.fontAt(32);
     maskFont.setLetterSpacing(QFont::AbsoluteSpacing, theme.px(8));
     mask->setFont(maskFont);
-    mask->setMinimumHeight(theme.px(52));
+    mask->setMinimumHeight(theme.px(44));
     // A well even while empty, so the cashier sees where the digits go.
     mask->setStyleSheet(QStringLiteral("QLabel#pinMask { background: %1; border-radius: %2px; }")
                             .arg(StyleSheetBuilder::css(theme.scheme.surfaceContainerHigh))

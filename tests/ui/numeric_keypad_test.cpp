@@ -1,0 +1,54 @@
+// The on-screen keypad in a column shorter than its keys' full height (a dialog at a large zoom in a short window).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/controls/buttons.h"
+#include "ui/controls/numeric_keypad.h"
+#include "ui/theme/theme.h"
+
+namespace corvel {
+namespace {
+
+TEST(NumericKeypadTest, ShortColumnKeepsEveryKeyApartAndTheLastRowNoTaller) {
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // A dialog's Cancel and OK on the last row, as the PIN dialog puts them.
+    QPushButton* cancel = Buttons::make(ButtonKind::Text, QStringLiteral("Annuler"), nullptr);
+    QPushButton* ok = Buttons::make(ButtonKind::Filled, QStringLiteral("OK"), nullptr);
+    auto* keypad = new NumericKeypad(QString(), nullptr, false, {cancel, ok}, &column);
+    keypad->setShrinkable(true);
+    layout->addWidget(keypad);
+    column.resize(320, 900);
+    column.show();
+    QApplication::processEvents();
+    const int full = keypad->keyButton(QStringLiteral("7"))->height();
+
+    // The least height the keypad asks for: the window's room at the largest zoom, once the rest of the dialog has
+    // taken its share.
+    column.resize(320, keypad->minimumSizeHint().height());
+    layout->activate();
+    QApplication::processEvents();
+    const QList<QPushButton*> keys = keypad->findChildren<QPushButton*>();
+    ASSERT_EQ(keys.size(), 15);
+    const int digit = keypad->keyButton(QStringLiteral("7"))->height();
+    EXPECT_LT(digit, full) << "the keys gave way";
+    EXPECT_GE(digit, Theme::of(keypad).px(36) - 2 * Theme::of(keypad).px(Theme::of(keypad).shapes.borderWidth))
+        << "still a finger's height";
+    for (QPushButton* key : keys) {
+        EXPECT_LE(key->height(), digit) << key->objectName().toStdString() << " would take the digits' room";
+        for (QPushButton* other : keys) {
+            if (other != key) {
+                EXPECT_FALSE(key->geometry().intersects(other->geometry()))
+                    << key->objectName().toStdString() << " over " << other->objectName().toStdString();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvel

@@ -272,7 +272,7 @@ QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
         std::vector<size_t> skipped;
         QList<Json> products = ParallelJsonDecoder::decodeFirstColumnAs<Json>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
-            [](std::string&&, Json&& value) { return std::move(value); }, &skipped);
+            [](Json&& value) { return std::move(value); }, &skipped);
         if (!skipped.empty()) {
             setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data");
         }
@@ -285,7 +285,12 @@ QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
         std::vector<size_t> skipped;
         QList<Product> products = ParallelJsonDecoder::readFirstColumnAs<Product>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
-            [](std::string&& text) { return Product::fromStoredText(std::move(text), "products.data"); }, &skipped);
+            [](std::string texts, size_t rows) {
+                return [batch = Product::Batch(std::move(texts), rows)](size_t from, size_t size) mutable {
+                    return batch.read(from, size, "products.data");
+                };
+            },
+            &skipped);
         if (!skipped.empty()) {
             // The rows left out are found again with the reader that left them out.
             setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data",
@@ -444,7 +449,7 @@ QFuture<QList<Json>> SqliteStore::loadPartners(int64_t configId) {
         std::vector<size_t> skipped;
         QList<Json> partners = ParallelJsonDecoder::decodeFirstColumnAs<Json>(
             c, "SELECT data FROM partners WHERE config_id = ?", {configId}, "partners.data",
-            [](std::string&&, Json&& value) { return std::move(value); }, &skipped);
+            [](Json&& value) { return std::move(value); }, &skipped);
         if (!skipped.empty()) {
             setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::customer, configId, "partners.data");
         }

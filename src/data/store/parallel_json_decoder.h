@@ -4,6 +4,7 @@
 #include <QList>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -55,6 +56,8 @@ private:
     // Rows per task: enough that a task costs far more than handing it over, few enough that every core gets
     // work.
     static constexpr size_t kBatchRows = 2048;
+    // The buffer of a first batch: a product's text is a few hundred bytes.
+    static constexpr size_t kFirstBatchBytes = kBatchRows * 256;
 
     // A batch of rows: their texts one after another in one buffer. A row's text is at [from, from + size) in
     // it; none stands for a value that is not text.
@@ -135,7 +138,7 @@ QList<Record> ParallelJsonDecoder::readFirstColumnAs(SqliteConnection& c, std::s
     const auto startPending = [&pending, &lastBytes] {
         pending = Texts();
         pending.rows.reserve(kBatchRows);
-        pending.bytes.reserve(lastBytes + lastBytes / 8);
+        pending.bytes.reserve(std::max(lastBytes + lastBytes / 8, kFirstBatchBytes));
     };
     startPending();
     size_t total = 0;

@@ -399,29 +399,28 @@ QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> sto
 QFuture<QMap<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
     return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
         QMap<int64_t, StockInfo> stock;
-        const auto rows = c.query(
-            "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
-            {configId});
         // A pull stamps its rows a page at a time: a stamp like the row before's is not read again.
         std::string lastStamp;
         std::optional<QDateTime> lastTime;
-        for (const auto& row : rows) {
-            const int64_t productId = row.at(0).toInteger().value_or(0);
-            const auto* stamp = row.at(4).textPtr();
-            if (stamp && (!lastTime || *stamp != lastStamp)) {
-                lastTime = StoreTime::parse(*stamp);
-                lastStamp = *stamp;
-            }
-            const std::optional<QDateTime> updatedAt = stamp ? lastTime : std::nullopt;
-            if (!updatedAt) {
-                aside->add({SetAsideRow::Kind::stock, configId, QString::number(productId), QString(),
-                            QStringLiteral("stock.updated_at is not a time")});
-                continue;
-            }
-            stock.insert(productId,
-                         StockInfo{productId, row.at(1).toReal().value_or(0.0), row.at(2).toReal().value_or(0.0),
-                                   row.at(3).toReal().value_or(0.0), *updatedAt});
-        }
+        c.forEachRow(
+            "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
+            {configId}, [&](SqlRow&& row) {
+                const int64_t productId = row.at(0).toInteger().value_or(0);
+                const auto* stamp = row.at(4).textPtr();
+                if (stamp && (!lastTime || *stamp != lastStamp)) {
+                    lastTime = StoreTime::parse(*stamp);
+                    lastStamp = *stamp;
+                }
+                const std::optional<QDateTime> updatedAt = stamp ? lastTime : std::nullopt;
+                if (!updatedAt) {
+                    aside->add({SetAsideRow::Kind::stock, configId, QString::number(productId), QString(),
+                                QStringLiteral("stock.updated_at is not a time")});
+                    return;
+                }
+                stock.insert(productId,
+                             StockInfo{productId, row.at(1).toReal().value_or(0.0), row.at(2).toReal().value_or(0.0),
+                                       row.at(3).toReal().value_or(0.0), *updatedAt});
+            });
         return stock;
     });
 }

@@ -79,7 +79,7 @@ std::string png(int size, uint32_t rgb, int stripe) {
 
 FakeDataSet::FakeDataSet(uint64_t seed, int productCount) : m_seed(seed), m_rng(seed * 0x9E3779B97F4A7C15ULL + 1) {
     makeReferenceData();
-    makeProducts(std::clamp(productCount, 10, 100000));
+    makeProducts(std::clamp(productCount, kMinProducts, kMaxProducts));
     makePartners();
     // Written out before the first client comes, so the first pull of a big catalogue measures the client.
     m_productTexts.reserve(m_products.size());
@@ -436,8 +436,10 @@ void FakeDataSet::makeProducts(int count) {
             p.defaultCode = code;
         }
         char digits[16];
-        if (p.toWeight) {
-            std::snprintf(digits, sizeof digits, "21%05d00000", i % 100000);
+        // A scale's label holds five digits of the product: past 100,000 products a weighed one has no label
+        // code, as two products sharing one would make the lookup of either a matter of order.
+        if (p.toWeight && i < 100000) {
+            std::snprintf(digits, sizeof digits, "21%05d00000", i);
             p.barcode = ean13(digits);
         } else if (i % 17 != 0 && i > 2) {
             std::snprintf(digits, sizeof digits, "611%09d", i);

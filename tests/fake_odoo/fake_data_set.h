@@ -11,7 +11,7 @@
 namespace corvel::fake {
 
 // One generated product, kept as plain values: the JSON record is built only when a page asks for it, so a
-// catalogue of 100,000 products costs little memory and starts in well under a second.
+// catalogue of 300,000 products costs little memory and starts in well under a second.
 struct FakeProduct {
     int64_t id = 0;
     int64_t tmplId = 0;
@@ -58,6 +58,10 @@ struct FakeUser {
 // data. Everything that changes while the server runs lives in FakeStateStore.
 class FakeDataSet {
 public:
+    // Products a data set may hold: enough for the start of a very large shop to be measured.
+    static constexpr int kMinProducts = 10;
+    static constexpr int kMaxProducts = 300000;
+
     FakeDataSet(uint64_t seed, int productCount);
 
     uint64_t seed() const { return m_seed; }

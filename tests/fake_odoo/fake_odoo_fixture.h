@@ -18,7 +18,7 @@ using FakeJson = nlohmann::ordered_json;
 struct FakeOdooOptions {
     quint16 port = 443;
     quint64 seed = 1;
-    int size = 200;         // products, 10 to 100000
+    int size = 200;         // products, 10 to 300,000
     QStringList extraArgs;  // more command-line options, e.g. "--fault=submit_order:close", "--no-session"
     QString stateDir;       // empty: a temporary folder owned by the fixture, kept across restarts
 };

@@ -59,7 +59,11 @@ int main(int argc, char** argv) {
         {"key", "Server private key (PEM).", "file", FAKE_ODOO_DEFAULT_KEY},
         {"state-dir", "Folder of the state file, the request log and the token.", "dir", "fake_odoo_state"},
         {"seed", "Seed of the generated data set (default 1).", "n", "1"},
-        {"size", "Number of products, 10 to 100000 (default 200).", "n", "200"},
+        {"size",
+         QString("Number of products, %1 to %2 (default 200).")
+             .arg(corvel::fake::FakeDataSet::kMinProducts)
+             .arg(corvel::fake::FakeDataSet::kMaxProducts),
+         "n", "200"},
         {"db", "Database name (default corvel).", "name", "corvel"},
         {"fault", "A fault in force from the start: <method>:<kind>[=<value>][@<nth>] or a JSON object. Repeatable.",
          "fault"},
@@ -80,8 +84,10 @@ int main(int argc, char** argv) {
         return failWith("invalid --seed");
     }
     const int size = parser.value("size").toInt(&ok);
-    if (!ok || size < 10 || size > 100000) {
-        return failWith("--size must be between 10 and 100000");
+    if (!ok || size < corvel::fake::FakeDataSet::kMinProducts || size > corvel::fake::FakeDataSet::kMaxProducts) {
+        return failWith(QString("--size must be between %1 and %2")
+                            .arg(corvel::fake::FakeDataSet::kMinProducts)
+                            .arg(corvel::fake::FakeDataSet::kMaxProducts));
     }
     const QHostAddress address(parser.value("bind"));
     if (address.isNull()) {

@@ -15,7 +15,8 @@ namespace corvel {
 
 // The record never moves once made: the fields' texts point into its text, its map or its own copies.
 struct Product::Record {
-    std::string text;              // empty when the map was given
+    std::string ownText;           // the text, unless it lives in the record's batch
+    std::string_view text;         // empty when the map was given
     std::unique_ptr<char[]> kept;  // the fields' texts, when they were read from a map the record does not keep
     ProductIndexFields fields;
     mutable std::once_flag reading;
@@ -35,7 +36,38 @@ struct Product::Record {
         fields.barcode = all.substr(fields.name.size(), fields.barcode.size());
         fields.reference = all.substr(fields.name.size() + fields.barcode.size());
     }
+
+    // The fields of text, which the record keeps.
+    void readFields(std::string_view what) {
+        if (std::optional<ProductIndexFields> scanned = ProductRowScan::read(text)) {
+            fields = std::move(*scanned);
+            return;
+        }
+        const std::optional<Json> map = JsonText::parse(text);
+        if (!map) {
+            throw FormatError(std::string(what) + " is not JSON text");
+        }
+        keepFieldsOf(*map);
+    }
 };
+
+struct Product::Batch::Block {
+    std::string texts;
+    std::unique_ptr<Record[]> records;
+};
+
+Product::Batch::Batch(std::string texts, size_t rows) : m_block(std::make_shared<Block>()) {
+    m_block->texts = std::move(texts);
+    m_block->records = std::make_unique<Record[]>(rows);
+}
+
+Product Product::Batch::read(size_t from, size_t size, std::string_view what) {
+    // A text that cannot be read leaves its record unused: the block is sized for every row.
+    Record& record = m_block->records[m_used++];
+    record.text = std::string_view(m_block->texts).substr(from, size);
+    record.readFields(what);
+    return Product(std::shared_ptr<const Record>(m_block, &record));
+}
 
 Product::Product(Json data) {
     auto record = std::make_shared<Record>();
@@ -47,22 +79,16 @@ Product::Product(Json data) {
 Product::Product(std::string text, const Json& data) {
     auto record = std::make_shared<Record>();
     record->keepFieldsOf(data);
-    record->text = std::move(text);
+    record->ownText = std::move(text);
+    record->text = record->ownText;
     m_record = std::move(record);
 }
 
 Product Product::fromStoredText(std::string text, std::string_view what) {
     auto record = std::make_shared<Record>();
-    record->text = std::move(text);
-    if (std::optional<ProductIndexFields> fields = ProductRowScan::read(record->text)) {
-        record->fields = std::move(*fields);
-    } else {
-        const std::optional<Json> map = JsonText::parse(record->text);
-        if (!map) {
-            throw FormatError(std::string(what) + " is not JSON text");
-        }
-        record->keepFieldsOf(*map);
-    }
+    record->ownText = std::move(text);
+    record->text = record->ownText;
+    record->readFields(what);
     return Product(std::shared_ptr<const Record>(std::move(record)));
 }
 

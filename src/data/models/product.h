@@ -29,6 +29,23 @@ public:
     // the text is not JSON; the row is then the caller's to set aside.
     static Product fromStoredText(std::string text, std::string_view what);
 
+    // Products read back together from one buffer of stored texts, each as fromStoredText reads it. They share
+    // one block holding the texts and their records, which lives as long as any of them: a large catalogue then
+    // costs an allocation per batch instead of several per product, and its memory is not spread over the
+    // allocator's pages of several threads.
+    class Batch {
+    public:
+        // texts holds the texts one after another; at most rows products are read from it.
+        Batch(std::string texts, size_t rows);
+        // The product whose text is at [from, from + size) in the texts.
+        Product read(size_t from, size_t size, std::string_view what);
+
+    private:
+        struct Block;
+        std::shared_ptr<Block> m_block;
+        size_t m_used = 0;
+    };
+
     // Safe to call from several threads at once.
     const Json& data() const;
     const ProductIndexFields& indexFields() const;

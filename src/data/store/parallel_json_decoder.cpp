@@ -19,7 +19,7 @@ int ParallelJsonDecoder::threadCount() {
 
 QList<Json> ParallelJsonDecoder::decodeFirstColumn(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
                                                    std::string_view what) {
-    return decodeFirstColumnAs<Json>(c, sql, args, what, [](std::string&&, Json&& value) { return std::move(value); });
+    return decodeFirstColumnAs<Json>(c, sql, args, what, [](Json&& value) { return std::move(value); });
 }
 
 }  // namespace corvel

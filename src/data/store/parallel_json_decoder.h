@@ -4,6 +4,7 @@
 #include <QList>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -21,7 +22,8 @@ namespace corvel {
 
 // Reads a column of JSON texts, decoding it on several cores while the rows are still being read: a large
 // catalogue spends most of its loading time building JSON values, and one thread would leave the other cores
-// idle. Each text is let go once decoded, so the texts of a large table are never all held beside its values.
+// idle. A batch's texts are let go once decoded, so the texts of a large table are never all held beside its
+// values.
 class ParallelJsonDecoder {
 public:
     // The first column of the statement's rows as JSON values, in row order. A value that is not text or not JSON
@@ -30,29 +32,44 @@ public:
     static QList<Json> decodeFirstColumn(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
                                          std::string_view what);
 
-    // The same rows made into records by make(text, value) on the decoding threads, with the same errors. A
-    // record that keeps less than the value lets the value go on the thread that built it, so the values of a
-    // large table are never all held at once. make must be callable from several threads at once.
+    // The same rows made into records by make(value) on the decoding threads, with the same errors. A record
+    // that keeps less than the value lets the value go on the thread that built it, so the values of a large
+    // table are never all held at once. make must be callable from several threads at once.
     // With skipped given, a row that cannot be read is left out instead, and its position in the statement's rows
     // is added to skipped (in row order): one damaged row must not cost the whole list.
     template <class Record, class Make>
     static QList<Record> decodeFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
                                              std::string_view what, Make make, std::vector<size_t>* skipped = nullptr);
 
-    // The same rows made into records by read(text) on the decoding threads, for records that read their text
-    // themselves (and need not have it decoded whole). read raises FormatError for a text it cannot read, with
-    // the same order of errors as above. read must be callable from several threads at once.
-    template <class Record, class Read>
+    // The same rows made into records that read their text themselves (and need not have it decoded whole).
+    // The texts of a batch of rows are read into one buffer, handed whole to startBatch(texts, rows) on a
+    // decoding thread; what it returns is called as reader(from, size) for each text of the buffer, in row order,
+    // and raises FormatError for a text it cannot read, with the same order of errors as above. A reader may
+    // keep the buffer: records that share it then cost the batch one allocation rather than one each.
+    // startBatch must be callable from several threads at once.
+    template <class Record, class StartBatch>
     static QList<Record> readFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
-                                           std::string_view what, Read read, std::vector<size_t>* skipped = nullptr);
+                                           std::string_view what, StartBatch startBatch,
+                                           std::vector<size_t>* skipped = nullptr);
 
 private:
     // Rows per task: enough that a task costs far more than handing it over, few enough that every core gets
     // work.
     static constexpr size_t kBatchRows = 2048;
+    // The buffer of a first batch: a product's text is a few hundred bytes.
+    static constexpr size_t kFirstBatchBytes = kBatchRows * 256;
 
-    // None stands for a value that is not text.
-    using Texts = std::vector<std::optional<std::string>>;
+    // A batch of rows: their texts one after another in one buffer. A row's text is at [from, from + size) in
+    // it; none stands for a value that is not text.
+    struct Texts {
+        struct Row {
+            size_t from = 0;
+            size_t size = 0;
+            bool text = false;
+        };
+        std::string bytes;
+        std::vector<Row> rows;
+    };
     template <class Record>
     struct Decoded {
         std::vector<Record> records;
@@ -64,22 +81,23 @@ private:
     // spread a start over eight threads), at most a few.
     static int threadCount();
 
-    template <class Record, class Read>
-    static Decoded<Record> decodeBatch(Texts texts, const std::string& what, const Read& read, bool skip);
+    template <class Record, class StartBatch>
+    static Decoded<Record> decodeBatch(Texts texts, const std::string& what, const StartBatch& startBatch, bool skip);
 };
 
-template <class Record, class Read>
+template <class Record, class StartBatch>
 ParallelJsonDecoder::Decoded<Record> ParallelJsonDecoder::decodeBatch(Texts texts, const std::string& what,
-                                                                      const Read& read, bool skip) {
+                                                                      const StartBatch& startBatch, bool skip) {
     Decoded<Record> decoded;
-    decoded.records.reserve(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-        auto& text = texts[i];
+    decoded.records.reserve(texts.rows.size());
+    const std::vector<typename Texts::Row> rows = std::move(texts.rows);
+    auto reader = startBatch(std::move(texts.bytes), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
         try {
-            if (!text) {
+            if (!rows[i].text) {
                 throw FormatError(what + " holds a value that is not text");
             }
-            decoded.records.push_back(read(std::move(*text)));
+            decoded.records.push_back(reader(rows[i].from, rows[i].size));
         } catch (...) {
             if (!skip) {
                 decoded.failure = std::current_exception();
@@ -87,7 +105,6 @@ ParallelJsonDecoder::Decoded<Record> ParallelJsonDecoder::decodeBatch(Texts text
             }
             decoded.skipped.push_back(i);
         }
-        text.reset();
     }
     return decoded;
 }
@@ -98,33 +115,48 @@ QList<Record> ParallelJsonDecoder::decodeFirstColumnAs(SqliteConnection& c, std:
     const std::string name(what);
     return readFirstColumnAs<Record>(
         c, sql, args, what,
-        [&name, &make](std::string&& text) {
-            Json value = StoreJson::decode(text, name);
-            return make(std::move(text), std::move(value));
+        [&name, &make](std::string texts, size_t) {
+            return [texts = std::move(texts), &name, &make](size_t from, size_t size) {
+                return make(StoreJson::decode(std::string_view(texts).substr(from, size), name));
+            };
         },
         skipped);
 }
 
-template <class Record, class Read>
+template <class Record, class StartBatch>
 QList<Record> ParallelJsonDecoder::readFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
-                                                     std::string_view what, Read make, std::vector<size_t>* skipped) {
+                                                     std::string_view what, StartBatch startBatch,
+                                                     std::vector<size_t>* skipped) {
     const std::string name(what);
     // Declared before the pool: the pool's end waits for every task still running, and those fill these.
     std::vector<QFuture<Decoded<Record>>> batches;
     QThreadPool pool;
     pool.setMaxThreadCount(threadCount());
+    // A buffer the size of the batch before: the texts of a table are much alike, so it is seldom regrown.
+    size_t lastBytes = 0;
     Texts pending;
-    pending.reserve(kBatchRows);
+    const auto startPending = [&pending, &lastBytes] {
+        pending = Texts();
+        pending.rows.reserve(kBatchRows);
+        pending.bytes.reserve(std::max(lastBytes + lastBytes / 8, kFirstBatchBytes));
+    };
+    startPending();
     size_t total = 0;
     c.forEachFirstText(sql, args, [&](std::optional<std::string_view> text) {
-        pending.emplace_back(text ? std::optional<std::string>(std::in_place, *text) : std::nullopt);
+        typename Texts::Row row;
+        if (text) {
+            row = {pending.bytes.size(), text->size(), true};
+            pending.bytes.append(*text);
+        }
+        pending.rows.push_back(row);
         ++total;
-        if (pending.size() == kBatchRows) {
-            batches.push_back(QtConcurrent::run(&pool, [batch = std::move(pending), &name, &make, skipped]() mutable {
-                return decodeBatch<Record>(std::move(batch), name, make, skipped != nullptr);
-            }));
-            pending = Texts();
-            pending.reserve(kBatchRows);
+        if (pending.rows.size() == kBatchRows) {
+            lastBytes = pending.bytes.size();
+            batches.push_back(
+                QtConcurrent::run(&pool, [batch = std::move(pending), &name, &startBatch, skipped]() mutable {
+                    return decodeBatch<Record>(std::move(batch), name, startBatch, skipped != nullptr);
+                }));
+            startPending();
         }
     });
     QList<Record> records;
@@ -148,7 +180,7 @@ QList<Record> ParallelJsonDecoder::readFirstColumnAs(SqliteConnection& c, std::s
         take(batch.takeResult());
     }
     // The last rows, fewer than a batch, on this thread while nothing else is left to do.
-    take(decodeBatch<Record>(std::move(pending), name, make, skipped != nullptr));
+    take(decodeBatch<Record>(std::move(pending), name, startBatch, skipped != nullptr));
     return records;
 }
 

@@ -164,10 +164,16 @@ void SqliteConnection::bind(sqlite3_stmt* statement, const SqlArgs& args, std::s
 }
 
 SqlRows SqliteConnection::query(std::string_view sql, const SqlArgs& args) {
+    SqlRows rows;
+    forEachRow(sql, args, [&rows](SqlRow&& row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+void SqliteConnection::forEachRow(std::string_view sql, const SqlArgs& args,
+                                  const std::function<void(SqlRow&&)>& onRow) {
     sqlite3_stmt* statement = prepared(sql);
     ResetOnExit reset(statement);
     bind(statement, args, sql);
-    SqlRows rows;
     std::shared_ptr<std::vector<std::string>> columns;
     for (;;) {
         const int rc = sqlite3_step(statement);
@@ -210,9 +216,8 @@ SqlRows SqliteConnection::query(std::string_view sql, const SqlArgs& args) {
                     break;
             }
         }
-        rows.emplace_back(columns, std::move(values));
+        onRow(SqlRow(columns, std::move(values)));
     }
-    return rows;
 }
 
 void SqliteConnection::forEachFirstText(std::string_view sql, const SqlArgs& args,

@@ -33,6 +33,9 @@ public:
 
     // Runs one statement and returns its rows (none for a statement without result).
     SqlRows query(std::string_view sql, const SqlArgs& args = {});
+    // Runs one statement and hands each row to onRow as it is read (onRow may keep it); the rows are never held all at
+    // once, so a large table read at start-up does not grow the process by its size.
+    void forEachRow(std::string_view sql, const SqlArgs& args, const std::function<void(SqlRow&&)>& onRow);
     // Runs one statement and hands the first column of each row to onRow as the row is read: its text (valid
     // during the call only), or none when the value is not text. The rows are never held all at once.
     void forEachFirstText(std::string_view sql, const SqlArgs& args,

@@ -310,7 +310,7 @@ QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
         std::vector<size_t> skipped;
         QList<Json> products = ParallelJsonDecoder::decodeFirstColumnAs<Json>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
-            [](std::string&&, Json&& value) { return std::move(value); }, &skipped);
+            [](Json&& value) { return std::move(value); }, &skipped);
         if (!skipped.empty()) {
             setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data");
         }
@@ -323,7 +323,12 @@ QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
         std::vector<size_t> skipped;
         QList<Product> products = ParallelJsonDecoder::readFirstColumnAs<Product>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
-            [](std::string&& text) { return Product::fromStoredText(std::move(text), "products.data"); }, &skipped);
+            [](std::string texts, size_t rows) {
+                return [batch = Product::Batch(std::move(texts), rows)](size_t from, size_t size) mutable {
+                    return batch.read(from, size, "products.data");
+                };
+            },
+            &skipped);
         if (!skipped.empty()) {
             // The rows left out are found again with the reader that left them out.
             setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data",
@@ -432,29 +437,28 @@ QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> sto
 QFuture<QMap<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
     return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
         QMap<int64_t, StockInfo> stock;
-        const auto rows = c.query(
-            "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
-            {configId});
         // A pull stamps its rows a page at a time: a stamp like the row before's is not read again.
         std::string lastStamp;
         std::optional<QDateTime> lastTime;
-        for (const auto& row : rows) {
-            const int64_t productId = row.at(0).toInteger().value_or(0);
-            const auto* stamp = row.at(4).textPtr();
-            if (stamp && (!lastTime || *stamp != lastStamp)) {
-                lastTime = StoreTime::parse(*stamp);
-                lastStamp = *stamp;
-            }
-            const std::optional<QDateTime> updatedAt = stamp ? lastTime : std::nullopt;
-            if (!updatedAt) {
-                aside->add({SetAsideRow::Kind::stock, configId, QString::number(productId), QString(),
-                            QStringLiteral("stock.updated_at is not a time")});
-                continue;
-            }
-            stock.insert(productId,
-                         StockInfo{productId, row.at(1).toReal().value_or(0.0), row.at(2).toReal().value_or(0.0),
-                                   row.at(3).toReal().value_or(0.0), *updatedAt});
-        }
+        c.forEachRow(
+            "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
+            {configId}, [&](SqlRow&& row) {
+                const int64_t productId = row.at(0).toInteger().value_or(0);
+                const auto* stamp = row.at(4).textPtr();
+                if (stamp && (!lastTime || *stamp != lastStamp)) {
+                    lastTime = StoreTime::parse(*stamp);
+                    lastStamp = *stamp;
+                }
+                const std::optional<QDateTime> updatedAt = stamp ? lastTime : std::nullopt;
+                if (!updatedAt) {
+                    aside->add({SetAsideRow::Kind::stock, configId, QString::number(productId), QString(),
+                                QStringLiteral("stock.updated_at is not a time")});
+                    return;
+                }
+                stock.insert(productId,
+                             StockInfo{productId, row.at(1).toReal().value_or(0.0), row.at(2).toReal().value_or(0.0),
+                                       row.at(3).toReal().value_or(0.0), *updatedAt});
+            });
         return stock;
     });
 }
@@ -482,7 +486,7 @@ QFuture<QList<Json>> SqliteStore::loadPartners(int64_t configId) {
         std::vector<size_t> skipped;
         QList<Json> partners = ParallelJsonDecoder::decodeFirstColumnAs<Json>(
             c, "SELECT data FROM partners WHERE config_id = ?", {configId}, "partners.data",
-            [](std::string&&, Json&& value) { return std::move(value); }, &skipped);
+            [](Json&& value) { return std::move(value); }, &skipped);
         if (!skipped.empty()) {
             setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::customer, configId, "partners.data");
         }

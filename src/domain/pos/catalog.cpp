@@ -1,5 +1,7 @@
 #include "domain/pos/catalog.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QThreadPool>
@@ -7,6 +9,8 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -180,20 +184,32 @@ struct Entry {
     int64_t id = 0;
     QString lowered;  // lower-cased name, reference and barcode, separated by spaces
     qsizetype nameLength = 0;
-    QString barcode;
-    QString lowerReference;
-    const std::vector<ProductPackaging>* packagings = nullptr;  // the product's own, which outlives the entry
-    // The normalised search text and the point-of-sale categories live in the buffers of the entry's slice.
+    std::string_view barcode;                                   // the product's own, which outlives the entry
+    const std::vector<ProductPackaging>* packagings = nullptr;  // the product's own
+    // The normalised search text, the lower-cased reference (both in UTF-8) and the point-of-sale categories live
+    // in the buffers of the entry's slice.
     size_t textFrom = 0;
     size_t textSize = 0;
+    size_t referenceFrom = 0;
+    size_t referenceSize = 0;
     size_t categoriesFrom = 0;
     size_t categoriesSize = 0;
 
     QStringView lowerName() const { return QStringView(lowered).left(nameLength); }
 };
 
-// The search text and the categories are appended to the slice's buffers.
-void readEntry(const Product& product, Entry& entry, std::string& texts, std::vector<int64_t>& categoryIds) {
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The slice's buffers an entry's texts are appended to.
+struct SliceTexts {
+    std::string search;
+    std::string references;
+    std::vector<int64_t> categoryIds;
+};
+
+void readEntry(const Product& product, Entry& entry, SliceTexts& slice) {
     const ProductIndexFields& fields = product.indexFields();
     // A product without an integer id cannot be sold or found again; it is left out rather than costing the
     // whole catalogue.
@@ -218,18 +234,30 @@ void readEntry(const Product& product, Entry& entry, std::string& texts, std::ve
     out = utf8.appendToBuffer(out, bytes(fields.reference));
     const qsizetype referenceSize = out - start - nameSize - 1;
     *out++ = u' ';
-    const qsizetype barcodeFrom = out - start;
     utf8.resetState();
     out = utf8.appendToBuffer(out, bytes(fields.barcode));
     combined.truncate(out - start);
-    entry.barcode = combined.sliced(barcodeFrom);
+    entry.barcode = fields.barcode;
     const qsizetype combinedSize = combined.size();
     entry.lowered = std::move(combined).toLower();
+    // The reference is looked up by its lower-cased UTF-8, as QString::toUtf8 writes it: most are ASCII.
+    std::string& references = slice.references;
+    entry.referenceFrom = references.size();
+    const auto writeReference = [&references](QStringView lower) {
+        Utf8Writer writer(references);
+        for (const QChar c : lower) {
+            writer(c.unicode());
+        }
+        writer.finish();
+    };
     // Lower-casing keeps lengths except for a few letters that expand, and then the parts are lower-cased alone.
     if (entry.lowered.size() == combinedSize) {
         entry.nameLength = nameSize;
-        if (referenceSize > 0) {
-            entry.lowerReference = entry.lowered.mid(nameSize + 1, referenceSize);
+        if (isAscii(fields.reference)) {
+            std::transform(fields.reference.begin(), fields.reference.end(), std::back_inserter(references),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        } else {
+            writeReference(QStringView(entry.lowered).mid(nameSize + 1, referenceSize));
         }
     } else {
         const auto text = [](std::string_view utf8Text) {
@@ -237,10 +265,14 @@ void readEntry(const Product& product, Entry& entry, std::string& texts, std::ve
         };
         entry.lowered = text(fields.name).toLower();
         entry.nameLength = entry.lowered.size();
-        entry.lowerReference = text(fields.reference).toLower();
-        entry.lowered += u' ' + entry.lowerReference + u' ' + entry.barcode.toLower();
+        const QString lowerReference = text(fields.reference).toLower();
+        writeReference(lowerReference);
+        entry.lowered += u' ' + lowerReference + u' ' + text(fields.barcode).toLower();
     }
+    entry.referenceSize = references.size() - entry.referenceFrom;
 
+    std::string& texts = slice.search;
+    std::vector<int64_t>& categoryIds = slice.categoryIds;
     entry.textFrom = texts.size();
     Utf8Writer writer(texts);
     normalizeLowered(entry.lowered, writer, [&] { return texts.size() == entry.textFrom; });
@@ -340,7 +372,6 @@ public:
         m_slices.resize(slices);
         m_sorted.resize(slices);
         m_texts.resize(slices);
-        m_categoryIds.resize(slices);
         std::vector<std::function<void()>> tasks;
         for (size_t w = 0; w < slices; ++w) {
             tasks.emplace_back([this, &products, w, count] {
@@ -350,10 +381,11 @@ public:
                 std::vector<SortItem>& sorted = m_sorted[w];
                 slice.resize(to - from);
                 sorted.reserve(to - from);
-                m_texts[w].reserve((to - from) * 64);
+                m_texts[w].search.reserve((to - from) * 64);
+                m_texts[w].references.reserve((to - from) * 8);
                 for (size_t i = from; i < to; ++i) {
                     Entry& entry = slice[i - from];
-                    readEntry(products[i], entry, m_texts[w], m_categoryIds[w]);
+                    readEntry(products[i], entry, m_texts[w]);
                     if (entry.product) {
                         sorted.push_back(sortItem(entry.lowerName(), static_cast<uint32_t>(i)));
                     }
@@ -396,8 +428,8 @@ public:
             tasks.emplace_back([this, w] {
                 std::vector<Entry>().swap(m_slices[w]);
                 std::vector<SortItem>().swap(m_sorted[w]);
-                std::string().swap(m_texts[w]);
-                std::vector<int64_t>().swap(m_categoryIds[w]);
+                std::string().swap(m_texts[w].search);
+                std::vector<int64_t>().swap(m_texts[w].categoryIds);
             });
         }
         runTogether(tasks);
@@ -406,31 +438,44 @@ public:
     // The normalised search text of entry i, without its end mark.
     std::string_view searchText(size_t i) {
         const Entry& entry = (*this)[i];
-        return std::string_view(m_texts[i / m_sliceSize]).substr(entry.textFrom, entry.textSize);
+        return std::string_view(m_texts[i / m_sliceSize].search).substr(entry.textFrom, entry.textSize);
+    }
+    // The lower-cased reference of entry i; it lives in the buffers that takeReferences hands over.
+    std::string_view reference(size_t i) {
+        const Entry& entry = (*this)[i];
+        return std::string_view(m_texts[i / m_sliceSize].references).substr(entry.referenceFrom, entry.referenceSize);
     }
     std::pair<const int64_t*, size_t> categories(size_t i) {
         const Entry& entry = (*this)[i];
-        return {m_categoryIds[i / m_sliceSize].data() + entry.categoriesFrom, entry.categoriesSize};
+        return {m_texts[i / m_sliceSize].categoryIds.data() + entry.categoriesFrom, entry.categoriesSize};
     }
     size_t textBytes() const {
         size_t total = 0;
-        for (const std::string& text : m_texts) {
-            total += text.size();
+        for (const SliceTexts& text : m_texts) {
+            total += text.search.size();
         }
         return total;
     }
     size_t categoryCount() const {
         size_t total = 0;
-        for (const std::vector<int64_t>& ids : m_categoryIds) {
-            total += ids.size();
+        for (const SliceTexts& text : m_texts) {
+            total += text.categoryIds.size();
         }
         return total;
+    }
+    // The buffers of the references, for the index to keep: the texts of its lookup stay where they are.
+    std::vector<std::string> takeReferences() {
+        std::vector<std::string> references;
+        references.reserve(m_texts.size());
+        for (SliceTexts& text : m_texts) {
+            references.push_back(std::move(text.references));
+        }
+        return references;
     }
 
 private:
     size_t m_sliceSize = 1;
-    std::vector<std::string> m_texts;                 // per slice: search texts, each ended by kTextEnd
-    std::vector<std::vector<int64_t>> m_categoryIds;  // per slice
+    std::vector<SliceTexts> m_texts;  // per slice
     std::vector<std::vector<Entry>> m_slices;
     std::vector<std::vector<SortItem>> m_sorted;
 };
@@ -440,12 +485,16 @@ private:
 struct Catalog::Index {
     std::vector<Product> products;  // catalogue order
     QHash<int64_t, uint32_t> byId;
-    QHash<QString, CodeEntry> byCode;
-    QHash<QString, uint32_t> byReference;  // lower-cased internal reference
-    std::string text;                      // every normalised search text in UTF-8, each ended by kTextEnd
-    std::vector<uint32_t> textStart;       // one more than products: the end of the buffer
-    std::vector<uint32_t> categStart;      // one more than products
-    std::vector<int64_t> categIds;         // the products' point-of-sale categories, one run per product
+    // The lookups' keys are UTF-8 texts that point into the products' own texts or into the index's buffers:
+    // a large catalogue would otherwise hold two small texts more for each product.
+    QHash<QByteArrayView, CodeEntry> byCode;
+    QHash<QByteArrayView, uint32_t> byReference;  // lower-cased internal reference
+    std::vector<std::string> references;          // the keys of byReference
+    std::string packagingCodes;                   // the packaging barcodes among the keys of byCode
+    std::string text;                             // every normalised search text in UTF-8, each ended by kTextEnd
+    std::vector<uint32_t> textStart;              // one more than products: the end of the buffer
+    std::vector<uint32_t> categStart;             // one more than products
+    std::vector<int64_t> categIds;                // the products' point-of-sale categories, one run per product
 };
 
 Catalog::Catalog() : Catalog(std::vector<Product>{}) {}
@@ -459,6 +508,9 @@ Catalog::Catalog(const std::vector<Product>& products) {
     const size_t textBytes = entries.textBytes();
     const size_t categoryCount = entries.categoryCount();
     const auto at = [&](size_t position) -> Entry& { return entries[order[position]]; };
+    const auto bytes = [](std::string_view text) {
+        return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
+    };
 
     // The lookups are independent of each other: each is filled by its own thread, in catalogue order.
     Index& built = *index;
@@ -472,25 +524,39 @@ Catalog::Catalog(const std::vector<Product>& products) {
                     [&] {
                         built.byReference.reserve(static_cast<qsizetype>(count));
                         for (size_t i = 0; i < count; ++i) {
-                            const Entry& entry = at(i);
-                            if (!entry.lowerReference.isEmpty()) {
-                                built.byReference.insert(entry.lowerReference, static_cast<uint32_t>(i));
+                            const std::string_view reference = entries.reference(order[i]);
+                            if (!reference.empty()) {
+                                built.byReference.insert(bytes(reference), static_cast<uint32_t>(i));
                             }
                         }
                     },
                     [&] {
+                        // The packaging codes first, in one buffer that then stays where it is.
+                        std::vector<std::pair<size_t, size_t>> codes;
+                        for (size_t i = 0; i < count; ++i) {
+                            if (const std::vector<ProductPackaging>* packagings = at(i).packagings) {
+                                for (const ProductPackaging& packaging : *packagings) {
+                                    const QByteArray code = packaging.barcode().toUtf8();
+                                    codes.emplace_back(built.packagingCodes.size(), static_cast<size_t>(code.size()));
+                                    built.packagingCodes.append(code.constData(), static_cast<size_t>(code.size()));
+                                }
+                            }
+                        }
+                        size_t nextCode = 0;
                         built.byCode.reserve(static_cast<qsizetype>(count));
                         for (size_t i = 0; i < count; ++i) {
                             const Entry& entry = at(i);
                             const auto position = static_cast<uint32_t>(i);
-                            if (!entry.barcode.isEmpty()) {
-                                built.byCode.insert(entry.barcode, CodeEntry{position, 1});
+                            if (!entry.barcode.empty()) {
+                                built.byCode.insert(bytes(entry.barcode), CodeEntry{position, 1});
                             }
                             if (!entry.packagings) {
                                 continue;
                             }
                             for (const ProductPackaging& packaging : *entry.packagings) {
-                                const QString code = packaging.barcode();
+                                const auto [from, size] = codes[nextCode++];
+                                const QByteArrayView code =
+                                    bytes(std::string_view(built.packagingCodes).substr(from, size));
                                 if (code.isEmpty() || built.byCode.contains(code)) {
                                     continue;
                                 }
@@ -519,6 +585,8 @@ Catalog::Catalog(const std::vector<Product>& products) {
                     },
                 },
                 count >= kParallelFrom);
+    // The vector of buffers moves, the buffers themselves do not: the keys made above still point into them.
+    built.references = entries.takeReferences();
     entries.release();
     m_index = std::move(index);
     if (count >= kParallelFrom) {
@@ -610,10 +678,13 @@ std::optional<CodeMatch> Catalog::matchCode(const QString& code) const {
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
-    if (const auto it = m_index->byCode.constFind(trimmed); it != m_index->byCode.constEnd()) {
+    const QByteArray utf8 = trimmed.toUtf8();
+    if (const auto it = m_index->byCode.constFind(QByteArrayView(utf8)); it != m_index->byCode.constEnd()) {
         return CodeMatch{m_index->products[it->product], it->quantity};
     }
-    if (const auto it = m_index->byReference.constFind(trimmed.toLower()); it != m_index->byReference.constEnd()) {
+    const QByteArray reference = trimmed.toLower().toUtf8();
+    if (const auto it = m_index->byReference.constFind(QByteArrayView(reference));
+        it != m_index->byReference.constEnd()) {
         return CodeMatch{m_index->products[*it], 1};
     }
     return std::nullopt;

@@ -47,6 +47,15 @@ CustomerDisplayLink::CustomerDisplayLink(DisplayLinkSource& source, Logger& logg
 }
 
 CustomerDisplayLink::~CustomerDisplayLink() {
+    // A change waiting for the one being applied, or a shutdown waiting for the display to end, would never wake
+    // once its signal goes with this link, and its coroutine would be lost: each wakes here, inside this call, and
+    // stops where it is.
+    m_destroying = true;
+    for (OneShotSignal* waiting : findChildren<OneShotSignal*>(Qt::FindDirectChildrenOnly)) {
+        if (!waiting->settleNow()) {
+            emit waiting->settled();  // settled a moment ago, its signal still queued
+        }
+    }
     // No event loop to wait on here: the same steps as a shutdown, waiting in place.
     m_stopping = true;
     m_restartTimer.stop();
@@ -125,8 +134,8 @@ QCoro::Task<void> CustomerDisplayLink::apply() {
                 done->settle();
             }
         });
-        co_await qCoro(done, &OneShotSignal::settled);
-        if (self) {
+        co_await OneShotSignal::settledAt(done);
+        if (self && !m_destroying) {
             done->deleteLater();
         }
         co_return;
@@ -140,7 +149,7 @@ QCoro::Task<void> CustomerDisplayLink::apply() {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self) {
+        if (!self || m_destroying) {
             co_return;
         }
         m_applyDone = target;
@@ -156,7 +165,7 @@ QCoro::Task<void> CustomerDisplayLink::apply() {
 QCoro::Task<void> CustomerDisplayLink::applyOnce() {
     QPointer<CustomerDisplayLink> self(this);
     co_await shutdown();
-    if (!self) {
+    if (!self || m_destroying) {
         co_return;
     }
     const DisplayLinkSettings settings = m_source.linkSettings();
@@ -407,8 +416,8 @@ QCoro::Task<void> CustomerDisplayLink::shutdown() {
                 }
             });
             connect(process, &QObject::destroyed, ended, [ended] { ended->settle(); });
-            co_await qCoro(ended, &OneShotSignal::settled);
-            if (!self) {
+            co_await OneShotSignal::settledAt(ended);
+            if (!self || m_destroying) {
                 co_return;
             }
             ended->deleteLater();

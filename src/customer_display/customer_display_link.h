@@ -113,6 +113,8 @@ private:
     QString m_token;
     QString m_monitorId;
     bool m_stopping = false;
+    // Set while the link is destroyed: the waits it ends then stop where they are.
+    bool m_destroying = false;
     int m_restarts = 0;
     QTimer m_stateTimer;
     bool m_statePending = false;

@@ -40,6 +40,22 @@ struct Suspend {
 
 }  // namespace
 
+QCoro::Task<void> OneShotSignal::settledAt(QPointer<OneShotSignal> signal) {
+    if (!signal || signal->isSettled()) {
+        co_return;
+    }
+    auto wake = std::make_shared<Wake>();
+    const std::weak_ptr<Wake> weak = wake;
+    wake->onSettled = connect(signal.data(), &OneShotSignal::settled, [weak] {
+        if (const std::shared_ptr<Wake> keep = weak.lock()) {
+            keep->resume();
+        }
+    });
+    // Named: GCC 12 mishandles brace-initialised temporaries inside a co_await.
+    Suspend suspended{wake};
+    co_await suspended;
+}
+
 QCoro::Task<bool> OneShotSignal::settledWithin(std::shared_ptr<OneShotSignal> signal, std::chrono::milliseconds limit,
                                                std::shared_ptr<OneShotSignal> cancel) {
     if (signal->isSettled() || (cancel && cancel->isSettled())) {

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -38,6 +39,9 @@ public:
     // True when the signal was settled within the limit. The wait ends early when `cancel` settles, inside its
     // settleNow when it settles that way. Both are shared: the waiting frame keeps them alive, whatever becomes
     // of the object that made them.
+    // Waits with no limit for the signal to be sent, resumed directly by it: a close that settles it with
+    // settleNow resumes the waiting coroutine before it returns. Ends at once when it has settled already.
+    static QCoro::Task<void> settledAt(QPointer<OneShotSignal> signal);
     static QCoro::Task<bool> settledWithin(std::shared_ptr<OneShotSignal> signal, std::chrono::milliseconds limit,
                                            std::shared_ptr<OneShotSignal> cancel = nullptr);
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <qcoro/qcorotask.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -152,14 +154,17 @@ TEST_F(DisplayLinkTest, SaleAppearsOnTheDisplayProcessLineByLine) {
         ASSERT_TRUE(shows(picture(DisplayScreen::Kind::cart, n, 2 * n, false))) << n;
     }
 
-    // A burst of changes is sent once, built from the latest state when the delay ends.
+    // A burst of changes costs at most two sends: the first change goes at once when no window is open (the one of
+    // the last send may have closed while a busy machine drew it), the rest once, built from the latest state when
+    // the window ends.
     const int reads = source.stateReads;
     for (int n = 0; n < 10; ++n) {
         source.state.total = 100 + n;
         link->stateChanged();
     }
     ASSERT_TRUE(shows(picture(DisplayScreen::Kind::cart, 3, 109, false)));
-    EXPECT_EQ(source.stateReads, reads + 1);
+    EXPECT_GE(source.stateReads, reads + 1);
+    EXPECT_LE(source.stateReads, reads + 2);
 
     source.state.lines.clear();
     source.state.total = 0;
@@ -312,6 +317,24 @@ TEST_F(DisplayLinkTest, EndedDisplayIsStartedAgainAtMostFiveTimesInARow) {
     makeLink().attach();
     ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::error; }));
     EXPECT_TRUE(logger.texts(LogLevel::info).join('\n').contains(QStringLiteral("[customer display] launch failed: ")));
+}
+
+// Closing the till while one change is being applied (the old display still ending) and another waits for it:
+// both waits end with the link, none is left suspended for ever with its frame.
+TEST_F(DisplayLinkTest, WaitsInProgressEndWithTheLink) {
+    makeLink().attach();
+    ASSERT_TRUE(waitUntil([&] { return link->status() == DisplayStatus::connected; }));
+    source.settings.customerMonitor = QStringLiteral("LEFT");
+    link->displaySettingsChanged();
+    bool restarted = false;
+    const auto restart = [](CustomerDisplayLink* target, bool* done) -> QCoro::Task<void> {
+        co_await target->restart();
+        *done = true;
+    };
+    QCoro::Task<void> waiting = restart(link.get(), &restarted);
+    EXPECT_FALSE(restarted) << "the restart waits for the change being applied";
+    link.reset();
+    EXPECT_TRUE(restarted);
 }
 
 TEST_F(DisplayLinkTest, QuickOnOffLeavesExactlyOneDisplayOrNone) {

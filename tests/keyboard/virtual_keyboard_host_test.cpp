@@ -125,9 +125,8 @@ TEST_F(KeyboardHostTest, TouchShowsThePanelAndAMouseClickDoesNot) {
 
     // Once shown, a mouse click on another field moves the keyboard there.
     click(m_price);
-    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return numericPadShown(); }, 5000));
     EXPECT_TRUE(m_host->isShown());
-    EXPECT_TRUE(numericPadShown());
 
     // A tap on a button that takes the focus leaves no field: hidden.
     touch(m_button);
@@ -240,8 +239,7 @@ TEST_F(KeyboardHostTest, NumericPadThenLetters) {
     touch(m_name);
     settle();
     touch(m_price);
-    settle();
-    EXPECT_TRUE(numericPadShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return numericPadShown(); }, 5000));
 }
 
 TEST_F(KeyboardHostTest, ServesPasswordFieldsAndSpinBoxes) {

@@ -13,6 +13,7 @@
 #include "support/reading_order.h"
 #include "ui/screens/pos/cart_line_view.h"
 #include "ui/screens/pos/loyalty_view.h"
+#include "ui/screens/settings/label_job.h"
 
 namespace corvel {
 namespace {
@@ -53,6 +54,8 @@ TEST(ReadingOrder, AmountsKeepTheirSignAndUnitInArabicLines) {
         {"Arabic symbol, alone on its line", Fmt::money(-0.2, arabic, ar), Qt::RightToLeft, QStringLiteral("-0,20 د")},
         {"amount alone in a French line", Fmt::money(-1.37, dirham, QStringLiteral("fr")), Qt::LeftToRight,
          QStringLiteral("-1,37 DH")},
+        // A label size reads width first in every language.
+        {"label size on a chip", LabelJob::presetCaption({38, 25}), Qt::RightToLeft, QStringLiteral("38×25")},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(drawnAsWritten(c.text, c.figure, c.paragraph)) << c.what << ": " << c.text.toStdString();

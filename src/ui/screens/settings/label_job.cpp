@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 
+#include "core/fmt.h"
 #include "domain/pos/cart.h"
 #include "domain/pos/cart_calculator.h"
 
@@ -34,6 +35,10 @@ QString lengthText(double mm) {
 
 QString LabelJob::presetLabel(const Size& size) {
     return lengthText(size.width) + QChar(0x00D7) + lengthText(size.height);
+}
+
+QString LabelJob::presetCaption(const Size& size) {
+    return Fmt::isolated(presetLabel(size));
 }
 
 PageFormat LabelJob::pageFormat(const LabelSettings& settings) {

@@ -28,6 +28,9 @@ public:
 
     // "38×25"; a length that is not whole keeps one decimal.
     static QString presetLabel(const Size& size);
+    // The size as shown on a chip: width first in every language (isolated, so that a right-to-left page does
+    // not turn "38×25" into "25×38").
+    static QString presetCaption(const Size& size);
     // The page of the job in points, without margins: the sheet, or one label (turned when rotated).
     static PageFormat pageFormat(const LabelSettings& settings);
 

@@ -144,7 +144,7 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
     // The chips wrap on as many rows as their labels need in the card's width.
     int widest = 0;
     for (const LabelJob::Size& size : LabelJob::sizePresets) {
-        QPushButton* chip = Buttons::outlined(LabelJob::presetLabel(size), chips);
+        QPushButton* chip = Buttons::outlined(LabelJob::presetCaption(size), chips);
         chip->ensurePolished();
         widest = std::max(widest, chip->sizeHint().width());
         delete chip;
@@ -152,7 +152,7 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
     const int perRow = std::max(1, (theme.px(560 - 2 * 24) + theme.px(6)) / std::max(1, widest + theme.px(6)));
     int at = 0;
     for (const LabelJob::Size& size : LabelJob::sizePresets) {
-        QPushButton* chip = Buttons::outlined(LabelJob::presetLabel(size), chips);
+        QPushButton* chip = Buttons::outlined(LabelJob::presetCaption(size), chips);
         chip->setCheckable(true);
         chip->setObjectName(QStringLiteral("chip_") + LabelJob::presetLabel(size));
         chipGrid->addWidget(chip, at / perRow, at % perRow);

@@ -114,7 +114,7 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
         auto* line = new FlowLayout(chips, 6);
         std::vector<QPushButton*> buttons;
         for (const LabelJob::Size& size : LabelJob::sizePresets) {
-            QPushButton* chip = Buttons::outlined(LabelJob::presetLabel(size), chips);
+            QPushButton* chip = Buttons::outlined(LabelJob::presetCaption(size), chips);
             chip->setCheckable(true);
             chip->setObjectName(QStringLiteral("chip_") + LabelJob::presetLabel(size));
             line->addWidget(chip);

@@ -31,9 +31,6 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     card->setObjectName(QStringLiteral("returnDialog"));
     card->setParent(Navigator::of(context));
     card->setDesignWidth(620);
-    // At a large zoom on a laptop even the shortest list, the method and the total are taller than the window: they
-    // scroll under the heading, the buttons stay in view.
-    card->setBodyScrolls();
     const Theme& theme = Theme::of(card);
     auto state = std::make_shared<ReturnModel>(std::move(model));
 
@@ -93,9 +90,9 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     }
     list->addStretch(1);
     QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
-    // The lines give way, not the refund: at a large zoom on a laptop the list shrinks to a couple of rows and
-    // scrolls, so that the method, the total to give back and the buttons stay in view.
-    scroll->setMinimumHeight(std::min(theme.px(120), inner->sizeHint().height() + theme.px(8)));
+    // The lines give way, not the refund: on a short window (a long order, a large zoom on a laptop) the list
+    // shrinks down to a row and scrolls, so that the method, the total to give back and the buttons stay in view.
+    scroll->setMinimumHeight(std::min(theme.px(64), inner->sizeHint().height() + theme.px(8)));
     card->body()->addWidget(scroll, 1);
 
     card->body()->addWidget(BackofficeWidgets::divider(card));

@@ -4,42 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/controls/content_scroll.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
-
-namespace {
-
-// Asks for the whole body, and gives way down to a few lines when the window is shorter.
-class BodyScroll : public QScrollArea {
-public:
-    explicit BodyScroll(QWidget* parent) : QScrollArea(parent) {
-        setObjectName(QStringLiteral("dialogBody"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet(QStringLiteral("QScrollArea, QWidget#dialogBodyContent { background: transparent; }"));
-        viewport()->setAutoFillBackground(false);
-    }
-
-    QSize sizeHint() const override {
-        const QSize content = widget() != nullptr ? widget()->sizeHint() : QSize();
-        return content + QSize(verticalScrollBar()->sizeHint().width(), 0);
-    }
-
-    QSize minimumSizeHint() const override {
-        const QSize content = widget() != nullptr ? widget()->minimumSizeHint() : QSize();
-        return QSize(content.width() + verticalScrollBar()->sizeHint().width(),
-                     std::min(content.height(), Theme::of(this).px(120)));
-    }
-};
-
-}  // namespace
 
 DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("dialogCard"));
@@ -89,13 +60,10 @@ void DialogCard::setBodyScrolls() {
     const int at = column->indexOf(m_body);
     column->removeItem(m_body);
     m_body->setParent(nullptr);
-    auto* scroll = new BodyScroll(this);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("dialogBodyContent"));
-    content->setAutoFillBackground(false);
-    content->setLayout(m_body);
+    // Asks for the whole body, and gives way down to a few lines when the window is shorter.
+    auto* scroll = new ContentScroll(QStringLiteral("dialogBody"), this);
+    scroll->widget()->setLayout(m_body);
     m_body->setContentsMargins(0, 0, 0, 0);
-    scroll->setWidget(content);
     column->insertWidget(at, scroll, 1);
 }
 

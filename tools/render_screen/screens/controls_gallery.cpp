@@ -90,6 +90,20 @@ QFrame* card(QWidget* parent, const QString& name, double price, const QString& 
     return frame;
 }
 
+// A scrolling canvas for the samples, where a large zoom leaves them less than their height.
+QWidget* scrollingCanvas(QWidget* page, QVBoxLayout* outer, int stretch) {
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* canvas = new QWidget(scroll);
+    canvas->setAutoFillBackground(false);
+    scroll->setWidget(canvas);
+    outer->addWidget(scroll, stretch);
+    return canvas;
+}
+
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setProperty("divider", true);
@@ -113,15 +127,7 @@ Gallery galleryPage(const QString& language) {
     outer->addWidget(new HeaderSample(page));
 
     // The samples scroll under the header where a large zoom leaves them less than their height.
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* canvas = new QWidget(scroll);
-    canvas->setAutoFillBackground(false);
-    scroll->setWidget(canvas);
-    outer->addWidget(scroll, 1);
+    QWidget* canvas = scrollingCanvas(page, outer, 1);
 
     auto* body = new QHBoxLayout(canvas);
     const int pad = theme.px(20);
@@ -232,15 +238,7 @@ QWidget* iconsPage() {
     // The set and its notices scroll where a large zoom leaves them less than their height.
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* canvas = new QWidget(scroll);
-    canvas->setAutoFillBackground(false);
-    scroll->setWidget(canvas);
-    outer->addWidget(scroll);
+    QWidget* canvas = scrollingCanvas(page, outer, 0);
     auto* grid = new QGridLayout(canvas);
     grid->setSpacing(theme.px(12));
     // Twelve to a row leaves each icon less than its width past 125 %.

@@ -8,8 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "data/models/pos_bootstrap.h"
@@ -18,6 +16,7 @@
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
 #include "ui/controls/choice_box.h"
+#include "ui/controls/content_scroll.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
@@ -31,30 +30,6 @@
 namespace corvel {
 
 namespace {
-
-// The form beside the keypad: all of it where the window has room, scrolling where a large zoom leaves it short
-// (the keypad beside it keeps its keys in view).
-class FormScroll : public QScrollArea {
-public:
-    explicit FormScroll(QWidget* parent) : QScrollArea(parent) {
-        setObjectName(QStringLiteral("openPriceForm"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet(QStringLiteral("QScrollArea, QWidget#openPriceFormContent { background: transparent; }"));
-        viewport()->setAutoFillBackground(false);
-    }
-
-    QSize sizeHint() const override {
-        const QSize content = widget() != nullptr ? widget()->sizeHint() : QSize();
-        return content + QSize(verticalScrollBar()->sizeHint().width(), 0);
-    }
-
-    QSize minimumSizeHint() const override {
-        const QSize content = widget() != nullptr ? widget()->minimumSizeHint() : QSize();
-        return QSize(content.width() + verticalScrollBar()->sizeHint().width(), Theme::of(this).px(120));
-    }
-};
 
 QLineEdit* numberField(QWidget* parent) {
     auto* field = new QLineEdit(parent);
@@ -75,9 +50,10 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     const Theme& theme = Theme::of(this);
     auto* row = new QHBoxLayout();
     row->setSpacing(theme.px(16));
-    auto* formScroll = new FormScroll(this);
-    auto* formContent = new QWidget(formScroll);
-    formContent->setObjectName(QStringLiteral("openPriceFormContent"));
+    // The form beside the keypad: all of it where the window has room, scrolling where a large zoom leaves it
+    // short (the keypad beside it keeps its keys in view).
+    auto* formScroll = new ContentScroll(QStringLiteral("openPriceForm"), this);
+    QWidget* formContent = formScroll->widget();
     auto* form = new QVBoxLayout(formContent);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(theme.px(4));
@@ -126,7 +102,6 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     m_qty->setText(m_entry.qty());
     form->addWidget(m_qty);
     form->addStretch(1);
-    formScroll->setWidget(formContent);
     row->addWidget(formScroll, 1);
 
     auto* pad = new QVBoxLayout();

@@ -56,6 +56,37 @@ TEST(AutomationProbe, WidgetsWithTheirTextsAndTheirPartLeftOnScreen) {
     EXPECT_EQ(AutomationProbe::answer(QStringLiteral("move the mouse"))["error"], "unknown request");
 }
 
+// A key half under the edge of a column that scrolls is reached by scrolling; half under an edge that cannot
+// scroll, it is cut for good.
+TEST(AutomationProbe, SaysWhetherAWidgetHalfOutOfSightScrollsIntoView) {
+    for (const Qt::ScrollBarPolicy policy : {Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff}) {
+        QWidget window;
+        window.resize(300, 200);
+        auto* area = new QScrollArea(&window);
+        area->setGeometry(0, 0, 300, 200);
+        area->setWidgetResizable(true);
+        area->setVerticalScrollBarPolicy(policy);
+        auto* content = new QWidget();
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addSpacing(170);
+        auto* key = new QPushButton(QStringLiteral("Half"));
+        key->setFixedHeight(60);
+        column->addWidget(key);
+        column->addSpacing(200);
+        area->setWidget(content);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        const Json answer = AutomationProbe::widgets();
+        const Json* half = widgetWithText(answer, "Half");
+        ASSERT_TRUE(half) << answer.dump(1);
+        EXPECT_NE((*half)["visible_rect"], (*half)["rect"]);
+        EXPECT_EQ(half->value("scrolls_into_view", false), policy == Qt::ScrollBarAsNeeded);
+    }
+}
+
 bool clickable(const std::string& text) {
     QApplication::processEvents();
     const Json answer = AutomationProbe::widgets();

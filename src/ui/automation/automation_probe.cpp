@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTextDocumentFragment>
 #include <QWidget>
@@ -185,6 +187,42 @@ QRect unclippedPart(const QWidget* widget) {
     return part;
 }
 
+// Whether what the ancestors clip away is only what a scroll area can bring into view: its bar is on in the
+// direction of the cut and has somewhere to go. A key half under the edge of a scrolling column is reached by
+// scrolling; one under a fixed edge is not.
+bool wholeByScrolling(const QWidget* widget) {
+    // What must be seen, in the coordinates of each ancestor in turn: a scrolling viewport stands for any part of
+    // its content that it is large enough to show.
+    QRect needed = widget->geometry();
+    for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        if (area && area->viewport() == parent) {
+            const auto scrolls = [](Qt::ScrollBarPolicy policy, const QScrollBar* bar) {
+                return policy != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum();
+            };
+            const QRect view = parent->rect();
+            if (scrolls(area->horizontalScrollBarPolicy(), area->horizontalScrollBar()) &&
+                needed.width() <= view.width()) {
+                needed.setLeft(view.left());
+                needed.setWidth(view.width());
+            }
+            if (scrolls(area->verticalScrollBarPolicy(), area->verticalScrollBar()) &&
+                needed.height() <= view.height()) {
+                needed.setTop(view.top());
+                needed.setHeight(view.height());
+            }
+        }
+        if (!parent->rect().contains(needed)) {
+            return false;
+        }
+        if (parent->isWindow()) {
+            return true;
+        }
+        needed.translate(parent->pos());
+    }
+    return true;
+}
+
 Json actionsOf(const QMenu* menu, const ClickScene& scene) {
     Json actions = Json::array();
     for (QAction* action : menu->actions()) {
@@ -213,6 +251,9 @@ void collect(const QWidget* widget, int windowIndex, const ClickScene& scene, Js
                {"focus", widget->hasFocus()}};
     if (masked(widget)) {
         entry["masked"] = true;
+    }
+    if (part != widget->rect() && wholeByScrolling(widget)) {
+        entry["scrolls_into_view"] = true;
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && button->isCheckable()) {
         entry["checked"] = button->isChecked();

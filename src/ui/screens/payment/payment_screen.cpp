@@ -1,5 +1,7 @@
 #include "ui/screens/payment/payment_screen.h"
 
+#include "ui/screens/pos/fit_button.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -37,6 +39,7 @@
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/payment/sale_finish.h"
 #include "ui/screens/payment/terminal_dialog.h"
+#include "ui/screens/pos/fit_button.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -60,11 +63,12 @@ QFrame* rule(QWidget* parent, bool vertical) {
     return line;
 }
 
-// A label and its figure on one line, or the figure on a line of its own under the label when the column is too
+// A name and its figure on one line, or the figure on a line of its own under the name when the column is too
 // narrow for both (a large zoom, a long Arabic label, a large amount): the figures are read aloud and never cut.
+// The summary's rows pair two labels; a payment line pairs its method (icon and names) with its amount and keys.
 class AmountRow : public QWidget {
 public:
-    AmountRow(QLabel* name, QLabel* value, int gap, QWidget* parent)
+    AmountRow(QWidget* name, QWidget* value, int gap, QWidget* parent)
         : QWidget(parent), m_name(name), m_value(value), m_gap(gap) {
         m_name->setParent(this);
         m_value->setParent(this);
@@ -129,8 +133,8 @@ private:
     }
 
     bool m_oneLine = false;
-    QLabel* m_name;
-    QLabel* m_value;
+    QWidget* m_name;
+    QWidget* m_value;
     int m_gap;
 };
 
@@ -421,7 +425,8 @@ void PaymentScreen::build() {
     upperColumn->setContentsMargins(0, 0, 0, 0);
     upperColumn->setSpacing(theme.px(10));
     upperScroll->setWidget(upper);
-    m_customer = Buttons::outlined(QString(), upper);
+    // A long customer name shrinks, then ends with an ellipsis, rather than being cut on both sides.
+    m_customer = new FitButton(ButtonKind::Outlined, QString(), upper);
     m_customer->setObjectName(QStringLiteral("paymentCustomer"));
     connect(m_customer, &QPushButton::clicked, this, [this] { start(chooseCustomer(), QStringLiteral("customer")); });
     // The invoice switch beside the customer it needs: a row less for the keys on a short screen.
@@ -563,11 +568,16 @@ void PaymentScreen::rebuildLines() {
                                                             surface.greenF() * (1 - share) + tint.greenF() * share,
                                                             surface.blueF() * (1 - share) + tint.blueF() * share));
         row->setPalette(palette);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(theme.px(12), theme.px(8), theme.px(12), theme.px(8));
+        auto* frame = new QVBoxLayout(row);
+        frame->setContentsMargins(theme.px(12), theme.px(8), theme.px(12), theme.px(8));
+        // The method on the start side, its amount on the end side, the amount under the method when the column is
+        // narrow (a large zoom, a long name): the row never asks the summary for more than its wider half.
+        auto* method = new QWidget(row);
+        auto* layout = new QHBoxLayout(method);
+        layout->setContentsMargins(0, 0, 0, 0);
         const Icon icon =
             line.method.isCash() ? Icon::Cash : (line.method.isTerminal() ? Icon::Contactless : Icon::Card);
-        auto* iconLabel = new QLabel(row);
+        auto* iconLabel = new QLabel(method);
         iconLabel->setPixmap(IconSet::pixmap(icon, theme.scheme.primary, theme.px(28), devicePixelRatioF(),
                                              Theme::of(this).direction()));
         layout->addWidget(iconLabel);
@@ -575,7 +585,7 @@ void PaymentScreen::rebuildLines() {
         // On the start side whatever the name's own language (a French name would sit by the amount in Arabic).
         const Qt::Alignment start =
             Qt::AlignAbsolute | Qt::AlignVCenter | (theme.rightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
-        auto* name = new QLabel(line.method.name(), row);
+        auto* name = new QLabel(line.method.name(), method);
         name->setAlignment(start);
         name->setFont(theme.fontAt(17, 600));
         names->addWidget(name);
@@ -589,23 +599,27 @@ void PaymentScreen::rebuildLines() {
             } else {
                 second = texts.t(QStringLiteral("terminal.on_validate"));
             }
-            auto* sub = new QLabel(second, row);
+            auto* sub = new QLabel(second, method);
             sub->setAlignment(start);
             sub->setFont(theme.fontAt(12));
             names->addWidget(sub);
         }
         layout->addLayout(names, 1);
+        auto* figure = new QWidget(row);
+        auto* figureRow = new QHBoxLayout(figure);
+        figureRow->setContentsMargins(0, 0, 0, 0);
         if (line.approved) {
-            auto* lock = new QLabel(row);
+            auto* lock = new QLabel(figure);
             lock->setPixmap(IconSet::pixmap(Icon::Lock, kGreen, theme.px(22), devicePixelRatioF()));
-            layout->addWidget(lock);
+            figureRow->addWidget(lock);
         }
         auto* amount = new QLabel(
-            boot ? Fmt::money(line.amount, boot->currency(), language) : Fmt::number(language, line.amount), row);
+            boot ? Fmt::money(line.amount, boot->currency(), language) : Fmt::number(language, line.amount), figure);
+        amount->setObjectName(QStringLiteral("lineAmount"));
         amount->setFont(theme.fontAt(24, 700));
-        layout->addWidget(amount);
+        figureRow->addWidget(amount);
         if (!line.approved) {
-            QPushButton* remove = Buttons::make(ButtonKind::Icon, QString(), row);
+            QPushButton* remove = Buttons::make(ButtonKind::Icon, QString(), figure);
             remove->setObjectName(QStringLiteral("removeLine"));
             remove->setIcon(IconSet::icon(Icon::CancelCircle, theme.scheme.onSurfaceVariant));
             connect(remove, &QPushButton::clicked, this, [this, uuid] {
@@ -613,8 +627,9 @@ void PaymentScreen::rebuildLines() {
                 rebuildEntry();
                 refresh();
             });
-            layout->addWidget(remove);
+            figureRow->addWidget(remove);
         }
+        frame->addWidget(new AmountRow(method, figure, theme.px(12), row));
         m_lines->addWidget(row);
     }
     m_lines->addStretch(1);
@@ -695,7 +710,7 @@ void PaymentScreen::refresh() {
     m_error->setText(showError ? texts.t(*check.error) : QString());
 
     const std::optional<Partner>& partner = sale.cart().partner;
-    m_customer->setText(partner ? partner->name() : texts.t(QStringLiteral("pos.customer_none")));
+    m_customer->setFullText(partner ? partner->name() : texts.t(QStringLiteral("pos.customer_none")));
     const bool canInvoice = boot && boot->config().canInvoice();
     m_invoice->setVisible(canInvoice);
     m_invoiceHelp->setVisible(canInvoice);

@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace corvel {
 
+class FitButton;
+
 class AppContext;
 class ButtonProgress;
 class NumericKeypad;
@@ -107,7 +109,7 @@ private:
     QLabel* m_remaining = nullptr;
     QLabel* m_change = nullptr;
     QLabel* m_error = nullptr;
-    QPushButton* m_customer = nullptr;
+    FitButton* m_customer = nullptr;
     QCheckBox* m_invoice = nullptr;
     QLabel* m_invoiceHelp = nullptr;
     QWidget* m_entryBox = nullptr;

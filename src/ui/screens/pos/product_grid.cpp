@@ -251,9 +251,13 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         const bool nameRtl = name.isRightToLeft();
         QString first = name;
         QString rest;
-        if (nameMetrics.horizontalAdvance(name) > textWidth) {
+        // Measured as the painter lays the line out (a fallback font's glyphs may reach past their advance).
+        const auto widthOf = [&](const QString& text) {
+            return nameMetrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextSingleLine, text).width();
+        };
+        if (widthOf(name) > textWidth) {
             int cut = name.size();
-            while (cut > 1 && nameMetrics.horizontalAdvance(name.left(cut)) > textWidth) {
+            while (cut > 1 && widthOf(name.left(cut)) > textWidth) {
                 --cut;
             }
             const int space = name.left(cut + 1).lastIndexOf(QLatin1Char(' '));

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     const QList<Json> partnerMaps = app.folder.store().loadPartners(1).result();
     const double partnersMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     timer.restart();
-    const QMap<int64_t, StockInfo> stock = app.folder.store().loadStock(1).result();
+    const StockTable stock = app.folder.store().loadStock(1).result();
     const double stockMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     timer.restart();
     const Catalog catalog(cachedProducts);

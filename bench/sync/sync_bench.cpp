@@ -193,12 +193,12 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
             products = co_await sync.cachedProducts(kCfg);
         }
         QFuture<QList<Json>> partnersRead = store->loadPartners(kCfg);
-        QFuture<QMap<int64_t, StockInfo>> stockRead = store->loadStock(kCfg);
+        QFuture<StockTable> stockRead = store->loadStock(kCfg);
         const Catalog catalog(products);
         products.clear();
         products.shrink_to_fit();
         const QList<Json> partners = co_await partnersRead;
-        const QMap<int64_t, StockInfo> stock = co_await stockRead;
+        const StockTable stock = co_await stockRead;
         figures.catalogSize = catalog.length();
         figures.wholeSyncMs = static_cast<double>(whole.nsecsElapsed()) / 1e6;
         figures.wholeCpuMs = cpuMilliseconds() - cpuAtStart;

@@ -3,6 +3,14 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -15,10 +23,45 @@ QString libraryPath(const char* argv0) {
     return QFileInfo(exe).absoluteDir().filePath(QStringLiteral("data/app.so"));
 }
 
+// A start that reads a large catalogue writes a few hundred megabytes, and on 4 KB pages each one costs a fault of
+// its own: a third of the start's processor time on a virtual machine. The C library puts its heaps on the
+// system's huge pages when asked, where the system offers them on request, but reads that wish only as a program
+// starts: the program then starts itself again, once, with it. Nothing changes when it cannot.
+void startAgainWithHugePages(char** argv) {
+#if defined(__linux__) && defined(__GLIBC__)
+    static constexpr char kTunables[] = "GLIBC_TUNABLES";
+    static constexpr char kHugePages[] = "glibc.malloc.hugetlb=1";
+    const char* current = std::getenv(kTunables);
+    if (current && std::strstr(current, "glibc.malloc.hugetlb") != nullptr) {
+        return;  // asked already, by this program or by whoever started it
+    }
+    std::string offer;
+    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), offer);
+    if (offer.find("[madvise]") == std::string::npos && offer.find("[always]") == std::string::npos) {
+        return;
+    }
+    const std::string previous = current ? current : "";
+    const std::string wished = previous.empty() ? kHugePages : previous + ":" + kHugePages;
+    if (setenv(kTunables, wished.c_str(), 1) != 0) {
+        return;
+    }
+    execv("/proc/self/exe", argv);
+    // Still here: the program goes on with the heaps it has.
+    if (current) {
+        setenv(kTunables, previous.c_str(), 1);
+    } else {
+        unsetenv(kTunables);
+    }
+#else
+    (void)argv;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using AppMain = int (*)(int, char**);
+    startAgainWithHugePages(argv);
     QLibrary library(libraryPath(argv[0]));
     if (!library.load()) {
         std::fprintf(stderr, "Cannot load the application library: %s\n", qPrintable(library.errorString()));

@@ -139,7 +139,7 @@ QCoro::Task<void> AppController::_loadLocal(int64_t configId, std::optional<std:
         productsRead.emplace(sync.cachedProducts(configId));
     }
     QFuture<QList<Json>> partnersRead = m_services.store().loadPartners(configId);
-    QFuture<QMap<int64_t, StockInfo>> stockRead = m_services.store().loadStock(configId);
+    QFuture<StockTable> stockRead = m_services.store().loadStock(configId);
     if (productsRead) {
         products = co_await std::move(*productsRead);
     }
@@ -150,7 +150,7 @@ QCoro::Task<void> AppController::_loadLocal(int64_t configId, std::optional<std:
     for (const Json& map : partnerMaps) {
         partners.append(Partner(map));
     }
-    QMap<int64_t, StockInfo> stock = co_await stockRead;
+    StockTable stock = co_await stockRead;
     const std::optional<QDateTime> lastSync = co_await sync.lastSuccess(configId);
     publish({.boot = boot,
              .session = boot->session(),
@@ -247,7 +247,7 @@ QCoro::Task<void> AppController::syncProductsAndStock(std::shared_ptr<CorvelApi>
     std::optional<std::vector<int64_t>> everyProduct;
     co_await sync.syncStock(api, configId, std::move(noStockProgress), std::move(everyProduct));
     Catalog catalog = co_await rebuildCatalog(configId);
-    QMap<int64_t, StockInfo> stock = co_await m_services.store().loadStock(configId);
+    StockTable stock = co_await m_services.store().loadStock(configId);
     const QDateTime now = m_services.clock().nowUtc();
     if (this->configId() == configId) {  // the point of sale may have changed meanwhile
         publish({.catalog = std::move(catalog), .stock = std::move(stock), .lastSync = now});
@@ -288,7 +288,7 @@ QCoro::Task<void> AppController::refreshStock(std::vector<int64_t> productIds) {
         SyncProgressCallback noProgress;
         std::optional<std::vector<int64_t>> ids(std::move(productIds));
         co_await m_services.syncService().syncStock(api, *cfg, std::move(noProgress), std::move(ids));
-        QMap<int64_t, StockInfo> stock = co_await m_services.store().loadStock(*cfg);
+        StockTable stock = co_await m_services.store().loadStock(*cfg);
         if (configId() == cfg) {
             publish({.stock = std::move(stock)});
         }

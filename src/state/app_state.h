@@ -53,7 +53,7 @@ public:
         FieldChange<EmployeeInfo> employee = {};
         std::optional<Catalog> catalog = {};
         std::optional<QList<Partner>> partners = {};
-        std::optional<QMap<int64_t, StockInfo>> stock = {};
+        std::optional<StockTable> stock = {};
         FieldChange<SyncProgress> syncProgress = {};
         std::optional<QDateTime> lastSync = {};
         std::optional<int64_t> pendingCount = {};
@@ -85,7 +85,7 @@ public:
     const std::optional<EmployeeInfo>& employee() const { return m_employee; }
     const std::optional<Catalog>& catalog() const { return m_catalog; }
     const QList<Partner>& partners() const { return m_partners; }
-    const QMap<int64_t, StockInfo>& stock() const { return m_stock; }
+    const StockTable& stock() const { return m_stock; }
     const std::optional<SyncProgress>& syncProgress() const { return m_syncProgress; }
     const std::optional<QDateTime>& lastSync() const { return m_lastSync; }
     int64_t pendingCount() const { return m_pendingCount; }
@@ -124,7 +124,7 @@ private:
     std::optional<EmployeeInfo> m_employee;
     std::optional<Catalog> m_catalog;
     QList<Partner> m_partners;
-    QMap<int64_t, StockInfo> m_stock;
+    StockTable m_stock;
     std::optional<SyncProgress> m_syncProgress;
     std::optional<QDateTime> m_lastSync;
     int64_t m_pendingCount = 0;

@@ -60,7 +60,7 @@ bool PosController::addProduct(const Product& product, double qty) {
     }
     std::optional<PosMessage> notice;
     if (product.isStorable() && qty > 0) {
-        const QMap<int64_t, StockInfo>& stock = _app().stock();
+        const StockTable& stock = _app().stock();
         const auto found = stock.constFind(product.id());
         if (found != stock.constEnd() && found->qtyAvailable() - cartQty(product.id()) - qty < -kStockTolerance) {
             if (_settings().blockOutOfStock()) {

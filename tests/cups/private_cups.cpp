@@ -217,4 +217,10 @@ QByteArray PrivateCups::waitForOutput(const QString& queue, int timeoutMs) const
     return {};
 }
 
+QByteArray PrivateCups::takeOutput(const QString& queue, int timeoutMs) const {
+    const QByteArray bytes = waitForOutput(queue, timeoutMs);
+    QFile::remove(outputOf(queue));
+    return bytes;
+}
+
 }  // namespace corvel::test

@@ -30,6 +30,9 @@ public:
     QString outputOf(const QString& queue) const;
     // The whole file once the queue wrote it and it stopped growing; empty after the time-out.
     QByteArray waitForOutput(const QString& queue, int timeoutMs = 10'000) const;
+    // The same, then the file removed: the queue's next job is waited for as a file of its own, never read as the
+    // job before it that the queue has not yet written over.
+    QByteArray takeOutput(const QString& queue, int timeoutMs = 10'000) const;
 
     // Runs one of the CUPS administration commands against this scheduler; false on failure.
     bool admin(const QString& program, const QStringList& arguments) const;

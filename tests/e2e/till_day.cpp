@@ -59,9 +59,7 @@ QProcessEnvironment TillDay::environment() const {
 }
 
 QByteArray TillDay::takePrinted(const QString& queue, int timeoutMs) {
-    const QByteArray bytes = m_cups.waitForOutput(queue, timeoutMs);
-    QFile::remove(m_cups.outputOf(queue));
-    return bytes;
+    return m_cups.takeOutput(queue, timeoutMs);
 }
 
 json TillDay::serverOrders() {

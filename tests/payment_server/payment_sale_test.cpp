@@ -51,7 +51,7 @@ const S fr(QStringLiteral("fr"));
 // The ESC/POS the raw queue received, as raster rows, once the number of raw jobs reached count.
 std::vector<QByteArray> printedRows(SaleDesk& desk, int count) {
     EXPECT_TRUE(SaleDesk::waitFor([&] { return desk.backend->rawJobs.size() >= count; }, 20000));
-    const QByteArray bytes = desk.cups.waitForOutput(PrivateCups::rawQueue);
+    const QByteArray bytes = desk.cups.takeOutput(PrivateCups::rawQueue);
     return SaleDesk::rasterRows(bytes);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <cstdint>
 
 namespace corvel {
@@ -28,5 +29,9 @@ private:
     double m_freeQty;
     QDateTime m_updatedAt;
 };
+
+// The stock of a point of sale's products by product id. A hash: a large shop's table is read at every start, and
+// a map would allocate a node for each product.
+using StockTable = QHash<int64_t, StockInfo>;
 
 }  // namespace corvel

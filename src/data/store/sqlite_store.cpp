@@ -320,6 +320,20 @@ QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
 
 QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
     return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+        // The whole table is read once, at the start: mapped, its pages are read where the system keeps them
+        // instead of being copied out one call at a time. Mapped read-only, and only for this read.
+        struct MappedRead {
+            SqliteConnection& c;
+            explicit MappedRead(SqliteConnection& connection) : c(connection) {
+                c.query("PRAGMA mmap_size = 1073741824");
+            }
+            ~MappedRead() {
+                try {
+                    c.query("PRAGMA mmap_size = 0");
+                } catch (...) {  // NOLINT(bugprone-empty-catch): the map then lasts until the connection ends
+                }
+            }
+        } mapped(c);
         std::vector<size_t> skipped;
         QList<Product> products = ParallelJsonDecoder::readFirstColumnAs<Product>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
@@ -434,9 +448,9 @@ QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> sto
     });
 }
 
-QFuture<QMap<int64_t, StockInfo>> SqliteStore::loadStock(int64_t configId) {
+QFuture<StockTable> SqliteStore::loadStock(int64_t configId) {
     return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
-        QMap<int64_t, StockInfo> stock;
+        StockTable stock;
         // A pull stamps its rows a page at a time: a stamp like the row before's is not read again.
         std::string lastStamp;
         std::optional<QDateTime> lastTime;

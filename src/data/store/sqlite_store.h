@@ -98,7 +98,7 @@ public:
     QFuture<std::optional<QByteArray>> getImage(int64_t configId, int64_t productId);
     QFuture<void> putImages(int64_t configId, std::vector<StoredImage> images);
     QFuture<void> putStock(int64_t configId, std::vector<StockInfo> stock);
-    QFuture<QMap<int64_t, StockInfo>> loadStock(int64_t configId);
+    QFuture<StockTable> loadStock(int64_t configId);
     QFuture<void> upsertPartners(int64_t configId, std::vector<Json> partners);
     QFuture<QList<Json>> loadPartners(int64_t configId);
 

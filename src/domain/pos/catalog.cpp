@@ -180,9 +180,10 @@ constexpr size_t kParallelFrom = 8192;
 
 // What the index needs from one product.
 struct Entry {
-    std::optional<Product> product;  // set when indexed: sellable and with an integer id
+    const Product* product = nullptr;  // set when indexed (sellable and with an integer id); the caller's own
     int64_t id = 0;
-    QString lowered;  // lower-cased name, reference and barcode, separated by spaces
+    // The lower-cased name, in the names of the entry's slice.
+    qsizetype nameFrom = 0;
     qsizetype nameLength = 0;
     std::string_view barcode;                                   // the product's own, which outlives the entry
     const std::vector<ProductPackaging>* packagings = nullptr;  // the product's own
@@ -194,8 +195,6 @@ struct Entry {
     size_t referenceSize = 0;
     size_t categoriesFrom = 0;
     size_t categoriesSize = 0;
-
-    QStringView lowerName() const { return QStringView(lowered).left(nameLength); }
 };
 
 bool isAscii(std::string_view text) {
@@ -207,6 +206,10 @@ struct SliceTexts {
     std::string search;
     std::string references;
     std::vector<int64_t> categoryIds;
+    QString names;  // lower-cased names, one after another
+    // Where each product's texts are decoded and lower-cased, its buffer used again from one product to the next:
+    // a large catalogue would otherwise allocate a text for each product.
+    QString scratch;
 };
 
 void readEntry(const Product& product, Entry& entry, SliceTexts& slice) {
@@ -216,16 +219,16 @@ void readEntry(const Product& product, Entry& entry, SliceTexts& slice) {
     if (!fields.id || fields.combo) {
         return;
     }
-    entry.product = product;
+    entry.product = &product;
     entry.id = *fields.id;
-    // Name, reference and barcode are decoded once, straight into the one text that is then lower-cased in place:
-    // a large catalogue pays an allocation per product here, not one per field.
+    // Name, reference and barcode are decoded once, straight into the one text that is then lower-cased in place,
+    // in the slice's scratch buffer: no allocation per product here.
     QStringDecoder utf8(QStringDecoder::Utf8);
     const auto bytes = [](std::string_view text) {
         return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
     };
-    QString combined(static_cast<qsizetype>(fields.name.size() + fields.reference.size() + fields.barcode.size() + 2),
-                     Qt::Uninitialized);
+    QString combined = std::move(slice.scratch);
+    combined.resize(static_cast<qsizetype>(fields.name.size() + fields.reference.size() + fields.barcode.size() + 2));
     QChar* const start = combined.data();
     QChar* out = utf8.appendToBuffer(start, bytes(fields.name));
     const qsizetype nameSize = out - start;
@@ -239,7 +242,8 @@ void readEntry(const Product& product, Entry& entry, SliceTexts& slice) {
     combined.truncate(out - start);
     entry.barcode = fields.barcode;
     const qsizetype combinedSize = combined.size();
-    entry.lowered = std::move(combined).toLower();
+    // In place: the text is this function's alone, and lower-casing changes its length only for a few letters.
+    QString lowered = std::move(combined).toLower();
     // The reference is looked up by its lower-cased UTF-8, as QString::toUtf8 writes it: most are ASCII.
     std::string& references = slice.references;
     entry.referenceFrom = references.size();
@@ -251,23 +255,23 @@ void readEntry(const Product& product, Entry& entry, SliceTexts& slice) {
         writer.finish();
     };
     // Lower-casing keeps lengths except for a few letters that expand, and then the parts are lower-cased alone.
-    if (entry.lowered.size() == combinedSize) {
+    if (lowered.size() == combinedSize) {
         entry.nameLength = nameSize;
         if (isAscii(fields.reference)) {
             std::transform(fields.reference.begin(), fields.reference.end(), std::back_inserter(references),
                            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
         } else {
-            writeReference(QStringView(entry.lowered).mid(nameSize + 1, referenceSize));
+            writeReference(QStringView(lowered).mid(nameSize + 1, referenceSize));
         }
     } else {
         const auto text = [](std::string_view utf8Text) {
             return QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
         };
-        entry.lowered = text(fields.name).toLower();
-        entry.nameLength = entry.lowered.size();
+        lowered = text(fields.name).toLower();
+        entry.nameLength = lowered.size();
         const QString lowerReference = text(fields.reference).toLower();
         writeReference(lowerReference);
-        entry.lowered += u' ' + lowerReference + u' ' + text(fields.barcode).toLower();
+        lowered += u' ' + lowerReference + u' ' + text(fields.barcode).toLower();
     }
     entry.referenceSize = references.size() - entry.referenceFrom;
 
@@ -275,10 +279,13 @@ void readEntry(const Product& product, Entry& entry, SliceTexts& slice) {
     std::vector<int64_t>& categoryIds = slice.categoryIds;
     entry.textFrom = texts.size();
     Utf8Writer writer(texts);
-    normalizeLowered(entry.lowered, writer, [&] { return texts.size() == entry.textFrom; });
+    normalizeLowered(lowered, writer, [&] { return texts.size() == entry.textFrom; });
     writer.finish();
     entry.textSize = texts.size() - entry.textFrom;
     texts += kTextEnd;
+    entry.nameFrom = slice.names.size();
+    slice.names.append(QStringView(lowered).left(entry.nameLength));
+    slice.scratch = std::move(lowered);
 
     entry.categoriesFrom = categoryIds.size();
     categoryIds.insert(categoryIds.end(), fields.posCategIds.begin(), fields.posCategIds.end());
@@ -381,13 +388,19 @@ public:
                 std::vector<SortItem>& sorted = m_sorted[w];
                 slice.resize(to - from);
                 sorted.reserve(to - from);
-                m_texts[w].search.reserve((to - from) * 64);
-                m_texts[w].references.reserve((to - from) * 8);
+                SliceTexts& texts = m_texts[w];
+                texts.search.reserve((to - from) * 64);
+                texts.references.reserve((to - from) * 8);
+                texts.names.reserve(static_cast<qsizetype>((to - from) * 32));
                 for (size_t i = from; i < to; ++i) {
-                    Entry& entry = slice[i - from];
-                    readEntry(products[i], entry, m_texts[w]);
+                    readEntry(products[i], slice[i - from], texts);
+                }
+                // The names are read once they are all in their buffer, which no longer moves.
+                for (size_t i = from; i < to; ++i) {
+                    const Entry& entry = slice[i - from];
                     if (entry.product) {
-                        sorted.push_back(sortItem(entry.lowerName(), static_cast<uint32_t>(i)));
+                        sorted.push_back(sortItem(QStringView(texts.names).mid(entry.nameFrom, entry.nameLength),
+                                                  static_cast<uint32_t>(i)));
                     }
                 }
                 std::stable_sort(sorted.begin(), sorted.end(), sortsBefore);
@@ -430,6 +443,8 @@ public:
                 std::vector<SortItem>().swap(m_sorted[w]);
                 std::string().swap(m_texts[w].search);
                 std::vector<int64_t>().swap(m_texts[w].categoryIds);
+                m_texts[w].names = QString();
+                m_texts[w].scratch = QString();
             });
         }
         runTogether(tasks);
@@ -499,7 +514,9 @@ struct Catalog::Index {
 
 Catalog::Catalog() : Catalog(std::vector<Product>{}) {}
 
-Catalog::Catalog(const std::vector<Product>& products) {
+Catalog::Catalog(const std::vector<Product>& products) : Catalog(std::vector<Product>(products)) {}
+
+Catalog::Catalog(std::vector<Product>&& products) {
     auto index = std::make_shared<Index>();
     Entries entries(products);
 
@@ -572,7 +589,9 @@ Catalog::Catalog(const std::vector<Product>& products) {
                         built.text.reserve(textBytes);
                         built.categIds.reserve(categoryCount);
                         for (size_t i = 0; i < count; ++i) {
-                            built.products.push_back(*at(i).product);
+                            // Moved, not copied: a copy would count a reference on the block its batch shares
+                            // with two thousand others, from several threads at once.
+                            built.products.push_back(std::move(products[order[i]]));
                             built.textStart.push_back(static_cast<uint32_t>(built.text.size()));
                             built.text += entries.searchText(order[i]);
                             built.text += kTextEnd;

@@ -24,6 +24,8 @@ public:
 
     Catalog();
     explicit Catalog(const std::vector<Product>& products);
+    // The products are taken into the catalogue (a large one is not copied).
+    explicit Catalog(std::vector<Product>&& products);
 
     // The products whose search text holds every token of the query (in any order, also inside words) and,
     // when a category set is given, that belong to one of those categories; catalogue order, at most limit.

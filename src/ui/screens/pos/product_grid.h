@@ -35,7 +35,7 @@ struct ProductGridContext {
     std::optional<int64_t> pricelistId;
     std::optional<int64_t> fiscalPositionId;
     std::unordered_map<int64_t, double> inCart;  // quantity in the cart by product, returns included
-    QMap<int64_t, StockInfo> stock;
+    StockTable stock;
     bool showTaxes = true;
     bool productImages = true;
     bool stockDisplay = true;

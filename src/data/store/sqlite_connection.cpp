@@ -220,6 +220,54 @@ void SqliteConnection::forEachRow(std::string_view sql, const SqlArgs& args,
     }
 }
 
+std::optional<int64_t> SqlStep::integer(int column) const {
+    switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            return static_cast<int64_t>(sqlite3_column_int64(m_statement, column));
+        case SQLITE_FLOAT:
+            return SqlValue(sqlite3_column_double(m_statement, column)).toInteger();
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<double> SqlStep::real(int column) const {
+    switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_statement, column);
+        case SQLITE_INTEGER:
+            return static_cast<double>(sqlite3_column_int64(m_statement, column));
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> SqlStep::text(int column) const {
+    if (sqlite3_column_type(m_statement, column) != SQLITE_TEXT) {
+        return std::nullopt;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, column)));
+}
+
+void SqliteConnection::forEachStep(std::string_view sql, const SqlArgs& args,
+                                   const std::function<void(const SqlStep&)>& onRow) {
+    sqlite3_stmt* statement = prepared(sql);
+    ResetOnExit reset(statement);
+    bind(statement, args, sql);
+    const SqlStep step(statement);
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) {
+            break;
+        }
+        if (rc != SQLITE_ROW) {
+            fail(rc, "statement failed", sql);
+        }
+        onRow(step);
+    }
+}
+
 void SqliteConnection::forEachFirstText(std::string_view sql, const SqlArgs& args,
                                         const std::function<void(std::optional<std::string_view>)>& onRow) {
     sqlite3_stmt* statement = prepared(sql);

@@ -17,6 +17,21 @@ struct sqlite3_stmt;
 
 namespace corvel {
 
+// The row a statement stands on, read in place: nothing is copied or allocated, and what it gives is valid during
+// the call it is handed to only. Integers and reals convert as SqlValue's toInteger and toReal convert them.
+class SqlStep {
+public:
+    explicit SqlStep(sqlite3_stmt* statement) : m_statement(statement) {}
+
+    std::optional<int64_t> integer(int column) const;
+    std::optional<double> real(int column) const;
+    // The text of a text value; none for any other.
+    std::optional<std::string_view> text(int column) const;
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
 // A synchronous connection to one SQLite file. Not thread-safe: the store uses it from its worker thread only.
 // Statements are prepared once and kept, keyed by their text. Every failure raises DbError.
 class SqliteConnection {
@@ -36,6 +51,9 @@ public:
     // Runs one statement and hands each row to onRow as it is read (onRow may keep it); the rows are never held all at
     // once, so a large table read at start-up does not grow the process by its size.
     void forEachRow(std::string_view sql, const SqlArgs& args, const std::function<void(SqlRow&&)>& onRow);
+    // Runs one statement and hands each row to onRow in place, for a large table whose rows are read into something
+    // else at once.
+    void forEachStep(std::string_view sql, const SqlArgs& args, const std::function<void(const SqlStep&)>& onRow);
     // Runs one statement and hands the first column of each row to onRow as the row is read: its text (valid
     // during the call only), or none when the value is not text. The rows are never held all at once.
     void forEachFirstText(std::string_view sql, const SqlArgs& args,

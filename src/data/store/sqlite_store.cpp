@@ -320,20 +320,6 @@ QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
 
 QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
     return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
-        // The whole table is read once, at the start: mapped, its pages are read where the system keeps them
-        // instead of being copied out one call at a time. Mapped read-only, and only for this read.
-        struct MappedRead {
-            SqliteConnection& c;
-            explicit MappedRead(SqliteConnection& connection) : c(connection) {
-                c.query("PRAGMA mmap_size = 1073741824");
-            }
-            ~MappedRead() {
-                try {
-                    c.query("PRAGMA mmap_size = 0");
-                } catch (...) {  // NOLINT(bugprone-empty-catch): the map then lasts until the connection ends
-                }
-            }
-        } mapped(c);
         std::vector<size_t> skipped;
         QList<Product> products = ParallelJsonDecoder::readFirstColumnAs<Product>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
@@ -454,14 +440,14 @@ QFuture<StockTable> SqliteStore::loadStock(int64_t configId) {
         // A pull stamps its rows a page at a time: a stamp like the row before's is not read again.
         std::string lastStamp;
         std::optional<QDateTime> lastTime;
-        c.forEachRow(
+        c.forEachStep(
             "SELECT product_id, qty_available, virtual_available, free_qty, updated_at FROM stock WHERE config_id = ?",
-            {configId}, [&](SqlRow&& row) {
-                const int64_t productId = row.at(0).toInteger().value_or(0);
-                const auto* stamp = row.at(4).textPtr();
+            {configId}, [&](const SqlStep& row) {
+                const int64_t productId = row.integer(0).value_or(0);
+                const std::optional<std::string_view> stamp = row.text(4);
                 if (stamp && (!lastTime || *stamp != lastStamp)) {
-                    lastTime = StoreTime::parse(*stamp);
                     lastStamp = *stamp;
+                    lastTime = StoreTime::parse(lastStamp);
                 }
                 const std::optional<QDateTime> updatedAt = stamp ? lastTime : std::nullopt;
                 if (!updatedAt) {
@@ -469,9 +455,8 @@ QFuture<StockTable> SqliteStore::loadStock(int64_t configId) {
                                 QStringLiteral("stock.updated_at is not a time")});
                     return;
                 }
-                stock.insert(productId,
-                             StockInfo{productId, row.at(1).toReal().value_or(0.0), row.at(2).toReal().value_or(0.0),
-                                       row.at(3).toReal().value_or(0.0), *updatedAt});
+                stock.insert(productId, StockInfo{productId, row.real(1).value_or(0.0), row.real(2).value_or(0.0),
+                                                  row.real(3).value_or(0.0), *updatedAt});
             });
         return stock;
     });

@@ -171,53 +171,53 @@ SqlRows SqliteConnection::query(std::string_view sql, const SqlArgs& args) {
 
 void SqliteConnection::forEachRow(std::string_view sql, const SqlArgs& args,
                                   const std::function<void(SqlRow&&)>& onRow) {
-    sqlite3_stmt* statement = prepared(sql);
-    ResetOnExit reset(statement);
-    bind(statement, args, sql);
     std::shared_ptr<std::vector<std::string>> columns;
-    for (;;) {
-        const int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE) {
-            break;
-        }
-        if (rc != SQLITE_ROW) {
-            fail(rc, "statement failed", sql);
-        }
-        const int count = sqlite3_column_count(statement);
+    forEachStep(sql, args, [&](const SqlStep& step) {
         if (!columns) {
-            columns = std::make_shared<std::vector<std::string>>();
-            columns->reserve(count);
-            for (int c = 0; c < count; ++c) {
-                columns->emplace_back(sqlite3_column_name(statement, c));
-            }
+            columns = std::make_shared<std::vector<std::string>>(step.columnNames());
         }
-        std::vector<SqlValue> values;
-        values.reserve(count);
-        for (int c = 0; c < count; ++c) {
-            switch (sqlite3_column_type(statement, c)) {
-                case SQLITE_INTEGER:
-                    values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(statement, c)));
-                    break;
-                case SQLITE_FLOAT:
-                    values.emplace_back(sqlite3_column_double(statement, c));
-                    break;
-                case SQLITE_TEXT: {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                    values.emplace_back(std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, c))));
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, c));
-                    values.emplace_back(QByteArray(data, sqlite3_column_bytes(statement, c)));
-                    break;
-                }
-                default:
-                    values.emplace_back();
-                    break;
-            }
-        }
-        onRow(SqlRow(columns, std::move(values)));
+        onRow(SqlRow(columns, step.values()));
+    });
+}
+
+std::vector<std::string> SqlStep::columnNames() const {
+    const int count = sqlite3_column_count(m_statement);
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (int c = 0; c < count; ++c) {
+        names.emplace_back(sqlite3_column_name(m_statement, c));
     }
+    return names;
+}
+
+std::vector<SqlValue> SqlStep::values() const {
+    const int count = sqlite3_column_count(m_statement);
+    std::vector<SqlValue> values;
+    values.reserve(count);
+    for (int c = 0; c < count; ++c) {
+        switch (sqlite3_column_type(m_statement, c)) {
+            case SQLITE_INTEGER:
+                values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(m_statement, c)));
+                break;
+            case SQLITE_FLOAT:
+                values.emplace_back(sqlite3_column_double(m_statement, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, c));
+                values.emplace_back(std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, c))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, c));
+                values.emplace_back(QByteArray(data, sqlite3_column_bytes(m_statement, c)));
+                break;
+            }
+            default:
+                values.emplace_back();
+                break;
+        }
+    }
+    return values;
 }
 
 std::optional<int64_t> SqlStep::integer(int column) const {
@@ -270,24 +270,7 @@ void SqliteConnection::forEachStep(std::string_view sql, const SqlArgs& args,
 
 void SqliteConnection::forEachFirstText(std::string_view sql, const SqlArgs& args,
                                         const std::function<void(std::optional<std::string_view>)>& onRow) {
-    sqlite3_stmt* statement = prepared(sql);
-    ResetOnExit reset(statement);
-    bind(statement, args, sql);
-    for (;;) {
-        const int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE) {
-            break;
-        }
-        if (rc != SQLITE_ROW) {
-            fail(rc, "statement failed", sql);
-        }
-        if (sqlite3_column_type(statement, 0) != SQLITE_TEXT) {
-            onRow(std::nullopt);
-            continue;
-        }
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        onRow(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, 0))));
-    }
+    forEachStep(sql, args, [&onRow](const SqlStep& step) { onRow(step.text(0)); });
 }
 
 int64_t SqliteConnection::execute(std::string_view sql, const SqlArgs& args) {

@@ -27,6 +27,9 @@ public:
     std::optional<double> real(int column) const;
     // The text of a text value; none for any other.
     std::optional<std::string_view> text(int column) const;
+    // The whole row, copied.
+    std::vector<std::string> columnNames() const;
+    std::vector<SqlValue> values() const;
 
 private:
     sqlite3_stmt* m_statement;

@@ -23,16 +23,16 @@ QString libraryPath(const char* argv0) {
     return QFileInfo(exe).absoluteDir().filePath(QStringLiteral("data/app.so"));
 }
 
-// A start that reads a large catalogue writes a hundred megabytes on a dozen threads. On 4 KB pages each page
-// costs a fault of its own (a third of the start's processor time on a virtual machine), and with a heap for each
-// thread each heap is grown and touched apart. The C library puts its heaps on the system's huge pages, where the
-// system offers them on request, and shares two heaps between all the threads when asked, but reads those wishes
-// only as a program starts: the program then starts itself again, once, with them. Nothing changes when it cannot.
+// A start that reads a large catalogue writes a hundred megabytes on a dozen threads, and on 4 KB pages each page
+// costs a fault of its own, dear on a virtual machine. The C library puts its
+// heaps on the system's huge pages, where the system offers them on request, but reads that wish only as a
+// program starts: the program then starts itself again, once, with it. Nothing changes when it cannot.
+// (Fewer heaps shared by all the threads would save as much again at the start, but slow a synchronisation by
+// a third.)
 void startAgainWithHugePages(char** argv) {
 #if defined(__linux__) && defined(__GLIBC__)
     static constexpr char kTunables[] = "GLIBC_TUNABLES";
-    // At 100,000 products: huge pages take a tenth of the start's processor time off, two heaps another tenth.
-    static constexpr char kHugePages[] = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=2";
+    static constexpr char kHugePages[] = "glibc.malloc.hugetlb=1";
     const char* current = std::getenv(kTunables);
     if (current && std::strstr(current, "glibc.malloc.hugetlb") != nullptr) {
         return;  // asked already, by this program or by whoever started it

@@ -46,8 +46,9 @@ void StartupTrace::mark(const char* name) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
-    std::fprintf(stderr, "corvel-trace %s %lld cpu %lld\n", name, static_cast<long long>(state.sinceStart.elapsed()),
-                 ms(usage.ru_utime) + ms(usage.ru_stime));
+    std::fprintf(stderr, "corvel-trace %s %lld cpu %lld system %lld faults %ld\n", name,
+                 static_cast<long long>(state.sinceStart.elapsed()), ms(usage.ru_utime) + ms(usage.ru_stime),
+                 ms(usage.ru_stime), usage.ru_minflt + usage.ru_majflt);
     std::fflush(stderr);
 }
 

@@ -1,9 +1,13 @@
 #include "core/pin_cache.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <sodium.h>
+
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "core/format_error.h"
 
@@ -26,8 +30,42 @@ QByteArray PinCache::pbkdf2(const QByteArray& password, const QByteArray& salt, 
     if (length <= 0) {
         return {};
     }
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations,
-                                              static_cast<quint64>(length));
+    // Each round is an HMAC of the round before under the same key, so the key's inner and outer states are
+    // made once and copied: two hash blocks a round rather than four and a key schedule. A start that signs in
+    // again pays one derivation, and a cashier typing a PIN another.
+    crypto_auth_hmacsha256_state keyed;
+    crypto_auth_hmacsha256_init(&keyed, reinterpret_cast<const unsigned char*>(password.constData()),
+                                static_cast<size_t>(password.size()));
+    constexpr size_t kBlock = crypto_auth_hmacsha256_BYTES;
+    QByteArray derived(length, Qt::Uninitialized);
+    for (uint32_t index = 1; (index - 1) * kBlock < static_cast<size_t>(length); ++index) {
+        const unsigned char counter[4] = {static_cast<unsigned char>(index >> 24),
+                                          static_cast<unsigned char>(index >> 16),
+                                          static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
+        std::array<unsigned char, kBlock> round{};
+        crypto_auth_hmacsha256_state state = keyed;
+        crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(salt.constData()),
+                                      static_cast<unsigned long long>(salt.size()));
+        crypto_auth_hmacsha256_update(&state, counter, sizeof counter);
+        crypto_auth_hmacsha256_final(&state, round.data());
+        std::array<unsigned char, kBlock> block = round;
+        for (int i = 1; i < iterations; ++i) {
+            state = keyed;
+            crypto_auth_hmacsha256_update(&state, round.data(), round.size());
+            crypto_auth_hmacsha256_final(&state, round.data());
+            for (size_t b = 0; b < kBlock; ++b) {
+                block[b] ^= round[b];
+            }
+        }
+        const size_t from = (index - 1) * kBlock;
+        const size_t take = std::min(kBlock, static_cast<size_t>(length) - from);
+        std::memcpy(derived.data() + from, block.data(), take);
+        sodium_memzero(round.data(), round.size());
+        sodium_memzero(block.data(), block.size());
+        sodium_memzero(&state, sizeof state);
+    }
+    sodium_memzero(&keyed, sizeof keyed);
+    return derived;
 }
 
 QString PinCache::hash(const QString& text) {

@@ -40,6 +40,13 @@ TEST(PinCacheTest, DerivationIsStableAndSized) {
     EXPECT_EQ(PinCache::pbkdf2("", salt, 32).size(), 32);
     EXPECT_EQ(PinCache::pbkdf2("1234", salt, 40).left(32), PinCache::pbkdf2("1234", salt, 32));
     EXPECT_TRUE(PinCache::pbkdf2("1234", salt, 0).isEmpty());
+    // A key longer than one hash block (the second block's counter) and a password longer than the hash's block
+    // (which HMAC hashes first), checked against Python's hashlib.pbkdf2_hmac.
+    EXPECT_EQ(PinCache::pbkdf2("1234", salt, 64).toHex(),
+              "4377fadf9b31b873d27e134c959c727ab5015df85137afdd552ba717e092ccf4"
+              "5f6b041ad0211e44c0f3251a2eb4cb5518f8ca0b3a1a2ccf78cb8145a73b01b2");
+    EXPECT_EQ(PinCache::pbkdf2(QByteArray(100, 'p'), salt, 32).toHex(),
+              "a53ac72c8b0b6f34e6342d20d6be26a037bbe5990ee4f128e8bee29a48004ea5");
 }
 
 TEST(PinCacheTest, MalformedStoredTextsAreRefused) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 
 #include "core/format_error.h"
@@ -51,22 +52,48 @@ struct Product::Record {
     }
 };
 
+// The records are made one by one as their texts are read, in the texts' block when it has room for them.
 struct Product::Batch::Block {
-    std::string texts;
-    std::unique_ptr<Record[]> records;
+    BatchTexts texts;
+    Record* records = nullptr;
+    size_t made = 0;  // records made in place
+    std::unique_ptr<Record[]> apart;
+
+    Block() = default;
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() { std::destroy_n(records, made); }
 };
 
-Product::Batch::Batch(std::string texts, size_t rows) : m_block(std::make_shared<Block>()) {
+size_t Product::Batch::recordBytes() {
+    return sizeof(Record);
+}
+
+Product::Batch::Batch(BatchTexts texts, size_t rows) : m_block(std::make_shared<Block>()) {
     m_block->texts = std::move(texts);
-    m_block->records = std::make_unique<Record[]>(rows);
+    const std::span<char> spare = m_block->texts.spare();
+    void* start = spare.data();
+    size_t room = spare.size();
+    if (rows > 0 && std::align(alignof(Record), rows * sizeof(Record), start, room) != nullptr) {
+        m_block->records = static_cast<Record*>(start);
+    } else {
+        m_block->apart = std::make_unique<Record[]>(rows);
+    }
 }
 
 Product Product::Batch::read(size_t from, size_t size, std::string_view what) {
     // A text that cannot be read leaves its record unused: the block is sized for every row.
-    Record& record = m_block->records[m_used++];
-    record.text = std::string_view(m_block->texts).substr(from, size);
-    record.readFields(what);
-    return Product(std::shared_ptr<const Record>(m_block, &record));
+    Record* record = nullptr;
+    if (m_block->apart) {
+        record = &m_block->apart[m_used];
+    } else {
+        record = std::construct_at(m_block->records + m_used);
+        ++m_block->made;
+    }
+    ++m_used;
+    record->text = m_block->texts.view().substr(from, size);
+    record->readFields(what);
+    return Product(std::shared_ptr<const Record>(m_block, record));
 }
 
 Product::Product(Json data) {

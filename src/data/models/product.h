@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/batch_texts.h"
 #include "core/json.h"
 #include "data/models/product_index_fields.h"
 #include "data/models/product_packaging.h"
@@ -35,8 +36,10 @@ public:
     // allocator's pages of several threads.
     class Batch {
     public:
-        // texts holds the texts one after another; at most rows products are read from it.
-        Batch(std::string texts, size_t rows);
+        // texts holds the texts one after another; at most rows products are read from it. The products' records
+        // go in the texts' spare bytes when there is room for recordBytes() a row.
+        Batch(BatchTexts texts, size_t rows);
+        static size_t recordBytes();
         // The product whose text is at [from, from + size) in the texts.
         Product read(size_t from, size_t size, std::string_view what);
 

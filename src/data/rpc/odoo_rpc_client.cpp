@@ -21,6 +21,7 @@
 #include "core/json_text.h"
 #include "core/json_type_error.h"
 #include "data/rpc/rpc_reply_wait.h"
+#include "data/rpc/system_ca_bundle.h"
 
 namespace corvel {
 
@@ -115,7 +116,7 @@ OdooRpcClient::OdooRpcClient(QUrl baseUrl, DomainPolicy policy, Logger& logger, 
     m_tls = QSslConfiguration::defaultConfiguration();
     m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!m_options.extraCaCertificates.isEmpty())
-        m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_options.extraCaCertificates);
+        m_tls.setCaCertificates(SystemCaBundle::certificates() + m_options.extraCaCertificates);
     m_http = std::make_unique<QNetworkAccessManager>();
     m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_http->setCookieJar(new NoCookieJar);

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -12,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/batch_texts.h"
 #include "core/format_error.h"
 #include "core/json.h"
+#include "core/mapped_block.h"
 #include "data/store/sql_value.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/store_json.h"
@@ -41,16 +44,25 @@ public:
     static QList<Record> decodeFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
                                              std::string_view what, Make make, std::vector<size_t>* skipped = nullptr);
 
+    // How the records of readFirstColumnAs hold their batch's texts when they keep them.
+    struct KeptTexts {
+        // The bytes a reader places beside each row's text in the batch's block (its record, aligned).
+        size_t bytesPerRow = 0;
+    };
+
     // The same rows made into records that read their text themselves (and need not have it decoded whole).
     // The texts of a batch of rows are read into one buffer, handed whole to startBatch(texts, rows) on a
     // decoding thread; what it returns is called as reader(from, size) for each text of the buffer, in row order,
     // and raises FormatError for a text it cannot read, with the same order of errors as above. A reader may
-    // keep the buffer: records that share it then cost the batch one allocation rather than one each.
+    // keep the buffer: records that share it then cost the batch one allocation rather than one each. Readers
+    // that do say so with kept: past the first batch, each batch then fills a block of large pages, leaving
+    // kept->bytesPerRow for each of its rows after the texts (BatchTexts::spare).
     // startBatch must be callable from several threads at once.
     template <class Record, class StartBatch>
     static QList<Record> readFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
                                            std::string_view what, StartBatch startBatch,
-                                           std::vector<size_t>* skipped = nullptr);
+                                           std::vector<size_t>* skipped = nullptr,
+                                           std::optional<KeptTexts> kept = std::nullopt);
 
 private:
     // Rows per task: enough that a task costs far more than handing it over, few enough that every core gets
@@ -67,7 +79,7 @@ private:
             size_t size = 0;
             bool text = false;
         };
-        std::string bytes;
+        BatchTexts bytes;
         std::vector<Row> rows;
     };
     template <class Record>
@@ -75,6 +87,7 @@ private:
         std::vector<Record> records;
         std::exception_ptr failure;   // the batch's first bad row; records then holds the rows before it
         std::vector<size_t> skipped;  // positions in the batch of the rows left out, when rows may be skipped
+        size_t rows = 0;              // the rows of the batch, read or not
     };
 
     // The threads a read may use: the processors this process may run on (a till pinned to two cores must not
@@ -89,6 +102,7 @@ template <class Record, class StartBatch>
 ParallelJsonDecoder::Decoded<Record> ParallelJsonDecoder::decodeBatch(Texts texts, const std::string& what,
                                                                       const StartBatch& startBatch, bool skip) {
     Decoded<Record> decoded;
+    decoded.rows = texts.rows.size();
     decoded.records.reserve(texts.rows.size());
     const std::vector<typename Texts::Row> rows = std::move(texts.rows);
     auto reader = startBatch(std::move(texts.bytes), rows.size());
@@ -115,9 +129,9 @@ QList<Record> ParallelJsonDecoder::decodeFirstColumnAs(SqliteConnection& c, std:
     const std::string name(what);
     return readFirstColumnAs<Record>(
         c, sql, args, what,
-        [&name, &make](std::string texts, size_t) {
+        [&name, &make](BatchTexts texts, size_t) {
             return [texts = std::move(texts), &name, &make](size_t from, size_t size) {
-                return make(StoreJson::decode(std::string_view(texts).substr(from, size), name));
+                return make(StoreJson::decode(texts.view().substr(from, size), name));
             };
         },
         skipped);
@@ -126,7 +140,7 @@ QList<Record> ParallelJsonDecoder::decodeFirstColumnAs(SqliteConnection& c, std:
 template <class Record, class StartBatch>
 QList<Record> ParallelJsonDecoder::readFirstColumnAs(SqliteConnection& c, std::string_view sql, const SqlArgs& args,
                                                      std::string_view what, StartBatch startBatch,
-                                                     std::vector<size_t>* skipped) {
+                                                     std::vector<size_t>* skipped, std::optional<KeptTexts> kept) {
     const std::string name(what);
     // Declared before the pool: the pool's end waits for every task still running, and those fill these.
     std::vector<QFuture<Decoded<Record>>> batches;
@@ -135,29 +149,46 @@ QList<Record> ParallelJsonDecoder::readFirstColumnAs(SqliteConnection& c, std::s
     // A buffer the size of the batch before: the texts of a table are much alike, so it is seldom regrown.
     size_t lastBytes = 0;
     Texts pending;
-    const auto startPending = [&pending, &lastBytes] {
+    pending.rows.reserve(kBatchRows);
+    pending.bytes = BatchTexts::onHeap(kFirstBatchBytes);
+    // Past the first batch, kept texts fill blocks: a batch ends when its block has no room for the next row's
+    // text and every row's record.
+    const size_t perRow = kept ? kept->bytesPerRow : 0;
+    const auto roomFor = [&pending, perRow](size_t text) {
+        return !pending.bytes.blocked() ||
+               pending.bytes.room() >= text + (pending.rows.size() + 1) * perRow + alignof(std::max_align_t);
+    };
+    const auto startPending = [&pending, &lastBytes, &kept, perRow](size_t text) {
         pending = Texts();
         pending.rows.reserve(kBatchRows);
-        pending.bytes.reserve(std::max(lastBytes + lastBytes / 8, kFirstBatchBytes));
+        if (kept) {
+            pending.bytes =
+                BatchTexts::inBlock(std::max(MappedBlock::kGrain, text + perRow + alignof(std::max_align_t)));
+        } else {
+            pending.bytes = BatchTexts::onHeap(std::max(lastBytes + lastBytes / 8, kFirstBatchBytes));
+        }
     };
-    startPending();
+    const auto sendPending = [&] {
+        lastBytes = pending.bytes.size();
+        batches.push_back(QtConcurrent::run(&pool, [batch = std::move(pending), &name, &startBatch, skipped]() mutable {
+            return decodeBatch<Record>(std::move(batch), name, startBatch, skipped != nullptr);
+        }));
+    };
     size_t total = 0;
     c.forEachFirstText(sql, args, [&](std::optional<std::string_view> text) {
+        const size_t size = text ? text->size() : 0;
+        const bool full = pending.bytes.blocked() ? !roomFor(size) : pending.rows.size() == kBatchRows;
+        if (full) {
+            sendPending();
+            startPending(size);
+        }
         typename Texts::Row row;
         if (text) {
-            row = {pending.bytes.size(), text->size(), true};
+            row = {pending.bytes.size(), size, true};
             pending.bytes.append(*text);
         }
         pending.rows.push_back(row);
         ++total;
-        if (pending.rows.size() == kBatchRows) {
-            lastBytes = pending.bytes.size();
-            batches.push_back(
-                QtConcurrent::run(&pool, [batch = std::move(pending), &name, &startBatch, skipped]() mutable {
-                    return decodeBatch<Record>(std::move(batch), name, startBatch, skipped != nullptr);
-                }));
-            startPending();
-        }
     });
     QList<Record> records;
     records.reserve(static_cast<qsizetype>(total));
@@ -172,7 +203,7 @@ QList<Record> ParallelJsonDecoder::readFirstColumnAs(SqliteConnection& c, std::s
         for (const size_t position : decoded.skipped) {
             skipped->push_back(first + position);
         }
-        first += kBatchRows;
+        first += decoded.rows;
     };
     // The batches in row order: the first failure met is the first bad row's.
     for (QFuture<Decoded<Record>>& batch : batches) {

@@ -323,12 +323,12 @@ QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
         std::vector<size_t> skipped;
         QList<Product> products = ParallelJsonDecoder::readFirstColumnAs<Product>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
-            [](std::string texts, size_t rows) {
+            [](BatchTexts texts, size_t rows) {
                 return [batch = Product::Batch(std::move(texts), rows)](size_t from, size_t size) mutable {
                     return batch.read(from, size, "products.data");
                 };
             },
-            &skipped);
+            &skipped, ParallelJsonDecoder::KeptTexts{Product::Batch::recordBytes()});
         if (!skipped.empty()) {
             // The rows left out are found again with the reader that left them out.
             setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data",

@@ -1,0 +1,84 @@
+#include "core/mapped_block.h"
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace corvel {
+
+namespace {
+
+size_t roundedUp(size_t bytes) {
+    const size_t grains = bytes == 0 ? 1 : (bytes + MappedBlock::kGrain - 1) / MappedBlock::kGrain;
+    return grains * MappedBlock::kGrain;
+}
+
+}  // namespace
+
+MappedBlock::MappedBlock(size_t bytes) : m_size(roundedUp(bytes)) {
+#if defined(__linux__)
+    // A large page must start on its own boundary: map a grain more and give back what lies outside.
+    const size_t span = m_size + kGrain;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    char* const start = static_cast<char*>(mapped);
+    const auto address = reinterpret_cast<uintptr_t>(start);
+    char* const aligned = start + ((kGrain - address % kGrain) % kGrain);
+    if (aligned > start) {
+        munmap(start, static_cast<size_t>(aligned - start));
+    }
+    char* const end = aligned + m_size;
+    if (start + span > end) {
+        munmap(end, static_cast<size_t>(start + span - end));
+    }
+    m_data = aligned;
+    // Both are advice: an older kernel or a system set against large pages refuses them, and the block then fills
+    // as any other memory does.
+#if defined(MADV_HUGEPAGE)
+    madvise(m_data, m_size, MADV_HUGEPAGE);
+#endif
+#if !defined(MADV_POPULATE_WRITE)
+    constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older headers lack the name
+#endif
+    madvise(m_data, m_size, MADV_POPULATE_WRITE);
+#else
+    m_data = static_cast<char*>(::operator new(m_size));
+#endif
+}
+
+MappedBlock::MappedBlock(MappedBlock&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+
+MappedBlock& MappedBlock::operator=(MappedBlock&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+MappedBlock::~MappedBlock() {
+    release();
+}
+
+void MappedBlock::release() noexcept {
+    if (m_data == nullptr) {
+        return;
+    }
+#if defined(__linux__)
+    munmap(m_data, m_size);
+#else
+    ::operator delete(m_data);
+#endif
+    m_data = nullptr;
+    m_size = 0;
+}
+
+}  // namespace corvel

@@ -227,6 +227,29 @@ TEST_F(SqliteStoreTest, ProductRecordsHoldTheirRowsMaps) {
     EXPECT_EQ(s.setAside().all().size(), 2u);
 }
 
+// Past the first rows, the texts a catalogue keeps fill blocks of a fixed size, each batch ending where its block
+// is full: a row larger than a block gets one of its own, and the rows on either side of it are read as before.
+TEST_F(SqliteStoreTest, AProductLargerThanATextBlockIsReadWhole) {
+    auto& s = store();
+    std::vector<Json> products;
+    for (int i = 1; i <= 6000; ++i) {
+        products.push_back(product(i, "Article " + std::to_string(i)));
+    }
+    products[4000]["description"] = std::string(3 * 1024 * 1024, 'x');  // larger than a block of large pages
+    await(s.upsertProducts(1, products));
+    await(s.database().execute("UPDATE products SET data = 'not json' WHERE config_id = 1 AND id = 4002"));
+    const auto records = await(s.loadProductRecords(1));
+    ASSERT_EQ(records.size(), 5999);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const int64_t id = i < 4001 ? i + 1 : i + 2;
+        ASSERT_EQ(records[i].id(), id) << "row " << i;
+        ASSERT_EQ(records[i].name().toStdString(), "Article " + std::to_string(id)) << "row " << i;
+    }
+    EXPECT_EQ(records[4000].data()["description"].get_ref<const std::string&>().size(), 3u * 1024 * 1024);
+    EXPECT_EQ(records[4001].data(), products[4002]);
+    EXPECT_TRUE(s.setAside().holds(SetAsideRow::Kind::product, 1));
+}
+
 TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
     auto& s = store();
     const QDateTime at(QDate(2026, 3, 1), QTime(8, 0, 0, 250), Qt::UTC);

@@ -1,6 +1,7 @@
 #include "data/models/product.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,8 @@ struct Product::Batch::Block {
 };
 
 size_t Product::Batch::recordBytes() {
+    // A batch's block leaves room to align its records to at most this.
+    static_assert(alignof(Record) <= alignof(std::max_align_t));
     return sizeof(Record);
 }
 

@@ -155,8 +155,7 @@ QList<Record> ParallelJsonDecoder::readFirstColumnAs(SqliteConnection& c, std::s
     // text and every row's record.
     const size_t perRow = kept ? kept->bytesPerRow : 0;
     const auto roomFor = [&pending, perRow](size_t text) {
-        return !pending.bytes.blocked() ||
-               pending.bytes.room() >= text + (pending.rows.size() + 1) * perRow + alignof(std::max_align_t);
+        return pending.bytes.room() >= text + (pending.rows.size() + 1) * perRow + alignof(std::max_align_t);
     };
     const auto startPending = [&pending, &lastBytes, &kept, perRow](size_t text) {
         pending = Texts();

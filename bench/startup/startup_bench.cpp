@@ -93,6 +93,10 @@ struct Run {
     double saleReadyMs = -1;
     double saleReadyCpuMs = -1;
     double saleReadyRssMb = -1;
+    // From the program's own trace, when it writes them: the system's part of the processor time, and the page
+    // faults (fresh memory costs more in faults than in writing it, on a virtual machine most of all).
+    double saleReadySystemMs = -1;
+    double saleReadyFaults = -1;
 };
 
 // The processor time of a running process (user and system, all threads), from its stat file; -1 when it cannot
@@ -159,6 +163,12 @@ Run startOnce(const QString& supportDir, const QString& program) {
                 const qsizetype cpu = words.indexOf("cpu");
                 run.saleReadyCpuMs =
                     cpu >= 0 && cpu + 1 < words.size() ? words[cpu + 1].toDouble() : cpuMilliseconds(pos.processId());
+                const auto after = [&words](const char* word) {
+                    const qsizetype at = words.indexOf(word);
+                    return at >= 0 && at + 1 < words.size() ? words[at + 1].toDouble() : -1.0;
+                };
+                run.saleReadySystemMs = after("system");
+                run.saleReadyFaults = after("faults");
             }
         }
     }
@@ -213,8 +223,13 @@ int main(int argc, char** argv) {
     std::vector<double> frames, ready, cpu, resident;
     for (int i = 0; i < runs; ++i) {
         const Run run = startOnce(supportDir, program);
-        std::printf("run %d: first frame %.0f ms, sale-ready %.0f ms (%.2f CPU-s), resident memory then %.0f MB\n",
-                    i + 1, run.firstFrameMs, run.saleReadyMs, run.saleReadyCpuMs / 1000.0, run.saleReadyRssMb);
+        std::printf("run %d: first frame %.0f ms, sale-ready %.0f ms (%.2f CPU-s", i + 1, run.firstFrameMs,
+                    run.saleReadyMs, run.saleReadyCpuMs / 1000.0);
+        if (run.saleReadySystemMs >= 0 && run.saleReadyFaults >= 0) {
+            std::printf(", %.2f of it in the system, %.0f page faults", run.saleReadySystemMs / 1000.0,
+                        run.saleReadyFaults);
+        }
+        std::printf("), resident memory then %.0f MB\n", run.saleReadyRssMb);
         resident.push_back(run.saleReadyRssMb);
         cpu.push_back(run.saleReadyCpuMs);
         if (run.firstFrameMs >= 0)

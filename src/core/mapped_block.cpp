@@ -7,6 +7,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace corvel {
 
@@ -47,6 +50,11 @@ MappedBlock::MappedBlock(size_t bytes) : m_size(roundedUp(bytes)) {
     constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older headers lack the name
 #endif
     madvise(m_data, m_size, MADV_POPULATE_WRITE);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker looks for pointers in the heap, not in mappings of our own: what the block's records point
+    // to would otherwise be reported lost while they live.
+    __lsan_register_root_region(m_data, m_size);
+#endif
 #else
     m_data = static_cast<char*>(::operator new(m_size));
 #endif
@@ -73,6 +81,9 @@ void MappedBlock::release() noexcept {
         return;
     }
 #if defined(__linux__)
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_unregister_root_region(m_data, m_size);
+#endif
     munmap(m_data, m_size);
 #else
     ::operator delete(m_data);

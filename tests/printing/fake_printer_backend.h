@@ -30,8 +30,9 @@ public:
     QMap<QString, QList<Answer>> answers;
     PageRaster raster;
     bool rasterFails = false;
-    QList<Call> calls;       // calls that printed
-    int attemptedCalls = 0;  // every call, whatever its answer
+    QList<Call> calls;        // calls that printed
+    int attemptedCalls = 0;   // every call, whatever its answer
+    int callsUnanswered = 0;  // calls begun and not yet ended
     OneShotSignal releaseHung;
 
     QCoro::Task<QList<PrinterInfo>> listPrinters() override {
@@ -70,6 +71,11 @@ private:
 
     QCoro::Task<bool> answer(Call call) {
         ++attemptedCalls;
+        struct Unanswered {
+            int& count;
+            explicit Unanswered(int& c) : count(++c) {}
+            ~Unanswered() { --count; }
+        } unanswered(callsUnanswered);
         QList<Answer>& queue = answers[call.printer];
         const Answer a = queue.isEmpty() ? Answer::print : queue.takeFirst();
         switch (a) {

@@ -52,6 +52,8 @@ struct Queue {
             service.cancelJob(job.id);
         }
         backend.releaseHung.settle();
+        // A busy machine may take longer than any fixed pause to end the released calls and what awaits them.
+        EXPECT_TRUE(waitUntil([this] { return backend.callsUnanswered == 0; }));
         idle(20);
     }
 

@@ -131,8 +131,9 @@ TEST(SyncProducts, APageThatFailsWhileTheNextTravelsFailsTheRunAndKeepsTheMark) 
     EXPECT_EQ(second.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
 }
 
-// While the server pages by a fixed step, the page after the next is asked for ahead; it counts only when the
-// page before names it as the next, and a page the server never names is dropped unstored.
+// While the server pages by a fixed step, the pages after the next are asked for ahead (up to the total it gives);
+// one counts only when the page before names it as the next, and the pages the server never names are dropped
+// unstored.
 TEST(SyncProducts, APageAskedForAheadCountsOnlyWhenThePageBeforeNamesIt) {
     SyncBench bench;
     auto api = std::make_shared<ScriptedApi>();
@@ -146,6 +147,8 @@ TEST(SyncProducts, APageAskedForAheadCountsOnlyWhenThePageBeforeNamesIt) {
                 return page(Json::array({product(5)}), 9, 5, nullptr);
             case 6:  // asked for ahead, never named
                 return page(Json::array({product(90), product(91)}), 9, 8, nullptr);
+            case 8:  // asked for ahead, never named
+                return page(Json::array({product(92)}), 9, false, nullptr);
             default:
                 return page(Json::array({product(6), product(7), product(8), product(9)}), 9, false, nullptr);
         }
@@ -157,7 +160,7 @@ TEST(SyncProducts, APageAskedForAheadCountsOnlyWhenThePageBeforeNamesIt) {
     for (const auto& call : api->callsOf("load_products")) {
         offsets.push_back(call.args.at(1).get<int64_t>());
     }
-    EXPECT_EQ(offsets, (std::vector<int64_t>{0, 2, 4, 6, 5}));
+    EXPECT_EQ(offsets, (std::vector<int64_t>{0, 2, 4, 6, 8, 5}));
     EXPECT_EQ(bench.eventTexts(),
               (std::vector<std::string>{"products 2/9", "products 4/9", "products 5/9", "products 9/9"}));
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE config_id = 3"), 9);

@@ -377,10 +377,11 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
     int64_t changed = 0;
     int64_t offset = 0;
     // The next page is asked for while the database worker stores the one before, and, while the server pages by
-    // a fixed step and its total says there is one, the page after it too: the server, this thread, the pool and
-    // the worker then work at once. A page asked for ahead is used only when the page before names it as the
-    // next; otherwise it is awaited and dropped. A page's progress is reported once it is handed to the worker;
-    // the mark moves only after every page is stored, and a page that fails to be stored fails the run before
+    // a fixed step and its total says there are more, the pages after it too (kProductPagesAhead in all): the
+    // server, this thread, the pool and the worker then work at once, and the pool prepares several pages side by
+    // side, which is where a page spends most of its time. A page asked for ahead is used only when the page before
+    // names it as the next; otherwise it is awaited and dropped. A page's progress is reported once it is handed to the
+    // worker; the mark moves only after every page is stored, and a page that fails to be stored fails the run before
     // another is stored. Pages are asked for ahead only once the page before is handed on, as a single page
     // would be.
     std::deque<std::pair<int64_t, QCoro::Task<ProductPage>>> ahead;
@@ -436,9 +437,12 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
             if (ahead.empty()) {
                 ahead.emplace_back(*next, fetchProducts(api, cfg, *next, since, kept != nullptr));
             }
-            const int64_t guess = *next + (*next - offset);
-            if (ahead.size() == 1 && ahead.front().first == *next && guess < total) {
-                ahead.emplace_back(guess, fetchProducts(api, cfg, guess, since, kept != nullptr));
+            if (ahead.front().first == *next) {
+                const int64_t step = *next - offset;
+                for (int64_t guess = ahead.back().first + step;
+                     step > 0 && ahead.size() < kProductPagesAhead && guess < total; guess += step) {
+                    ahead.emplace_back(guess, fetchProducts(api, cfg, guess, since, kept != nullptr));
+                }
             }
             offset = *next;
         }

@@ -31,6 +31,8 @@ public:
     // Image batches asked for at once: enough to keep the server, the network thread and this thread busy
     // together, few enough to leave the server's other workers to the other tills.
     static constexpr size_t kImageBatchesInFlight = 4;
+    // Product pages asked for at once during a pull, as many as image batches and for the same reasons.
+    static constexpr size_t kProductPagesAhead = 4;
 
     // store, logger and clock must outlive the service.
     SyncService(SqliteStore& store, Logger& logger, const Clock& clock);

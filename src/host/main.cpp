@@ -24,11 +24,10 @@ QString libraryPath(const char* argv0) {
 }
 
 // A start that reads a large catalogue writes a hundred megabytes on a dozen threads, and on 4 KB pages each page
-// costs a fault of its own, dear on a virtual machine. The C library puts its
-// heaps on the system's huge pages, where the system offers them on request, but reads that wish only as a
-// program starts: the program then starts itself again, once, with it. Nothing changes when it cannot.
-// (Fewer heaps shared by all the threads would save as much again at the start, but slow a synchronisation by
-// a third.)
+// costs a fault of its own, dear on a virtual machine. The C library puts its heaps on the system's huge pages,
+// where the system offers them on request, but reads that wish only as a program starts: the program then starts
+// itself again, once, with it. Nothing changes when it cannot. (Fewer heaps shared by all the threads would save as
+// much again at the start, but slow a synchronisation by a third.)
 void startAgainWithHugePages(char** argv) {
 #if defined(__linux__) && defined(__GLIBC__)
     static constexpr char kTunables[] = "GLIBC_TUNABLES";

@@ -128,9 +128,10 @@ TEST_F(PrintedReceipt, CodesScanFromThePrintedDots) {
     const QStringList expected{QStringLiteral("CODE-128:") + DocumentParts::barcodeText(sale.reference),
                                QStringLiteral("QR-Code:") + sale.uuid};
     for (const double rollMm : {58.0, 80.0}) {
-        for (const QString lang : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        for (const QString& lang : {QStringLiteral("fr"), QStringLiteral("ar")}) {
             const QImage dots = printedDots(lang, sale, rollMm);
-            EXPECT_EQ(BarcodeReader::read(dots), expected) << rollMm << " mm, " << lang.toStdString();
+            EXPECT_EQ(BarcodeReader::read(dots).join(' ').toStdString(), expected.join(' ').toStdString())
+                << rollMm << " mm, " << lang.toStdString();
         }
     }
 }

@@ -4,20 +4,24 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include "state/app_settings.h"
 #include "support/run_task.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
 #include "ui/theme/bundled_fonts.h"
 #include "ui/theme/custom_fonts.h"
+#include "ui/theme/finger_size.h"
 #include "ui/theme/font_resolver.h"
 #include "ui/theme/style_sheet_builder.h"
 #include "ui/theme/theme_applier.h"
@@ -144,6 +148,59 @@ TEST(ThemeTest, TouchSizesOfPolishedButtons) {
         EXPECT_GE(filled->sizeHint().width(), theme->px(64));
         EXPECT_EQ(filled->font().pixelSize(), row.filledText);
         EXPECT_EQ(filled->font().weight(), QFont::DemiBold);
+    }
+}
+
+// Every size a finger presses, at every zoom the settings accept: in touch mode never under a fingertip, and a
+// step of zoom never makes it smaller; without touch mode it is the plain scaled size.
+TEST(ThemeTest, FingerSizesNeverFallUnderAFingertipNorShrinkWhenZoomingIn) {
+    const double designSizes[] = {0, 16, 32, 36, 40, 52, 56, 64};
+    for (const double design : designSizes) {
+        int previous = 0;
+        for (int step = 0; AppSettings::kMinScale + step * 0.05 <= AppSettings::kMaxScale + 1e-9; ++step) {
+            const double scale = AppSettings::kMinScale + step * 0.05;
+            const Theme touch = buildTheme(inputs("modern", false, true, scale));
+            const Theme mouse = buildTheme(inputs("modern", false, false, scale));
+            SCOPED_TRACE(testing::Message() << "design " << design << " scale " << scale);
+            EXPECT_GE(FingerSize::px(touch, design), FingerSize::kFingertip);
+            EXPECT_GE(FingerSize::px(touch, design), previous);
+            EXPECT_EQ(FingerSize::px(mouse, design), mouse.px(design));
+            previous = FingerSize::px(touch, design);
+        }
+    }
+}
+
+// The controls the style sheet sizes, polished in touch mode at the smallest, the usual and the largest zoom: an
+// icon key, a button of no kind in a button box (a message box's), a check box and a slider are all a fingertip at
+// least.
+TEST(ThemeTest, TouchModeGivesEveryPolishedControlAFingertip) {
+    for (const double scale : {AppSettings::kMinScale, 1.0, 1.2, 1.6}) {
+        for (const bool touch : {true, false}) {
+            const auto theme = std::make_shared<const Theme>(buildTheme(inputs("modern", false, touch, scale)));
+            QWidget window;
+            ThemeApplier::apply(window, theme);
+            QPushButton* icon = IconButtons::make(Icon::Close, QStringLiteral("Fermer"), &window);
+            auto* buttons = new QDialogButtonBox(&window);
+            QPushButton* plain = buttons->addButton(QStringLiteral("Restaurer"), QDialogButtonBox::AcceptRole);
+            auto* box = new QCheckBox(QStringLiteral("Suivre le stock"), &window);
+            auto* slider = new QSlider(Qt::Horizontal, &window);
+            window.ensurePolished();
+            SCOPED_TRACE(testing::Message() << "touch " << touch << " scale " << scale);
+            for (QWidget* control : std::initializer_list<QWidget*>{icon, plain, box, slider}) {
+                control->ensurePolished();
+                const QSize size =
+                    control->sizeHint().expandedTo(control->minimumSizeHint()).expandedTo(control->minimumSize());
+                SCOPED_TRACE(control->metaObject()->className());
+                if (touch) {
+                    EXPECT_GE(size.height(), FingerSize::kFingertip);
+                } else if (control == icon) {
+                    EXPECT_EQ(size.height(), theme->px(40));
+                }
+            }
+            if (touch) {
+                EXPECT_GE(icon->sizeHint().width(), FingerSize::kFingertip);
+            }
+        }
     }
 }
 

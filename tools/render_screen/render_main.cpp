@@ -196,7 +196,10 @@ int main(int argc, char** argv) {
                 QStringLiteral("\\d+x\\d+ px|\\d+ px|of \\d+x\\d+|(?<=the label has )\\d+"));
             static const QRegularExpression folders(QStringLiteral("render_screen-[A-Za-z0-9]{6}"));
             line.replace(folders, QStringLiteral("render_screen-X"));
-            const qsizetype at = line.indexOf(QStringLiteral("%: "));
+            // The place ends at "%: ", or at "% touch: " in touch mode.
+            static const QRegularExpression placeEnd(QStringLiteral("%( touch)?: "));
+            const QRegularExpressionMatch end = placeEnd.match(line);
+            const qsizetype at = end.hasMatch() ? end.capturedEnd() : 0;
             return line.left(at) + line.mid(at).replace(pixels, QStringLiteral("N"));
         };
         QSet<QString> known;

@@ -10,13 +10,14 @@
 #include "l10n/s.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_set.h"
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
 
 namespace {
 
-// The smallest key of a shrinking keypad: still a finger's width, and room for the digit.
+// The smallest key of a shrinking keypad: room for the digit, and in touch mode a fingertip (FingerSize).
 constexpr int kShrunkKey = 36;
 
 // A key that asks for its full height, so that it has it wherever there is room, whatever smaller height the
@@ -165,11 +166,14 @@ void NumericKeypad::applyMetrics() {
     const int border = 2 * theme.px(theme.shapes.borderWidth);
     // The caller's buttons on the last row (a dialog's Cancel and OK) give way with the keys: a row taller than the
     // others would take the room the keys need.
+    // A borderless one (a dialog's text button) gets in touch mode its fingertip without the keys' border.
+    const int shrunk = std::max(0, FingerSize::px(theme, kShrunkKey) - border);
     const QString keys = m_shrinkable ? QStringLiteral(
                                             "QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; } "
-                                            "QPushButton { min-height: %1px; }")
-                                            .arg(std::max(0, theme.px(kShrunkKey) - border))
+                                            "QPushButton { min-height: %3px; }")
+                                            .arg(shrunk)
                                             .arg(std::max(0, theme.px(theme.touchSizes.keypadKey) - border))
+                                            .arg(std::max(shrunk, FingerSize::px(theme, 0)))
                                       : QString();
     if (styleSheet() != keys) {
         setStyleSheet(keys);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -19,6 +20,9 @@ public:
         return *this;
     }
     QString px(double designPixels) const { return QString::number(std::max(0, m_theme.px(designPixels))) + "px"; }
+    QString fingerPx(double designPixels) const {
+        return QString::number(std::max(0, FingerSize::px(m_theme, designPixels))) + "px";
+    }
     QString text() const { return m_text; }
 
 private:
@@ -58,6 +62,7 @@ QString StyleSheetBuilder::build(const Theme& theme) {
     const bool contrast = theme.style == UiStyle::Contrast;
     Sheet sheet(theme);
     const auto px = [&sheet](double v) { return sheet.px(v); };
+    const auto fingerPx = [&sheet](double v) { return sheet.fingerPx(v); };
     const auto c = [](const QColor& color) { return css(color); };
     const QString border = px(shape.borderWidth);
     const QString disabledBg = c(withOpacity(s.onSurface, 0.12));
@@ -87,6 +92,12 @@ QString StyleSheetBuilder::build(const Theme& theme) {
     sheet.add(QStringLiteral("QPushButton { border-radius: %1; padding: 0 %2; font-size: %3; font-weight: 600; "
                              "text-align: center; min-width: %4; }")
                   .arg(px(shape.buttonRadius), px(16), px(14), px(touch.filledButton.width() - 32)));
+    // A message box's or a button box's buttons are of no kind and only as high as their text: in touch mode they
+    // get a fingertip. (Not every button of no kind: some lay out a tile of their own, whose height is theirs.)
+    if (theme.inputs.touch) {
+        sheet.add(QStringLiteral("QMessageBox QPushButton, QDialogButtonBox QPushButton { min-height: %1; }")
+                      .arg(fingerPx(0)));
+    }
     // No dotted focus rectangle; each kind below marks the focused button in its own way instead.
     sheet.add(QStringLiteral("QPushButton:focus { outline: none; }"));
     // Before hover and press (same weight, so the later rule wins): a pressed button always shows it is pressed.
@@ -142,7 +153,7 @@ QString StyleSheetBuilder::build(const Theme& theme) {
     sheet.add(QStringLiteral("QPushButton[kind=\"text\"]:disabled { color: %1; }").arg(disabledFg));
     sheet.add(QStringLiteral("QPushButton[kind=\"icon\"] { background: transparent; border: none; padding: 0; "
                              "min-width: %1; min-height: %1; border-radius: %2; }")
-                  .arg(px(40), px(20)));
+                  .arg(fingerPx(40), px(20)));
     sheet.add(
         QStringLiteral("QPushButton[kind=\"icon\"]:hover { background: %1; }").arg(c(withOpacity(s.onSurface, 0.08))));
 
@@ -231,7 +242,15 @@ QString StyleSheetBuilder::build(const Theme& theme) {
                   .arg(c(withOpacity(s.onSurface, 0.28)), px(5), px(32)));
     sheet.add(QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"));
     sheet.add(QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
-    sheet.add(QStringLiteral("QCheckBox { spacing: %1; min-height: %2; }").arg(px(10), px(40)));
+    sheet.add(QStringLiteral("QCheckBox { spacing: %1; min-height: %2; }").arg(px(10), fingerPx(40)));
+    if (theme.inputs.touch) {
+        // A slider is dragged by its handle, a row of tabs too long for its bar scrolled by its arrows: both get a
+        // fingertip across (the arrows are narrow strips otherwise, at every zoom).
+        sheet.add(QStringLiteral("QSlider:horizontal { min-height: %1; } QSlider:vertical { min-width: %1; }")
+                      .arg(fingerPx(0)));
+        // The width is the pair of arrows'.
+        sheet.add(QStringLiteral("QTabBar::scroller { width: %1; }").arg(2 * FingerSize::px(theme, 0)));
+    }
     sheet.add(QStringLiteral("QComboBox { min-height: %1; padding: 0 %2; border: %3 solid %4; border-radius: %5; "
                              "background: %6; color: %7; }")
                   .arg(px(touch.fieldHeight - 2 * shape.borderWidth), px(12), border, c(s.outline),

@@ -1,9 +1,12 @@
 #include "ui/screens/settings/color_swatch.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPainter>
 
 #include "ui/controls/icon_set.h"
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -23,7 +26,8 @@ void ColorSwatch::setSelected(bool selected) {
 }
 
 QSize ColorSwatch::sizeHint() const {
-    const int side = Theme::of(this).px(36);
+    // The circle keeps its size; a finger's hit area around it may be larger.
+    const int side = FingerSize::px(Theme::of(this), 36);
     return {side, side};
 }
 
@@ -39,7 +43,9 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
+    QRectF drawn(0, 0, std::min(width(), theme.px(36)), std::min(height(), theme.px(36)));
+    drawn.moveCenter(QRectF(rect()).center());
+    const QRectF circle = drawn.adjusted(2, 2, -2, -2);
     p.setPen(hasFocus() ? QPen(theme.scheme.onSurface, 2) : QPen(theme.scheme.outlineVariant, 1));
     p.setBrush(QColor::fromRgba(m_color));
     p.drawEllipse(circle);

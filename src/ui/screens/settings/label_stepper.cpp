@@ -8,6 +8,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/screens/settings/label_job.h"
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -27,7 +28,7 @@ LabelStepper::LabelStepper(Range range, std::function<void(double)> onChanged, Q
     for (QPushButton* button : {m_minus, m_plus}) {
         // Square keys, sized in their own rule: the theme's padding would leave no room for the sign, and its
         // minimum sizes would replace any set in code at every polish.
-        const int side = theme.px(40) - 2 * theme.px(theme.shapes.borderWidth);
+        const int side = FingerSize::px(theme, 40) - 2 * theme.px(theme.shapes.borderWidth);
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; min-width: %1px; max-width: %1px; "
                                              "min-height: %1px; max-height: %1px; }")
                                   .arg(side));

@@ -1,8 +1,11 @@
 #include "ui/screens/settings/toggle_switch.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPainter>
 
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -16,7 +19,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
 
 QSize ToggleSwitch::sizeHint() const {
     const Theme& theme = Theme::of(this);
-    return {theme.px(52), theme.px(32)};
+    return {FingerSize::px(theme, 52), FingerSize::px(theme, 32)};
 }
 
 void ToggleSwitch::changeEvent(QEvent* event) {
@@ -28,10 +31,14 @@ void ToggleSwitch::changeEvent(QEvent* event) {
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
-    const ColorScheme& s = Theme::of(this).scheme;
+    const Theme& theme = Theme::of(this);
+    const ColorScheme& s = theme.scheme;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // The switch is drawn at its own size in the middle of its hit area, which touch mode makes larger.
+    QRectF drawn(0, 0, std::min(width(), theme.px(52)), std::min(height(), theme.px(32)));
+    drawn.moveCenter(QRectF(rect()).center());
+    const QRectF track = drawn.adjusted(1, 1, -1, -1);
     const double radius = track.height() / 2;
     const bool on = isChecked();
     QColor trackColor = on ? s.primary : s.surfaceContainerHighest;
@@ -47,7 +54,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         p.setPen(QPen(s.primary, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
+        p.drawRoundedRect(drawn.adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
     }
     const double thumb = on ? track.height() * 0.75 : track.height() * 0.5;
     const bool endSide = on != (layoutDirection() == Qt::RightToLeft);

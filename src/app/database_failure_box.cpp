@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "ui/controls/buttons.h"
+
 namespace corvel {
 
 std::unique_ptr<QMessageBox> makeDatabaseFailureBox(const DatabaseStartFailure& failure, const S& texts,
@@ -20,11 +22,15 @@ std::unique_ptr<QMessageBox> makeDatabaseFailureBox(const DatabaseStartFailure& 
                          metrics.horizontalAdvance(QStringLiteral("Fichier : "));
         label->setMinimumWidth(std::min(path, 900));
     }
+    // The buttons take the theme's kinds before they are laid out: a button that becomes the default only once shown
+    // takes the default's larger text in a width measured for the smaller one, and its text is cut.
     *restore = nullptr;
     if (failure.newestBackup()) {
         *restore = box->addButton(failure.restoreLabel(tr), QMessageBox::AcceptRole);
+        (*restore)->setProperty("kind", QString::fromLatin1(Buttons::kindName(ButtonKind::Outlined)));
     }
     QPushButton* quit = box->addButton(failure.quitLabel(tr), QMessageBox::RejectRole);
+    quit->setProperty("kind", QString::fromLatin1(Buttons::kindName(ButtonKind::Filled)));
     // Quitting changes nothing: it is what Enter does.
     box->setDefaultButton(quit);
     return box;

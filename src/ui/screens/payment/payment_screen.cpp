@@ -700,6 +700,11 @@ void PaymentScreen::rebuildLines() {
             QPushButton* remove = Buttons::make(ButtonKind::Icon, QString(), figure);
             remove->setObjectName(QStringLiteral("removeLine"));
             remove->setIcon(IconSet::icon(Icon::CancelCircle, theme.scheme.onSurfaceVariant));
+            if (theme.inputs.touch) {
+                // A finger's size at least, at any zoom.
+                const int finger = std::max(44, theme.px(44));
+                remove->setMinimumSize(finger, finger);
+            }
             connect(remove, &QPushButton::clicked, this, [this, uuid] {
                 m_entry->remove(uuid);
                 rebuildEntry();

@@ -702,8 +702,9 @@ void PaymentScreen::rebuildLines() {
             remove->setIcon(IconSet::icon(Icon::CancelCircle, theme.scheme.onSurfaceVariant));
             if (theme.inputs.touch) {
                 // A finger's size at least, at any zoom.
-                const int finger = std::max(44, theme.px(44));
-                remove->setMinimumSize(finger, finger);
+                // In the key's own rule: the theme's rule for icon keys would win over a size set in code.
+                remove->setStyleSheet(
+                    QStringLiteral("min-width: %1px; min-height: %1px;").arg(std::max(44, theme.px(44))));
             }
             connect(remove, &QPushButton::clicked, this, [this, uuid] {
                 m_entry->remove(uuid);

@@ -682,8 +682,9 @@ void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs
     }
     const bool side = inputs.settings.cartActionsSide();
     m_lineActionsBelow = !side;
-    m_lineActions->setLine(selected->uuid, side, inputs.settings.touchMode(), inputs.canDiscount,
-                           inputs.canChangePrice);
+    // Touch sizes as the look has them, whichever setting brought them.
+    const bool touch = inputs.settings.touchMode() || Theme::of(this).inputs.touch;
+    m_lineActions->setLine(selected->uuid, side, touch, inputs.canDiscount, inputs.canChangePrice);
     const int at = m_column->indexOf(m_lineActions);
     if (side && m_middleRow->indexOf(m_lineActions) < 0) {
         if (at >= 0) {
@@ -783,13 +784,14 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
             // A little lower than an outlined button: the row sits under the payment buttons it belongs to, and
             // the cart lines keep the room.
             // In touch mode a finger's size at least, whatever the zoom.
-            const int height = inputs.settings.touchMode() ? std::max(kFinger, theme.px(44)) : theme.px(40);
+            const bool touch = inputs.settings.touchMode() || theme.inputs.touch;
+            const int height = touch ? std::max(kFinger, theme.px(44)) : theme.px(40);
             const int border = 2 * theme.px(theme.shapes.borderWidth);
             chip->setStyleSheet(QStringLiteral("min-width: %4px; padding: 0 %1px; font-size: %2px; min-height: %3px;")
                                     .arg(theme.px(10))
                                     .arg(theme.px(16))
                                     .arg(height - border)
-                                    .arg(inputs.settings.touchMode() ? std::max(kFinger, theme.px(44)) - border : 0));
+                                    .arg(touch ? std::max(kFinger, theme.px(44)) - border : 0));
             chip->setProperty("amount", amount);
             connect(chip, &QPushButton::clicked, this, [this, amount] {
                 if (m_cashMethod) {

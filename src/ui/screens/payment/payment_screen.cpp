@@ -347,6 +347,10 @@ void PaymentScreen::build() {
     titleRow->addWidget(m_customer);
     m_invoice = new QCheckBox(texts.t(QStringLiteral("pay.invoice")), titleBar);
     m_invoice->setObjectName(QStringLiteral("paymentInvoice"));
+    if (theme.inputs.touch) {
+        // A finger's height at any zoom, in the switch's own rule (the theme's rule would win over code).
+        m_invoice->setStyleSheet(QStringLiteral("QCheckBox { min-height: %1px; }").arg(std::max(44, theme.px(44))));
+    }
     connect(m_invoice, &QCheckBox::clicked, this, [this](bool on) {
         // The cart's flag decides; the switch shows it again at the next redraw.
         m_invoice->setChecked(!on);
@@ -563,7 +567,12 @@ void PaymentScreen::fitHeights() {
         }
         summary.kept += part->sizeHint().height() + summary.spacing;
     }
-    summary.lines = m_linesScroll->widget()->sizeHint().height();
+    // Read from the rows themselves: the layout leaves new rows out until they are shown, after this.
+    for (int i = 0; i < m_lines->count(); ++i) {
+        if (const QWidget* row = m_lines->itemAt(i)->widget()) {
+            summary.lines += row->sizeHint().height() + m_lines->spacing();
+        }
+    }
     summary.keyHint = m_keyHint->heightForWidth(m_summary->width() - around.left() - around.right());
     summary.roundingNote =
         m_wantRoundingNote ? m_roundingNote->heightForWidth(m_summary->width() - around.left() - around.right()) : 0;

@@ -127,6 +127,11 @@ void NumericKeypad::setShrinkable(bool shrinkable) {
     applyMetrics();
 }
 
+void NumericKeypad::setShrinkLeast(int pixels) {
+    m_shrinkLeast = pixels;
+    applyMetrics();
+}
+
 void NumericKeypad::press(KeypadKey key) {
     const auto next = KeypadReducer::press(m_text, key, m_options);
     if (next && m_onChange) {
@@ -165,10 +170,11 @@ void NumericKeypad::applyMetrics() {
     const int border = 2 * theme.px(theme.shapes.borderWidth);
     // The caller's buttons on the last row (a dialog's Cancel and OK) give way with the keys: a row taller than the
     // others would take the room the keys need.
+    const int least = m_shrinkLeast > 0 ? m_shrinkLeast : theme.px(kShrunkKey);
     const QString keys = m_shrinkable ? QStringLiteral(
                                             "QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; } "
                                             "QPushButton { min-height: %1px; }")
-                                            .arg(std::max(0, theme.px(kShrunkKey) - border))
+                                            .arg(std::max(0, least - border))
                                             .arg(std::max(0, theme.px(theme.touchSizes.keypadKey) - border))
                                       : QString();
     if (styleSheet() != keys) {

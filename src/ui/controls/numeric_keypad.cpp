@@ -128,6 +128,11 @@ void NumericKeypad::setShrinkable(bool shrinkable) {
     applyMetrics();
 }
 
+void NumericKeypad::setShrinkLeast(int pixels) {
+    m_shrinkLeast = pixels;
+    applyMetrics();
+}
+
 void NumericKeypad::press(KeypadKey key) {
     const auto next = KeypadReducer::press(m_text, key, m_options);
     if (next && m_onChange) {
@@ -167,7 +172,8 @@ void NumericKeypad::applyMetrics() {
     // The caller's buttons on the last row (a dialog's Cancel and OK) give way with the keys: a row taller than the
     // others would take the room the keys need.
     // A borderless one (a dialog's text button) gets in touch mode its fingertip without the keys' border.
-    const int shrunk = std::max(0, FingerSize::px(theme, kShrunkKey) - border);
+    const int least = m_shrinkLeast > 0 ? m_shrinkLeast : FingerSize::px(theme, kShrunkKey);
+    const int shrunk = std::max(0, least - border);
     const QString keys = m_shrinkable ? QStringLiteral(
                                             "QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; } "
                                             "QPushButton { min-height: %3px; }")

@@ -36,6 +36,9 @@ public:
     // Keys that give up height when the keypad's column runs short (down to a smallest size that still takes a
     // finger) instead of being laid over each other; off (the default), they keep their full height.
     void setShrinkable(bool shrinkable);
+    // The least height of a shrinking key, in pixels (by default a finger's at the zoom, which is smaller than the
+    // key at 100 % once zoomed in: a screen that must never make a key smaller on zooming in sets its own).
+    void setShrinkLeast(int pixels);
 
     // Presses a key as a tap would.
     void press(KeypadKey key);
@@ -59,6 +62,7 @@ private:
     std::vector<QPushButton*> m_keys;
     bool m_applying = false;
     bool m_shrinkable = false;
+    int m_shrinkLeast = 0;  // 0: the default
 };
 
 }  // namespace corvel

@@ -37,6 +37,7 @@
 #include "ui/controls/status_chip.h"
 #include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/sale_order_flow.h"
+#include "ui/screens/payment/payment_layout.h"
 #include "ui/screens/payment/sale_finish.h"
 #include "ui/screens/payment/terminal_dialog.h"
 #include "ui/screens/pos/fit_button.h"
@@ -321,6 +322,12 @@ void PaymentScreen::build() {
     auto* titleBar = new QWidget(this);
     auto* titleRow = new QHBoxLayout(titleBar);
     titleRow->setContentsMargins(theme.px(24), theme.px(12), theme.px(24), theme.px(12));
+    // Back to the cart before the title, as on the other pages: a row less under Validate for the keys.
+    m_back = Buttons::text(texts.t(QStringLiteral("pay.back_to_cart")) + QStringLiteral("  (Esc)"), titleBar);
+    m_back->setObjectName(QStringLiteral("paymentBack"));
+    m_back->setIcon(IconSet::icon(Icon::Back, theme.scheme.primary, theme.direction()));
+    connect(m_back, &QPushButton::clicked, this, [this] { leave(); });
+    titleRow->addWidget(m_back);
     auto* title = new QLabel(texts.t(QStringLiteral("pay.title")), titleBar);
     title->setFont(theme.fontAt(22, 600));
     titleRow->addWidget(title);
@@ -328,6 +335,28 @@ void PaymentScreen::build() {
         new StatusChip(texts.t(QStringLiteral("status.offline")), QColor(0xFF78716Cu), Icon::CloudOff, false, titleBar);
     titleRow->addWidget(m_offline);
     titleRow->addStretch(1);
+    // The customer and the invoice switch that needs it sit in the title bar, out of the keys' column: the keypad
+    // and Validate keep their room at every zoom.
+    m_customer = new FitButton(ButtonKind::Outlined, QString(), titleBar);
+    m_customer->setObjectName(QStringLiteral("paymentCustomer"));
+    connect(m_customer, &QPushButton::clicked, this, [this] { start(chooseCustomer(), QStringLiteral("customer")); });
+    // A long customer name shrinks, then ends with an ellipsis, rather than being cut on both sides.
+    m_customer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_customer->setMinimumWidth(theme.px(160));
+    m_customer->setMaximumWidth(theme.px(360));
+    titleRow->addWidget(m_customer);
+    m_invoice = new QCheckBox(texts.t(QStringLiteral("pay.invoice")), titleBar);
+    m_invoice->setObjectName(QStringLiteral("paymentInvoice"));
+    if (theme.inputs.touch) {
+        // A finger's height at any zoom, in the switch's own rule (the theme's rule would win over code).
+        m_invoice->setStyleSheet(QStringLiteral("QCheckBox { min-height: %1px; }").arg(std::max(44, theme.px(44))));
+    }
+    connect(m_invoice, &QCheckBox::clicked, this, [this](bool on) {
+        // The cart's flag decides; the switch shows it again at the next redraw.
+        m_invoice->setChecked(!on);
+        start(switchInvoice(on), QStringLiteral("invoice"));
+    });
+    titleRow->addWidget(m_invoice);
     outer->addWidget(titleBar);
     outer->addWidget(rule(this, false));
 
@@ -351,7 +380,9 @@ void PaymentScreen::build() {
             position <= 8 ? QStringLiteral("F%1  %2").arg(position).arg(method.name()) : method.name();
         QPushButton* button = Buttons::outlined(label, methods);
         button->setObjectName(QStringLiteral("method_%1").arg(method.id()));
-        button->setIcon(IconSet::icon(methodIcon(method), theme.scheme.primary, theme.direction()));
+        const QIcon icon = IconSet::icon(methodIcon(method), theme.scheme.primary, theme.direction());
+        button->setIcon(icon);
+        m_methodButtons.push_back({button, icon});
         // In the button's own rule: the theme's minimum height would replace one set in code at every polish.
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: %1px; min-height: %2px; }")
                                   .arg(theme.px(16))
@@ -400,10 +431,12 @@ void PaymentScreen::build() {
     colourLabel(m_error, StatusColors::danger());
     summaryColumn->addWidget(m_error);
     auto* hint = new QLabel(texts.t(QStringLiteral("pay.hint_keys")), summary);
+    hint->setObjectName(QStringLiteral("paymentKeyHint"));
     hint->setFont(theme.fontAt(12));
     hint->setWordWrap(true);
     colourLabel(hint, theme.scheme.onSurfaceVariant);
     summaryColumn->addWidget(hint);
+    m_keyHint = hint;
     bodyRow->addWidget(summary, 1);
     bodyRow->addWidget(rule(this, true));
 
@@ -425,23 +458,6 @@ void PaymentScreen::build() {
     upperColumn->setContentsMargins(0, 0, 0, 0);
     upperColumn->setSpacing(theme.px(10));
     upperScroll->setWidget(upper);
-    // A long customer name shrinks, then ends with an ellipsis, rather than being cut on both sides.
-    m_customer = new FitButton(ButtonKind::Outlined, QString(), upper);
-    m_customer->setObjectName(QStringLiteral("paymentCustomer"));
-    connect(m_customer, &QPushButton::clicked, this, [this] { start(chooseCustomer(), QStringLiteral("customer")); });
-    // The invoice switch beside the customer it needs: a row less for the keys on a short screen.
-    auto* customerRow = new QHBoxLayout;
-    customerRow->setSpacing(theme.px(10));
-    customerRow->addWidget(m_customer, 1);
-    upperColumn->addLayout(customerRow);
-    m_invoice = new QCheckBox(texts.t(QStringLiteral("pay.invoice")), upper);
-    m_invoice->setObjectName(QStringLiteral("paymentInvoice"));
-    connect(m_invoice, &QCheckBox::clicked, this, [this](bool on) {
-        // The cart's flag decides; the switch shows it again at the next redraw.
-        m_invoice->setChecked(!on);
-        start(switchInvoice(on), QStringLiteral("invoice"));
-    });
-    customerRow->addWidget(m_invoice);
     // One line: a wrapping label would make the scrolling column take every key at its full height.
     m_invoiceHelp = new QLabel(upper);
     m_invoiceHelp->setFont(theme.fontAt(12));
@@ -470,10 +486,6 @@ void PaymentScreen::build() {
     connect(m_validate, &QPushButton::clicked, this,
             [this] { start(runValidate(m_entry->check()), QStringLiteral("validate")); });
     actionColumn->addWidget(m_validate);
-    m_back = Buttons::text(texts.t(QStringLiteral("pay.back_to_cart")) + QStringLiteral("  (Esc)"), actions);
-    m_back->setObjectName(QStringLiteral("paymentBack"));
-    connect(m_back, &QPushButton::clicked, this, [this] { leave(); });
-    actionColumn->addWidget(m_back);
     bodyRow->addWidget(actions);
     fitColumns();
 }
@@ -482,45 +494,117 @@ void PaymentScreen::fitColumns() {
     const Theme& theme = Theme::of(this);
     const auto* upper = findChild<QScrollArea*>(QStringLiteral("paymentActions"));
     const QMargins margins = m_actionsColumn->layout()->contentsMargins();
-    // The summary holds the figures read aloud: the side columns give way first when the window cannot hold the
-    // three (a large zoom), the methods down to their longest name, then the keys' column down to its widest row
-    // beside its scroll bar. The two rules between the columns take a few pixels.
-    struct Widths {
-        int methods;
-        int actions;
-        int over;
-    };
-    const auto share = [&] {
-        Widths widths{theme.px(280), theme.px(360), 0};
-        widths.over = widths.methods + widths.actions + m_summary->sizeHint().width() + theme.px(6) - width();
-        if (widths.over <= 0) {
-            return widths;
+    // The summary holds the figures read aloud and every payment line on one row where it can: the side columns
+    // give way first when the window cannot hold the three (a large zoom), the methods down to their longest name
+    // and then without their icons, then the keys' column down to its widest row beside its scroll bar. The two
+    // rules between the columns take a few pixels.
+    const auto methodsLeast = [this](bool icons) {
+        int widest = 0;
+        for (const MethodButton& method : m_methodButtons) {
+            method.button->setIcon(icons ? method.icon : QIcon());
+            widest = std::max(widest, method.button->sizeHint().width());
         }
-        const int fromMethods =
-            std::min(widths.over, std::max(0, widths.methods - m_methodsColumn->sizeHint().width()));
-        widths.methods -= fromMethods;
-        widths.over -= fromMethods;
+        const QMargins around = m_methodsColumn->layout()->contentsMargins();
+        return std::max(widest + around.left() + around.right(),
+                        m_methodsColumn->layout()->itemAt(0)->sizeHint().width() + around.left() + around.right());
+    };
+    const int noIconsLeast = methodsLeast(false);
+    const int iconsLeast = methodsLeast(true);
+    const QMargins summaryMargins = m_summary->layout()->contentsMargins();
+    const int summaryWanted =
+        std::max(m_summary->sizeHint().width(), m_linesOneRow + summaryMargins.left() + summaryMargins.right() +
+                                                    m_linesScroll->verticalScrollBar()->sizeHint().width());
+    const auto share = [&] {
         // A push button's minimum leaves out part of its padding: the pro-forma key asks for its whole text.
-        const int proforma = m_proformaButton->isVisibleTo(this) ? m_proformaButton->sizeHint().width() : 0;
-        const int floor = std::max(upper->widget()->minimumSizeHint().width(), proforma) + margins.left() +
+        const int proforma = m_wantProforma ? m_proformaButton->sizeHint().width() : 0;
+        PaymentLayout::Columns in;
+        in.window = width();
+        in.rules = theme.px(6);
+        in.summaryWanted = summaryWanted;
+        in.methodsWanted = std::max(theme.px(280), iconsLeast);
+        in.methodsLeast = iconsLeast;
+        in.methodsLeastNoIcons = noIconsLeast;
+        in.actionsLeast = std::max(upper->widget()->minimumSizeHint().width(), proforma) + margins.left() +
                           margins.right() + upper->verticalScrollBar()->sizeHint().width();
-        const int fromActions = std::min(widths.over, std::max(0, widths.actions - floor));
-        widths.actions -= fromActions;
-        widths.over -= fromActions;
-        return widths;
+        in.actionsWanted = std::max(theme.px(360), in.actionsLeast);
+        return PaymentLayout::columns(in);
     };
     // The pro-forma key names its shortcut where there is room for it; else the shortcut is in its tooltip.
     const QString proforma = S::of(this).t(QStringLiteral("proforma.print"));
     m_proformaButton->setText(proforma + QStringLiteral("  (Ctrl+R)"));
     m_proformaButton->setToolTip(QString());
-    Widths widths = share();
+    PaymentLayout::ColumnWidths widths = share();
     if (widths.over > 0) {
         m_proformaButton->setText(proforma);
         m_proformaButton->setToolTip(QStringLiteral("Ctrl+R"));
         widths = share();
     }
+    for (const MethodButton& method : m_methodButtons) {
+        method.button->setIcon(widths.methodIcons ? method.icon : QIcon());
+    }
+    m_methodIcons = widths.methodIcons;
+    for (QWidget* icon : m_linesScroll->widget()->findChildren<QWidget*>(QStringLiteral("lineIcon"))) {
+        icon->setVisible(m_methodIcons);
+    }
     m_methodsColumn->setFixedWidth(widths.methods);
     m_actionsColumn->setFixedWidth(widths.actions);
+    fitHeights();
+}
+
+void PaymentScreen::fitHeights() {
+    const Theme& theme = Theme::of(this);
+    // The summary: the key hint, then the cash-rounding note, give way to the payment lines.
+    auto* summaryColumn = static_cast<QVBoxLayout*>(m_summary->layout());
+    const QMargins around = summaryColumn->contentsMargins();
+    PaymentLayout::Summary summary;
+    summary.room = m_summary->height() - around.top() - around.bottom();
+    summary.spacing = summaryColumn->spacing();
+    for (int i = 0; i < summaryColumn->count(); ++i) {
+        QWidget* part = summaryColumn->itemAt(i)->widget();
+        if (part == nullptr || part == m_keyHint || part == m_roundingNote || part == m_linesScroll ||
+            part->isHidden()) {
+            continue;
+        }
+        summary.kept += part->sizeHint().height() + summary.spacing;
+    }
+    // Read from the rows themselves: the layout leaves new rows out until they are shown, after this.
+    for (int i = 0; i < m_lines->count(); ++i) {
+        if (const QWidget* row = m_lines->itemAt(i)->widget()) {
+            summary.lines += row->sizeHint().height() + m_lines->spacing();
+        }
+    }
+    summary.keyHint = m_keyHint->heightForWidth(m_summary->width() - around.left() - around.right());
+    summary.roundingNote =
+        m_wantRoundingNote ? m_roundingNote->heightForWidth(m_summary->width() - around.left() - around.right()) : 0;
+    const PaymentLayout::SummaryParts parts = PaymentLayout::summary(summary);
+    m_keyHint->setVisible(parts.keyHint);
+    m_roundingNote->setVisible(m_wantRoundingNote && parts.roundingNote);
+
+    // The keys' column: the keys never smaller than at 100 %, what the cashier can do without gives way.
+    if (m_keypad == nullptr) {
+        return;
+    }
+    const auto* upper = findChild<QScrollArea*>(QStringLiteral("paymentActions"));
+    const int wanted = theme.px(theme.touchSizes.keypadKey);
+    const int least = PaymentLayout::keyLeast(theme.touchSizes.keypadKey, theme.px(36), wanted);
+    m_keypad->setShrinkLeast(least);
+    PaymentLayout::Actions actions;
+    actions.room = upper->height();
+    actions.spacing = theme.px(10);
+    actions.keySpacing = theme.px(6);
+    actions.keyWanted = wanted;
+    actions.keyLeast = least;
+    std::vector<QWidget*> optional{m_invoiceHelp, m_amountFor, m_chips, m_proformaButton};
+    const std::vector<bool> wantedParts{m_wantInvoiceHelp, true, m_chips != nullptr, m_wantProforma};
+    for (size_t i = 0; i < optional.size(); ++i) {
+        actions.parts.push_back(optional[i] && wantedParts[i] ? optional[i]->sizeHint().height() : 0);
+    }
+    const PaymentLayout::ActionParts shown = PaymentLayout::actions(actions);
+    for (size_t i = 0; i < optional.size(); ++i) {
+        if (optional[i]) {
+            optional[i]->setVisible(wantedParts[i] && shown.shown[i]);
+        }
+    }
 }
 
 void PaymentScreen::resizeEvent(QResizeEvent* event) {
@@ -535,6 +619,7 @@ QString PaymentScreen::amountText(const char* role) const {
 
 void PaymentScreen::rebuildLines() {
     Layouts::clearLater(m_lines);
+    m_linesOneRow = 0;
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
     const AppState::BootPtr boot = m_app.appController().state().boot();
@@ -578,6 +663,8 @@ void PaymentScreen::rebuildLines() {
         const Icon icon =
             line.method.isCash() ? Icon::Cash : (line.method.isTerminal() ? Icon::Contactless : Icon::Card);
         auto* iconLabel = new QLabel(method);
+        iconLabel->setObjectName(QStringLiteral("lineIcon"));
+        iconLabel->setVisible(m_methodIcons);
         iconLabel->setPixmap(IconSet::pixmap(icon, theme.scheme.primary, theme.px(28), devicePixelRatioF(),
                                              Theme::of(this).direction()));
         layout->addWidget(iconLabel);
@@ -622,6 +709,12 @@ void PaymentScreen::rebuildLines() {
             QPushButton* remove = Buttons::make(ButtonKind::Icon, QString(), figure);
             remove->setObjectName(QStringLiteral("removeLine"));
             remove->setIcon(IconSet::icon(Icon::CancelCircle, theme.scheme.onSurfaceVariant));
+            if (theme.inputs.touch) {
+                // A finger's size at least, at any zoom.
+                // In the key's own rule: the theme's rule for icon keys would win over a size set in code.
+                remove->setStyleSheet(
+                    QStringLiteral("min-width: %1px; min-height: %1px;").arg(std::max(44, theme.px(44))));
+            }
             connect(remove, &QPushButton::clicked, this, [this, uuid] {
                 m_entry->remove(uuid);
                 rebuildEntry();
@@ -629,8 +722,13 @@ void PaymentScreen::rebuildLines() {
             });
             figureRow->addWidget(remove);
         }
-        frame->addWidget(new AmountRow(method, figure, theme.px(12), row));
+        auto* pair = new AmountRow(method, figure, theme.px(12), row);
+        frame->addWidget(pair);
         m_lines->addWidget(row);
+        // The row's width on one line without the icon, which gives way first.
+        const int iconWidth = iconLabel->isVisibleTo(row) ? iconLabel->sizeHint().width() + layout->spacing() : 0;
+        m_linesOneRow = std::max(m_linesOneRow, pair->sizeHint().width() - iconWidth + frame->contentsMargins().left() +
+                                                    frame->contentsMargins().right());
     }
     m_lines->addStretch(1);
     // Room for the widest line beside the scroll bar, asked of the columns beside it.
@@ -693,7 +791,7 @@ void PaymentScreen::refresh() {
     m_due->setText(money(check.due));
     const CartTotals& totals = sale.totals();
     const bool rounding = boot && boot->config().cashRoundingEnabled() && totals.dueCash != totals.dueOther;
-    m_roundingNote->setVisible(rounding);
+    m_wantRoundingNote = rounding;
     if (rounding) {
         m_roundingNote->setText(texts.t(QStringLiteral("pay.cash_rounding_note"),
                                         {{QStringLiteral("cash"), Fmt::isolated(money(totals.dueCash))},
@@ -713,7 +811,7 @@ void PaymentScreen::refresh() {
     m_customer->setFullText(partner ? partner->name() : texts.t(QStringLiteral("pos.customer_none")));
     const bool canInvoice = boot && boot->config().canInvoice();
     m_invoice->setVisible(canInvoice);
-    m_invoiceHelp->setVisible(canInvoice);
+    m_wantInvoiceHelp = canInvoice;
     m_invoice->setChecked(sale.cart().toInvoice);
     m_invoice->setEnabled(partner.has_value());
     m_invoiceHelp->setText(
@@ -741,7 +839,7 @@ void PaymentScreen::refresh() {
             static_cast<ChipRow*>(m_chips)->setButtons(std::move(chips));
         }
     }
-    m_proformaButton->setVisible(m_app.settings().state().proforma());
+    m_wantProforma = m_app.settings().state().proforma();
     m_proformaButton->setEnabled(!m_busy);
     if (!m_busy) {
         m_validate->setText(texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"));

@@ -2,10 +2,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QIcon>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "data/models/partner.h"
 #include "data/models/payment_method_info.h"
@@ -74,8 +76,9 @@ protected:
 
 private:
     void build();
-    // Shares the width between the three columns.
+    // Shares the width between the three columns, then the height of the summary and of the keys' column.
     void fitColumns();
+    void fitHeights();
     void rebuildLines();
     void rebuildEntry();
     void addMethod(const PaymentMethodInfo& method);
@@ -99,6 +102,17 @@ private:
 
     StatusChip* m_offline = nullptr;
     QWidget* m_methodsColumn = nullptr;
+    struct MethodButton {
+        QPushButton* button;
+        QIcon icon;
+    };
+    std::vector<MethodButton> m_methodButtons;
+    bool m_methodIcons = true;
+    int m_linesOneRow = 0;  // the widest payment line on one row
+    QLabel* m_keyHint = nullptr;
+    bool m_wantRoundingNote = false;
+    bool m_wantInvoiceHelp = false;
+    bool m_wantProforma = false;
     QWidget* m_summary = nullptr;
     QWidget* m_actionsColumn = nullptr;
     QVBoxLayout* m_lines = nullptr;

@@ -97,6 +97,10 @@ QSize LastSaleCard::minimumSizeHint() const {
     return QSize(theme.px(120), theme.px(48));
 }
 
+int LastSaleCard::wholeHeight() const {
+    return m_wholeHeight;
+}
+
 void LastSaleCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fit();
@@ -151,6 +155,11 @@ void LastSaleCard::fit() {
     // The status and its reference, the total and the change: each stays whole on its one line, at the largest size the
     // card's width and height allow.
     constexpr int kParts = 3;
+    // Measured with the labels' own fonts at full size: an Arabic fallback font stands taller than the theme's.
+    applyScale(1.0);
+    const QMargins margins = layout()->contentsMargins();
+    m_wholeHeight = m_total->sizeHint().height() + margins.top() + margins.bottom() +
+                    (m_wantChange ? m_change->sizeHint().height() + layout()->spacing() : 0);
     for (int dropped = 0; dropped <= kParts; ++dropped) {
         applyParts(dropped);
         const double floor = dropped < kParts ? kReadable : kSmallest;

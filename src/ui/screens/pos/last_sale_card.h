@@ -28,6 +28,9 @@ public:
     bool reprintShown() const;
 
     QSize minimumSizeHint() const override;
+    // The height the total and the change need at their full size: what the cart asks for the card before its own
+    // rows give way.
+    int wholeHeight() const;
     // The wrapped figures would make the card ask its scroll area for their full height: it takes the room it is
     // given and fits to it instead.
     bool hasHeightForWidth() const override { return false; }
@@ -58,6 +61,7 @@ private:
     bool m_wantFigures = false;
     bool m_wantChange = false;
     bool m_wantReprint = false;
+    int m_wholeHeight = 0;
 };
 
 }  // namespace corvel

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/text_limits.h"
 #include "l10n/tr_context.h"
@@ -38,7 +39,11 @@ NewCustomerForm::NewCustomerForm(AppContext& app, QWidget* parent)
     m_company = Buttons::outlined(TrContext::tr(this, QStringLiteral("cust.company")), this);
     m_person->setObjectName(QStringLiteral("personType"));
     m_company->setObjectName(QStringLiteral("companyType"));
+    // The chosen kind is drawn filled, the other outlined: one height for both, or the row would step.
+    const int kindHeight =
+        theme.px(std::max(theme.touchSizes.filledButton.height(), theme.touchSizes.outlinedButton.height()));
     for (QPushButton* button : {m_person, m_company}) {
+        button->setFixedHeight(kindHeight);
         button->setCheckable(true);
         group->addButton(button);
         types->addWidget(button, 1);

@@ -68,6 +68,8 @@ protected:
 };
 
 const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
+// The least side of a control a finger taps, in pixels at any zoom.
+constexpr int kFinger = 44;
 const QColor kOrange = QColor::fromRgba(0xFFEA580Cu);
 // What a reward row's tile shows, to rebuild it only when that changes.
 constexpr int kTileRole = Qt::UserRole + 40;
@@ -642,7 +644,9 @@ void SaleCartPanel::fitColumn() {
     for (int row = 0; row < std::min(m_lines->count(), 2); ++row) {
         lines += m_lines->sizeHintForRow(row);
     }
-    const int wanted = std::max(m_middle->minimumHeight(), lines + 2 * m_lines->frameWidth());
+    // The last sale's total and change are read aloud: their full size, as a line would have its room.
+    const int card = m_middle->currentWidget() == m_lastSaleView ? m_lastSale->wholeHeight() : 0;
+    const int wanted = std::max({m_middle->minimumHeight(), lines + 2 * m_lines->frameWidth(), card});
     // Laid out again after each row that gives way: the room the lines get is then measured, not guessed.
     m_column->activate();
     // Short also when the other rows are squeezed below their least height (the totals under the payment keys),
@@ -678,8 +682,9 @@ void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs
     }
     const bool side = inputs.settings.cartActionsSide();
     m_lineActionsBelow = !side;
-    m_lineActions->setLine(selected->uuid, side, inputs.settings.touchMode(), inputs.canDiscount,
-                           inputs.canChangePrice);
+    // Touch sizes as the look has them, whichever setting brought them.
+    const bool touch = inputs.settings.touchMode() || Theme::of(this).inputs.touch;
+    m_lineActions->setLine(selected->uuid, side, touch, inputs.canDiscount, inputs.canChangePrice);
     const int at = m_column->indexOf(m_lineActions);
     if (side && m_middleRow->indexOf(m_lineActions) < 0) {
         if (at >= 0) {
@@ -778,10 +783,15 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
             chip->setFont(theme.fontAt(16, 600));
             // A little lower than an outlined button: the row sits under the payment buttons it belongs to, and
             // the cart lines keep the room.
-            chip->setStyleSheet(QStringLiteral("min-width: 0px; padding: 0 %1px; font-size: %2px; min-height: %3px;")
+            // In touch mode a finger's size at least, whatever the zoom.
+            const bool touch = inputs.settings.touchMode() || theme.inputs.touch;
+            const int height = touch ? std::max(kFinger, theme.px(44)) : theme.px(40);
+            const int border = 2 * theme.px(theme.shapes.borderWidth);
+            chip->setStyleSheet(QStringLiteral("min-width: %4px; padding: 0 %1px; font-size: %2px; min-height: %3px;")
                                     .arg(theme.px(10))
                                     .arg(theme.px(16))
-                                    .arg(theme.px(40) - 2 * theme.px(theme.shapes.borderWidth)));
+                                    .arg(height - border)
+                                    .arg(touch ? std::max(kFinger, theme.px(44)) - border : 0));
             chip->setProperty("amount", amount);
             connect(chip, &QPushButton::clicked, this, [this, amount] {
                 if (m_cashMethod) {

@@ -1,0 +1,65 @@
+#include "ui/screens/payment/payment_layout.h"
+
+#include <algorithm>
+
+namespace corvel {
+
+PaymentLayout::ColumnWidths PaymentLayout::columns(const Columns& in) {
+    ColumnWidths out{in.methodsWanted, in.actionsWanted, true, 0};
+    const auto over = [&] { return out.methods + out.actions + in.summaryWanted + in.rules - in.window; };
+    const auto take = [&](int& width, int least) {
+        width -= std::min(std::max(0, over()), std::max(0, width - least));
+    };
+    take(out.methods, in.methodsLeast);
+    if (over() > 0 && in.methodsLeastNoIcons < out.methods) {
+        out.methodIcons = false;
+        take(out.methods, in.methodsLeastNoIcons);
+    }
+    take(out.actions, in.actionsLeast);
+    out.over = std::max(0, over());
+    return out;
+}
+
+PaymentLayout::SummaryParts PaymentLayout::summary(const Summary& in) {
+    SummaryParts out;
+    const auto height = [&] {
+        return in.kept + in.lines + (out.keyHint && in.keyHint > 0 ? in.keyHint + in.spacing : 0) +
+               (out.roundingNote && in.roundingNote > 0 ? in.roundingNote + in.spacing : 0);
+    };
+    if (height() > in.room) {
+        out.keyHint = false;
+    }
+    if (height() > in.room) {
+        out.roundingNote = false;
+    }
+    return out;
+}
+
+PaymentLayout::ActionParts PaymentLayout::actions(const Actions& in) {
+    ActionParts out;
+    out.shown.assign(in.parts.size(), true);
+    const auto partsHeight = [&] {
+        int height = 0;
+        for (size_t i = 0; i < in.parts.size(); ++i) {
+            if (out.shown[i] && in.parts[i] > 0) {
+                height += in.parts[i] + in.spacing;
+            }
+        }
+        return height;
+    };
+    const int gaps = std::max(0, in.keyRows - 1) * in.keySpacing;
+    const auto keysAt = [&](int key) { return in.keyRows * key + gaps; };
+    for (size_t i = 0; i < in.parts.size() && partsHeight() + keysAt(in.keyLeast) > in.room; ++i) {
+        out.shown[i] = false;
+    }
+    const int forKeys = in.room - partsHeight() - gaps;
+    out.keyHeight = std::clamp(in.keyRows > 0 ? forKeys / in.keyRows : in.keyWanted, in.keyLeast,
+                               std::max(in.keyLeast, in.keyWanted));
+    return out;
+}
+
+int PaymentLayout::keyLeast(int wantedAtOneHundred, int zoomedFloor, int wanted) {
+    return std::min(wanted, std::max(wantedAtOneHundred, zoomedFloor));
+}
+
+}  // namespace corvel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <vector>
+
+namespace corvel {
+
+// How the payment screen shares a short or narrow window (a large zoom, a small screen), without widgets: every
+// payment line with its method and amount, the keypad and Validate stay in view; what the cashier can do without
+// gives way first. Sizes are in pixels.
+class PaymentLayout {
+public:
+    // The three columns across the window: the methods, the summary (the figures read aloud and the payment
+    // lines), the keys.
+    struct Columns {
+        int window = 0;
+        int rules = 0;  // the rules between the columns
+        int summaryWanted = 0;
+        int methodsWanted = 0;
+        int methodsLeast = 0;         // its longest name with its icon
+        int methodsLeastNoIcons = 0;  // the same without the icons
+        int actionsWanted = 0;
+        int actionsLeast = 0;  // its widest row: the keypad's least width, a key's whole text
+    };
+    struct ColumnWidths {
+        int methods = 0;
+        int actions = 0;
+        bool methodIcons = true;
+        int over = 0;  // what the summary still lacks, 0 when it has its room
+    };
+    // The methods give way first (down to their names without icons), then the keys' column.
+    static ColumnWidths columns(const Columns& in);
+
+    // The summary column, top to bottom: what stays (the due, the paid, the remaining and the change, the rules)
+    // and the lines, which ask for their whole height; the key hint, then the cash-rounding note, give way.
+    struct Summary {
+        int room = 0;
+        int kept = 0;
+        int lines = 0;
+        int keyHint = 0;
+        int roundingNote = 0;
+        int spacing = 0;
+    };
+    struct SummaryParts {
+        bool keyHint = true;
+        bool roundingNote = true;
+    };
+    static SummaryParts summary(const Summary& in);
+
+    // The keys' column above Validate: the keypad (its rows of keys between their least and their wanted height)
+    // and, giving way in this order, the invoice help, the amount's caption, the quick-cash keys (the keypad takes
+    // any amount) and the pro-forma key (Ctrl+R and the cart's menu print it too).
+    struct Actions {
+        int room = 0;
+        int spacing = 0;
+        int keyRows = 5;
+        int keySpacing = 0;
+        int keyWanted = 0;
+        int keyLeast = 0;
+        std::vector<int> parts;  // heights in the order they give way; 0 for a part not shown
+    };
+    struct ActionParts {
+        std::vector<bool> shown;
+        int keyHeight = 0;
+    };
+    static ActionParts actions(const Actions& in);
+
+    // The least height of a payment key at a zoom: never below the key at 100 % (wantedAtOneHundred), so that
+    // zooming in never makes a key smaller, nor below the zoomed floor of a shrinking key.
+    static int keyLeast(int wantedAtOneHundred, int zoomedFloor, int wanted);
+};
+
+}  // namespace corvel

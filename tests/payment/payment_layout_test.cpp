@@ -1,0 +1,113 @@
+// How the payment screen shares a short or narrow window: what gives way, and in what order.
+
+#include "ui/screens/payment/payment_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace corvel {
+namespace {
+
+TEST(PaymentLayout, SideColumnsGiveWidthToTheSummaryMethodsFirstThenTheirIconsThenTheKeys) {
+    PaymentLayout::Columns in;
+    in.rules = 6;
+    in.summaryWanted = 600;
+    in.methodsWanted = 450;
+    in.methodsLeast = 320;
+    in.methodsLeastNoIcons = 280;
+    in.actionsWanted = 580;
+    in.actionsLeast = 400;
+    struct Case {
+        int window;
+        int methods;
+        bool icons;
+        int actions;
+        int over;
+    };
+    const Case cases[] = {
+        {1700, 450, true, 580, 0},    // room for all three at their widths
+        {1600, 414, true, 580, 0},    // the methods give way alone
+        {1500, 314, false, 580, 0},   // down to their names without the icons
+        {1366, 280, false, 480, 0},   // then the keys' column
+        {1200, 280, false, 400, 86},  // each at its least: the summary lacks the rest
+    };
+    for (const Case& c : cases) {
+        in.window = c.window;
+        const PaymentLayout::ColumnWidths out = PaymentLayout::columns(in);
+        EXPECT_EQ(out.methods, c.methods) << c.window;
+        EXPECT_EQ(out.methodIcons, c.icons) << c.window;
+        EXPECT_EQ(out.actions, c.actions) << c.window;
+        EXPECT_EQ(out.over, c.over) << c.window;
+    }
+}
+
+TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteGiveWayToThePaymentLines) {
+    PaymentLayout::Summary in;
+    in.kept = 300;
+    in.keyHint = 40;
+    in.roundingNote = 50;
+    in.spacing = 10;
+    struct Case {
+        int room;
+        int lines;
+        bool hint;
+        bool note;
+    };
+    const Case cases[] = {
+        {600, 150, true, true},
+        {540, 150, false, true},  // a line more: the hint goes
+        {540, 200, false, false},
+        {400, 300, false, false},  // the lines scroll, nothing else is left to give way
+    };
+    for (const Case& c : cases) {
+        in.room = c.room;
+        in.lines = c.lines;
+        const PaymentLayout::SummaryParts out = PaymentLayout::summary(in);
+        EXPECT_EQ(out.keyHint, c.hint) << c.room << " " << c.lines;
+        EXPECT_EQ(out.roundingNote, c.note) << c.room << " " << c.lines;
+    }
+}
+
+TEST(PaymentLayout, KeysShrinkToTheirLeastBeforeTheCaptionsAndQuickCashGiveWayInOrder) {
+    PaymentLayout::Actions in;
+    in.spacing = 10;
+    in.keySpacing = 6;
+    in.keyWanted = 90;
+    in.keyLeast = 64;
+    // Invoice help, the amount's caption, quick cash, pro-forma.
+    in.parts = {20, 25, 60, 70};
+    const int gaps = 4 * 6;
+    struct Case {
+        int room;
+        std::vector<bool> shown;
+        int key;
+    };
+    const int all = 20 + 25 + 60 + 70 + 4 * 10;
+    const Case cases[] = {
+        {all + 5 * 90 + gaps, {true, true, true, true}, 90},
+        {all + 5 * 70 + gaps, {true, true, true, true}, 70},       // the keys shrink first
+        {all + 5 * 64 + gaps - 1, {false, true, true, true}, 69},  // the keys take back the room freed
+        {5 * 64 + gaps + 80, {false, false, false, true}, 64},
+        {5 * 64 + gaps, {false, false, false, false}, 64},
+        {200, {false, false, false, false}, 64},  // never below the least: the column scrolls
+    };
+    for (const Case& c : cases) {
+        in.room = c.room;
+        const PaymentLayout::ActionParts out = PaymentLayout::actions(in);
+        EXPECT_EQ(out.shown, c.shown) << c.room;
+        EXPECT_EQ(out.keyHeight, c.key) << c.room;
+    }
+}
+
+TEST(PaymentLayout, ZoomingInNeverMakesAKeySmaller) {
+    // Touch keys: 64 at 100 %; the zoomed floor of a shrinking key is 36 design pixels.
+    int before = 0;
+    for (const double zoom : {1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6}) {
+        const int least = PaymentLayout::keyLeast(64, static_cast<int>(36 * zoom), static_cast<int>(64 * zoom));
+        EXPECT_GE(least, before) << zoom;
+        EXPECT_GE(least, 64) << zoom;
+        before = least;
+    }
+}
+
+}  // namespace
+}  // namespace corvel

@@ -1,6 +1,5 @@
 #include "ui/screens/payment/terminal_dialog.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -230,13 +229,9 @@ void TerminalDialog::refresh() {
 }
 
 void TerminalDialog::focusPhaseButton() {
-    // The button of the new phase takes the keys, so that Enter answers what the dialog now asks; the one that had
-    // them may just have been hidden. Focus elsewhere in the window is left alone.
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* card = parentWidget() ? parentWidget() : this;
-    if (focus && focus->isVisible() && focus->window() == window() && focus != card && !card->isAncestorOf(focus)) {
-        return;
-    }
+    // The button of the new phase takes the keys, so that Enter answers what the dialog now asks: the one that had
+    // them may just have been hidden, leaving the keys with the window. The dialog is the top route, so the keys
+    // are its own to place.
     for (QPushButton* button : {m_ok, m_checkAgain, m_cancel}) {
         if (!button->isHidden()) {
             button->setFocus(Qt::OtherFocusReason);

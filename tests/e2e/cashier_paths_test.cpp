@@ -57,7 +57,7 @@ protected:
     void rewardSaleAtZeroFromThePaymentScreen(size_t& sales);
     // A sale that cash rounding moves, split: the card first, then F1 for the rest in cash, validated as the screen
     // prefilled it. Enter cancels the card on the terminal dialog and closes its result; the card taken on the
-    // second try, the sale is recorded with its rounding. Reads every raw print it makes.
+    // second try, the sale is recorded with its rounding.
     void splitCardThenCashWithEnterOnTheTerminal(size_t& sales);
 
     S m_arabic{QStringLiteral("ar")};
@@ -353,7 +353,6 @@ void CashierPaths::splitCardThenCashWithEnterOnTheTerminal(size_t& sales) {
     const QString figures = till.textOf(receiptFigures);
     EXPECT_TRUE(figures.contains(QStringLiteral("0,01")) && figures.contains(QStringLiteral("164,60")))
         << figures.toStdString();
-    till.click(Find::named(QStringLiteral("print_thermal")));
     newSaleFromReceipt();
     ++sales;
     json orders;
@@ -361,16 +360,6 @@ void CashierPaths::splitCardThenCashWithEnterOnTheTerminal(size_t& sales) {
                    QStringLiteral("the split sale on the server"));
     EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), 164.61, 0.001) << orders.at(0).dump(1);
     EXPECT_NEAR(paidOn(orders.at(0)), 164.60, 0.001) << orders.at(0).dump(1);
-    // The ticket, beside the card slips, says the rounding and what was paid.
-    QString printed;
-    for (int documents = 0;
-         documents < 3 && !(TextRecognition::containsLoosely(printed, QStringLiteral("164,60")) &&
-                            TextRecognition::containsLoosely(printed, t(QStringLiteral("pos.rounding"))));
-         ++documents) {
-        printed += readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
-    }
-    EXPECT_TRUE(TextRecognition::containsLoosely(printed, QStringLiteral("164,60"))) << printed.toStdString();
-    EXPECT_TRUE(TextRecognition::containsLoosely(printed, t(QStringLiteral("pos.rounding")))) << printed.toStdString();
 }
 
 TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {

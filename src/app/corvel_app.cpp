@@ -21,6 +21,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "state/pos_controller.h"
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
@@ -29,6 +30,7 @@
 #include "ui/keyboard/keyboard_panel.h"
 #include "ui/keyboard/virtual_keyboard_host.h"
 #include "ui/screens/common/closing_print_jobs.h"
+#include "ui/screens/common/pending_close_banner.h"
 #include "ui/screens/startup/lock_screen.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
@@ -44,8 +46,11 @@ CorvelApp::CorvelApp(AppContext& context, PlatformHost* platformHost, QWidget* p
     m_wheelGuard = std::make_unique<WheelGuard>();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_pendingCloseBanner = new PendingCloseBanner(this);
+    m_pendingCloseBanner->hide();
+    layout->addWidget(m_pendingCloseBanner);
     m_navigator = new Navigator(this);
-    layout->addWidget(m_navigator);
+    layout->addWidget(m_navigator, 1);
 
     m_context.settings().listen(
         this, [this](const AppSettings*, const AppSettings& next) { applySettings(next); }, true);
@@ -60,14 +65,12 @@ CorvelApp::CorvelApp(AppContext& context, PlatformHost* platformHost, QWidget* p
     AppController& controller = m_context.appController();
     m_activity = std::make_unique<ActivityFilter>([&controller] { controller.touch(); });
     m_dragScrolling = std::make_unique<DragScrolling>();
-    // Waiting to close until the documents are printed: the last one out closes the window.
+    // Waiting to close until the documents are printed and the sale under way has ended: the last of them closes
+    // the window.
     connect(&m_context.services().printerService(), &PrinterService::queueChanged, this,
-            [this](const QList<PrintJobInfo>& jobs) {
-                if (m_closeWhenPrinted && jobs.isEmpty()) {
-                    m_closeWhenPrinted = false;
-                    close();
-                }
-            });
+            [this](const QList<PrintJobInfo>&) { reviewPendingClose(); });
+    connect(m_navigator, &Navigator::currentChanged, this, [this](Route*) { reviewPendingClose(); });
+    connect(m_pendingCloseBanner, &PendingCloseBanner::cancelRequested, this, [this] { cancelPendingClose(); });
     if (StartupTrace::enabled()) {
         controller.listen(this, [](const AppState*, const AppState& next) {
             const bool readyToSell = next.phase() == AppPhase::cashier || next.phase() == AppPhase::pos;
@@ -116,6 +119,7 @@ void CorvelApp::applySettings(const AppSettings& settings) {
         for (QWidget* widget : QApplication::allWidgets()) {
             QCoreApplication::sendEvent(widget, &change);
         }
+        reviewPendingClose();
     }
 }
 
@@ -138,10 +142,42 @@ QWidget* CorvelApp::questionContext() const {
     return m_navigator;
 }
 
+PendingClose::Till CorvelApp::till() const {
+    PendingClose::Till till;
+    till.printsWaiting = static_cast<int>(m_context.services().printerService().queue().size());
+    // A cart with lines, a sale on its way to the server, or any screen or dialog over the root page (the payment
+    // screen, the receipt screen, a terminal payment): the cashier is at work.
+    const bool selling = m_context.hasPosController() && (!m_context.posController().state().cart().isEmpty() ||
+                                                          m_context.posController().state().busy());
+    till.saleInProgress = selling || m_navigator->depth() > 1;
+    return till;
+}
+
+void CorvelApp::reviewPendingClose() {
+    if (!m_pendingClose.pending()) {
+        return;
+    }
+    const PendingClose::Till now = till();
+    if (m_pendingClose.closeNow(now)) {
+        QObject::disconnect(m_saleWatch);
+        m_pendingCloseBanner->hide();
+        close();
+        return;
+    }
+    m_pendingCloseBanner->setText(m_pendingClose.notice(now, S::of(this)));
+    m_pendingCloseBanner->show();
+}
+
+void CorvelApp::cancelPendingClose() {
+    m_pendingClose.cancel();
+    QObject::disconnect(m_saleWatch);
+    m_pendingCloseBanner->hide();
+}
+
 QCoro::Task<void> CorvelApp::askBeforeClosing() {
     QPointer<CorvelApp> self = this;
     m_askingToClose = true;
-    m_closeWhenPrinted = false;
+    cancelPendingClose();
     PrinterService& printer = m_context.services().printerService();
     const ClosingPrintJobs::Choice choice = co_await ClosingPrintJobs::ask(questionContext(), printer.queue());
     if (!self) {
@@ -154,15 +190,17 @@ QCoro::Task<void> CorvelApp::askBeforeClosing() {
             close();
             break;
         case ClosingPrintJobs::Choice::waitForThem:
-            if (printer.queue().isEmpty()) {
-                // Printed while the question was open.
-                m_closeConfirmed = true;
-                close();
-                break;
+            m_pendingClose.start();
+            if (m_context.hasPosController()) {
+                m_saleWatch = m_context.posController().listen(
+                    this, [this](const PosState*, const PosState&) { reviewPendingClose(); });
             }
-            m_closeWhenPrinted = true;
-            showToast(questionContext(), S::of(this).t(QStringLiteral("print.close_when_printed")));
-            printer.retryEvery();
+            if (!printer.queue().isEmpty()) {
+                showToast(questionContext(), S::of(this).t(QStringLiteral("print.close_when_printed")));
+                printer.retryEvery();
+            }
+            // Printed while the question was open, and no sale under way: closes now.
+            reviewPendingClose();
             break;
         case ClosingPrintJobs::Choice::stay:
             break;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/screens/common/pending_close.h"
 #include "ui/theme/theme_inputs.h"
 
 namespace corvel {
@@ -15,6 +16,7 @@ class AppContext;
 class AppSettings;
 class DragScrolling;
 class Navigator;
+class PendingCloseBanner;
 class PlatformHost;
 class RootShell;
 class WheelGuard;
@@ -39,7 +41,9 @@ public:
 
     // Asked to close while print jobs wait, the window stays and the cashier chooses (see ClosingPrintJobs);
     // true while that question or the wait it leads to is under way.
-    bool holdsCloseForPrints() const { return m_askingToClose || m_closeWhenPrinted; }
+    bool holdsCloseForPrints() const { return m_askingToClose || m_pendingClose.pending(); }
+    // The strip that says the window waits to close, with its cancel button; hidden when no close waits.
+    PendingCloseBanner& pendingCloseBanner() const { return *m_pendingCloseBanner; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +55,11 @@ private:
     QCoro::Task<void> askBeforeClosing();
     // Where the question opens: over the lock screen when it covers the window.
     QWidget* questionContext() const;
+    // The till as the put-off close judges it: the documents waiting and whether a sale is under way.
+    PendingClose::Till till() const;
+    // Closes when the put-off close has nothing left to wait for, else says what it waits for.
+    void reviewPendingClose();
+    void cancelPendingClose();
 
     AppContext& m_context;
     PlatformHost* m_platformHost;
@@ -62,7 +71,9 @@ private:
     std::optional<ThemeInputs> m_inputs;
     bool m_titleBarApplied = false;
     bool m_askingToClose = false;
-    bool m_closeWhenPrinted = false;
+    PendingClose m_pendingClose;
+    PendingCloseBanner* m_pendingCloseBanner;
+    QMetaObject::Connection m_saleWatch;
     bool m_closeConfirmed = false;
 };
 

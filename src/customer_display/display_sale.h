@@ -15,6 +15,8 @@ struct DisplaySale {
     double rounding = 0;
 
     double paid() const { return total + rounding + change; }
+    // What the customer had to pay: the total after cash rounding.
+    double due() const { return total + rounding; }
 
     Json toJson() const;
     // Raises JsonTypeError on a member of the wrong kind.

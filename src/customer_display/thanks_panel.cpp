@@ -43,6 +43,20 @@ CentredContent::Block row(const DisplayLook& look, const QString& label, const Q
 
 }  // namespace
 
+std::vector<ThanksPanel::Row> ThanksPanel::rows(const DisplaySale& sale) {
+    std::vector<Row> rows;
+    if (sale.rounding != 0) {
+        rows.push_back({QStringLiteral("pos.total"), sale.total, 28});
+        rows.push_back({QStringLiteral("pos.rounding"), sale.rounding, 28});
+    }
+    rows.push_back({QStringLiteral("cd.total"), sale.due(), 36});
+    rows.push_back({QStringLiteral("cd.paid"), sale.paid(), 36});
+    if (sale.change > 0.00001) {
+        rows.push_back({QStringLiteral("cd.change"), sale.change, 72});
+    }
+    return rows;
+}
+
 void ThanksPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), look().primary());
@@ -56,15 +70,13 @@ void ThanksPanel::paintEvent(QPaintEvent*) {
     content.add({titleWidth, title.height(titleWidth), 32, [title](QPainter& p, const QRectF& box) {
                      title.draw(p, box, Qt::white, DisplayText::Place::centre);
                  }});
-    content.add(row(look(), look().text(QStringLiteral("cd.total")), look().money(sale.total), 36, Qt::white, 40));
-    if (sale.rounding != 0) {
-        content.add(
-            row(look(), look().text(QStringLiteral("pos.rounding")), look().money(sale.rounding), 28, Qt::white, 12));
-    }
-    content.add(row(look(), look().text(QStringLiteral("cd.paid")), look().money(sale.paid()), 36, Qt::white, 12));
-    if (sale.change > 0.00001) {
-        content.add(row(look(), look().text(QStringLiteral("cd.change")), look().money(sale.change), 72,
-                        DisplayLook::amber(), 20));
+    bool first = true;
+    for (const Row& figure : rows(sale)) {
+        const bool change = figure.key == QLatin1String("cd.change");
+        const double gap = first ? 40 : (change ? 20 : 12);
+        content.add(row(look(), look().text(figure.key), look().money(figure.amount), figure.size,
+                        change ? DisplayLook::amber() : QColor(Qt::white), gap));
+        first = false;
     }
     content.paint(painter, rect());
 }

@@ -24,6 +24,7 @@
 #include "core/app_exception.h"
 #include "core/app_logger.h"
 #include "customer_display/app_display_source.h"
+#include "l10n/s.h"
 #include "printing/fake_printer_backend.h"
 #include "printing/printer_service.h"
 #include "recording_window_operations.h"
@@ -33,6 +34,7 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/common/pending_close_banner.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/startup/connection_screen.h"
 #include "ui/shots.h"
@@ -273,6 +275,85 @@ TEST_F(SellingRootTest, ClosingWithADocumentWaitingAsksAndWaitsForItOrClosesAnyw
     waitFor([&] { return !window->isVisible(); });
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(app.printer.queue().size(), 1) << "still queued: the program's end reports it as not printed";
+}
+
+// After "wait", the window says that it waits to close and offers to call the close off. It never closes over a
+// sale: once the documents are printed it waits for the sale under way to end, and then closes.
+TEST_F(SellingRootTest, AClosePutOffForPrintsSaysSoWaitsForTheSaleAndCanBeCalledOff) {
+    const S fr(QStringLiteral("fr"));
+    app.printerBackend.printers = {};
+    PrintTemplate tpl;
+    tpl.printMode = PrintTemplate::modeDriver;
+    const auto queueReport = [&] {
+        auto outcome = std::make_shared<std::optional<PrintOutcome>>();
+        [](PrinterService& printer, PrintTemplate t,
+           std::shared_ptr<std::optional<PrintOutcome>> out) -> QCoro::Task<void> {
+            *out = co_await printer.submitPdf(QByteArray("%PDF"), t, QStringLiteral("POS/00001 (report)"), 1,
+                                              PrintJobKind::sessionReport);
+        }(app.printer, tpl, outcome);
+        waitFor([&] { return outcome->has_value(); });
+        ASSERT_EQ(*outcome, std::optional<PrintOutcome>(PrintOutcome::queued));
+    };
+    const auto chooseToWait = [&] {
+        EXPECT_FALSE(window->close());
+        QWidget* question = nullptr;
+        waitFor([&] {
+            for (QWidget* card : window->findChildren<QWidget*>(QStringLiteral("closingPrintJobs"))) {
+                if (card->isVisible()) {
+                    question = card;
+                }
+            }
+            return question != nullptr;
+        });
+        ASSERT_NE(question, nullptr);
+        question->findChild<QPushButton*>(QStringLiteral("waitButton"))->click();
+        waitFor([&] { return window->pendingCloseBanner().isVisible(); });
+    };
+    PendingCloseBanner& banner = window->pendingCloseBanner();
+    EXPECT_FALSE(banner.isVisible());
+
+    // A sale under way (its payment screen over the sale screen), a report waiting for the printer: the window
+    // says it waits for the report.
+    auto result = std::make_shared<std::optional<QVariant>>();
+    pushPage(result);
+    Route* payment = window->navigator().current();
+    queueReport();
+    chooseToWait();
+    ASSERT_TRUE(banner.isVisible());
+    EXPECT_EQ(banner.text(), fr.t(QStringLiteral("print.close_pending_prints"), {{QStringLiteral("count"), 1}}));
+    EXPECT_TRUE(banner.cancelButton()->isVisible());
+    EXPECT_EQ(banner.cancelButton()->text(), fr.t(QStringLiteral("print.close_cancel")));
+
+    // Printed: the sale keeps the window open, and the window says so.
+    app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    app.printer.retryEvery();
+    waitFor([&] { return app.printer.queue().isEmpty(); });
+    ASSERT_TRUE(app.printer.queue().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << "never closed over a sale";
+    EXPECT_EQ(banner.text(), fr.t(QStringLiteral("print.close_pending_sale")));
+
+    // The sale ends: the window closes.
+    payment->cancel();
+    waitFor([&] { return !window->isVisible(); });
+    EXPECT_FALSE(window->isVisible());
+
+    // Called off: the window stays once everything is printed, and says nothing more.
+    window->show();
+    app.printerBackend.printers = {};
+    queueReport();
+    chooseToWait();
+    ASSERT_TRUE(banner.isVisible());
+    banner.cancelButton()->click();
+    EXPECT_FALSE(banner.isVisible());
+    EXPECT_FALSE(window->holdsCloseForPrints());
+    app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    app.printer.retryEvery();
+    waitFor([&] { return app.printer.queue().isEmpty(); });
+    ASSERT_TRUE(app.printer.queue().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(banner.isVisible());
 }
 
 TEST_F(RootTest, MouseDragScrollsAList) {

@@ -55,6 +55,10 @@ protected:
     // sale that a reward brings to 0,00, validated from the payment screen. Each adds its orders to sales.
     void cashSaleWithRoundingReturnedInFull(size_t& sales);
     void rewardSaleAtZeroFromThePaymentScreen(size_t& sales);
+    // A sale that cash rounding moves, split: the card first, then F1 for the rest in cash, validated as the screen
+    // prefilled it. Enter cancels the card on the terminal dialog and closes its result; the card taken on the
+    // second try, the sale is recorded with its rounding.
+    void splitCardThenCashWithEnterOnTheTerminal(size_t& sales);
 
     S m_arabic{QStringLiteral("ar")};
 };
@@ -301,6 +305,63 @@ void CashierPaths::rewardSaleAtZeroFromThePaymentScreen(size_t& sales) {
     EXPECT_EQ(orders.at(0).value("amount_total", -1.0), 0.0) << orders.at(0).dump(1);
 }
 
+void CashierPaths::splitCardThenCashWithEnterOnTheTerminal(size_t& sales) {
+    TillDriver& till = *m_till;
+    const Find paid = Find::named(QStringLiteral("amount_paid"));
+    const Find remaining = Find::named(QStringLiteral("amount_remaining"));
+    const Find validate = Find::named(QStringLiteral("paymentValidate"));
+    // One packet of biscuits, 164,61: 164,60 in cash. The card terminal keeps the first payment waiting.
+    scanInto(QString::fromLatin1(kBiscuits));
+    m_odoo->setTerminalOutcome("", "pending");
+    till.key(QStringLiteral("F12"));
+    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
+    // F3, the card, takes the place of the cash line the screen added; 100 on the card, then F1 for the rest.
+    till.key(QStringLiteral("F3"));
+    till.waitUntil([&] { return till.findAll(Find::named(QStringLiteral("paymentLine"))).size() == 1; }, 10000,
+                   QStringLiteral("the card line alone"));
+    till.type(QStringLiteral("100"));
+    till.waitUntil([&] { return std::abs(amountValue(till.textOf(paid)) - 100) < 0.001; }, 10000,
+                   QStringLiteral("100,00 on the card"));
+    till.key(QStringLiteral("F1"));
+    till.waitUntil([&] { return till.findAll(Find::named(QStringLiteral("paymentLine"))).size() == 2; }, 10000,
+                   QStringLiteral("the cash line for the rest"));
+    // Prefilled with what closes the sale in cash: nothing left to pay, Validate ready without retyping.
+    till.waitUntil([&] { return std::abs(amountValue(till.textOf(paid)) - 164.60) < 0.001; }, 10000,
+                   QStringLiteral("164,60 paid with the rest in cash"));
+    EXPECT_EQ(amountValue(till.textOf(remaining)), 0.0) << till.textOf(remaining).toStdString();
+    till.waitClickable(validate, 10000);
+    till.shot(QStringLiteral("split-card-then-cash"));
+
+    // Enter validates; on the terminal dialog Enter presses the focused "Cancel the payment", then the OK of the
+    // result, which says the payment was cancelled.
+    till.key(QStringLiteral("Return"));
+    till.waitFor(Find::named(QStringLiteral("terminalPhase")).withText(t(QStringLiteral("terminal.waiting"))), 30000);
+    till.key(QStringLiteral("Return"));
+    till.waitFor(Find::named(QStringLiteral("terminalPhase")).withText(t(QStringLiteral("terminal.cancelled_title"))),
+                 30000);
+    till.shot(QStringLiteral("terminal-cancelled"));
+    till.key(QStringLiteral("Return"));
+    till.waitGone(Find::named(QStringLiteral("terminalDialog")));
+    EXPECT_EQ(serverOrders().size(), sales) << "nothing recorded for a cancelled card";
+
+    // Tried again, the card is taken; the sale goes through with its rounding.
+    m_odoo->setTerminalOutcome("", "approved");
+    till.waitClickable(validate, 10000);
+    till.key(QStringLiteral("Return"));
+    const Find receiptFigures = Find::named(QStringLiteral("receiptFigures"));
+    till.waitFor(receiptFigures, 60000);
+    const QString figures = till.textOf(receiptFigures);
+    EXPECT_TRUE(figures.contains(QStringLiteral("0,01")) && figures.contains(QStringLiteral("164,60")))
+        << figures.toStdString();
+    newSaleFromReceipt();
+    ++sales;
+    json orders;
+    till.waitUntil([&] { return (orders = serverOrders()).size() == sales; }, 30000,
+                   QStringLiteral("the split sale on the server"));
+    EXPECT_NEAR(orders.at(0).value("amount_total", 0.0), 164.61, 0.001) << orders.at(0).dump(1);
+    EXPECT_NEAR(paidOn(orders.at(0)), 164.60, 0.001) << orders.at(0).dump(1);
+}
+
 TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     TillDriver& till = *m_till;
     till.start(environment());
@@ -457,6 +518,7 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
 
     cashSaleWithRoundingReturnedInFull(sales);
     rewardSaleAtZeroFromThePaymentScreen(sales);
+    splitCardThenCashWithEnterOnTheTerminal(sales);
 
     // Held and recalled, a sale comes back without its reward: the cashier is told to claim it again.
     scanInto(QString::fromLatin1(kPasta));

@@ -160,6 +160,27 @@ bool isDone(const Json& order) {
     return state == "paid" || state == "done" || state == "invoiced";
 }
 
+// A refund whatever its amount (the refund of a sale of 0,00 totals 0,00): made from a sale, taking back more than
+// it sells, or, at 0,00, taking goods back without selling any.
+bool isRefund(const Json& order) {
+    if (order.value("refunded_order_id", Json(false)).is_number_integer()) {
+        return true;
+    }
+    const double total = order.value("amount_total", 0.0);
+    if (total != 0) {
+        return total < 0;
+    }
+    bool returns = false;
+    for (const auto& l : order.value("lines", Json::array())) {
+        const double qty = l.value("qty", 0.0);
+        if (qty > 0) {
+            return false;
+        }
+        returns = returns || qty < 0;
+    }
+    return returns;
+}
+
 }  // namespace
 
 FakeModule::FakeModule(const FakeDataSet& data, FakeStateStore& store, std::string db)
@@ -961,7 +982,7 @@ Json FakeModule::sessionReport(const Json& config, const Json& args, const Json&
         }
         ++orders;
         const double total = o["amount_total"].get<double>();
-        if (total < 0) {
+        if (isRefund(o)) {
             ++refunds;
             refundsTotal += total;
         } else {
@@ -1100,7 +1121,10 @@ double FakeModule::loyaltyPoints(int64_t partnerId) const {
     const Json& deltas = section("loyalty_points");
     const std::string key = std::to_string(partnerId);
     const double delta = deltas.is_object() && deltas.contains(key) ? deltas[key].get<double>() : 0.0;
-    return static_cast<double>((partnerId * 37) % 400) + delta;
+    // The demonstration shop's customers come with a history of points; a customer created since starts with none.
+    const bool seeded = std::any_of(m_data.partners().begin(), m_data.partners().end(),
+                                    [partnerId](const auto& p) { return p.record["id"] == partnerId; });
+    return (seeded ? static_cast<double>((partnerId * 37) % 400) : 0.0) + delta;
 }
 
 std::string FakeModule::employeeName(const Json& employeeId, const FakeUser& user) const {

@@ -348,7 +348,50 @@ TEST(FakeOdooOrders, LoyaltyRecordsThePointsOdooRecords) {
     EXPECT_EQ(refund["loyalty"]["spent"], 0.0);
     EXPECT_EQ(refund["loyalty"]["returned"], 0.0);
     EXPECT_NEAR(refund["loyalty"]["balance"].get<double>(), after, 0.001);
-    EXPECT_NEAR(odoo.executeKw("get_loyalty_balance", {1, 1003})["result"][0]["points"].get<double>(), after, 0.001) << refund.dump();
+    EXPECT_NEAR(odoo.executeKw("get_loyalty_balance", {1, 1003})["result"][0]["points"].get<double>(), after, 0.001)
+        << refund.dump();
+}
+
+// The Z report counts each order by what it is: a refund stays a refund at 0,00 (the refund of a free sale), a sale
+// stays a sale.
+TEST(FakeOdooOrders, TheSessionReportCountsRefundsWhateverTheirAmount) {
+    FakeOdoo odoo;
+    odoo.start();
+    const FakeJson paid = submit(odoo, cashSale(freshUuid(), 10, 2))["result"];
+    FakeJson freePayload = cashSale(freshUuid(), 0, 1);
+    freePayload["payments"] = FakeJson::array();
+    const FakeJson free = submit(odoo, freePayload)["result"];
+    ASSERT_TRUE(free.is_object()) << free.dump();
+    ASSERT_EQ(free["amount_total"], 0.0);
+    for (const FakeJson& sale : {paid, free}) {
+        const FakeJson refund =
+            odoo.executeKw("refund_order", {1, sale["id"]}, {{"payment_method_id", 1}, {"employee_id", 1}})["result"];
+        ASSERT_TRUE(refund.is_object()) << refund.dump();
+    }
+    // Goods of 0,00 taken back at the till, with no sale to refund.
+    FakeJson returned = cashSale(freshUuid(), 0, -1);
+    returned["payments"] = FakeJson::array();
+    ASSERT_TRUE(submit(odoo, returned)["result"].is_object());
+
+    const FakeJson report = odoo.executeKw("session_report", {1, 1}, {{"details", false}})["result"];
+    EXPECT_EQ(report["order_count"], 5);
+    EXPECT_EQ(report["sale_count"], 2);
+    EXPECT_EQ(report["refund_count"], 3);
+    EXPECT_EQ(report["sales_total"], 20.0);
+    EXPECT_EQ(report["refunds_total"], -20.0);
+}
+
+// The demonstration shop's customers come with their points; a customer created at the till starts with none.
+TEST(FakeOdooOrders, ANewCustomerStartsWithoutLoyaltyPoints) {
+    FakeOdoo odoo;
+    odoo.start();
+    const auto points = [&](const FakeJson& id) {
+        return odoo.executeKw("get_loyalty_balance", {1, id})["result"][0]["points"].get<double>();
+    };
+    EXPECT_EQ(points(1003), static_cast<double>((1003 * 37) % 400));
+    const FakeJson created = odoo.executeKw("create_partner", {1, {{"name", "Nouvelle Cliente"}}})["result"];
+    ASSERT_TRUE(created["id"].is_number_integer()) << created.dump();
+    EXPECT_EQ(points(created["id"]), 0.0);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"sale", 13,
      "confirmed confirmed_msg pending pending_msg unconfirmed unconfirmed_msg unconfirmed_hint retry check_cancel "
      "cancel_title cancel_confirm cancelled new_order"},
-    {"print", 84,
+    {"print", 87,
      "choose print preview reprint sent official_invoice defaults default_type ask_after_sale no_printers printer "
      "default_printer offline roll_width copies auto auto_help preview_before edit_layout test template_saved reset "
      "reset_confirm paper_width margin_top margin_bottom margin_left margin_right font_size title_font_size "
@@ -58,7 +58,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "show_company show_customer show_code show_images show_unit_price show_discount show_tax_column "
      "show_tax_breakdown show_payments show_barcode show_qr queued close_title close_message kind_report "
      "kind_receipt kind_card_slip kind_document kind_labels kind_separator close_wait close_anyway "
-     "close_when_printed queue_chip queue_title queue_empty queue_help queue_waiting queue_stopped queue_retry "
+     "close_when_printed close_pending_prints close_pending_sale close_cancel queue_chip queue_title queue_empty "
+     "queue_help queue_waiting queue_stopped queue_retry "
      "queue_cancel queue_retry_all show_offline_notice roll_layout layout_normal layout_table mode mode_escpos "
      "mode_driver mode_escpos_help mode_driver_help printer_width darkness auto_cut"},
     {"doc", 45,
@@ -153,8 +154,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"product", 21,
      "create_title create_disabled create_offline create_invalid name price price_incl price_excl cost cost_help "
      "barcode reference category no_category tax tax_default tax_none storable add_to_cart create created"},
-    {"terminal", 17,
-     "sending waiting cancelling approved refused_title refused cancelled no_answer no_answer_help error offline "
+    {"terminal", 18,
+     "sending waiting cancelling approved refused_title refused cancelled cancelled_title no_answer no_answer_help "
+     "error offline "
      "network_retry cancel give_up check_again on_validate must_validate"},
     {"slip", 17,
      "title customer_copy merchant_copy method date merchant terminal card auth stan transaction debit refund "

@@ -83,6 +83,38 @@ TEST(PaymentEntry, TheUntouchedFirstLineIsReplacedOtherwiseLinesAreAdded) {
     EXPECT_EQ(till.entry.selected(), till.entry.lines()[0].uuid);
 }
 
+// A second method is prefilled with what closes the sale once its line is there: under cash rounding the cash
+// due and the other due differ, and a line of cash makes the cash due the one to reach.
+TEST(PaymentEntry, ASecondLineIsPrefilledWithWhatClosesTheSale) {
+    struct Case {
+        const char* name;
+        int first;  // index in Till::methods
+        const char* typed;
+        int second;
+        double prefilled;
+    };
+    const Case cases[] = {
+        {"card then cash", 0, "50", 1, 48.45},    // the cash rest rounds the sale up to 98,45
+        {"cash then cheque", 1, "50", 2, 48.45},  // the cash line already made 98,45 the due
+        {"cheque then card", 2, "50", 0, 48.44},  // no cash: the other due
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Till till;
+        till.cash = 98.45;
+        till.other = 98.44;
+        till.entry.open(till.methods[static_cast<size_t>(c.first)]);
+        till.entry.setInput(QString::fromLatin1(c.typed));
+        till.entry.addMethod(till.methods[static_cast<size_t>(c.second)]);
+        ASSERT_EQ(till.entry.lines().size(), 2u);
+        EXPECT_NEAR(till.entry.lines()[1].amount, c.prefilled, 1e-9);
+        const PaymentCheck check = till.entry.check();
+        EXPECT_TRUE(check.ok()) << check.error->toStdString();
+        EXPECT_EQ(check.remaining, 0.0);
+        EXPECT_EQ(check.change, 0.0);
+    }
+}
+
 TEST(PaymentEntry, TypedKeys) {
     struct Case {
         const char* keys;

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <deque>
 
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "support/capture_logger.h"
+#include "ui/screens/payment/terminal_dialog.h"
 #include "ui/screens/payment/terminal_flow.h"
 
 namespace corvel::test {
@@ -133,7 +138,7 @@ TEST(TerminalFlow, EndsOfAPayment) {
          [] {
              return Json{{"done", true}, {"cancelled", true}, {"status", "cancelled"}};
          },
-         Phase::refused, "Payment cancelled on the terminal."},
+         Phase::cancelled, "Payment cancelled on the terminal."},
         {"done not exactly true",
          [] {
              return Json{{"done", 1}, {"approved", true}};
@@ -240,6 +245,57 @@ TEST(TerminalFlow, ASecondAttemptReusesTheReferenceAndTakesAnEarlierApproval) {
     EXPECT_EQ(terminal.references, 0);
     EXPECT_EQ(terminal.starts, 0) << "no second charge";
     EXPECT_EQ(terminal.statusRefs, std::vector<QString>{QStringLiteral("00001-002-0005")});
+}
+
+// A card refused or a payment cancelled can be tried again on the same line: the earlier end under its reference
+// does not stand for the new attempt, which asks the terminal again.
+TEST(TerminalFlow, ASecondAttemptAfterARefusalOrACancelAsksTheTerminalAgain) {
+    for (const char* earlier : {"refused", "cancelled"}) {
+        SCOPED_TRACE(earlier);
+        ScriptedTerminal terminal;
+        const std::string status = earlier;
+        terminal.statuses = {[status] {
+                                 return Json{{"done", true}, {"cancelled", status == "cancelled"}, {"status", status}};
+                             },
+                             pending, approved};
+        PaymentLine line = cardLine();
+        line.terminalRef = QStringLiteral("00001-002-0005");
+        TerminalRun run;
+        run.start(terminal, line);
+        ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
+        EXPECT_TRUE(*run.result);
+        EXPECT_EQ(terminal.starts, 1) << "the terminal was asked again";
+        EXPECT_EQ(terminal.references, 0) << "under the same reference";
+        EXPECT_EQ(run.flow->line().terminalRef, QStringLiteral("00001-002-0005"));
+    }
+}
+
+// The dialog answers Enter like every other one: on the focused "Cancel the payment" while the terminal waits, then
+// on the OK of the result, which tells a cancelled payment as cancelled and not as refused.
+TEST(TerminalDialog, EnterPressesTheButtonOfEachPhaseAndACancelIsToldAsACancel) {
+    ScriptedTerminal terminal;
+    TerminalRun run;
+    run.start(terminal);
+    QWidget window;
+    auto* dialog = new TerminalDialog(*run.flow, QStringLiteral("42,50 DH"), &window);
+    (new QVBoxLayout(&window))->addWidget(dialog);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(waitFor([&] { return run.flow->phase() == Phase::waiting && window.isActiveWindow(); }));
+    ASSERT_EQ(QApplication::focusWidget(), dialog->cancelButton());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(run.flow->phase(), Phase::cancelling) << "Enter pressed the cancel button";
+    terminal.statuses = {[] { return Json{{"done", true}, {"cancelled", true}, {"status", "cancelled"}}; }};
+    ASSERT_TRUE(waitFor([&] { return run.flow->phase() == Phase::cancelled; }));
+    EXPECT_EQ(terminal.cancels, 1) << "Enter cancelled the payment";
+    EXPECT_EQ(dialog->phaseText(), QStringLiteral("Paiement annulé"));
+    EXPECT_TRUE(dialog->okButton()->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), dialog->okButton()) << "the result's button takes the keys";
+    EXPECT_FALSE(run.result.has_value());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
+    EXPECT_FALSE(*run.result);
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include <QTemporaryDir>
 
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 #include <qcoro/qcorofuture.h>
 #include "core/float_round.h"
 #include "core/fmt.h"
 #include "customer_display/display_state_builder.h"
+#include "customer_display/thanks_panel.h"
 #include "data/orders/order_service.h"
 #include "data/store/sqlite_store.h"
 #include "domain/pos/cart_calculator.h"
@@ -531,6 +533,150 @@ TEST(PaymentSale, ASaleBroughtToZeroByARewardValidatesFromThePaymentScreen) {
     const Json order = serverRecord(desk, last->uuid);
     EXPECT_EQ(order.value("amount_total", -1.0), 0.0);
     EXPECT_TRUE(order.value("payments", Json::array()).empty());
+}
+
+// The smallest cart of distinct products (from `from` lines on) whose cash due cash rounding moves off its total.
+void fillRoundedCart(SaleDesk& desk, int from = 1) {
+    for (int lines = from; lines < from + 12; ++lines) {
+        desk.pos().clearCart();
+        desk.fillCart(lines);
+        if (desk.pos().state().totals().dueCash != desk.pos().state().totals().total) {
+            return;
+        }
+    }
+}
+
+// The thank-you panel's figures: a text and an amount per line.
+std::vector<std::pair<QString, double>> thanksFigures(const DisplaySale& sale) {
+    std::vector<std::pair<QString, double>> figures;
+    for (const ThanksPanel::Row& row : ThanksPanel::rows(sale)) {
+        figures.emplace_back(row.key, floatRound(row.amount, 0.01));
+    }
+    return figures;
+}
+
+// Card first, then F1 for the rest of a sale that cash rounding moves: the cash line is prefilled with what closes
+// the sale once rounded and Validate is enabled at once; the screen, the ticket and the server agree on the
+// rounding.
+TEST(PaymentSale, CardThenCashForTheRestClosesTheSaleUnderCashRounding) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    const CurrencyInfo currency = desk.app->controller().state().boot()->currency();
+    const auto money = [&](double amount) { return Fmt::money(amount, currency, QStringLiteral("fr")); };
+    fillRoundedCart(desk, 3);
+    const CartTotals totals = desk.pos().state().totals();
+    ASSERT_NE(totals.dueCash, totals.dueOther);
+    const double card = std::floor(totals.dueOther / 2);
+    ASSERT_GT(card, 0);
+    PaymentScreen* screen = desk.openPayment();
+    ASSERT_NE(screen, nullptr);
+    TerminalTimings fast;
+    fast.pollMs = 20;
+    fast.approvedCloseMs = 50;
+    screen->setTerminalTimings(fast);
+    desk.press(screen, Qt::Key_F3);  // the card replaces the automatic cash line
+    desk.type(screen, QString::number(card));
+    desk.press(screen, Qt::Key_F1);
+    ASSERT_EQ(screen->entry().lines().size(), 2u);
+    const double rest = floatRound(totals.dueCash - card, 0.01);
+    EXPECT_NEAR(screen->entry().lines()[1].amount, rest, 0.001) << "the rest that closes the sale in cash";
+    const PaymentCheck check = screen->entry().check();
+    EXPECT_FALSE(check.error) << check.error->toStdString();
+    EXPECT_EQ(check.remaining, 0.0);
+    EXPECT_EQ(check.change, 0.0);
+    EXPECT_EQ(screen->amountText("due"), money(totals.dueCash));
+    EXPECT_EQ(screen->amountText("remaining"), money(0));
+    EXPECT_TRUE(screen->errorLabel()->text().isEmpty() || !screen->errorLabel()->isVisible());
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return screen->validateButton()->isEnabled(); }));
+
+    desk.press(screen, Qt::Key_Return);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }, 20000));
+    const LastSale* last = desk.pos().state().lastSale();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->state, SaleState::confirmed);
+    ASSERT_TRUE(last->receipt);
+
+    // What the server recorded: the card and the cash rest, paid to the rounded due, no change.
+    const FakeJson sent = desk.odoo->requests("submit_order");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json payments = sent[0]["args"][1]["payments"];
+    ASSERT_EQ(payments.size(), 2u) << payments.dump();
+    const Json order = serverRecord(desk, last->uuid);
+    ASSERT_TRUE(order.contains("amount_total")) << order.dump();
+    const double recordedTotal = order["amount_total"].get<double>();
+    const double settled = order["amount_paid"].get<double>();
+    const double rounding = floatRound(settled - recordedTotal, 0.01);
+    EXPECT_NEAR(recordedTotal, totals.total, 0.001);
+    EXPECT_NEAR(settled, totals.dueCash, 0.001);
+    EXPECT_EQ(order["amount_return"].get<double>(), 0.0);
+    EXPECT_NE(rounding, 0.0);
+    EXPECT_NEAR(last->figures.rounding, rounding, 0.001);
+    EXPECT_NEAR(last->figures.paid, settled, 0.001);
+
+    // The ticket: rendered from the sale's receipt it shows the total, the rounding, the due and both payments.
+    DocumentService documents(desk.app->folder.store(), *desk.printer);
+    const PosBootstrap& boot = *desk.app->controller().state().boot();
+    const PrintTemplate tpl = runTask(documents.templateFor(1, QStringLiteral("thermal")));
+    const QByteArray pdf =
+        runTask(documents.render(*last->receipt, tpl, boot, QStringLiteral("fr"), true, fr.translator()));
+    const QString ticket = pdfWords(pdf);
+    for (const QString& shown : {money(recordedTotal), fr.t(QStringLiteral("pos.rounding")) + money(rounding),
+                                 fr.t(QStringLiteral("pay.due")) + money(settled), money(card), money(rest)}) {
+        EXPECT_TRUE(ticket.contains(compact(shown))) << shown.toStdString() << " in " << ticket.toStdString();
+    }
+    // The receipt and the customer's and merchant's card slips went to the printer.
+    EXPECT_TRUE(SaleDesk::waitFor([&] { return desk.backend->rawJobs.size() >= 3; }, 20000));
+    EXPECT_EQ(desk.backend->rawJobs.size(), 3);
+}
+
+// The customer display thanks the customer with what they had to pay, the rounded due, under the total and its
+// rounding, as the ticket and the server have it.
+TEST(PaymentSale, TheThankYouPanelShowsWhatTheCustomerHadToPay) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    fillRoundedCart(desk);
+    const CartTotals totals = desk.pos().state().totals();
+    ASSERT_NE(totals.dueCash, totals.total);
+    PaymentScreen* screen = desk.openPayment();
+    ASSERT_NE(screen, nullptr);
+    const double tendered = std::ceil(totals.dueCash / 100) * 100;
+    desk.type(screen, QString::number(tendered));
+    screen->validateButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }));
+    const LastSale* last = desk.pos().state().lastSale();
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(last->receipt);
+    const Json order = serverRecord(desk, last->uuid);
+    ASSERT_TRUE(order.contains("amount_total")) << order.dump();
+    const double total = order["amount_total"].get<double>();
+    const double settled = order["amount_paid"].get<double>();
+    const double change = order["amount_return"].get<double>();
+    const double rounding = floatRound(settled - total, 0.01);
+    ASSERT_NE(rounding, 0.0);
+
+    // What the till sends the display, read back as the display reads it.
+    const DisplaySale thanked = DisplaySale::fromJson(DisplayStateBuilder::finishedSale(*last).toJson());
+    const std::vector<std::pair<QString, double>> expected = {{QStringLiteral("pos.total"), total},
+                                                              {QStringLiteral("pos.rounding"), rounding},
+                                                              {QStringLiteral("cd.total"), settled},
+                                                              {QStringLiteral("cd.paid"), tendered},
+                                                              {QStringLiteral("cd.change"), change}};
+    EXPECT_EQ(thanksFigures(thanked), expected);
+
+    // The ticket printed says the same: the total, the rounding and the due.
+    const CurrencyInfo currency = desk.app->controller().state().boot()->currency();
+    const auto money = [&](double amount) { return Fmt::money(amount, currency, QStringLiteral("fr")); };
+    DocumentService documents(desk.app->folder.store(), *desk.printer);
+    const PosBootstrap& boot = *desk.app->controller().state().boot();
+    const PrintTemplate tpl = runTask(documents.templateFor(1, QStringLiteral("thermal")));
+    const QByteArray pdf =
+        runTask(documents.render(*last->receipt, tpl, boot, QStringLiteral("fr"), true, fr.translator()));
+    EXPECT_EQ(printedRows(desk, 1), SaleDesk::rasterRows(runTask(desk.printer->escPosJob(pdf, tpl))));
+    const QString ticket = pdfWords(pdf);
+    for (const QString& shown : {money(total), fr.t(QStringLiteral("pos.rounding")) + money(rounding),
+                                 fr.t(QStringLiteral("pay.due")) + money(settled)}) {
+        EXPECT_TRUE(ticket.contains(compact(shown))) << shown.toStdString() << " in " << ticket.toStdString();
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/run_task.h"
 #include "ui/screens/common/closing_print_jobs.h"
 #include "ui/screens/common/manager_validation.h"
+#include "ui/screens/common/pending_close.h"
 #include "ui/screens/common/permission_gate.h"
 #include "ui/screens/startup/cashier_screen.h"
 #include "ui/screens/startup/config_card_view.h"
@@ -66,6 +67,51 @@ struct PinChecks {
         return c;
     }
 };
+
+// A close put off for the print queue waits for the prints, then for the sale under way, and happens once when
+// nothing is left; called off, it never happens.
+TEST(PendingClose, WaitsForThePrintsThenTheSaleAndClosesOnce) {
+    using Wait = PendingClose::Wait;
+    struct Case {
+        const char* name;
+        int prints;
+        bool sale;
+        Wait wait;
+        const char* notice;  // in English
+    };
+    const Case cases[] = {
+        {"prints and a sale", 2, true, Wait::prints,
+         "Closing pending: the program will close as soon as 2 document(s) are printed."},
+        {"prints", 1, false, Wait::prints,
+         "Closing pending: the program will close as soon as 1 document(s) are printed."},
+        {"a sale", 0, true, Wait::sale, "Closing pending: the program will close when the sale in progress ends."},
+        {"nothing", 0, false, Wait::nothing, ""},
+    };
+    const S en(QStringLiteral("en"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PendingClose::Till till{c.prints, c.sale};
+        PendingClose idle;
+        EXPECT_EQ(idle.waitingFor(till), Wait::nothing);
+        EXPECT_FALSE(idle.closeNow(till)) << "no close asked";
+        EXPECT_TRUE(idle.notice(till, en).isEmpty());
+
+        PendingClose close;
+        close.start();
+        EXPECT_EQ(close.waitingFor(till), c.wait);
+        EXPECT_EQ(close.notice(till, en), QString::fromUtf8(c.notice));
+        const bool now = c.wait == Wait::nothing;
+        EXPECT_EQ(close.closeNow(till), now);
+        EXPECT_EQ(close.pending(), !now);
+        EXPECT_FALSE(close.closeNow(till) && now) << "once";
+
+        PendingClose cancelled;
+        cancelled.start();
+        cancelled.cancel();
+        EXPECT_FALSE(cancelled.closeNow(PendingClose::Till{}));
+        EXPECT_TRUE(cancelled.notice(till, en).isEmpty());
+    }
+}
 
 // Closing with documents still queued names how many there are and of what kind, in the cashier's language.
 TEST(ClosingPrintJobs, SaysHowManyDocumentsWaitAndOfWhatKind) {

@@ -135,6 +135,16 @@ CORVEL_RENDER_SCREEN("display.thanks", "Customer display: thanks with the change
     show(ctx, inputs);
 });
 
+// 192,16 settled at 192,15 in cash: the total, its rounding, then what the customer had to pay.
+CORVEL_RENDER_SCREEN("display.thanks_rounded", "Customer display: thanks for a sale cash rounding settled",
+                     [](RenderContext& ctx) {
+                         DisplayInputs inputs = fixture(ctx);
+                         inputs.state.active = true;
+                         inputs.state.sale = DisplaySale{QStringLiteral("Shop/0043"), 192.16, 7.85, -0.01};
+                         inputs.showThanks = true;
+                         show(ctx, inputs);
+                     });
+
 CORVEL_RENDER_SCREEN("display.slides", "Customer display: advertising with its banner", [](RenderContext& ctx) {
     DisplayInputs inputs = fixture(ctx);
     inputs.ads = {adImage()};

@@ -164,6 +164,33 @@ CORVEL_RENDER_SCREEN("payment.terminal", "Card-terminal dialog waiting for the c
     flow->begin();
 });
 
+// A terminal on which the payment was cancelled: the dialog's result, with its OK under Enter.
+TerminalPort cancelledTerminal() {
+    TerminalPort port = pendingTerminal();
+    port.status = [](QString) -> QCoro::Task<Json> {
+        co_return Json{{"done", true}, {"cancelled", true}, {"status", "cancelled"}};
+    };
+    return port;
+}
+
+CORVEL_RENDER_SCREEN("payment.terminal_cancelled", "Card-terminal dialog: the payment cancelled",
+                     [](RenderContext& ctx) {
+                         showPayment(ctx);
+                         auto* card = new DialogCard(QStringLiteral("Carte bancaire"));
+                         card->setDesignWidth(420);
+                         static NullLogger quiet;
+                         PaymentLine line(till().app.controller().state().boot()->paymentMethods()[1], 20.40);
+                         TerminalTimings timings;
+                         timings.pollMs = 1;
+                         auto* flow = new TerminalFlow(line, cancelledTerminal(), S(ctx.language), till().app.clock,
+                                                       quiet, timings, card);
+                         const QString amount =
+                             Fmt::money(line.amount, till().app.controller().state().boot()->currency(), ctx.language);
+                         card->body()->addWidget(new TerminalDialog(*flow, amount, card));
+                         ctx.nav->show(new Route(Route::Kind::Dialog, card));
+                         flow->begin();
+                     });
+
 SaleOutcome outcome(SaleState state) {
     SaleOutcome out;
     out.state = state;

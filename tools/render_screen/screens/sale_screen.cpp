@@ -11,6 +11,7 @@
 
 #include "core/logger.h"
 #include "core/spawn.h"
+#include "l10n/s.h"
 #include "printing/printer_service.h"
 #include "screen_registry.h"
 #include "state/app_services.h"
@@ -19,6 +20,8 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/common/pending_close.h"
+#include "ui/screens/common/pending_close_banner.h"
 #include "ui/screens/pos/cart_toolbar.h"
 #include "ui/screens/pos/held_orders_dialog.h"
 #include "ui/screens/pos/main_menu.h"
@@ -29,6 +32,7 @@
 
 #include <QMenu>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace corvel {
 namespace {
@@ -279,6 +283,23 @@ void pin(QMenu* menu, QWidget* window, QPoint at) {
     menu->show();
     menu->raise();
 }
+
+// The window's strip over the sale screen while a close waits for the sale under way.
+CORVEL_RENDER_SCREEN("sale.closing_pending", "Sale screen under the notice of a close that waits for the sale",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4});
+                         auto* page = new QWidget;
+                         auto* column = new QVBoxLayout(page);
+                         column->setContentsMargins(0, 0, 0, 0);
+                         column->setSpacing(0);
+                         auto* banner = new PendingCloseBanner(page);
+                         PendingClose close;
+                         close.start();
+                         banner->setText(close.notice({0, true}, S(ctx.language)));
+                         column->addWidget(banner);
+                         column->addWidget(new PosScreen(till().app.context()), 1);
+                         ctx.nav->show(new Route(Route::Kind::Page, page));
+                     });
 
 CORVEL_RENDER_SCREEN("sale.cart_empty", "Sale screen with an empty cart and no last sale", [](RenderContext& ctx) {
     cartOf({});

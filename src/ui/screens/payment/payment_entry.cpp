@@ -57,7 +57,11 @@ void PaymentEntry::addMethod(const PaymentMethodInfo& method) {
     }
     double amount = 0;
     if (!m_lines.empty()) {
-        amount = check().remaining;
+        // The rest as the rules will judge the lines with this one among them: a first cash line makes the cash
+        // due (after cash rounding) the one to reach, so its rest is what closes the sale, not the other rest.
+        std::vector<PaymentLine> with = m_lines;
+        with.emplace_back(method, 0.0);
+        amount = m_checker(with).remaining;
     } else {
         const Dues dues = m_dues();
         amount = method.isCash() ? dues.cash : dues.other;

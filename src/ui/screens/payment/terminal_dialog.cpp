@@ -134,6 +134,8 @@ TerminalDialog::TerminalDialog(TerminalFlow& flow, QString amountText, QWidget* 
     m_checkAgain = Buttons::filled(texts.t(QStringLiteral("terminal.check_again")), this);
     m_ok = Buttons::filled(texts.t(QStringLiteral("common.ok")), this);
     for (QPushButton* button : {m_cancel, m_giveUp, m_checkAgain, m_ok}) {
+        // Enter presses the focused button, as in every other dialog.
+        button->setAutoDefault(true);
         buttons->addWidget(button);
     }
     column->addLayout(buttons);
@@ -183,6 +185,11 @@ void TerminalDialog::refresh() {
             colour = StatusColors::danger();
             key = QStringLiteral("terminal.refused_title");
             break;
+        case Phase::cancelled:
+            icon = Icon::CancelCircle;
+            colour = StatusColors::warning();
+            key = QStringLiteral("terminal.cancelled_title");
+            break;
         case Phase::noAnswer:
             icon = Icon::Question;
             colour = StatusColors::warning();
@@ -213,7 +220,24 @@ void TerminalDialog::refresh() {
     m_cancel->setVisible(m_flow.phase() == Phase::sending || m_flow.phase() == Phase::waiting);
     m_giveUp->setVisible(m_flow.phase() == Phase::noAnswer);
     m_checkAgain->setVisible(m_flow.phase() == Phase::noAnswer);
-    m_ok->setVisible(m_flow.phase() == Phase::refused || m_flow.phase() == Phase::error);
+    m_ok->setVisible(m_flow.phase() == Phase::refused || m_flow.phase() == Phase::cancelled ||
+                     m_flow.phase() == Phase::error);
+    if (m_shownPhase != m_flow.phase()) {
+        m_shownPhase = m_flow.phase();
+        focusPhaseButton();
+    }
+}
+
+void TerminalDialog::focusPhaseButton() {
+    // The button of the new phase takes the keys, so that Enter answers what the dialog now asks: the one that had
+    // them may just have been hidden, leaving the keys with the window. The dialog is the top route, so the keys
+    // are its own to place.
+    for (QPushButton* button : {m_ok, m_checkAgain, m_cancel}) {
+        if (!button->isHidden()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 }  // namespace corvel

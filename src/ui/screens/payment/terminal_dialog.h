@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QWidget>
+#include <optional>
 
 #include "domain/pos/payment_line.h"
 #include "ui/screens/payment/terminal_flow.h"
@@ -44,6 +45,7 @@ public:
 
 private:
     void refresh();
+    void focusPhaseButton();
 
     TerminalFlow& m_flow;
     QLabel* m_icon;
@@ -58,6 +60,7 @@ private:
     QPushButton* m_checkAgain;
     QPushButton* m_ok;
     QTimer m_tick;
+    std::optional<TerminalFlow::Phase> m_shownPhase;
 };
 
 }  // namespace corvel

@@ -89,8 +89,9 @@ QCoro::Task<void> TerminalFlow::run() {
             m_line.terminalRef = reference;
             emit changed();
         }
-        // A payment already made under this reference (an earlier attempt) is taken as it is.
-        const bool ended = co_await checkStatus();
+        // A payment already made under this reference (an earlier attempt) is taken as it is; one refused or
+        // cancelled before is tried again under the same reference.
+        const bool ended = co_await checkStatus(true);
         if (!*alive || ended || m_closed) {
             co_return;
         }
@@ -131,7 +132,7 @@ QCoro::Task<void> TerminalFlow::poll() {
     }
 }
 
-QCoro::Task<bool> TerminalFlow::checkStatus() {
+QCoro::Task<bool> TerminalFlow::checkStatus(bool beforeStart) {
     const std::shared_ptr<bool> alive = m_alive;
     if (!m_port.status || !m_line.terminalRef) {
         co_return false;
@@ -162,6 +163,9 @@ QCoro::Task<bool> TerminalFlow::checkStatus() {
     if (!answer.is_object() || !isTrue(answer, "done")) {
         co_return false;
     }
+    if (beforeStart && !isTrue(answer, "approved")) {
+        co_return false;
+    }
     if (isTrue(answer, "approved")) {
         m_line.approved = true;
         m_line.transactionId = textOf(answer, "transaction_id");
@@ -177,7 +181,7 @@ QCoro::Task<bool> TerminalFlow::checkStatus() {
         setPhase(Phase::approved);
         m_closeTimer.start(m_timings.approvedCloseMs);
     } else if (isTrue(answer, "cancelled")) {
-        fail(Phase::refused, m_texts.t(QStringLiteral("terminal.cancelled")));
+        fail(Phase::cancelled, m_texts.t(QStringLiteral("terminal.cancelled")));
     } else {
         fail(Phase::refused,
              m_texts.t(QStringLiteral("terminal.refused"), {{QStringLiteral("status"), textOf(answer, "status")}}));

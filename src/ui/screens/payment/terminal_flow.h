@@ -41,7 +41,8 @@ struct TerminalTimings {
 class TerminalFlow : public QObject {
     Q_OBJECT
 public:
-    enum class Phase { sending, waiting, cancelling, approved, refused, noAnswer, error };
+    // cancelled: the payment was cancelled (by the cashier or on the terminal), told apart from a refusal.
+    enum class Phase { sending, waiting, cancelling, approved, refused, cancelled, noAnswer, error };
 
     TerminalFlow(PaymentLine line, TerminalPort port, S texts, const Clock& clock, Logger& logger,
                  TerminalTimings timings = {}, QObject* parent = nullptr);
@@ -69,8 +70,9 @@ private:
     QCoro::Task<void> run();
     QCoro::Task<void> poll();
     QCoro::Task<void> runCancel();
-    // Whether the payment reached an end.
-    QCoro::Task<bool> checkStatus();
+    // Whether the payment reached an end. Before the start only an approval is one: an earlier attempt refused or
+    // cancelled under the same reference does not stop a new one.
+    QCoro::Task<bool> checkStatus(bool beforeStart = false);
     void schedule();
     void fail(Phase phase, const QString& text);
     void setPhase(Phase phase);

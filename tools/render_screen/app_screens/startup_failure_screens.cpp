@@ -1,5 +1,6 @@
 // The box of a start stopped by a damaged database, with a backup to offer and without one.
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -42,6 +43,12 @@ void showBox(RenderContext& ctx, bool withBackup,
     column->addWidget(box, 0, Qt::AlignCenter);
     column->addStretch(1);
     ctx.nav->show(new Route(Route::Kind::Page, page));
+    // On its own the box takes the toolkit's look; drawn inside the window it takes the interface's, whose button
+    // fonts the box does not see when it sizes itself: the buttons keep the width their text needs.
+    for (QAbstractButton* button : box->buttons()) {
+        button->ensurePolished();
+        button->setMinimumWidth(button->sizeHint().width());
+    }
 }
 
 }  // namespace

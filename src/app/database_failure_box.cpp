@@ -1,10 +1,6 @@
 #include "app/database_failure_box.h"
 
-#include <QDir>
-#include <QFontMetrics>
-#include <QLabel>
 #include <QPushButton>
-#include <algorithm>
 
 #include "ui/controls/buttons.h"
 
@@ -15,22 +11,17 @@ std::unique_ptr<QMessageBox> makeDatabaseFailureBox(const DatabaseStartFailure& 
     const Translate tr = texts.translator();
     auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, failure.title(tr), failure.message(tr));
     box->setLayoutDirection(texts.languageCode() == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-    // A path does not wrap: the text is made wide enough for the file's, up to a width any screen has.
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        const QFontMetrics metrics(label->font());
-        const int path = metrics.horizontalAdvance(QDir::toNativeSeparators(failure.databasePath())) +
-                         metrics.horizontalAdvance(QStringLiteral("Fichier : "));
-        label->setMinimumWidth(std::min(path, 900));
-    }
-    // The buttons take the theme's kinds before they are laid out: a button that becomes the default only once shown
-    // takes the default's larger text in a width measured for the smaller one, and its text is cut.
+    // The paths in the text are shortened to fit a line (see DatabaseStartFailure::shownPath); the box wraps the
+    // rest at its own width.
+    // Buttons of the interface's own kinds: the style sheet sizes a button by its kind, while a font it gives only
+    // to the default state would be drawn larger than the button was made for, and cut.
     *restore = nullptr;
     if (failure.newestBackup()) {
-        *restore = box->addButton(failure.restoreLabel(tr), QMessageBox::AcceptRole);
-        (*restore)->setProperty("kind", QString::fromLatin1(Buttons::kindName(ButtonKind::Outlined)));
+        *restore = Buttons::text(failure.restoreLabel(tr));
+        box->addButton(*restore, QMessageBox::AcceptRole);
     }
-    QPushButton* quit = box->addButton(failure.quitLabel(tr), QMessageBox::RejectRole);
-    quit->setProperty("kind", QString::fromLatin1(Buttons::kindName(ButtonKind::Filled)));
+    QPushButton* quit = Buttons::filled(failure.quitLabel(tr));
+    box->addButton(quit, QMessageBox::RejectRole);
     // Quitting changes nothing: it is what Enter does.
     box->setDefaultButton(quit);
     return box;

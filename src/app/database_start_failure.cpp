@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <algorithm>
 
 #include "core/db_error.h"
 #include "core/fmt.h"
@@ -27,7 +28,7 @@ DatabaseStartFailure::Kind kindOf(const QString& details) {
 }
 
 QString native(const QString& path) {
-    return Fmt::isolated(QDir::toNativeSeparators(path));
+    return Fmt::isolated(DatabaseStartFailure::shownPath(path));
 }
 
 }  // namespace
@@ -80,6 +81,27 @@ QCoro::Task<void> DatabaseStartFailure::stageNewestBackup() const {
     QFuture<TableCounts> preparing = SqliteStore::prepareRestore(database, m_newest->path);
     co_await preparing;
     DatabaseMaintenance::commitRestore(database);
+}
+
+QString DatabaseStartFailure::shownPath(const QString& path) {
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.size() <= kShownPathChars) {
+        return native;
+    }
+    // The end from its last separators that fit two thirds of the line: the file and the folder it is in.
+    constexpr int kEnd = kShownPathChars * 2 / 3;
+    const QChar separator = QDir::separator();
+    qsizetype from = native.size() - kEnd;
+    const qsizetype cut = native.indexOf(separator, from);
+    if (cut >= 0 && cut < native.size() - 1) {
+        from = cut;
+    }
+    const QString end = native.mid(from);
+    qsizetype head = kShownPathChars - 1 - end.size();
+    if (head > 0 && native.at(head - 1).isHighSurrogate()) {
+        --head;
+    }
+    return native.left(std::max<qsizetype>(head, 0)) + QChar(0x2026) + end;
 }
 
 QString DatabaseStartFailure::fallbackLanguage(const QLocale& system) {

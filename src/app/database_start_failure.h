@@ -43,6 +43,11 @@ public:
     // when there is none or it is refused, leaving nothing staged.
     QCoro::Task<void> stageNewestBackup() const;
 
+    // A path as the message shows it, with the system's separators: one longer than kShownPathChars keeps its
+    // start and its end (the file's name) around an ellipsis, so that it fits a line of the message at any zoom.
+    static constexpr int kShownPathChars = 44;
+    static QString shownPath(const QString& path);
+
     // The language of a start whose settings could not be read: the system's when the program speaks it, else
     // French.
     static QString fallbackLanguage(const QLocale& system);

@@ -83,6 +83,8 @@ QCoro::Task<void> start(std::unique_ptr<PosStartup>* startup, bool* failed) {
                 }
                 startup->reset();
                 *startup = std::make_unique<PosStartup>(StartupOptions::fromEnvironment());
+                // The box kept the program alive while it had no window; the restarted one ends with its window.
+                QApplication::setQuitOnLastWindowClosed(true);
                 continue;
             }
         } else {

@@ -27,6 +27,7 @@ void BatchTexts::append(std::string_view text) {
         throw std::length_error("a text past the end of its batch's block");
     }
     if (blocked()) {
+        m_block.take(m_block.data() + m_used, text.size());
         std::copy(text.begin(), text.end(), m_block.data() + m_used);
     } else {
         m_heap.append(text);

@@ -27,8 +27,10 @@ public:
     // text must fit the room left.
     void append(std::string_view text);
     std::string_view view() const;
-    // The block's bytes past the texts, for what the records keep; none on the heap.
+    // The block's bytes past the texts, for what the records keep; none on the heap. The part used is told with
+    // takeSpare (see MappedBlock::take).
     std::span<char> spare() const;
+    void takeSpare(const char* from, size_t bytes) const { m_block.take(from, bytes); }
 
 private:
     std::string m_heap;

@@ -1,5 +1,6 @@
 #include "core/mapped_block.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -8,6 +9,14 @@
 #include <sys/mman.h>
 #endif
 #if defined(__SANITIZE_ADDRESS__)
+#define CORVEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(CORVEL_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -50,13 +59,24 @@ MappedBlock::MappedBlock(size_t bytes) : m_size(roundedUp(bytes)) {
     constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older headers lack the name
 #endif
     madvise(m_data, m_size, MADV_POPULATE_WRITE);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CORVEL_ADDRESS_SANITIZER)
     // The leak checker looks for pointers in the heap, not in mappings of our own: what the block's records point
     // to would otherwise be reported lost while they live.
     __lsan_register_root_region(m_data, m_size);
+    // A mapping of our own is all addressable to the sanitizer: until a part is taken, none of it is.
+    ASAN_POISON_MEMORY_REGION(m_data, m_size);
 #endif
 #else
     m_data = static_cast<char*>(::operator new(m_size));
+#endif
+}
+
+void MappedBlock::take([[maybe_unused]] const char* from, [[maybe_unused]] size_t bytes) const {
+#if defined(CORVEL_ADDRESS_SANITIZER)
+    if (bytes > 0 && from >= m_data && bytes <= m_size &&
+        from - m_data <= static_cast<std::ptrdiff_t>(m_size - bytes)) {
+        ASAN_UNPOISON_MEMORY_REGION(from, bytes);
+    }
 #endif
 }
 
@@ -81,8 +101,10 @@ void MappedBlock::release() noexcept {
         return;
     }
 #if defined(__linux__)
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CORVEL_ADDRESS_SANITIZER)
     __lsan_unregister_root_region(m_data, m_size);
+    // The next mapping at these addresses starts addressable.
+    ASAN_UNPOISON_MEMORY_REGION(m_data, m_size);
 #endif
     munmap(m_data, m_size);
 #else

@@ -25,6 +25,11 @@ public:
     char* data() const { return m_data; }
     size_t size() const { return m_size; }
 
+    // In a build with the address sanitizer, a block is out of bounds until its owner takes a part of it here:
+    // the sanitizer then reports a read or write past what was taken, as it does past a heap allocation. No effect
+    // in other builds. from and bytes must lie inside the block.
+    void take(const char* from, size_t bytes) const;
+
 private:
     void release() noexcept;
 

@@ -38,8 +38,41 @@ void CartPanel::inputsChanged() {
 double CartPanel::footerHeight() const {
     // Arabic type is taller than Latin at the same size: the footer grows to hold the total.
     const DisplayText label(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
-    const DisplayText total(look().money(inputs().state.total), look().font(64, QFont::Bold), look().direction());
+    const DisplayText total(look().money(inputs().state.total), totalFont(width() - 2 * (rowPaddingX + 8)),
+                            look().direction());
     return std::max(minFooterHeight, label.height(1e6) + total.height(1e6) + 28);
+}
+
+QFont CartPanel::totalFont(double width) const {
+    const QString text = look().money(inputs().state.total);
+    int size = totalSize;
+    QFont font = look().font(size, QFont::Bold);
+    while (size > 24 && DisplayText(text, font, look().direction()).naturalWidth() + 4 > width) {
+        font = look().font(--size, QFont::Bold);
+    }
+    return font;
+}
+
+int CartPanel::neededWidth() const {
+    const DisplayText label(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
+    const DisplayText total(look().money(inputs().state.total), look().font(totalSize, QFont::Bold),
+                            look().direction());
+    double start = startTexts().first.naturalWidth();
+    if (inputs().state.discount > 0.0001) {
+        start = std::max(start, startTexts().second.naturalWidth());
+    }
+    const double end = std::max(label.naturalWidth(), total.naturalWidth()) + 4;
+    return static_cast<int>(std::ceil(2 * (rowPaddingX + 8) + end + gap + start + 2));
+}
+
+std::pair<DisplayText, DisplayText> CartPanel::startTexts() const {
+    DisplayText items(look().text(QStringLiteral("cd.items"),
+                                  {{QStringLiteral("n"), look().qty(std::abs(inputs().state.itemCount()))}}),
+                      look().font(22), look().direction(), 2);
+    DisplayText saved(
+        look().text(QStringLiteral("cd.savings"), {{QStringLiteral("amount"), look().money(inputs().state.discount)}}),
+        look().font(24, QFont::DemiBold), look().direction(), 2);
+    return {std::move(items), std::move(saved)};
 }
 
 QRectF CartPanel::listArea() const {
@@ -204,10 +237,10 @@ void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
     const bool rtl = look().rightToLeft();
     const QRectF inner = area.adjusted(rowPaddingX + 8, 14, -rowPaddingX - 8, -14);
 
+    // The total first, whole: the count and the savings take what it leaves, on two lines where they must.
     const DisplayText totalLabel(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
-    const DisplayText total(look().money(inputs().state.total), look().font(64, QFont::Bold), look().direction());
-    const double endWidth =
-        std::min(inner.width() * 0.65, std::max(totalLabel.naturalWidth(), total.naturalWidth()) + 4);
+    const DisplayText total(look().money(inputs().state.total), totalFont(inner.width()), look().direction());
+    const double endWidth = std::min(inner.width(), std::max(totalLabel.naturalWidth(), total.naturalWidth()) + 4);
     const QRectF end = DisplaySides::atEnd(inner, endWidth, rtl);
     const double labelHeight = totalLabel.height(endWidth);
     const double totalHeight = total.height(endWidth);
@@ -217,21 +250,20 @@ void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
     total.draw(painter, QRectF(end.left(), endTop + labelHeight, endWidth, totalHeight), Qt::white,
                DisplayText::Place::end);
 
-    const QRectF start = DisplaySides::atStart(inner, inner.width() - endWidth - gap, rtl);
-    const DisplayText items(look().text(QStringLiteral("cd.items"),
-                                        {{QStringLiteral("n"), look().qty(std::abs(inputs().state.itemCount()))}}),
-                            look().font(22), look().direction());
+    const double startWidth = inner.width() - endWidth - gap;
+    if (startWidth < 40) {
+        return;
+    }
+    const QRectF start = DisplaySides::atStart(inner, startWidth, rtl);
+    const auto [items, saved] = startTexts();
     const bool savings = inputs().state.discount > 0.0001;
-    const DisplayText saved(
-        look().text(QStringLiteral("cd.savings"), {{QStringLiteral("amount"), look().money(inputs().state.discount)}}),
-        look().font(24, QFont::DemiBold), look().direction());
     const double itemsHeight = items.height(start.width());
     const double savedHeight = savings ? saved.height(start.width()) + 6 : 0;
     const double startTop = start.center().y() - (itemsHeight + savedHeight) / 2;
     items.draw(painter, QRectF(start.left(), startTop, start.width(), itemsHeight), QColor(0xDD, 0xDD, 0xDD),
                DisplayText::Place::start);
     if (savings) {
-        saved.draw(painter, QRectF(start.left(), startTop + itemsHeight + 6, start.width(), savedHeight),
+        saved.draw(painter, QRectF(start.left(), startTop + itemsHeight + 6, start.width(), savedHeight - 6),
                    DisplayLook::savings(), DisplayText::Place::start);
     }
 }

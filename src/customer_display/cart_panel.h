@@ -1,5 +1,9 @@
 #pragma once
 
+#include <utility>
+
+#include "customer_display/display_text.h"
+
 #include <QVariantAnimation>
 #include <vector>
 
@@ -17,6 +21,8 @@ public:
 
     double scrollOffset() const { return m_offset; }
     double maxScrollOffset() const;
+    // The width the footer needs to show the count, the savings and the total whole.
+    int neededWidth() const;
 
 protected:
     void inputsChanged() override;
@@ -25,7 +31,12 @@ protected:
 private:
     static constexpr double headerHeight = 88;
     static constexpr double minFooterHeight = 150;
+    static constexpr int totalSize = 64;
 
+    // The total's font: its full size, smaller only where the panel cannot hold it whole.
+    QFont totalFont(double width) const;
+    // The item count and the savings, each on up to two lines.
+    std::pair<DisplayText, DisplayText> startTexts() const;
     double footerHeight() const;
     QRectF listArea() const;
     QString detailOf(const DisplayLine& line) const;

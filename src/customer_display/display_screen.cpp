@@ -6,6 +6,7 @@
 
 #include "customer_display/ad_slideshow.h"
 #include "customer_display/cart_panel.h"
+#include "customer_display/display_split.h"
 #include "customer_display/thanks_panel.h"
 #include "customer_display/welcome_panel.h"
 #include "ui/theme/font_resolver.h"
@@ -76,11 +77,12 @@ QWidget* DisplayScreen::build(Kind kind) {
         case Kind::cartWithSlides:
             m_cart = new CartPanel(panel);
             m_parts.append(m_cart);
-            layout->addWidget(m_cart, 3);
+            layout->addWidget(m_cart, 1);
             if (kind == Kind::cartWithSlides) {
+                // Its width follows the cart's needs (shareSides).
                 m_slideshow = new AdSlideshow(false, panel);
                 m_parts.append(m_slideshow);
-                layout->addWidget(m_slideshow, 2);
+                layout->addWidget(m_slideshow);
             }
             break;
         case Kind::thanks:
@@ -112,6 +114,7 @@ void DisplayScreen::setInputs(const DisplayInputs& inputs) {
         for (DisplayPanel* part : m_parts) {
             part->setInputs(inputs);
         }
+        shareSides();
         m_panel->show();
         if (old) {
             fadeOut(old);
@@ -120,6 +123,7 @@ void DisplayScreen::setInputs(const DisplayInputs& inputs) {
         for (DisplayPanel* part : m_parts) {
             part->setInputs(inputs);
         }
+        shareSides();
     }
     m_reportPaint = true;
     update();
@@ -140,6 +144,19 @@ void DisplayScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_panel) {
         m_panel->setGeometry(rect());
+    }
+    shareSides();
+}
+
+void DisplayScreen::shareSides() {
+    if (m_cart == nullptr || m_slideshow == nullptr || m_kind != Kind::cartWithSlides) {
+        return;
+    }
+    // The total stays whole on a small monitor: the advertising narrows, then gives way.
+    const int ads = DisplaySplit::adsWidth(width(), m_cart->neededWidth());
+    m_slideshow->setVisible(ads > 0);
+    if (ads > 0) {
+        m_slideshow->setFixedWidth(ads);
     }
 }
 

@@ -36,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The cart and the advertising side by side: the cart's width first.
+    void shareSides();
     QWidget* build(Kind kind);
     void fadeOut(QWidget* old);
 

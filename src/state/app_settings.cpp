@@ -27,6 +27,32 @@ int64_t readInteger(const Json& value, int64_t fallback) {
     return value.is_number_integer() ? value.get<int64_t>() : fallback;
 }
 
+int64_t readInRange(const Json& value, int64_t fallback, int64_t low, int64_t high) {
+    return std::clamp(readInteger(value, fallback), low, high);
+}
+
+int64_t readScannerDelay(const Json& value, int64_t fallback) {
+    return readInRange(value, fallback, AppSettings::kMinScannerDelayMs, AppSettings::kMaxScannerDelayMs);
+}
+
+int64_t readScannerLength(const Json& value, int64_t fallback) {
+    return readInRange(value, fallback, AppSettings::kMinScannerLength, AppSettings::kMaxScannerLength);
+}
+
+// Zero or less is never, as the lock reads it.
+int64_t readSessionTimeout(const Json& value, int64_t fallback) {
+    return readInRange(value, fallback, 0, AppSettings::kMaxSessionTimeoutMinutes);
+}
+
+// Zero or less is as many columns as fit.
+int64_t readGridColumns(const Json& value, int64_t fallback) {
+    return readInRange(value, fallback, 0, AppSettings::kMaxGridColumns);
+}
+
+int64_t readAdsInterval(const Json& value, int64_t fallback) {
+    return readInRange(value, fallback, AppSettings::kMinAdsIntervalSeconds, AppSettings::kMaxAdsIntervalSeconds);
+}
+
 // A scale outside what the interface offers is no choice anyone made: the file was edited or damaged.
 double readScale(const Json& value, double fallback) {
     if (!value.is_number()) {

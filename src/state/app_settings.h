@@ -17,18 +17,18 @@ namespace corvel {
     X(QString, language, "language", QStringLiteral("fr"), readText)                            \
     X(bool, fullScreen, "full_screen", false, readFlag)                                         \
     X(int64_t, primaryColor, "primary_color", 0xFF00695CLL, readColor)                          \
-    X(int64_t, scannerMaxDelayMs, "scanner_max_delay_ms", 50, readInteger)                      \
-    X(int64_t, scannerMinLength, "scanner_min_length", 4, readInteger)                          \
+    X(int64_t, scannerMaxDelayMs, "scanner_max_delay_ms", 50, readScannerDelay)                 \
+    X(int64_t, scannerMinLength, "scanner_min_length", 4, readScannerLength)                    \
     X(bool, mergeIdenticalLines, "merge_identical_lines", true, readFlag)                       \
     X(bool, searchAsYouType, "search_as_you_type", true, readFlag)                              \
     X(int64_t, autoSyncMinutes, "auto_sync_minutes", 0, readInteger)                            \
     X(bool, stockDisplay, "stock_display", true, readFlag)                                      \
     X(bool, blockOutOfStock, "block_out_of_stock", false, readFlag)                             \
-    X(int64_t, sessionTimeoutMinutes, "session_timeout_minutes", 0, readInteger)                \
+    X(int64_t, sessionTimeoutMinutes, "session_timeout_minutes", 0, readSessionTimeout)         \
     X(QString, defaultDocType, "default_doc_type", QStringLiteral("thermal"), readText)         \
     X(bool, askDocTypeAfterSale, "ask_doc_type_after_sale", false, readFlag)                    \
     X(bool, productImages, "product_images", true, readFlag)                                    \
-    X(int64_t, gridColumns, "grid_columns", 0, readInteger)                                     \
+    X(int64_t, gridColumns, "grid_columns", 0, readGridColumns)                                 \
     X(QString, terminalName, "terminal_name", QString(), readText)                              \
     X(QString, posMonitor, "pos_monitor", QString(), readText)                                  \
     X(bool, customerDisplay, "customer_display", false, readFlag)                               \
@@ -36,7 +36,7 @@ namespace corvel {
     X(QString, customerWelcome, "customer_welcome", QString(), readText)                        \
     X(int64_t, customerThanksSeconds, "customer_thanks_seconds", 10, readInteger)               \
     X(bool, adsEnabled, "ads_enabled", true, readFlag)                                          \
-    X(int64_t, adsIntervalSeconds, "ads_interval_seconds", 8, readInteger)                      \
+    X(int64_t, adsIntervalSeconds, "ads_interval_seconds", 8, readAdsInterval)                  \
     X(bool, adsDuringSale, "ads_during_sale", true, readFlag)                                   \
     X(bool, loyaltyEnabled, "loyalty_enabled", true, readFlag)                                  \
     X(bool, categoryImages, "category_images", true, readFlag)                                  \
@@ -77,6 +77,17 @@ public:
     // Primary colours are opaque ARGB values.
     static constexpr int64_t kMinColor = 0xFF000000LL;
     static constexpr int64_t kMaxColor = 0xFFFFFFFFLL;
+    // The ranges a stored number is brought into when read: what the settings screen offers, widened where a hand
+    // edit is still sound. Beyond them a scanner is never heard, a till locks at once or never, a grid is drawn in
+    // slivers, pictures flash by.
+    static constexpr int64_t kMinScannerDelayMs = 20;
+    static constexpr int64_t kMaxScannerDelayMs = 150;
+    static constexpr int64_t kMinScannerLength = 2;
+    static constexpr int64_t kMaxScannerLength = 32;
+    static constexpr int64_t kMaxSessionTimeoutMinutes = 24 * 60;  // 0 is never
+    static constexpr int64_t kMaxGridColumns = 8;                  // 0 is as many as fit
+    static constexpr int64_t kMinAdsIntervalSeconds = 3;
+    static constexpr int64_t kMaxAdsIntervalSeconds = 600;
 
     // The arguments of copyWith: an empty optional keeps the field. `labels` replaces the stored labels object
     // with the settings' JSON form. Nothing is validated or clamped.

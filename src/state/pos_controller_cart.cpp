@@ -156,7 +156,7 @@ void PosController::setDiscount(const QString& uuid, double percent) {
 void PosController::setNote(const QString& uuid, const QString& text) {
     if (CartLine* found = line(uuid)) {
         // Capped here as well as in the dialog: the note is printed under the line on every receipt.
-        found->customerNote = TextLimits::capped(text, TextLimits::kLineNote);
+        found->customerNote = TextLimits::cappedNote(text, TextLimits::kLineNote);
     }
     _recompute();
 }

@@ -9,6 +9,7 @@
 #include "core/fmt.h"
 #include "core/json_read.h"
 #include "core/scan_sounds.h"
+#include "core/text_limits.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -37,7 +38,7 @@ bool isLongNumber(const QString& code) {
 }  // namespace
 
 const PosState& PosController::setQuery(const QString& text) {
-    publish({.query = text});
+    publish({.query = TextLimits::capped(text, TextLimits::kSearch)});
     return m_state;
 }
 
@@ -249,7 +250,7 @@ bool PosController::submitSearch(const QString& text) {
     static const QRegularExpression setQtyForm(QStringLiteral("^\\*\\s*(-?\\d+(?:[.,]\\d+)?)$"));
     static const QRegularExpression qtyAndCode(QStringLiteral("^(-?\\d+(?:[.,]\\d+)?)\\s*\\*\\s*(.+)$"));
 
-    const QString trimmed = text.trimmed();
+    const QString trimmed = TextLimits::capped(text, TextLimits::kSearch).trimmed();
     if (trimmed.isEmpty()) {
         return false;
     }

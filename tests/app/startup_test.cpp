@@ -271,14 +271,16 @@ TEST_F(StartupTest, ADamagedDatabaseStopsTheStartSaysWhyAndRestoresTheNewestBack
             EXPECT_EQ(failure.newestBackup()->path, newest);
             // What is wrong, where the file is, the newest backup and its date, in the interface's language.
             const QString french = failure.message(S(QStringLiteral("fr")).translator());
-            for (const QString& part :
-                 {QStringLiteral("endommagée"), live, QStringLiteral("corvel_pos_2026-02-28_18-05.db"),
-                  QStringLiteral("28/02/2026 18:05"), QStringLiteral("rien n'est supprimé")}) {
+            for (const QString& part : {QStringLiteral("endommagée"), DatabaseStartFailure::shownPath(live),
+                                        QStringLiteral("corvel_pos_2026-02-28_18-05.db"),
+                                        QStringLiteral("28/02/2026 18:05"), QStringLiteral("rien n'est supprimé")}) {
                 EXPECT_TRUE(french.contains(part)) << french.toStdString() << "\n lacks " << part.toStdString();
             }
             EXPECT_FALSE(french.contains(QStringLiteral("malformed"))) << "no engine text";
             const QString arabic = failure.message(S(QStringLiteral("ar")).translator());
-            EXPECT_TRUE(arabic.contains(QStringLiteral("تالفة")) && arabic.contains(live)) << arabic.toStdString();
+            EXPECT_TRUE(arabic.contains(QStringLiteral("تالفة")) &&
+                        arabic.contains(DatabaseStartFailure::shownPath(live)))
+                << arabic.toStdString();
             // The same checked path as the database page.
             runTask(failure.stageNewestBackup());
         }
@@ -310,8 +312,9 @@ TEST_F(StartupTest, ADatabaseOfAnotherVersionWithoutBackupSaysWhereBackupsWouldB
     EXPECT_EQ(failure.kind(), DatabaseStartFailure::Kind::otherVersion);
     EXPECT_FALSE(failure.newestBackup());
     const QString french = failure.message(S(QStringLiteral("fr")).translator());
-    EXPECT_TRUE(french.contains(QStringLiteral("autre version")) && french.contains(databasePath()) &&
-                french.contains(DatabaseTabModel::backupFolderOf(documents.path())))
+    EXPECT_TRUE(french.contains(QStringLiteral("autre version")) &&
+                french.contains(DatabaseStartFailure::shownPath(databasePath())) &&
+                french.contains(DatabaseStartFailure::shownPath(DatabaseTabModel::backupFolderOf(documents.path()))))
         << french.toStdString();
     EXPECT_ANY_THROW(runTask(failure.stageNewestBackup()));
     EXPECT_FALSE(QFile::exists(DatabaseMaintenance::pendingRestorePath(databasePath())));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text_limits.h"
 #include "data/models/pos_bootstrap.h"
 #include "l10n/s.h"
 #include "state/app_settings.h"
@@ -99,6 +100,9 @@ TEST(CashMoveForm, AmountAndReason) {
     ASSERT_TRUE(move);
     EXPECT_EQ(move->amount, 12.5);
     EXPECT_EQ(move->reason, QStringLiteral("Fond de caisse"));
+    // The reason is the label of a statement line on the server: a pasted page is cut to a label's length.
+    EXPECT_EQ(CashMoveForm::read(QStringLiteral("5"), QString(50000, QLatin1Char('r')))->reason.size(),
+              TextLimits::kCashReason);
 }
 
 TEST(OrdersModel, JournalTiles) {
@@ -361,6 +365,12 @@ TEST(ProductForm, ValuesSent) {
     EXPECT_EQ(std::get<Json>(form.values())["pos_categ_id"], 3);
     form.taxChoice = 2;
     EXPECT_EQ(std::get<Json>(form.values())["tax_ids"], Json::array({2}));
+    // Codes as long as a symbology carries, not a scanner's runaway burst.
+    form.barcode = QString(5000, QLatin1Char('7'));
+    form.reference = QStringLiteral(" ") + QString(5000, QLatin1Char('R'));
+    EXPECT_EQ(std::get<Json>(form.values())["barcode"].get<std::string>().size(), size_t(TextLimits::kProductCode));
+    EXPECT_EQ(std::get<Json>(form.values())["default_code"].get<std::string>(),
+              std::string(TextLimits::kProductCode, 'R'));
 
     const QString invalid = QStringLiteral("product.create_invalid");
     for (const auto& [name, price, cost] : std::vector<std::tuple<QString, QString, QString>>{

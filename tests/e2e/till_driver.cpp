@@ -90,6 +90,19 @@ void TillDriver::stop() {
     }
 }
 
+std::optional<int> TillDriver::endWhenAsked(int ms) {
+    m_process.terminate();
+    if (!m_process.waitForFinished(ms)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return std::nullopt;
+    }
+    if (m_process.exitStatus() != QProcess::NormalExit) {
+        return std::nullopt;
+    }
+    return m_process.exitCode();
+}
+
 json TillDriver::widgets(const QString& role) const {
     const json answer =
         WindowProbe(m_workDir + QStringLiteral("/probe/") + role + QStringLiteral(".sock")).ask("widgets");

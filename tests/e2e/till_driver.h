@@ -60,6 +60,9 @@ public:
 
     void start(const QProcessEnvironment& environment);
     void stop();
+    // Asks the program to end (SIGTERM) and waits up to ms for it: its exit code, or none when it is still running
+    // (it is then killed) or crashed.
+    std::optional<int> endWhenAsked(int ms);
     bool running() const { return m_process.state() != QProcess::NotRunning; }
 
     nlohmann::json widgets(const QString& role = QStringLiteral("pos")) const;

@@ -18,7 +18,9 @@ const std::vector<std::pair<std::string, Fault::Kind>> kKinds = {{"delay", Fault
                                                                  {"close", Fault::Kind::close},
                                                                  {"close_after", Fault::Kind::closeAfter},
                                                                  {"exit", Fault::Kind::exit},
-                                                                 {"exit_after", Fault::Kind::exitAfter}};
+                                                                 {"exit_after", Fault::Kind::exitAfter},
+                                                                 {"flood", Fault::Kind::flood},
+                                                                 {"pad", Fault::Kind::pad}};
 
 Fault::Kind kindOf(const std::string& name) {
     for (const auto& [text, kind] : kKinds) {
@@ -144,6 +146,7 @@ Fault Fault::fromJson(const Json& json) {
     f.text = json.value("text", "");
     f.result = json.value("result", Json());
     f.path = json.value("path", "");
+    f.size = json.value("size", qint64(0));
     if (!f.path.empty()) {
         (void)Json::json_pointer(f.path);  // throws on a malformed pointer
     }
@@ -168,6 +171,9 @@ Fault Fault::fromJson(const Json& json) {
     }
     if (f.kind == Kind::status && f.status == 0) {
         throw std::invalid_argument("a status fault needs \"status\"");
+    }
+    if ((f.kind == Kind::flood || f.kind == Kind::pad) && f.size <= 0) {
+        throw std::invalid_argument("a flood or pad fault needs \"size\"");
     }
     if (f.kind == Kind::rpcError && f.error.is_null()) {
         throw std::invalid_argument("an rpc_error fault needs \"error\"");
@@ -214,6 +220,8 @@ Fault Fault::fromText(const std::string& text) {
         json["text"] = comma == std::string::npos ? "" : value.substr(comma + 1);
     } else if (kind == "result" || kind == "patch") {
         json["result"] = Json::parse(value);
+    } else if (kind == "flood" || kind == "pad") {
+        json["size"] = std::stoll(value);
     }
     return fromJson(json);
 }
@@ -231,6 +239,8 @@ Json Fault::toJson() const {
         json["error"] = error;
     if (!result.is_null())
         json["result"] = result;
+    if (size)
+        json["size"] = size;
     if (!body.isEmpty())
         json["body_base64"] = body.toBase64().toStdString();
     return json;

@@ -27,6 +27,10 @@ struct Fault {
         closeAfter,  // handle the call (and save its changes), then close without an answer
         exit,        // end the process on receipt, before handling the call
         exitAfter,   // handle the call (and save its changes), then end the process without answering
+        flood,       // status 200 and the start of an answer, `size` bytes of it in chunks of unknown total
+                     // length, then nothing more: the answer never ends, the connection stays open
+        pad,         // handle the call (and save its changes), then answer its real result with a member
+                     // "padding" of `size` bytes added, as one complete answer of known length
     };
     std::string method;
     Kind kind = Kind::delay;
@@ -38,6 +42,7 @@ struct Fault {
     std::string text;
     Json result;
     std::string path;  // JSON pointer for a patch
+    qint64 size = 0;   // bytes of a flood or of a pad
     int nth = 0;       // only the nth matching call (1-based, counted from when the fault was set); 0: every call
     int times = 0;     // at most this many times; 0: no limit
     std::string uuid;  // only calls whose arguments carry this uuid

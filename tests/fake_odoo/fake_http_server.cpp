@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -289,6 +290,9 @@ void FakeHttpServer::act(QSslSocket* socket, const std::optional<Fault>& fault, 
             case Kind::result:
                 respondJson(socket, Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", fault->result}}, keepAlive);
                 return;
+            case Kind::flood:
+                flood(socket, id, fault->size);
+                return;
             default:
                 break;
         }
@@ -310,7 +314,7 @@ void FakeHttpServer::act(QSslSocket* socket, const std::optional<Fault>& fault, 
         return;
     }
     if (answer.ok && !answer.resultText.empty()) {
-        if (fault && fault->kind == Kind::patch) {
+        if (fault && (fault->kind == Kind::patch || fault->kind == Kind::pad)) {
             answer.result = Json::parse(answer.resultText);
         } else {
             // As respondJson would write {"jsonrpc", "id", "result"}, without building the result again.
@@ -328,6 +332,8 @@ void FakeHttpServer::act(QSslSocket* socket, const std::optional<Fault>& fault, 
             }
         } else if (fault && fault->kind == Kind::patch && answer.result.is_object()) {
             answer.result.merge_patch(fault->result);
+        } else if (fault && fault->kind == Kind::pad && answer.result.is_object()) {
+            answer.result["padding"] = std::string(static_cast<size_t>(fault->size), 'x');
         }
         reply["result"] = std::move(answer.result);
     } else {
@@ -402,6 +408,24 @@ Json FakeHttpServer::control(const Json& request) {
         return Json{{"ok", true}};
     }
     throw std::invalid_argument("unknown action: " + action);
+}
+
+void FakeHttpServer::flood(QSslSocket* socket, const Json& id, qint64 size) {
+    // Chunked, so that the client cannot know the length before it has read the bytes.
+    socket->write(
+        "HTTP/1.1 200 OK\r\nServer: Werkzeug/3.0.1 Python/3.11.2\r\n"
+        "Content-Type: application/json; charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const QByteArray start =
+        "{\"jsonrpc\":\"2.0\",\"id\":" + QByteArray::fromStdString(id.dump()) + ",\"result\":{\"name\":\"";
+    constexpr qint64 chunk = 1 << 20;
+    const QByteArray filler(chunk, 'x');
+    for (qint64 sent = 0; sent < size;) {
+        QByteArray piece = sent == 0 ? start : QByteArray();
+        piece += filler.left(static_cast<qsizetype>(std::max<qint64>(0, std::min(chunk, size - sent) - piece.size())));
+        socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        sent += piece.size();
+    }
+    // No last chunk: the answer stays open until the client gives up.
 }
 
 void FakeHttpServer::respondJson(QSslSocket* socket, const Json& body, bool keepAlive, int status) {

@@ -60,6 +60,7 @@ private:
     void respondText(QSslSocket* socket, int status, std::initializer_list<std::string_view> body,
                      const QByteArray& contentType, bool keepAlive);
     void respondJson(QSslSocket* socket, const Json& body, bool keepAlive, int status = 200);
+    void flood(QSslSocket* socket, const Json& id, qint64 size);
     void done(QSslSocket* socket);
 
     FakeModule& m_module;

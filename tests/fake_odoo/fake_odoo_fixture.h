@@ -75,8 +75,9 @@ public:
     // "json_array", "invalid_utf8", "empty"), "error" (object or preset "session_expired", "access_denied",
     // "database_not_found", "access_error", "module_missing", "module_outdated", "validation_error",
     // "user_error", "server_error"), "code"/"text" (refusal), "result" (result/patch), "path" (a JSON pointer for
-    // patch: the value there becomes "result"), "nth", "times", "uuid"}. Kinds: delay, status, body, rpc_error,
-    // refusal, result, patch, close, close_after, exit, exit_after.
+    // patch: the value there becomes "result"), "size" (bytes of a flood or a pad), "nth", "times", "uuid"}.
+    // Kinds: delay, status, body, rpc_error, refusal, result, patch, close, close_after, exit, exit_after, flood
+    // (an answer of unknown length that never ends), pad (the real answer made "size" bytes longer).
     void setFault(const FakeJson& fault);
     void clearFault(const std::string& method);
     void clearFaults();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -115,6 +116,68 @@ TEST(HostSmokeTest, MissingApplicationLibraryEndsWithOne) {
     EXPECT_EQ(pos.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pos.exitCode(), 1);
     EXPECT_TRUE(pos.readAll().contains("application library"));
+}
+
+TEST(HostSmokeTest, AProgramThatCannotFindItsOwnFileEndsWithoutLookingInTheWorkingFolder) {
+    // The program runs from a file deleted under it (as an upgrade does), named by a bare argv[0], from a working
+    // folder where a library is planted in data/app.so.
+    QTemporaryDir installed;
+    const QString copy = QDir(installed.path()).filePath(QStringLiteral("corvel_pos"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVEL_POS_EXECUTABLE), copy));
+    QFile::setPermissions(copy, QFileInfo(QStringLiteral(CORVEL_POS_EXECUTABLE)).permissions());
+    QProcess pos;
+    QProcessEnvironment env = environment(installed.path());
+    pos.setProcessEnvironment(env);
+    pos.setWorkingDirectory(QStringLiteral(CORVEL_PLANTED_FOLDER));
+    pos.start(QStringLiteral("/bin/bash"),
+              {QStringLiteral("-c"), QStringLiteral("exec 9<\"$1\" && rm \"$1\" && exec -a corvel_pos /proc/self/fd/9"),
+               QStringLiteral("bash"), copy});
+    ASSERT_TRUE(pos.waitForFinished(15000));
+    const QByteArray out = pos.readAllStandardOutput();
+    const QByteArray err = pos.readAllStandardError();
+    EXPECT_FALSE(out.contains("planted library ran")) << out.toStdString();
+    EXPECT_EQ(pos.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(pos.exitCode(), 0);
+    EXPECT_TRUE(err.contains("cannot find its own file")) << err.toStdString();
+}
+
+TEST(HostSmokeTest, TheHugePageRestartKeepsTheProgramsName) {
+    QFile thp(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    const QByteArray mode = thp.open(QIODevice::ReadOnly) ? thp.readAll() : QByteArray();
+    if (!mode.contains("[madvise]") && !mode.contains("[always]")) {
+        GTEST_SKIP() << "the system offers no huge pages on request: the program does not start again";
+    }
+    QTemporaryDir support;
+    QProcess pos;
+    QProcessEnvironment env = environment(support.path());
+    env.remove(QStringLiteral("GLIBC_TUNABLES"));
+    pos.setProcessEnvironment(env);
+    pos.setProcessChannelMode(QProcess::MergedChannels);
+    pos.start(QStringLiteral(CORVEL_POS_EXECUTABLE), {});
+    ASSERT_TRUE(pos.waitForStarted());
+    ASSERT_TRUE(waitForLog(support.path(), QStringLiteral("Screen shown: AppPhase.connect"), pos))
+        << pos.readAll().toStdString();
+    const QString proc = QStringLiteral("/proc/") + QString::number(pos.processId());
+    auto read = [&proc](const char* name) {
+        QFile file(proc + QLatin1Char('/') + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // It did start again, with the wish for huge pages.
+    EXPECT_TRUE(read("environ").contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1"));
+    EXPECT_EQ(read("comm"), QByteArray("corvel_pos\n"));
+    EXPECT_EQ(read("cmdline").split('\0').value(0), QByteArray(CORVEL_POS_EXECUTABLE));
+    // One application library, loaded once, from beside the program.
+    const QList<QByteArray> maps = read("maps").split('\n');
+    QSet<QByteArray> libraries;
+    for (const QByteArray& line : maps) {
+        if (line.endsWith("/app.so")) {
+            libraries.insert(line.mid(line.indexOf('/')));
+        }
+    }
+    EXPECT_EQ(libraries.size(), 1);
+    pos.terminate();
+    ASSERT_TRUE(pos.waitForFinished(15000));
+    EXPECT_EQ(pos.exitCode(), 0);
 }
 
 }  // namespace

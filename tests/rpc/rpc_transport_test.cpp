@@ -204,6 +204,54 @@ TEST_F(RpcTransport, ATimeOutStopsWaitingAndTheClientGoesOn) {
     EXPECT_TRUE(info.contains("api_version"));
 }
 
+TEST_F(RpcTransport, AnAnswerPastItsCallsSizeFailsAsNotOdooWithoutBeingReadToItsEnd) {
+    struct Case {
+        const char* what;
+        FakeJson fault;
+        bool read;  // the call gets its answer
+    };
+    constexpr int MiB = 1 << 20;
+    const std::vector<Case> cases = {
+        // A flood never ends: only a client that counts while it reads gives up before its time-out.
+        {"server info, endless", {{"method", "get_server_info"}, {"kind", "flood"}, {"size", 9 * MiB}}, false},
+        {"server info, whole", {{"method", "get_server_info"}, {"kind", "pad"}, {"size", 9 * MiB}}, false},
+        {"server info under the default", {{"method", "get_server_info"}, {"kind", "pad"}, {"size", 7 * MiB}}, true},
+        // A page of products may be longer than any small answer, up to its own limit.
+        {"product page", {{"method", "load_products"}, {"kind", "pad"}, {"size", 20 * MiB}}, true},
+        {"product page, endless", {{"method", "load_products"}, {"kind", "flood"}, {"size", 40 * MiB}}, false},
+    };
+    auto api = moduleClient(test::clientFor(log));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->setFault(c.fault);
+        log.lines.clear();
+        if (c.fault["method"] == "get_server_info") {
+            if (c.read) {
+                EXPECT_TRUE(runTask(api->getServerInfo()).contains("padding"));
+                continue;
+            }
+            const AppException error = failureOf(api->getServerInfo());
+            EXPECT_EQ(error.code(), "NOT_ODOO");
+            EXPECT_EQ(error.details(), "answer larger than 8388608 bytes");
+            EXPECT_FALSE(error.retryable());
+        } else {
+            if (c.read) {
+                EXPECT_TRUE(runTask(api->loadProducts(1, 0, std::nullopt)).contains("padding"));
+                continue;
+            }
+            const AppException error = failureOf(api->loadProducts(1, 0, std::nullopt));
+            EXPECT_EQ(error.code(), "NOT_ODOO");
+            EXPECT_EQ(error.details(), "answer larger than 33554432 bytes");
+        }
+        ASSERT_EQ(log.lines.filter("warning").size(), 1) << log.all().toStdString();
+        EXPECT_TRUE(log.lines.filter("warning")[0].contains(" refused: answer larger than "))
+            << log.all().toStdString();
+    }
+    // The client goes on with the next call.
+    server->clearFaults();
+    EXPECT_TRUE(runTask(api->getServerInfo()).contains("api_version"));
+}
+
 TEST_F(RpcTransport, ARefusedConnectionIsANetworkError) {
     server->stop();
     auto client = test::clientFor(log);

@@ -294,6 +294,22 @@ TEST(PosCart, ALineNoteIsCapped) {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x8D\xB0");
     pos.setNote(line, QString(TextLimits::kLineNote - 1, QLatin1Char('x')) + emoji);
     EXPECT_EQ(till.cart().lines[0].customerNote, QString(TextLimits::kLineNote - 1, QLatin1Char('x')));
+    // Runs of line breaks and blank lines print as one break: a note of line breaks is not a metre of paper.
+    struct Case {
+        QString typed;
+        QString kept;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("sans") + QString(400, QLatin1Char('\n')) + QStringLiteral("sucre"),
+         QStringLiteral("sans\nsucre")},
+        {QStringLiteral("\r\n \n\tchaud\r\n\r\n  \r\nà emporter\n\n"), QStringLiteral("\tchaud\nà emporter")},
+        {QString(TextLimits::kLineNote, QLatin1Char('\n')), QString()},
+        {QStringLiteral("a\u2028\u2029b"), QStringLiteral("a\nb")},
+    };
+    for (const Case& c : cases) {
+        pos.setNote(line, c.typed);
+        EXPECT_EQ(till.cart().lines[0].customerNote, c.kept);
+    }
 }
 
 TEST(PosCart, OpenPriceProductsAndLabelLines) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fmt.h"
+#include "core/text_limits.h"
 #include "support/app/sale_till.h"
 #include "support/app/scan_fixtures.h"
 #include "support/run_task.h"
@@ -217,6 +218,8 @@ TEST(PosScan, VisibleProductsFollowTheCategoryTree) {
     pos.setCategory(std::nullopt);
     pos.setQuery(QString());
     EXPECT_EQ(ids().size(), 5u);
+    // A burst pasted or scanned into the search is cut to a search's length.
+    EXPECT_EQ(pos.setQuery(QString(100000, QLatin1Char('t'))).query().size(), TextLimits::kSearch);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct Rule {
 
 TEST(AppSettings, ReadingRules) {
     const std::vector<Rule> rules = {
-        // Typed: only the field's own JSON type counts, without any range check.
+        // Typed: only the field's own JSON type counts.
         {"language", R"("ar")", R"("ar")"},
         {"language", "5", R"("fr")"},
         {"language", "", R"("fr")"},
@@ -31,11 +31,26 @@ TEST(AppSettings, ReadingRules) {
         {"scanner_max_delay_ms", "80", "80"},
         {"scanner_max_delay_ms", "80.0", "50"},
         {"scanner_max_delay_ms", "8e1", "50"},
-        {"scanner_max_delay_ms", "5000", "5000"},
-        {"scanner_max_delay_ms", "-3", "-3"},
         {"scanner_max_delay_ms", R"("80")", "50"},
         {"scanner_max_delay_ms", "null", "50"},
         {"scanner_max_delay_ms", "18446744073709551615", "50"},
+        // Numbers the till works by are brought into a range where it still works.
+        {"scanner_max_delay_ms", "5000", "150"},
+        {"scanner_max_delay_ms", "-3", "20"},
+        {"scanner_max_delay_ms", "150", "150"},
+        {"scanner_min_length", "0", "2"},
+        {"scanner_min_length", "8", "8"},
+        {"scanner_min_length", "100000", "32"},
+        {"session_timeout_minutes", "-5", "0"},
+        {"session_timeout_minutes", "30", "30"},
+        {"session_timeout_minutes", "9223372036854775807", "1440"},
+        {"grid_columns", "0", "0"},
+        {"grid_columns", "-2", "0"},
+        {"grid_columns", "6", "6"},
+        {"grid_columns", "1000000", "8"},
+        {"ads_interval_seconds", "0", "3"},
+        {"ads_interval_seconds", "60", "60"},
+        {"ads_interval_seconds", "86400", "600"},
         // A colour: an opaque ARGB value, else the default.
         {"primary_color", "4278190335", "4278190335"},
         {"primary_color", "4294967295", "4294967295"},

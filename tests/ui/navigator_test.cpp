@@ -335,14 +335,17 @@ TEST_F(NavigatorTest, AToastStaysClearOfTheFootOfAnOpenDialog) {
     const QRect alone = toasts.bar()->geometry();
     for (const int cardHeight : {m_nav->height() - 60, m_nav->height() / 2}) {
         SCOPED_TRACE(cardHeight);
-        auto* card = new QLabel(QStringLiteral("Étiquettes"));
+        auto* card = new QWidget();
+        auto* column = new QVBoxLayout(card);
+        column->addWidget(new QLabel(QStringLiteral("Étiquettes")), 1);
+        auto* print = new QPushButton(QStringLiteral("Imprimer"));
+        column->addWidget(print);
         card->setMinimumHeight(cardHeight);
         auto* route = new Route(Route::Kind::Dialog, card, QStringLiteral("cancel"));
         auto task = m_nav->push(route);
         settle();
         const QRect bar = toasts.bar()->geometry();
-        const QRect foot = card->geometry().adjusted(0, card->height() / 2, 0, 0);
-        EXPECT_FALSE(bar.intersects(foot));
+        EXPECT_FALSE(bar.intersects(QRect(print->mapTo(m_nav, QPoint(0, 0)), print->size())));
         EXPECT_GE(bar.top(), 0);
         showToast(m_pageButton, QStringLiteral("Étiquettes envoyées"));
         EXPECT_EQ(toasts.bar()->geometry().top(), bar.top()) << "a new message keeps clear of the card too";
@@ -353,20 +356,46 @@ TEST_F(NavigatorTest, AToastStaysClearOfTheFootOfAnOpenDialog) {
     }
 }
 
-// A page names what the bar must leave clear after it is shown, and lays out again after the bar was placed.
-TEST_F(NavigatorTest, AToastFollowsThePageActionsItMustLeaveClear) {
+// The bar leaves clear every control of the page the cashier may press, found again as the page lays out after
+// the bar was placed; a control that cannot be used now may lie under it.
+TEST_F(NavigatorTest, AToastLeavesThePageControlsClear) {
     ToastHost& toasts = m_nav->toasts();
     showToast(m_pageButton, QStringLiteral("Restauration refusée"), true);
     settle();
-    const auto clear = [&] {
-        const QRect button(m_pageButton->mapTo(m_nav, QPoint(0, 0)), m_pageButton->size());
-        return !toasts.bar()->geometry().intersects(button);
+    const auto clearOf = [&](const QWidget* widget) {
+        return !toasts.bar()->geometry().intersects(QRect(widget->mapTo(m_nav, QPoint(0, 0)), widget->size()));
     };
-    // The actions drop to the foot of the page, under the bar.
+    const QRect atFoot = toasts.bar()->geometry();
+    // The button and the field drop to the foot of the page, where the bar is.
     static_cast<QVBoxLayout*>(top()->layout())->insertStretch(0, 1);
     settle();
-    ASSERT_FALSE(clear()) << "the fixture puts the button under the bar";
-    m_page->setToastClearOf({m_pageButton});
+    CORVEL_WAIT_TRUE(clearOf(m_pageButton) && clearOf(m_pageField));
+    EXPECT_NE(toasts.bar()->geometry(), atFoot);
+    m_pageButton->setEnabled(false);
+    m_pageField->setEnabled(false);
+    showToast(m_pageButton, QStringLiteral("Restauration refusée"), true);
+    settle();
+    EXPECT_EQ(toasts.bar()->geometry().bottom(), atFoot.bottom()) << "nothing to press: back to the foot";
+}
+
+// A page names what the bar must leave clear besides its controls (a figure it paints itself), after it is
+// shown, and lays out again after the bar was placed.
+TEST_F(NavigatorTest, AToastFollowsTheFiguresThePageNames) {
+    ToastHost& toasts = m_nav->toasts();
+    auto* figure = new QWidget(top());
+    figure->setFixedSize(600, 80);
+    top()->layout()->addWidget(figure);
+    showToast(m_pageButton, QStringLiteral("Restauration refusée"), true);
+    settle();
+    const auto clear = [&] {
+        const QRect painted(figure->mapTo(m_nav, QPoint(0, 0)), figure->size());
+        return !toasts.bar()->geometry().intersects(painted);
+    };
+    // The figure drops to the foot of the page, under the bar.
+    static_cast<QVBoxLayout*>(top()->layout())->insertStretch(0, 1);
+    settle();
+    ASSERT_FALSE(clear()) << "the fixture puts the figure under the bar";
+    m_page->setToastClearOf({figure});
     settle();
     EXPECT_TRUE(clear()) << "named after the page was shown";
     m_page->setToastClearOf({});
@@ -375,7 +404,7 @@ TEST_F(NavigatorTest, AToastFollowsThePageActionsItMustLeaveClear) {
     // Named at the top of the page, then moved under the bar by the page's own layout.
     delete top()->layout()->takeAt(0);
     settle();
-    m_page->setToastClearOf({m_pageButton});
+    m_page->setToastClearOf({figure});
     settle();
     static_cast<QVBoxLayout*>(top()->layout())->insertStretch(0, 1);
     settle();

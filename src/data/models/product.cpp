@@ -79,6 +79,7 @@ Product::Batch::Batch(BatchTexts texts, size_t rows) : m_block(std::make_shared<
     size_t room = spare.size();
     if (rows > 0 && std::align(alignof(Record), rows * sizeof(Record), start, room) != nullptr) {
         m_block->records = static_cast<Record*>(start);
+        m_block->texts.takeSpare(static_cast<const char*>(start), rows * sizeof(Record));
     } else {
         m_block->apart = std::make_unique<Record[]>(rows);
     }

@@ -1,6 +1,7 @@
 #include "data/rpc/corvel_rpc_api.h"
 
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "core/json_type_error.h"
@@ -25,6 +26,28 @@ constexpr int partnerPage = 500;
 constexpr int orderListLimit = 100;
 constexpr int partnerSearchLimit = 30;
 constexpr int imageSize = 128;
+
+constexpr qint64 MiB = qint64(1) << 20;
+
+// The longest answer each call may have: several times the largest a shop's data gives (a page of products with
+// many barcodes and packagings, a batch of images at their largest, a bootstrap with every category's picture, an
+// invoice with its logo), far below what would strain the till. Calls not named here carry one order, one session
+// or a short list: the client's default.
+qint64 answerLimitOf(const QString& method) {
+    static const std::map<QString, qint64> limits = {
+        {QStringLiteral("load_bootstrap"), 64 * MiB},
+        {QStringLiteral("load_products"), 32 * MiB},
+        {QStringLiteral("load_product_ids"), 32 * MiB},
+        {QStringLiteral("load_images"), 32 * MiB},
+        {QStringLiteral("load_stock"), 16 * MiB},
+        {QStringLiteral("load_partners"), 16 * MiB},
+        {QStringLiteral("session_report"), 32 * MiB},
+        {QStringLiteral("get_invoice_pdf"), 64 * MiB},
+        {QStringLiteral("pos.category.search_read"), 32 * MiB},
+    };
+    const auto found = limits.find(method);
+    return found == limits.end() ? OdooRpcClient::defaultAnswerLimit : found->second;
+}
 
 std::string utf8(const QString& text) {
     return text.toStdString();
@@ -73,9 +96,10 @@ QCoro::Task<Json> CorvelRpcApi::callModule(QString method, Json args, std::optio
                                            std::optional<Millis> timeout) {
     // Holding the client here keeps it alive for the whole call, whatever happens to this object meanwhile.
     const std::shared_ptr<OdooRpcClient> client = m_client;
-    auto pending = client->executeKw(m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1(model),
-                                     std::move(method), std::move(args),
-                                     kwargs ? std::move(kwargs) : std::optional<Json>(Json::object()), timeout);
+    const qint64 answerLimit = answerLimitOf(method);
+    auto pending = client->executeKw(
+        m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1(model), std::move(method),
+        std::move(args), kwargs ? std::move(kwargs) : std::optional<Json>(Json::object()), timeout, answerLimit);
     co_return co_await std::move(pending);
 }
 
@@ -402,7 +426,8 @@ QCoro::Task<std::map<int64_t, QString>> CorvelRpcApi::loadCategoryImages(std::ve
     Json args = Json::array({std::move(domain)});
     auto pending =
         client->executeKw(m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1("pos.category"),
-                          QString::fromLatin1("search_read"), std::move(args), std::move(kwargs));
+                          QString::fromLatin1("search_read"), std::move(args), std::move(kwargs), {},
+                          answerLimitOf(QStringLiteral("pos.category.search_read")));
     const Json answer = co_await std::move(pending);
     if (!answer.is_array())
         throw JsonTypeError("pos.category.search_read: the answer is not a list of maps");

@@ -147,7 +147,7 @@ void OdooRpcClient::close() {
 }
 
 QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args, QString logLabel,
-                                      std::optional<Millis> timeout) {
+                                      std::optional<Millis> timeout, qint64 answerLimit) {
     const QUrl url = endpoint();
     if (!m_policy.isAllowedUri(url))
         throw AppException(ErrorCode::forbiddenDomain);
@@ -194,19 +194,22 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     auto* upload = new OneShotBody(payload);
     QNetworkReply* sent = m_http->post(request, upload);
     upload->setParent(sent);
-    RpcReplyWait wait(sent, timeout.value_or(defaultTimeout), m_options.connectTimeout);
+    RpcReplyWait wait(sent, timeout.value_or(defaultTimeout), m_options.connectTimeout, answerLimit);
     auto settled = qCoro(&wait, &RpcReplyWait::settled);
     co_await settled;
 
     QNetworkReply* late = wait.reply();
     switch (wait.outcome()) {
         case RpcReplyWait::Outcome::timedOut:
-            // The request goes on; its answer, when it comes, is dropped.
+            // The request goes on; its answer, when it comes, is dropped as it arrives.
             if (late) {
-                if (late->isFinished())
+                if (late->isFinished()) {
                     late->deleteLater();
-                else
+                } else {
+                    QObject::connect(late, &QNetworkReply::readyRead, late,
+                                     [late] { late->skip(late->bytesAvailable()); });
                     QObject::connect(late, &QNetworkReply::finished, late, &QObject::deleteLater);
+                }
             }
             log.warning(prefix + QString::fromLatin1(" timeout after ") + ms() + QString::fromLatin1(" ms"));
             throw AppException(ErrorCode::timeout, {}, true);
@@ -218,6 +221,14 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
             const QString message = QString::fromLatin1("Connection timed out");
             log.warning(prefix + QString::fromLatin1(" network error: ") + message);
             throw AppException(ErrorCode::network, message, true);
+        }
+        case RpcReplyWait::Outcome::tooLarge: {
+            if (late)
+                late->deleteLater();
+            const QString message = QString::fromLatin1("answer larger than ") + QString::number(answerLimit) +
+                                    QString::fromLatin1(" bytes");
+            log.warning(prefix + QString::fromLatin1(" refused: ") + message);
+            throw AppException(ErrorCode::notOdoo, message);
         }
         case RpcReplyWait::Outcome::finished:
             if (late)
@@ -271,7 +282,7 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     if (status != 200)
         throw AppException(ErrorCode::notOdoo, statusText);
 
-    QByteArray bytes = reply->readAll();
+    QByteArray bytes = wait.takeAnswer();
     // The reply belongs to the client's network manager, which may go with the client while the answer is read.
     reply.reset();
     std::optional<Json> parsed;
@@ -302,7 +313,8 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
 }
 
 QCoro::Task<Json> OdooRpcClient::executeKw(QString db, int64_t uid, QString secret, QString model, QString method,
-                                           Json args, std::optional<Json> kwargs, std::optional<Millis> timeout) {
+                                           Json args, std::optional<Json> kwargs, std::optional<Millis> timeout,
+                                           qint64 answerLimit) {
     const QString label = model + QLatin1Char('.') + method;
     Json callArgs = Json::array();
     callArgs.push_back(db.toStdString());
@@ -312,8 +324,8 @@ QCoro::Task<Json> OdooRpcClient::executeKw(QString db, int64_t uid, QString secr
     callArgs.push_back(method.toStdString());
     callArgs.push_back(std::move(args));
     callArgs.push_back(kwargs ? std::move(*kwargs) : Json::object());
-    auto pending =
-        call(QString::fromLatin1("object"), QString::fromLatin1("execute_kw"), std::move(callArgs), label, timeout);
+    auto pending = call(QString::fromLatin1("object"), QString::fromLatin1("execute_kw"), std::move(callArgs), label,
+                        timeout, answerLimit);
     co_return co_await std::move(pending);
 }
 

@@ -31,6 +31,10 @@ class OdooRpcClient {
 public:
     using Millis = std::chrono::milliseconds;
     static constexpr Millis defaultTimeout{30000};
+    // The longest answer a call may have, in bytes, unless it says otherwise: enough for an order with a few
+    // thousand lines, a session's report, a list of databases. A longer answer fails the call as not Odoo's
+    // (NOT_ODOO) as soon as it passes the limit, before the rest is read.
+    static constexpr qint64 defaultAnswerLimit = qint64(8) << 20;
 
     // Raises FORBIDDEN_DOMAIN when the policy refuses the address.
     OdooRpcClient(QUrl baseUrl, DomainPolicy policy, Logger& logger, RpcClientOptions options = {});
@@ -44,11 +48,12 @@ public:
     // The answer's "result" (null when absent). The label names the call in the log; by default
     // "<service>.<method>".
     QCoro::Task<Json> call(QString service, QString method, Json args, QString logLabel = {},
-                           std::optional<Millis> timeout = {});
+                           std::optional<Millis> timeout = {}, qint64 answerLimit = defaultAnswerLimit);
 
     // object.execute_kw with [db, uid, secret, model, method, args, kwargs]; a missing kwargs is sent as {}.
     QCoro::Task<Json> executeKw(QString db, int64_t uid, QString secret, QString model, QString method, Json args,
-                                std::optional<Json> kwargs = {}, std::optional<Millis> timeout = {});
+                                std::optional<Json> kwargs = {}, std::optional<Millis> timeout = {},
+                                qint64 answerLimit = defaultAnswerLimit);
 
     // common.version: the server's description; anything but an object raises NOT_ODOO.
     QCoro::Task<Json> version();

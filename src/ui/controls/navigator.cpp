@@ -343,6 +343,7 @@ void Navigator::placeToasts() {
     const bool dialog = top != nullptr && top->route->kind() == Route::Kind::Dialog;
     m_toasts->setAvoided(dialog ? static_cast<Scrim*>(top->frame)->card()->geometry() : QRect());
     m_toasts->setAvoidedWidgets(top != nullptr && !dialog ? top->route->toastClearOf() : QList<QPointer<QWidget>>());
+    m_toasts->setRoute(top != nullptr ? top->route->content() : nullptr);
 }
 
 void Navigator::raiseOverlays() {

@@ -32,6 +32,10 @@ QString PrintQueueView::chipText(const QList<PrintJobInfo>& jobs, const S& texts
     return texts.t(QStringLiteral("print.queue_chip"), {{QStringLiteral("count"), static_cast<int>(jobs.size())}});
 }
 
+QString PrintQueueView::shortText(const QList<PrintJobInfo>& jobs) {
+    return QString::number(jobs.size());
+}
+
 QString PrintQueueView::subtitle(const PrintJobInfo& job, const S& texts) {
     const QString printer =
         job.printerName.isEmpty() ? texts.t(QStringLiteral("print.default_printer")) : job.printerName;
@@ -58,8 +62,33 @@ void PrintQueueChip::refresh() {
     if (jobs.isEmpty()) {
         return;
     }
-    m_chip->setLabel(PrintQueueView::chipText(jobs, S::of(this)));
+    const QString full = PrintQueueView::chipText(jobs, S::of(this));
+    m_chip->setLabel(m_short ? PrintQueueView::shortText(jobs) : full);
+    m_chip->setToolTip(m_short ? full : QString());
+    setToolTip(m_short ? full : QString());
     m_chip->setColor(PrintQueueView::chipColor(jobs));
+    // The count is never squeezed: it is all the chip says.
+    // (A chip sized for a finger is as wide as it is high at least.)
+    const int floor = m_chip->minimumHeight();
+    m_chip->setMinimumWidth(m_short ? std::max(floor, m_chip->widthFor(PrintQueueView::shortText(jobs))) : floor);
+}
+
+void PrintQueueChip::setShort(bool shortened) {
+    if (shortened != m_short) {
+        m_short = shortened;
+        refresh();
+    }
+}
+
+int PrintQueueChip::fullWidth() const {
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + margins.right() +
+           m_chip->widthFor(PrintQueueView::chipText(m_printer.queue(), S::of(this)));
+}
+
+int PrintQueueChip::shortWidth() const {
+    const QMargins margins = layout()->contentsMargins();
+    return margins.left() + margins.right() + m_chip->widthFor(PrintQueueView::shortText(m_printer.queue()));
 }
 
 void PrintQueueChip::changeEvent(QEvent* event) {

@@ -19,6 +19,8 @@ struct PrintQueueView {
     // Red when a job has stopped retrying, orange while all of them still retry by themselves.
     static QColor chipColor(const QList<PrintJobInfo>& jobs);
     static QString chipText(const QList<PrintJobInfo>& jobs, const S& texts);
+    // The chip short of room: the number alone.
+    static QString shortText(const QList<PrintJobInfo>& jobs);
     // Printer (or the default printer), creation time, and the retry state with the attempts.
     static QString subtitle(const PrintJobInfo& job, const S& texts);
 };
@@ -31,6 +33,11 @@ public:
     PrintQueueChip(PrinterService& printer, bool solid, QWidget* parent = nullptr);
 
     StatusChip* chip() const { return m_chip; }
+    // Short of room, the chip shows only the number of documents beside its icon, its text in its tooltip.
+    void setShort(bool shortened);
+    bool isShort() const { return m_short; }
+    int fullWidth() const;
+    int shortWidth() const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -41,6 +48,7 @@ private:
 
     PrinterService& m_printer;
     StatusChip* m_chip;
+    bool m_short = false;
 };
 
 // The jobs waiting for their printer, each with Retry and Cancel, and Retry all; completes when closed.

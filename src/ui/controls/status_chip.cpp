@@ -139,14 +139,19 @@ void StatusChip::setCompact(bool compact) {
 
 int StatusChip::fullWidth() const {
     if (!m_compact) {
-        return sizeHint().width();
+        return std::max(minimumWidth(), sizeHint().width());
     }
+    return widthFor(m_label->text());
+}
+
+int StatusChip::widthFor(const QString& text) const {
     const int icon = m_iconKind ? m_applied->iconSize + m_applied->spacing : 0;
-    return 2 * m_applied->padding + icon + fullTextWidth();
+    return std::max(minimumWidth(),
+                    2 * m_applied->padding + icon + QFontMetrics(m_applied->font).horizontalAdvance(text));
 }
 
 int StatusChip::compactWidth() const {
-    return 2 * m_applied->padding + m_applied->iconSize;
+    return std::max(minimumWidth(), 2 * m_applied->padding + m_applied->iconSize);
 }
 
 QString StatusChip::label() const {

@@ -28,8 +28,11 @@ public:
     void setCompactIcon(Icon icon);
     void setCompact(bool compact);
     bool isCompact() const { return m_compact; }
+    // The widths the chip takes with its text and with its icon alone (never under its minimum width).
     int fullWidth() const;
     int compactWidth() const;
+    // The width the chip would take showing text at its full size.
+    int widthFor(const QString& text) const;
 
     // Asked for with the text at its full size, whatever size it is drawn at.
     QSize sizeHint() const override;

@@ -1,11 +1,17 @@
 #include "ui/controls/toast_host.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
+#include "ui/controls/toast_placement.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -125,7 +131,7 @@ void ToastHost::setAvoided(const QRect& rect) {
 void ToastHost::setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets) {
     if (widgets != m_avoidedWidgets) {
         for (const QPointer<QWidget>& widget : m_avoidedWidgets) {
-            if (widget) {
+            if (widget && widget != m_route) {
                 widget->removeEventFilter(this);
             }
         }
@@ -139,6 +145,20 @@ void ToastHost::setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets) {
     }
 }
 
+void ToastHost::setRoute(QWidget* content) {
+    if (content == m_route) {
+        return;
+    }
+    if (m_route && !m_avoidedWidgets.contains(m_route)) {
+        m_route->removeEventFilter(this);
+    }
+    m_route = content;
+    if (m_route) {
+        m_route->installEventFilter(this);
+    }
+    relayout(m_bottomInset);
+}
+
 bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Move:
@@ -147,10 +167,27 @@ bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Hide:
             relayout(m_bottomInset);
             break;
+        case QEvent::LayoutRequest:
+            // The route's controls move once its layout has run: measured again after it.
+            if (watched == m_route) {
+                relayoutSoon();
+            }
+            break;
         default:
             break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ToastHost::relayoutSoon() {
+    if (m_relayoutPosted || !isShowing()) {
+        return;
+    }
+    m_relayoutPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_relayoutPosted = false;
+        relayout(m_bottomInset);
+    });
 }
 
 bool ToastHost::isShowing() const {
@@ -159,6 +196,61 @@ bool ToastHost::isShowing() const {
 
 QString ToastHost::text() const {
     return isShowing() ? m_label->text() : QString();
+}
+
+namespace {
+
+// A control the cashier may press or type in now.
+bool pressable(const QWidget* widget) {
+    if (!widget->isEnabled() || widget->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+        return false;
+    }
+    if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+        return !field->isReadOnly();
+    }
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+           qobject_cast<const QComboBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor);
+}
+
+// The part of widget its parents show, in area's coordinates.
+QRect shownIn(const QWidget* area, const QWidget* widget) {
+    QRect shown(widget->mapTo(area, QPoint(0, 0)), widget->size());
+    for (const QWidget* at = widget->parentWidget(); at != nullptr && at != area; at = at->parentWidget()) {
+        shown &= QRect(at->mapTo(area, QPoint(0, 0)), at->size());
+    }
+    return shown;
+}
+
+}  // namespace
+
+void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& rather) const {
+    if (m_avoided.isValid()) {
+        rather.push_back(m_avoided);
+    }
+    for (const QPointer<QWidget>& widget : m_avoidedWidgets) {
+        if (widget && widget->isVisible()) {
+            must.push_back(shownIn(m_area, widget));
+        }
+    }
+    if (!m_route || !m_route->isVisible()) {
+        return;
+    }
+    for (const QWidget* widget : m_route->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        const QRect shown = shownIn(m_area, widget);
+        if (shown.isEmpty()) {
+            continue;
+        }
+        if (pressable(widget) || widget->property("alwaysWhole").toBool()) {
+            must.push_back(shown);
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty()) {
+            rather.push_back(shown);
+        }
+    }
 }
 
 void ToastHost::relayout(int bottomInset) {
@@ -170,24 +262,35 @@ void ToastHost::relayout(int bottomInset) {
     const int margin = theme.px(16);
     m_bar->layout()->setContentsMargins(theme.px(20), theme.px(14), theme.px(20), theme.px(14));
     const int available = std::max(theme.px(120), m_area->width() - 2 * margin);
-    const int width = std::min(available, std::max(theme.px(320), std::min(theme.px(640), m_bar->sizeHint().width())));
-    const int height = m_bar->heightForWidth(width) > 0 ? m_bar->heightForWidth(width) : m_bar->sizeHint().height();
-    const int x = (m_area->width() - width) / 2;
-    int y = m_area->height() - bottomInset - margin - height;
-    // A message over a dialog's buttons, or over a page's actions, hides what the cashier is about to press.
-    QRect avoided = m_avoided;
-    if (!avoided.isValid()) {
-        for (const QPointer<QWidget>& widget : m_avoidedWidgets) {
-            if (widget && widget->isVisible()) {
-                avoided |= QRect(widget->mapTo(m_area, QPoint(0, 0)), widget->size());
-            }
+    const int preferred =
+        std::min(available, std::max(theme.px(320), std::min(theme.px(640), m_bar->sizeHint().width())));
+    const auto sizeAt = [this](int width) {
+        const int height = m_bar->heightForWidth(width) > 0 ? m_bar->heightForWidth(width) : m_bar->sizeHint().height();
+        return QSize(width, height);
+    };
+    // Where the widest bar finds no room, a narrower and taller one may.
+    ToastPlacement::Inputs inputs;
+    inputs.area = m_area->size();
+    inputs.bottomInset = bottomInset;
+    inputs.margin = margin;
+    for (const int width : {preferred, theme.px(320), theme.px(240)}) {
+        if (width <= preferred && (inputs.sizes.empty() || width < inputs.sizes.back().width())) {
+            inputs.sizes.push_back(sizeAt(width));
         }
     }
-    if (avoided.isValid() && QRect(x, y, width, height).intersects(avoided)) {
-        const int above = avoided.top() - margin - height;
-        y = above >= margin ? above : margin;
+    // A message over a dialog's buttons, or over a page's actions and figures, hides what the cashier is about to
+    // press or read; the dialog's title and the page's captions may be covered where nothing else is free.
+    std::vector<QRect> rather;
+    collect(inputs.avoided, rather);
+    const std::vector<QRect> must = inputs.avoided;
+    inputs.avoided.insert(inputs.avoided.end(), rather.begin(), rather.end());
+    QRect place = ToastPlacement::place(inputs);
+    if (std::any_of(inputs.avoided.begin(), inputs.avoided.end(),
+                    [&](const QRect& r) { return r.intersects(place); })) {
+        inputs.avoided = must;
+        place = ToastPlacement::place(inputs);
     }
-    m_bar->setGeometry(x, y, width, height);
+    m_bar->setGeometry(place);
     m_bar->raise();
 }
 

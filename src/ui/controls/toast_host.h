@@ -34,13 +34,17 @@ public:
     int plannedMs() const { return m_timer.isActive() ? m_timer.interval() : 0; }
     QWidget* bar() const { return m_bar; }
 
-    // Places the bar above the bottom inset of the area, clear of the avoided rectangle (an open dialog's card)
-    // where the area leaves room: above the card, else at the top of the area, where a card has its title.
+    // Places the bar above the bottom inset of the area (ToastPlacement): never over a control of the top route
+    // the cashier may press or type in, a figure read aloud ("alwaysWhole") or a widget the page names; clear of
+    // the avoided rectangle (an open dialog's card) and of the page's other texts too where the area leaves room.
     void relayout(int bottomInset);
     void setAvoided(const QRect& rect);
-    // Widgets of the page to keep clear, measured each time the bar is placed and again whenever one of them
-    // moves or changes size (the page lays out after it opens, a scrolling page later still).
+    // Widgets of the page to keep clear (a figure the page paints itself), measured each time the bar is placed and
+    // again whenever one of them moves or changes size (the page lays out after it opens, a scrolling page later).
     void setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets);
+    // The top route's page or dialog card, whose controls and figures the bar keeps clear, found again each time
+    // the bar is placed and whenever the route lays out.
+    void setRoute(QWidget* content);
 
     // The messages waiting for the one showing, oldest first.
     QStringList waiting() const;
@@ -77,8 +81,15 @@ private:
     std::deque<Message> m_waiting;
     ToastKind m_kind = ToastKind::Info;
     int m_bottomInset = 0;
+    // What the bar lies over in the route, in the area's coordinates: what it must keep clear, and the texts it
+    // would rather leave readable.
+    void collect(std::vector<QRect>& must, std::vector<QRect>& rather) const;
+    void relayoutSoon();
+
     QRect m_avoided;
     QList<QPointer<QWidget>> m_avoidedWidgets;
+    QPointer<QWidget> m_route;
+    bool m_relayoutPosted = false;
 };
 
 }  // namespace corvel

@@ -208,6 +208,14 @@ TEST_F(CheckoutTest, SubmissionFailuresDecideTheOutcome) {
          "pending",
          "SERVER_ERROR",
          false},
+        // The server saved the sale, but its answer is far longer than any sale's: it is not read, the sale waits.
+        {"answer past its size",
+         {{"method", "submit_order"}, {"kind", "pad"}, {"size", 9 << 20}},
+         Json::object(),
+         SaleState::unconfirmed,
+         "pending",
+         "NOT_ODOO",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +236,7 @@ TEST_F(CheckoutTest, SubmissionFailuresDecideTheOutcome) {
         EXPECT_EQ(stored.status, outcome.order.status);
     }
     // Every row kept pending goes out with the next flush and is recorded once.
-    EXPECT_EQ(runTask(m_service->flushPending(1)), 5);
+    EXPECT_EQ(runTask(m_service->flushPending(1)), 6);
     EXPECT_EQ(await(m_store->countUnsynced(1)), 0);
 }
 

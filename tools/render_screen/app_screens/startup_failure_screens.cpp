@@ -1,5 +1,6 @@
 // The box of a start stopped by a damaged database, with a backup to offer and without one.
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -17,13 +18,14 @@ namespace corvel {
 namespace {
 
 // The box drawn inside the window, as the toolkit draws it on its own.
-void showBox(RenderContext& ctx, bool withBackup) {
+void showBox(RenderContext& ctx, bool withBackup,
+             const QString& database = QStringLiteral("/home/caisse/.local/share/Corvel POS/corvel_pos.db"),
+             const QString& documents = QStringLiteral("/home/caisse/Documents")) {
     // Without a backup the box names the folder where backups would be: a fixed one, so the picture (and the text
     // check's report of it) is the same at every run.
     static std::deque<std::unique_ptr<QTemporaryDir>> folders;
     folders.push_back(std::make_unique<QTemporaryDir>());
-    const QString backups = DatabaseTabModel::backupFolderOf(withBackup ? folders.back()->path()
-                                                                        : QStringLiteral("/home/caisse/Documents"));
+    const QString backups = DatabaseTabModel::backupFolderOf(withBackup ? folders.back()->path() : documents);
     if (withBackup) {
         QDir().mkpath(backups);
         QFile file(QDir(backups).filePath(QStringLiteral("corvel_pos_2026-02-28_18-05.db")));
@@ -31,8 +33,7 @@ void showBox(RenderContext& ctx, bool withBackup) {
         file.setFileTime(QDateTime(QDate(2026, 2, 28), QTime(18, 5)), QFileDevice::FileModificationTime);
     }
     const DatabaseStartFailure failure(
-        QStringLiteral("/home/caisse/.local/share/Corvel POS/corvel_pos.db"), backups,
-        QStringLiteral("statement rejected: database disk image is malformed (code 11)"));
+        database, backups, QStringLiteral("statement rejected: database disk image is malformed (code 11)"));
     QPushButton* restore = nullptr;
     auto* page = new QWidget();
     auto* column = new QVBoxLayout(page);
@@ -42,6 +43,12 @@ void showBox(RenderContext& ctx, bool withBackup) {
     column->addWidget(box, 0, Qt::AlignCenter);
     column->addStretch(1);
     ctx.nav->show(new Route(Route::Kind::Page, page));
+    // On its own the box takes the toolkit's look; drawn inside the window it takes the interface's, whose button
+    // fonts the box does not see when it sizes itself: the buttons keep the width their text needs.
+    for (QAbstractButton* button : box->buttons()) {
+        button->ensurePolished();
+        button->setMinimumWidth(button->sizeHint().width());
+    }
 }
 
 }  // namespace
@@ -51,5 +58,15 @@ CORVEL_RENDER_SCREEN("startup.database_damaged", "A start stopped by a damaged d
 
 CORVEL_RENDER_SCREEN("startup.database_damaged_no_backup", "A start stopped by a damaged database, no backup",
                      [](RenderContext& ctx) { showBox(ctx, false); });
+
+// A support folder and a documents folder deep in a shared drive: paths far longer than a line.
+CORVEL_RENDER_SCREEN("startup.database_damaged_long_paths", "A start stopped by a damaged database in deep folders",
+                     [](RenderContext& ctx) {
+                         showBox(ctx, false,
+                                 QStringLiteral("/media/caisse/Stockage de la boutique/Postes de caisse/Caisse numéro "
+                                                "2 du rez-de-chaussée/Corvel POS/corvel_pos.db"),
+                                 QStringLiteral("/media/caisse/Stockage de la boutique/Documents partagés de "
+                                                "l'équipe du magasin"));
+                     });
 
 }  // namespace corvel

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "core/spawn.h"
+#include "core/text_limits.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -58,6 +59,7 @@ public:
         body()->addWidget(BackofficeWidgets::labelled(t("cash.amount"), row, this));
         m_reason = new QLineEdit(this);
         m_reason->setObjectName(QStringLiteral("reason"));
+        m_reason->setMaxLength(TextLimits::kCashReason);
         body()->addWidget(BackofficeWidgets::labelled(t("cash.reason"), m_reason, this));
         m_error = new ErrorBanner(this);
         m_error->setObjectName(QStringLiteral("cashError"));

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/spawn.h"
+#include "core/text_limits.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -97,9 +98,11 @@ public:
         m_barcode = new QLineEdit(initialBarcode.value_or(QString()), this);
         m_barcode->setObjectName(QStringLiteral("barcode"));
         m_barcode->setLayoutDirection(Qt::LeftToRight);
+        m_barcode->setMaxLength(TextLimits::kProductCode);
         codes->addWidget(BackofficeWidgets::labelled(t("product.barcode"), m_barcode, this), 1);
         m_reference = new QLineEdit(this);
         m_reference->setObjectName(QStringLiteral("reference"));
+        m_reference->setMaxLength(TextLimits::kProductCode);
         codes->addWidget(BackofficeWidgets::labelled(t("product.reference"), m_reference, this), 1);
         body()->addLayout(codes);
 

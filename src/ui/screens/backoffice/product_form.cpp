@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/fmt.h"
+#include "core/text_limits.h"
 #include "data/models/pos_bootstrap.h"
 #include "l10n/s.h"
 
@@ -24,8 +25,8 @@ std::variant<Json, QString> ProductForm::values() const {
     out["price"] = *salePrice;
     out["price_includes_tax"] = priceIncludesTax;
     out["standard_price"] = *costValue;
-    out["barcode"] = barcode.trimmed().toStdString();
-    out["default_code"] = reference.trimmed().toStdString();
+    out["barcode"] = TextLimits::capped(barcode.trimmed(), TextLimits::kProductCode).toStdString();
+    out["default_code"] = TextLimits::capped(reference.trimmed(), TextLimits::kProductCode).toStdString();
     if (categoryId) {
         out["pos_categ_id"] = *categoryId;
     }

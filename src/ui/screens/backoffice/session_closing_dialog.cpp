@@ -14,6 +14,7 @@
 #include "core/app_exception.h"
 #include "core/fmt.h"
 #include "core/spawn.h"
+#include "core/text_limits.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -25,6 +26,7 @@
 #include "ui/controls/error_banner.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/plain_text_cap.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/backoffice/backoffice_context.h"
@@ -139,6 +141,8 @@ private:
 
         m_notes = new QPlainTextEdit(this);
         m_notes->setObjectName(QStringLiteral("notes"));
+        connect(m_notes, &QPlainTextEdit::textChanged, m_notes,
+                [this] { capPlainText(m_notes, TextLimits::kSessionNote); });
         m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + theme.px(20));
         m_column->addWidget(BackofficeWidgets::labelled(t("session.notes"), m_notes, this));
         // Long lists of methods scroll inside the card instead of pushing the buttons off the window.
@@ -216,7 +220,7 @@ private:
         // with its back-office context before the answer: nothing of them is used after the wait.
         AppController& controller = m_office.appController();
         const BackofficeContext::Launcher launch = m_office.launcher();
-        const QString notes = m_notes->toPlainText();
+        const QString notes = TextLimits::cappedNote(m_notes->toPlainText(), TextLimits::kSessionNote);
         Json answer;
         try {
             answer = co_await controller.closeSession(counts.countedCash, notes, counts.bankDifferences);

@@ -443,7 +443,8 @@ QCoro::Task<void> ReceiptScreen::officialInvoice() {
 }
 
 QList<QWidget*> ReceiptScreen::keptClear() const {
-    return {m_total, m_change, m_actions};
+    // The message names the order a printer message speaks of.
+    return {m_message, m_total, m_change, m_actions};
 }
 
 QCoro::Task<void> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap) {

@@ -32,7 +32,8 @@ public:
     QPushButton* retryButton() const { return m_retry; }
     QPushButton* checkCancelButton() const { return m_checkCancel; }
     QPushButton* newSaleButton() const { return m_newSale; }
-    // What a message bar never covers: the total and the change read aloud, the print choices and New sale.
+    // What a message bar never covers: the order it names, the total and the change read aloud, the print choices
+    // and New sale.
     QList<QWidget*> keptClear() const;
     QString titleText() const;
     QWidget* printChoices() const { return m_printRow; }

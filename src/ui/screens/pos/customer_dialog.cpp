@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/text_limits.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -87,6 +88,7 @@ CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, 
 
     auto* searchRow = new QHBoxLayout();
     m_search = new QLineEdit(this);
+    m_search->setMaxLength(TextLimits::kSearch);
     m_search->setObjectName(QStringLiteral("customerSearch"));
     m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("cust.search_hint")));
     m_search->setClearButtonEnabled(true);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -29,6 +30,8 @@ const QColor kGreen = QColor::fromRgba(0xFF16A34Au);
 const QColor kGrey = QColor::fromRgba(0xFF78716Cu);
 // How narrow the shop's names become before a chip gives up its text.
 constexpr int kShortNames = 160;
+// A fingertip, in pixels of the window: no key of the header is smaller in touch mode.
+constexpr int kFinger = 44;
 
 template <typename Label = QLabel>
 Label* label(QWidget* parent, const QFont& font, const QColor& color, double opacity = 1.0) {
@@ -70,12 +73,21 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
 
     auto* names = new QVBoxLayout();
     names->setSpacing(0);
-    // The shop's names give way first when the header runs short (a long name, a large zoom): the status chips
-    // and the clock stay whole.
+    // The shop's name gives way first when the header runs short (a long name, a large zoom), then the chips'
+    // texts; the point of sale keeps its session's name whole beside it.
     m_company = label<ElidedLabel>(this, theme.fontAt(20, 700), look.onHeader);
+    m_company->setObjectName(QStringLiteral("headerCompany"));
     m_place = label<ElidedLabel>(this, theme.fontAt(12.5), look.onHeader, 0.85);
+    m_place->setObjectName(QStringLiteral("headerPlace"));
+    m_sessionName = label(this, theme.fontAt(12.5), look.onHeader, 0.85);
+    m_sessionName->setObjectName(QStringLiteral("headerSession"));
+    auto* place = new QHBoxLayout();
+    place->setSpacing(0);
+    place->addWidget(m_place);
+    place->addWidget(m_sessionName);
+    place->addStretch(1);
     names->addWidget(m_company);
-    names->addWidget(m_place);
+    names->addLayout(place);
     row->addLayout(names);
 
     m_cashier = new StatusChip(QString(), theme.scheme.primary, std::nullopt, solid, this);
@@ -143,7 +155,23 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     row->addWidget(zoomOut);
     row->addWidget(zoomIn);
     row->addWidget(help);
+    for (QWidget* control : std::initializer_list<QWidget*>{zoomOut, zoomIn, help, m_cashier, m_session, m_online,
+                                                            m_pending, m_conflicts}) {
+        fitForFinger(control);
+    }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int PosHeader::fingerSize() const {
+    // Grows with the zoom from a fingertip up, so that zooming in never makes a key smaller.
+    const Theme& theme = Theme::of(this);
+    return theme.inputs.touch ? std::max(kFinger, theme.px(36)) : 0;
+}
+
+void PosHeader::fitForFinger(QWidget* control) const {
+    if (const int finger = fingerSize(); finger > 0) {
+        control->setMinimumSize(std::max(finger, control->minimumWidth()), std::max(finger, control->minimumHeight()));
+    }
 }
 
 void PosHeader::resizeEvent(QResizeEvent* event) {
@@ -152,26 +180,49 @@ void PosHeader::resizeEvent(QResizeEvent* event) {
 }
 
 void PosHeader::wrapStatus() {
-    // The header keeps one line at any zoom: the shop's names elide down to a short width first, then the chips
-    // show only their icons, their texts in tooltips, the status chips before the cashier's and the session's.
+    // The header keeps one line at any zoom: the shop's name elides down to a short width first (never below the
+    // point of sale and its session), then the print queue's chip shows only its count, then the chips show only
+    // their icons, their texts in tooltips, the status chips before the cashier's and the session's.
+    std::vector<GiveWay::Item> widths;
+    int others = m_row->sizeHint().width();
+    const bool printing = m_printQueue != nullptr && !m_printQueue->isHidden();
+    if (printing) {
+        widths.push_back({m_printQueue->fullWidth(), m_printQueue->shortWidth()});
+        others -= m_printQueue->sizeHint().width();
+    }
     std::vector<StatusChip*> chips;
     for (StatusChip* chip : {m_online, m_pending, m_conflicts, m_session, m_cashier}) {
         if (!chip->isHidden()) {
             chips.push_back(chip);
         }
     }
-    std::vector<GiveWay::Item> widths;
-    int others = m_row->sizeHint().width();
     for (StatusChip* chip : chips) {
         widths.push_back({chip->fullWidth(), chip->compactWidth()});
         others -= chip->sizeHint().width();
     }
-    const int names = std::max(m_company->sizeHint().width(), m_place->sizeHint().width());
-    others -= names - std::min(names, Theme::of(this).px(kShortNames));
-    const std::vector<bool> compact = GiveWay::reduced(width(), others, widths);
-    for (size_t i = 0; i < chips.size(); ++i) {
-        chips[i]->setCompact(compact[i]);
+    const int names = std::max(m_company->sizeHint().width(), placeWidth());
+    const int shortest = std::min(names, std::max(placeWidth(), Theme::of(this).px(kShortNames)));
+    others -= names - shortest;
+    const std::vector<bool> reduced = GiveWay::reduced(width(), others, widths);
+    size_t at = 0;
+    if (printing) {
+        m_printQueue->setShort(reduced[at++]);
     }
+    for (StatusChip* chip : chips) {
+        chip->setCompact(reduced[at++]);
+    }
+    // The names get what the line leaves them, the point of sale and its session whole where that is enough.
+    int line = others - shortest;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        line += reduced[i] ? widths[i].reduced : widths[i].full;
+    }
+    const int room = std::max(0, width() - line);
+    m_place->setMinimumWidth(
+        std::min(m_place->sizeHint().width(), std::max(0, room - m_sessionName->sizeHint().width())));
+}
+
+int PosHeader::placeWidth() const {
+    return m_place->sizeHint().width() + (m_sessionName->isHidden() ? 0 : m_sessionName->sizeHint().width());
 }
 
 void PosHeader::setZoomKeys(bool canZoomIn, bool canZoomOut) {
@@ -180,6 +231,7 @@ void PosHeader::setZoomKeys(bool canZoomIn, bool canZoomOut) {
 }
 
 void PosHeader::setMenuButton(QWidget* button) {
+    fitForFinger(button);
     m_row->addWidget(button);
 }
 
@@ -214,6 +266,12 @@ bool PosHeader::busyShown() const {
 }
 
 bool PosHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_printQueue) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::LayoutRequest) {
+            QTimer::singleShot(0, this, [this] { wrapStatus(); });
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -231,7 +289,10 @@ void PosHeader::setState(const AppState& state) {
     if (const auto& boot = state.boot()) {
         m_company->setFullText(boot->company().name());
         const QString session = state.session() ? state.session()->name() : QString();
-        m_place->setFullText(boot->config().name() + QStringLiteral(" · ") + session);
+        m_place->setFullText(boot->config().name());
+        // The session's name in its own direction: a reference such as "POS/00042" inside an Arabic line.
+        m_sessionName->setText(session.isEmpty() ? QString() : QStringLiteral(" · ") + Fmt::isolated(session));
+        m_sessionName->setVisible(!session.isEmpty());
     }
     m_cashier->setLabel(state.cashierName());
     const bool open = state.session() && state.session()->isOpen();
@@ -282,9 +343,13 @@ void PosHeader::paintEvent(QPaintEvent*) {
 
 void PosHeader::showPrintQueue(PrinterService& printer) {
     const bool solid = PosLook::of(this).headerGradient.has_value();
-    auto* chip = new PrintQueueChip(printer, solid, this);
-    chip->setObjectName(QStringLiteral("printQueueChip"));
-    m_row->insertWidget(m_row->indexOf(m_status), chip);
+    m_printQueue = new PrintQueueChip(printer, solid, this);
+    m_printQueue->setObjectName(QStringLiteral("printQueueChip"));
+    fitForFinger(m_printQueue->chip());
+    m_row->insertWidget(m_row->indexOf(m_status), m_printQueue);
+    // The chip shows and hides itself as documents come and go: the line is measured again each time.
+    m_printQueue->installEventFilter(this);
+    wrapStatus();
 }
 
 }  // namespace corvel

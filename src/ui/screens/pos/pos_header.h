@@ -12,9 +12,8 @@ class QHBoxLayout;
 namespace corvel {
 
 class ElidedLabel;
-
 class PrinterService;
-
+class PrintQueueChip;
 class StatusChip;
 
 // The bar across the top of the sale screen: who and where (company, point of sale, session, cashier), whether the
@@ -52,9 +51,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // In touch mode the least side of a key, a chip or the menu key, at any zoom; 0 with the mouse.
+    int fingerSize() const;
+
 private:
     void showLogo(const std::optional<QString>& base64);
     void wrapStatus();
+    void fitForFinger(QWidget* control) const;
+    // The point of sale's name and its session's, whole.
+    int placeWidth() const;
 
     QHBoxLayout* m_row;
     QLabel* m_logo;
@@ -64,6 +69,8 @@ private:
     QBoxLayout* m_statusChips;
     ElidedLabel* m_company;
     ElidedLabel* m_place;
+    QLabel* m_sessionName;
+    PrintQueueChip* m_printQueue = nullptr;
     StatusChip* m_cashier;
     StatusChip* m_session;
     StatusChip* m_online;

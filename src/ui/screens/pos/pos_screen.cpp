@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include "core/spawn.h"
+#include "core/text_limits.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -150,6 +151,7 @@ void PosScreen::buildLayout() {
     products->setContentsMargins(margin, margin, margin, 0);
     products->setSpacing(theme.px(8));
     m_search = new QLineEdit(this);
+    m_search->setMaxLength(TextLimits::kSearch);
     m_search->setObjectName(QStringLiteral("posSearch"));
     m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("pos.search_hint")));
     m_search->setMinimumHeight(theme.px(48));

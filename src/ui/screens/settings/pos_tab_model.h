@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "l10n/s.h"
+#include "state/app_settings.h"
 #include "ui/screens/settings/setting_choices.h"
 #include "ui/screens/settings/settings_hooks.h"
 #include "ui/screens/settings/settings_writer.h"
@@ -49,8 +50,8 @@ public:
     static View view(const AppSettings& settings, const AppState& state, const SettingsHooks& hooks, const S& s);
 
     // The scanner slider: 20 to 150 ms in steps of 10; a stored value outside shows at the nearest end.
-    static constexpr int kScannerMinMs = 20;
-    static constexpr int kScannerMaxMs = 150;
+    static constexpr int kScannerMinMs = int(AppSettings::kMinScannerDelayMs);
+    static constexpr int kScannerMaxMs = int(AppSettings::kMaxScannerDelayMs);
     static constexpr int kScannerStepMs = 10;
     static int scannerSliderValue(int64_t storedMs);
     static int64_t scannerDelayOf(double sliderValue);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/text_limits.h"
 #include "data/models/pos_bootstrap.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
@@ -20,6 +21,7 @@
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/plain_text_cap.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/common/language_menu.h"
 #include "ui/screens/common/screen_actions.h"
@@ -81,6 +83,8 @@ SessionScreen::SessionScreen(AppContext& context, Navigator& nav, QWidget* paren
     opening->addWidget(m_notesLabel);
     m_notes = new QPlainTextEdit(m_openingBlock);
     m_notes->setTabChangesFocus(true);
+    connect(m_notes, &QPlainTextEdit::textChanged, m_notes,
+            [this] { capPlainText(m_notes, TextLimits::kSessionNote); });
     m_notes->setFixedHeight(theme.px(2 * 24 + 20));
     opening->addWidget(m_notes);
     m_open = Buttons::filled(QString(), m_openingBlock);
@@ -209,7 +213,7 @@ QCoro::Task<void> SessionScreen::open() {
     setOpening(true);
     m_ownError.reset();
     ScreenErrors::show(m_error, m_ownError);
-    const QString notes = m_notes->toPlainText();
+    const QString notes = TextLimits::cappedNote(m_notes->toPlainText(), TextLimits::kSessionNote);
     std::exception_ptr failure;
     try {
         co_await m_context.appController().openSession(notes, amount);

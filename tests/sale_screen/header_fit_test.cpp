@@ -1,0 +1,147 @@
+// The sale screen's header at every zoom, in touch mode and with documents waiting for their printer.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/logger.h"
+#include "core/spawn.h"
+#include "l10n/s_delegate.h"
+#include "printing/printer_service.h"
+#include "sale_window.h"
+#include "support/app/sale_till.h"
+#include "support/qt_wait.h"
+#include "ui/controls/print_queue_chip.h"
+#include "ui/controls/status_chip.h"
+#include "ui/screens/pos/main_menu.h"
+#include "ui/screens/pos/pos_header.h"
+#include "ui/theme/theme_applier.h"
+#include "ui/theme/theme_builder.h"
+
+namespace corvel {
+namespace {
+
+void applyTheme(const QString& language, double scale, bool touch) {
+    ThemeInputs in;
+    in.language = language;
+    in.scale = scale;
+    in.touch = touch;
+    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(in)));
+    SDelegate::install(qApp, QLocale(language));
+}
+
+QCoro::Task<void> forget(QCoro::Task<PrintOutcome> print) {
+    try {
+        co_await std::move(print);
+    } catch (...) {
+    }
+}
+
+// Three documents the printer refuses: they wait in the queue.
+void printsWaiting(test::TestApp& app) {
+    app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    app.printerBackend.answers[QStringLiteral("Ticket")] =
+        QList<test::FakePrinterBackend::Answer>(60, test::FakePrinterBackend::Answer::refuse);
+    PrintTemplate tpl = PrintTemplate::defaults(QStringLiteral("a4"));
+    tpl.printerName = QStringLiteral("Ticket");
+    tpl.printMode = PrintTemplate::modeDriver;
+    static NullLogger quiet;
+    for (int i = 0; i < 3; ++i) {
+        spawn(forget(app.printer.submitPdf(QByteArray("%PDF-1.4"), tpl, QStringLiteral("00001-002-%1").arg(i))),
+              QStringLiteral("print"), quiet);
+    }
+}
+
+class HeaderFitTest : public ::testing::Test {
+protected:
+    void SetUp() override { till.start(); }
+    void TearDown() override { applyTheme(QStringLiteral("fr"), 1.0, false); }
+
+    // The header's keys and chips a finger presses, as the window shows them.
+    static std::vector<QWidget*> fingerTargets(const test::SaleWindow& sale) {
+        PosHeader* header = sale.screen->header();
+        std::vector<QWidget*> targets;
+        for (const char* name : {"zoomOut", "zoomIn", "helpButton", "statusGroup"}) {
+            targets.push_back(header->findChild<QWidget*>(QString::fromLatin1(name)));
+        }
+        targets.push_back(sale.screen->mainMenu());
+        for (StatusChip* chip : header->findChildren<StatusChip*>()) {
+            if (chip->isVisible()) {
+                targets.push_back(chip);
+            }
+        }
+        return targets;
+    }
+
+    test::SaleTill till;
+};
+
+// In touch mode every key and chip of the header is at least a fingertip in both directions, at every zoom, and
+// zooming in never makes one smaller.
+TEST_F(HeaderFitTest, TouchKeysAreAFingertipAtEveryZoom) {
+    printsWaiting(till.app);
+    CORVEL_WAIT_EQ(till.app.printer.queue().size(), 3);
+    for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        std::map<QString, QSize> before;
+        for (const double scale : {1.0, 1.2, 1.4, 1.6}) {
+            SCOPED_TRACE(language.toStdString() + " " + std::to_string(scale));
+            applyTheme(language, scale, true);
+            test::SaleWindow sale;
+            ASSERT_TRUE(sale.open(till.app.context()));
+            QApplication::processEvents();
+            for (QWidget* target : fingerTargets(sale)) {
+                ASSERT_NE(target, nullptr);
+                const QString name = target->objectName() + QLatin1Char('/') + target->toolTip();
+                EXPECT_GE(target->width(), 44) << name.toStdString();
+                EXPECT_GE(target->height(), 44) << name.toStdString();
+                // A chip may give its text up as the zoom grows (its icon stays); a key keeps its size or grows.
+                if (before.count(name) != 0 && qobject_cast<QPushButton*>(target) != nullptr) {
+                    EXPECT_GE(target->width(), before[name].width()) << name.toStdString();
+                    EXPECT_GE(target->height(), before[name].height()) << name.toStdString();
+                }
+                before[name] = target->size();
+            }
+        }
+    }
+}
+
+// With documents waiting, the header short of room shows their count beside the printer, and the point of sale
+// keeps its session's name whole beside it.
+TEST_F(HeaderFitTest, ThePrintChipShortensBeforeThePointOfSale) {
+    printsWaiting(till.app);
+    CORVEL_WAIT_EQ(till.app.printer.queue().size(), 3);
+    for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        for (const double scale : {1.0, 1.6}) {
+            SCOPED_TRACE(language.toStdString() + " " + std::to_string(scale));
+            applyTheme(language, scale, false);
+            test::SaleWindow sale;
+            ASSERT_TRUE(sale.open(till.app.context()));
+            sale.window->resize(1280, 800);
+            QApplication::processEvents();
+            PosHeader* header = sale.screen->header();
+            auto* chip = header->findChild<PrintQueueChip*>(QStringLiteral("printQueueChip"));
+            ASSERT_NE(chip, nullptr);
+            CORVEL_WAIT_TRUE(chip->isVisible());
+            QApplication::processEvents();
+            const QString label = chip->chip()->label();
+            EXPECT_TRUE(label == QStringLiteral("3") || !chip->isShort()) << label.toStdString();
+            if (scale > 1.5) {
+                EXPECT_TRUE(chip->isShort()) << "the header is short of room at 160 %";
+                EXPECT_EQ(label, QStringLiteral("3"));
+            }
+            EXPECT_GE(chip->chip()->width(), chip->chip()->minimumSizeHint().width()) << "the chip is not cut";
+            auto* session = header->findChild<QLabel*>(QStringLiteral("headerSession"));
+            auto* place = header->findChild<QLabel*>(QStringLiteral("headerPlace"));
+            ASSERT_NE(session, nullptr);
+            ASSERT_NE(place, nullptr);
+            EXPECT_FALSE(session->text().isEmpty());
+            EXPECT_GE(session->width(), session->sizeHint().width()) << "the session's name is whole";
+            EXPECT_TRUE(place->isVisible());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvel

@@ -116,7 +116,10 @@ public:
     // By journaling time, newest first unless asked otherwise; an empty status list applies no status filter.
     QFuture<QList<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
                                             int64_t limit = kDefaultOrderLimit, OrderAge order = OrderAge::newestFirst);
+    // Sales that may still have to be sent: pending, conflict, and any status this program does not write.
     QFuture<int64_t> countUnsynced(int64_t configId);
+    // Sales whose status is none this program writes: they cannot be read, so they wait, set aside.
+    QFuture<int64_t> countUnknownStatus(int64_t configId);
     // Reads every unsent sale of the point of sale, one by one, so that one that cannot be read is set aside and
     // told before a flush meets it (offline, none would).
     QFuture<void> checkUnsent(int64_t configId);

@@ -9,6 +9,18 @@
 
 namespace corvel {
 
+namespace {
+
+int pixels(double points, double dotsPerInch) {
+    return std::max(1, int(std::lround(points * dotsPerInch / 72.0)));
+}
+
+}  // namespace
+
+double PdfPageRenderer::pixelWidth(double pageWidthPoints, double dotsPerInch) {
+    return pageWidthPoints / pixels(pageWidthPoints, dotsPerInch);
+}
+
 PageRaster PdfPageRenderer::firstPage(const QByteArray& pdf, double dotsPerInch) {
     QByteArray bytes = pdf;
     QBuffer buffer(&bytes);
@@ -22,9 +34,8 @@ PageRaster PdfPageRenderer::firstPage(const QByteArray& pdf, double dotsPerInch)
         throw AppException(ErrorCode::printFailed, QStringLiteral("empty document"));
     }
     const QSizeF points = document.pagePointSize(0);
-    const QSize pixels(std::max(1, int(std::lround(points.width() * dotsPerInch / 72.0))),
-                       std::max(1, int(std::lround(points.height() * dotsPerInch / 72.0))));
-    const QImage page = document.render(0, pixels);
+    const QImage page =
+        document.render(0, QSize(pixels(points.width(), dotsPerInch), pixels(points.height(), dotsPerInch)));
     if (page.isNull()) {
         throw AppException(ErrorCode::printFailed, QStringLiteral("empty document"));
     }

@@ -89,6 +89,8 @@ struct PrintTemplate {
     bool isRoll() const { return docType == thermal; }
     // Roll documents sent to the printer as ESC/POS raster bytes rather than through the driver.
     bool directEscPos() const { return isRoll() && printMode == modeEscPos; }
+    // The resolution a roll printer prints the page at: "printer_dots" across the paper width.
+    double rasterDotsPerInch() const { return printerDots / (paperWidthMm / 25.4); }
 
     bool operator==(const PrintTemplate&) const = default;
 };

@@ -424,8 +424,7 @@ PageFormat PrinterService::formatOf(const PrintTemplate& printTemplate) {
 }
 
 QCoro::Task<QByteArray> PrinterService::escPosJob(QByteArray pdf, PrintTemplate printTemplate) {
-    const double dotsPerInch = printTemplate.printerDots / (printTemplate.paperWidthMm / 25.4);
-    const PageRaster raster = co_await m_backend.rasterize(pdf, dotsPerInch);
+    const PageRaster raster = co_await m_backend.rasterize(pdf, printTemplate.rasterDotsPerInch());
     const EscPos::Monochrome image = EscPos::monochrome(raster.rgba, raster.width, raster.height,
                                                         printTemplate.printerDots, printTemplate.printDarkness);
     co_return EscPos::job(image.image, image.widthBytes, image.rows, printTemplate.autoCut);

@@ -10,14 +10,17 @@
 #include "l10n/s.h"
 #include "platform/printing/cups_printer_backend.h"
 #include "printing/document_service.h"
+#include "printing/documents/document_parts.h"
 #include "printing/printer_service.h"
 #include "private_cups.h"
+#include "support/barcode_reader.h"
 #include "support/capture_logger.h"
 #include "support/escpos_raster_reader.h"
 #include "support/run_task.h"
 #include "support/text_recognition.h"
 
 using namespace corvel;
+using test::BarcodeReader;
 using test::EscPosRasterReader;
 using test::PrivateCups;
 using test::TextRecognition;
@@ -50,6 +53,27 @@ protected:
         const TextRecognition::Reading reading = TextRecognition::read(print.image, lang);
         EXPECT_TRUE(reading.ok()) << reading.error.toStdString();
         return reading.text;
+    }
+
+    // The dots a roll printer of this width prints for the sale, read back from the raw queue's output.
+    QImage printedDots(const QString& lang, const ReceiptData& receipt, double rollMm) {
+        PrintTemplate roll = PrintTemplate::defaults(PrintTemplate::thermal);
+        roll.printerName = PrivateCups::rawQueue;
+        roll.printMode = PrintTemplate::modeEscPos;
+        roll.showQrCode = true;
+        roll.chooseRollWidth(rollMm);
+        PdfDocumentBuilder builder(true, DocumentService::loadFonts(), S(lang).translator(), lang);
+        const QByteArray pdf =
+            builder.buildNow(receipt, roll, DocumentService::company(DocumentSamples::bootstrap()), {});
+        EXPECT_EQ(test::runTask(service.submitPdf(pdf, roll, QStringLiteral("Receipt"))), PrintOutcome::printed);
+        const EscPosRasterReader::Print print = EscPosRasterReader::read(cups.waitForOutput(PrivateCups::rawQueue));
+        EXPECT_TRUE(print.ok()) << print.error.toStdString();
+        EXPECT_EQ(print.image.width(), roll.printerDots);
+        if (qEnvironmentVariableIsSet("CORVEL_SHOTS")) {
+            print.image.save(QDir(qEnvironmentVariable("CORVEL_SHOTS"))
+                                 .filePath(QStringLiteral("printed_codes_%1mm_%2.png").arg(rollMm).arg(lang)));
+        }
+        return print.image;
     }
 
     PrivateCups cups;
@@ -94,6 +118,21 @@ TEST_F(PrintedReceipt, CashRoundedReceiptAddsUp) {
          {"TOTAL 149,36 DH", "Arrondi -0,01 DH", "À payer 149,35 DH", "Espèces 500,00 DH", "Rendu 350,65 DH"}) {
         EXPECT_TRUE(TextRecognition::containsLoosely(text, QString::fromUtf8(expected))) << expected << " not in:\n"
                                                                                          << text.toStdString();
+    }
+}
+
+// The receipt's reference barcode is how a return finds the sale again: it scans from the dots of a 58 mm head
+// (384 dots) as well as of an 80 mm one, whatever the language; so does the QR code.
+TEST_F(PrintedReceipt, CodesScanFromThePrintedDots) {
+    const ReceiptData sale = DocumentSamples::sale(3, false);
+    const QStringList expected{QStringLiteral("CODE-128:") + DocumentParts::barcodeText(sale.reference),
+                               QStringLiteral("QR-Code:") + sale.uuid};
+    for (const double rollMm : {58.0, 80.0}) {
+        for (const QString& lang : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+            const QImage dots = printedDots(lang, sale, rollMm);
+            EXPECT_EQ(BarcodeReader::read(dots).join(' ').toStdString(), expected.join(' ').toStdString())
+                << rollMm << " mm, " << lang.toStdString();
+        }
     }
 }
 

@@ -158,4 +158,12 @@ QStringList PdfProbe::barcodes(int page, int dpi) const {
     return codes;
 }
 
+QImage PdfProbe::render(int page, int dpi) const {
+    const QString prefix = m_dir.filePath(QStringLiteral("grey"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi),
+                                     QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                     QString::number(page), QStringLiteral("-singlefile"), m_path, prefix});
+    return QImage(prefix + QStringLiteral(".pgm"));
+}
+
 }  // namespace corvel::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,8 @@ public:
     const Word* find(const QString& word, int page = 1) const;
     // Every barcode zbarimg decodes from the page rendered at dpi, as "TYPE:data".
     QStringList barcodes(int page = 1, int dpi = 300) const;
+    // The page in grey at dpi, as a printer driver rasterises it: the scale exactly dpi / 72 from the top left.
+    QImage render(int page, int dpi) const;
     int imageCount() const;
     QString path() const { return m_path; }
 

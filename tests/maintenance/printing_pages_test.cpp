@@ -76,6 +76,7 @@ TEST(TemplateEditor, WidthFontSizeAndLogoChangeThePreviewAndSaveStoresThem) {
     ASSERT_NE(width, nullptr);
     width->setValue(TemplateEditorModel::Slider{40, 112, 72}.stepOf(58));
     EXPECT_EQ(editor.editedTemplate()->paperWidthMm, 58);
+    EXPECT_EQ(editor.editedTemplate()->printerDots, 384) << "a 58 mm head has 384 dots";
     ASSERT_TRUE(nextPreview(first));
     const QByteArray narrow = editor.previewBytes();
     EXPECT_NEAR(pageSizes(narrow)[0].width(), 58 * kMm, 0.5);
@@ -102,6 +103,7 @@ TEST(TemplateEditor, WidthFontSizeAndLogoChangeThePreviewAndSaveStoresThem) {
     runTask(editor.save());
     const PrintTemplate stored = runTask(docs.templateFor(1, QStringLiteral("thermal")));
     EXPECT_EQ(stored.paperWidthMm, 58);
+    EXPECT_EQ(stored.printerDots, 384);
     EXPECT_EQ(stored.fontSize, 12);
     EXPECT_FALSE(stored.showLogo);
     app.settle();

@@ -1,12 +1,15 @@
 // Writes the workstation's documents, filled with sample data, as PDF files into a folder, so that anyone can
 // look at them: render_documents [--lang fr|en|ar] [--no-taxes] [--out <folder>]. A roll receipt also comes as
-// the image a 58 mm printer prints from its ESC/POS job.
+// the dots 58 mm and 80 mm printers print from its ESC/POS job, and two labels of the smallest size as the dots
+// a 203 dpi label printer prints (one dot a pixel, black and white).
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +36,16 @@ void save(const QDir& dir, const QString& name, const QByteArray& pdf) {
     std::printf("%s\n", qPrintable(file.fileName()));
 }
 
+void saveImage(const QImage& image, const QString& path) {
+    if (!image.save(path)) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
 // The dots an ESC/POS printer with this template prints for a roll document, as a black and white image.
 QImage printedDots(const QByteArray& pdf, const PrintTemplate& tpl) {
-    const PageRaster raster = PdfPageRenderer::firstPage(pdf, tpl.printerDots / (tpl.paperWidthMm / 25.4));
+    const PageRaster raster = PdfPageRenderer::firstPage(pdf, tpl.rasterDotsPerInch());
     const EscPos::Monochrome dots =
         EscPos::monochrome(raster.rgba, raster.width, raster.height, tpl.printerDots, tpl.printDarkness);
     QImage image(dots.widthBytes * 8, dots.rows, QImage::Format_Mono);
@@ -46,6 +56,39 @@ QImage printedDots(const QByteArray& pdf, const PrintTemplate& tpl) {
                     static_cast<size_t>(dots.widthBytes));
     }
     return image;
+}
+
+// The dots a label printer prints of the first page: the page rasterised the way its driver does it (poppler,
+// the scale exactly dpi / 72 from the page's corner), a pixel darker than mid-grey a dot.
+QImage labelDots(const QByteArray& pdf, double dotsPerInch) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("label.pdf")));
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
+        throw std::runtime_error("cannot write a label for rendering");
+    }
+    file.close();
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                    file.fileName(), dir.filePath(QStringLiteral("label"))});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitStatus() != QProcess::NormalExit || pdftoppm.exitCode() != 0) {
+        throw std::runtime_error("pdftoppm (poppler-utils) could not render a label");
+    }
+    const QImage grey = QImage(dir.filePath(QStringLiteral("label.pgm"))).convertToFormat(QImage::Format_Grayscale8);
+    QImage dots(grey.size(), QImage::Format_Mono);
+    dots.setColor(0, qRgb(255, 255, 255));
+    dots.setColor(1, qRgb(0, 0, 0));
+    dots.fill(0);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (row[x] < 128) {
+                dots.setPixel(x, y, 1);
+            }
+        }
+    }
+    return dots;
 }
 
 }  // namespace
@@ -92,15 +135,13 @@ int main(int argc, char** argv) {
         PrintTemplate narrow = table;
         narrow.paperWidthMm = 58;
         save(dir, QStringLiteral("receipt_table_58mm") + suffix, builder().buildNow(wide, narrow, company, {}));
-        PrintTemplate roll58 = roll;
-        roll58.chooseRollWidth(58);
-        const QImage dots =
-            printedDots(builder().buildNow(DocumentService::sample(bootstrap), roll58, company, {}), roll58);
-        const QString dotsName = dir.filePath(QStringLiteral("receipt_58mm_printed_") + lang + QStringLiteral(".png"));
-        if (!dots.save(dotsName)) {
-            throw std::runtime_error("cannot write " + dotsName.toStdString());
+        for (const double rollMm : {58.0, 80.0}) {
+            PrintTemplate printed = roll;
+            printed.chooseRollWidth(rollMm);
+            saveImage(
+                printedDots(builder().buildNow(DocumentService::sample(bootstrap), printed, company, {}), printed),
+                dir.filePath(QStringLiteral("receipt_%1mm_printed_%2.png").arg(rollMm).arg(lang)));
         }
-        std::printf("%s\n", qPrintable(dotsName));
         save(dir, QStringLiteral("receipt_wide_amounts_a5") + suffix,
              builder().buildNow(wide, PrintTemplate::defaults(PrintTemplate::a5), company, {}));
 
@@ -160,6 +201,18 @@ int main(int argc, char** argv) {
         small.border = true;
         save(dir, QStringLiteral("labels_roll_long_names") + suffix,
              labels.buildNow(DocumentSamples::longNameLabelItems(), small, QDateTime::currentDateTime()));
+        // A QR code and a Code 128 of letters and digits on the smallest size, as the label printer prints them.
+        LabelItem product = DocumentSamples::labelItems(2)[lang == QLatin1String("ar") ? 1 : 0];
+        LabelSettings printedLabel = small;
+        printedLabel.barcodeType = QStringLiteral("qr");
+        saveImage(labelDots(labels.buildNow({product}, printedLabel, QDateTime::currentDateTime()),
+                            LabelSettings::rollDotsPerInch),
+                  dir.filePath(QStringLiteral("label_qr_printed_") + lang + QStringLiteral(".png")));
+        printedLabel.barcodeType = QStringLiteral("code128");
+        product.barcode = QStringLiteral("SKU-0042-XL");
+        saveImage(labelDots(labels.buildNow({product}, printedLabel, QDateTime::currentDateTime()),
+                            LabelSettings::rollDotsPerInch),
+                  dir.filePath(QStringLiteral("label_code128_printed_") + lang + QStringLiteral(".png")));
         small.paper = LabelSettings::paperSheet;
         save(dir, QStringLiteral("labels_sheet_long_names") + suffix,
              labels.buildNow(DocumentSamples::longNameLabelItems(), small, QDateTime::currentDateTime()));

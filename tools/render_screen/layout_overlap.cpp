@@ -44,9 +44,21 @@ bool inToast(const QWidget* widget) {
     return false;
 }
 
-// A message bar floats over the page for a few seconds by design: it may lie over a caption, never over a control
-// the cashier presses or types in, nor over a figure read aloud (the total, the change).
-bool toastMayCover(const QWidget* widget) {
+// A message bar floats over the page for a few seconds by design: it may lie over a caption or a control that
+// cannot be used now, never over a control the cashier presses or types in, nor over a figure read aloud (the
+// total, the change, the order's reference).
+// The page names the figures a message speaks of (the order's reference on the receipt screen).
+bool toastMayCover(const QWidget* widget, const Route* top) {
+    if (top != nullptr) {
+        for (const QPointer<QWidget>& kept : top->toastClearOf()) {
+            if (kept && (kept == widget || kept->isAncestorOf(widget))) {
+                return false;
+            }
+        }
+    }
+    if (!widget->isEnabled()) {
+        return true;
+    }
     return qobject_cast<const QLabel*>(widget) != nullptr && !widget->property("alwaysWhole").toBool();
 }
 
@@ -95,8 +107,8 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
             const QRect common = controls[i].rect.intersected(controls[j].rect);
             const QWidget* one = controls[i].widget;
             const QWidget* other = controls[j].widget;
-            const bool toastOverCaption = (inToast(one) && !inToast(other) && toastMayCover(other)) ||
-                                          (inToast(other) && !inToast(one) && toastMayCover(one));
+            const bool toastOverCaption = (inToast(one) && !inToast(other) && toastMayCover(other, top)) ||
+                                          (inToast(other) && !inToast(one) && toastMayCover(one, top));
             if (common.width() > 1 && common.height() > 1 && !holds(one, other) && !toastOverCaption) {
                 found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), common});
             }

@@ -26,6 +26,7 @@
 #include "platform/platform_paths.h"
 #include "screen_registry.h"
 #include "text_fit.h"
+#include "touch_target.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/painted_text.h"
 #include "ui/theme/font_resolver.h"
@@ -129,8 +130,7 @@ int main(int argc, char** argv) {
              "longer found are named so that the file shrinks."),
          QStringLiteral("file")},
         {QStringLiteral("zoom"),
-         QStringLiteral("With --check-text: the zooms in percent, comma-separated (default 100,120,140,160; in touch "
-                        "mode 100,120)."),
+         QStringLiteral("With --check-text: the zooms in percent, comma-separated (default 100,120,140,160)."),
          QStringLiteral("percents")},
     });
     parser.process(app);
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         } else if (parser.isSet(QStringLiteral("scale"))) {
             scales = {inputs.scale};
         } else {
-            scales = inputs.touch ? std::vector<double>{1.0, 1.2} : std::vector<double>{1.0, 1.2, 1.4, 1.6};
+            scales = {1.0, 1.2, 1.4, 1.6};
         }
         const std::vector<QSize> windowSizes = {{1280, 800}, {1366, 768}};
         // A fault's line without its pixel counts, which move with the fonts of the machine, nor the random names
@@ -233,7 +233,9 @@ int main(int argc, char** argv) {
                                                   .arg(percent)
                                                   .arg(inputs.touch ? QStringLiteral(" touch") : QString());
                         const auto fault = [&](const QString& text) {
-                            const QString line = QStringLiteral("%1 %2: %3").arg(name, where, text);
+                            // One fault a line, as the known faults' file lists them: a text's breaks are written \n.
+                            QString line = QStringLiteral("%1 %2: %3").arg(name, where, text);
+                            line.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
                             byZoom[percent].first += 1;
                             byZoom[percent].second.insert(name);
                             const QString key = keyOf(line);
@@ -255,6 +257,14 @@ int main(int argc, char** argv) {
                                           .arg(overlap.first, overlap.second)
                                           .arg(overlap.common.width())
                                           .arg(overlap.common.height()));
+                            }
+                            if (variant.touch) {
+                                for (const TouchTarget::Small& small : TouchTarget::check(window)) {
+                                    fault(QStringLiteral("%1 \"%2\" is %3x%4 px, under a fingertip")
+                                              .arg(small.widget, small.text)
+                                              .arg(small.size.width())
+                                              .arg(small.size.height()));
+                                }
                             }
                         });
                     }

@@ -11,6 +11,7 @@
 #include "printing/layout/rule_band.h"
 #include "printing/layout/run_row.h"
 #include "printing/layout/spacer.h"
+#include "printing/pdf_page_renderer.h"
 #include "printing/print_template.h"
 #include "printing/records/receipt_data.h"
 #include "printing/records/sale_figures.h"
@@ -241,8 +242,32 @@ ElementPtr DocumentParts::referenceBarcode(const QString& reference, double widt
     } catch (const std::runtime_error&) {
         return nullptr;  // a reference Code 128 cannot carry: the document prints without the barcode
     }
+    if (m_tpl.isRoll()) {
+        bars = rollCode(*bars, width);
+    }
     auto caption = m_b.pdfText(code, m_b.style(m_tpl.fontSize * 0.8), align);
     return std::make_shared<ColumnBox>(std::vector<ElementPtr>{bars, caption});
+}
+
+double DocumentParts::rollDot() const {
+    return PdfPageRenderer::pixelWidth(PagePlan::wholePoints(m_tpl.paperWidthMm * PagePlan::pointsPerMm),
+                                       m_tpl.rasterDotsPerInch());
+}
+
+std::shared_ptr<BarcodeBlock> DocumentParts::rollCode(const BarcodeBlock& symbol, double width) const {
+    constexpr int least = 2;
+    const double dot = rollDot();
+    const bool qr = symbol.symbology() == Symbology::qr;
+    int dots = symbol.moduleDotsFor(width, dot, qr, 1);
+    if (qr) {
+        dots = std::min(dots, symbol.moduleDotsFor(0.85 * printableWidth(), dot, false, 1));
+    }
+    if (dots < least) {
+        const int paper =
+            symbol.moduleDotsFor(PagePlan::wholePoints(m_tpl.paperWidthMm * PagePlan::pointsPerMm), dot, false, 1);
+        dots = std::min(least, paper);
+    }
+    return symbol.onDots(dot, dots, symbol.heightFor(width));
 }
 
 ElementPtr DocumentParts::centred(const QString& text, bool bold, double scale) const {

@@ -58,8 +58,16 @@ public:
     // Label at the start side taking the free width, a gap of 4 points, the value at the end side.
     ElementPtr rollRow(const QString& label, const QString& value, bool bold = false, double scale = 1,
                        bool centreVertically = false) const;
-    // A Code 128 of the reference with its text under it, or nothing when the reference has no digit.
+    // A Code 128 of the reference with its text under it, or nothing when the reference has no digit. On a roll,
+    // its bars are on the printer's dots (rollCode), width being the most they take.
     ElementPtr referenceBarcode(const QString& reference, double width, double height, Qt::Alignment align) const;
+    // A code of a roll document on the dots its printer prints: whole dots a module, at least two, as many as fit
+    // in width (the nearest to width for a QR code, which keeps its size). Two dots a module are kept even when
+    // wider than width, as long as the symbol and its quiet zones stay on the paper: a code of narrower modules
+    // does not scan. With no room for that, the widest symbol the paper holds.
+    std::shared_ptr<BarcodeBlock> rollCode(const BarcodeBlock& symbol, double width) const;
+    // How far apart the dots of the roll printer are on the page, in points (Part 4.104's raster of it).
+    double rollDot() const;
     ElementPtr centred(const QString& text, bool bold = false, double scale = 1) const;
     Qt::Alignment startSide() const { return m_b.rtl() ? Qt::AlignRight : Qt::AlignLeft; }
     Qt::Alignment endSide() const { return m_b.rtl() ? Qt::AlignLeft : Qt::AlignRight; }

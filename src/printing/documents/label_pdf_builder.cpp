@@ -81,17 +81,18 @@ ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSetti
         // A code the chosen symbology refuses (Code 128 beyond Latin-1, for one) still gets a label.
         symbol = std::make_shared<BarcodeBlock>(Symbology::qr, item.barcode, h, h);
     }
-    // Every module as many whole printer dots as the width allows: bars of uneven widths are what a scanner
-    // misreads first. The symbol keeps this size whatever else is on the label.
+    // Every module whole printer dots, the symbol from a dot of the page: bars of uneven widths are what a scanner
+    // misreads first. The bars take as many dots as the width allows; a QR code keeps its size, its modules the
+    // nearest whole number of dots and at least two (the name gives way). The symbol keeps this size whatever
+    // else is on the label.
     const double dot = 72.0 / (settings.paper == LabelSettings::paperSheet ? LabelSettings::sheetDotsPerInch
                                                                            : LabelSettings::rollDotsPerInch);
-    const double modules = symbol->moduleCount();
     if (symbol->symbology() == Symbology::qr) {
-        const double side = std::max(1.0, std::floor(std::min(h, innerWidth) / (modules * dot))) * modules * dot;
-        symbol = symbol->resized(side, side);
+        const int dots = std::min(symbol->moduleDotsFor(std::min(h, innerWidth), dot, true, 2),
+                                  symbol->moduleDotsFor(innerWidth, dot, false, 1));
+        symbol = symbol->onDots(dot, dots, h);
     } else {
-        const double width = std::max(1.0, std::floor(innerWidth / (modules * dot))) * modules * dot;
-        symbol = symbol->resized(width, h);
+        symbol = symbol->onDots(dot, symbol->moduleDotsFor(innerWidth, dot, false, 1), h);
     }
     std::vector<ElementPtr> parts{symbol};
     if (settings.showBarcodeText) {

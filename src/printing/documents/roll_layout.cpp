@@ -204,7 +204,7 @@ std::vector<ElementPtr> RollLayout::content() const {
     }
     if (m_tpl.showQrCode && !r.uuid.isEmpty()) {
         out.push_back(DocumentParts::space(4));
-        out.push_back(std::make_shared<BarcodeBlock>(Symbology::qr, r.uuid, 70, 70, Qt::AlignHCenter));
+        out.push_back(m_parts.rollCode(BarcodeBlock(Symbology::qr, r.uuid, 70, 70, Qt::AlignHCenter), 70));
     }
     const QString footer = !m_tpl.footerText.isEmpty() ? m_tpl.footerText : m_company.receiptFooter;
     if (!footer.isEmpty()) {

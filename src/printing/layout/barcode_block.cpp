@@ -113,7 +113,22 @@ std::shared_ptr<BarcodeBlock> BarcodeBlock::resized(double width, double height)
     return copy;
 }
 
+std::shared_ptr<BarcodeBlock> BarcodeBlock::onDots(double dot, int moduleDots, double height) const {
+    const double width = moduleCount() * moduleDots * dot;
+    auto copy = resized(width, m_symbology == Symbology::qr ? width : height);
+    copy->m_dot = dot;
+    return copy;
+}
+
+int BarcodeBlock::moduleDotsFor(double width, double dot, bool nearest, int least) const {
+    const double dots = width / (moduleCount() * dot);
+    return std::max(least, static_cast<int>(nearest ? std::lround(dots) : std::floor(dots + 1e-9)));
+}
+
 QSizeF BarcodeBlock::size(double available) const {
+    if (m_dot > 0) {
+        return {m_width, m_height};
+    }
     double w = std::min(m_width, available);
     double h = m_symbology == Symbology::qr ? w : m_height * (w / m_width);
     if (m_symbology == Symbology::qr) {
@@ -134,11 +149,19 @@ void BarcodeBlock::paint(QPainter& painter, const QRectF& box) const {
     } else if (m_align & Qt::AlignRight) {
         x = box.right() - s.width();
     }
+    QPointF origin(x, box.top());
+    if (m_dot > 0) {
+        // To the nearest dot of the page: the printer's raster starts at the page's corner.
+        const QTransform toPage = painter.deviceTransform();
+        const QPointF onPage = toPage.map(origin);
+        const QPointF snapped(std::round(onPage.x() / m_dot) * m_dot, std::round(onPage.y() / m_dot) * m_dot);
+        origin = toPage.inverted().map(snapped);
+    }
     const double sx = s.width() / m_vectorSize.width();
     const double sy = s.height() / m_vectorSize.height();
     QPainterPath path;
     for (const QRectF& bar : m_bars) {
-        path.addRect(QRectF(x + bar.x() * sx, box.top() + bar.y() * sy, bar.width() * sx, bar.height() * sy));
+        path.addRect(QRectF(origin.x() + bar.x() * sx, origin.y() + bar.y() * sy, bar.width() * sx, bar.height() * sy));
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -30,6 +30,14 @@ public:
     double moduleCount() const;
     // The same symbol drawn at another size.
     std::shared_ptr<BarcodeBlock> resized(double width, double height) const;
+    // The same symbol on a printer's dot grid, dot points apart from the page's corner: every module moduleDots
+    // dots wide (and high, for a QR code), its first module on a dot. It keeps that size in any box, centred on
+    // the box (or at the side of its alignment) and moved by less than a dot to the grid, so that it may reach
+    // into the page's margins; height is that of the bars.
+    std::shared_ptr<BarcodeBlock> onDots(double dot, int moduleDots, double height) const;
+    // The whole number of dots a module gets for the symbol to be about width wide: the nearest, or the most that
+    // fit when nearest is false; never below least.
+    int moduleDotsFor(double width, double dot, bool nearest, int least) const;
     // The text zint encoded (with a computed check digit for EAN and UPC).
     const QString& encodedText() const { return m_encoded; }
 
@@ -39,6 +47,7 @@ private:
     Symbology m_symbology;
     double m_width;
     double m_height;
+    double m_dot = 0;  // the dot grid it is drawn on; 0 when it is drawn anywhere
     Qt::Alignment m_align;
     QString m_encoded;
     QSizeF m_vectorSize;

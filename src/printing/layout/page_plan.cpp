@@ -14,12 +14,15 @@ namespace corvel {
 namespace {
 
 QPageSize wholePointSize(QSizeF size) {
-    return QPageSize(QSize(std::max(1, static_cast<int>(std::lround(size.width()))),
-                           std::max(1, static_cast<int>(std::lround(size.height())))),
-                     QString(), QPageSize::ExactMatch);
+    return QPageSize(QSize(PagePlan::wholePoints(size.width()), PagePlan::wholePoints(size.height())), QString(),
+                     QPageSize::ExactMatch);
 }
 
 }  // namespace
+
+int PagePlan::wholePoints(double length) {
+    return std::max(1, static_cast<int>(std::lround(length)));
+}
 
 PagePlan PagePlan::roll(double width, const PageMargins& margins, const ElementPtr& content) {
     const double inner = std::max(1.0, width - margins.left - margins.right);

@@ -32,6 +32,8 @@ public:
     using Decoration = std::function<ElementPtr(int page, int pageCount)>;
 
     static constexpr double pointsPerMm = 72.0 / 25.4;
+    // A page length as the PDF states it: whole points, at least one.
+    static int wholePoints(double length);
 
     void addPage(Page page) { m_pages.push_back(std::move(page)); }
     const std::vector<Page>& pages() const { return m_pages; }

@@ -87,6 +87,46 @@ CORVEL_RENDER_SCREEN("display.cart_ads", "Customer display: the sale beside the 
     show(ctx, inputs);
 });
 
+// The second monitors the display settings accept, smaller than the till's: the sale with and without the
+// advertising.
+QString smallMonitor() {
+    return QStringLiteral("a second monitor of this size");
+}
+CORVEL_RENDER_SCREEN(
+    "display.cart_800x480", "Customer display on a 800x480 monitor",
+    [](RenderContext& ctx) {
+        DisplayInputs inputs = fixture(ctx);
+        inputs.state = sale();
+        show(ctx, inputs);
+    },
+    QSize(800, 480), smallMonitor());
+CORVEL_RENDER_SCREEN(
+    "display.cart_ads_800x480", "Customer display on a 800x480 monitor, beside the advertising",
+    [](RenderContext& ctx) {
+        DisplayInputs inputs = fixture(ctx);
+        inputs.state = sale();
+        inputs.ads = {adImage()};
+        show(ctx, inputs);
+    },
+    QSize(800, 480), smallMonitor());
+CORVEL_RENDER_SCREEN(
+    "display.cart_1024x600", "Customer display on a 1024x600 monitor",
+    [](RenderContext& ctx) {
+        DisplayInputs inputs = fixture(ctx);
+        inputs.state = sale();
+        show(ctx, inputs);
+    },
+    QSize(1024, 600), smallMonitor());
+CORVEL_RENDER_SCREEN(
+    "display.cart_ads_1024x600", "Customer display on a 1024x600 monitor, beside the advertising",
+    [](RenderContext& ctx) {
+        DisplayInputs inputs = fixture(ctx);
+        inputs.state = sale();
+        inputs.ads = {adImage()};
+        show(ctx, inputs);
+    },
+    QSize(1024, 600), smallMonitor());
+
 CORVEL_RENDER_SCREEN("display.thanks", "Customer display: thanks with the change", [](RenderContext& ctx) {
     DisplayInputs inputs = fixture(ctx);
     inputs.state.active = true;

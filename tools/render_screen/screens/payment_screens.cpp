@@ -108,6 +108,39 @@ CORVEL_RENDER_SCREEN("payment.split", "Payment screen: an approved card and cash
     });
 });
 
+CORVEL_RENDER_SCREEN("payment.split3", "Payment screen: an approved card, a transfer and cash with change",
+                     [](RenderContext& ctx) {
+                         PaymentScreen* screen = showPayment(ctx);
+                         QTimer::singleShot(0, screen, [screen] {
+                             PaymentEntry& entry = screen->entry();
+                             entry.addMethod(entry.offered()[1]);
+                             entry.setInput(QStringLiteral("5"));
+                             PaymentLine card = *entry.selectedLine();
+                             card.approved = true;
+                             card.cardType = QStringLiteral("VISA");
+                             card.terminalRef = QStringLiteral("00001-002-0004");
+                             entry.update(card);
+                             entry.addMethod(entry.offered()[2]);
+                             entry.setInput(QStringLiteral("4"));
+                             entry.addMethod(entry.offered()[0]);
+                             entry.setInput(QStringLiteral("20"));
+                             screen->refresh();
+                         });
+                     });
+
+// The message of a card not validated yet, over the payment screen that raised it.
+CORVEL_RENDER_SCREEN("payment.toast", "Payment screen with the message of a card still to validate",
+                     [](RenderContext& ctx) {
+                         PaymentScreen* screen = showPayment(ctx);
+                         QTimer::singleShot(0, screen, [screen] {
+                             PaymentEntry& entry = screen->entry();
+                             entry.addMethod(entry.offered()[1]);
+                             screen->refresh();
+                             showToast(screen, TrContext::tr(screen, QStringLiteral("terminal.must_validate")), false,
+                                       true);
+                         });
+                     });
+
 // A terminal that keeps the card pending.
 TerminalPort pendingTerminal() {
     TerminalPort port;

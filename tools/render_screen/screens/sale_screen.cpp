@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/logger.h"
 #include "core/spawn.h"
+#include "printing/printer_service.h"
 #include "screen_registry.h"
 #include "state/app_services.h"
 #include "state/settings_controller.h"
@@ -197,14 +199,47 @@ test::SaleTill& till() {
     return *shared;
 }
 
+QCoro::Task<void> printAndForgetOutcome(QCoro::Task<PrintOutcome> print) {
+    try {
+        co_await std::move(print);
+    } catch (...) {
+    }
+}
+
+// Documents the till's printer refuses: the header shows them waiting. Each screen starts with none.
+void printsWaiting(int count) {
+    test::TestApp& app = till().app;
+    const QList<PrintJobInfo> jobs = app.printer.queue();
+    for (const PrintJobInfo& job : jobs) {
+        app.printer.cancelJob(job.id);
+    }
+    if (count == 0) {
+        return;
+    }
+    app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    app.printerBackend.answers[QStringLiteral("Ticket")] =
+        QList<test::FakePrinterBackend::Answer>(20 * count, test::FakePrinterBackend::Answer::refuse);
+    PrintTemplate tpl = PrintTemplate::defaults(QStringLiteral("a4"));
+    tpl.printerName = QStringLiteral("Ticket");
+    tpl.printMode = PrintTemplate::modeDriver;
+    static NullLogger quiet;
+    for (int i = 0; i < count; ++i) {
+        spawn(printAndForgetOutcome(
+                  app.printer.submitPdf(QByteArray("%PDF-1.4"), tpl, QStringLiteral("00001-002-%1 (a4)").arg(40 + i))),
+              QStringLiteral("print"), quiet);
+    }
+}
+
 CORVEL_RENDER_SCREEN("sale.main", "Sale screen: a fixture shop of 40 products with a cart of three lines",
                      [](RenderContext& ctx) {
+                         printsWaiting(0);
                          till().pos().setCategory(std::nullopt);
                          ctx.nav->show(new Route(Route::Kind::Page, new PosScreen(till().app.context())));
                      });
 
 CORVEL_RENDER_SCREEN("sale.category", "Sale screen with the third level of categories chosen and a search",
                      [](RenderContext& ctx) {
+                         printsWaiting(0);
                          auto* screen = new PosScreen(till().app.context());
                          ctx.nav->show(new Route(Route::Kind::Page, screen));
                          till().pos().setCategory(111);
@@ -212,6 +247,7 @@ CORVEL_RENDER_SCREEN("sale.category", "Sale screen with the third level of categ
 
 // The till's cart emptied without a last sale, then filled with the given products (ids), the last one selected.
 void cartOf(std::initializer_list<int64_t> ids) {
+    printsWaiting(0);
     if (till().app.settings().state().showCost()) {
         test::runTask(till().app.settings().update(till().app.settings().state().copyWith({.showCost = false})));
     }
@@ -381,6 +417,36 @@ CORVEL_RENDER_SCREEN("sale.cart_reward", "A customer's cart with a reward line a
                              till().app.settings().update(till().app.settings().state().copyWith({.showCost = true})));
                          showScreen(ctx);
                      });
+
+// A customer whose name takes the header's and the cart's width, with three documents waiting for the printer.
+CORVEL_RENDER_SCREEN("sale.prints_waiting", "Three prints waiting and a customer with a long name",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4, 13});
+                         printsWaiting(3);
+                         Json customer = till().partner(7).data();
+                         customer["name"] = "Mohammed-Amine Benabdeljalil El Fassi-Fihri";
+                         till().pos().setPartner(Partner(customer));
+                         showScreen(ctx);
+                     });
+
+// The messages the sale screen raises as the cashier works, each shown live over the screen that raised it.
+CORVEL_RENDER_SCREEN("sale.toast_reward", "The message of a reward just applied", [](RenderContext& ctx) {
+    cartOf({1, 4, 13});
+    PosController& pos = till().pos();
+    pos.setPartner(till().partner(7));
+    pos._cart().loyaltyPoints = 500;
+    pos._recompute();
+    showScreen(ctx);
+    pos.applyReward(pos.loyaltyProgram()->rewards[0]);
+});
+
+CORVEL_RENDER_SCREEN("sale.toast_customer", "The message of a customer just chosen", [](RenderContext& ctx) {
+    cartOf({1, 4});
+    showScreen(ctx);
+    Json customer = till().partner(7).data();
+    customer["name"] = ctx.language == QLatin1String("ar") ? "نادية بنعبد الجليل الفاسي الفهري" : "Nadia Benabdeljalil";
+    till().pos().setPartner(Partner(customer));
+});
 
 CORVEL_RENDER_SCREEN("sale.labels", "The label-printing dialog over a cart of three lines", [](RenderContext& ctx) {
     cartOf({1, 4, 13});

@@ -22,6 +22,14 @@ QString TemplateEditorModel::sliderTitle(const QString& label, double value, con
     return title;
 }
 
+void TemplateEditorModel::setSliderValue(PrintTemplate& tpl, double PrintTemplate::*field, double value) {
+    if (field == &PrintTemplate::paperWidthMm) {
+        tpl.chooseRollWidth(value);
+    } else {
+        tpl.*field = value;
+    }
+}
+
 PrintTemplate TemplateEditorModel::reset(const PrintTemplate& current) {
     PrintTemplate fresh = PrintTemplate::defaults(current.docType);
     fresh.docType = current.docType;

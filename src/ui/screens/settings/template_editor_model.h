@@ -22,6 +22,9 @@ public:
 
     // "Top margin : 3.0 mm": the value with one decimal and a point; no unit gives no trailing blank.
     static QString sliderTitle(const QString& label, double value, const QString& unit);
+    // A slider's value into its field. The paper width is a roll width chosen, which brings its printer's dots
+    // as in the printing tab.
+    static void setSliderValue(PrintTemplate& tpl, double PrintTemplate::*field, double value);
     // The type's default layout, keeping the printer and the number of copies of the template it replaces.
     static PrintTemplate reset(const PrintTemplate& current);
 

@@ -291,7 +291,7 @@ void TemplateEditorScreen::addSlider(const QString& labelKey, double PrintTempla
         if (whole) {
             value = std::round(value);
         }
-        change([field, value](PrintTemplate& tpl) { tpl.*field = value; });
+        change([field, value](PrintTemplate& tpl) { TemplateEditorModel::setSliderValue(tpl, field, value); });
     });
     m_refreshSteps.push_back([this, title, slider, label, field, range, unit] {
         const double value = (*m_template).*field;

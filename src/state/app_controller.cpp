@@ -421,6 +421,7 @@ QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) 
         closed = std::current_exception();
     }
     if (closed) {
+        m_services.logger().warning(QStringLiteral("Offline work closed: ") + errorText(closed));
         publish({.phase = AppPhase::connect, .error = closed});
         co_return;
     }
@@ -471,18 +472,17 @@ QCoro::Task<std::optional<QString>> AppController::offlineProblem() {
 }
 
 QCoro::Task<std::optional<PosBootstrap>> AppController::usableBootstrap(int64_t configId) {
+    // Nothing of the controller is touched after the read: the connection screen asks while it may be going.
     std::optional<PosBootstrap> boot;
     try {
         boot = co_await m_services.syncService().cachedBootstrap(configId);
     } catch (const AppException&) {
         throw;
     } catch (const std::exception& error) {
-        m_services.logger().warning(QStringLiteral("Saved point of sale unreadable: ") + errorText(error));
-        throw AppException(ErrorCode::configUnreadable);
+        throw AppException(ErrorCode::configUnreadable, errorText(error));
     }
     if (boot) {
         if (const std::optional<QString> code = boot->unusableCode()) {
-            m_services.logger().warning(QStringLiteral("Saved point of sale cannot sell: ") + *code);
             throw AppException(*code);
         }
     }

@@ -146,6 +146,8 @@ public:
 
     // The rows that lists read so far had to leave out (see SetAsideRows); never deleted from the file here.
     SetAsideRows& setAside() { return *m_setAside; }
+    // The same rows, for work that may end after the store (a read awaited by a screen that outlives it).
+    std::shared_ptr<SetAsideRows> sharedSetAside() { return m_setAside; }
 
 private:
     SqliteStore(QString path, const Clock* clock);
@@ -155,7 +157,7 @@ private:
     SystemClock m_systemClock;
     const Clock* m_clock;
     // Before the worker, which fills it: it goes after the worker has ended.
-    std::unique_ptr<SetAsideRows> m_setAside = std::make_unique<SetAsideRows>();
+    std::shared_ptr<SetAsideRows> m_setAside = std::make_shared<SetAsideRows>();
     std::unique_ptr<SqlDatabase> m_db;
 };
 

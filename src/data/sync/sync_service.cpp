@@ -618,16 +618,19 @@ QCoro::Task<void> SyncService::syncPartners(std::shared_ptr<CorvelApi> api, int6
 }
 
 QCoro::Task<std::optional<PosBootstrap>> SyncService::cachedBootstrap(int64_t cfg) {
+    // Taken before the read: nothing of this service is touched after it, since a screen may await it and
+    // outlive the services.
+    const std::shared_ptr<SetAsideRows> aside = m_store.sharedSetAside();
     std::optional<Json> raw = co_await LocalStore(m_store).getJson(bootKey(cfg));
     if (!raw) {
         co_return std::nullopt;
     }
     PosBootstrap boot(std::move(*raw));
-    noteSetAside(cfg, boot);
+    noteSetAside(*aside, cfg, boot);
     co_return boot;
 }
 
-void SyncService::noteSetAside(int64_t cfg, const PosBootstrap& boot) {
+void SyncService::noteSetAside(SetAsideRows& aside, int64_t cfg, const PosBootstrap& boot) {
     using Kind = SetAsideRow::Kind;
     const auto kindOf = [](ConfigEntryAside::Kind kind) {
         switch (kind) {
@@ -652,7 +655,6 @@ void SyncService::noteSetAside(int64_t cfg, const PosBootstrap& boot) {
         rows.push_back({kindOf(entry.kind), cfg, key, QString(), entry.reason});
     }
     // A copy read again without the damage is sound: what it no longer leaves out is no longer set aside.
-    SetAsideRows& aside = m_store.setAside();
     for (const auto& [kind, kept] : keys) {
         aside.keepOnly(kind, cfg, kept);
     }

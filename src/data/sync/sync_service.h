@@ -17,6 +17,8 @@
 
 namespace corvel {
 
+class SetAsideRows;
+
 class CorvelApi;
 class SqliteStore;
 
@@ -82,7 +84,7 @@ public:
 
 private:
     // Records the entries the stored bootstrap leaves out, and forgets those it no longer does.
-    void noteSetAside(int64_t cfg, const PosBootstrap& boot);
+    static void noteSetAside(SetAsideRows& aside, int64_t cfg, const PosBootstrap& boot);
     QCoro::Task<Outcome> run(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress,
                              bool forceFull, bool keepCatalogue);
     // syncProducts, keeping the records of what it stores when asked to and the pull is whole.

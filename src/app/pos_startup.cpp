@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QPointer>
 #include <QSysInfo>
 #include <stdexcept>
@@ -86,7 +87,13 @@ QCoro::Task<void> PosStartup::prepare() {
     m_documentsPath = paths.documentsDir();
     // Customers, sales and the PIN and password hashes live below: for this account only.
     if (!PrivateFiles::makeFolder(QFile::encodeName(m_supportPath).toStdString())) {
-        throw std::runtime_error("cannot create the folder " + m_supportPath.toStdString());
+        // Nothing can be kept without it, the log included. The interface language is among the settings kept there,
+        // so the system's language says what is wrong and what to do.
+        const S texts(DatabaseStartFailure::fallbackLanguage(QLocale::system()));
+        throw std::runtime_error(texts
+                                     .t(QStringLiteral("startfail.support_folder"),
+                                        {{QStringLiteral("path"), QDir::toNativeSeparators(m_supportPath)}})
+                                     .toStdString());
     }
 
     m_logger = std::make_unique<AppLogger>(paths.logsDir(), kLogKeepDays, LogLevel::info, *m_clock);

@@ -31,6 +31,14 @@ inline constexpr const char* offlineBadCredentials = "OFFLINE_BAD_CREDENTIALS";
 inline constexpr const char* offlinePasswordRequired = "OFFLINE_PASSWORD_REQUIRED";
 inline constexpr const char* offlineNotAllowed = "OFFLINE_NOT_ALLOWED";
 inline constexpr const char* offlineLimit = "OFFLINE_LIMIT";
+// The offline check saved at the last login cannot be read: no secret can be checked against it.
+inline constexpr const char* offlineCheckUnreadable = "OFFLINE_CHECK_UNREADABLE";
+// The point of sale saved on this workstation cannot be read at all.
+inline constexpr const char* configUnreadable = "CONFIG_UNREADABLE";
+// The saved point of sale has no payment method that can be read.
+inline constexpr const char* noPaymentMethod = "NO_PAYMENT_METHOD";
+// A tax or fiscal position the saved point of sale applies cannot be read, so prices cannot be computed.
+inline constexpr const char* taxesUnreadable = "TAXES_UNREADABLE";
 inline constexpr const char* noSession = "NO_SESSION";
 inline constexpr const char* pendingOrders = "PENDING_ORDERS";
 inline constexpr const char* orderAlreadyRecorded = "ORDER_ALREADY_RECORDED";

@@ -22,6 +22,26 @@ bool showsDetails(const AppException& e) {
            e.code() == QLatin1String("ACCESS_DENIED");
 }
 
+// A full disk and a disk that refuses to write need the cashier to act (free space, call support); damaged data
+// waits for support. SQLite's primary result codes.
+QString storageErrorKey(const DbError& error) {
+    constexpr int kPerm = 3;
+    constexpr int kReadOnly = 8;
+    constexpr int kIoError = 10;
+    constexpr int kCantOpen = 14;
+    switch (error.primaryCode()) {
+        case DbError::kDiskFull:
+            return QStringLiteral("err.disk_full");
+        case kPerm:
+        case kReadOnly:
+        case kIoError:
+        case kCantOpen:
+            return QStringLiteral("err.local_write");
+        default:
+            return QStringLiteral("err.local_data");
+    }
+}
+
 QString languageOf(const QObject* object) {
     const QVariant value = object->property(S::languageProperty);
     return value.isValid() ? value.toString() : QString();
@@ -72,8 +92,11 @@ const QString* S::findError(const QString& key) const {
 QString S::error(const std::exception& error) const {
     const auto* app = dynamic_cast<const AppException*>(&error);
     if (app == nullptr) {
-        // The local database or a stored value could not be read: say so, the details are in the log.
-        if (dynamic_cast<const DbError*>(&error) || dynamic_cast<const FormatError*>(&error)) {
+        // The local database or a stored value could not be read or written: say which, the details are in the log.
+        if (const auto* db = dynamic_cast<const DbError*>(&error)) {
+            return t(storageErrorKey(*db));
+        }
+        if (dynamic_cast<const FormatError*>(&error)) {
             return t(QStringLiteral("err.local_data"));
         }
         return t(kGenericKey);

@@ -161,9 +161,13 @@ QCoro::Task<void> AppController::init() {
     }
     const std::optional<AppException> appError = asAppException(failure);
     if (appError && appError->retryable() && savedConfig) {
-        if (co_await m_services.syncService().cachedBootstrap(*savedConfig)) {
+        if (co_await hasOfflineData()) {
             co_await enterOffline(*savedConfig, *secret);
             co_return;
+        }
+        // Saved, but not enough to sell with: that is what the cashier needs to know, not the network's state.
+        if (const std::optional<QString> problem = co_await offlineProblem()) {
+            failure = std::make_exception_ptr(AppException(*problem));
         }
     }
     if (!appError) {
@@ -327,7 +331,14 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!_serverUnreachable(failure) || !(co_await hasOfflineData())) {
+    if (!_serverUnreachable(failure)) {
+        std::rethrow_exception(failure);
+    }
+    if (!(co_await hasOfflineData())) {
+        const std::optional<QString> problem = co_await offlineProblem();
+        if (problem) {
+            throw AppException(*problem);
+        }
         std::rethrow_exception(failure);
     }
     m_services.logger().info(QStringLiteral("Server unreachable at login (") + failureName(failure) +
@@ -342,15 +353,15 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
 
 QCoro::Task<void> AppController::loginOffline(QString database, QString login, QString secret) {
     const std::optional<int64_t> saved = co_await savedConfigId();
-    if (!saved || !(co_await m_services.syncService().cachedBootstrap(*saved))) {
+    std::optional<PosBootstrap> boot;
+    if (saved) {
+        boot = co_await usableBootstrap(*saved);
+    }
+    if (!boot) {
         throw AppException(ErrorCode::offlineNoCache);
     }
     const QString binding = co_await posBinding();
     if (!binding.isEmpty()) {
-        const std::optional<PosBootstrap> boot = co_await m_services.syncService().cachedBootstrap(*saved);
-        if (!boot) {
-            throw AppException(ErrorCode::posNotFound, binding);
-        }
         const bool idMatches = wholeNumber(binding) == std::optional<int64_t>(boot->config().id());
         const bool nameMatches = boot->config().name().trimmed().toLower() == binding.toLower();
         if (!idMatches && !nameMatches) {
@@ -363,8 +374,10 @@ QCoro::Task<void> AppController::loginOffline(QString database, QString login, Q
         try {
             accepted = PinCache::verify(_offlineAuthMaterial(database, login, secret), *stored);
         } catch (const std::exception& e) {
-            // A damaged hash cannot prove anything: refused like a wrong secret.
+            // A damaged hash cannot prove anything: refused, but not as a wrong secret, which the cashier would
+            // only type again.
             m_services.logger().warning(QStringLiteral("Offline login hash unreadable: ") + errorText(e));
+            throw AppException(ErrorCode::offlineCheckUnreadable);
         }
     }
     if (!accepted) {
@@ -399,9 +412,17 @@ QCoro::Task<void> AppController::workOffline() {
 }
 
 QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) {
-    if (!(co_await m_services.syncService().cachedBootstrap(configId))) {
-        publish(
-            {.phase = AppPhase::connect, .error = std::make_exception_ptr(AppException(ErrorCode::offlineNoCache))});
+    std::exception_ptr closed;
+    try {
+        if (!(co_await usableBootstrap(configId))) {
+            throw AppException(ErrorCode::offlineNoCache);
+        }
+    } catch (...) {
+        closed = std::current_exception();
+    }
+    if (closed) {
+        m_services.logger().warning(QStringLiteral("Offline work closed: ") + errorText(closed));
+        publish({.phase = AppPhase::connect, .error = closed});
         co_return;
     }
     const ServerUrlCheck check = m_services.domainPolicy().check(m_state.serverUrl());
@@ -425,7 +446,47 @@ QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) 
 
 QCoro::Task<bool> AppController::hasOfflineData() {
     const std::optional<int64_t> saved = co_await savedConfigId();
-    co_return saved && (co_await m_services.syncService().cachedBootstrap(*saved)).has_value();
+    if (!saved) {
+        co_return false;
+    }
+    bool usable = false;
+    try {
+        usable = (co_await usableBootstrap(*saved)).has_value();
+    } catch (const std::exception&) {
+        usable = false;
+    }
+    co_return usable;
+}
+
+QCoro::Task<std::optional<QString>> AppController::offlineProblem() {
+    const std::optional<int64_t> saved = co_await savedConfigId();
+    if (!saved) {
+        co_return std::nullopt;
+    }
+    try {
+        co_await usableBootstrap(*saved);
+    } catch (const AppException& error) {
+        co_return error.code();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<PosBootstrap>> AppController::usableBootstrap(int64_t configId) {
+    // Nothing of the controller is touched after the read: the connection screen asks while it may be going.
+    std::optional<PosBootstrap> boot;
+    try {
+        boot = co_await m_services.syncService().cachedBootstrap(configId);
+    } catch (const AppException&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw AppException(ErrorCode::configUnreadable, errorText(error));
+    }
+    if (boot) {
+        if (const std::optional<QString> code = boot->unusableCode()) {
+            throw AppException(*code);
+        }
+    }
+    co_return boot;
 }
 
 QCoro::Task<QString> AppController::posBinding() {

@@ -84,7 +84,14 @@ public:
     QCoro::Task<void> loginOffline(QString database, QString login, QString secret);
     QCoro::Task<void> workOffline();
     QCoro::Task<void> enterOffline(int64_t configId, QString secret);
+    // Whether the saved point of sale can be sold with offline; never raises.
     QCoro::Task<bool> hasOfflineData();
+    // Why offline work is closed while a point of sale is saved (an ErrorCode: the saved copy cannot be read, or
+    // holds nothing to take payments with or to price with); none when it is open or nothing is saved.
+    QCoro::Task<std::optional<QString>> offlineProblem();
+    // The saved point of sale, none when nothing is saved; raises AppException naming what the till cannot sell
+    // without (an unreadable copy included).
+    QCoro::Task<std::optional<PosBootstrap>> usableBootstrap(int64_t configId);
     QCoro::Task<QString> posBinding();
     QCoro::Task<void> setPosBinding(QString binding);
     QCoro::Task<Json> testConnection(QString address);

@@ -51,7 +51,9 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
     bool cached = false;
     bool synced = false;
     try {
-        cached = (co_await sync.cachedBootstrap(configId)).has_value();
+        // A copy that leaves entries out is fetched again while the server answers.
+        const std::optional<PosBootstrap> saved = co_await sync.cachedBootstrap(configId);
+        cached = saved && saved->setAside().empty();
         synced = (co_await sync.lastSuccess(configId)).has_value();
     } catch (...) {
         // An unreadable cached configuration is replaced by the synchronisation below.
@@ -107,7 +109,7 @@ QCoro::Task<void> AppController::afterSyncFailure(int64_t configId, std::excepti
     if (isUnreachable(failure)) {
         // The cached copy keeps the shop selling; the choice is not remembered and nothing is started.
         try {
-            const bool cached = (co_await m_services.syncService().cachedBootstrap(configId)).has_value();
+            const bool cached = (co_await usableBootstrap(configId)).has_value();
             if (cached) {
                 co_await _loadLocal(configId);
                 publish({.online = false, .busy = false, .notice = noticeKey("notice.sync_failed_cache")});
@@ -127,7 +129,7 @@ QCoro::Task<void> AppController::afterSyncFailure(int64_t configId, std::excepti
 
 QCoro::Task<void> AppController::_loadLocal(int64_t configId, std::optional<std::vector<Product>> products) {
     SyncService& sync = m_services.syncService();
-    std::optional<PosBootstrap> cached = co_await sync.cachedBootstrap(configId);
+    std::optional<PosBootstrap> cached = co_await usableBootstrap(configId);
     if (!cached) {
         throw AppException(ErrorCode::serverError, QStringLiteral("no cached configuration"));
     }
@@ -165,6 +167,10 @@ std::vector<Product> AppController::_withOpenPriceProducts(std::vector<Product> 
     if (!boot) {
         return products;
     }
+    // A product with a tax that could not be read would be sold without it.
+    if (!boot->setAside().empty()) {
+        std::erase_if(products, [boot](const Product& product) { return !boot->sellsWithTaxes(product.taxIds()); });
+    }
     const auto found = boot->raw().find("open_price_products");
     if (found == boot->raw().end() || !found->is_array() || found->empty()) {
         return products;
@@ -181,7 +187,10 @@ std::vector<Product> AppController::_withOpenPriceProducts(std::vector<Product> 
         if (id && ids.count(*id)) {
             continue;
         }
-        products.emplace_back(map);
+        Product openPrice(map);
+        if (boot->sellsWithTaxes(openPrice.taxIds())) {
+            products.push_back(std::move(openPrice));
+        }
     }
     return products;
 }
@@ -356,7 +365,10 @@ QCoro::Task<void> AppController::refreshCounts() {
     // flush still sends them 500 at a time.
     QFuture<int64_t> pendingCounting = store.countOrders(*cfg, QStringLiteral("pending"));
     QFuture<int64_t> conflictCounting = store.countOrders(*cfg, QStringLiteral("conflict"));
-    const int64_t pending = co_await pendingCounting;
+    // A sale of a status this program does not write may never have reached the server: it waits with the others.
+    QFuture<int64_t> unknownCounting = store.countUnknownStatus(*cfg);
+    const int64_t known = co_await pendingCounting;
+    const int64_t pending = known + co_await unknownCounting;
     const int64_t conflict = co_await conflictCounting;
     // Once per point of sale opened: an unsent sale that cannot be read is told even when no flush will meet it.
     if (m_journalCheckedFor != cfg) {

@@ -126,9 +126,22 @@ std::optional<int64_t> PosController::currentConfigId() const {
 }
 
 void PosController::publish(PosState::Changes changes) {
+    const bool told = !changes.message.keeps();
     PosState next = m_state.copyWith(std::move(changes));
     const PosState previous = std::exchange(m_state, std::move(next));
+    if (told && m_state.message()) {
+        m_untold.push_back(m_state.message());
+        while (m_untold.size() > kUntoldMessages) {
+            m_untold.pop_front();
+        }
+    }
     emit stateChanged(previous, m_state);
+}
+
+std::vector<std::shared_ptr<const PosMessage>> PosController::takeUntoldMessages() {
+    std::vector<std::shared_ptr<const PosMessage>> untold(m_untold.begin(), m_untold.end());
+    m_untold.clear();
+    return untold;
 }
 
 void PosController::startTask(QCoro::Task<void> task, const QString& label) {
@@ -178,6 +191,15 @@ void PosController::onAppState(const AppState* previous, const AppState& next) {
     _recompute();
     // Last: the stored values may be read at once, and what they restore must not be reset or priced over.
     startTask(_loadHeld(configId, ++m_loadGeneration), QStringLiteral("loadHeld"));
+}
+
+bool PosController::_dropUnreadableFiscalPosition(Cart& cart) const {
+    if (!m_boot || !m_boot->fiscalPositionSetAside(cart.fiscalPositionId)) {
+        return false;
+    }
+    // Priced with no position in its place, the sale would be wrong without a word.
+    cart.fiscalPositionId = m_boot->config().defaultFiscalPositionId();
+    return true;
 }
 
 void PosController::_resetCommercial() {
@@ -367,7 +389,9 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
     if (m_cart->isEmpty()) {
         co_return;
     }
-    if (dropped == 0) {
+    if (_dropUnreadableFiscalPosition(*m_cart)) {
+        _recompute(PosMessage{QStringLiteral("pos.msg_fiscal_position_unreadable"), {}, true});
+    } else if (dropped == 0) {
         _recompute(PosMessage{QStringLiteral("pos.msg_cart_restored"), {}, false});
     } else {
         _recompute(PosMessage{QStringLiteral("pos.msg_recalled_missing"), {{QStringLiteral("count"), dropped}}, true});

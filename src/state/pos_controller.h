@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,11 @@ public:
 
     const PosState& state() const { return m_state; }
     QMetaObject::Connection listen(QObject* context, Listener listener, bool callNow = false);
+    // The messages published since the last call, oldest first (at most kUntoldMessages). A message published
+    // before the sale screen exists (while the point of sale loads) is told once the screen takes it; a screen
+    // built again does not tell it twice.
+    std::vector<std::shared_ptr<const PosMessage>> takeUntoldMessages();
+    static constexpr size_t kUntoldMessages = 4;
 
     // Built from the current bootstrap: unit prices for the product tiles and labels, the loyalty programs and
     // the barcode rules.
@@ -78,6 +84,8 @@ public:
 
     // ---- state, notices and persistence
     void _recompute(std::optional<PosMessage> message = std::nullopt);
+    // A fiscal position that could not be read is replaced by the default one; true when it was.
+    bool _dropUnreadableFiscalPosition(Cart& cart) const;
     void _say(const QString& key, TextParams params = {}, bool warning = false);
     // A warning without parameters.
     void say(const QString& key);
@@ -266,6 +274,7 @@ private:
     // Shared with the work in flight, which may end after the controller is gone.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::deque<std::shared_ptr<const PosMessage>> m_untold;
 };
 
 }  // namespace corvel

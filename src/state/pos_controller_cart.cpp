@@ -192,6 +192,7 @@ void PosController::setPartner(const std::optional<Partner>& partner) {
     }
     const PosConfigInfo& config = m_boot->config();
     m_cart->partner = partner;
+    std::optional<PosMessage> message;
     if (!partner) {
         _resetCommercial();
         m_cart->toInvoice = false;
@@ -209,11 +210,17 @@ void PosController::setPartner(const std::optional<Partner>& partner) {
         }
         const std::optional<int64_t> own = partner->fiscalPositionId();
         const bool isAllowed = own && std::find(allowed.begin(), allowed.end(), *own) != allowed.end();
-        m_cart->fiscalPositionId = isAllowed ? own : defaultPosition;
+        // A position that could not be read would price the sale as if it had none: the cashier is told that
+        // the customer's own is not applied.
+        const bool unreadable = isAllowed && m_boot->fiscalPositionSetAside(own);
+        m_cart->fiscalPositionId = isAllowed && !unreadable ? own : defaultPosition;
+        if (unreadable) {
+            message = PosMessage{QStringLiteral("pos.msg_fiscal_position_unreadable"), {}, true};
+        }
     }
     m_cart->rewardRequests.clear();
     m_cart->loyaltyPoints.reset();
-    _recompute();
+    _recompute(std::move(message));
     if (partner) {
         customerChanged();
     }

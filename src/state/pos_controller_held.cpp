@@ -105,12 +105,15 @@ void PosController::recall(const QString& heldId) {
     }
     // The recalled sale brings its own pricelist and fiscal position.
     restored.loyaltyProgramId = m_cart->loyaltyProgramId;
+    const bool positionUnreadable = _dropUnreadableFiscalPosition(restored);
     *m_cart = std::move(restored);
     _saveHeld(std::move(held));
     if (m_state.lastSale()) {
         publish({.lastSale = std::nullopt});
     }
-    if (dropped == 0 && recalled.rewardsRemoved()) {
+    if (positionUnreadable) {
+        _recompute(PosMessage{QStringLiteral("pos.msg_fiscal_position_unreadable"), {}, true});
+    } else if (dropped == 0 && recalled.rewardsRemoved()) {
         // The customer was told a price with rewards: the cashier must know they have to be claimed again.
         _recompute(PosMessage{
             QStringLiteral("pos.msg_recalled_rewards_removed"), {{QStringLiteral("label"), recalled.label()}}, true});

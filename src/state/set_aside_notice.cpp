@@ -15,6 +15,10 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     int products = 0;
     int customers = 0;
     int stock = 0;
+    int paymentMethods = 0;
+    int taxes = 0;
+    int categories = 0;
+    int fiscalPositions = 0;
     for (const SetAsideRow& row : rows) {
         switch (row.kind) {
             case SetAsideRow::Kind::sale:
@@ -28,6 +32,18 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
                 break;
             case SetAsideRow::Kind::stock:
                 ++stock;
+                break;
+            case SetAsideRow::Kind::paymentMethod:
+                ++paymentMethods;
+                break;
+            case SetAsideRow::Kind::tax:
+                ++taxes;
+                break;
+            case SetAsideRow::Kind::category:
+                ++categories;
+                break;
+            case SetAsideRow::Kind::fiscalPosition:
+                ++fiscalPositions;
                 break;
         }
     }
@@ -45,6 +61,10 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     counted(products, "set_aside.products");
     counted(customers, "set_aside.customers");
     counted(stock, "set_aside.stock");
+    counted(paymentMethods, "set_aside.payment_methods");
+    counted(taxes, "set_aside.taxes");
+    counted(fiscalPositions, "set_aside.fiscal_positions");
+    counted(categories, "set_aside.categories");
     // One line between kinds, not a blank one: the dialog must fit a small window at a large zoom.
     return paragraphs.join(QLatin1Char('\n'));
 }

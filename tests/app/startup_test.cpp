@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -205,6 +206,28 @@ TEST_F(StartupTest, TheWorkstationsFilesAreForItsAccountOnly) {
     for (const QString& file : files) {
         EXPECT_EQ(mode(file), 0600) << file.toStdString();
     }
+}
+
+// A support folder that cannot be made stops the start with what is wrong and what to do, in the system's language
+// (the interface's own is among the settings kept there), naming the folder.
+TEST_F(StartupTest, ASupportFolderThatCannotBeWrittenStopsTheStartInPlainWords) {
+    QFile blocker(QDir(supportPath()).filePath(QStringLiteral("taken")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    StartupOptions blocked = options();
+    blocked.supportPath = QDir(supportPath()).filePath(QStringLiteral("taken/support"));
+    PosStartup startup(blocked);
+    std::string message;
+    try {
+        runTask(startup.prepare());
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    const S texts(DatabaseStartFailure::fallbackLanguage(QLocale::system()));
+    EXPECT_EQ(QString::fromStdString(message),
+              texts.t(QStringLiteral("startfail.support_folder"),
+                      {{QStringLiteral("path"), QDir::toNativeSeparators(blocked.supportPath)}}));
+    EXPECT_FALSE(startup.databaseFailure().has_value()) << "not told as a damaged database";
 }
 
 TEST_F(StartupTest, DatabaseThatCannotOpenFailsTheStartAndIsLogged) {

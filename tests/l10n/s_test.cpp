@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/app_exception.h"
+#include "core/db_error.h"
 #include "core/format_error.h"
 #include "core/json_type_error.h"
 #include "l10n/s.h"
@@ -118,6 +119,11 @@ TEST(S, OtherErrorsGiveTheGenericText) {
     const S fr("fr");
     // The workstation's own data that cannot be read says so, whatever the engine's words.
     EXPECT_EQ(fr.error(FormatError("bad")), fr.t(QStringLiteral("err.local_data")));
+    // A disk that is full or refuses to write is not data that cannot be read: the cashier has something to do.
+    EXPECT_EQ(fr.error(DbError("database or disk is full", 13)), fr.t(QStringLiteral("err.disk_full")));
+    EXPECT_EQ(fr.error(DbError("attempt to write a readonly database", 8)), fr.t(QStringLiteral("err.local_write")));
+    EXPECT_EQ(fr.error(DbError("disk I/O error", 10 | (3 << 8))), fr.t(QStringLiteral("err.local_write")));
+    EXPECT_EQ(fr.error(DbError("database disk image is malformed", 11)), fr.t(QStringLiteral("err.local_data")));
     EXPECT_EQ(fr.error(JsonTypeError("x")), "Une erreur est survenue");
     EXPECT_EQ(fr.error(std::runtime_error("x")), "Une erreur est survenue");
     EXPECT_EQ(fr.error(std::exception_ptr()), "Une erreur est survenue");

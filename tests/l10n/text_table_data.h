@@ -28,13 +28,14 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash_help notes refresh closing_in_odoo err_opening_cash no_login_offline"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 76,
+    {"pos", 77,
      "search_hint all_categories no_products no_match customer_none pricelist fiscal_position fiscal_position_none "
      "cart_empty discount discounts manual_price untaxed taxes rounding total pay clear_cart clear_cart_confirm qty "
      "qty_minus qty_plus price note remove msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session "
      "msg_discount_not_allowed msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create "
      "hold held_title held_none held_delete held_delete_confirm held_lines held_keys msg_held msg_held_save_failed "
-     "msg_held_unreadable msg_held_list_unreadable msg_recalled msg_recalled_rewards_removed msg_recalled_missing "
+     "msg_held_unreadable msg_held_list_unreadable msg_fiscal_position_unreadable msg_recalled "
+     "msg_recalled_rewards_removed msg_recalled_missing "
      "msg_no_line msg_no_method msg_prices_updated quick_cash last_sale_ok last_sale_pending last_sale_rejected "
      "change_due figures_rounded figures_paid reprint_last msg_cashier_badge msg_unknown_customer_barcode "
      "msg_customer_set pricelist_none editing_order return_toggle return_line open_price open_price_default "
@@ -85,8 +86,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"notice", 9,
      "offline_start sync_failed_cache offline_no_session sync_done offline_start_no_sales online_relogin "
      "restore_title restore_rejected restore_reverted"},
-    {"set_aside", 5, "title sales products customers stock"},
-    {"startfail", 9, "title damaged other_version unopenable backup no_backup restore quit refused"},
+    {"set_aside", 9, "title sales products customers stock payment_methods taxes fiscal_positions categories"},
+    {"startfail", 10, "title damaged other_version unopenable backup no_backup restore quit refused support_folder"},
     {"notice", 2, "connection_set_aside connection_unreadable"},
     {"settings", 118,
      "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help last_sale_reprint "
@@ -129,10 +130,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "remove_line clear_cart open_price invoice reprint sale_order customer_create product_create refund_order "
      "modify_order cash_in_out close_session denied validation_title validation_text no_manager manager manager_pin "
      "settings_password validate session_report view_cost"},
-    {"err", 100,
+    {"err", 106,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED api.BARCODE_EXISTS "
      "api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED api.TERMINAL_ALREADY_USED "
-     "api.TERMINAL_UNSUPPORTED generic local_data NETWORK TIMEOUT CERTIFICATE REOPENED REOPEN_FAILED "
+     "api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK TIMEOUT CERTIFICATE REOPENED "
+     "REOPEN_FAILED "
      "PAYMENT_IN_PROGRESS INVALID_URL FORBIDDEN_DOMAIN NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED "
      "ACCESS_DENIED MODULE_MISSING MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR SESSION_EXPIRED "
      "PRODUCT_NOT_FOUND PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION "
@@ -149,7 +151,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "api.LOYALTY_REWARD_NOT_APPLICABLE api.LOYALTY_REWARD_UNAVAILABLE api.LOYALTY_FAILED OFFLINE_NO_CACHE "
      "ORDER_ALREADY_RECORDED api.ORDER_NOT_REFUNDABLE api.ORDER_ALREADY_REFUNDED api.RESET_NOT_ALLOWED "
      "api.ORDER_INVOICED api.ORDER_NOT_RESETTABLE api.SESSION_CLOSED_ORDER api.STOCK_RETURN_FAILED "
-     "OFFLINE_BAD_CREDENTIALS OFFLINE_PASSWORD_REQUIRED POS_NOT_FOUND"},
+     "OFFLINE_BAD_CREDENTIALS OFFLINE_PASSWORD_REQUIRED OFFLINE_CHECK_UNREADABLE CONFIG_UNREADABLE NO_PAYMENT_METHOD "
+     "TAXES_UNREADABLE POS_NOT_FOUND"},
     {"theme", 11, "corvel indigo ocean emerald sunset rose violet night graphite classic contrast"},
     {"product", 21,
      "create_title create_disabled create_offline create_invalid name price price_incl price_excl cost cost_help "

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -247,12 +248,8 @@ TEST(PosBootstrapRecord, StrictMembersRefuseTheWholeBootstrap) {
          "\"rounding\""},
         {with(minimal(), "config", "[]"), "\"config\""},
         {noUser, "\"user\""},
-        {with(minimal(), "payment_methods", R"([{"id": 1}, 2])"), "\"payment_methods\""},
         {with(minimal(), "pricelists", R"(["Public"])"), "\"pricelists\""},
-        {with(minimal(), "fiscal_positions", R"([null])"), "\"fiscal_positions\""},
-        {with(minimal(), "pos_categories", R"([[]])"), "\"pos_categories\""},
         {with(minimal(), "employees", R"([true])"), "\"employees\""},
-        {with(minimal(), "taxes", R"([{"id": 1, "amount_type": "percent"}])"), "\"amount\""},
         {with(minimal(), "pricelist_items", R"([{"id": 1, "pricelist_id": 1, "applied_on": "3_global"}])"),
          "\"compute_price\""},
         {with(minimal(), "product_categories", R"([{"id": 1.0, "parent_path": "1/"}])"), "\"id\""},
@@ -265,6 +262,138 @@ TEST(PosBootstrapRecord, StrictMembersRefuseTheWholeBootstrap) {
         const std::string message = refusal(c.map);
         EXPECT_NE(message.find(c.named), std::string::npos) << c.map.dump() << " gave: " << message;
     }
+}
+
+// An entry of the payment methods, taxes, fiscal positions or categories that cannot be read costs only itself; what
+// the till cannot sell without is named.
+TEST(PosBootstrapRecord, DamagedEntriesAreSetAsideAndWhatCannotBeSoldIsNamed) {
+    using Kind = ConfigEntryAside::Kind;
+    const char* methods = R"([{"id": 1, "name": "Cash", "is_cash_count": true}, {"id": 2, "name": "Card"}])";
+    const char* taxes = R"([{"id": 1, "amount_type": "percent", "amount": 20},
+                            {"id": 2, "amount_type": "percent", "amount": 10},
+                            {"id": 3, "amount_type": "group", "amount": 0, "children_tax_ids": [2]},
+                            {"id": 4, "amount_type": "percent", "amount": 0}])";
+    const char* positions = R"([{"id": 1, "name": "Export", "tax_map": {"1": [4]}},
+                                {"id": 2, "name": "Pro", "tax_map": {"1": [1]}}])";
+    const char* categories = R"([{"id": 1, "name": "Drinks"}, {"id": 2, "name": "Food", "parent_id": 1}])";
+    const auto shop = [&](const char* key, const char* list) {
+        Json map =
+            with(with(with(with(minimal(), "payment_methods", methods), "taxes", taxes), "fiscal_positions", positions),
+                 "pos_categories", categories);
+        if (key) {
+            map[key] = Json::parse(list);
+        }
+        return map;
+    };
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* list;
+        Kind kind;
+        std::optional<int64_t> id;
+        size_t kept;
+        Ids withheldTaxes;  // taxes whose products cannot be sold
+        const char* unusable;
+    } cases[] = {
+        {"payment method of a wrong kind of id",
+         "payment_methods",
+         R"([{"id": "cash", "name": "Cash"}, {"id": 2, "name": "Card"}])",
+         Kind::paymentMethod,
+         std::nullopt,
+         1,
+         {},
+         nullptr},
+        {"payment method that is not a map",
+         "payment_methods",
+         R"([{"id": 1, "name": "Cash"}, 2])",
+         Kind::paymentMethod,
+         std::nullopt,
+         1,
+         {},
+         nullptr},
+        {"every payment method",
+         "payment_methods",
+         R"([{"id": "1", "name": "Cash"}, [], null])",
+         Kind::paymentMethod,
+         std::nullopt,
+         0,
+         {},
+         "NO_PAYMENT_METHOD"},
+        {"tax without an amount",
+         "taxes",
+         R"([{"id": 1, "amount_type": "percent", "amount": 20}, {"id": 2, "amount_type": "percent"},
+             {"id": 3, "amount_type": "group", "amount": 0, "children_tax_ids": [2]},
+             {"id": 4, "amount_type": "percent", "amount": 0}])",
+         Kind::tax,
+         2,
+         3,
+         {2, 3},
+         nullptr},
+        {"tax whose id cannot be read",
+         "taxes",
+         R"([{"id": "1", "amount_type": "percent", "amount": 20}, {"id": 4, "amount_type": "percent", "amount": 0}])",
+         Kind::tax,
+         std::nullopt,
+         1,
+         {},
+         "TAXES_UNREADABLE"},
+        {"fiscal position with a damaged map",
+         "fiscal_positions",
+         R"([{"id": 1, "name": "Export", "tax_map": "1:4"}, {"id": 2, "name": "Pro"}])",
+         Kind::fiscalPosition,
+         1,
+         1,
+         {},
+         nullptr},
+        {"fiscal position whose id cannot be read",
+         "fiscal_positions",
+         R"([{"id": false, "name": "Export"}])",
+         Kind::fiscalPosition,
+         std::nullopt,
+         0,
+         {},
+         "TAXES_UNREADABLE"},
+        {"category whose id is text",
+         "pos_categories",
+         R"([{"id": 1, "name": "Drinks"}, {"id": "2", "name": "Food"}])",
+         Kind::category,
+         std::nullopt,
+         1,
+         {},
+         nullptr},
+    };
+    const PosBootstrap sound(shop(nullptr, nullptr));
+    EXPECT_TRUE(sound.setAside().empty());
+    EXPECT_EQ(sound.unusableCode(), std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PosBootstrap b(shop(c.key, c.list));
+        ASSERT_FALSE(b.setAside().empty());
+        EXPECT_EQ(b.setAside().front().kind, c.kind);
+        EXPECT_EQ(b.setAside().front().id, c.id);
+        EXPECT_FALSE(b.setAside().front().reason.isEmpty());
+        const size_t kept = c.kind == Kind::paymentMethod ? b.paymentMethods().size()
+                            : c.kind == Kind::tax         ? b.taxes().size()
+                            : c.kind == Kind::category    ? b.posCategories().size()
+                                                          : b.fiscalPositions().size();
+        EXPECT_EQ(kept, c.kept);
+        for (int64_t tax : {1, 2, 3, 4}) {
+            const bool withheld =
+                std::find(c.withheldTaxes.begin(), c.withheldTaxes.end(), tax) != c.withheldTaxes.end();
+            EXPECT_EQ(b.sellsWithTaxes({tax}), !withheld) << tax;
+        }
+        EXPECT_EQ(b.unusableCode(),
+                  c.unusable ? std::optional<QString>(QString::fromLatin1(c.unusable)) : std::nullopt);
+    }
+
+    // A position mapping onto a tax that was left out is left out too; the default one left out stops the sale.
+    Json mapsOntoDamaged = shop("taxes", R"([{"id": 1, "amount_type": "percent", "amount": 20}, {"id": 4}])");
+    const PosBootstrap export_(mapsOntoDamaged);
+    EXPECT_TRUE(export_.fiscalPositionSetAside(1));
+    EXPECT_FALSE(export_.fiscalPositionSetAside(2));
+    EXPECT_EQ(export_.unusableCode(), std::nullopt);
+    mapsOntoDamaged["config"]["default_fiscal_position_id"] = 1;
+    EXPECT_EQ(PosBootstrap(mapsOntoDamaged).unusableCode(), QStringLiteral("TAXES_UNREADABLE"));
 }
 
 TEST(PosBootstrapRecord, LenientListsAndOptionalParts) {

@@ -9,12 +9,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 
 #include "app/pos_startup.h"
 #include "core/secret_store.h"
 #include "data/orders/order_service.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
+#include "data/sync/sync_service.h"
+#include "domain/pos/cart_calculator.h"
 #include "fake_odoo_fixture.h"
 #include "l10n/s.h"
 #include "printing/fake_printer_backend.h"
@@ -22,6 +26,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "state/app_state.h"
 #include "state/set_aside_notice.h"
 #include "support/run_task.h"
 #include "support/server/card_sale.h"
@@ -46,9 +51,13 @@ public:
         runTask(m_startup->prepare());
     }
     void restart() {
+        stop();
+        start();
+    }
+    // The process ends: its files stay.
+    void stop() {
         settle();
         m_startup.reset();
-        start();
     }
 
     AppController& controller() { return m_startup->context().appController(); }
@@ -151,11 +160,14 @@ TEST(DamagedRows, OneUnreadableRowIsSetAsideAndThePointOfSaleWorksOn) {
         // The damage, on the backup before it is restored; ? is the row's key.
         const char* damage;
         bool firstSaleReadable;
+        const char* keptStatus = "pending";  // the first sale's status, kept as it was
     } cases[] = {
         {"unsent sale whose payload is not JSON", SetAsideRow::Kind::sale,
          "UPDATE orders SET payload = '{\"lines\": [' WHERE uuid = ?", false},
         {"unsent sale made 'yesterday'", SetAsideRow::Kind::sale,
          "UPDATE orders SET created_at = 'yesterday' WHERE uuid = ?", false},
+        {"unsent sale of a status this program does not write", SetAsideRow::Kind::sale,
+         "UPDATE orders SET status = 'sending' WHERE uuid = ?", false, "sending"},
         {"stock row of a 'garbage' time", SetAsideRow::Kind::stock,
          "UPDATE stock SET updated_at = 'garbage' WHERE config_id = 1 AND product_id = ?", true},
         {"cached product that is not JSON", SetAsideRow::Kind::product,
@@ -223,7 +235,7 @@ TEST(DamagedRows, OneUnreadableRowIsSetAsideAndThePointOfSaleWorksOn) {
         if (c.kind == SetAsideRow::Kind::sale) {
             const SqlRows rows = live.query("SELECT status FROM orders WHERE uuid = ?", {seeded.firstSale});
             ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows.front().at(0).toText(), "pending");
+            EXPECT_EQ(rows.front().at(0).toText(), c.keptStatus);
         }
         if (c.kind == SetAsideRow::Kind::product) {
             EXPECT_FALSE(till.state().catalog()->byId(seeded.product).has_value());
@@ -237,6 +249,151 @@ TEST(DamagedRows, OneUnreadableRowIsSetAsideAndThePointOfSaleWorksOn) {
             EXPECT_TRUE(till.state().catalog()->byId(seeded.product).has_value());
             EXPECT_FALSE(till.startup().store().setAside().holds(SetAsideRow::Kind::product, 1));
         }
+        till.settle();
+        odoo.kill();
+    }
+}
+
+// One sale of two simple catalogue products paid by bank transfer, whatever the place of that method in the list.
+SaleOutcome sellByTransfer(Workstation& till, OrderService& orders) {
+    const AppState& state = till.state();
+    const PosBootstrap& boot = *state.boot();
+    Cart cart(boot.config().pricelistId());
+    int added = 0;
+    for (const Product& product : state.catalog()->products()) {
+        if (product.taxIds() == std::vector<int64_t>{1} && !product.data().value("to_weight", false) &&
+            !product.data().value("is_combo", false) && added < 2) {
+            cart.add(product, false);
+            ++added;
+        }
+    }
+    EXPECT_EQ(added, 2);
+    CartTotals totals = CartCalculator(boot).compute(cart);
+    const auto transfer = std::find_if(boot.paymentMethods().begin(), boot.paymentMethods().end(),
+                                       [](const PaymentMethodInfo& method) { return method.id() == 2; });
+    EXPECT_NE(transfer, boot.paymentMethods().end());
+    std::vector<PaymentLine> payments{PaymentLine(*transfer, totals.total)};
+    CheckoutRequest request{boot,
+                            *state.session(),
+                            *state.loginNumber(),
+                            std::move(cart),
+                            std::move(totals),
+                            std::move(payments),
+                            0.0,
+                            state.cashierName(),
+                            "Till 1",
+                            std::nullopt};
+    return runTask(orders.checkout(std::move(request), state.online()));
+}
+
+// Rewrites the saved point of sale 1 of a database file.
+void damageSavedPointOfSale(const QString& file, const std::function<void(Json&)>& damage, const char* raw) {
+    SqliteConnection db(file.toStdString(), SqliteConnection::Mode::readWrite);
+    const SqlArgs key{SyncService::bootKey(1)};
+    std::string text = raw ? std::string(raw) : std::string();
+    if (!raw) {
+        const SqlRows rows = db.query("SELECT value FROM kv WHERE key = ?", key);
+        ASSERT_EQ(rows.size(), 1u);
+        Json boot = Json::parse(*rows.front().at(0).toText());
+        damage(boot);
+        text = boot.dump();
+    }
+    ASSERT_EQ(db.execute("UPDATE kv SET value = ? WHERE key = ?", {text, SyncService::bootKey(1)}), 1);
+}
+
+// One damaged entry of the saved point of sale, with the server down (in the live database and in a restored
+// backup) and with the server up: the till sells, leaving out only what it cannot sell with and saying so, or says
+// in plain words why it cannot sell.
+TEST(DamagedRows, ADamagedEntryOfTheSavedPointOfSaleCostsOnlyItselfOrIsTold) {
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> damage;
+        const char* raw;                        // the whole value, when it replaces it
+        std::optional<SetAsideRow::Kind> kind;  // what is set aside when the till sells
+        const char* refusal;                    // the code when the till cannot sell offline
+    } cases[] = {
+        {"a payment method", [](Json& b) { b["payment_methods"][3]["id"] = "pay later"; }, nullptr,
+         SetAsideRow::Kind::paymentMethod, nullptr},
+        {"a tax", [](Json& b) { b["taxes"][1].erase("amount"); }, nullptr, SetAsideRow::Kind::tax, nullptr},
+        {"a category", [](Json& b) { b["pos_categories"][0]["id"] = Json::array(); }, nullptr,
+         SetAsideRow::Kind::category, nullptr},
+        {"a fiscal position", [](Json& b) { b["fiscal_positions"][0]["tax_map"] = "1 -> 7"; }, nullptr,
+         SetAsideRow::Kind::fiscalPosition, nullptr},
+        {"every payment method",
+         [](Json& b) {
+             for (Json& method : b["payment_methods"]) {
+                 method["id"] = nullptr;
+             }
+         },
+         nullptr, std::nullopt, "NO_PAYMENT_METHOD"},
+        {"the whole value, not JSON", {}, "{\"company\": {\"name\": ", std::nullopt, "CONFIG_UNREADABLE"},
+    };
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        odoo.start();
+        Workstation till;
+        const Seeded seeded = seed(till, odoo);
+        damageSavedPointOfSale(seeded.backup, c.damage, c.raw);
+
+        // With the server down, the automatic offline start either sells or says why it cannot.
+        const auto offlineStart = [&](const char* where) {
+            SCOPED_TRACE(where);
+            runTask(till.controller().init());
+            till.settle();
+            if (c.refusal) {
+                EXPECT_EQ(till.state().phase(), AppPhase::connect);
+                const std::optional<AppException> told = till.state().appError();
+                ASSERT_TRUE(told.has_value());
+                EXPECT_EQ(told->code(), QString::fromLatin1(c.refusal));
+                const QString text = S(QStringLiteral("fr")).error(*told);
+                EXPECT_TRUE(text.contains(QStringLiteral("Connectez-vous avec le serveur joignable")))
+                    << text.toStdString();
+                // The connection screen asks the same: no offline button, the reason instead.
+                EXPECT_FALSE(runTask(till.controller().hasOfflineData()));
+                EXPECT_EQ(runTask(till.controller().offlineProblem()), QString::fromLatin1(c.refusal));
+                return;
+            }
+            ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+            EXPECT_FALSE(till.state().online());
+            EXPECT_TRUE(runTask(till.controller().hasOfflineData()));
+            ASSERT_EQ(till.state().setAside().size(), 1u);
+            EXPECT_EQ(till.state().setAside().front().kind, *c.kind);
+            const QString told = SetAsideNotice::text(till.state().setAside(), S(QStringLiteral("fr")).translator());
+            EXPECT_TRUE(told.contains(QStringLiteral("prochaine synchronisation"))) << told.toStdString();
+            if (c.kind == SetAsideRow::Kind::tax) {
+                // The products of the tax that could not be read are not sold at a price without it.
+                for (const Product& product : till.state().catalog()->products()) {
+                    EXPECT_TRUE(till.state().boot()->sellsWithTaxes(product.taxIds())) << product.id();
+                }
+            }
+            runTask(till.controller().checkSession());
+            ASSERT_TRUE(till.state().canSell());
+            EXPECT_EQ(sellByTransfer(till, till.startup().services().orderService()).state, SaleState::pendingOffline);
+        };
+        till.stop();
+        damageSavedPointOfSale(till.databasePath(), c.damage, c.raw);
+        till.start();
+        offlineStart("live database");
+
+        runTask(till.tab().stageRestore(seeded.backup));
+        till.restart();
+        offlineStart("restored backup");
+
+        // With the server up, a damaged copy is fetched again: nothing is left out.
+        odoo.start();
+        till.restart();
+        runTask(till.controller().init());
+        till.settle();
+        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+        ASSERT_TRUE(till.state().online());
+        EXPECT_TRUE(till.state().setAside().empty());
+        EXPECT_TRUE(till.state().boot()->setAside().empty());
+        runTask(till.controller().checkSession());
+        ASSERT_TRUE(till.state().canSell());
+        EXPECT_EQ(sellByTransfer(till, till.startup().services().orderService()).state, SaleState::confirmed);
         till.settle();
         odoo.kill();
     }

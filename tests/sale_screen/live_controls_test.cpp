@@ -315,6 +315,9 @@ bool acts(const ScreenOpener& opener, const std::function<bool(Shop&, QWidget*)>
         *why = QStringLiteral("the screen could not be reached");
         return false;
     }
+    // The notices of the start (the till opened offline) are told first; a trigger's own toast must not wait
+    // behind them.
+    shop.window.nav->toasts().hide();
     const Snapshot before = snapshot(shop);
     auto changes = std::make_shared<Changes>();
     QObject counter;

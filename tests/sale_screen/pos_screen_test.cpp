@@ -13,6 +13,8 @@
 #include <QWindow>
 
 #include "core/fmt.h"
+#include "data/store/sqlite_connection.h"
+#include "l10n/tr_context.h"
 #include "sale_window.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
@@ -76,6 +78,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
         CORVEL_WAIT_TRUE(screen->searchField()->hasFocus());
+        // The till opened offline, which the screen tells first: the tests read the toasts of their own steps.
+        nav->toasts().hide();
     }
 
     void TearDown() override {
@@ -361,6 +365,46 @@ TEST_F(PosScreenTest, TheClockKeepsToTheMinuteAndIsRightAgainWhenTheScreenComesB
     CORVEL_WAIT_TRUE(screen->isVisible());
     EXPECT_EQ(screen->header()->clockText(), Fmt::time(QDateTime(QDate(2026, 12, 15), QTime(8, 59))));
     EXPECT_EQ(screen->clockTickDelay(), 20'250);
+}
+
+// A notice published while the point of sale loads, before the sale screen exists (a held list that could not be
+// read), is told once the screen is up, and once only: a screen built again does not repeat it.
+TEST(PosScreenStart, ANoticeOfTheLoadIsToldOnceTheScreenExists) {
+    SaleTill till(shop());
+    till.start();
+    till.pos().addProduct(till.productById(2));
+    ASSERT_TRUE(till.pos().holdCurrent());
+    till.settle();
+    {
+        SqliteConnection other(till.app.folder.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+        ASSERT_EQ(other.execute("UPDATE kv SET value = '{not json' WHERE key = 'held.1'"), 1);
+    }
+    till.restart();
+    till.start();
+    till.settle();
+    ASSERT_TRUE(till.state().message());
+    ASSERT_EQ(till.state().message()->key, QStringLiteral("pos.msg_held_list_unreadable"));
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new Navigator(&window);
+    layout->addWidget(nav);
+    auto* screen = new PosScreen(till.app.context());
+    nav->show(new Route(Route::Kind::Page, screen));
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString told = TrContext::tr(screen, QStringLiteral("pos.msg_held_list_unreadable"));
+    const auto shown = [&] { return nav->toasts().text() == told || nav->toasts().waiting().contains(told); };
+    EXPECT_TRUE(shown());
+
+    nav->toasts().hide();
+    nav->show(new Route(Route::Kind::Page, new PosScreen(till.app.context())));
+    QApplication::processEvents();
+    EXPECT_FALSE(shown());
+    window.close();
+    till.settle();
 }
 
 }  // namespace

@@ -565,6 +565,8 @@ TEST(SettingsOverTheSaleScreen, APermissionTurnedOffOnTheTabRefusesTheCashierAtO
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->activateWindow();
+    // The offline start is told first; the refusal's own toast is read below.
+    nav->toasts().hide();
     const auto pressDelete = [&window] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         QCoreApplication::sendEvent(window->windowHandle(), &press);

@@ -291,7 +291,7 @@ TEST_F(LoginFallback, OnlyAnUnreachableServerFallsBackToTheOfflineLogin) {
          "OFFLINE_BAD_CREDENTIALS"},
         {"damaged stored hash", std::make_exception_ptr(unreachable()), "corvel", "admin", "s3cret",
          [](TestApp& a) { a.folder.setValue(QStringLiteral("offline.auth"), QStringLiteral("%%%$%%%")); },
-         "OFFLINE_BAD_CREDENTIALS"},
+         "OFFLINE_CHECK_UNREADABLE"},
         {"no saved point of sale", std::make_exception_ptr(unreachable()), "corvel", "admin", "s3cret",
          [](TestApp& a) { runTask(a.secrets.remove(QStringLiteral("conn.config_id"))); }, "NETWORK"},
         {"bound to another point of sale", std::make_exception_ptr(unreachable()), "corvel", "admin", "s3cret",

@@ -8,6 +8,7 @@
 #include "core/json_type_error.h"
 #include "data/store/local_store.h"
 #include "data/store/store_time.h"
+#include "l10n/s.h"
 #include "store_fixture.h"
 
 using namespace corvel;
@@ -416,6 +417,48 @@ TEST_F(SqliteStoreTest, JournalRowsRoundTripFilterAndCount) {
     await(s.database().execute("UPDATE orders SET payload = '[' WHERE uuid = 'u-other'"));
     await(s.checkUnsent(2));
     EXPECT_EQ(s.setAside().takeUntold(2).size(), 1u);
+}
+
+// A sale the disk cannot hold is told as a full disk, with what to do, not as data that cannot be read.
+TEST_F(SqliteStoreTest, ASaleOnAFullDiskSaysTheDiskIsFull) {
+    auto& s = store();
+    const QDateTime t0(QDate(2026, 3, 1), QTime(9, 0, 0), Qt::UTC);
+    await(s.saveOrder(order("u-first", 1, "pending", t0)));
+    // The file may not grow past the pages it has: SQLite answers as it does on a full disk.
+    await(s.database().query("PRAGMA max_page_count = 1"));
+    PendingOrder large = order("u-large", 1, "pending", t0.addSecs(1));
+    large.payload["note"] = std::string(256 * 1024, 'x');
+    std::exception_ptr failure;
+    try {
+        await(s.saveOrder(large));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure);
+    const S fr(QStringLiteral("fr"));
+    EXPECT_EQ(fr.error(failure), fr.t(QStringLiteral("err.disk_full")));
+    EXPECT_TRUE(fr.error(failure).contains(QStringLiteral("Libérez de la place"))) << fr.error(failure).toStdString();
+    EXPECT_EQ(await(s.getOrder("u-large")), std::nullopt);
+    EXPECT_EQ(await(s.countUnsynced(1)), 1);
+}
+
+// A sale whose status is none this program writes may never have been sent: it is set aside, named and counted
+// with those waiting, never dropped.
+TEST_F(SqliteStoreTest, ASaleOfAnUnknownStatusIsSetAsideAndCountedAsWaiting) {
+    auto& s = store();
+    const QDateTime t0(QDate(2026, 3, 1), QTime(9, 0, 0), Qt::UTC);
+    await(s.saveOrder(order("u-odd", 1, "pending", t0)));
+    await(s.saveOrder(order("u-sent", 1, "synced", t0.addSecs(1))));
+    await(s.database().execute("UPDATE orders SET status = 'Pending ' WHERE uuid = 'u-odd'"));
+    EXPECT_EQ(await(s.countUnsynced(1)), 1);
+    EXPECT_EQ(await(s.countUnknownStatus(1)), 1);
+    EXPECT_EQ(await(s.countOrders(1, QStringLiteral("pending"))), 0);
+    await(s.checkUnsent(1));
+    const std::vector<SetAsideRow> aside = s.setAside().takeUntold(1);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].key, "u-odd");
+    EXPECT_TRUE(aside[0].reason.contains(QStringLiteral("status"))) << aside[0].reason.toStdString();
+    EXPECT_EQ(await(s.listOrders(1)).size(), 1);
 }
 
 TEST(StoreTime, AlwaysThreeDecimalsInUtc) {

@@ -1,5 +1,8 @@
 #include "data/models/pos_bootstrap.h"
 
+#include <algorithm>
+
+#include "core/app_exception.h"
 #include "core/json_read.h"
 #include "core/json_type_error.h"
 #include "data/models/record_read.h"
@@ -17,6 +20,98 @@ std::vector<Record> wrapAll(const Json& map, std::string_view key) {
         records.emplace_back(std::move(element));
     }
     return records;
+}
+
+// Reads a list entry by entry: an entry that is not a map, or whose members read() meets are of the wrong kind, is
+// left out and recorded, so one damaged entry never costs the list.
+template <typename Record, typename Read>
+std::vector<Record> readEntries(const Json& map, std::string_view key, ConfigEntryAside::Kind kind, Read read,
+                                std::vector<ConfigEntryAside>& aside) {
+    std::vector<Record> records;
+    const Json* list = JsonRead::member(map, key);
+    if (!list || !list->is_array()) {
+        return records;
+    }
+    int64_t position = 0;
+    for (const Json& element : *list) {
+        try {
+            if (!element.is_object()) {
+                throw JsonTypeError("type error: an entry of \"" + std::string(key) + "\" must be a map, got " +
+                                    element.type_name());
+            }
+            records.push_back(read(element));
+        } catch (const std::exception& error) {
+            const Json* id = element.is_object() ? JsonRead::member(element, "id") : nullptr;
+            aside.push_back({kind,
+                             id && id->is_number_integer() ? std::optional<int64_t>(id->get<int64_t>()) : std::nullopt,
+                             position, QString::fromUtf8(error.what())});
+        }
+        ++position;
+    }
+    return records;
+}
+
+PaymentMethodInfo readPaymentMethod(const Json& map) {
+    PaymentMethodInfo method(map);
+    method.id();
+    method.name();
+    method.type();
+    method.isCash();
+    method.supported();
+    method.splitTransactions();
+    return method;
+}
+
+PosCategoryInfo readCategory(const Json& map) {
+    PosCategoryInfo category(map);
+    category.id();
+    category.name();
+    category.parentId();
+    category.sequence();
+    category.color();
+    return category;
+}
+
+// Every tax a position maps to must be one the till can apply.
+FiscalPositionInfo readFiscalPosition(const Json& map, const std::set<int64_t>& withheldTaxes) {
+    FiscalPositionInfo position(map);
+    position.id();
+    position.name();
+    if (const Json* taxMap = RecordRead::optionalMap(map, "tax_map")) {
+        for (const auto& [from, to] : taxMap->items()) {
+            if (!to.is_array()) {
+                continue;
+            }
+            for (int64_t id : JsonRead::idList(to)) {
+                if (withheldTaxes.contains(id)) {
+                    throw JsonTypeError("type error: \"tax_map\" maps tax " + from + " onto tax " + std::to_string(id) +
+                                        ", which could not be read");
+                }
+            }
+        }
+    }
+    return position;
+}
+
+// The taxes left out, and the groups that hold one of them, however deep.
+std::set<int64_t> withheldTaxes(const std::vector<TaxDef>& taxes, const std::vector<ConfigEntryAside>& aside) {
+    std::set<int64_t> withheld;
+    for (const ConfigEntryAside& entry : aside) {
+        if (entry.kind == ConfigEntryAside::Kind::tax && entry.id) {
+            withheld.insert(*entry.id);
+        }
+    }
+    for (bool grown = !withheld.empty(); grown;) {
+        grown = false;
+        for (const TaxDef& tax : taxes) {
+            const bool holds = std::any_of(tax.childrenTaxIds.begin(), tax.childrenTaxIds.end(),
+                                           [&withheld](int64_t child) { return withheld.contains(child); });
+            if (holds && withheld.insert(tax.id).second) {
+                grown = true;
+            }
+        }
+    }
+    return withheld;
 }
 
 template <typename Record>
@@ -52,15 +147,49 @@ PosBootstrap::PosBootstrap(Json raw)
       m_currency(CurrencyInfo::fromJson(JsonRead::requireMap(m_raw, "currency"))),
       m_config(JsonRead::requireMap(m_raw, "config")),
       m_user(JsonRead::requireMap(m_raw, "user")),
-      m_paymentMethods(wrapAll<PaymentMethodInfo>(m_raw, "payment_methods")),
       m_pricelists(wrapAll<PricelistInfo>(m_raw, "pricelists")),
       m_pricelistItems(readAll<PricelistItemDef>(m_raw, "pricelist_items")),
-      m_fiscalPositions(wrapAll<FiscalPositionInfo>(m_raw, "fiscal_positions")),
-      m_taxes(readAll<TaxDef>(m_raw, "taxes")),
-      m_posCategories(wrapAll<PosCategoryInfo>(m_raw, "pos_categories")),
       m_employees(wrapAll<EmployeeInfo>(m_raw, "employees")),
       m_categoryPaths(readCategoryPaths(m_raw)),
-      m_cashRoundingDef(readCashRounding(m_raw)) {}
+      m_cashRoundingDef(readCashRounding(m_raw)) {
+    using Kind = ConfigEntryAside::Kind;
+    m_paymentMethods =
+        readEntries<PaymentMethodInfo>(m_raw, "payment_methods", Kind::paymentMethod, readPaymentMethod, m_setAside);
+    m_taxes = readEntries<TaxDef>(m_raw, "taxes", Kind::tax, TaxDef::fromJson, m_setAside);
+    m_withheldTaxIds = withheldTaxes(m_taxes, m_setAside);
+    m_fiscalPositions = readEntries<FiscalPositionInfo>(
+        m_raw, "fiscal_positions", Kind::fiscalPosition,
+        [this](const Json& map) { return readFiscalPosition(map, m_withheldTaxIds); }, m_setAside);
+    m_posCategories = readEntries<PosCategoryInfo>(m_raw, "pos_categories", Kind::category, readCategory, m_setAside);
+    for (const ConfigEntryAside& entry : m_setAside) {
+        if (entry.kind == Kind::fiscalPosition && entry.id) {
+            m_setAsideFiscalPositions.insert(*entry.id);
+        }
+    }
+}
+
+bool PosBootstrap::sellsWithTaxes(const std::vector<int64_t>& taxIds) const {
+    return std::none_of(taxIds.begin(), taxIds.end(), [this](int64_t id) { return m_withheldTaxIds.contains(id); });
+}
+
+bool PosBootstrap::fiscalPositionSetAside(std::optional<int64_t> id) const {
+    return id && m_setAsideFiscalPositions.contains(*id);
+}
+
+std::optional<QString> PosBootstrap::unusableCode() const {
+    using Kind = ConfigEntryAside::Kind;
+    const auto any = [this](auto matches) { return std::any_of(m_setAside.begin(), m_setAside.end(), matches); };
+    if (m_paymentMethods.empty() && any([](const ConfigEntryAside& e) { return e.kind == Kind::paymentMethod; })) {
+        return QString::fromLatin1(ErrorCode::noPaymentMethod);
+    }
+    // A tax or position whose id cannot be read may be any product's or customer's.
+    const bool unknownPricing =
+        any([](const ConfigEntryAside& e) { return (e.kind == Kind::tax || e.kind == Kind::fiscalPosition) && !e.id; });
+    if (unknownPricing || fiscalPositionSetAside(m_config.defaultFiscalPositionId())) {
+        return QString::fromLatin1(ErrorCode::taxesUnreadable);
+    }
+    return std::nullopt;
+}
 
 std::optional<SessionInfo> PosBootstrap::session() const {
     const Json* value = JsonRead::member(m_raw, "session");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/currency_info.h"
@@ -23,8 +24,22 @@
 
 namespace corvel {
 
+// An entry of a list of the point of sale that could not be read: it is left out, and told.
+struct ConfigEntryAside {
+    enum class Kind { paymentMethod, tax, category, fiscalPosition };
+    Kind kind = Kind::paymentMethod;
+    std::optional<int64_t> id;  // none when the id itself cannot be read
+    int64_t position = 0;       // its place in the list
+    QString reason;
+
+    bool operator==(const ConfigEntryAside&) const = default;
+};
+
 // Everything the server sends for one point of sale. The constructor reads every part at once, so a map whose
-// strict members are wrong gives no bootstrap at all (JsonTypeError) rather than one that fails later.
+// strict members are wrong gives no bootstrap at all (JsonTypeError) rather than one that fails later. An entry of
+// the payment methods, taxes, categories or fiscal positions that cannot be read costs only itself: it is left out
+// and listed in setAside(); what cannot be sold without it is withheld (a product with a tax left out), and what
+// the till cannot sell without at all is named by unusableCode().
 class PosBootstrap {
 public:
     explicit PosBootstrap(Json raw);
@@ -58,6 +73,17 @@ public:
     // The first fiscal position with that id; none for a none id or an unknown one.
     std::optional<FiscalPositionInfo> fiscalPosition(std::optional<int64_t> id) const;
 
+    // The entries left out, in the order of the lists.
+    const std::vector<ConfigEntryAside>& setAside() const { return m_setAside; }
+    // False when one of the taxes was left out (or is a group holding one): its price cannot be computed.
+    bool sellsWithTaxes(const std::vector<int64_t>& taxIds) const;
+    // A fiscal position that was left out: applying none in its place would price the sale wrongly.
+    bool fiscalPositionSetAside(std::optional<int64_t> id) const;
+    // The error code (ErrorCode) of what the till cannot sell without: no payment method left, a tax whose id
+    // cannot be read (no product can be known to be free of it), or a default fiscal position left out. None when
+    // it can sell.
+    std::optional<QString> unusableCode() const;
+
 private:
     Json m_raw;
     CompanyInfo m_company;
@@ -73,6 +99,9 @@ private:
     std::vector<EmployeeInfo> m_employees;
     std::map<int64_t, QString> m_categoryPaths;
     std::optional<CashRoundingDef> m_cashRoundingDef;
+    std::vector<ConfigEntryAside> m_setAside;
+    std::set<int64_t> m_withheldTaxIds;
+    std::set<int64_t> m_setAsideFiscalPositions;
 };
 
 }  // namespace corvel

@@ -69,6 +69,11 @@ PendingOrder PendingOrder::fromRow(const SqlRow& row) {
     order.createdAt = *created;
     order.payload = StoreJson::decodeObject(row["payload"].toText().value_or(std::string()), "orders.payload");
     order.status = row["status"].toQString().value_or(QString());
+    if (!isKnownStatus(order.status)) {
+        // Not a word this program writes: whether the sale was sent cannot be told, so it is neither sent nor
+        // forgotten.
+        throw FormatError("orders.status is not a known status: \"" + order.status.left(40).toStdString() + "\"");
+    }
     order.total = row["total"].toReal().value_or(0.0);
     order.reference = row["reference"].toQString().value_or(QString());
     order.offline = row["offline"].toInteger() == 1;
@@ -79,6 +84,15 @@ PendingOrder PendingOrder::fromRow(const SqlRow& row) {
     order.syncedAt = optionalTime(row["synced_at"], "orders.synced_at");
     order.receipt = optionalJson(row["receipt"], "orders.receipt");
     return order;
+}
+
+bool PendingOrder::isKnownStatus(const QString& status) {
+    for (const char* known : {kPending, kSynced, kConflict, kCancelled}) {
+        if (status == QLatin1String(known)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool PendingOrder::isUnsynced() const {

@@ -38,10 +38,11 @@ struct PendingOrder {
     static const char* columnList();
     // The values of columnList, ready to bind: maps as JSON text (none stays NULL), times as stored UTC stamps.
     SqlArgs toRow() const;
-    // Reads a row of every column; raises FormatError or JsonTypeError on a payload that is not a JSON object or a
-    // time that cannot be read.
+    // Reads a row of every column; raises FormatError or JsonTypeError on a payload that is not a JSON object, a
+    // time that cannot be read or a status that is none of the four above.
     static PendingOrder fromRow(const SqlRow& row);
 
+    static bool isKnownStatus(const QString& status);
     bool isUnsynced() const;
     bool isSaleOrder() const;
 };

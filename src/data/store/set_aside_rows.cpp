@@ -14,6 +14,11 @@ const char* SetAsideRow::tableOf(Kind kind) {
             return "stock";
         case Kind::customer:
             return "partners";
+        case Kind::paymentMethod:
+        case Kind::tax:
+        case Kind::category:
+        case Kind::fiscalPosition:
+            return "kv";
     }
     return "";
 }
@@ -50,6 +55,17 @@ void SetAsideRows::release(SetAsideRow::Kind kind, int64_t configId, const std::
     const std::lock_guard lock(m_mutex);
     std::erase_if(m_rows, [&](const SetAsideRow& r) {
         if (r.kind != kind || r.configId != configId || !keys.contains(r.key)) {
+            return false;
+        }
+        m_told.erase(idOf(r));
+        return true;
+    });
+}
+
+void SetAsideRows::keepOnly(SetAsideRow::Kind kind, int64_t configId, const std::set<QString>& keys) {
+    const std::lock_guard lock(m_mutex);
+    std::erase_if(m_rows, [&](const SetAsideRow& r) {
+        if (r.kind != kind || r.configId != configId || keys.contains(r.key)) {
             return false;
         }
         m_told.erase(idOf(r));

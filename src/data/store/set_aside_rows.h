@@ -11,10 +11,11 @@ namespace corvel {
 
 // A stored row that could not be read. It stays in the file as it is: the rest of its list is used without it.
 struct SetAsideRow {
-    enum class Kind { sale, product, stock, customer };
+    // The last four are entries of the saved point of sale (one value of the kv table).
+    enum class Kind { sale, product, stock, customer, paymentMethod, tax, category, fiscalPosition };
     Kind kind = Kind::sale;
     int64_t configId = 0;
-    QString key;        // the row's key: a sale's uuid, else the product or customer id
+    QString key;        // the row's key: a sale's uuid, else the record's id ("#" and its place when it has none)
     QString reference;  // a sale's reference, when its row gave one
     QString reason;     // what could not be read, for the log
 
@@ -34,6 +35,8 @@ public:
     bool holds(SetAsideRow::Kind kind, int64_t configId) const;
     // Forgets rows that were written again.
     void release(SetAsideRow::Kind kind, int64_t configId, const std::set<QString>& keys);
+    // Forgets the rows of that kind that are not among keys: the value they came from was read again.
+    void keepOnly(SetAsideRow::Kind kind, int64_t configId, const std::set<QString>& keys);
     std::vector<SetAsideRow> all() const;
 
 private:

@@ -104,6 +104,10 @@ void setAsideUnreadableJson(SqliteConnection& c, SetAsideRows& aside, SetAsideRo
     }
 }
 
+// The sales that may still have to be sent: pending and conflict, and any status this program does not write,
+// since nothing says such a sale reached the server.
+constexpr const char* kUnsentStatuses = "(status IS NULL OR status NOT IN ('synced', 'cancelled'))";
+
 // A sale's row that cannot be read, named by what it still gives: its uuid and reference are plain text.
 SetAsideRow unreadableSale(const SqlRow& row, const std::exception& error) {
     return {SetAsideRow::Kind::sale, row["config_id"].toInteger().value_or(0),
@@ -579,7 +583,8 @@ QFuture<void> SqliteStore::checkUnsent(int64_t configId) {
     return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
         constexpr int64_t page = 500;
         const std::string sql = std::string("SELECT rowid AS row_number, ") + PendingOrder::columnList() +
-                                " FROM orders WHERE config_id = ? AND status IN ('pending', 'conflict') AND rowid > ?"
+                                " FROM orders WHERE config_id = ? AND " + kUnsentStatuses +
+                                " AND rowid > ?"
                                 " ORDER BY rowid LIMIT " +
                                 std::to_string(page);
         int64_t after = 0;
@@ -603,7 +608,17 @@ QFuture<void> SqliteStore::checkUnsent(int64_t configId) {
 QFuture<int64_t> SqliteStore::countUnsynced(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) -> int64_t {
         const auto rows = c.query(
-            "SELECT COUNT(*) AS n FROM orders WHERE config_id = ? AND status IN ('pending', 'conflict')", {configId});
+            std::string("SELECT COUNT(*) AS n FROM orders WHERE config_id = ? AND ") + kUnsentStatuses, {configId});
+        return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+    });
+}
+
+QFuture<int64_t> SqliteStore::countUnknownStatus(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) -> int64_t {
+        const auto rows = c.query(
+            "SELECT COUNT(*) AS n FROM orders WHERE config_id = ? AND (status IS NULL OR status NOT IN ('pending', "
+            "'conflict', 'synced', 'cancelled'))",
+            {configId});
         return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
     });
 }

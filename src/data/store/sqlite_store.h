@@ -116,7 +116,10 @@ public:
     // By journaling time, newest first unless asked otherwise; an empty status list applies no status filter.
     QFuture<QList<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
                                             int64_t limit = kDefaultOrderLimit, OrderAge order = OrderAge::newestFirst);
+    // Sales that may still have to be sent: pending, conflict, and any status this program does not write.
     QFuture<int64_t> countUnsynced(int64_t configId);
+    // Sales whose status is none this program writes: they cannot be read, so they wait, set aside.
+    QFuture<int64_t> countUnknownStatus(int64_t configId);
     // Reads every unsent sale of the point of sale, one by one, so that one that cannot be read is set aside and
     // told before a flush meets it (offline, none would).
     QFuture<void> checkUnsent(int64_t configId);
@@ -143,6 +146,8 @@ public:
 
     // The rows that lists read so far had to leave out (see SetAsideRows); never deleted from the file here.
     SetAsideRows& setAside() { return *m_setAside; }
+    // The same rows, for work that may end after the store (a read awaited by a screen that outlives it).
+    std::shared_ptr<SetAsideRows> sharedSetAside() { return m_setAside; }
 
 private:
     SqliteStore(QString path, const Clock* clock);
@@ -152,7 +157,7 @@ private:
     SystemClock m_systemClock;
     const Clock* m_clock;
     // Before the worker, which fills it: it goes after the worker has ended.
-    std::unique_ptr<SetAsideRows> m_setAside = std::make_unique<SetAsideRows>();
+    std::shared_ptr<SetAsideRows> m_setAside = std::make_shared<SetAsideRows>();
     std::unique_ptr<SqlDatabase> m_db;
 };
 

@@ -618,11 +618,49 @@ QCoro::Task<void> SyncService::syncPartners(std::shared_ptr<CorvelApi> api, int6
 }
 
 QCoro::Task<std::optional<PosBootstrap>> SyncService::cachedBootstrap(int64_t cfg) {
+    // Taken before the read: nothing of this service is touched after it, since a screen may await it and
+    // outlive the services.
+    const std::shared_ptr<SetAsideRows> aside = m_store.sharedSetAside();
     std::optional<Json> raw = co_await LocalStore(m_store).getJson(bootKey(cfg));
     if (!raw) {
         co_return std::nullopt;
     }
-    co_return PosBootstrap(std::move(*raw));
+    PosBootstrap boot(std::move(*raw));
+    noteSetAside(*aside, cfg, boot);
+    co_return boot;
+}
+
+void SyncService::noteSetAside(SetAsideRows& aside, int64_t cfg, const PosBootstrap& boot) {
+    using Kind = SetAsideRow::Kind;
+    const auto kindOf = [](ConfigEntryAside::Kind kind) {
+        switch (kind) {
+            case ConfigEntryAside::Kind::paymentMethod:
+                return Kind::paymentMethod;
+            case ConfigEntryAside::Kind::tax:
+                return Kind::tax;
+            case ConfigEntryAside::Kind::category:
+                return Kind::category;
+            case ConfigEntryAside::Kind::fiscalPosition:
+                break;
+        }
+        return Kind::fiscalPosition;
+    };
+    std::map<Kind, std::set<QString>> keys = {
+        {Kind::paymentMethod, {}}, {Kind::tax, {}}, {Kind::category, {}}, {Kind::fiscalPosition, {}}};
+    std::vector<SetAsideRow> rows;
+    for (const ConfigEntryAside& entry : boot.setAside()) {
+        const QString key =
+            entry.id ? QString::number(*entry.id) : QString(QStringLiteral("#") + QString::number(entry.position + 1));
+        keys[kindOf(entry.kind)].insert(key);
+        rows.push_back({kindOf(entry.kind), cfg, key, QString(), entry.reason});
+    }
+    // A copy read again without the damage is sound: what it no longer leaves out is no longer set aside.
+    for (const auto& [kind, kept] : keys) {
+        aside.keepOnly(kind, cfg, kept);
+    }
+    for (SetAsideRow& row : rows) {
+        aside.add(std::move(row));
+    }
 }
 
 QCoro::Task<std::vector<Product>> SyncService::cachedProducts(int64_t cfg) {

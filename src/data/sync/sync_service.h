@@ -17,6 +17,8 @@
 
 namespace corvel {
 
+class SetAsideRows;
+
 class CorvelApi;
 class SqliteStore;
 
@@ -65,7 +67,8 @@ public:
                                 std::optional<std::vector<int64_t>> productIds = std::nullopt);
     QCoro::Task<void> syncPartners(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress = {});
 
-    // The stored bootstrap; none when there is none.
+    // The stored bootstrap; none when there is none. Raises when the value cannot be read at all; the entries it
+    // leaves out are recorded in the store's set-aside rows, to be told.
     QCoro::Task<std::optional<PosBootstrap>> cachedBootstrap(int64_t cfg);
     QCoro::Task<std::vector<Product>> cachedProducts(int64_t cfg);
     // The time of the last complete synchronisation; none when absent or unreadable.
@@ -80,6 +83,8 @@ public:
     static std::optional<QDateTime> parseServerTime(const Json& value);
 
 private:
+    // Records the entries the stored bootstrap leaves out, and forgets those it no longer does.
+    static void noteSetAside(SetAsideRows& aside, int64_t cfg, const PosBootstrap& boot);
     QCoro::Task<Outcome> run(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress,
                              bool forceFull, bool keepCatalogue);
     // syncProducts, keeping the records of what it stores when asked to and the pull is whole.

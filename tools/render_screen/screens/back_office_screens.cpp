@@ -8,6 +8,9 @@
 #include <memory>
 
 #include "app_fixture.h"
+#include "core/secret_store.h"
+#include "data/store/sqlite_store.h"
+#include "data/sync/sync_service.h"
 #include "screen_registry.h"
 #include "state/app_controller.h"
 #include "ui/controls/error_banner.h"
@@ -49,6 +52,24 @@ CORVEL_RENDER_SCREEN("back.connection", "Connection screen, filled in, with an e
     screen->secretField()->setText(QStringLiteral("secret"));
     page(ctx, screen);
 });
+
+CORVEL_RENDER_SCREEN(
+    "back.connection_offline_closed",
+    "Connection screen over a saved point of sale with no payment method that can be read", [](RenderContext& ctx) {
+        // A fixture of its own: the saved point of sale would show on every other screen drawn.
+        static AppFixture* saved = new AppFixture();
+        AppServices& services = saved->context().services();
+        Json boot = AppFixture::boot()->raw();
+        boot["payment_methods"] = Json::array({Json{{"id", nullptr}, {"name", "Espèces"}}});
+        services.store().setValue(SyncService::bootKey(1), QString::fromStdString(boot.dump())).waitForFinished();
+        QCoro::waitFor(
+            services.secretStore().write(QString::fromLatin1(AppController::keyConfigId), QStringLiteral("1")));
+        auto* screen = new ConnectionScreen(saved->context(), *ctx.nav);
+        screen->addressField()->setText(QStringLiteral("odoo.corvel-pos.com:8069"));
+        screen->databaseField()->setText(QStringLiteral("atlas"));
+        screen->loginField()->setText(QStringLiteral("caisse@atlas.ma"));
+        page(ctx, screen);
+    });
 
 CORVEL_RENDER_SCREEN("back.config_select", "Point-of-sale choice with four cards", [](RenderContext& ctx) {
     auto* screen = new ConfigSelectScreen(fixture().context());

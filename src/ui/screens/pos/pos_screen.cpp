@@ -297,6 +297,7 @@ void PosScreen::start() {
     }
     connect(qApp, &QApplication::focusChanged, this, &PosScreen::keepSearchFocus);
     QTimer::singleShot(0, this, [this] { requestSearchFocus(); });
+    tellWaiting();
 }
 
 bool PosScreen::isShown() const {
@@ -719,17 +720,51 @@ void PosScreen::onAppState(const AppState* previous, const AppState& next) {
     if (!previous || !previous->stock().isSharedWith(next.stock()) || bootChanged) {
         refreshGridContext();
     }
+    // Before the screen is in the window (the first state comes while it is built) they stay in the state, and
+    // start() tells them.
+    if (!Navigator::of(this)) {
+        return;
+    }
     if (!next.setAside().empty() && (!previous || previous->setAside() != next.setAside())) {
         tellSetAside(next.setAside());
     }
     if (next.notice() && !next.notice()->isEmpty() && (!previous || previous->notice() != next.notice())) {
-        toast(TrContext::tr(this, *next.notice()), false);
-        const QString shown = *next.notice();
-        QTimer::singleShot(0, this, [this, shown] {
-            if (m_app.state().notice() == shown) {
-                m_app.clearNotice();
-            }
-        });
+        tellNotice(*next.notice());
+    }
+}
+
+void PosScreen::tellNotice(const QString& notice) {
+    toast(TrContext::tr(this, notice), false);
+    QTimer::singleShot(0, this, [this, notice] {
+        if (m_app.state().notice() == notice) {
+            m_app.clearNotice();
+        }
+    });
+}
+
+// What was published while the point of sale loaded, before this screen was in the window.
+void PosScreen::tellWaiting() {
+    if (!Navigator::of(this)) {
+        return;
+    }
+    const AppState& app = m_app.state();
+    if (!app.setAside().empty()) {
+        tellSetAside(app.setAside());
+    }
+    if (app.notice() && !app.notice()->isEmpty()) {
+        tellNotice(*app.notice());
+    }
+    tellUntoldMessages();
+}
+
+void PosScreen::tellUntoldMessages() {
+    // Taken from the controller rather than compared with the previous state, so a message published before this
+    // screen existed is told too, and only once.
+    if (!Navigator::of(this)) {
+        return;
+    }
+    for (const std::shared_ptr<const PosMessage>& message : m_pos.takeUntoldMessages()) {
+        toast(TrContext::tr(this, message->key, message->params), message->warning);
     }
 }
 
@@ -748,10 +783,7 @@ void PosScreen::onPosState(const PosState* previous, const PosState& next) {
         refreshProducts();
         refreshCategories();
     }
-    if (previous && next.message() && next.message() != previous->message()) {
-        const PosMessage& message = *next.message();
-        toast(TrContext::tr(this, message.key, message.params), message.warning);
-    }
+    tellUntoldMessages();
 }
 
 void PosScreen::refreshCart() {

@@ -128,6 +128,10 @@ private:
 
     void onAppState(const AppState* previous, const AppState& next);
     void tellSetAside(const std::vector<SetAsideRow>& rows);
+    void tellNotice(const QString& notice);
+    // The set-aside rows, the notice and the sale messages published before the screen was in the window.
+    void tellWaiting();
+    void tellUntoldMessages();
     void onPosState(const PosState* previous, const PosState& next);
     void refreshProducts();
     void refreshCategories();

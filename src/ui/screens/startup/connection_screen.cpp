@@ -340,6 +340,8 @@ void ConnectionScreen::showError() {
         ScreenErrors::show(m_error, ScreenError(*m_appError));
     } else if (m_notice) {
         ScreenErrors::show(m_error, ScreenError(*m_notice));
+    } else if (m_offlineProblem) {
+        ScreenErrors::show(m_error, ScreenError(std::make_exception_ptr(AppException(*m_offlineProblem))));
     } else {
         m_error->hide();
     }
@@ -353,9 +355,16 @@ void ConnectionScreen::askOfflineData() {
         m_context,
         [](QPointer<ConnectionScreen> screen, AppController& controller, int ask) -> QCoro::Task<void> {
             const bool present = co_await controller.hasOfflineData();
+            std::optional<QString> problem;
+            if (!present) {
+                problem = co_await controller.offlineProblem();
+            }
             if (screen && screen->m_offlineAsk == ask) {
                 screen->m_offline->setVisible(present);
                 screen->m_offlineKnown = true;
+                // Saved but not enough to sell with: said in place of the button, so the cashier knows why.
+                screen->m_offlineProblem = problem;
+                screen->showError();
                 emit screen->offlineDataChecked(present);
             }
         }(self, m_context.appController(), ask),

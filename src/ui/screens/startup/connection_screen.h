@@ -110,6 +110,8 @@ private:
     bool m_testing = false;
     std::optional<QString> m_testMessage;
     std::optional<ScreenError> m_ownError;
+    // Why the saved point of sale cannot be worked with offline (an ErrorCode), shown when nothing else is.
+    std::optional<QString> m_offlineProblem;
     QStringList m_databaseNames;
     bool m_busy = false;
     std::optional<AppError> m_appError;

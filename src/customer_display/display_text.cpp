@@ -127,6 +127,8 @@ void DisplayText::draw(QPainter& painter, const QRectF& box, const QColor& color
     }
     painter.save();
     painter.setPen(color);
+    // The layout draws in its own font; the painter carries it too so that what is reported is what is drawn.
+    painter.setFont(m_font);
     double y = box.top();
     for (const QString& line : shownLines(box.width())) {
         const LaidLine laid = layOut(line, m_font, m_textDirection, box.width(), horizontal);

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace corvel {
 
@@ -33,7 +35,17 @@ void PaintedText::report(const QPainter& painter, const QRectF& box, const QStri
     }
     // The painter's own transform (a delegate translated to its row) places the box in the widget.
     const QRect placed = painter.transform().mapRect(box).toAlignedRect();
-    log->m_entries.push_back({widget, placed, text, painter.font(), flags, elision});
+    // A scaled painter draws the font scaled as well: the box and the font are measured at the same size.
+    QFont font = painter.font();
+    const double scale = std::sqrt(std::abs(painter.transform().determinant()));
+    if (scale > 0 && std::abs(scale - 1.0) > 0.001) {
+        if (font.pixelSize() > 0) {
+            font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * scale)));
+        } else {
+            font.setPointSizeF(font.pointSizeF() * scale);
+        }
+    }
+    log->m_entries.push_back({widget, placed, text, font, flags, elision});
 }
 
 void PaintedText::draw(QPainter& painter, const QRectF& box, int flags, const QString& text, Elision elision) {

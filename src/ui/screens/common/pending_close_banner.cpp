@@ -9,6 +9,7 @@
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_set.h"
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -61,7 +62,9 @@ void PendingCloseBanner::changeEvent(QEvent* event) {
 
 void PendingCloseBanner::applyMetrics() {
     const Theme& theme = Theme::of(this);
-    layout()->setContentsMargins(theme.px(16), theme.px(8), theme.px(16), theme.px(8));
+    // A thin strip: every pixel it takes comes off the screen below it, whose keys keep their size.
+    layout()->setContentsMargins(theme.px(16), theme.px(4), theme.px(16), theme.px(4));
+    m_cancel->setFixedHeight(FingerSize::px(theme, 28));
     static_cast<QHBoxLayout*>(layout())->setSpacing(theme.px(12));
     const int iconSize = theme.px(22);
     m_icon->setPixmap(IconSet::pixmap(Icon::Hourglass, StatusColors::warning(), iconSize, devicePixelRatioF()));

@@ -66,7 +66,7 @@ public:
     // wider than width, as long as the symbol and its quiet zones stay on the paper: a code of narrower modules
     // does not scan. With no room for that, the widest symbol the paper holds.
     std::shared_ptr<BarcodeBlock> rollCode(const BarcodeBlock& symbol, double width) const;
-    // How far apart the dots of the roll printer are on the page, in points (Part 4.104's raster of it).
+    // How far apart the dots of the roll printer are on the page, in points (as the roll's raster lays them).
     double rollDot() const;
     ElementPtr centred(const QString& text, bool bold = false, double scale = 1) const;
     Qt::Alignment startSide() const { return m_b.rtl() ? Qt::AlignRight : Qt::AlignLeft; }

@@ -12,7 +12,9 @@
 #include <QLinearGradient>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "state/app_settings.h"
 #include "support/run_task.h"
@@ -280,6 +282,46 @@ TEST(ThemeTest, CheckBoxesShowOnADarkPage) {
             }
         }
         EXPECT_GT(strongest, 128) << "checked " << checked;
+    }
+}
+
+// The arrows that scroll a row of tabs (and a long drop-down) grow with the zoom: at 160 % they are read from the
+// counter, not specks of Fusion's 8 pixels.
+TEST(ThemeTest, ScrollArrowsGrowWithTheZoom) {
+    for (const double scale : {1.0, 1.6}) {
+        SCOPED_TRACE(scale);
+        const AppTheme theme(inputs("modern", false, false, scale));
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* tabs = new QTabBar(&window);
+        tabs->setUsesScrollButtons(true);
+        tabs->setExpanding(false);
+        for (int i = 0; i < 12; ++i) {
+            tabs->addTab(QStringLiteral("Onglet numéro %1").arg(i + 1));
+        }
+        window.resize(400, 100);
+        tabs->setGeometry(0, 0, 400, tabs->sizeHint().height());
+        window.show();
+        QApplication::processEvents();
+        QToolButton* next = nullptr;
+        for (QToolButton* button : tabs->findChildren<QToolButton*>()) {
+            if (button->isVisible() && button->arrowType() == Qt::RightArrow) {
+                next = button;
+            }
+        }
+        ASSERT_NE(next, nullptr) << "the tabs scroll";
+        const QImage image = next->grab().toImage();
+        // The arrow is drawn in the key's dark text colour on its light face and frame.
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.lightness() < 110) {
+                    ink |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        EXPECT_GE(ink.height(), static_cast<int>(10 * scale)) << "the arrow is " << ink.width() << "x" << ink.height();
     }
 }
 

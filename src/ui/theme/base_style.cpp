@@ -60,6 +60,10 @@ int BaseStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
     if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) {
         return themeFor(widget).px(20);
     }
+    // The strips that scroll a list (a long drop-down, a menu) and a row of tabs hold an arrow of the zoom's size.
+    if (metric == PM_MenuScrollerHeight || metric == PM_TabBarScrollButtonWidth) {
+        return std::max(QProxyStyle::pixelMetric(metric, option, widget), themeFor(widget).px(24));
+    }
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
@@ -110,6 +114,11 @@ void BaseStyle::polish(QWidget* widget) {
 
 void BaseStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const {
+    if (element == PE_IndicatorArrowUp || element == PE_IndicatorArrowDown || element == PE_IndicatorArrowLeft ||
+        element == PE_IndicatorArrowRight) {
+        drawArrow(element, option, painter, widget);
+        return;
+    }
     if (element != PE_IndicatorCheckBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -156,6 +165,50 @@ void BaseStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(box, radius, radius);
     }
+    painter->restore();
+}
+
+void BaseStyle::drawArrow(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                          const QWidget* widget) const {
+    // Fusion draws its arrows 8 pixels wide at every zoom: at 160 % they are specks on their keys. A chevron of the
+    // zoom's size (as large as its strip allows) in the key's text colour.
+    const Theme& theme = themeFor(widget);
+    const QRectF area(option->rect);
+    const double side = std::min({area.width(), area.height(), theme.px(16) * 1.0});
+    if (side <= 0) {
+        return;
+    }
+    QColor ink = option->palette.color(QPalette::ButtonText);
+    if (!option->state.testFlag(State_Enabled)) {
+        ink.setAlphaF(0.38f);
+    }
+    const QRectF box(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+    const double near = 0.3 * side;
+    const double far = 0.7 * side;
+    QPolygonF chevron;
+    switch (element) {
+        case PE_IndicatorArrowUp:
+            chevron << QPointF(box.left(), box.top() + far) << QPointF(box.center().x(), box.top() + near)
+                    << QPointF(box.right(), box.top() + far);
+            break;
+        case PE_IndicatorArrowDown:
+            chevron << QPointF(box.left(), box.top() + near) << QPointF(box.center().x(), box.top() + far)
+                    << QPointF(box.right(), box.top() + near);
+            break;
+        case PE_IndicatorArrowLeft:
+            chevron << QPointF(box.left() + far, box.top()) << QPointF(box.left() + near, box.center().y())
+                    << QPointF(box.left() + far, box.bottom());
+            break;
+        default:
+            chevron << QPointF(box.left() + near, box.top()) << QPointF(box.left() + far, box.center().y())
+                    << QPointF(box.left() + near, box.bottom());
+            break;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(ink, std::max(1.5, side / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPolyline(chevron);
     painter->restore();
 }
 

@@ -60,11 +60,22 @@ int BaseStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
     if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) {
         return themeFor(widget).px(20);
     }
-    // The strips that scroll a list (a long drop-down, a menu) and a row of tabs hold an arrow of the zoom's size.
+    // The strips that scroll a menu too long for the window and a row of tabs hold an arrow of the zoom's size.
     if (metric == PM_MenuScrollerHeight || metric == PM_TabBarScrollButtonWidth) {
         return std::max(QProxyStyle::pixelMetric(metric, option, widget), themeFor(widget).px(24));
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+int BaseStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                         QStyleHintReturn* returnData) const {
+    // Fusion lays an open list over its field with the chosen entry under the finger. A tap held longer than a
+    // double click (a finger, a busy till) is then taken as a choice of that entry on release, and the list closes
+    // as it opened; opened below the field, the release falls on the field and the list stays open.
+    if (hint == SH_ComboBox_Popup) {
+        return 0;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,

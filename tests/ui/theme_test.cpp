@@ -2,6 +2,7 @@
 
 #include "support/qt_printers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,10 +14,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "state/app_settings.h"
 #include "support/run_task.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/choice_box.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
 #include "ui/theme/bundled_fonts.h"
@@ -281,6 +284,31 @@ TEST(ThemeTest, CheckBoxesShowOnADarkPage) {
         }
         EXPECT_GT(strongest, 128) << "checked " << checked;
     }
+}
+
+// A list laid over its field, chosen entry under the finger, takes a long tap's release as a choice of that entry
+// and closes as it opened: the list opens clear of its field.
+TEST(ThemeTest, ADropDownsListOpensClearOfItsField) {
+    const AppTheme theme(inputs("modern", false, true));
+    QWidget window;
+    window.resize(400, 500);
+    auto* box = new ChoiceBox(&window);
+    for (int i = 0; i < 5; ++i) {
+        box->addItem(QStringLiteral("Imprimante %1").arg(i));
+    }
+    box->setCurrentIndex(2);
+    box->setGeometry(20, 40, 300, box->sizeHint().height());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QRect field(box->mapToGlobal(QPoint(0, 0)), box->size());
+    // Qt lays a list below its field from the field's last row of pixels: the finger lifts from its middle.
+    EXPECT_GE(popup->frameGeometry().top(), field.bottom())
+        << "the list covers its field: " << popup->frameGeometry().top() << " over " << field.top() << "-"
+        << field.bottom();
+    box->hidePopup();
 }
 
 TEST(ThemeTest, ArabicTurnsTheInterfaceRightToLeft) {

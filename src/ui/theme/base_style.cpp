@@ -63,6 +63,17 @@ int BaseStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
+int BaseStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                         QStyleHintReturn* returnData) const {
+    // Fusion lays an open list over its field with the chosen entry under the finger. A tap held longer than a
+    // double click (a finger, a busy till) is then taken as a choice of that entry on release, and the list closes
+    // as it opened; opened below the field, the release falls on the field and the list stays open.
+    if (hint == SH_ComboBox_Popup) {
+        return 0;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
                              const QString& text, QPalette::ColorRole textRole) const {
     // A plain-text label lays its text out in the direction of its first letter and aligns it to match, so a title

@@ -259,9 +259,15 @@ void CategoryBar::setRoom(int height) {
 
 void CategoryBar::fitRows() {
     // Too short for a line of each row, the bar keeps the chosen category's own row: its first tile leads back up.
+    // Too short for even one line (a large zoom in a short window), it folds away: the search finds any product.
+    const int line = m_tileHeight + 2;
+    const bool folded = m_room > 0 && line > m_room;
     if (m_rows[0] != nullptr) {
-        const int line = m_tileHeight + 2;
-        m_rows[0]->setVisible(m_rows[1] == nullptr || m_room <= 0 || 2 * line + Theme::of(this).px(kSpacing) <= m_room);
+        m_rows[0]->setVisible(
+            !folded && (m_rows[1] == nullptr || m_room <= 0 || 2 * line + Theme::of(this).px(kSpacing) <= m_room));
+    }
+    if (m_rows[1] != nullptr) {
+        m_rows[1]->setVisible(!folded);
     }
     for (QScrollArea* row : m_rows) {
         if (row) {

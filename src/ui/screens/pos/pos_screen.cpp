@@ -161,6 +161,8 @@ void PosScreen::buildLayout() {
     m_search->setObjectName(QStringLiteral("posSearch"));
     m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("pos.search_hint")));
     m_search->setMinimumHeight(theme.px(48));
+    // Narrow beside what the cart lends it at a large zoom: the products' column never grows past its share.
+    m_search->setMinimumWidth(theme.px(72));
     const QColor iconColor = theme.scheme.onSurfaceVariant;
     auto* scanner = m_search->addAction(IconSet::icon(Icon::Barcode, iconColor), QLineEdit::LeadingPosition);
     scanner->setEnabled(false);
@@ -363,7 +365,8 @@ void PosScreen::fitCategories() {
     const bool pictures = m_categories->picturesFit(room);
     if (pictures != m_picturesFit) {
         m_picturesFit = pictures;
-        refreshCategories();
+        // Later: this runs inside a resize or a style change, and the bar's rows are rebuilt (deleted) from it.
+        QTimer::singleShot(0, this, &PosScreen::refreshCategories);
     }
 }
 

@@ -469,10 +469,10 @@ void SaleCartPanel::showPricelist() {
     const Theme& theme = Theme::of(this);
     // Lent, as high as the search field beside it; in the cart's row, the theme's height for outlined buttons.
     const int border = 2 * theme.px(theme.shapes.borderWidth);
-    // Lent, the key is as wide as its name: the search field beside it takes the rest of the row.
+    // Lent, the key is as wide as its name at the smallest size it draws it: the search field takes the rest.
     const QFontMetrics metrics(m_pricelist->font());
-    const int wide = metrics.horizontalAdvance(m_pricelistName + QStringLiteral("  ▾")) +
-                     m_pricelist->iconSize().width() + theme.px(40);
+    const int wide = metrics.horizontalAdvance(m_pricelistName + QStringLiteral("  ▾")) * 3 / 4 +
+                     m_pricelist->iconSize().width() + theme.px(24);
     QString sheet = compact ? QStringLiteral(
                                   "QPushButton { min-height: %1px; max-height: %1px; min-width: %2px; text-align: "
                                   "center; ")

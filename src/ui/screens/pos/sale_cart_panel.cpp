@@ -823,6 +823,8 @@ void SaleCartPanel::fitColumn() {
             plan = tighter;
             apply(plan);
         }
+        // Measured before the column had its final size, perhaps: the next fit plans afresh.
+        m_measured.reset();
     }
     m_plan = plan;
     m_fitting = false;

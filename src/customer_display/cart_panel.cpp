@@ -6,20 +6,13 @@
 #include <cmath>
 
 #include "core/fmt.h"
+#include "customer_display/cart_fit.h"
 #include "customer_display/display_sides.h"
 #include "customer_display/display_text.h"
 #include "customer_display/logo_frame.h"
 #include "ui/controls/icon_set.h"
 
 namespace corvel {
-
-namespace {
-
-constexpr double rowPaddingX = 24;
-constexpr double rowPaddingY = 14;
-constexpr double gap = 20;
-
-}  // namespace
 
 CartPanel::CartPanel(QWidget* parent) : DisplayPanel(parent) {
     m_scroll.setDuration(200);
@@ -30,6 +23,10 @@ CartPanel::CartPanel(QWidget* parent) : DisplayPanel(parent) {
     });
 }
 
+double CartPanel::px(double design) const {
+    return std::round(design * CartFit::scale(height()));
+}
+
 void CartPanel::inputsChanged() {
     m_rowHeights.clear();
     m_scrollPending = true;
@@ -37,46 +34,46 @@ void CartPanel::inputsChanged() {
 
 double CartPanel::footerHeight() const {
     // Arabic type is taller than Latin at the same size: the footer grows to hold the total.
-    const DisplayText label(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
-    const DisplayText total(look().money(inputs().state.total), totalFont(width() - 2 * (rowPaddingX + 8)),
+    const DisplayText label(look().text(QStringLiteral("cd.total")), look().font(px(24)), look().direction());
+    const DisplayText total(look().money(inputs().state.total), totalFont(width() - 2 * (rowPaddingX() + px(8))),
                             look().direction());
-    return std::max(minFooterHeight, label.height(1e6) + total.height(1e6) + 28);
+    return std::max(minFooterHeight(), label.height(1e6) + total.height(1e6) + px(28));
 }
 
 QFont CartPanel::totalFont(double width) const {
     const QString text = look().money(inputs().state.total);
-    int size = totalSize;
+    int size = px(totalSize);
     QFont font = look().font(size, QFont::Bold);
-    while (size > 24 && DisplayText(text, font, look().direction()).naturalWidth() + 4 > width) {
+    while (size > px(24) && DisplayText(text, font, look().direction()).naturalWidth() + 4 > width) {
         font = look().font(--size, QFont::Bold);
     }
     return font;
 }
 
 int CartPanel::neededWidth() const {
-    const DisplayText label(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
-    const DisplayText total(look().money(inputs().state.total), look().font(totalSize, QFont::Bold),
+    const DisplayText label(look().text(QStringLiteral("cd.total")), look().font(px(24)), look().direction());
+    const DisplayText total(look().money(inputs().state.total), look().font(px(totalSize), QFont::Bold),
                             look().direction());
     double start = startTexts().first.naturalWidth();
     if (inputs().state.discount > 0.0001) {
         start = std::max(start, startTexts().second.naturalWidth());
     }
     const double end = std::max(label.naturalWidth(), total.naturalWidth()) + 4;
-    return static_cast<int>(std::ceil(2 * (rowPaddingX + 8) + end + gap + start + 2));
+    return static_cast<int>(std::ceil(2 * (rowPaddingX() + px(8)) + end + gap() + start + 2));
 }
 
 std::pair<DisplayText, DisplayText> CartPanel::startTexts() const {
     DisplayText items(look().text(QStringLiteral("cd.items"),
                                   {{QStringLiteral("n"), look().qty(std::abs(inputs().state.itemCount()))}}),
-                      look().font(22), look().direction(), 2);
+                      look().font(px(22)), look().direction(), 2);
     DisplayText saved(
         look().text(QStringLiteral("cd.savings"), {{QStringLiteral("amount"), look().money(inputs().state.discount)}}),
-        look().font(24, QFont::DemiBold), look().direction(), 2);
+        look().font(px(24), QFont::DemiBold), look().direction(), 2);
     return {std::move(items), std::move(saved)};
 }
 
 QRectF CartPanel::listArea() const {
-    return QRectF(0, headerHeight, width(), std::max(0.0, height() - headerHeight - footerHeight()));
+    return QRectF(0, headerHeight(), width(), std::max(0.0, height() - headerHeight() - footerHeight()));
 }
 
 QString CartPanel::detailOf(const DisplayLine& line) const {
@@ -94,13 +91,13 @@ double CartPanel::measureRow(int index, double width) const {
     const DisplayLine& line = inputs().state.lines[static_cast<size_t>(index)];
     const bool last = index + 1 == static_cast<int>(inputs().state.lines.size());
     const double totalWidth =
-        DisplayText(look().money(line.total), look().font(28, QFont::Bold), look().direction()).naturalWidth();
-    const double nameWidth = std::max(40.0, width - 2 * rowPaddingX - totalWidth - gap);
+        DisplayText(look().money(line.total), look().font(px(28), QFont::Bold), look().direction()).naturalWidth();
+    const double nameWidth = std::max(px(40), width - 2 * rowPaddingX() - totalWidth - gap());
     const DisplayText name =
-        DisplayText(line.name, look().font(26, last ? QFont::Bold : QFont::Medium), look().direction(), 2)
+        DisplayText(line.name, look().font(px(26), last ? QFont::Bold : QFont::Medium), look().direction(), 2)
             .inOwnDirection();
-    const DisplayText detail(detailOf(line), look().font(20), look().direction());
-    return 2 * rowPaddingY + std::max(name.height(nameWidth), 34.0) + 4 + detail.height(nameWidth);
+    const DisplayText detail(detailOf(line), look().font(px(20)), look().direction());
+    return 2 * rowPaddingY() + std::max(name.height(nameWidth), px(34)) + px(4) + detail.height(nameWidth);
 }
 
 // Rows are measured once per state and width: painting and each step of the scroll animation reuse them.
@@ -150,7 +147,7 @@ void CartPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     paintLines(painter, listArea());
-    paintHeader(painter, QRectF(0, 0, width(), headerHeight));
+    paintHeader(painter, QRectF(0, 0, width(), headerHeight()));
     const double footer = footerHeight();
     paintFooter(painter, QRectF(0, height() - footer, width(), footer));
 }
@@ -158,19 +155,20 @@ void CartPanel::paintEvent(QPaintEvent*) {
 void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
     painter.fillRect(area, look().primary());
     const bool rtl = look().rightToLeft();
-    QRectF row = area.adjusted(rowPaddingX, 0, -rowPaddingX, 0);
-    const LogoFrame logo(inputs().logo, 44);
+    QRectF row = area.adjusted(rowPaddingX(), 0, -rowPaddingX(), 0);
+    const LogoFrame logo(inputs().logo, static_cast<int>(px(44)));
     if (!logo.isEmpty()) {
         const QRectF box = DisplaySides::atStart(row, logo.size().width(), rtl);
         logo.draw(painter, QPointF(box.left(), area.center().y() - logo.size().height() / 2));
-        row = DisplaySides::afterStart(row, logo.size().width() + gap, rtl);
+        row = DisplaySides::afterStart(row, logo.size().width() + gap(), rtl);
     }
     if (!inputs().state.customer.isEmpty()) {
         const DisplayText customer =
-            DisplayText(inputs().state.customer, look().font(22, QFont::Medium), look().direction()).inOwnDirection();
+            DisplayText(inputs().state.customer, look().font(px(22), QFont::Medium), look().direction())
+                .inOwnDirection();
         const double textWidth = std::min(customer.naturalWidth() + 2, row.width() * 0.45);
-        const double iconSize = 30;
-        const QRectF box = DisplaySides::atEnd(row, textWidth + iconSize + 10, rtl);
+        const double iconSize = px(30);
+        const QRectF box = DisplaySides::atEnd(row, textWidth + iconSize + px(10), rtl);
         const QRectF icon = DisplaySides::atStart(box, iconSize, rtl);
         IconSet::paint(painter, Icon::Person, QRectF(icon.left(), area.center().y() - iconSize / 2, iconSize, iconSize),
                        Qt::white);
@@ -178,10 +176,10 @@ void CartPanel::paintHeader(QPainter& painter, const QRectF& area) const {
         const double h = customer.height(textWidth);
         customer.draw(painter, QRectF(text.left(), area.center().y() - h / 2, textWidth, h), Qt::white,
                       DisplayText::Place::start);
-        row = DisplaySides::atStart(row, row.width() - box.width() - gap, rtl);
+        row = DisplaySides::atStart(row, row.width() - box.width() - gap(), rtl);
     }
     const DisplayText company =
-        DisplayText(look().config().companyName, look().font(28, QFont::Bold), look().direction()).inOwnDirection();
+        DisplayText(look().config().companyName, look().font(px(28), QFont::Bold), look().direction()).inOwnDirection();
     const double h = company.height(row.width());
     company.draw(painter, QRectF(row.left(), area.center().y() - h / 2, row.width(), h), Qt::white,
                  DisplayText::Place::start);
@@ -213,32 +211,32 @@ void CartPanel::paintRow(QPainter& painter, int index, const QRectF& row) const 
     }
     painter.fillRect(QRectF(row.left(), row.bottom() - 1, row.width(), 1), QColor(0xE3, 0xE3, 0xE3));
 
-    const QRectF inner = row.adjusted(rowPaddingX, rowPaddingY, -rowPaddingX, -rowPaddingY);
-    const DisplayText total(look().money(line.total), look().font(28, QFont::Bold), look().direction());
+    const QRectF inner = row.adjusted(rowPaddingX(), rowPaddingY(), -rowPaddingX(), -rowPaddingY());
+    const DisplayText total(look().money(line.total), look().font(px(28), QFont::Bold), look().direction());
     const double totalWidth = total.naturalWidth() + 2;
     total.draw(painter, DisplaySides::atEnd(inner, totalWidth, rtl), QColor(0x1A, 0x1A, 0x1A), DisplayText::Place::end);
 
-    const QRectF text = DisplaySides::atStart(inner, std::max(40.0, inner.width() - totalWidth - gap), rtl);
+    const QRectF text = DisplaySides::atStart(inner, std::max(px(40), inner.width() - totalWidth - gap()), rtl);
     const DisplayText name =
-        DisplayText(line.name, look().font(26, last ? QFont::Bold : QFont::Medium), look().direction(), 2)
+        DisplayText(line.name, look().font(px(26), last ? QFont::Bold : QFont::Medium), look().direction(), 2)
             .inOwnDirection();
-    const double nameHeight = std::max(name.height(text.width()), 34.0);
+    const double nameHeight = std::max(name.height(text.width()), px(34));
     name.draw(painter, QRectF(text.left(), text.top(), text.width(), nameHeight), QColor(0x1A, 0x1A, 0x1A),
               DisplayText::Place::start);
 
-    const DisplayText detailText(detailOf(line), look().font(20), look().direction());
+    const DisplayText detailText(detailOf(line), look().font(px(20)), look().direction());
     detailText.draw(painter,
-                    QRectF(text.left(), text.top() + nameHeight + 4, text.width(), detailText.height(text.width())),
+                    QRectF(text.left(), text.top() + nameHeight + px(4), text.width(), detailText.height(text.width())),
                     QColor(0x75, 0x75, 0x75), DisplayText::Place::start);
 }
 
 void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
     painter.fillRect(area, Qt::black);
     const bool rtl = look().rightToLeft();
-    const QRectF inner = area.adjusted(rowPaddingX + 8, 14, -rowPaddingX - 8, -14);
+    const QRectF inner = area.adjusted(rowPaddingX() + px(8), px(14), -rowPaddingX() - px(8), -px(14));
 
     // The total first, whole: the count and the savings take what it leaves, on two lines where they must.
-    const DisplayText totalLabel(look().text(QStringLiteral("cd.total")), look().font(24), look().direction());
+    const DisplayText totalLabel(look().text(QStringLiteral("cd.total")), look().font(px(24)), look().direction());
     const DisplayText total(look().money(inputs().state.total), totalFont(inner.width()), look().direction());
     const double endWidth = std::min(inner.width(), std::max(totalLabel.naturalWidth(), total.naturalWidth()) + 4);
     const QRectF end = DisplaySides::atEnd(inner, endWidth, rtl);
@@ -250,20 +248,20 @@ void CartPanel::paintFooter(QPainter& painter, const QRectF& area) const {
     total.draw(painter, QRectF(end.left(), endTop + labelHeight, endWidth, totalHeight), Qt::white,
                DisplayText::Place::end);
 
-    const double startWidth = inner.width() - endWidth - gap;
-    if (startWidth < 40) {
+    const double startWidth = inner.width() - endWidth - gap();
+    if (startWidth < px(40)) {
         return;
     }
     const QRectF start = DisplaySides::atStart(inner, startWidth, rtl);
     const auto [items, saved] = startTexts();
     const bool savings = inputs().state.discount > 0.0001;
     const double itemsHeight = items.height(start.width());
-    const double savedHeight = savings ? saved.height(start.width()) + 6 : 0;
+    const double savedHeight = savings ? saved.height(start.width()) + px(6) : 0;
     const double startTop = start.center().y() - (itemsHeight + savedHeight) / 2;
     items.draw(painter, QRectF(start.left(), startTop, start.width(), itemsHeight), QColor(0xDD, 0xDD, 0xDD),
                DisplayText::Place::start);
     if (savings) {
-        saved.draw(painter, QRectF(start.left(), startTop + itemsHeight + 6, start.width(), savedHeight - 6),
+        saved.draw(painter, QRectF(start.left(), startTop + itemsHeight + px(6), start.width(), savedHeight - px(6)),
                    DisplayLook::savings(), DisplayText::Place::start);
     }
 }

@@ -23,15 +23,24 @@ public:
     double maxScrollOffset() const;
     // The width the footer needs to show the count, the savings and the total whole.
     int neededWidth() const;
+    // Where the lines scroll, between the header and the totals band; the height of the row at index.
+    QRectF linesArea() const { return listArea(); }
+    double rowExtent(int index) const { return rowHeight(index, width()); }
 
 protected:
     void inputsChanged() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static constexpr double headerHeight = 88;
-    static constexpr double minFooterHeight = 150;
     static constexpr int totalSize = 64;
+
+    // A size of the design, drawn at the panel's scale (CartFit): smaller on a short monitor.
+    double px(double design) const;
+    double headerHeight() const { return px(88); }
+    double minFooterHeight() const { return px(150); }
+    double rowPaddingX() const { return px(24); }
+    double rowPaddingY() const { return px(14); }
+    double gap() const { return px(20); }
 
     // The total's font: its full size, smaller only where the panel cannot hold it whole.
     QFont totalFont(double width) const;

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/alive_token.h"
 #include "core/json.h"
 #include "data/deleted_lines_queue.h"
 #include "data/models/employee_info.h"
@@ -124,6 +125,8 @@ public:
     QCoro::Task<void> autoSyncTick();
     QCoro::Task<void> syncNow(bool full = false);
     QCoro::Task<void> refreshStock(std::vector<int64_t> productIds);
+    // The same, started without waiting and counted among this controller's tasks: a sale asks for it and goes on.
+    void startStockRefresh(std::vector<int64_t> productIds);
     QCoro::Task<void> backToConfigs();
     QCoro::Task<void> forgetPointOfSale();
     QCoro::Task<void> flushOrders();
@@ -249,6 +252,7 @@ private:
     QDateTime m_lastActivity;
     std::weak_ptr<const void> m_paymentHold;
     std::unique_ptr<DeletedLinesQueue> m_deletedLines;
+    AliveToken m_alive;
 };
 
 }  // namespace corvel

@@ -293,18 +293,29 @@ QCoro::Task<void> AppController::refreshStock(std::vector<int64_t> productIds) {
     if (!api || !cfg || !m_state.online() || productIds.empty()) {
         co_return;
     }
+    // Started by a sale and left to run: the controller may be gone when the server answers.
+    const AliveToken::Watch alive = m_alive.watch();
     try {
         SyncProgressCallback noProgress;
         std::optional<std::vector<int64_t>> ids(std::move(productIds));
         co_await m_services.syncService().syncStock(api, *cfg, std::move(noProgress), std::move(ids));
+        if (!alive) {
+            co_return;
+        }
         StockTable stock = co_await m_services.store().loadStock(*cfg);
-        if (configId() == cfg) {
+        if (alive && configId() == cfg) {
             publish({.stock = std::move(stock)});
         }
     } catch (const AppException& e) {
-        if (e.retryable()) {
+        if (alive && e.retryable()) {
             _setOnline(false);
         }
+    }
+}
+
+void AppController::startStockRefresh(std::vector<int64_t> productIds) {
+    if (!m_disposed) {
+        startTask(refreshStock(std::move(productIds)), QStringLiteral("refreshStock"));
     }
 }
 

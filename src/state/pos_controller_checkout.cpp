@@ -167,7 +167,7 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
     last.receipt = outcome.receipt;
     publish({.lastSale = std::move(last)});
     if (outcome.state == SaleState::confirmed) {
-        startTask(appController.refreshStock(std::move(sold)), QStringLiteral("refreshStock"));
+        appController.startStockRefresh(std::move(sold));
     }
 }
 

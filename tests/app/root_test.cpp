@@ -108,6 +108,30 @@ protected:
         open();
         waitForPhase(AppPhase::pos);
     }
+
+    // A session report given to a printer that is off: queued, as the caller is told after the first attempt.
+    void queueReport() {
+        PrintTemplate tpl;
+        tpl.printMode = PrintTemplate::modeDriver;
+        auto outcome = std::make_shared<std::optional<PrintOutcome>>();
+        [](PrinterService& printer, PrintTemplate t,
+           std::shared_ptr<std::optional<PrintOutcome>> out) -> QCoro::Task<void> {
+            *out = co_await printer.submitPdf(QByteArray("%PDF"), t, QStringLiteral("POS/00001 (report)"), 1,
+                                              PrintJobKind::sessionReport);
+        }(app.printer, tpl, outcome);
+        waitFor([&] { return outcome->has_value(); });
+        ASSERT_EQ(*outcome, std::optional<PrintOutcome>(PrintOutcome::queued));
+    }
+
+    // The question the window asks on closing with documents waiting, while it shows.
+    QWidget* closingQuestion() const {
+        for (QWidget* card : window->findChildren<QWidget*>(QStringLiteral("closingPrintJobs"))) {
+            if (card->isVisible()) {
+                return card;
+            }
+        }
+        return nullptr;
+    }
 };
 
 TEST_F(RootTest, ShowsOnePagePerPhaseAndKeepsItWhileThePhaseStays) {
@@ -219,27 +243,7 @@ TEST_F(SellingRootTest, LockCoversAPushedPageAndKeepsIt) {
 // of ending the program and losing it.
 TEST_F(SellingRootTest, ClosingWithADocumentWaitingAsksAndWaitsForItOrClosesAnyway) {
     app.printerBackend.printers = {};
-    PrintTemplate tpl;
-    tpl.printMode = PrintTemplate::modeDriver;
-    // Queued: the caller was told so after the first attempt failed.
-    const auto queueReport = [&] {
-        auto outcome = std::make_shared<std::optional<PrintOutcome>>();
-        [](PrinterService& printer, PrintTemplate t,
-           std::shared_ptr<std::optional<PrintOutcome>> out) -> QCoro::Task<void> {
-            *out = co_await printer.submitPdf(QByteArray("%PDF"), t, QStringLiteral("POS/00001 (report)"), 1,
-                                              PrintJobKind::sessionReport);
-        }(app.printer, tpl, outcome);
-        waitFor([&] { return outcome->has_value(); });
-        ASSERT_EQ(*outcome, std::optional<PrintOutcome>(PrintOutcome::queued));
-    };
-    const auto question = [&]() -> QWidget* {
-        for (QWidget* card : window->findChildren<QWidget*>(QStringLiteral("closingPrintJobs"))) {
-            if (card->isVisible()) {
-                return card;
-            }
-        }
-        return nullptr;
-    };
+    const auto question = [this] { return closingQuestion(); };
     queueReport();
     ASSERT_EQ(app.printer.queue().size(), 1);
 
@@ -282,29 +286,10 @@ TEST_F(SellingRootTest, ClosingWithADocumentWaitingAsksAndWaitsForItOrClosesAnyw
 TEST_F(SellingRootTest, AClosePutOffForPrintsSaysSoWaitsForTheSaleAndCanBeCalledOff) {
     const S fr(QStringLiteral("fr"));
     app.printerBackend.printers = {};
-    PrintTemplate tpl;
-    tpl.printMode = PrintTemplate::modeDriver;
-    const auto queueReport = [&] {
-        auto outcome = std::make_shared<std::optional<PrintOutcome>>();
-        [](PrinterService& printer, PrintTemplate t,
-           std::shared_ptr<std::optional<PrintOutcome>> out) -> QCoro::Task<void> {
-            *out = co_await printer.submitPdf(QByteArray("%PDF"), t, QStringLiteral("POS/00001 (report)"), 1,
-                                              PrintJobKind::sessionReport);
-        }(app.printer, tpl, outcome);
-        waitFor([&] { return outcome->has_value(); });
-        ASSERT_EQ(*outcome, std::optional<PrintOutcome>(PrintOutcome::queued));
-    };
     const auto chooseToWait = [&] {
         EXPECT_FALSE(window->close());
         QWidget* question = nullptr;
-        waitFor([&] {
-            for (QWidget* card : window->findChildren<QWidget*>(QStringLiteral("closingPrintJobs"))) {
-                if (card->isVisible()) {
-                    question = card;
-                }
-            }
-            return question != nullptr;
-        });
+        waitFor([&] { return (question = closingQuestion()) != nullptr; });
         ASSERT_NE(question, nullptr);
         question->findChild<QPushButton*>(QStringLiteral("waitButton"))->click();
         waitFor([&] { return window->pendingCloseBanner().isVisible(); });

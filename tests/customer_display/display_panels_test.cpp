@@ -168,6 +168,35 @@ TEST(CartPanel, NewestLineScrollsIntoView) {
     EXPECT_TRUE(test::waitUntil(followsTheNewest));
 }
 
+// On a small second monitor the header, the totals band (taller in Arabic type) and the first two lines of the sale
+// share the height: the second line is whole above the band, not under it.
+TEST(CartPanel, TwoLinesStayAboveTheTotalsOnASmallMonitor) {
+    for (const char* language : {"fr", "ar"}) {
+        for (const QSize size : {QSize(800, 480), QSize(1024, 600), QSize(1280, 800)}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            DisplayInputs inputs;
+            inputs.config.lang = QString::fromLatin1(language);
+            inputs.config.currencySymbol = QString::fromUtf8(language == std::string("ar") ? "د.م." : "DH");
+            inputs.config.companyName = QStringLiteral("Épicerie du Port");
+            inputs.state =
+                activeSale({{QStringLiteral("Pain de campagne bio au levain naturel, tranché, 800 g"), 2, 3.9, 7.8, 0},
+                            {QStringLiteral("Lait demi-écrémé"), 6, 1.05, 6.3, 10},
+                            {QStringLiteral("Tomates grappe"), 1.254, 3.99, 5.0, 12.5}});
+            inputs.state.discount = 1.33;
+            inputs.state.customer = QStringLiteral("Léa Martin");
+            DisplayScreen screen;
+            screen.resize(size);
+            screen.setInputs(inputs);
+            screen.show();
+            CartPanel* cart = screen.cartPanel();
+            ASSERT_TRUE(cart);
+            ASSERT_TRUE(test::waitUntil([&] { return cart->size() == size; }));
+            EXPECT_LE(cart->rowExtent(0) + cart->rowExtent(1), cart->linesArea().height());
+        }
+    }
+}
+
 // Renders every panel in French and Arabic, checks the colour roles, and writes the pictures to $CORVEL_SHOTS.
 class PanelShots : public ::testing::TestWithParam<const char*> {
 protected:

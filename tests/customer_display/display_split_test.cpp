@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "customer_display/cart_fit.h"
 #include "customer_display/display_split.h"
 
 namespace corvel {
@@ -20,6 +21,22 @@ TEST(DisplaySplit, TheAdvertisingGivesWayToTheCart) {
         SCOPED_TRACE(c.display);
         SCOPED_TRACE(c.cartNeeds);
         EXPECT_EQ(DisplaySplit::adsWidth(c.display, c.cartNeeds), c.ads);
+    }
+}
+
+TEST(CartFit, TheCartShrinksWithAShortMonitorDownToAFloor) {
+    const struct {
+        int height;
+        double scale;
+    } cases[] = {
+        {1080, 1.0},        {768, 1.0}, {720, 1.0},  // the sizes of the design
+        {600, 600.0 / 720},                          // 1024 x 600
+        {480, 0.7},         {300, 0.7},              // 800 x 480 and below: the floor
+        {0, 1.0},                                    // not laid out yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        EXPECT_DOUBLE_EQ(CartFit::scale(c.height), c.scale);
     }
 }
 

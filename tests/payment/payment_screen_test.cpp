@@ -3,18 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 
+#include "l10n/s_delegate.h"
 #include "state/pos_controller.h"
 #include "support/app/sale_till.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/theme_applier.h"
+#include "ui/theme/theme_builder.h"
 
 namespace corvel::test {
 namespace {
@@ -117,6 +122,47 @@ TEST(PaymentScreen, ValidateAndMethodButtonsKeepTheirHeight) {
     for (const QPushButton* method : methods) {
         EXPECT_GE(method->height(), theme.px(60)) << method->objectName().toStdString();
     }
+}
+
+void applyTheme(const QString& language, double scale, bool touch) {
+    ThemeInputs in;
+    in.language = language;
+    in.scale = scale;
+    in.touch = touch;
+    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(in)));
+    SDelegate::install(qApp, QLocale(language));
+}
+
+// A line chosen after the screen is up brings a new keypad: the keys' column is made wide enough for it at every
+// zoom and in both directions, so that no key lies past the edge of what scrolls above Validate.
+TEST(PaymentScreen, EveryKeyOfTheKeypadIsInsideItsColumn) {
+    for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        for (const double scale : {1.0, 1.6}) {
+            SCOPED_TRACE(language.toStdString() + " " + std::to_string(scale));
+            applyTheme(language, scale, true);
+            OfflineTill till(true);
+            till.key(Qt::Key_F2);
+            settle(300);
+            const auto* actions = till.screen->findChild<QScrollArea*>(QStringLiteral("paymentActions"));
+            ASSERT_NE(actions, nullptr);
+            const QRect viewport(actions->viewport()->mapToGlobal(QPoint(0, 0)), actions->viewport()->size());
+            const auto keys = actions->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^key_")));
+            ASSERT_FALSE(keys.isEmpty());
+            int shown = 0;
+            for (const QPushButton* key : keys) {
+                // The keypad of the line chosen before waits, hidden, for its deletion.
+                if (!key->isVisible()) {
+                    continue;
+                }
+                ++shown;
+                const QRect box(key->mapToGlobal(QPoint(0, 0)), key->size());
+                EXPECT_GE(box.left(), viewport.left()) << key->objectName().toStdString();
+                EXPECT_LE(box.right(), viewport.right()) << key->objectName().toStdString();
+            }
+            EXPECT_EQ(shown, 13) << "the keys and the backspace";
+        }
+    }
+    applyTheme(QStringLiteral("fr"), 1.0, false);
 }
 
 TEST(PaymentScreen, KeysOnlyWhileOnTop) {

@@ -202,6 +202,13 @@ TEST(PaymentSale, CardThroughTheTerminalPendingTwiceThenApproved) {
     // The receipt and the customer's and merchant's card slips.
     ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.backend->rawJobs.size() >= 3; }, 20000));
     EXPECT_EQ(desk.backend->rawJobs.size(), 3);
+    ASSERT_TRUE(last->receipt);
+    const std::vector<QByteArray> receipt = expectedRows(desk, *last->receipt);
+    const int receipts =
+        int(std::count_if(desk.backend->rawBytes.cbegin(), desk.backend->rawBytes.cend(),
+                          [&](const QByteArray& job) { return SaleDesk::rasterRows(job) == receipt; }));
+    EXPECT_EQ(receipts, 1) << "the receipt is one of the three jobs: "
+                           << desk.backend->rawJobs.join(", ").toStdString();
 }
 
 TEST(PaymentSale, SplitBetweenCashAndTransfer) {

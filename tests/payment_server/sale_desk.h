@@ -21,7 +21,7 @@ class PaymentScreen;
 
 namespace corvel::test {
 
-// The private CUPS scheduler's backend, with every raw job it printed recorded by name.
+// The private CUPS scheduler's backend, with every raw job it printed recorded by name and bytes.
 class RecordingCups : public PrinterBackend {
 public:
     explicit RecordingCups(const QString& server) : m_cups(server) {}
@@ -32,9 +32,12 @@ public:
     QCoro::Task<PageRaster> rasterize(QByteArray pdf, double dpi) override { return m_cups.rasterize(pdf, dpi); }
     QCoro::Task<bool> printRaw(QString printer, QByteArray bytes, QString name) override {
         rawJobs << name;
+        rawBytes << bytes;
         return m_cups.printRaw(printer, bytes, name);
     }
     QStringList rawJobs;
+    // What each raw job sent, in order: the queue's file holds only the last one.
+    QList<QByteArray> rawBytes;
 
 private:
     CupsPrinterBackend m_cups;

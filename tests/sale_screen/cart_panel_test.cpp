@@ -19,6 +19,7 @@
 
 #include "core/fmt.h"
 #include "data/orders/order_service.h"
+#include "l10n/s_delegate.h"
 #include "l10n/tr_context.h"
 #include "sale_window.h"
 #include "support/app/sale_till.h"
@@ -36,7 +37,10 @@
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/sale_cart_panel.h"
 #include "ui/screens/pos/shortcuts_help.h"
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/theme_applier.h"
+#include "ui/theme/theme_builder.h"
 
 namespace corvel {
 namespace {
@@ -404,6 +408,57 @@ TEST_F(TransferFirstTest, F11NamesTheMethodItPaysWithWhole) {
     ASSERT_TRUE(till.state().lastSale()->receipt);
     ASSERT_EQ(till.state().lastSale()->receipt->payments.size(), 1u);
     EXPECT_EQ(till.state().lastSale()->receipt->payments[0].name, QStringLiteral("Virement bancaire"));
+}
+
+// The toolbar's keys in touch mode, at every zoom and in both scripts: as high as the toolbar makes them, a
+// fingertip at least, never lower when zooming in, and still so after the theme is applied again over the open
+// screen (each polish used to undo their height, leaving keys only as high as their text).
+class CartToolbarTouchTest : public ::testing::Test {
+protected:
+    void SetUp() override { till.start(); }
+    void TearDown() override { apply(QStringLiteral("fr"), 1.0, false); }
+
+    static void apply(const QString& language, double scale, bool touch) {
+        ThemeInputs in;
+        in.language = language;
+        in.scale = scale;
+        in.touch = touch;
+        ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(in)));
+        SDelegate::install(qApp, QLocale(language));
+    }
+
+    SaleTill till{shop(Methods::cashAndCard)};
+};
+
+TEST_F(CartToolbarTouchTest, KeysAreAFingertipAtEveryZoom) {
+    till.pos().addProduct(till.productById(2));
+    for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        int previous = 0;
+        for (const double scale : {1.0, 1.2, 1.4, 1.6}) {
+            SCOPED_TRACE(language.toStdString() + " " + std::to_string(scale));
+            apply(language, scale, true);
+            test::SaleWindow sale;
+            ASSERT_TRUE(sale.open(till.app.context()));
+            sale.window->resize(1280, 800);
+            QApplication::processEvents();
+            CartToolbar* toolbar = sale.screen->cartPanel()->toolbar();
+            const int wanted = CartToolbarModel::keyHeight(Theme::of(toolbar), true);
+            EXPECT_GE(wanted, previous) << "zooming in never lowers the keys";
+            previous = wanted;
+            for (const bool again : {false, true}) {
+                if (again) {
+                    apply(language, scale, true);
+                    QApplication::processEvents();
+                }
+                for (QPushButton* button : {toolbar->moreButton(), toolbar->holdButton(), toolbar->payButton()}) {
+                    SCOPED_TRACE(button->objectName().toStdString() + (again ? " after the theme again" : ""));
+                    EXPECT_EQ(button->height(), wanted);
+                    EXPECT_GE(button->height(), FingerSize::kFingertip);
+                    EXPECT_GE(button->width(), FingerSize::kFingertip);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

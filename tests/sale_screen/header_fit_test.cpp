@@ -13,6 +13,7 @@
 #include "sale_window.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
+#include "ui/controls/elided_label.h"
 #include "ui/controls/print_queue_chip.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/pos/main_menu.h"
@@ -139,6 +140,36 @@ TEST_F(HeaderFitTest, ThePrintChipShortensBeforeThePointOfSale) {
             EXPECT_FALSE(session->text().isEmpty());
             EXPECT_GE(session->width(), session->sizeHint().width()) << "the session's name is whole";
             EXPECT_TRUE(place->isVisible());
+        }
+    }
+}
+
+// With documents waiting, the chips shorten before the point of sale: where the line holds everything the point
+// of sale and its session are whole, and at the largest zoom the synchronisation's label keeps its whole text.
+TEST_F(HeaderFitTest, ThePointOfSaleAndTheSynchronisationStayWhole) {
+    printsWaiting(till.app);
+    CORVEL_WAIT_EQ(till.app.printer.queue().size(), 3);
+    for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        for (const auto& [scale, size] : {std::pair{1.0, QSize(1366, 768)}, std::pair{1.6, QSize(1280, 800)}}) {
+            SCOPED_TRACE(language.toStdString() + " " + std::to_string(scale));
+            applyTheme(language, scale, false);
+            test::SaleWindow sale;
+            ASSERT_TRUE(sale.open(till.app.context()));
+            sale.window->resize(size);
+            PosHeader* header = sale.screen->header();
+            auto* chip = header->findChild<PrintQueueChip*>(QStringLiteral("printQueueChip"));
+            ASSERT_NE(chip, nullptr);
+            CORVEL_WAIT_TRUE(chip->isVisible());
+            QApplication::processEvents();
+            auto* place = header->findChild<ElidedLabel*>(QStringLiteral("headerPlace"));
+            ASSERT_NE(place, nullptr);
+            EXPECT_EQ(place->text(), place->fullText()) << "the point of sale is not elided";
+            // The clock, the date, the synchronisation and the session's name: the header's own labels.
+            for (QLabel* label : header->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                if (label->isVisible() && qobject_cast<ElidedLabel*>(label) == nullptr && !label->text().isEmpty()) {
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                }
+            }
         }
     }
 }

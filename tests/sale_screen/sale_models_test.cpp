@@ -12,6 +12,7 @@
 #include "ui/screens/pos/held_orders_view.h"
 #include "ui/screens/pos/main_menu_model.h"
 #include "ui/screens/pos/quick_methods.h"
+#include "ui/screens/pos/sync_moment.h"
 
 namespace corvel {
 namespace {
@@ -169,6 +170,15 @@ namespace corvel {
 namespace {
 
 // Items give way in their order, each only while the line is still too long.
+TEST(SyncMoment, TheTimeAloneOnTheClocksDay) {
+    const QDateTime now(QDate(2027, 1, 15), QTime(8, 0));
+    EXPECT_EQ(SyncMoment::text(QDateTime(QDate(2027, 1, 15), QTime(7, 0)), now), QStringLiteral("07:00"));
+    EXPECT_EQ(SyncMoment::text(QDateTime(QDate(2027, 1, 14), QTime(23, 5)), now), QStringLiteral("14/01/2027 23:05"));
+    EXPECT_EQ(SyncMoment::text(QDateTime(QDate(2027, 1, 15), QTime(7, 0)), QDateTime()),
+              QStringLiteral("15/01/2027 07:00"))
+        << "no clock yet: the whole moment";
+}
+
 TEST(GiveWay, ItemsGiveWayInOrderOnlyWhileTheLineIsTooLong) {
     const std::vector<GiveWay::Item> chips{{100, 30}, {120, 30}, {80, 30}};
     struct Case {

@@ -424,6 +424,14 @@ TEST_F(PointOfSale, StockRefreshAndTheWayBackToTheChoice) {
     a.module->fail("load_stock", AppException(QStringLiteral("ACCESS_DENIED")));
     EXPECT_NO_THROW(runTask(a.controller().refreshStock({5})));
 
+    // A sale starts one and goes on: it is among the controller's tasks, so the controller is not left behind it.
+    a.module->clear("load_stock");
+    a.module->answer("load_stock", Json{{"records", Json::array({stockJson(5, 7)})}, {"next_offset", false}}, 20);
+    a.controller().startStockRefresh({5});
+    EXPECT_EQ(a.controller().runningTasks(), 1);
+    settleStarted(a.controller());
+    EXPECT_EQ(a.controller().state().stock().find(5)->qtyAvailable(), 7);
+
     // A failed return keeps the point of sale synchronised.
     a.module->clear("list_configs");
     a.module->fail("list_configs", unreachableError());

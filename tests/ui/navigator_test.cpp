@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -535,6 +537,44 @@ TEST_F(NavigatorTest, ALiveScaleChangeResizesOpenDialogs) {
     EXPECT_LE(card->geometry().bottom(), m_nav->height());
     m_nav->dismissTop();
     EXPECT_EQ(test::runTask(std::move(task)), std::nullopt);
+}
+
+// A message longer than the window at a large zoom scrolls inside its card, which stays in the window with its key;
+// a short message gets a card just as tall as it needs, without a blank under it.
+TEST_F(NavigatorTest, ALongMessageScrollsAndAShortOneFitsItsCard) {
+    ThemeInputs big;
+    big.language = QStringLiteral("ar");
+    big.scale = 1.6;
+    big.touch = true;
+    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(big)));
+    SDelegate::install(qApp, QLocale(big.language));
+    QStringList lines;
+    for (int i = 0; i < 12; ++i) {
+        lines << QStringLiteral(
+                     "تعذرت قراءة %1 منتج (منتجات) محفوظة على هذا الجهاز: سيُعاد تحميلها في المزامنة القادمة.")
+                     .arg(i + 1);
+    }
+    for (const QString& message : {lines.join(QLatin1Char('\n')), QStringLiteral("رسالة قصيرة.")}) {
+        auto task = infoDialog(m_nav, QStringLiteral("بيانات"), message);
+        settle();
+        settle();
+        QWidget* card = top();
+        auto* label = inTop<QLabel>("dialogMessage");
+        auto* ok = inTop<QPushButton>("okButton");
+        EXPECT_TRUE(m_nav->rect().contains(card->geometry())) << "the card stays in the window";
+        EXPECT_TRUE(card->rect().contains(QRect(ok->mapTo(card, QPoint(0, 0)), ok->size()))) << "its key in view";
+        const int needed = label->heightForWidth(label->width());
+        EXPECT_GE(label->height(), needed) << "the message is whole, scrolled where it must";
+        if (message.size() > 100) {
+            const auto* scroll = card->findChild<QScrollArea*>();
+            EXPECT_TRUE(scroll != nullptr && scroll->verticalScrollBar()->maximum() > 0) << "it scrolls";
+        } else {
+            EXPECT_LE(label->height(), needed + 2) << "no blank under it";
+        }
+        m_nav->dismissTop();
+        test::runTask(std::move(task));
+    }
+    setLanguage(QStringLiteral("fr"));
 }
 
 TEST_F(NavigatorTest, ErrorBannerShowsKeysAndErrors) {

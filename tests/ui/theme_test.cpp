@@ -2,6 +2,7 @@
 
 #include "support/qt_printers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -12,11 +13,15 @@
 #include <QLinearGradient>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include "state/app_settings.h"
 #include "support/run_task.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/choice_box.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
 #include "ui/theme/bundled_fonts.h"
@@ -281,6 +286,71 @@ TEST(ThemeTest, CheckBoxesShowOnADarkPage) {
         }
         EXPECT_GT(strongest, 128) << "checked " << checked;
     }
+}
+
+// The arrows that scroll a row of tabs (and a long menu) grow with the zoom: at 160 % they are read from the
+// counter, not specks of Fusion's 8 pixels.
+TEST(ThemeTest, ScrollArrowsGrowWithTheZoom) {
+    for (const double scale : {1.0, 1.6}) {
+        SCOPED_TRACE(scale);
+        const AppTheme theme(inputs("modern", false, false, scale));
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* tabs = new QTabBar(&window);
+        tabs->setUsesScrollButtons(true);
+        tabs->setExpanding(false);
+        for (int i = 0; i < 12; ++i) {
+            tabs->addTab(QStringLiteral("Onglet numéro %1").arg(i + 1));
+        }
+        window.resize(400, 100);
+        tabs->setGeometry(0, 0, 400, tabs->sizeHint().height());
+        window.show();
+        QApplication::processEvents();
+        QToolButton* next = nullptr;
+        for (QToolButton* button : tabs->findChildren<QToolButton*>()) {
+            if (button->isVisible() && button->arrowType() == Qt::RightArrow) {
+                next = button;
+            }
+        }
+        ASSERT_NE(next, nullptr) << "the tabs scroll";
+        const QImage image = next->grab().toImage();
+        // The arrow is drawn in the key's dark text colour on its light face and frame.
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.lightness() < 110) {
+                    ink |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        EXPECT_GE(ink.height(), static_cast<int>(10 * scale)) << "the arrow is " << ink.width() << "x" << ink.height();
+    }
+}
+
+// A list laid over its field, chosen entry under the finger, takes a long tap's release as a choice of that entry
+// and closes as it opened: the list opens clear of its field.
+TEST(ThemeTest, ADropDownsListOpensClearOfItsField) {
+    const AppTheme theme(inputs("modern", false, true));
+    QWidget window;
+    window.resize(400, 500);
+    auto* box = new ChoiceBox(&window);
+    for (int i = 0; i < 5; ++i) {
+        box->addItem(QStringLiteral("Imprimante %1").arg(i));
+    }
+    box->setCurrentIndex(2);
+    box->setGeometry(20, 40, 300, box->sizeHint().height());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QRect field(box->mapToGlobal(QPoint(0, 0)), box->size());
+    // Qt lays a list below its field from the field's last row of pixels: the finger lifts from its middle.
+    EXPECT_GE(popup->frameGeometry().top(), field.bottom())
+        << "the list covers its field: " << popup->frameGeometry().top() << " over " << field.top() << "-"
+        << field.bottom();
+    box->hidePopup();
 }
 
 TEST(ThemeTest, ArabicTurnsTheInterfaceRightToLeft) {

@@ -2,6 +2,9 @@
 
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
+
+#include "ui/theme/theme.h"
 
 namespace corvel {
 
@@ -27,6 +30,13 @@ QPushButton* Buttons::make(ButtonKind kind, const QString& text, QWidget* parent
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QString Buttons::heightRule(const Theme& theme, ButtonKind kind, int pixels) {
+    // The sheet's height is the content's: the outlined kinds draw a border around it (StyleSheetBuilder).
+    const bool bordered = kind == ButtonKind::Outlined || kind == ButtonKind::Key;
+    const int content = std::max(0, pixels - (bordered ? 2 * theme.px(theme.shapes.borderWidth) : 0));
+    return QStringLiteral("min-height: %1px; max-height: %1px;").arg(content);
 }
 
 void Buttons::setDanger(QPushButton* button, bool danger) {

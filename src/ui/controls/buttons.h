@@ -7,6 +7,8 @@ class QWidget;
 
 namespace corvel {
 
+class Theme;
+
 enum class ButtonKind { Filled, Outlined, Text, Key, Icon };
 
 // Push buttons of the theme's kinds (the style sheet draws them from the "kind" property).
@@ -25,6 +27,10 @@ public:
     // A filled button in the danger colour.
     static void setDanger(QPushButton* button, bool danger);
     static const char* kindName(ButtonKind kind);
+    // The style rule that holds a button of the kind at pixels high, its border counted. A button sized by the style
+    // sheet keeps its height only through the sheet: the next polish (the first show, a theme change) gives it the
+    // sheet's minimum again, whatever fixed height was set on the widget before.
+    static QString heightRule(const Theme& theme, ButtonKind kind, int pixels);
 };
 
 }  // namespace corvel

@@ -1,5 +1,6 @@
 #include "ui/controls/content_scroll.h"
 
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -22,8 +23,22 @@ ContentScroll::ContentScroll(const QString& name, QWidget* parent) : QScrollArea
 }
 
 QSize ContentScroll::sizeHint() const {
-    const QSize content = widget() != nullptr ? widget()->sizeHint() : QSize();
-    return content + QSize(verticalScrollBar()->sizeHint().width(), 0);
+    const QWidget* content = widget();
+    QSize size = content != nullptr ? content->sizeHint() : QSize();
+    // A wrapped text (a long message) asks, once laid out, for the height it takes at the width it was given: its
+    // own hint is made for a width of its choosing, often wider than the card holding it.
+    if (content != nullptr && content->hasHeightForWidth() && viewport()->width() > 0) {
+        size.setHeight(content->heightForWidth(viewport()->width()));
+    }
+    return size + QSize(verticalScrollBar()->sizeHint().width(), 0);
+}
+
+void ContentScroll::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    // At a new width a wrapped text takes another height: the card holding it is sized again.
+    if (event->size().width() != event->oldSize().width() && widget() != nullptr && widget()->hasHeightForWidth()) {
+        updateGeometry();
+    }
 }
 
 QSize ContentScroll::minimumSizeHint() const {

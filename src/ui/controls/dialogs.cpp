@@ -63,6 +63,8 @@ void showToast(const QWidget* context, const QString& message, bool error, bool 
 QCoro::Task<void> infoDialog(QWidget* context, QString title, QString message) {
     auto* card = new DialogCard(title);
     card->setParent(Navigator::of(context));
+    // A long message (many records set aside, at a large zoom) scrolls; the heading and the keys stay in view.
+    card->setBodyScrolls();
     card->body()->addWidget(messageLabel(message, card, true));
     QPushButton* ok = card->addButton(ButtonKind::Filled, TrContext::tr(card, QStringLiteral("common.ok")));
     ok->setObjectName(QStringLiteral("okButton"));
@@ -73,6 +75,8 @@ QCoro::Task<void> infoDialog(QWidget* context, QString title, QString message) {
 QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, ConfirmOptions options) {
     auto* card = new DialogCard(title);
     card->setParent(Navigator::of(context));
+    // A long message (many records set aside, at a large zoom) scrolls; the heading and the keys stay in view.
+    card->setBodyScrolls();
     card->body()->addWidget(messageLabel(message, card, false));
     QPushButton* cancel = card->addButton(ButtonKind::Text, TrContext::tr(card, QStringLiteral("common.cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));

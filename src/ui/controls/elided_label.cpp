@@ -1,6 +1,8 @@
 #include "ui/controls/elided_label.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <cmath>
 
 namespace corvel {
 
@@ -24,8 +26,10 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 QSize ElidedLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(m_full) + margins.left() + margins.right() + 2 * margin(),
-                 QLabel::sizeHint().height());
+    // The advance rounded up: rounded to the nearest pixel it can fall short of what the elision measures, and a
+    // label given its whole hint would still end with an ellipsis.
+    const int advance = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full)));
+    return QSize(advance + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height());
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -42,7 +46,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
 
 void ElidedLabel::elide() {
     const int room = contentsRect().width() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, room));
+    const QString shown = QFontMetricsF(font()).elidedText(m_full, Qt::ElideRight, std::max(0, room));
     if (shown != text()) {
         setText(shown);
     }

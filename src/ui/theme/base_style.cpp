@@ -60,7 +60,22 @@ int BaseStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
     if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) {
         return themeFor(widget).px(20);
     }
+    // The strips that scroll a menu too long for the window and a row of tabs hold an arrow of the zoom's size.
+    if (metric == PM_MenuScrollerHeight || metric == PM_TabBarScrollButtonWidth) {
+        return std::max(QProxyStyle::pixelMetric(metric, option, widget), themeFor(widget).px(24));
+    }
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+int BaseStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                         QStyleHintReturn* returnData) const {
+    // Fusion lays an open list over its field with the chosen entry under the finger. A tap held longer than a
+    // double click (a finger, a busy till) is then taken as a choice of that entry on release, and the list closes
+    // as it opened; opened below the field, the release falls on the field and the list stays open.
+    if (hint == SH_ComboBox_Popup) {
+        return 0;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
@@ -110,6 +125,11 @@ void BaseStyle::polish(QWidget* widget) {
 
 void BaseStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const {
+    if (element == PE_IndicatorArrowUp || element == PE_IndicatorArrowDown || element == PE_IndicatorArrowLeft ||
+        element == PE_IndicatorArrowRight) {
+        drawArrow(element, option, painter, widget);
+        return;
+    }
     if (element != PE_IndicatorCheckBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -156,6 +176,50 @@ void BaseStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(box, radius, radius);
     }
+    painter->restore();
+}
+
+void BaseStyle::drawArrow(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                          const QWidget* widget) const {
+    // Fusion draws its arrows 8 pixels wide at every zoom: at 160 % they are specks on their keys. A chevron of the
+    // zoom's size (as large as its strip allows) in the key's text colour.
+    const Theme& theme = themeFor(widget);
+    const QRectF area(option->rect);
+    const double side = std::min({area.width(), area.height(), theme.px(16) * 1.0});
+    if (side <= 0) {
+        return;
+    }
+    QColor ink = option->palette.color(QPalette::ButtonText);
+    if (!option->state.testFlag(State_Enabled)) {
+        ink.setAlphaF(0.38f);
+    }
+    const QRectF box(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+    const double near = 0.3 * side;
+    const double far = 0.7 * side;
+    QPolygonF chevron;
+    switch (element) {
+        case PE_IndicatorArrowUp:
+            chevron << QPointF(box.left(), box.top() + far) << QPointF(box.center().x(), box.top() + near)
+                    << QPointF(box.right(), box.top() + far);
+            break;
+        case PE_IndicatorArrowDown:
+            chevron << QPointF(box.left(), box.top() + near) << QPointF(box.center().x(), box.top() + far)
+                    << QPointF(box.right(), box.top() + near);
+            break;
+        case PE_IndicatorArrowLeft:
+            chevron << QPointF(box.left() + far, box.top()) << QPointF(box.left() + near, box.center().y())
+                    << QPointF(box.left() + far, box.bottom());
+            break;
+        default:
+            chevron << QPointF(box.left() + near, box.top()) << QPointF(box.left() + far, box.center().y())
+                    << QPointF(box.left() + near, box.bottom());
+            break;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(ink, std::max(1.5, side / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPolyline(chevron);
     painter->restore();
 }
 

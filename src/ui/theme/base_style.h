@@ -7,7 +7,8 @@ namespace corvel {
 // Fusion, with the few parts the style sheet cannot draw in the theme's colours: the check box, whose Fusion
 // frame is derived from the window colour and all but vanishes on a dark page. A label's text takes the label's
 // direction rather than the direction of its first letter, and Arabic in a single-line field sits on the
-// field's middle like Latin text.
+// field's middle like Latin text. A drop-down's list opens below the field, never over it. The arrows of scrolling
+// strips (a row of tabs, a menu too long for the window) follow the zoom.
 class BaseStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -21,6 +22,12 @@ public:
     using QProxyStyle::polish;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+
+private:
+    void drawArrow(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const;
 };
 
 }  // namespace corvel

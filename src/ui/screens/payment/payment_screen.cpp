@@ -524,8 +524,8 @@ void PaymentScreen::fitColumns() {
         in.methodsWanted = std::max(theme.px(280), iconsLeast);
         in.methodsLeast = iconsLeast;
         in.methodsLeastNoIcons = noIconsLeast;
-        in.actionsLeast = std::max(upper->widget()->minimumSizeHint().width(), proforma) + margins.left() +
-                          margins.right() + upper->verticalScrollBar()->sizeHint().width();
+        in.actionsLeast = std::max(actionsContentLeast(), proforma) + margins.left() + margins.right() +
+                          upper->verticalScrollBar()->sizeHint().width();
         in.actionsWanted = std::max(theme.px(360), in.actionsLeast);
         return PaymentLayout::columns(in);
     };
@@ -549,6 +549,21 @@ void PaymentScreen::fitColumns() {
     m_methodsColumn->setFixedWidth(widths.methods);
     m_actionsColumn->setFixedWidth(widths.actions);
     fitHeights();
+}
+
+int PaymentScreen::actionsContentLeast() const {
+    const auto* upper = findChild<QScrollArea*>(QStringLiteral("paymentActions"));
+    // The column's own layout learns of a new keypad (a line chosen) or new quick cash keys only at the next turn
+    // of the event loop: the parts are asked themselves, polished, so that the keys are measured in the theme's
+    // sizes and none lies past the column's edge.
+    int least = upper->widget()->minimumSizeHint().width();
+    for (QWidget* part : std::initializer_list<QWidget*>{m_keypad, m_chips}) {
+        if (part != nullptr) {
+            part->ensurePolished();
+            least = std::max(least, part->minimumSizeHint().width());
+        }
+    }
+    return least;
 }
 
 void PaymentScreen::fitHeights() {

@@ -79,6 +79,8 @@ private:
     // Shares the width between the three columns, then the height of the summary and of the keys' column.
     void fitColumns();
     void fitHeights();
+    // The least width of what scrolls above Validate: its widest row (the keypad, the quick cash keys).
+    int actionsContentLeast() const;
     void rebuildLines();
     void rebuildEntry();
     void addMethod(const PaymentMethodInfo& method);

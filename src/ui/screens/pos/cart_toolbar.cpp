@@ -36,12 +36,8 @@ CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(th
     m_pay->setIcon(IconSet::icon(Icon::Cash, theme.scheme.onPrimary));
     for (QPushButton* button : {m_more, m_hold, m_pay}) {
         button->setFocusPolicy(Qt::NoFocus);
-        // The toolbar sets the keys' height (setInputs): the buttons' usual minimum would push them past its edge.
-        button->setStyleSheet(
-            QStringLiteral("border-radius: %1px; font-weight: 600; min-width: 0px; min-height: 0px; padding: 0 %2px;")
-                .arg(theme.px(10))
-                .arg(theme.px(8)));
     }
+    setKeyHeight(CartToolbarModel::keyHeight(theme, false));
     row->addWidget(m_more);
     row->addWidget(m_hold, 1);
     row->addWidget(m_pay, 1);
@@ -62,9 +58,25 @@ void CartToolbar::setInputs(const CartToolbarModel::Inputs& inputs, bool touch) 
     const CartToolbarModel model(inputs);
     m_hold->setEnabled(model.holdEnabled());
     m_pay->setEnabled(model.payEnabled());
-    const int height = Theme::of(this).px(touch ? 56 : 46);
-    for (QPushButton* button : {m_more, m_hold, m_pay}) {
-        button->setFixedHeight(height);
+    setKeyHeight(CartToolbarModel::keyHeight(Theme::of(this), touch));
+}
+
+void CartToolbar::setKeyHeight(int height) {
+    const Theme& theme = Theme::of(this);
+    // The height goes in the keys' own style rules: a style sheet sets a widget's least height again each time it
+    // polishes it (its first show, a theme change), which undid a height fixed on the widget and left each key only
+    // as high as its text.
+    const std::pair<QPushButton*, ButtonKind> keys[] = {
+        {m_more, ButtonKind::Outlined}, {m_hold, ButtonKind::Outlined}, {m_pay, ButtonKind::Filled}};
+    for (const auto& [button, kind] : keys) {
+        const QString sheet = QStringLiteral("border-radius: %1px; font-weight: 600; min-width: 0px; padding: 0 %2px; ")
+                                  .arg(theme.px(10))
+                                  .arg(theme.px(8)) +
+                              Buttons::heightRule(theme, kind, height);
+        // Set again only when it changes: each new sheet polishes the key anew, and the cart changes often.
+        if (button->styleSheet() != sheet) {
+            button->setStyleSheet(sheet);
+        }
     }
 }
 

@@ -33,6 +33,8 @@ signals:
     void action(const QString& id);
 
 private:
+    void setKeyHeight(int height);
+
     QPushButton* m_more;
     QPushButton* m_hold;
     QPushButton* m_pay;

@@ -1,6 +1,18 @@
 #include "ui/screens/pos/cart_toolbar_model.h"
 
+#include <algorithm>
+
+#include "ui/theme/finger_size.h"
+#include "ui/theme/theme.h"
+
 namespace corvel {
+
+int CartToolbarModel::keyHeight(const Theme& theme, bool touch) {
+    // Touch mode adds a finger's room to the keys, not a zoomed one: a fingertip does not grow with the zoom, and
+    // past 100 % the zoom grows the keys as it does without touch mode, so that the cart keeps its lines' room.
+    const int scaled = theme.px(kKeyHeight);
+    return touch ? std::max({scaled, kTouchKeyHeight, FingerSize::kFingertip}) : scaled;
+}
 
 std::vector<CartToolbarModel::Entry> CartToolbarModel::menu() const {
     const Inputs& in = m_inputs;

@@ -5,6 +5,8 @@
 
 namespace corvel {
 
+class Theme;
+
 // The enable rules of the cart toolbar and the entries of its more-actions menu, from what the cart panel knows.
 class CartToolbarModel {
 public:
@@ -26,6 +28,12 @@ public:
     };
 
     explicit CartToolbarModel(Inputs inputs) : m_inputs(inputs) {}
+
+    // The keys' height in pixels: kKeyHeight at the interface scale; in touch mode kTouchKeyHeight pixels at least,
+    // at any zoom (never smaller when zooming in, never under a fingertip).
+    static int keyHeight(const Theme& theme, bool touch);
+    static constexpr int kKeyHeight = 46;
+    static constexpr int kTouchKeyHeight = 56;
 
     bool holdEnabled() const { return !m_inputs.cartEmpty; }
     bool payEnabled() const { return m_inputs.canPay; }

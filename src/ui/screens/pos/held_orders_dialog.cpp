@@ -17,6 +17,7 @@
 #include "state/app_services.h"
 #include "state/pos_controller.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -172,13 +173,12 @@ QWidget* HeldOrdersDialog::row(int index, const PosState& state) {
     total->setFont(theme.fontAt(17, 700));
     line->addWidget(total);
 
-    auto* remove = new QPushButton(frame);
+    // An icon key of the theme: a fingertip in touch mode (a plain flat button is only as high as its icon).
+    QPushButton* remove = IconButtons::make(Icon::Trash, TrContext::tr(this, QStringLiteral("pos.held_delete")), frame);
     remove->setObjectName(QStringLiteral("heldDelete"));
-    remove->setFlat(true);
     remove->setFocusPolicy(Qt::NoFocus);
-    remove->setIcon(IconSet::icon(Icon::Trash, theme.scheme.error));
-    remove->setIconSize(QSize(theme.px(24), theme.px(24)));
-    remove->setToolTip(TrContext::tr(this, QStringLiteral("pos.held_delete")));
+    // In the error colour: it throws the sale away.
+    remove->setIcon(IconSet::icon(Icon::Trash, theme.scheme.error, theme.direction()));
     connect(remove, &QPushButton::clicked, this, [this, index] {
         spawn(deleteRow(index), QStringLiteral("Delete held sale"), m_context.services().logger());
     });

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
@@ -19,6 +20,7 @@
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/pos/give_way.h"
+#include "ui/screens/pos/sync_moment.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -183,6 +185,17 @@ void PosHeader::wrapStatus() {
     // The header keeps one line at any zoom: the shop's name elides down to a short width first (never below the
     // point of sale and its session), then the print queue's chip shows only its count, then the chips show only
     // their icons, their texts in tooltips, the status chips before the cashier's and the session's.
+    // A text just set (a chip's, the synchronisation's) reaches the nested layouts only at their next activation:
+    // their measures are taken afresh.
+    const std::function<void(QLayoutItem*)> fresh = [&fresh](QLayoutItem* item) {
+        item->invalidate();
+        if (QLayout* layout = item->layout()) {
+            for (int i = 0; i < layout->count(); ++i) {
+                fresh(layout->itemAt(i));
+            }
+        }
+    };
+    fresh(m_row);
     std::vector<GiveWay::Item> widths;
     int others = m_row->sizeHint().width();
     const bool printing = m_printQueue != nullptr && !m_printQueue->isHidden();
@@ -200,9 +213,12 @@ void PosHeader::wrapStatus() {
         widths.push_back({chip->fullWidth(), chip->compactWidth()});
         others -= chip->sizeHint().width();
     }
+    // Last of all, where the chips' icons are not enough (a large zoom), the shop's name elides down to the point
+    // of sale and its session, which stay whole.
     const int names = std::max(m_company->sizeHint().width(), placeWidth());
     const int shortest = std::min(names, std::max(placeWidth(), Theme::of(this).px(kShortNames)));
-    others -= names - shortest;
+    others -= names;
+    widths.push_back({shortest, std::min(shortest, placeWidth())});
     const std::vector<bool> reduced = GiveWay::reduced(width(), others, widths);
     size_t at = 0;
     if (printing) {
@@ -212,8 +228,8 @@ void PosHeader::wrapStatus() {
         chip->setCompact(reduced[at++]);
     }
     // The names get what the line leaves them, the point of sale and its session whole where that is enough.
-    int line = others - shortest;
-    for (size_t i = 0; i < widths.size(); ++i) {
+    int line = others;
+    for (size_t i = 0; i + 1 < widths.size(); ++i) {
         line += reduced[i] ? widths[i].reduced : widths[i].full;
     }
     const int room = std::max(0, width() - line);
@@ -310,15 +326,27 @@ void PosHeader::setState(const AppState& state) {
                                         {{QStringLiteral("count"), static_cast<qlonglong>(state.conflictCount())}}));
     m_conflicts->setVisible(state.conflictCount() > 0);
     wrapStatus();
-    m_sync->setText(state.lastSync()
-                        ? TrContext::tr(this, QStringLiteral("sync.last"),
-                                        {{QStringLiteral("time"), Fmt::isolated(Fmt::dateTime(*state.lastSync()))}})
-                        : TrContext::tr(this, QStringLiteral("sync.never")));
+    m_lastSync = state.lastSync();
+    showSync();
 }
 
 void PosHeader::setClock(const QDateTime& localTime) {
+    m_now = localTime;
     m_time->setText(Fmt::time(localTime));
     m_date->setText(Fmt::date(localTime));
+    // At midnight the last synchronisation's date comes back.
+    showSync();
+}
+
+void PosHeader::showSync() {
+    const QString text =
+        m_lastSync ? TrContext::tr(this, QStringLiteral("sync.last"),
+                                   {{QStringLiteral("time"), Fmt::isolated(SyncMoment::text(*m_lastSync, m_now))}})
+                   : TrContext::tr(this, QStringLiteral("sync.never"));
+    if (text != m_sync->text()) {
+        m_sync->setText(text);
+        wrapStatus();
+    }
 }
 
 QString PosHeader::clockText() const {

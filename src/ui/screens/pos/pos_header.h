@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <optional>
 
 #include "state/app_state.h"
 
@@ -57,6 +58,7 @@ protected:
 private:
     void showLogo(const std::optional<QString>& base64);
     void wrapStatus();
+    void showSync();
     void fitForFinger(QWidget* control) const;
     // The point of sale's name and its session's, whole.
     int placeWidth() const;
@@ -79,6 +81,8 @@ private:
     QLabel* m_time;
     QLabel* m_date;
     QLabel* m_sync;
+    std::optional<QDateTime> m_lastSync;
+    QDateTime m_now;
 };
 
 }  // namespace corvel

@@ -194,7 +194,10 @@ void PosScreen::buildLayout() {
 
     m_grid = new ProductGrid(this);
     m_grid->setCostRevealFactory([this](const Product& product, QWidget* parent) -> QWidget* {
-        return new CostReveal(m_context, product, true, parent);
+        auto* chip = new CostReveal(m_context, product, true, parent);
+        // In the picture's bottom corner: a finger's larger area reaches into the picture, not over the name.
+        chip->setAnchor(Qt::AlignBottom | Qt::AlignLeft);
+        return chip;
     });
     connect(m_grid, &ProductGrid::productChosen, this, [this](const Product& product) { m_pos.addProduct(product); });
     products->addWidget(m_grid, 1);

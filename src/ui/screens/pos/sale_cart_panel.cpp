@@ -33,6 +33,7 @@
 #include "ui/screens/pos/loyalty_view.h"
 #include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/reward_line_tile.h"
+#include "ui/screens/pos/secret_reveal.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
 
@@ -372,7 +373,8 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     toolbar.saleOrdersOffered = inputs.settings.saleOrders() && boot && boot->config().saleAvailable();
     toolbar.canCreateProduct = inputs.canCreateProduct;
     toolbar.labelsAvailable = inputs.labelsAvailable;
-    m_toolbar->setInputs(toolbar, inputs.settings.touchMode());
+    // Touch sizes as the look has them, whichever setting brought them.
+    m_toolbar->setInputs(toolbar, inputs.settings.touchMode() || Theme::of(this).inputs.touch);
     if (m_margin) {
         m_margin->setVisible(inputs.settings.showCost() && !cart.isEmpty());
     }
@@ -633,10 +635,15 @@ void SaleCartPanel::positionLineCost() {
     }
     const Theme& theme = Theme::of(this);
     const QRect row = m_lines->visualItemRect(m_lines->item(static_cast<int>(found - m_uuids.begin())));
-    // Under the detail line, past the selection marker, on the start side.
+    // Under the detail line, past the selection marker, on the start side. A finger's area larger than the chip
+    // (touch mode) reaches as far above it as below, its chip where it would be without it, inside the row.
     const int inset = theme.px(30);
-    const int x = layoutDirection() == Qt::RightToLeft ? row.right() - inset - m_lineCost->width() : row.left() + inset;
-    m_lineCost->move(x, row.bottom() - theme.px(8) - m_lineCost->height());
+    const auto* chip = m_lineCost->findChild<SecretReveal*>();
+    const QSize margin = chip != nullptr ? (m_lineCost->size() - chip->chipSize()) / 2 : QSize();
+    const int below = std::max(0, theme.px(8) - margin.height());
+    const int x = layoutDirection() == Qt::RightToLeft ? row.right() - inset - m_lineCost->width() + margin.width()
+                                                       : row.left() + inset - margin.width();
+    m_lineCost->move(x, row.bottom() - below - m_lineCost->height());
     m_lineCost->show();
 }
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStyle>
 
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
@@ -11,6 +12,7 @@
 #include "ui/controls/painted_text.h"
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/common/screen_tasks.h"
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -83,7 +85,7 @@ QString SecretReveal::currentText() const {
     return m_revealed && m_text ? m_text(this) : QString();
 }
 
-QSize SecretReveal::sizeHint() const {
+QSize SecretReveal::chipSize() const {
     const Theme& theme = Theme::of(this);
     const int icon = theme.px(m_compact ? 18 : 20);
     const int pad = theme.px(m_compact ? 6 : 8);
@@ -95,6 +97,19 @@ QSize SecretReveal::sizeHint() const {
     return {width, icon + 2 * theme.px(m_compact ? 3 : 5)};
 }
 
+QSize SecretReveal::sizeHint() const {
+    // The chip stays small on a tile or a line; in touch mode a finger gets its whole tip around it.
+    const QSize chip = chipSize();
+    const int finger = FingerSize::px(Theme::of(this), 0);
+    return chip.expandedTo(QSize(finger, finger));
+}
+
+QRect SecretReveal::chipRect() const {
+    const QSize chip = chipSize().boundedTo(size());
+    const Qt::Alignment anchor = QStyle::visualAlignment(layoutDirection(), m_anchor);
+    return QStyle::alignedRect(Qt::LeftToRight, anchor, chip, rect());
+}
+
 void SecretReveal::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     QPainter painter(this);
@@ -104,21 +119,23 @@ void SecretReveal::paintEvent(QPaintEvent*) {
         background.setAlphaF(0.85);
     }
     const QColor foreground = m_revealed ? theme.scheme.onTertiaryContainer : theme.scheme.onSurfaceVariant;
-    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRect chip = chipRect();
+    const QRectF area = QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath stadium;
     stadium.addRoundedRect(area, area.height() / 2, area.height() / 2);
     painter.fillPath(stadium, background);
     const int icon = theme.px(m_compact ? 18 : 20);
     const int pad = theme.px(m_compact ? 6 : 8);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int iconX = rtl ? width() - pad - icon : pad;
-    painter.drawPixmap(iconX, (height() - icon) / 2,
+    const int iconX = rtl ? chip.right() + 1 - pad - icon : chip.left() + pad;
+    painter.drawPixmap(iconX, chip.top() + (chip.height() - icon) / 2,
                        IconSet::pixmap(m_revealed ? Icon::EyeOff : Icon::Eye, foreground, icon, devicePixelRatioF()));
     if (m_revealed) {
         painter.setPen(foreground);
         painter.setFont(theme.fontAt(m_compact ? 12 : 13, 700));
         const int textStart = pad + icon + theme.px(4);
-        QRect textRect(rtl ? pad : textStart, 0, width() - textStart - pad, height());
+        QRect textRect(chip.left() + (rtl ? pad : textStart), chip.top(), chip.width() - textStart - pad,
+                       chip.height());
         const QString text = painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect.width());
         PaintedText::draw(painter, textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text,
                           PaintedText::Elision::byDesign);

@@ -20,10 +20,16 @@ public:
     SecretReveal(AppContext& app, TextBuilder text, QString showKey, QString hideKey, bool compact,
                  QWidget* parent = nullptr);
 
+    // Where the chip sits in its area when a finger needs more room than the chip shows (touch mode): the area grows
+    // from that side, so that a chip set in a corner stays in it.
+    void setAnchor(Qt::Alignment anchor) { m_anchor = anchor; }
+
     bool revealed() const { return m_revealed; }
     bool hideTimerActive() const { return m_hide.isActive(); }
     void hideNow();
     QSize sizeHint() const override;
+    // The drawn chip, which a finger's area around it may exceed (touch mode).
+    QSize chipSize() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,12 +42,15 @@ private:
     void tapped();
     void reveal();
     QString currentText() const;
+    // The drawn chip, within the widget.
+    QRect chipRect() const;
 
     AppContext& m_app;
     TextBuilder m_text;
     QString m_showKey;
     QString m_hideKey;
     bool m_compact;
+    Qt::Alignment m_anchor = Qt::AlignCenter;
     bool m_revealed = false;
     bool m_asking = false;
     QTimer m_hide;

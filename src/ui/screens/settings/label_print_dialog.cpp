@@ -29,6 +29,7 @@
 #include "ui/screens/settings/label_stepper.h"
 #include "ui/screens/settings/printing_tab_model.h"
 #include "ui/screens/settings/segmented_choice.h"
+#include "ui/screens/settings/settings_page.h"
 #include "ui/screens/settings/toggle_switch.h"
 #include "ui/theme/theme.h"
 
@@ -260,12 +261,7 @@ void LabelPrintDialog::redraw() {
         for (const PrinterInfo& printer : m_printers) {
             choices.push_back({printer.name, printer.name});
         }
-        m_printer->clear();
-        for (const SettingChoice& choice : choices) {
-            m_printer->addItem(choice.label, choice.value);
-        }
-        const int index = SettingChoices::indexOf(choices, m_s.printer);
-        m_printer->setCurrentIndex(index < 0 ? 0 : index);
+        SettingsPage::fillChoices(m_printer, choices, m_s.printer, true);
     }
     const std::vector<LabelItem> items = LabelJob::items(cart, m_s, m_context.posController().calculator());
     const qint64 total = LabelJob::total(items);

@@ -60,17 +60,11 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
             set([chosen](L& s) { s.printer = chosen; });
         });
         onRefresh([this, printer] {
-            const QSignalBlocker blocker(printer);
-            printer->clear();
-            printer->addItem(t(QStringLiteral("print.default_printer")), QString());
-            int index = 0;
+            std::vector<SettingChoice> choices{{QString(), t(QStringLiteral("print.default_printer"))}};
             for (const PrinterInfo& info : m_printers) {
-                printer->addItem(info.name, info.name);
-                if (info.name == current().printer) {
-                    index = printer->count() - 1;
-                }
+                choices.push_back({info.name, info.name});
             }
-            printer->setCurrentIndex(index);
+            fillChoices(printer, choices, current().printer, true);
         });
     }
     addLabelSwitch(general, QStringLiteral("labels.preview_first"), QString(), &L::preview);

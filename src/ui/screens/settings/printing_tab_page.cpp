@@ -32,19 +32,6 @@
 
 namespace corvel {
 
-namespace {
-
-void fillCombo(QComboBox* combo, const std::vector<SettingChoice>& choices, const QVariant& current) {
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    for (const SettingChoice& choice : choices) {
-        combo->addItem(choice.label, choice.value);
-    }
-    combo->setCurrentIndex(SettingChoices::indexOf(choices, current));
-}
-
-}  // namespace
-
 PrintingTabPage::PrintingTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(std::move(env), parent) {
     m_ring = new ProgressRing(Theme::of(parent).px(36), this);
     m_ring->setObjectName(QStringLiteral("loadingRing"));
@@ -107,8 +94,8 @@ void PrintingTabPage::buildTypeSection(const QString& docType) {
         changeTemplate(docType, [name](PrintTemplate& tpl) { tpl.printerName = name; });
     });
     onRefresh([this, printer, tplOf] {
-        fillCombo(printer, PrintingTabModel::printerChoices(m_printers, tplOf().printerName, texts()),
-                  tplOf().printerName);
+        fillChoices(printer, PrintingTabModel::printerChoices(m_printers, tplOf().printerName, texts()),
+                    tplOf().printerName);
     });
 
     if (docType == PrintTemplate::thermal) {
@@ -122,7 +109,7 @@ void PrintingTabPage::buildTypeSection(const QString& docType) {
         });
         onRefresh([width, tplOf] {
             const double mm = tplOf().paperWidthMm;
-            fillCombo(width, PrintingTabModel::rollWidths(), mm);
+            fillChoices(width, PrintingTabModel::rollWidths(), mm);
             width->setPlaceholderText(PrintingTabModel::widthHint(mm));
         });
     }
@@ -140,7 +127,7 @@ void PrintingTabPage::buildTypeSection(const QString& docType) {
         for (int n = 1; n <= 5; ++n) {
             choices.push_back({n, QString::number(n)});
         }
-        fillCombo(copies, choices, tplOf().copies);
+        fillChoices(copies, choices, tplOf().copies);
     });
 
     const auto addTemplateSwitch = [&](const QString& titleKey, const QString& helpKey, bool PrintTemplate::*field,

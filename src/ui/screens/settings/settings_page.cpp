@@ -37,6 +37,23 @@ SettingsPage::SettingsPage(SettingsEnv env, QWidget* parent) : QScrollArea(paren
     content->setAutoFillBackground(false);
 }
 
+void SettingsPage::fillChoices(QComboBox* combo, const std::vector<SettingChoice>& choices, const QVariant& current,
+                               bool currentOrFirst) {
+    const QSignalBlocker blocker(combo);
+    bool same = combo->count() == static_cast<int>(choices.size());
+    for (int i = 0; same && i < combo->count(); ++i) {
+        same = combo->itemText(i) == choices[size_t(i)].label && combo->itemData(i) == choices[size_t(i)].value;
+    }
+    if (!same) {
+        combo->clear();
+        for (const SettingChoice& choice : choices) {
+            combo->addItem(choice.label, choice.value);
+        }
+    }
+    const int index = SettingChoices::indexOf(choices, current);
+    combo->setCurrentIndex(index < 0 && currentOrFirst && !choices.empty() ? 0 : index);
+}
+
 void SettingsPage::refresh() {
     for (const auto& step : m_refreshSteps) {
         step();
@@ -114,22 +131,7 @@ QComboBox* SettingsPage::addChoice(SettingsSection* section, const QString& titl
         onChoose = [writer = m_env.writer, changes](const QVariant& chosen) { writer.start(changes(chosen)); };
     }
     connect(combo, &QComboBox::activated, this, [combo, onChoose](int index) { onChoose(combo->itemData(index)); });
-    onRefresh([this, combo, choices, value] {
-        const QSignalBlocker blocker(combo);
-        const std::vector<SettingChoice> list = choices(settings());
-        // Refilled only when the entries changed, so an open list is not closed by an unrelated change.
-        bool same = combo->count() == static_cast<int>(list.size());
-        for (int i = 0; same && i < combo->count(); ++i) {
-            same = combo->itemText(i) == list[size_t(i)].label && combo->itemData(i) == list[size_t(i)].value;
-        }
-        if (!same) {
-            combo->clear();
-            for (const SettingChoice& choice : list) {
-                combo->addItem(choice.label, choice.value);
-            }
-        }
-        combo->setCurrentIndex(SettingChoices::indexOf(list, value(settings())));
-    });
+    onRefresh([this, combo, choices, value] { fillChoices(combo, choices(settings()), value(settings())); });
     return combo;
 }
 

@@ -33,6 +33,12 @@ public:
     // Sets every control from the current values.
     void refresh();
 
+    // Puts choices in the drop-down and selects current (the first entry when it is none of them, or nothing when
+    // currentOrFirst is false). The entries are refilled only when they changed: a refresh brought by an unrelated
+    // save (another setting, another document type) must not close or empty a list the cashier has open.
+    static void fillChoices(QComboBox* combo, const std::vector<SettingChoice>& choices, const QVariant& current,
+                            bool currentOrFirst = false);
+
 protected:
     using SwitchValue = std::function<bool(const AppSettings&)>;
     using ChoiceList = std::function<std::vector<SettingChoice>(const AppSettings&)>;

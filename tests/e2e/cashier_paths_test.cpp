@@ -43,9 +43,13 @@ protected:
     void pickCustomer(const QString& number);
     // Texts of the first window that do not fit where they are drawn: a part hidden by what holds them, or elided.
     QStringList cutTexts();
-    // From the day's zoom: the sale screen and its payment screen at the largest zoom, 160 %, show every text
-    // whole; then back to the day's zoom on the sale screen.
+    // From the day's zoom, on a sale of at least three lines: at the largest zoom, 160 %, the sale screen shows
+    // every text whole, three whole cart lines and the keys of the selected one; its payment screen, the sale
+    // split between a transfer and cash, shows each line's amount, the keypad and Validate whole. Then back to the
+    // day's zoom on the sale screen, the payment left unrecorded.
     void checkWholeAtLargestZoom();
+    // Widgets of the first window that are named so and not wholly on screen (cut by what holds them, or elided).
+    QStringList notWhole(const QString& name);
     // Returns the newest server order in full from the orders screen, refunded in cash; back on the sale screen.
     // The refund's figures as the return dialog showed them: the amount and the rounding line.
     std::pair<QString, QString> returnNewestInCash();
@@ -147,6 +151,17 @@ QStringList CashierPaths::cutTexts() {
     return cut;
 }
 
+QStringList CashierPaths::notWhole(const QString& name) {
+    QStringList cut;
+    for (const json& widget : m_till->findAll(Find::named(name))) {
+        if (rectOf(widget["rect"]) != rectOf(widget["visible_rect"]) || textIn(widget).contains(QChar(0x2026))) {
+            cut.append(name + QStringLiteral(" \"") + textIn(widget) + QStringLiteral("\" ") +
+                       QString::fromStdString(widget["visible_rect"].dump()));
+        }
+    }
+    return cut;
+}
+
 void CashierPaths::checkWholeAtLargestZoom() {
     TillDriver& till = *m_till;
     const Find zoomIn = Find::named(QStringLiteral("zoomIn"));
@@ -179,10 +194,43 @@ void CashierPaths::checkWholeAtLargestZoom() {
     }
     till.shot(QStringLiteral("zoom-160-sale-screen"));
     EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
+    // The cart gives up none of its three lines to the larger zoom, nor the keys that change the selected one.
+    const json cart = till.waitFor(Find::named(QStringLiteral("cartLines")));
+    size_t wholeLines = 0;
+    for (const json& item : cart.value("items", json::array())) {
+        wholeLines += item.value("whole", false) ? 1 : 0;
+    }
+    EXPECT_GE(cartLineCount(), 3u);
+    EXPECT_GE(wholeLines, 3u) << cart.dump(1);
+    EXPECT_EQ(till.findAll(Find::named(QStringLiteral("lineActions"))).size(), 1u) << "the line keys shown";
+    for (int key = 0; key < 8; ++key) {
+        EXPECT_EQ(notWhole(QStringLiteral("lineAction%1").arg(key)).join(QStringLiteral("\n")).toStdString(), "");
+    }
+    // The quantity key: a tap on it would reach it.
+    EXPECT_TRUE(till.waitFor(Find::named(QStringLiteral("lineAction1"))).value("clickable", false));
+
+    // Split between a transfer (F2, 10,00 typed) and cash for the rest (F1): every figure and key whole.
     till.key(QStringLiteral("F12"));
-    till.waitClickable(Find::named(QStringLiteral("paymentValidate")));
+    const Find validate = Find::named(QStringLiteral("paymentValidate"));
+    till.waitClickable(validate);
+    till.key(QStringLiteral("F2"));
+    till.waitUntil([&] { return till.findAll(Find::named(QStringLiteral("paymentLine"))).size() == 1; }, 10000,
+                   QStringLiteral("the transfer line alone"));
+    till.type(QStringLiteral("10"));
+    const Find paid = Find::named(QStringLiteral("amount_paid"));
+    till.waitUntil([&] { return std::abs(amountValue(till.textOf(paid)) - 10) < 0.001; }, 10000,
+                   QStringLiteral("10,00 by transfer"));
+    till.key(QStringLiteral("F1"));
+    till.waitUntil([&] { return till.findAll(Find::named(QStringLiteral("paymentLine"))).size() == 2; }, 10000,
+                   QStringLiteral("the cash line for the rest"));
+    till.waitClickable(validate);
     till.shot(QStringLiteral("zoom-160-payment"));
     EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
+    EXPECT_EQ(till.findAll(Find::named(QStringLiteral("lineAmount"))).size(), 2u);
+    for (const char* name : {"lineAmount", "numericKeypad", "paymentValidate"}) {
+        EXPECT_EQ(notWhole(QString::fromLatin1(name)).join(QStringLiteral("\n")).toStdString(), "");
+    }
+    EXPECT_FALSE(till.findAll(Find::named(QStringLiteral("numericKeypad"))).empty());
     till.key(QStringLiteral("Escape"));
     till.waitGone(Find::named(QStringLiteral("paymentScreen")));
     till.waitClickable(search);
@@ -584,6 +632,7 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     m_display.resizeWindow(QStringLiteral("Corvel POS"), 1366, 768);
     scanInto(QString::fromLatin1(kPasta));
     scanInto(QString::fromLatin1(kSardinesByWeight));
+    scanInto(QString::fromLatin1(kCandle));
     till.shot(QStringLiteral("laptop-sale-screen"));
     EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
     till.key(QStringLiteral("F12"));
@@ -597,7 +646,7 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.key(QStringLiteral("Escape"));
     till.waitGone(Find::named(QStringLiteral("paymentScreen")));
 
-    // The light look back and a larger zoom, live over the same sale; then it is paid.
+    // The light look back and a larger zoom, live over the same sale of three lines; then it is paid.
     till.click(Find::named(QStringLiteral("mainMenu")));
     till.clickItem(Find::ofClass(QStringLiteral("QMenu")), ar(QStringLiteral("settings.title")));
     till.clickItem(Find::named(QStringLiteral("settingsTabs")), ar(QStringLiteral("settings.tab_interface")));
@@ -609,7 +658,7 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
     till.click(Find::named(QStringLiteral("back")));
     till.waitClickable(search);
     till.key(QStringLiteral("ctrl+equal"));
-    till.waitUntil([&] { return cartLineCount() == 2; }, 10000, QStringLiteral("the same sale after the zoom"));
+    till.waitUntil([&] { return cartLineCount() == 3; }, 10000, QStringLiteral("the same sale after the zoom"));
     EXPECT_EQ(till.findAll(search).size(), 1u);
     EXPECT_EQ(till.findAll(Find::ofClass(QStringLiteral("PosScreen"))).size(), 1u);
     till.shot(QStringLiteral("light-zoomed"));

@@ -5,6 +5,7 @@
 
 #include "data/models/pos_bootstrap.h"
 #include "support/app/sale_till.h"
+#include "ui/screens/pos/cart_column_plan.h"
 #include "ui/screens/pos/cart_line_view.h"
 #include "ui/screens/pos/cart_toolbar_model.h"
 #include "ui/screens/pos/give_way.h"
@@ -192,6 +193,45 @@ TEST(GiveWay, ItemsGiveWayInOrderOnlyWhileTheLineIsTooLong) {
                                            {300, {true, true, true}}}) {
         EXPECT_EQ(GiveWay::reduced(c.room, 300, chips), c.compact) << c.room;
     }
+}
+
+// The cart column at the sizes a till meets, in pixels as the panel measures them at 160 % on a 768-pixel-high
+// screen: three lines and the line keys stay; what gives way goes in its order, only as far as needed.
+TEST(CartColumnPlan, KeepsThreeLinesAndTheirKeysWhatGivesWayGoesInOrder) {
+    using Plan = CartColumnPlan::Plan;
+    // Margins, loyalty strip, dividers and total; three lines of 102; quick cash, payment keys and toolbar,
+    // customer and pricelist, detail rows, line keys (and in their lower form).
+    const auto rows = [](int room) { return CartColumnPlan::Rows{room, 200, 316, 74, 188, 150, 66, 106, 90}; };
+    struct Case {
+        const char* what;
+        int room;
+        Plan plan;
+    };
+    const Case cases[] = {
+        {"a tall column keeps every row", 1100, {true, false, false, false, true, true}},
+        {"one pixel short: the quick cash goes", 1099, {false, false, false, false, true, true}},
+        {"then the payment keys move under the products", 1025, {false, true, false, false, true, true}},
+        {"then the customer's rows move above the search", 837, {false, true, true, false, true, true}},
+        {"then the line keys take their lower form", 687, {false, true, true, true, true, true}},
+        {"then the detail rows hide", 671, {false, true, true, true, false, true}},
+        {"the line keys go last", 605, {false, true, true, true, false, false}},
+        {"a column too short for anything keeps its lines", 100, {false, true, true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CartColumnPlan::plan(rows(c.room)), c.plan) << c.what;
+    }
+    // A row the sale does not show gives no room: with the keys beside the lines and no quick cash, the payment
+    // keys and the customer's rows move and nothing hides; keys without a smaller size keep theirs.
+    EXPECT_EQ(CartColumnPlan::plan({700, 200, 316, 0, 188, 150, 66, 0, 0}),
+              (Plan{false, true, true, false, true, true}));
+    // Tighter gaps come after the customer's rows and before the keys' lower form.
+    const CartColumnPlan::Rows tightening{700, 200, 316, 0, 0, 150, 66, 106, 90, 20};
+    EXPECT_EQ(CartColumnPlan::plan(tightening), (Plan{false, false, true, false, true, true, true}));
+    EXPECT_EQ(CartColumnPlan::plan({680, 200, 316, 0, 0, 150, 66, 106, 90, 20}),
+              (Plan{false, false, true, true, true, true, true}));
+    EXPECT_EQ(CartColumnPlan::plan({620, 200, 316, 0, 0, 0, 0, 90, 0}), (Plan{true, false, false, false, true, true}));
+    EXPECT_EQ(CartColumnPlan::plan({600, 200, 316, 0, 0, 0, 0, 90, 0}),
+              (Plan{false, false, false, false, false, false}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPushButton>
@@ -85,6 +86,36 @@ TEST(AutomationProbe, SaysWhetherAWidgetHalfOutOfSightScrollsIntoView) {
         EXPECT_NE((*half)["visible_rect"], (*half)["rect"]);
         EXPECT_EQ(half->value("scrolls_into_view", false), policy == Qt::ScrollBarAsNeeded);
     }
+}
+
+// A list says which of its rows are shown whole: a row under the edge of its viewport, or under the edge of a
+// parent that cuts the list itself, is only partly in sight.
+TEST(AutomationProbe, SaysWhichRowsOfAListAreShownWhole) {
+    QWidget window;
+    window.resize(300, 300);
+    auto* holder = new QWidget(&window);
+    holder->setGeometry(0, 0, 300, 150);
+    auto* list = new QListWidget(holder);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setGeometry(0, 0, 300, 230);
+    for (int i = 0; i < 8; ++i) {
+        auto* item = new QListWidgetItem(QStringLiteral("Row %1").arg(i), list);
+        item->setSizeHint(QSize(280, 50));
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const Json answer = AutomationProbe::widgets();
+    const auto shown = std::find_if(answer["widgets"].begin(), answer["widgets"].end(),
+                                    [](const Json& w) { return w["class"] == "QListWidget"; });
+    ASSERT_NE(shown, answer["widgets"].end());
+    // Rows of 50: the viewport (230) shows four whole and a fifth in part; the holder (150) cuts the list after
+    // the third.
+    std::vector<bool> whole;
+    for (const Json& item : (*shown)["items"]) {
+        whole.push_back(item.value("whole", false));
+    }
+    EXPECT_EQ(whole, std::vector<bool>({true, true, true, false, false})) << shown->dump(1);
 }
 
 bool clickable(const std::string& text) {

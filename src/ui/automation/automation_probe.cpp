@@ -138,6 +138,17 @@ bool takesClickAt(const QWidget* widget, QPoint local, const ClickScene& scene) 
     return (hit == receiver || receiver->isAncestorOf(hit)) && navigatorsLetThrough(receiver);
 }
 
+// The part of the widget that its ancestors do not clip away (a widget scrolled out of its area has none).
+QRect unclippedPart(const QWidget* widget) {
+    QRect part = widget->rect();
+    QPoint offset;
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        offset += w->pos();
+        part = part.intersected(w->parentWidget()->rect().translated(-offset));
+    }
+    return part;
+}
+
 Json itemsOf(const QAbstractItemView* view, const ClickScene& scene) {
     Json items = Json::array();
     const QAbstractItemModel* model = view->model();
@@ -145,6 +156,8 @@ Json itemsOf(const QAbstractItemView* view, const ClickScene& scene) {
         return items;
     }
     const QRect visible = view->viewport()->rect();
+    // What of the viewport its ancestors leave on screen: an item is whole when all of it is there.
+    const QRect open = unclippedPart(view->viewport());
     const int rows = model->rowCount(view->rootIndex());
     const int columns = model->columnCount(view->rootIndex());
     for (int row = 0; row < rows && items.size() < kMaxItemsPerView; ++row) {
@@ -159,6 +172,7 @@ Json itemsOf(const QAbstractItemView* view, const ClickScene& scene) {
                                  {"column", column},
                                  {"text", index.data(Qt::DisplayRole).toString().toStdString()},
                                  {"rect", rectOf(view->viewport(), shown)},
+                                 {"whole", open.contains(rect)},
                                  {"clickable", takesClickAt(view->viewport(), shown.center(), scene)}});
         }
     }
@@ -174,17 +188,6 @@ Json tabsOf(const QTabBar* bar, const ClickScene& scene) {
                             {"clickable", bar->isTabEnabled(i) && takesClickAt(bar, bar->tabRect(i).center(), scene)}});
     }
     return tabs;
-}
-
-// The part of the widget that its ancestors do not clip away (a widget scrolled out of its area has none).
-QRect unclippedPart(const QWidget* widget) {
-    QRect part = widget->rect();
-    QPoint offset;
-    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
-        offset += w->pos();
-        part = part.intersected(w->parentWidget()->rect().translated(-offset));
-    }
-    return part;
 }
 
 // Whether what the ancestors clip away is only what a scroll area can bring into view: its bar is on in the

@@ -439,6 +439,19 @@ CORVEL_RENDER_SCREEN("sale.cart_reward", "A customer's cart with a reward line a
                          showScreen(ctx);
                      });
 
+// A sale as long as a busy day's: six lines, a customer and a claimed reward, the fifth line selected.
+CORVEL_RENDER_SCREEN("sale.cart_six_reward", "A customer's sale of six lines with a claimed reward",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4, 13, 8, 23, 31});
+                         PosController& pos = till().pos();
+                         pos.setPartner(till().partner(7));
+                         pos._cart().loyaltyPoints = 500;
+                         pos._recompute();
+                         pos.applyReward(pos.loyaltyProgram()->rewards[0]);
+                         pos.selectLine(till().lineAt(4));
+                         showScreen(ctx);
+                     });
+
 // A customer whose name takes the header's and the cart's width, with three documents waiting for the printer.
 CORVEL_RENDER_SCREEN("sale.prints_waiting", "Three prints waiting and a customer with a long name",
                      [](RenderContext& ctx) {

@@ -203,6 +203,7 @@ void CategoryBar::show(const CategoryBarView& view) {
     if (!view.second.empty()) {
         m_rows[1] = makeRow(view.second, view.pictures);
     }
+    fitRows();
 }
 
 std::vector<CategoryTileButton*> CategoryBar::tiles(int row) const {
@@ -242,11 +243,32 @@ QScrollArea* CategoryBar::makeRow(const std::vector<CategoryTile>& tiles, bool p
     return area;
 }
 
+bool CategoryBar::picturesFit(int room) const {
+    const Theme& theme = Theme::of(this);
+    const int rows = m_rows[1] != nullptr ? 2 : 1;
+    return rows * (theme.px(kPictureTile.height()) + 2) + (rows - 1) * theme.px(kSpacing) <= room;
+}
+
 void CategoryBar::setRoom(int height) {
     if (height == m_room) {
         return;
     }
     m_room = height;
+    fitRows();
+}
+
+void CategoryBar::fitRows() {
+    // Too short for a line of each row, the bar keeps the chosen category's own row: its first tile leads back up.
+    // Too short for even one line (a large zoom in a short window), it folds away: the search finds any product.
+    const int line = m_tileHeight + 2;
+    const bool folded = m_room > 0 && line > m_room;
+    if (m_rows[0] != nullptr) {
+        m_rows[0]->setVisible(
+            !folded && (m_rows[1] == nullptr || m_room <= 0 || 2 * line + Theme::of(this).px(kSpacing) <= m_room));
+    }
+    if (m_rows[1] != nullptr) {
+        m_rows[1]->setVisible(!folded);
+    }
     for (QScrollArea* row : m_rows) {
         if (row) {
             fitRow(row);
@@ -258,7 +280,7 @@ int CategoryBar::linesPerRow() const {
     if (m_room <= 0 || m_tileHeight <= 0) {
         return 2;
     }
-    const int rows = m_rows[1] != nullptr ? 2 : 1;
+    const int rows = m_rows[1] != nullptr && !m_rows[0]->isHidden() ? 2 : 1;
     const int spacing = Theme::of(this).px(kSpacing);
     const int perRow = (m_room - (rows - 1) * spacing) / rows;
     return std::clamp((perRow + spacing) / (m_tileHeight + spacing), 1, 2);

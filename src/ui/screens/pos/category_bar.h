@@ -62,8 +62,11 @@ public:
     // The tiles of the first and second row, in order (tests).
     std::vector<CategoryTileButton*> tiles(int row) const;
     // The height the bar may take at most: its rows give up their second line of tiles (and scroll) rather than
-    // grow past it or lie over each other and the products. 0: no limit but the two lines.
+    // grow past it or lie over each other and the products, and the first row goes when a line of each does not
+    // fit. 0: no limit but the two lines.
     void setRoom(int height);
+    // Whether a line of picture tiles in each of the bar's rows fits in that height.
+    bool picturesFit(int room) const;
 
 signals:
     void categoryChosen(std::optional<int64_t> id);
@@ -73,6 +76,7 @@ protected:
 
 private:
     QScrollArea* makeRow(const std::vector<CategoryTile>& tiles, bool pictures);
+    void fitRows();
     void fitRow(QScrollArea* area);
     int linesPerRow() const;
     int m_tileHeight = 0;

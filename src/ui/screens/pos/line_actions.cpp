@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QPushButton>
+#include <algorithm>
 
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
@@ -63,10 +64,35 @@ void LineActions::setLine(const QString& uuid, bool vertical, bool touch, bool c
     setProperty("laid", true);
     m_vertical = vertical;
     m_touch = touch;
+    layOut();
+}
+
+void LineActions::setCompact(bool compact) {
+    if (compact != m_compact) {
+        m_compact = compact;
+        layOut();
+    }
+}
+
+int LineActions::extent(const Theme& theme, bool touch, bool compact) {
+    if (compact) {
+        return std::max(kFinger, theme.px(36));
+    }
+    return theme.px(touch ? 52 : 42);
+}
+
+int LineActions::rowHeight(const Theme& theme, bool touch, bool compact) {
+    return extent(theme, touch, compact) + theme.px(8);
+}
+
+void LineActions::layOut() {
     const Theme& theme = Theme::of(this);
+    const bool vertical = m_vertical;
+    const bool touch = m_touch;
+    const bool compact = m_compact && !vertical;
     m_layout->setDirection(vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    const int icon = theme.px(touch ? 26 : 22);
-    const int extent = theme.px(touch ? 52 : 42);
+    const int icon = theme.px(touch && !compact ? 26 : 22);
+    const int extent = LineActions::extent(theme, touch, compact);
     for (QPushButton* button : m_buttons) {
         button->setIconSize(QSize(icon, icon));
         button->setMinimumSize(vertical ? QSize(0, theme.px(32)) : QSize(0, extent));
@@ -79,7 +105,7 @@ void LineActions::setLine(const QString& uuid, bool vertical, bool touch, bool c
     } else {
         setMinimumWidth(0);
         setMaximumWidth(QWIDGETSIZE_MAX);
-        setFixedHeight(extent + theme.px(8));
+        setFixedHeight(rowHeight(theme, touch, compact));
     }
 }
 

@@ -11,6 +11,8 @@ class QPushButton;
 
 namespace corvel {
 
+class Theme;
+
 // The eight buttons that act on the selected line: quantity down, quantity, up, return, discount, price, note and
 // removal, in a column beside the lines or a row under them.
 class LineActions : public QWidget {
@@ -19,6 +21,13 @@ public:
     explicit LineActions(QWidget* parent = nullptr);
 
     void setLine(const QString& uuid, bool vertical, bool touch, bool canDiscount, bool canChangePrice);
+    // Compact, the keys in a row are lower, never under a fingertip: a short cart column (a large zoom) keeps them
+    // rather than lose them.
+    void setCompact(bool compact);
+    static constexpr int kFinger = 44;
+    // The height of the keys, and of their row under the lines.
+    static int extent(const Theme& theme, bool touch, bool compact);
+    static int rowHeight(const Theme& theme, bool touch, bool compact);
     const QString& line() const { return m_uuid; }
     QPushButton* button(int index) const { return m_buttons[static_cast<size_t>(index)]; }
 
@@ -34,6 +43,9 @@ private:
     QString m_uuid;
     bool m_vertical = false;
     bool m_touch = false;
+    bool m_compact = false;
+
+    void layOut();
 };
 
 }  // namespace corvel

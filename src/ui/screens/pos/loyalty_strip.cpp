@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <optional>
 
 #include "l10n/tr_context.h"
 #include "state/pos_controller.h"
@@ -61,31 +62,56 @@ void LoyaltyStrip::showSummary(const std::optional<LoyaltySummary>& summary) {
 }
 
 void LoyaltyStrip::fitText() {
-    const int width = m_text->width();
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const QMargins margins = row->contentsMargins();
+    // What the text and the rewards key share: the strip less its margins, the star and the gaps.
+    const int shared = width() - margins.left() - margins.right() - m_icon->sizeHint().width() - 2 * row->spacing();
     const int base = Theme::of(this).px(15);
-    // Word wrapping leaves part of each line empty: keep a margin so that the text fits in two lines.
-    const auto room = [width](const QFontMetrics& metrics) { return width * 2 - metrics.averageCharWidth() * 8; };
-    // Like the sale screen's buttons, the text shrinks a little before anything of it is cut.
-    int pixels = base;
+    const QString rewards = TrContext::tr(this, QStringLiteral("loyalty.rewards"));
+    const QString withShortcut = rewards + QStringLiteral("  Ctrl+L");
+    const auto keyWidth = [this](const QString& label) {
+        m_button->setText(label);
+        return m_button->sizeHint().width();
+    };
+    // Word wrapping leaves part of each line empty: a margin of a few characters a line.
+    const auto room = [](int width, int lines, const QFontMetrics& metrics) {
+        return width * lines - metrics.averageCharWidth() * 4 * lines;
+    };
+    // The first way that shows the whole text: on two lines, at its size and then a little smaller, the key with
+    // its shortcut and then without it (its tooltip and the shortcuts' list keep it); then on three lines. The
+    // figure is what the cashier reads out: it is never cut while there is any width.
+    struct Way {
+        QString key;
+        int pixels = 0;
+        int lines = 2;
+    };
+    std::optional<Way> chosen;
     QFont font = m_text->font();
-    for (double scale = 1.0; width > 0 && scale >= kSmallest - 1e-9; scale -= 0.05) {
-        pixels = qRound(base * scale);
-        font.setPixelSize(pixels);
-        const QFontMetrics metrics(font);
-        if (metrics.horizontalAdvance(m_fullText) <= room(metrics)) {
-            break;
+    for (int lines = 2; lines <= 3 && !chosen && shared > 0; ++lines) {
+        for (double scale = 1.0; scale >= kSmallest - 1e-9 && !chosen; scale -= 0.05) {
+            font.setPixelSize(qRound(base * scale));
+            const QFontMetrics metrics(font);
+            for (const QString& key : {withShortcut, rewards}) {
+                if (metrics.horizontalAdvance(m_fullText) <= room(shared - keyWidth(key), lines, metrics)) {
+                    chosen = Way{key, font.pixelSize(), lines};
+                    break;
+                }
+            }
         }
     }
-    if (pixels != m_fontPixels) {
+    const Way way = chosen.value_or(Way{rewards, qRound(base * kSmallest), 3});
+    m_button->setText(way.key);
+    m_button->setToolTip(withShortcut);
+    if (way.pixels != m_fontPixels) {
         // Only when it changes: a new sheet re-polishes the label, which lays the strip out again.
-        m_fontPixels = pixels;
-        m_text->setStyleSheet(pixels == base ? QString() : QStringLiteral("font-size: %1px;").arg(pixels));
+        m_fontPixels = way.pixels;
+        m_text->setStyleSheet(way.pixels == base ? QString() : QStringLiteral("font-size: %1px;").arg(way.pixels));
     }
-    font.setPixelSize(pixels);
+    font.setPixelSize(way.pixels);
     const QFontMetrics metrics(font);
-    m_text->setText(width > 0 && metrics.horizontalAdvance(m_fullText) > room(metrics)
-                        ? metrics.elidedText(m_fullText, Qt::ElideRight, room(metrics))
-                        : m_fullText);
+    const int width = shared - keyWidth(way.key);
+    m_text->setText(!chosen && width > 0 ? metrics.elidedText(m_fullText, Qt::ElideRight, room(width, 3, metrics))
+                                         : m_fullText);
     // The lines the text takes at its width, as a floor: the strip's own estimate is made at another width, and a
     // full cart panel would give it less.
     if (width > 0) {

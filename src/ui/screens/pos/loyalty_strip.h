@@ -13,7 +13,7 @@ namespace corvel {
 
 class PosController;
 
-// The cart panel's one-line loyalty strip: the customer's points before and after the sale, and the rewards
+// The cart panel's loyalty strip: the customer's points before and after the sale, and the rewards
 // button. It takes no room while the cart has no loyalty summary.
 class LoyaltyStrip : public QFrame {
     Q_OBJECT
@@ -29,8 +29,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // At most two lines: the text shrinks to 80 % of its size first, and only what still does not fit is cut with
-    // an ellipsis (the whole text stays in the tooltip).
+    // The whole text, on two lines where it can: the rewards key gives up its shortcut's label and the text
+    // shrinks to 80 % of its size first, then it takes a third line; only a strip too narrow for that cuts it.
     void fitText();
 
     static constexpr double kSmallest = 0.8;

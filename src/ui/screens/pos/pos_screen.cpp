@@ -147,14 +147,22 @@ void PosScreen::buildLayout() {
     page->addLayout(body, 1);
 
     auto* products = new QVBoxLayout();
+    m_products = products;
     const int margin = theme.px(10);
     products->setContentsMargins(margin, margin, margin, 0);
     products->setSpacing(theme.px(8));
+    // What a short cart column lends (its customer's row above the search, its pricelist beside it, its payment
+    // keys and toolbar under the grid): the products give way for the cart's lines.
+    m_asideAbove = new QVBoxLayout();
+    m_asideAbove->setContentsMargins(0, 0, 0, 0);
+    products->addLayout(m_asideAbove);
     m_search = new QLineEdit(this);
     m_search->setMaxLength(TextLimits::kSearch);
     m_search->setObjectName(QStringLiteral("posSearch"));
     m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("pos.search_hint")));
     m_search->setMinimumHeight(theme.px(48));
+    // Narrow beside what the cart lends it at a large zoom: the products' column never grows past its share.
+    m_search->setMinimumWidth(theme.px(72));
     const QColor iconColor = theme.scheme.onSurfaceVariant;
     auto* scanner = m_search->addAction(IconSet::icon(Icon::Barcode, iconColor), QLineEdit::LeadingPosition);
     scanner->setEnabled(false);
@@ -171,7 +179,13 @@ void PosScreen::buildLayout() {
     });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(m_search->text()); });
     m_search->installEventFilter(this);
-    products->addWidget(m_search);
+    auto* searchRow = new QHBoxLayout();
+    searchRow->setSpacing(theme.px(8));
+    searchRow->addWidget(m_search, 1);
+    m_asideBeside = new QHBoxLayout();
+    m_asideBeside->setContentsMargins(0, 0, 0, 0);
+    searchRow->addLayout(m_asideBeside);
+    products->addLayout(searchRow);
 
     m_categories = new CategoryBar(this);
     connect(m_categories, &CategoryBar::categoryChosen, this,
@@ -187,6 +201,9 @@ void PosScreen::buildLayout() {
     });
     connect(m_grid, &ProductGrid::productChosen, this, [this](const Product& product) { m_pos.addProduct(product); });
     products->addWidget(m_grid, 1);
+    m_asideBelow = new QVBoxLayout();
+    m_asideBelow->setContentsMargins(0, 0, 0, margin);
+    products->addLayout(m_asideBelow);
     body->addLayout(products, 1);
 
     auto* divider = new QFrame(this);
@@ -266,6 +283,8 @@ void PosScreen::buildLayout() {
         return new CostReveal(m_context, product, false, parent);
     });
     body->addWidget(m_cart);
+    connect(m_cart, &SaleCartPanel::asideChanged, this, &PosScreen::fitCategories);
+    m_cart->setAside({m_asideAbove, m_asideBeside, m_asideBelow});
 }
 
 void PosScreen::showEvent(QShowEvent* event) {
@@ -331,8 +350,27 @@ void PosScreen::changeEvent(QEvent* event) {
 void PosScreen::fitCategories() {
     // The products keep at least half of their column: at a large zoom in a short window the category rows give
     // up their second line of tiles and scroll instead.
-    const int column = height() - m_header->sizeHint().height() - m_search->sizeHint().height();
-    m_categories->setRoom(std::max(0, column / 2));
+    // What the categories and the grid share: the column less its margins, the search row, what the cart lends
+    // it and the gaps between them.
+    const QMargins margins = m_products->contentsMargins();
+    int column = height() - m_header->sizeHint().height() - margins.top() - margins.bottom() -
+                 std::max(m_search->sizeHint().height(), m_asideBeside->sizeHint().height()) -
+                 2 * m_products->spacing();
+    for (QBoxLayout* aside : {m_asideAbove, m_asideBelow}) {
+        if (!aside->isEmpty()) {
+            column -= aside->sizeHint().height() + m_products->spacing();
+        }
+    }
+    const int room = std::max(0, column / 2);
+    m_categories->setRoom(room);
+    // Picture tiles while a line of them in each row fits that room; a shorter column (a large zoom, the cart's rows
+    // lent to the products) shows the tiles without their pictures, half as tall, rather than a cut line of pictures.
+    const bool pictures = m_categories->picturesFit(room);
+    if (pictures != m_picturesFit) {
+        m_picturesFit = pictures;
+        // Later: this runs inside a resize or a style change, and the bar's rows are rebuilt (deleted) from it.
+        QTimer::singleShot(0, this, &PosScreen::refreshCategories);
+    }
 }
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -812,15 +850,18 @@ void PosScreen::refreshProducts() {
 
 void PosScreen::refreshCategories() {
     const auto& boot = m_app.state().boot();
-    // Redrawn only when the categories, the chosen one or the pictures setting changed.
-    const CategoryKey key{boot.get(), m_pos.state().categoryId(), m_settings.state().categoryImages()};
+    // Redrawn only when the categories, the chosen one or whether pictures show changed.
+    const bool pictures = m_settings.state().categoryImages() && m_picturesFit;
+    const CategoryKey key{boot.get(), m_pos.state().categoryId(), pictures};
     if (m_shownCategories == key) {
         return;
     }
     m_shownCategories = key;
     static const std::vector<PosCategoryInfo> none;
-    m_categories->show(CategoryBarView::build(boot ? boot->posCategories() : none, m_pos.state().categoryId(),
-                                              m_settings.state().categoryImages()));
+    m_categories->show(
+        CategoryBarView::build(boot ? boot->posCategories() : none, m_pos.state().categoryId(), pictures));
+    // A second row of tiles (a chosen category's children) needs its own line of pictures.
+    fitCategories();
 }
 
 void PosScreen::refreshGridContext() {

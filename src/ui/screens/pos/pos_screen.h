@@ -16,6 +16,7 @@
 #include "ui/screens/pos/pos_key_handler.h"
 #include "ui/screens/pos/sale_actions.h"
 
+class QBoxLayout;
 class QLineEdit;
 class QWindow;
 
@@ -165,6 +166,11 @@ private:
     ProductGrid* m_grid = nullptr;
     SaleCartPanel* m_cart = nullptr;
     LoyaltyStrip* m_loyalty = nullptr;
+    // Above the search, beside it and under the grid: what a short cart column lends the products.
+    QBoxLayout* m_products = nullptr;  // the start side's column: search, categories, grid
+    QBoxLayout* m_asideAbove = nullptr;
+    QBoxLayout* m_asideBeside = nullptr;
+    QBoxLayout* m_asideBelow = nullptr;
 
     struct CategoryKey {
         const void* boot;
@@ -173,6 +179,8 @@ private:
         bool operator==(const CategoryKey&) const = default;
     };
     std::optional<CategoryKey> m_shownCategories;
+    // Whether a line of picture tiles fits the room the categories have (fitCategories).
+    bool m_picturesFit = true;
 
     QTimer m_queryTimer;
     QTimer m_refocusTimer;

@@ -23,6 +23,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_note.h"
 #include "ui/controls/icon_set.h"
+#include "ui/screens/pos/cart_column_plan.h"
 #include "ui/screens/pos/cart_line_delegate.h"
 #include "ui/screens/pos/cart_line_view.h"
 #include "ui/screens/pos/cart_toolbar.h"
@@ -108,11 +109,17 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     const ColorScheme& c = theme.scheme;
     setFixedWidth(theme.px(kWidth));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(theme.px(10), theme.px(10), theme.px(10), theme.px(10));
-    m_column->setSpacing(theme.px(6));
+    m_column->setContentsMargins(theme.px(kMargin), theme.px(kMargin), theme.px(kMargin), theme.px(kMargin));
+    m_column->setSpacing(theme.px(kGap));
 
-    // Customer, held sales, fiscal position.
+    // Customer, held sales, fiscal position; the pricelist under them. One block, which a short column lends to
+    // the products (fitColumn).
+    m_topBlock = new QWidget(this);
+    auto* topColumn = new QVBoxLayout(m_topBlock);
+    topColumn->setContentsMargins(0, 0, 0, 0);
+    topColumn->setSpacing(theme.px(6));
     auto* top = new QHBoxLayout();
+    m_topRow = top;
     top->setSpacing(theme.px(6));
     m_customer = new FitButton(ButtonKind::Outlined, QString(), this);
     m_customer->setObjectName(QStringLiteral("customerButton"));
@@ -155,18 +162,14 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_fiscal->setStyleSheet(square);
     popupOnClick(m_fiscal, new QMenu(m_fiscal));
     top->addWidget(m_fiscal);
-    m_column->addLayout(top);
+    topColumn->addLayout(top);
 
-    m_pricelist = Buttons::outlined(QString(), this);
+    m_pricelist = new FitButton(ButtonKind::Outlined, QString(), this);
     m_pricelist->setObjectName(QStringLiteral("pricelist"));
-    m_pricelist->setToolTip(TrContext::tr(parent, QStringLiteral("pos.pricelist")));
     m_pricelist->setIcon(IconSet::icon(Icon::Tag, c.primary));
-    // 40 px high in its own rule: the theme's taller minimum for outlined buttons would win over a fixed height.
-    m_pricelist->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }")
-                                   .arg(theme.px(40) - 2 * theme.px(theme.shapes.borderWidth)));
-    m_pricelist->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     popupOnClick(m_pricelist, new QMenu(m_pricelist));
-    m_column->addWidget(m_pricelist);
+    topColumn->addWidget(m_pricelist);
+    m_column->addWidget(m_topBlock);
 
     m_banner = new IconNote(Icon::Restore, kOrange, true, this);
     m_banner->setObjectName(QStringLiteral("correctionBanner"));
@@ -251,6 +254,12 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_totals->setVerticalSpacing(theme.px(2));
     m_column->addWidget(m_totalsBox);
 
+    // The payment keys, the quick-cash amounts and the toolbar: one block, which a short column lends to the
+    // products (fitColumn).
+    m_payBlock = new QWidget(this);
+    auto* payColumn = new QVBoxLayout(m_payBlock);
+    payColumn->setContentsMargins(0, 0, 0, 0);
+    payColumn->setSpacing(theme.px(6));
     auto* pay = new QHBoxLayout();
     pay->setSpacing(theme.px(8));
     m_cash = new FitButton(ButtonKind::Filled, QString(), this);
@@ -291,14 +300,14 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     });
     pay->addWidget(m_cash, 3);
     pay->addWidget(m_card, 2);
-    m_column->addLayout(pay);
+    payColumn->addLayout(pay);
 
     m_quickCash = new QWidget(this);
     m_quickCash->setObjectName(QStringLiteral("quickCash"));
     m_quickCashRow = new QHBoxLayout(m_quickCash);
     m_quickCashRow->setContentsMargins(0, 0, 0, 0);
     m_quickCashRow->setSpacing(theme.px(6));
-    m_column->addWidget(m_quickCash);
+    payColumn->addWidget(m_quickCash);
 
     m_toolbar = new CartToolbar(this);
     connect(m_toolbar, &CartToolbar::hold, this, &SaleCartPanel::hold);
@@ -310,11 +319,15 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
             emit moreAction(id);
         }
     });
-    m_column->addWidget(m_toolbar);
+    payColumn->addWidget(m_toolbar);
+    m_column->addWidget(m_payBlock);
 }
 
 void SaleCartPanel::setLoyaltyStrip(QWidget* strip) {
     m_column->insertWidget(m_column->indexOf(m_banner), strip);
+    // The strip comes and goes with the customer, and wraps to its width: the column fits again.
+    m_loyaltyStrip = strip;
+    strip->installEventFilter(this);
 }
 
 void SaleCartPanel::setMarginReveal(QWidget* margin) {
@@ -351,7 +364,6 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     placeLineCost(state, inputs);
     fillTotals(state, inputs, money);
     fillPayment(state, inputs);
-    fitColumn();
     CartToolbarModel::Inputs toolbar;
     toolbar.cartEmpty = cart.isEmpty();
     toolbar.canPay = !cart.isEmpty() && inputs.canSell && !state.busy();
@@ -367,6 +379,7 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
         m_margin->setVisible(inputs.settings.showCost() && !cart.isEmpty());
     }
     m_toolbar->setVisible(inputs.settings.showCartToolbar());
+    fitColumn();
 }
 
 void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
@@ -383,7 +396,8 @@ void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
 
     const PosBootstrap* boot = inputs.boot;
     const std::vector<int64_t> fiscalIds = boot ? boot->config().fiscalPositionIds() : std::vector<int64_t>{};
-    m_fiscal->setVisible(!fiscalIds.empty());
+    m_wantFiscal = !fiscalIds.empty();
+    m_fiscal->setVisible(m_wantFiscal);
     if (!fiscalIds.empty()) {
         auto* menu = m_fiscal->findChild<QMenu*>();
         menu->clear();
@@ -416,15 +430,10 @@ void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
                 }
             }
         }
-        m_pricelist->setText(TrContext::tr(this, QStringLiteral("pos.pricelist")) + QStringLiteral(" : ") + name +
-                             QStringLiteral("  ▾"));
+        m_pricelistName = name;
         const bool tinted = cart.pricelistId && cart.pricelistId != defaultId;
-        const Theme& theme = Theme::of(this);
         m_pricelist->setProperty("tinted", tinted);
-        m_pricelist->setStyleSheet(
-            tinted ? QStringLiteral("background: %1; color: %2; text-align: left;")
-                         .arg(theme.scheme.tertiaryContainer.name(), theme.scheme.onTertiaryContainer.name())
-                   : QStringLiteral("text-align: left;"));
+        showPricelist();
         auto* menu = m_pricelist->findChild<QMenu*>();
         menu->clear();
         const auto add = [&](const QString& text, std::optional<int64_t> id) {
@@ -447,6 +456,38 @@ void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
     if (cart.editUuid) {
         m_banner->setText(TrContext::tr(this, QStringLiteral("pos.editing_order"),
                                         {{QStringLiteral("name"), cart.editName.value_or(QString())}}));
+    }
+}
+
+void SaleCartPanel::showPricelist() {
+    // Beside the search (a short column lends it to the products), the tag says what the name is: the name alone;
+    // in the cart's row of its own, the label and the name.
+    const bool compact = m_topBlock->layout()->indexOf(m_pricelist) < 0;
+    const QString label = TrContext::tr(this, QStringLiteral("pos.pricelist"));
+    m_pricelist->setFullText(compact ? m_pricelistName : label + QStringLiteral(" : ") + m_pricelistName,
+                             QStringLiteral("  ▾"));
+    m_pricelist->setToolTip(label + QStringLiteral(" : ") + m_pricelistName);
+
+    const Theme& theme = Theme::of(this);
+    // Lent, as high as the search field beside it; in the cart's row, the theme's height for outlined buttons.
+    const int border = 2 * theme.px(theme.shapes.borderWidth);
+    // Lent, the key is as wide as its name at the smallest size it draws it: the search field takes the rest.
+    const QFontMetrics metrics(m_pricelist->font());
+    const int wide = metrics.horizontalAdvance(m_pricelistName + QStringLiteral("  ▾")) * 3 / 4 +
+                     m_pricelist->iconSize().width() + theme.px(24);
+    QString sheet = compact ? QStringLiteral(
+                                  "QPushButton { min-height: %1px; max-height: %1px; min-width: %2px; text-align: "
+                                  "center; ")
+                                  .arg(theme.px(44) - border)
+                                  .arg(wide)
+                            : QStringLiteral("QPushButton { text-align: left; ");
+    if (m_pricelist->property("tinted").toBool()) {
+        sheet += QStringLiteral("background: %1; color: %2; ")
+                     .arg(theme.scheme.tertiaryContainer.name(), theme.scheme.onTertiaryContainer.name());
+    }
+    sheet += QLatin1Char('}');
+    if (sheet != m_pricelist->styleSheet()) {
+        m_pricelist->setStyleSheet(sheet);
     }
 }
 
@@ -610,6 +651,9 @@ bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_lineCost && event->type() == QEvent::Resize) {
         positionLineCost();
     }
+    if (watched == m_loyaltyStrip && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        QTimer::singleShot(0, this, &SaleCartPanel::fitColumn);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -618,64 +662,179 @@ void SaleCartPanel::resizeEvent(QResizeEvent* event) {
     fitColumn();
 }
 
-void SaleCartPanel::fitColumn() {
-    // A short column (a large zoom, a small window) keeps the total, the payment keys and two cart lines: the
-    // quick-cash keys give way first (F9 and the payment screen take any amount), then the line's keys (its tap
-    // and the function keys still edit it), then the pricelist's row (the menu still sets it), then the totals' detail
-    // rows (the receipt and the payment screen still show them).
-    if (height() <= 0) {
-        return;
-    }
-    struct Row {
-        QWidget* widget;
-        bool wanted;
-    };
-    // Keys beside the lines (the side layout) take no row of the column.
-    std::vector<Row> rows{{m_quickCash, m_wantQuickCash}};
-    if (m_lineActionsBelow) {
-        rows.push_back({m_lineActions, m_wantLineActions});
-    }
-    rows.push_back({m_pricelist, m_wantPricelist});
-    for (const Row& row : rows) {
-        row.widget->setVisible(row.wanted);
-    }
-    // The totals' detail rows (untaxed and taxes, discounts, rounding) give way last: the total stays.
-    QList<QLabel*> details;
-    for (QLabel* label : m_totalsBox->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        if (!label->objectName().startsWith(QStringLiteral("total"))) {
-            details.append(label);
-            label->show();
+void SaleCartPanel::setAside(Aside aside) {
+    m_aside = aside;
+    m_measured.reset();
+    fitColumn();
+}
+
+int SaleCartPanel::middleRowIndex() const {
+    for (int i = 0; i < m_column->count(); ++i) {
+        if (m_column->itemAt(i)->layout() == m_middleRow) {
+            return i;
         }
     }
+    return m_column->count();
+}
+
+CartColumnPlan::Rows SaleCartPanel::measureRows() {
+    const Theme& theme = Theme::of(this);
+    // Measured at the column's usual gaps and margins, whatever they are now: the plan says when they tighten.
+    const int spacing = theme.px(kGap);
+    const int inner = width() - 2 * theme.px(kMargin);
+    const auto tall = [inner](QWidget* widget) {
+        widget->ensurePolished();
+        const int hint = widget->hasHeightForWidth() ? widget->heightForWidth(inner) : widget->sizeHint().height();
+        return std::max({hint, widget->minimumSizeHint().height(), widget->minimumHeight()});
+    };
+    CartColumnPlan::Rows rows;
+    rows.room = height();
+    // What always stays: the margins, the loyalty strip, the banner, the dividers and the total's row.
+    rows.fixed = 2 * theme.px(kMargin);
+    int gaps = 2;  // the lines' and the total's
+    for (int i = 0; i < m_column->count(); ++i) {
+        QWidget* widget = m_column->itemAt(i)->widget();
+        if (widget == nullptr || widget->isHidden() || widget == m_topBlock || widget == m_payBlock ||
+            widget == m_lineActions || widget == m_totalsBox) {
+            continue;
+        }
+        rows.fixed += tall(widget) + spacing;
+        ++gaps;
+    }
+    QList<QLabel*> details;
+    int total = 0;
+    for (QLabel* label : m_totalsBox->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        label->ensurePolished();
+        if (label->objectName().startsWith(QStringLiteral("total"))) {
+            total = std::max(total, label->sizeHint().height());
+        } else if (!label->objectName().endsWith(QStringLiteral("Amount"))) {
+            rows.details += label->sizeHint().height() + m_totals->verticalSpacing();
+        }
+    }
+    rows.fixed += total + spacing;
+    // The room of three lines whatever the cart holds, so that the column does not change as lines come and go;
+    // a reward's tile counts its own height.
+    const int line = CartLineDelegate::rowHeight(theme, m_delegate->touch());
     int lines = 0;
-    for (int row = 0; row < std::min(m_lines->count(), 2); ++row) {
-        lines += m_lines->sizeHintForRow(row);
+    for (int row = 0; row < CartColumnPlan::kLines; ++row) {
+        lines += row < m_lines->count() ? std::max(line, m_lines->sizeHintForRow(row)) : line;
     }
     // The last sale's total and change are read aloud: their full size, as a line would have its room.
     const int card = m_middle->currentWidget() == m_lastSaleView ? m_lastSale->wholeHeight() : 0;
-    const int wanted = std::max({m_middle->minimumHeight(), lines + 2 * m_lines->frameWidth(), card});
-    // Laid out again after each row that gives way: the room the lines get is then measured, not guessed.
-    m_column->activate();
-    // Short also when the other rows are squeezed below their least height (the totals under the payment keys),
-    // even though the lines have their room.
-    const auto fits = [this, wanted] {
-        return m_middle->height() >= wanted && m_column->minimumSize().height() <= height();
-    };
-    for (const Row& row : rows) {
-        if (fits()) {
-            break;
-        }
-        if (row.wanted) {
-            row.widget->hide();
-            m_column->activate();
-        }
+    rows.lines = std::max(lines + 2 * m_lines->frameWidth(), card) + spacing;
+    auto* payColumn = static_cast<QBoxLayout*>(m_payBlock->layout());
+    rows.quickCash = m_wantQuickCash ? tall(m_quickCash) + payColumn->spacing() : 0;
+    rows.pay = m_cash->maximumHeight() + (m_toolbar->isHidden() ? 0 : tall(m_toolbar) + payColumn->spacing()) + spacing;
+    // As the block stands in the column (a lent block is one row): the customer's row, then the pricelist's.
+    rows.top = theme.px(44) + (m_wantPricelist ? m_topBlock->layout()->spacing() + theme.px(40) : 0) + spacing;
+    if (m_lineActionsBelow && m_wantLineActions) {
+        const bool touch = m_delegate->touch() || theme.inputs.touch;
+        rows.lineKeys = LineActions::rowHeight(theme, touch, false) + spacing;
+        rows.lineKeysCompact = LineActions::rowHeight(theme, touch, true) + spacing;
     }
-    if (!fits()) {
-        for (QLabel* label : details) {
-            label->hide();
+    rows.tighten = gaps * (spacing - theme.px(kTightGap)) + 2 * (theme.px(kMargin) - theme.px(kTightMargin));
+    return rows;
+}
+
+void SaleCartPanel::lendTop(bool away) {
+    // Lent, the customer's key has the row to itself (a long name stays whole in the products' narrower column);
+    // the pricelist, the held sales and the fiscal position stand beside the search.
+    auto* column = static_cast<QBoxLayout*>(m_topBlock->layout());
+    const bool lent = column->indexOf(m_pricelist) < 0;
+    if (away && !lent) {
+        column->removeWidget(m_pricelist);
+        for (QWidget* key : {m_held, m_fiscal}) {
+            m_topRow->removeWidget(key);
+        }
+        for (QWidget* key : std::initializer_list<QWidget*>{m_pricelist, m_held, m_fiscal}) {
+            m_aside.beside->addWidget(key);
+        }
+    } else if (!away && lent) {
+        for (QWidget* key : std::initializer_list<QWidget*>{m_pricelist, m_held, m_fiscal}) {
+            m_aside.beside->removeWidget(key);
+        }
+        column->addWidget(m_pricelist);
+        m_topRow->addWidget(m_held);
+        m_topRow->addWidget(m_fiscal);
+    }
+    m_pricelist->setVisible(m_wantPricelist);
+    m_held->show();
+    m_fiscal->setVisible(m_wantFiscal);
+    lend(m_topBlock, m_aside.above, away, 0);
+    if (away != lent && m_wantPricelist) {
+        showPricelist();
+    }
+}
+
+void SaleCartPanel::lend(QWidget* block, QBoxLayout* aside, bool away, int home) {
+    if (away && aside->indexOf(block) < 0) {
+        m_column->removeWidget(block);
+        aside->addWidget(block);
+    } else if (!away && m_column->indexOf(block) < 0) {
+        if (aside != nullptr) {
+            aside->removeWidget(block);
+        }
+        m_column->insertWidget(home, block);
+    }
+    // A widget given another parent is hidden until shown again.
+    block->show();
+}
+
+void SaleCartPanel::fitColumn() {
+    // A short column (a large zoom, a small window) keeps three cart lines and the line's keys: the plan says what
+    // gives way for them (CartColumnPlan).
+    if (height() <= 0 || m_fitting) {
+        return;
+    }
+    CartColumnPlan::Rows rows = measureRows();
+    // The same rows as last time keep the same plan: laying the column out again could only move what it lends
+    // back and forth.
+    if (m_measured == rows) {
+        return;
+    }
+    m_measured = rows;
+    m_fitting = true;
+    CartColumnPlan::Plan plan = CartColumnPlan::plan(rows);
+    const auto apply = [this](const CartColumnPlan::Plan& chosen) {
+        const bool aside = m_aside.above != nullptr && m_aside.beside != nullptr && m_aside.below != nullptr;
+        const bool topAside = aside && chosen.topAside;
+        const bool payAside = aside && chosen.payAside;
+        const bool moved =
+            topAside != (m_column->indexOf(m_topBlock) < 0) || payAside != (m_column->indexOf(m_payBlock) < 0);
+        lendTop(topAside);
+        lend(m_payBlock, m_aside.below, payAside, m_column->count());
+        m_quickCash->setVisible(m_wantQuickCash && chosen.quickCash);
+        const Theme& theme = Theme::of(this);
+        const int margin = theme.px(chosen.tight ? kTightMargin : kMargin);
+        m_column->setSpacing(theme.px(chosen.tight ? kTightGap : kGap));
+        m_column->setContentsMargins(theme.px(kMargin), margin, theme.px(kMargin), margin);
+        m_lineActions->setCompact(chosen.lineKeysCompact);
+        m_lineActions->setVisible(m_wantLineActions && (chosen.lineKeys || !m_lineActionsBelow));
+        for (QLabel* label : m_totalsBox->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (!label->objectName().startsWith(QStringLiteral("total"))) {
+                label->setVisible(chosen.details);
+            }
         }
         m_column->activate();
+        if (moved) {
+            emit asideChanged();
+        }
+    };
+    apply(plan);
+    // Measured again once laid out: what the estimate missed is taken from the room, and the plan made once more.
+    const int shortBy = rows.lines - Theme::of(this).px(kGap) - m_middle->height();
+    if (shortBy > 0) {
+        rows.room -= shortBy;
+        const CartColumnPlan::Plan tighter = CartColumnPlan::plan(rows);
+        if (tighter != plan) {
+            plan = tighter;
+            apply(plan);
+        }
+        // Measured before the column had its final size, perhaps: the next fit plans afresh.
+        m_measured.reset();
     }
+    m_plan = plan;
+    m_fitting = false;
 }
 
 void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs) {
@@ -700,11 +859,10 @@ void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs
         m_middleRow->addWidget(m_lineActions);
     } else if (!side && at < 0) {
         m_middleRow->removeWidget(m_lineActions);
-        // Under the middle area: the middle row sits two places after the banner.
-        const int middleAt = m_column->indexOf(m_middle) >= 0 ? m_column->indexOf(m_middle) : 5;
-        m_column->insertWidget(middleAt + 1, m_lineActions);
+        // Under the middle area.
+        m_column->insertWidget(middleRowIndex() + 1, m_lineActions);
     }
-    m_lineActions->show();
+    m_lineActions->setVisible(m_plan.lineKeys || side);
 }
 
 void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
@@ -813,7 +971,7 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
         chip->setEnabled(canPay);
     }
     m_wantQuickCash = quick && !amounts.empty();
-    m_quickCash->setVisible(m_wantQuickCash);
+    m_quickCash->setVisible(m_wantQuickCash && m_plan.quickCash);
 }
 
 QList<QPushButton*> SaleCartPanel::quickCashChips() const {

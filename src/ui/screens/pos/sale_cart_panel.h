@@ -8,10 +8,12 @@
 #include "data/models/pos_bootstrap.h"
 #include "state/app_settings.h"
 #include "state/pos_state.h"
+#include "ui/screens/pos/cart_column_plan.h"
 #include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/pos_shortcuts.h"
 #include "ui/screens/pos/sale_actions.h"
 
+class QBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -37,6 +39,11 @@ class SaleCartPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 440;
+    // The column's margins and gaps, and in a short column (CartColumnPlan) its tighter ones.
+    static constexpr int kMargin = 10;
+    static constexpr int kGap = 6;
+    static constexpr int kTightMargin = 4;
+    static constexpr int kTightGap = 2;
 
     // What the panel reads besides the sale state.
     struct Inputs {
@@ -62,6 +69,16 @@ public:
     void setCostRevealFactory(CostRevealFactory make) { m_makeCost = std::move(make); }
     // The cost chip of the selected line, if any.
     QWidget* lineCostReveal() const { return m_lineCost; }
+    // Where a short column lends its rows to the products: the customer's row above the search, the pricelist
+    // beside it, the payment keys and the toolbar under the grid. Without them the column keeps every row.
+    struct Aside {
+        QBoxLayout* above = nullptr;
+        QBoxLayout* beside = nullptr;
+        QBoxLayout* below = nullptr;
+    };
+    void setAside(Aside aside);
+    // How the column fits its height now.
+    const CartColumnPlan::Plan& plan() const { return m_plan; }
 
     int lineCount() const;
     QListWidget* lines() const { return m_lines; }
@@ -96,6 +113,8 @@ signals:
     void removeReward(int index);
     // An entry of the toolbar's more-actions menu other than "clear".
     void moreAction(const QString& id);
+    // The rows lent to the products column came or went.
+    void asideChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +123,12 @@ protected:
 
 private:
     void fitColumn();
+    // The room the column's rows ask for, measured with every row it can lend or hide in place.
+    CartColumnPlan::Rows measureRows();
+    void lend(QWidget* block, QBoxLayout* aside, bool away, int home);
+    void lendTop(bool away);
+    void showPricelist();
+    int middleRowIndex() const;
     void fillLines(const PosState& state, const Inputs& inputs, const std::function<QString(double)>& money);
     void fillTotals(const PosState& state, const Inputs& inputs, const std::function<QString(double)>& money);
     void fillPayment(const PosState& state, const Inputs& inputs);
@@ -113,11 +138,21 @@ private:
     void placeLineCost(const PosState& state, const Inputs& inputs);
     void positionLineCost();
 
+    QWidget* m_topBlock;  // customer, held sales and fiscal position; the pricelist under them
+    QWidget* m_payBlock;  // payment keys, quick cash and toolbar
+    Aside m_aside;
+    QWidget* m_loyaltyStrip = nullptr;
+    CartColumnPlan::Plan m_plan;
+    std::optional<CartColumnPlan::Rows> m_measured;  // what the plan was made for
+    bool m_fitting = false;
     FitButton* m_customer;
     QPushButton* m_held;
     QLabel* m_heldBadge;
     QPushButton* m_fiscal;
-    QPushButton* m_pricelist;
+    FitButton* m_pricelist;
+    QString m_pricelistName;
+    QHBoxLayout* m_topRow;  // customer, held sales, fiscal position
+    bool m_wantFiscal = false;
     IconNote* m_banner;
     QStackedWidget* m_middle;
     QListWidget* m_lines;

@@ -1,0 +1,30 @@
+#include "ui/screens/pos/cart_column_plan.h"
+
+#include <algorithm>
+
+#include "ui/screens/pos/give_way.h"
+
+namespace corvel {
+
+CartColumnPlan::Plan CartColumnPlan::plan(const Rows& rows) {
+    const int compact = rows.lineKeysCompact > 0 ? std::min(rows.lineKeys, rows.lineKeysCompact) : rows.lineKeys;
+    const std::vector<bool> gone = GiveWay::reduced(rows.room, rows.fixed + rows.lines,
+                                                    {{rows.quickCash, 0},
+                                                     {rows.pay, 0},
+                                                     {rows.top, 0},
+                                                     {rows.tighten, 0},
+                                                     {rows.lineKeys - compact, 0},
+                                                     {rows.details, 0},
+                                                     {compact, 0}});
+    Plan plan;
+    plan.quickCash = !gone[0];
+    plan.payAside = gone[1] && rows.pay > 0;
+    plan.topAside = gone[2] && rows.top > 0;
+    plan.tight = gone[3] && rows.tighten > 0;
+    plan.lineKeysCompact = gone[4] && compact < rows.lineKeys;
+    plan.details = !gone[5];
+    plan.lineKeys = !gone[6];
+    return plan;
+}
+
+}  // namespace corvel

@@ -224,10 +224,13 @@ TEST(CartColumnPlan, KeepsThreeLinesAndTheirKeysWhatGivesWayGoesInOrder) {
     // keys and the customer's rows move and nothing hides; keys without a smaller size keep theirs.
     EXPECT_EQ(CartColumnPlan::plan({700, 200, 316, 0, 188, 150, 66, 0, 0}),
               (Plan{false, true, true, false, true, true}));
-    // Tighter gaps come after the customer's rows and before the keys' lower form.
-    const CartColumnPlan::Rows tightening{700, 200, 316, 0, 0, 150, 66, 106, 90, 20};
+    // Tighter gaps come after the customer's rows and before the keys' lower form. The fixed rows are measured at
+    // the usual gaps: the 20 pixels tightening gives are in them, and counted once (at 688 everything else fits).
+    EXPECT_EQ(CartColumnPlan::plan({688, 200, 316, 0, 0, 150, 66, 106, 90, 20}),
+              (Plan{false, false, true, false, true, true, false}));
+    const CartColumnPlan::Rows tightening{680, 200, 316, 0, 0, 150, 66, 106, 90, 20};
     EXPECT_EQ(CartColumnPlan::plan(tightening), (Plan{false, false, true, false, true, true, true}));
-    EXPECT_EQ(CartColumnPlan::plan({680, 200, 316, 0, 0, 150, 66, 106, 90, 20}),
+    EXPECT_EQ(CartColumnPlan::plan({660, 200, 316, 0, 0, 150, 66, 106, 90, 20}),
               (Plan{false, false, true, true, true, true, true}));
     EXPECT_EQ(CartColumnPlan::plan({620, 200, 316, 0, 0, 0, 0, 90, 0}), (Plan{true, false, false, false, true, true}));
     EXPECT_EQ(CartColumnPlan::plan({600, 200, 316, 0, 0, 0, 0, 90, 0}),

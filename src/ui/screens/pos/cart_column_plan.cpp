@@ -8,7 +8,9 @@ namespace corvel {
 
 CartColumnPlan::Plan CartColumnPlan::plan(const Rows& rows) {
     const int compact = rows.lineKeysCompact > 0 ? std::min(rows.lineKeys, rows.lineKeysCompact) : rows.lineKeys;
-    const std::vector<bool> gone = GiveWay::reduced(rows.room, rows.fixed + rows.lines,
+    // The fixed rows are measured at the usual gaps: tightening takes its share back from them, so it is counted
+    // once, as an item that gives way, and not a second time inside them.
+    const std::vector<bool> gone = GiveWay::reduced(rows.room, rows.fixed - rows.tighten + rows.lines,
                                                     {{rows.quickCash, 0},
                                                      {rows.pay, 0},
                                                      {rows.top, 0},

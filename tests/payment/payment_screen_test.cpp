@@ -13,6 +13,7 @@
 
 #include "l10n/s_delegate.h"
 #include "state/pos_controller.h"
+#include "support/app/applied_theme.h"
 #include "support/app/sale_till.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -122,15 +123,6 @@ TEST(PaymentScreen, ValidateAndMethodButtonsKeepTheirHeight) {
     for (const QPushButton* method : methods) {
         EXPECT_GE(method->height(), theme.px(60)) << method->objectName().toStdString();
     }
-}
-
-void applyTheme(const QString& language, double scale, bool touch) {
-    ThemeInputs in;
-    in.language = language;
-    in.scale = scale;
-    in.touch = touch;
-    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(in)));
-    SDelegate::install(qApp, QLocale(language));
 }
 
 // A line chosen after the screen is up brings a new keypad: the keys' column is made wide enough for it at every

@@ -22,6 +22,7 @@
 #include "l10n/s_delegate.h"
 #include "l10n/tr_context.h"
 #include "sale_window.h"
+#include "support/app/applied_theme.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
 #include "support/run_task.h"
@@ -418,14 +419,7 @@ protected:
     void SetUp() override { till.start(); }
     void TearDown() override { apply(QStringLiteral("fr"), 1.0, false); }
 
-    static void apply(const QString& language, double scale, bool touch) {
-        ThemeInputs in;
-        in.language = language;
-        in.scale = scale;
-        in.touch = touch;
-        ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(in)));
-        SDelegate::install(qApp, QLocale(language));
-    }
+    static void apply(const QString& language, double scale, bool touch) { test::applyTheme(language, scale, touch); }
 
     SaleTill till{shop(Methods::cashAndCard)};
 };

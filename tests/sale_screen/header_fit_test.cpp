@@ -11,6 +11,7 @@
 #include "l10n/s_delegate.h"
 #include "printing/printer_service.h"
 #include "sale_window.h"
+#include "support/app/applied_theme.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
 #include "ui/controls/elided_label.h"
@@ -24,14 +25,7 @@
 namespace corvel {
 namespace {
 
-void applyTheme(const QString& language, double scale, bool touch) {
-    ThemeInputs in;
-    in.language = language;
-    in.scale = scale;
-    in.touch = touch;
-    ThemeApplier::apply(*qApp, std::make_shared<const Theme>(buildTheme(in)));
-    SDelegate::install(qApp, QLocale(language));
-}
+using test::applyTheme;
 
 QCoro::Task<void> forget(QCoro::Task<PrintOutcome> print) {
     try {

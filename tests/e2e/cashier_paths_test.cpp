@@ -194,7 +194,7 @@ void CashierPaths::checkWholeAtLargestZoom() {
     }
     till.shot(QStringLiteral("zoom-160-sale-screen"));
     EXPECT_EQ(cutTexts().join(QStringLiteral("\n")).toStdString(), "");
-    // The cart gives up none of its three lines to the larger zoom.
+    // The cart gives up none of its three lines to the larger zoom, nor the keys that change the selected one.
     const json cart = till.waitFor(Find::named(QStringLiteral("cartLines")));
     size_t wholeLines = 0;
     for (const json& item : cart.value("items", json::array())) {
@@ -202,6 +202,12 @@ void CashierPaths::checkWholeAtLargestZoom() {
     }
     EXPECT_GE(cartLineCount(), 3u);
     EXPECT_GE(wholeLines, 3u) << cart.dump(1);
+    EXPECT_EQ(till.findAll(Find::named(QStringLiteral("lineActions"))).size(), 1u) << "the line keys shown";
+    for (int key = 0; key < 8; ++key) {
+        EXPECT_EQ(notWhole(QStringLiteral("lineAction%1").arg(key)).join(QStringLiteral("\n")).toStdString(), "");
+    }
+    // The quantity key: a tap on it would reach it.
+    EXPECT_TRUE(till.waitFor(Find::named(QStringLiteral("lineAction1"))).value("clickable", false));
 
     // Split between a transfer (F2, 10,00 typed) and cash for the rest (F1): every figure and key whole.
     till.key(QStringLiteral("F12"));

@@ -35,6 +35,7 @@
 #include "ui/screens/pos/held_orders_dialog.h"
 #include "ui/screens/pos/last_sale_card.h"
 #include "ui/screens/pos/line_actions.h"
+#include "ui/screens/pos/loyalty_strip.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/sale_cart_panel.h"
 #include "ui/screens/pos/shortcuts_help.h"
@@ -452,6 +453,62 @@ TEST_F(CartToolbarTouchTest, KeysAreAFingertipAtEveryZoom) {
                 }
             }
         }
+    }
+}
+
+// At the largest zoom, a customer's sale keeps three whole lines and the keys that change the selected one. The
+// column plans its rows as it is first resized, before the list is: rows measured at the list's width then counted
+// every name on two lines, and the line keys gave way with room to spare.
+class CartZoomTest : public ::testing::Test {
+protected:
+    static constexpr int64_t kFirst = 41;
+    static SaleTillOptions threeNamed() {
+        SaleTillOptions options = shop(Methods::transferFirst);
+        int64_t id = kFirst;
+        for (const char* name : {"Pâtes premium 6 [P000006]", "Sardines bio 7 [P000007]", "Bougie nature 11 [P000011]"}) {
+            options.products.push_back(test::SaleShop::product(id++, name, 12.5));
+        }
+        return options;
+    }
+    void SetUp() override { till.start(); }
+    void TearDown() override { test::applyTheme(QStringLiteral("fr"), 1.0, false); }
+
+    SaleTill till{threeNamed()};
+};
+
+TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
+    PosController& pos = till.pos();
+    for (int64_t id = kFirst; id < kFirst + 3; ++id) {
+        pos.addProduct(till.productById(id));
+    }
+    pos.setPartner(till.partner(7));
+    pos._cart().loyaltyPoints = 500;
+    pos._recompute();
+    for (const auto& [language, size] : {std::pair{QStringLiteral("ar"), QSize(1366, 768)},
+                                         std::pair{QStringLiteral("fr"), QSize(1366, 768)},
+                                         std::pair{QStringLiteral("ar"), QSize(1280, 800)}}) {
+        SCOPED_TRACE(language.toStdString() + " " + std::to_string(size.width()));
+        // Zoomed in over the open window: the new look builds a new sale screen there, as the program's root does.
+        test::applyTheme(language, 1.4, false);
+        test::SaleWindow sale;
+        ASSERT_TRUE(sale.open(till.app.context()));
+        sale.window->resize(size);
+        QTest::qWait(50);
+        test::applyTheme(language, 1.6, false);
+        auto* screen = new PosScreen(till.app.context());
+        sale.nav->show(new Route(Route::Kind::Page, screen));
+        QTest::qWait(50);
+        SaleCartPanel& panel = *screen->cartPanel();
+        ASSERT_NE(panel.findChild<LoyaltyStrip*>(), nullptr);
+        EXPECT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible());
+        QListWidget* list = panel.lines();
+        ASSERT_EQ(list->count(), 3);
+        for (int row = 0; row < list->count(); ++row) {
+            EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row)))) << "line " << row;
+        }
+        EXPECT_TRUE(panel.lineActions()->isVisible()) << "the line keys gave way";
+        const QRect keys(panel.lineActions()->mapTo(&panel, QPoint()), panel.lineActions()->size());
+        EXPECT_TRUE(panel.rect().contains(keys));
     }
 }
 

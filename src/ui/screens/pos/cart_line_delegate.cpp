@@ -112,14 +112,22 @@ QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const Theme& theme = Theme::of(option.widget);
     const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
     const int rowWidth = view ? view->viewport()->width() : option.widget ? option.widget->width() : theme.px(420);
+    return QSize(theme.px(400), heightAt(theme, index, rowWidth, option.direction));
+}
+
+int CartLineDelegate::heightAt(const Theme& theme, const QModelIndex& index, int rowWidth,
+                               Qt::LayoutDirection direction) const {
+    if (const QVariant size = index.data(Qt::SizeHintRole); index.data(rewardRole).toBool() && size.isValid()) {
+        return size.toSize().height();
+    }
     const bool selected = index.data(selectedRole).toBool();
     const Columns columns = this->columns(theme, QRect(0, 0, rowWidth, 1), selected, index.data(amountRole).toString(),
-                                          option.direction == Qt::RightToLeft);
+                                          direction == Qt::RightToLeft);
     // A name on two lines or the cost chip make the row taller than a tile; the selected card keeps room for its
     // margin and edges.
     const int vertical = theme.px(m_touch ? 8 : 4) * 2 + (selected ? theme.px(6) + theme.px(3) : 0);
     const int needed = textHeight(theme, index, columns.text.width()) + vertical;
-    return QSize(theme.px(400), std::max(rowHeight(theme, m_touch), needed));
+    return std::max(rowHeight(theme, m_touch), needed);
 }
 
 void CartLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

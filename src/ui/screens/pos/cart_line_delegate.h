@@ -28,6 +28,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The height of a row whose name holds on one line; a longer name or the cost chip make it taller.
     static int rowHeight(const Theme& theme, bool touch);
+    // The height of the row at index in a list whose rows are rowWidth wide: a plan made before the list has its
+    // final width measures its rows at the width they will have.
+    int heightAt(const Theme& theme, const QModelIndex& index, int rowWidth, Qt::LayoutDirection direction) const;
 
 private:
     // Where the name and detail, and where the amount, go across a row.

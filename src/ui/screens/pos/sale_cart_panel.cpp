@@ -714,10 +714,22 @@ CartColumnPlan::Rows SaleCartPanel::measureRows() {
     rows.fixed += total + spacing;
     // The room of three lines whatever the cart holds, so that the column does not change as lines come and go;
     // a reward's tile counts its own height.
+    // Rows are measured at the width the list will have, not at the one it has now: a fit runs as the column is
+    // resized, before the list is, and a name that wraps in a list still narrow would count a second line.
     const int line = CartLineDelegate::rowHeight(theme, m_delegate->touch());
+    int rowWidth = inner - 2 * m_lines->frameWidth();
+    if (m_wantLineActions && !m_lineActionsBelow) {
+        rowWidth -= m_lineActions->sizeHint().width() + std::max(0, m_middleRow->spacing());
+    }
+    if (m_lines->count() > CartColumnPlan::kLines) {
+        rowWidth -= m_lines->verticalScrollBar()->sizeHint().width();
+    }
     int lines = 0;
     for (int row = 0; row < CartColumnPlan::kLines; ++row) {
-        lines += row < m_lines->count() ? std::max(line, m_lines->sizeHintForRow(row)) : line;
+        lines += row < m_lines->count()
+                     ? std::max(line, m_delegate->heightAt(theme, m_lines->model()->index(row, 0), rowWidth,
+                                                           layoutDirection()))
+                     : line;
     }
     // The last sale's total and change are read aloud: their full size, as a line would have its room.
     const int card = m_middle->currentWidget() == m_lastSaleView ? m_lastSale->wholeHeight() : 0;

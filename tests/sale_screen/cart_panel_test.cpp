@@ -484,17 +484,24 @@ TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
     pos.setPartner(till.partner(7));
     pos._cart().loyaltyPoints = 500;
     pos._recompute();
-    for (const auto& [language, size] : {std::pair{QStringLiteral("ar"), QSize(1366, 768)},
-                                         std::pair{QStringLiteral("fr"), QSize(1366, 768)},
-                                         std::pair{QStringLiteral("ar"), QSize(1280, 800)}}) {
-        SCOPED_TRACE(language.toStdString() + " " + std::to_string(size.width()));
+    struct Case {
+        QString language;
+        QSize size;
+        bool touch;
+    };
+    for (const Case& c : {Case{QStringLiteral("ar"), QSize(1366, 768), false},
+                          Case{QStringLiteral("fr"), QSize(1366, 768), false},
+                          Case{QStringLiteral("ar"), QSize(1280, 800), false},
+                          Case{QStringLiteral("ar"), QSize(1280, 800), true}}) {
+        const QString& language = c.language;
+        SCOPED_TRACE(language.toStdString() + " " + std::to_string(c.size.width()) + (c.touch ? " touch" : ""));
         // Zoomed in over the open window: the new look builds a new sale screen there, as the program's root does.
-        test::applyTheme(language, 1.4, false);
+        test::applyTheme(language, 1.4, c.touch);
         test::SaleWindow sale;
         ASSERT_TRUE(sale.open(till.app.context()));
-        sale.window->resize(size);
+        sale.window->resize(c.size);
         QTest::qWait(50);
-        test::applyTheme(language, 1.6, false);
+        test::applyTheme(language, 1.6, c.touch);
         auto* screen = new PosScreen(till.app.context());
         sale.nav->show(new Route(Route::Kind::Page, screen));
         QTest::qWait(50);

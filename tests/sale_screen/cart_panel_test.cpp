@@ -462,10 +462,11 @@ TEST_F(CartToolbarTouchTest, KeysAreAFingertipAtEveryZoom) {
 class CartZoomTest : public ::testing::Test {
 protected:
     static constexpr int64_t kFirst = 41;
-    static SaleTillOptions threeNamed() {
+    static SaleTillOptions fourNamed() {
         SaleTillOptions options = shop(Methods::transferFirst);
         int64_t id = kFirst;
-        for (const char* name : {"Pâtes premium 6 [P000006]", "Sardines bio 7 [P000007]", "Bougie nature 11 [P000011]"}) {
+        for (const char* name : {"Pâtes premium 6 [P000006]", "Sardines bio 7 [P000007]", "Bougie nature 11 [P000011]",
+                                 "Jus d'orange bio 15 [P000015]"}) {
             options.products.push_back(test::SaleShop::product(id++, name, 12.5));
         }
         return options;
@@ -473,7 +474,7 @@ protected:
     void SetUp() override { till.start(); }
     void TearDown() override { test::applyTheme(QStringLiteral("fr"), 1.0, false); }
 
-    SaleTill till{threeNamed()};
+    SaleTill till{fourNamed()};
 };
 
 TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
@@ -517,6 +518,34 @@ TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
         const QRect keys(panel.lineActions()->mapTo(&panel, QPoint()), panel.lineActions()->size());
         EXPECT_TRUE(panel.rect().contains(keys));
     }
+}
+
+// A customer chosen at the largest zoom brings the loyalty strip, which makes the list shorter: the selected line,
+// the one the line keys change, stays in view.
+TEST_F(CartZoomTest, TheSelectedLineStaysInViewWhenTheLoyaltyStripShows) {
+    PosController& pos = till.pos();
+    for (int64_t id = kFirst; id < kFirst + 4; ++id) {
+        pos.addProduct(till.productById(id));
+    }
+    test::applyTheme(QStringLiteral("fr"), 1.6, false);
+    test::SaleWindow sale;
+    ASSERT_TRUE(sale.open(till.app.context()));
+    sale.window->resize(1366, 768);
+    QTest::qWait(50);
+    SaleCartPanel& panel = *sale.screen->cartPanel();
+    QListWidget* list = panel.lines();
+    const auto selectedInView = [&] {
+        return list->viewport()->rect().contains(list->visualItemRect(list->item(list->count() - 1)));
+    };
+    ASSERT_TRUE(selectedInView());
+    pos.setPartner(till.partner(7));
+    pos._cart().loyaltyPoints = 500;
+    pos._recompute();
+    CORVEL_WAIT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible());
+    QTest::qWait(50);
+    EXPECT_TRUE(selectedInView()) << "the selected line's bottom at "
+                                  << list->visualItemRect(list->item(list->count() - 1)).bottom()
+                                  << " in a list of " << list->viewport()->height();
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_lines->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     m_delegate = new CartLineDelegate(false, m_lines);
     m_lines->setItemDelegate(m_delegate);
+    m_lines->viewport()->installEventFilter(this);
     connect(m_lines, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_lines->row(item);
         if (row >= 0 && static_cast<size_t>(row) < m_uuids.size() && !m_uuids[static_cast<size_t>(row)].isEmpty()) {
@@ -583,6 +584,17 @@ void SaleCartPanel::fillLines(const PosState& state, const Inputs& inputs,
     }
 }
 
+void SaleCartPanel::keepSelectedInView() {
+    if (!m_reveal.uuid || !m_lines->isVisible()) {
+        return;
+    }
+    const auto found = std::find(m_uuids.begin(), m_uuids.end(), *m_reveal.uuid);
+    if (found != m_uuids.end()) {
+        m_lines->scrollToItem(m_lines->item(static_cast<int>(found - m_uuids.begin())),
+                              QAbstractItemView::EnsureVisible);
+    }
+}
+
 void SaleCartPanel::revealSelected() {
     if (!m_reveal.uuid || !m_lines->isVisible()) {
         return;
@@ -650,6 +662,12 @@ void SaleCartPanel::positionLineCost() {
 bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_lineCost && event->type() == QEvent::Resize) {
         positionLineCost();
+    }
+    // A list made shorter (the loyalty strip shows, the column fits a larger zoom) keeps the selected line in view:
+    // the line keys act on it.
+    if (watched == m_lines->viewport() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().height() < static_cast<QResizeEvent*>(event)->oldSize().height()) {
+        QTimer::singleShot(0, this, &SaleCartPanel::keepSelectedInView);
     }
     if (watched == m_loyaltyStrip && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
         QTimer::singleShot(0, this, &SaleCartPanel::fitColumn);

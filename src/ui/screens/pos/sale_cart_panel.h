@@ -135,6 +135,7 @@ private:
     void fillTop(const PosState& state, const Inputs& inputs);
     void placeLineActions(const PosState& state, const Inputs& inputs);
     void revealSelected();
+    void keepSelectedInView();
     void placeLineCost(const PosState& state, const Inputs& inputs);
     void positionLineCost();
 

@@ -9,6 +9,7 @@
 
 #include "l10n/tr_context.h"
 #include "screens/screen_shell.h"
+#include "support/app/applied_theme.h"
 #include "support/app/controller_checks.h"
 #include "support/app/test_app.h"
 #include "support/qt_printers.h"
@@ -256,6 +257,41 @@ TEST(DiagnosticsChecks, LoadedPointOfSaleCountsItsJournal) {
     EXPECT_TRUE(line("Synchronization").startsWith(QStringLiteral("OK Synchronization: Synced: ")));
     EXPECT_EQ(line("Unsynchronized sales"), QStringLiteral("OK Unsynchronized sales: 0 pending, 0 in conflict"));
     EXPECT_EQ(line("Odoo API (connector)").left(3), QStringLiteral("KO ")) << "the scripted module has no server";
+}
+
+// An Arabic name's line is taller than a Latin one's, and a long name takes two: the cards of a row still keep their
+// pictures level.
+TEST(CashierScreenWidget, ThePicturesOfARowStayLevelWhateverTheScriptOfTheNames) {
+    applyTheme(QStringLiteral("fr"), 1.0, false);
+    TestApp app;
+    Json raw = bootstrapJson();
+    raw["config"]["module_pos_hr"] = true;
+    raw["employees"] = Json::array({Json{{"id", 1}, {"name", "Yasmine Benali"}, {"role", "manager"}},
+                                    Json{{"id", 2}, {"name", "سعاد العلوي"}, {"role", "cashier"}},
+                                    Json{{"id", 3}, {"name", "Hugo Martin-Delacroix de la Fontaine"}, {"role", "cashier"}}});
+    QWidget window;
+    window.resize(1366, 768);
+    auto* layout = new QVBoxLayout(&window);
+    auto* screen = new CashierScreen(app.context());
+    layout->addWidget(screen);
+    screen->showState(AppState().copyWith(
+        {.phase = AppPhase::cashier, .boot = std::make_shared<const PosBootstrap>(std::move(raw))}));
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    QTest::qWait(50);
+    ASSERT_EQ(screen->cards().size(), 3u);
+    std::vector<int> tops;
+    for (TapCard* card : screen->cards()) {
+        for (QLabel* label : card->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) {
+                tops.push_back(label->mapTo(&window, label->contentsRect().center()).y());
+            }
+        }
+    }
+    ASSERT_EQ(tops.size(), 3u);
+    EXPECT_EQ(tops[1], tops[0]) << "the Arabic name's picture";
+    EXPECT_EQ(tops[2], tops[0]);
+    applyTheme(QStringLiteral("fr"), 1.0, false);
 }
 
 TEST(LanguageMenuWidget, AChoiceIsStoredAndTheSameOneStoredAgain) {

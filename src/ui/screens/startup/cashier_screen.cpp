@@ -126,7 +126,8 @@ void CashierScreen::showState(const AppState& state) {
             auto* column = new QVBoxLayout(card);
             column->setContentsMargins(theme.px(12), theme.px(16), theme.px(12), theme.px(16));
             column->setSpacing(0);
-            column->addStretch(1);
+            // The picture heads the card: a name on two lines, or in a script whose line is taller, then moves only
+            // what is under it, and the pictures of a row stay level.
             auto* picture = new QLabel(card);
             picture->setAlignment(Qt::AlignCenter);
             picture->setPixmap(avatar(initial(employee.name()), theme, devicePixelRatioF()));

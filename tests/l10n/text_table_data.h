@@ -14,9 +14,10 @@ struct KeyGroup {
 };
 
 inline constexpr KeyGroup kKeyGroups[] = {
-    {"common", 10, "ok cancel confirm close save logout yes no unavailable_here working"},
-    {"conn", 22,
-     "title subtitle url database choose_db login method_api_key method_password api_key password api_key_help "
+    {"common", 11, "ok cancel clear confirm close save logout yes no unavailable_here working"},
+    {"conn", 24,
+     "title subtitle url database choose_db login method_api_key method_password show_secret hide_secret api_key "
+     "password api_key_help "
      "password_help remember remember_help test test_ok connect err_required work_offline pos_binding "
      "pos_binding_hint pos_binding_help"},
     {"config", 6, "title connected_as none desktop_disabled change warn_no_email"},

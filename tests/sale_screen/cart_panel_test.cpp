@@ -490,10 +490,9 @@ TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
         QSize size;
         bool touch;
     };
-    for (const Case& c : {Case{QStringLiteral("ar"), QSize(1366, 768), false},
-                          Case{QStringLiteral("fr"), QSize(1366, 768), false},
-                          Case{QStringLiteral("ar"), QSize(1280, 800), false},
-                          Case{QStringLiteral("ar"), QSize(1280, 800), true}}) {
+    for (const Case& c :
+         {Case{QStringLiteral("ar"), QSize(1366, 768), false}, Case{QStringLiteral("fr"), QSize(1366, 768), false},
+          Case{QStringLiteral("ar"), QSize(1280, 800), false}, Case{QStringLiteral("ar"), QSize(1280, 800), true}}) {
         const QString& language = c.language;
         SCOPED_TRACE(language.toStdString() + " " + std::to_string(c.size.width()) + (c.touch ? " touch" : ""));
         // Zoomed in over the open window: the new look builds a new sale screen there, as the program's root does.
@@ -544,8 +543,8 @@ TEST_F(CartZoomTest, TheSelectedLineStaysInViewWhenTheLoyaltyStripShows) {
     CORVEL_WAIT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible());
     QTest::qWait(50);
     EXPECT_TRUE(selectedInView()) << "the selected line's bottom at "
-                                  << list->visualItemRect(list->item(list->count() - 1)).bottom()
-                                  << " in a list of " << list->viewport()->height();
+                                  << list->visualItemRect(list->item(list->count() - 1)).bottom() << " in a list of "
+                                  << list->viewport()->height();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -241,6 +242,18 @@ TEST_F(PosScreenTest, SearchDebounceEnterAndNotices) {
     EXPECT_EQ(screen->searchField()->text(), QStringLiteral("xq"));
     EXPECT_FALSE(screen->queryWaiting());
     EXPECT_EQ(screen->grid()->emptyText(), QStringLiteral("Aucun article ne correspond."));
+
+    // The field's clearing key shows with its text, over the field's whole height, and clears it.
+    auto* clear = screen->searchField()->findChild<QToolButton*>(QStringLiteral("posSearchClear"));
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(clear->height(), screen->searchField()->height());
+    EXPECT_LE(clear->x() + clear->width(), screen->searchField()->width());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(screen->searchField()->text(), QString());
+    EXPECT_FALSE(clear->isVisible());
+    CORVEL_WAIT_EQ(gridNames(), QStringLiteral("Café,Pommes,Savon,Thé"));
+    CORVEL_WAIT_TRUE(screen->searchField()->hasFocus());
 
     // An unknown code is shown as a warning toast, every time.
     key(Qt::Key_Escape);

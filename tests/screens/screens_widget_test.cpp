@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 #include "l10n/tr_context.h"
 #include "screens/screen_shell.h"
@@ -168,6 +169,15 @@ TEST(ConnectionScreenWidget, RequiredFieldsBindingAndOfflineWithoutSecret) {
     screen->databaseField()->setText(QStringLiteral("   "));
     screen->loginField()->setText(QStringLiteral("admin"));
     screen->secretField()->setText(QStringLiteral("x"));
+    // The key inside the secret's field shows it and hides it again.
+    auto* eye = screen->secretField()->findChild<QToolButton*>(QStringLiteral("secretEye"));
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(screen->secretField()->echoMode(), QLineEdit::Password);
+    click(eye);
+    EXPECT_EQ(screen->secretField()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(eye->toolTip(), TrContext::tr(screen, QStringLiteral("conn.hide_secret")));
+    click(eye);
+    EXPECT_EQ(screen->secretField()->echoMode(), QLineEdit::Password);
     runTask(screen->connectNow());
     EXPECT_TRUE(screen->errorBanner()->isVisibleTo(screen));
     EXPECT_EQ(screen->errorBanner()->text(), TrContext::tr(screen, QStringLiteral("conn.err_required")));
@@ -266,9 +276,10 @@ TEST(CashierScreenWidget, ThePicturesOfARowStayLevelWhateverTheScriptOfTheNames)
     TestApp app;
     Json raw = bootstrapJson();
     raw["config"]["module_pos_hr"] = true;
-    raw["employees"] = Json::array({Json{{"id", 1}, {"name", "Yasmine Benali"}, {"role", "manager"}},
-                                    Json{{"id", 2}, {"name", "سعاد العلوي"}, {"role", "cashier"}},
-                                    Json{{"id", 3}, {"name", "Hugo Martin-Delacroix de la Fontaine"}, {"role", "cashier"}}});
+    raw["employees"] =
+        Json::array({Json{{"id", 1}, {"name", "Yasmine Benali"}, {"role", "manager"}},
+                     Json{{"id", 2}, {"name", "سعاد العلوي"}, {"role", "cashier"}},
+                     Json{{"id", 3}, {"name", "Hugo Martin-Delacroix de la Fontaine"}, {"role", "cashier"}}});
     QWidget window;
     window.resize(1366, 768);
     auto* layout = new QVBoxLayout(&window);

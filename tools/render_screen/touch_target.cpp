@@ -26,11 +26,11 @@ bool pressedByFinger(const QWidget* widget) {
            qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
 }
 
-// A field's own keys, a combo box's field and a spin box's editor are pressed as part of their control.
+// A combo box's field and a spin box's editor are pressed as part of their control. A key inside a text field
+// (clear it, show the secret) is a key of its own: a finger that misses it lands in the field instead.
 bool insideAnotherControl(const QWidget* widget) {
     for (const QWidget* at = widget->parentWidget(); at != nullptr; at = at->parentWidget()) {
-        if (qobject_cast<const QLineEdit*>(at) != nullptr || qobject_cast<const QComboBox*>(at) != nullptr ||
-            qobject_cast<const QAbstractSpinBox*>(at) != nullptr) {
+        if (qobject_cast<const QComboBox*>(at) != nullptr || qobject_cast<const QAbstractSpinBox*>(at) != nullptr) {
             return true;
         }
     }

@@ -32,6 +32,7 @@
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/field_key.h"
 #include "ui/controls/icon_note.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
@@ -182,7 +183,7 @@ void OrdersScreen::build() {
     m_search = new QLineEdit(serverTab);
     m_search->setObjectName(QStringLiteral("orderSearch"));
     m_search->setPlaceholderText(t("orders.search_hint"));
-    m_search->setClearButtonEnabled(true);
+    FieldKey::clearing(m_search, QStringLiteral("orderSearchClear"));
     connect(m_search, &QLineEdit::returnPressed, this, [this] { start(_reload(), "orders load"); });
     serverColumn->addWidget(m_search);
     m_offline = new IconNote(Icon::CloudOff, theme.scheme.onSurfaceVariant, false, serverTab);

@@ -13,6 +13,7 @@
 #include "state/app_controller.h"
 #include "ui/controls/elided_label.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/field_key.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
@@ -91,8 +92,10 @@ CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, 
     m_search->setMaxLength(TextLimits::kSearch);
     m_search->setObjectName(QStringLiteral("customerSearch"));
     m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("cust.search_hint")));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(IconSet::icon(Icon::Search, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    FieldKey::clearing(m_search, QStringLiteral("customerSearchClear"));
+    // A picture of what the field is for, not a key.
+    m_search->addAction(IconSet::icon(Icon::Search, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition)
+        ->setEnabled(false);
     searchRow->addWidget(m_search, 1);
     m_busy = new ProgressRing(theme.px(22), this);
     m_busy->setObjectName(QStringLiteral("searchBusy"));

@@ -24,6 +24,7 @@
 #include "state/set_aside_notice.h"
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/field_key.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -166,17 +167,16 @@ void PosScreen::buildLayout() {
     const QColor iconColor = theme.scheme.onSurfaceVariant;
     auto* scanner = m_search->addAction(IconSet::icon(Icon::Barcode, iconColor), QLineEdit::LeadingPosition);
     scanner->setEnabled(false);
-    auto* clear = m_search->addAction(IconSet::icon(Icon::Close, iconColor), QLineEdit::TrailingPosition);
+    auto* clear = new FieldKey(m_search, QLineEdit::TrailingPosition);
+    clear->setIcon(IconSet::icon(Icon::Close, iconColor));
     clear->setObjectName(QStringLiteral("posSearchClear"));
-    connect(clear, &QAction::triggered, this, [this] {
+    clear->setToolTip(TrContext::tr(this, QStringLiteral("common.clear")));
+    clear->showWithText();
+    connect(clear, &QToolButton::clicked, this, [this] {
         clearSearch();
         requestSearchFocus();
     });
-    clear->setVisible(false);
-    connect(m_search, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
-        clear->setVisible(!text.isEmpty());
-        scheduleQuery();
-    });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { scheduleQuery(); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(m_search->text()); });
     m_search->installEventFilter(this);
     auto* searchRow = new QHBoxLayout();

@@ -744,10 +744,9 @@ CartColumnPlan::Rows SaleCartPanel::measureRows() {
     }
     int lines = 0;
     for (int row = 0; row < CartColumnPlan::kLines; ++row) {
-        lines += row < m_lines->count()
-                     ? std::max(line, m_delegate->heightAt(theme, m_lines->model()->index(row, 0), rowWidth,
-                                                           layoutDirection()))
-                     : line;
+        lines += row < m_lines->count() ? std::max(line, m_delegate->heightAt(theme, m_lines->model()->index(row, 0),
+                                                                              rowWidth, layoutDirection()))
+                                        : line;
     }
     // The last sale's total and change are read aloud: their full size, as a line would have its room.
     const int card = m_middle->currentWidget() == m_lastSaleView ? m_lastSale->wholeHeight() : 0;

@@ -21,6 +21,7 @@
 #include "ui/controls/button_progress.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/field_key.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
@@ -141,8 +142,9 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     m_secret->setEchoMode(QLineEdit::Password);
     m_secret->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
     m_secret->setAccessibleDescription(QStringLiteral("password"));
-    m_eye = m_secret->addAction(QIcon(), QLineEdit::TrailingPosition);
-    connect(m_eye, &QAction::triggered, this, [this] {
+    m_eye = new FieldKey(m_secret, QLineEdit::TrailingPosition);
+    m_eye->setObjectName(QStringLiteral("secretEye"));
+    connect(m_eye, &QToolButton::clicked, this, [this] {
         m_secretHidden = !m_secretHidden;
         m_secret->setEchoMode(m_secretHidden ? QLineEdit::Password : QLineEdit::Normal);
         applyTexts();
@@ -281,6 +283,7 @@ void ConnectionScreen::applyTexts() {
     m_apiKey->setText(tr("conn.method_api_key"));
     m_password->setText(tr("conn.method_password"));
     m_eye->setIcon(IconSet::icon(m_secretHidden ? Icon::Eye : Icon::EyeOff, theme.scheme.onSurfaceVariant));
+    m_eye->setToolTip(tr(m_secretHidden ? "conn.show_secret" : "conn.hide_secret"));
     m_bindingLabel->setText(tr("conn.pos_binding"));
     m_binding->setPlaceholderText(tr("conn.pos_binding_hint"));
     m_bindingHelp->setText(tr("conn.pos_binding_help"));

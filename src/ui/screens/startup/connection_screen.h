@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace corvel {
 
+class FieldKey;
+
 class AppContext;
 class AppState;
 class ButtonProgress;
@@ -88,7 +90,7 @@ private:
     QPushButton* m_password;
     QLabel* m_secretLabel;
     QLineEdit* m_secret;
-    QAction* m_eye;
+    FieldKey* m_eye;
     QLabel* m_secretHelp;
     QLabel* m_bindingLabel;
     QLineEdit* m_binding;

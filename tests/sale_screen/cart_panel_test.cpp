@@ -504,16 +504,20 @@ TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
         test::applyTheme(language, 1.6, c.touch);
         auto* screen = new PosScreen(till.app.context());
         sale.nav->show(new Route(Route::Kind::Page, screen));
-        QTest::qWait(50);
         SaleCartPanel& panel = *screen->cartPanel();
         ASSERT_NE(panel.findChild<LoyaltyStrip*>(), nullptr);
-        EXPECT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible());
         QListWidget* list = panel.lines();
         ASSERT_EQ(list->count(), 3);
-        for (int row = 0; row < list->count(); ++row) {
-            EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row)))) << "line " << row;
-        }
-        EXPECT_TRUE(panel.lineActions()->isVisible()) << "the line keys gave way";
+        const auto wholeLines = [list] {
+            int whole = 0;
+            for (int row = 0; row < list->count(); ++row) {
+                whole += list->viewport()->rect().contains(list->visualItemRect(list->item(row))) ? 1 : 0;
+            }
+            return whole;
+        };
+        // The column settles with the strip, its three lines and the line keys (they gave way before).
+        CORVEL_WAIT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible() && wholeLines() == 3 &&
+                         panel.lineActions()->isVisible());
         const QRect keys(panel.lineActions()->mapTo(&panel, QPoint()), panel.lineActions()->size());
         EXPECT_TRUE(panel.rect().contains(keys));
     }
@@ -536,15 +540,14 @@ TEST_F(CartZoomTest, TheSelectedLineStaysInViewWhenTheLoyaltyStripShows) {
     const auto selectedInView = [&] {
         return list->viewport()->rect().contains(list->visualItemRect(list->item(list->count() - 1)));
     };
-    ASSERT_TRUE(selectedInView());
+    CORVEL_WAIT_TRUE(selectedInView());
+    const int before = list->viewport()->height();
     pos.setPartner(till.partner(7));
     pos._cart().loyaltyPoints = 500;
     pos._recompute();
-    CORVEL_WAIT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible());
-    QTest::qWait(50);
-    EXPECT_TRUE(selectedInView()) << "the selected line's bottom at "
-                                  << list->visualItemRect(list->item(list->count() - 1)).bottom() << " in a list of "
-                                  << list->viewport()->height();
+    CORVEL_WAIT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible() && list->viewport()->height() < before);
+    // Scrolled to it once the list is laid out shorter (it stayed cut under the list's edge before).
+    CORVEL_WAIT_TRUE(selectedInView());
 }
 
 }  // namespace

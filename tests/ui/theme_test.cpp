@@ -413,7 +413,23 @@ TEST(FontResolverTest, MissingWindowsFamiliesDrawWithInstalledFonts) {
     EXPECT_EQ(QFontInfo(segoe).family(), QStringLiteral("Noto Sans"));
     QFont consolas(QStringLiteral("Consolas"));
     EXPECT_EQ(QFontInfo(consolas).family(), FontResolver::monospaceFamily());
-    EXPECT_TRUE(QFontInfo(consolas).fixedPitch());
+    // What the monospace texts need is one advance for every character they draw; the toolkit's fixed-pitch flag
+    // comes from the font file and is false for some fonts that have it.
+    EXPECT_TRUE(FontResolver::drawsInColumns(consolas)) << QFontInfo(consolas).family().toStdString();
+}
+
+TEST(FontResolverTest, MonospaceIsAFamilyWhoseGlyphsShareOneAdvance) {
+    const QFont proportional(QStringLiteral("Noto Sans"));
+    ASSERT_EQ(QFontInfo(proportional).family(), QStringLiteral("Noto Sans"));
+    EXPECT_FALSE(FontResolver::drawsInColumns(proportional));
+    const QString mono = FontResolver::monospaceFamily();
+    ASSERT_FALSE(mono.isEmpty());
+    // A proportional family first (as a system whose fixed font is set to one) gives way to a monospace one.
+    EXPECT_EQ(FontResolver::chooseMonospace({QStringLiteral("Noto Sans"), QStringLiteral("No Such Family"), mono}),
+              mono);
+    // With no monospace family at all, an installed family is still named rather than nothing.
+    EXPECT_EQ(FontResolver::chooseMonospace({QStringLiteral("No Such Family"), QStringLiteral("Noto Sans")}),
+              QStringLiteral("Noto Sans"));
 }
 
 TEST(FontResolverTest, BundledFamiliesLoadFromTheProgramsFontFolder) {

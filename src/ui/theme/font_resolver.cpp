@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <optional>
 
 #include "ui/theme/bundled_fonts.h"
@@ -64,8 +65,45 @@ QStringList FontResolver::fallbackFamilies(const QString& family) {
 
 QString FontResolver::monospaceFamily() {
     // The system names a generic family ("monospace"); the theme wants the installed one it stands for.
-    static const QString family = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    static const QString family =
+        chooseMonospace({QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(),
+                         QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                         QStringLiteral("Noto Mono"), QStringLiteral("Noto Sans Mono"),
+                         QStringLiteral("Nimbus Mono PS"), QStringLiteral("FreeMono")});
     return family;
+}
+
+QString FontResolver::chooseMonospace(const QStringList& candidates) {
+    QString firstInstalled;
+    for (const QString& candidate : candidates) {
+        QFont font(candidate);
+        font.setStyleHint(QFont::Monospace);
+        const QString drawn = QFontInfo(font).family();
+        if (drawn.compare(candidate, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        if (drawsInColumns(font)) {
+            return drawn;
+        }
+        if (firstInstalled.isEmpty()) {
+            firstInstalled = drawn;
+        }
+    }
+    return firstInstalled.isEmpty() && !candidates.isEmpty() ? candidates.front() : firstInstalled;
+}
+
+bool FontResolver::drawsInColumns(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char(' '));
+    if (advance <= 0) {
+        return false;
+    }
+    for (char16_t c = 0x21; c < 0x7f; ++c) {
+        if (!qFuzzyCompare(metrics.horizontalAdvance(QChar(c)), advance)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QStringList FontResolver::installedFamilies(const QStringList& families) {

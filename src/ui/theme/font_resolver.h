@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,14 @@ public:
 
     // The families that draw the characters the family lacks (Arabic letters in a Latin family).
     static QStringList fallbackFamilies(const QString& family);
+    // The family that draws "Consolas": the system's fixed-width family when its glyphs really share one advance
+    // (the toolkit's fixed-pitch flag is read from the font file and is false for some such fonts), else the first
+    // installed family of a few common ones that does.
     static QString monospaceFamily();
+    // The first of the families that is installed and draws in columns; the first installed one when none does.
+    static QString chooseMonospace(const QStringList& candidates);
+    // Whether every printable ASCII character, the only ones drawn in the monospace family, has one advance.
+    static bool drawsInColumns(const QFont& font);
     // The families as the text engine should get them: each replaced by the installed family it stands for
     // (its first installed substitute), duplicates dropped. The engine prefers any installed family of a list
     // over a substitute, so "Segoe UI", "Noto Sans Arabic" would otherwise draw Latin text with the Arabic

@@ -289,8 +289,12 @@ TEST(CashierScreenWidget, ThePicturesOfARowStayLevelWhateverTheScriptOfTheNames)
         {.phase = AppPhase::cashier, .boot = std::make_shared<const PosBootstrap>(std::move(raw))}));
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    QTest::qWait(50);
     ASSERT_EQ(screen->cards().size(), 3u);
+    // The grid places its cards after the window's first layout, later on a loaded machine: wait for one row.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto cards = screen->cards();
+        return cards[0]->x() != cards[1]->x() && cards[1]->x() != cards[2]->x() && cards[0]->y() == cards[2]->y();
+    })) << "the cards never stood side by side";
     std::vector<int> tops;
     for (TapCard* card : screen->cards()) {
         for (QLabel* label : card->findChildren<QLabel*>()) {

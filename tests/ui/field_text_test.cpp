@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace corvel {
 namespace {
@@ -57,6 +62,37 @@ TEST(FieldText, ArabicSitsOnTheMiddleOfTheFieldLikeLatin) {
     EXPECT_EQ(field.sizeHint(), latin);
     field.setFixedSize(latin);
     EXPECT_NEAR(inkMiddle(field), latin.height() / 2.0, 1.5);
+}
+
+// A desktop whose font configuration asks for full hinting (a user's own fonts.conf) must not move the text off the
+// field's middle: the check above runs again in a process that reads such a configuration.
+TEST(FieldText, TheMiddleHoldsUnderADesktopsFullHinting) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("fontconfig")));
+    QFile conf(home.filePath(QStringLiteral("fontconfig/fonts.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintfull</const></edit>
+  </match>
+</fontconfig>
+)");
+    conf.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FieldText.ArabicSitsOnTheMiddleOfTheFieldLikeLatin")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 }  // namespace

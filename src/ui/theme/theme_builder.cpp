@@ -160,6 +160,10 @@ Theme ThemeBuilder::build(const ThemeInputs& inputs) {
     theme.font = QFont();
     theme.font.setFamilies(FontResolver::installedFamilies(theme.fontFamilies));
     theme.font.setPixelSize(theme.px(14));
+    // Vertical hinting whatever the desktop's font configuration asks: the sizes and placements the screens are
+    // fitted to (a field's Arabic line on its middle, three cart lines at the largest zoom) then hold on every
+    // machine, and it is what the system gives by default.
+    theme.font.setHintingPreference(QFont::PreferVerticalHinting);
     theme.palette = paletteFor(theme);
     theme.styleSheet = StyleSheetBuilder::build(theme);
     return theme;

@@ -42,6 +42,7 @@
 #include "ui/screens/pos/loyalty_strip.h"
 #include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_header.h"
+#include "ui/screens/pos/product_column_plan.h"
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/sale_cart_panel.h"
@@ -348,8 +349,8 @@ void PosScreen::changeEvent(QEvent* event) {
 }
 
 void PosScreen::fitCategories() {
-    // The products keep at least half of their column: at a large zoom in a short window the category rows give
-    // up their second line of tiles and scroll instead.
+    // The products keep at least half of their column, and a whole row of tiles in their least form: at a large
+    // zoom in a short window the category rows give up their second line of tiles and scroll instead, then fold.
     // What the categories and the grid share: the column less its margins, the search row, what the cart lends
     // it and the gaps between them.
     const QMargins margins = m_products->contentsMargins();
@@ -361,7 +362,7 @@ void PosScreen::fitCategories() {
             column -= aside->sizeHint().height() + m_products->spacing();
         }
     }
-    const int room = std::max(0, column / 2);
+    const int room = ProductColumnPlan::categoryRoom(column, m_grid->leastRowHeight());
     m_categories->setRoom(room);
     // Picture tiles while a line of them in each row fits that room; a shorter column (a large zoom, the cart's rows
     // lent to the products) shows the tiles without their pictures, half as tall, rather than a cut line of pictures.
@@ -883,6 +884,8 @@ void PosScreen::refreshGridContext() {
     context.gridColumns = settings.gridColumns();
     m_grid->setContext(std::move(context));
     m_grid->setShowCost(settings.showCost());
+    // The grid's least row is a line higher with prices.
+    fitCategories();
 }
 
 }  // namespace corvel

@@ -94,13 +94,20 @@ TEST_P(ShopDay, FromOpeningToZReport) {
             << receipt.toStdString();
     }
 
-    // A sale held for a customer who comes back, then paid in cash.
+    // A sale held for a customer who comes back, then paid in cash: biscuits, and chocolate whose price includes
+    // the VAT while its eco-tax is added to the price and to the VAT's base.
     const auto waitForCart = [&](const QString& step) {
         till.waitUntil([&] { return amountOf(till.textOf(total)) != QLatin1String("0,00"); }, 10000, step);
     };
     till.click(search);
     till.scan(QString::fromLatin1(kBiscuits));
     waitForCart(QStringLiteral("the biscuits in the cart"));
+    till.scan(QString::fromLatin1(kChocolate));
+    till.waitUntil(
+        [&] { return till.find(Find::named(QStringLiteral("cartLines")))->value("items", json::array()).size() == 2; },
+        10000, QStringLiteral("the chocolate in the cart"));
+    const QString screenUntaxed = amountOf(till.textOf(Find::named(QStringLiteral("untaxedAmount"))));
+    const QString screenTaxes = till.textOf(Find::named(QStringLiteral("untaxed")));
     till.click(Find::named(QStringLiteral("holdButton")));
     till.waitFor(Find::named(QStringLiteral("heldBadge")));
     till.shot(QStringLiteral("held"));
@@ -112,7 +119,40 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     // The card of the first sale is still there: the held sale's own reference says it is recorded.
     till.waitUntil([&] { return till.textOf(lastSaleStatus) != firstSaleStatus; }, 30000,
                    QStringLiteral("the held sale recorded"));
-    takePrinted(QString::fromLatin1(PrivateCups::rawQueue));
+    const QString heldReceipt = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue)));
+    {
+        // The screen, the ticket and the server tell the same untaxed amount, taxes and tax groups.
+        json held;
+        till.waitUntil([&] { return (held = serverOrders()).size() >= 2; }, 30000,
+                       QStringLiteral("the held sale on the server"));
+        const FakeJson order = m_odoo->executeKw("get_order", FakeJson::array({1, held.at(0).at("id")}))["result"];
+        const auto shown = [](const FakeJson& v) {
+            return QString::number(v.get<double>(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+        };
+        EXPECT_EQ(screenUntaxed, shown(order["amount_untaxed"])) << order.dump(1);
+        EXPECT_TRUE(amountOf(screenTaxes).endsWith(shown(order["amount_tax"]))) << screenTaxes.toStdString() << "\n"
+                                                                                << order.dump(1);
+        for (const QString& expected : {shown(order["amount_untaxed"]), shown(order["amount_tax"])}) {
+            EXPECT_TRUE(TextRecognition::containsLoosely(heldReceipt, expected))
+                << "ticket lacks " << expected.toStdString() << ":\n"
+                << heldReceipt.toStdString();
+        }
+        const FakeJson& groups = order["tax_groups"];
+        ASSERT_EQ(groups.size(), 2u) << order.dump(1);
+        // In their sequence's order: the VAT, computed on the untaxed amount plus the eco-tax, then the eco-tax.
+        EXPECT_EQ(groups[0]["name"], "TVA 20%");
+        EXPECT_NEAR(groups[0]["base"].get<double>(), order["amount_untaxed"].get<double>() + 0.5, 0.001);
+        EXPECT_NEAR(groups[0]["amount"].get<double>(), groups[0]["base"].get<double>() * 0.2, 0.015);
+        EXPECT_EQ(groups[1]["name"], "Écotaxe");
+        EXPECT_EQ(groups[1]["amount"], 0.5);
+        for (const FakeJson& g : groups) {
+            for (const QString& expected : {shown(g["base"]), shown(g["amount"])}) {
+                EXPECT_TRUE(TextRecognition::containsLoosely(heldReceipt, expected))
+                    << "ticket lacks " << expected.toStdString() << ":\n"
+                    << heldReceipt.toStdString();
+            }
+        }
+    }
 
     // The server goes away: the next sale stays on the workstation until it is back.
     m_odoo->stop();
@@ -227,6 +267,8 @@ TEST_P(ShopDay, FromOpeningToZReport) {
     const FakeJson refund = m_odoo->executeKw("get_order", FakeJson::array({1, orders.front().at("id")}))["result"];
     EXPECT_NEAR(refund.value("amount_paid", 0.0), -amount(returned), 0.001) << refund.dump(1);
     EXPECT_FALSE(till.logText().contains(QStringLiteral(" ERROR "))) << till.logText().toStdString();
+    // The till and the server priced every sale of the day alike.
+    EXPECT_EQ(m_odoo->pricingMismatches(), FakeJson::array());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShopDay, ::testing::Values("fr", "ar"),

@@ -25,6 +25,8 @@ inline constexpr const char* kSardinesByWeight = "2100007012506";
 inline constexpr const char* kLoyalCustomer = "0420000001003";
 inline constexpr const char* kBiscuits = "6110000000109";  // "Biscuits léger 10"
 inline constexpr const char* kCandle = "6110000000116";    // "Bougie nature 11"
+// "Chocolat doux 5": the VAT included in its price, an eco-tax of 0,50 added to the price and to the VAT's base.
+inline constexpr const char* kChocolate = "6110000000055";
 
 // The amount as the till shows it ("277,50 DH"), without its currency, for comparisons with what OCR reads.
 QString amountOf(const QString& shown);

@@ -392,6 +392,9 @@ Json FakeHttpServer::control(const Json& request) {
     if (action == "log") {
         return Json{{"ok", true}, {"entries", m_log.entries(request.value("since", size_t{0}))}};
     }
+    if (action == "pricing_mismatches") {
+        return Json{{"ok", true}, {"mismatches", m_module.pricingMismatches()}};
+    }
     if (action == "clear_log") {
         m_log.clear();
         return Json{{"ok", true}};

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/float_round.h"
+#include "fake_tax_pricing.h"
 
 namespace corvel::fake {
 
@@ -223,8 +224,8 @@ const Json& FakeModule::section(const char* name) const {
 void FakeModule::initialise(bool openSession) {
     Json& state = m_store.state();
     // Every section exists from the start, so that no later insertion moves a section a caller holds.
-    for (const char* name :
-         {"sessions", "orders", "sale_orders", "cash_moves", "partners_created", "products_created", "deleted_lines"}) {
+    for (const char* name : {"sessions", "orders", "sale_orders", "cash_moves", "partners_created", "products_created",
+                             "deleted_lines", "pricing_mismatches"}) {
         section(name, true);
     }
     for (const char* name :
@@ -1137,122 +1138,52 @@ std::string FakeModule::employeeName(const Json& employeeId, const FakeUser& use
 }
 
 Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition, double sign) const {
-    Json lines = Json::array();
-    std::map<std::string, std::pair<double, double>> groups;  // name -> base, amount
-    std::vector<std::string> groupOrder;
-    double untaxed = 0, taxTotal = 0;
+    std::vector<FakeTaxPricing::Line> toPrice;
+    std::vector<Json> products, taxIdsOf;
     for (const auto& in : payloadLines) {
         if (!in.is_object()) {
             refuse("VALIDATION", "Invalid order line.");
         }
         const int64_t productId =
             in.value("product_id", Json(0)).is_number_integer() ? in["product_id"].get<int64_t>() : 0;
-        const Json product = productRecordById(productId);
+        Json product = productRecordById(productId);
         if (product.is_null()) {
             refuse("PRODUCT_UNAVAILABLE", "A product is no longer available for sale.");
         }
-        const double qty = sign * numberOf(in.value("qty", Json(nullptr)), 0);
-        const double discount = numberOf(in.value("discount", Json(0)), 0);
         const double priceUnit = in.contains("price_unit") && in["price_unit"].is_number()
                                      ? in["price_unit"].get<double>()
                                      : product["lst_price"].get<double>();
-        // Taxes of the product, mapped by the fiscal position, groups opened into their children.
-        std::vector<int64_t> mapped;
         const Json taxIds = in.contains("tax_ids") ? in["tax_ids"] : product["taxes_id"];
-        for (const auto& t : taxIds) {
-            const std::string key = std::to_string(t.get<int64_t>());
-            const Json* map = fiscalPosition.is_object() ? &fiscalPosition["tax_map"] : nullptr;
-            if (map && map->contains(key)) {
-                for (const auto& r : (*map)[key])
-                    mapped.push_back(r.get<int64_t>());
-            } else {
-                mapped.push_back(t.get<int64_t>());
-            }
-        }
-        std::vector<const Json*> taxes;
-        for (int64_t id : mapped) {
-            const Json* t = m_data.tax(id);
-            if (!t)
-                continue;
-            if ((*t)["amount_type"] == "group") {
-                for (const auto& c : (*t)["children_tax_ids"]) {
-                    if (const Json* child = m_data.tax(c.get<int64_t>()))
-                        taxes.push_back(child);
-                }
-            } else {
-                taxes.push_back(t);
-            }
-        }
-        std::stable_sort(taxes.begin(), taxes.end(), [](const Json* a, const Json* b) {
-            return (*a)["sequence"].get<int>() < (*b)["sequence"].get<int>();
-        });
-        const double gross = priceUnit * (1.0 - discount / 100.0) * qty;
-        double fixedIncluded = 0, percentIncluded = 0;
-        for (const Json* t : taxes) {
-            if ((*t)["price_include"] == true) {
-                if ((*t)["amount_type"] == "fixed")
-                    fixedIncluded += (*t)["amount"].get<double>() * std::copysign(qty, gross);
-                if ((*t)["amount_type"] == "percent")
-                    percentIncluded += (*t)["amount"].get<double>();
-            }
-        }
-        // Like Odoo, a price with taxes included stays what it says: each included tax is taken out of it and
-        // rounded, and the price without taxes is what is left.
-        const double taxableIncluded = money(gross - fixedIncluded);
-        const auto includedShare = [&](double rate) {
-            return money(taxableIncluded * rate / (100.0 + percentIncluded));
-        };
-        double includedTaxes = 0;
-        for (const Json* t : taxes) {
-            if ((*t)["price_include"] == true && (*t)["amount_type"] == "percent")
-                includedTaxes += includedShare((*t)["amount"].get<double>());
-        }
-        const double excluded = money(taxableIncluded - includedTaxes);
-        double extraBase = 0, lineTax = 0;
+        toPrice.push_back({priceUnit, sign * numberOf(in.value("qty", Json(nullptr)), 0),
+                           numberOf(in.value("discount", Json(0)), 0), FakeTaxPricing::mapped(taxIds, fiscalPosition)});
+        products.push_back(std::move(product));
+        taxIdsOf.push_back(taxIds);
+    }
+    Json priced = FakeTaxPricing(m_data).price(toPrice);
+    Json lines = Json::array();
+    for (size_t i = 0; i < toPrice.size(); ++i) {
+        const Json& in = payloadLines[i];
+        const Json& product = products[i];
+        const Json& taxed = priced["lines"][i];
         Json labels = Json::array();
-        for (const Json* t : taxes) {
-            const double base = excluded + ((*t)["is_base_affected"] == true ? extraBase : 0.0);
-            const double rate = (*t)["amount"].get<double>();
-            const std::string type = (*t)["amount_type"];
-            double amount = 0;
-            if (type == "percent" && (*t)["price_include"] == true)
-                amount = includedShare(rate);
-            else if (type == "percent")
-                amount = base * rate / 100.0;
-            else if (type == "fixed")
-                amount = rate * std::copysign(qty, gross);  // like Odoo: the sign of the line's amount
-            else if (type == "division" && rate < 100)
-                amount = base / (1.0 - rate / 100.0) - base;
-            amount = money(amount);
-            if ((*t)["include_base_amount"] == true)
-                extraBase += amount;
-            lineTax += amount;
-            labels.push_back((*t)["invoice_label"]);
-            const std::string group = (*t)["tax_group_name"].get<std::string>().empty()
-                                          ? (*t)["name"].get<std::string>()
-                                          : (*t)["tax_group_name"].get<std::string>();
-            if (!groups.count(group))
-                groupOrder.push_back(group);
-            groups[group].first += base;
-            groups[group].second += amount;
+        for (const auto& t : taxed["taxes"]) {
+            labels.push_back((*m_data.tax(t["id"].get<int64_t>()))["invoice_label"]);
         }
-        untaxed += excluded;
-        taxTotal += lineTax;
         Json line = {{"id", 0},
                      {"uuid", in.value("uuid", Json(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()))},
-                     {"product_id", productId},
+                     {"product_id", product["id"]},
                      {"name", in.contains("name") && in["name"].is_string() && !in["name"].get<std::string>().empty()
                                   ? in["name"]
                                   : product["display_name"]},
                      {"default_code", product["default_code"].is_string() ? product["default_code"] : Json("")},
                      {"barcode", product["barcode"].is_string() ? product["barcode"] : Json("")},
                      {"uom", product["uom_name"]},
-                     {"qty", qty},
-                     {"price_unit", priceUnit},
-                     {"discount", discount},
-                     {"price_subtotal", excluded},
-                     {"price_subtotal_incl", money(excluded + lineTax)},
-                     {"tax_ids", taxIds},
+                     {"qty", toPrice[i].qty},
+                     {"price_unit", toPrice[i].priceUnit},
+                     {"discount", toPrice[i].discount},
+                     {"price_subtotal", taxed["price_subtotal"]},
+                     {"price_subtotal_incl", money(taxed["price_subtotal_incl"].get<double>())},
+                     {"tax_ids", taxIdsOf[i]},
                      {"tax_labels", labels},
                      {"refunded_qty", 0.0},
                      {"is_reward_line", false},
@@ -1263,16 +1194,28 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
         }
         lines.push_back(std::move(line));
     }
-    Json taxGroups = Json::array();
-    for (const auto& name : groupOrder) {
-        taxGroups.push_back(
-            {{"name", name}, {"base", money(groups[name].first)}, {"amount", money(groups[name].second)}});
-    }
-    return Json{{"lines", lines},
-                {"amount_untaxed", money(untaxed)},
-                {"amount_tax", money(taxTotal)},
-                {"amount_total", money(untaxed + taxTotal)},
-                {"tax_groups", taxGroups}};
+    priced["lines"] = std::move(lines);
+    return priced;
+}
+
+void FakeModule::reportMismatch(const std::string& uuid, double expected, const Json& priced) {
+    const Json entry = {{"uuid", uuid},
+                        {"time", nowText()},
+                        {"expected_total", expected},
+                        {"amount_total", priced["amount_total"]},
+                        {"amount_untaxed", priced["amount_untaxed"]},
+                        {"amount_tax", priced["amount_tax"]},
+                        {"tax_groups", priced["tax_groups"]}};
+    std::fprintf(stderr, "fake_odoo: the till's total differs from the server's: %s\n", entry.dump().c_str());
+    section("pricing_mismatches", true).push_back(entry);
+    // Saved now: the refusal that may follow leaves the rest of the call unsaved.
+    m_store.save();
+}
+
+const Json& FakeModule::pricingMismatches() const {
+    static const Json none = Json::array();
+    const Json& list = section("pricing_mismatches");
+    return list.is_array() ? list : none;
 }
 
 void FakeModule::applyEffects(const Json& order, double direction) {
@@ -1449,19 +1392,23 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
                    {"balance", balance - spent + won}};
     }
 
-    // The client's total wins over rounding noise; a real difference means prices changed under the sale.
+    // The till prices a sale the way this server does, so their totals agree to the cent. A difference is a fault
+    // of one of them: it is told and kept for the tests to read, never folded into the stored taxes. A difference
+    // beyond any rounding means the prices changed under the sale.
     double total = priced["amount_total"].get<double>();
+    const Json& cashRounding = m_data.cashRounding();
+    if (config["cash_rounding"] == true && config["only_round_cash_method"] != true && cashRounding.is_object()) {
+        const double rounded = floatRound(total, cashRounding["rounding"].get<double>(),
+                                          cashRounding.value("rounding_method", std::string("HALF-UP")));
+        total = money(rounded);
+        priced["amount_total"] = total;
+    }
     const Json& expected = payload.value("expected_total", Json(nullptr));
-    if (expected.is_number()) {
-        const double diff = expected.get<double>() - total;
-        if (std::fabs(diff) > 1.0) {
+    if (expected.is_number() && std::fabs(expected.get<double>() - total) >= 0.005) {
+        reportMismatch(uuid, expected.get<double>(), priced);
+        if (std::fabs(expected.get<double>() - total) > 1.0) {
             refuse("TOTAL_MISMATCH", "The total changed: expected " + std::to_string(expected.get<double>()) +
                                          ", computed " + std::to_string(total));
-        }
-        if (std::fabs(diff) >= 0.005) {
-            priced["amount_tax"] = money(priced["amount_tax"].get<double>() + diff);
-            total = money(expected.get<double>());
-            priced["amount_total"] = total;
         }
     }
 
@@ -1482,6 +1429,10 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
             refuse("PARTNER_REQUIRED", "A customer is required.");
         }
         const double amount = numberOf(p.value("amount", Json(nullptr)));
+        // Like Odoo, a payment line of 0,00 is no payment: nothing is recorded for it.
+        if (std::fabs(amount) < 0.005 && !p.contains("terminal_ref")) {
+            continue;
+        }
         Json entry = {
             {"payment_method_id", methodId}, {"name", (*method)["name"]}, {"amount", amount}, {"is_change", false}};
         if ((*method)["terminal"].is_string() && p.contains("terminal_ref")) {
@@ -1832,12 +1783,18 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     refund["amount_untaxed"] = priced["amount_untaxed"];
     refund["amount_tax"] = priced["amount_tax"];
     refund["amount_total"] = total;
-    refund["amount_paid"] = -refunded;
+    refund["amount_paid"] = 0.0 - refunded;  // never -0,00
     refund["refunded_amount"] = 0.0;
     refund["amount_return"] = 0.0;
     refund["tax_groups"] = priced["tax_groups"];
-    refund["payments"] = Json::array(
-        {{{"payment_method_id", methodId}, {"name", (*method)["name"]}, {"amount", -refunded}, {"is_change", false}}});
+    // Like Odoo's refund payment, nothing is paid back and no payment is recorded when the refund comes to 0,00.
+    refund["payments"] = Json::array();
+    if (refunded > 0) {
+        refund["payments"].push_back({{"payment_method_id", methodId},
+                                      {"name", (*method)["name"]},
+                                      {"amount", -refunded},
+                                      {"is_change", false}});
+    }
     refund["invoice"] = false;
     refund["is_invoiced"] = false;
     refund["to_invoice"] = false;

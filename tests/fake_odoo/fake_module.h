@@ -33,6 +33,9 @@ public:
     // Outcome the card terminal gives for one reference, or for every reference without one ("approved",
     // "refused" or "pending").
     void setTerminalOutcome(const std::string& reference, const std::string& outcome);
+    // The sales whose total from the till differed from this server's, oldest first: {"uuid", "time",
+    // "expected_total", and the server's "amount_total", "amount_untaxed", "amount_tax", "tax_groups"}.
+    const Json& pricingMismatches() const;
 
     static Json odooError(const std::string& name, const std::string& message, int code = 200);
     static Json refusal(const std::string& code, const std::string& text);
@@ -84,6 +87,7 @@ private:
     // Lines priced with the product taxes (mapped by the fiscal position), the order amounts and tax groups.
     Json priceLines(const Json& payloadLines, const Json& fiscalPosition, double sign) const;
     void applyEffects(const Json& order, double direction);
+    void reportMismatch(const std::string& uuid, double expected, const Json& priced);
     // The finders that give a session or an order to change tell the store it may change before the next save.
     Json* openSessionOf(int64_t configId);
     const Json* openSessionOf(int64_t configId) const;

@@ -186,6 +186,10 @@ void FakeOdoo::clearLog() {
     control({{"action", "clear_log"}});
 }
 
+FakeJson FakeOdoo::pricingMismatches() {
+    return control({{"action", "pricing_mismatches"}})["mismatches"];
+}
+
 FakeJson FakeOdoo::requestLogFile() const {
     FakeJson list = FakeJson::array();
     QFile file(m_stateDir + "/requests.jsonl");

@@ -86,6 +86,9 @@ public:
     FakeJson requestLog(size_t since = 0);
     FakeJson requests(const std::string& label);
     void clearLog();
+    // The sales whose total from the till differed from the server's, kept across restarts (empty when all
+    // agreed); see FakeModule::pricingMismatches.
+    FakeJson pricingMismatches();
     // Every call since the state folder was made, across restarts and crashes (read from the log file).
     FakeJson requestLogFile() const;
     // "approved", "refused" or "pending" for the card-terminal payment `reference` (empty: every reference).

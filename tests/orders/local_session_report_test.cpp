@@ -183,6 +183,18 @@ TEST(LocalSessionReportTest, ChangeComesOffCashOnlyOnceACashEntryExists) {
     EXPECT_EQ(report["cash"]["expected"], 104.0);
 }
 
+// A refund of 0,00 carries a cash line of -0,00: no money moved, so no payment is counted for it.
+TEST(LocalSessionReportTest, APaymentOfNothingIsNotCounted) {
+    const QList<PendingOrder> rows = {
+        row(receipt({line(1, "A", 1, 5)}, {pay("Cash", 5)}, 0), "synced"),
+        row(receipt({line(1, "A", -1, 0)}, {pay("Cash", -0.0)}, 0, 0), "synced"),
+    };
+    const Json report = buildLocalSessionReport(shop(), false, rows, session(), "Karim", kNow);
+    ASSERT_EQ(report["payments"].size(), 1u) << report["payments"].dump();
+    EXPECT_EQ(report["payments"][0]["count"], 1);
+    EXPECT_EQ(report["payments"][0]["amount"], 5.0);
+}
+
 TEST(LocalSessionReportTest, EmptySessionAndGrouping) {
     Json report = buildLocalSessionReport(shop(), true, {}, session(), "Karim", kNow);
     EXPECT_EQ(report["order_count"], 0);

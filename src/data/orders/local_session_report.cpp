@@ -127,6 +127,10 @@ Json buildLocalSessionReport(const PosBootstrap& bootstrap, bool details, const 
     ProductGroups sold, returned;
     for (const ReceiptData& receipt : receipts) {
         for (const ReceiptPayment& payment : receipt.payments) {
+            // A line of 0,00 (a refund that gives nothing back) moved no money: it is no payment to count.
+            if (currency.round(payment.amount) == 0) {
+                continue;
+            }
             PaymentEntry& entry = entryFor(payment.name);
             entry.amount += payment.amount;
             entry.count += 1;

@@ -95,6 +95,13 @@ protected:
         QObject::connect(m_service.get(), &OrderService::changes, [this] { ++m_changes; });
     }
 
+    // The till and the server priced every sale alike.
+    void TearDown() override {
+        if (m_odoo.isRunning()) {
+            EXPECT_EQ(m_odoo.pricingMismatches(), corvel::test::FakeJson::array());
+        }
+    }
+
     QString dbPath() const { return m_dir.filePath("corvel_pos.db"); }
     // Each sale a second after the one before, so the journal's order is the order of the test.
     SaleOutcome sell(CheckoutRequest request, bool online = true) {

@@ -38,6 +38,12 @@ protected:
         odoo = std::make_unique<FakeOdoo>(options);
         odoo->start();
     }
+    // The till and the server priced every sale alike.
+    void TearDown() override {
+        if (odoo && odoo->isRunning()) {
+            EXPECT_EQ(odoo->pricingMismatches(), FakeJson::array());
+        }
+    }
 
     AppController& controller() { return app.controller(); }
     PosController& pos() { return app.context().posController(); }

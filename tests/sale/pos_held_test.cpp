@@ -270,6 +270,9 @@ TEST(PosHeld, UnreadableEntriesAreKeptAsideAndNeverCostTheOthers) {
 TEST(PosHeld, AListNestedWithoutBoundIsSetAsideWhole) {
     SaleTill till;
     till.start();
+    till.pos().addProduct(till.productById(5));
+    ASSERT_TRUE(till.pos().holdCurrent());
+    till.settle();
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     storeRaw(till, QStringLiteral("held.1"), deep);
     till.restart();

@@ -264,16 +264,16 @@ TEST(DamagedRows, ALocalErrorAtLoginIsNoReasonToWorkOffline) {
     odoo.start();
     Workstation till;
     const Seeded seeded = seed(till, odoo);
+    till.stop();
     {
-        SqliteConnection backup(seeded.backup.toStdString(), SqliteConnection::Mode::readWrite);
-        ASSERT_EQ(backup.execute("UPDATE products SET data = X'7B7D' WHERE config_id = 1 AND id = ?", {seeded.product}),
+        SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+        ASSERT_EQ(live.execute("UPDATE products SET data = X'7B7D' WHERE config_id = 1 AND id = ?", {seeded.product}),
                   1);
-        ASSERT_GE(backup.execute("UPDATE kv SET value = 'garbage' WHERE key LIKE 'sync.1.%'"), 2);
+        ASSERT_GE(live.execute("UPDATE kv SET value = 'garbage' WHERE key LIKE 'sync.1.%'"), 2);
     }
-    runTask(till.tab().stageRestore(seeded.backup));
     odoo.start();
     odoo.clearLog();
-    till.restart();
+    till.start();
     runTask(till.controller().login(odoo.baseUrl(), QString::fromLatin1(FakeOdoo::db),
                                     QString::fromLatin1(FakeOdoo::login), QString::fromLatin1(FakeOdoo::password),
                                     QStringLiteral("password"), true));

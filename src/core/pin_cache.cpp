@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/format_error.h"
 
@@ -78,14 +79,16 @@ QString PinCache::hash(const QString& text) {
 }
 
 bool PinCache::verify(const QString& text, const QString& stored) {
+    // A stored text that is no hash of ours proves nothing either way: the caller tells it as damaged, never as a
+    // wrong secret the cashier would only type again.
     const QStringList parts = stored.split(QLatin1Char('$'));
     if (parts.size() != 2) {
-        return false;
+        throw FormatError("a stored hash is not salt$key");
     }
     const QByteArray salt = decodeBase64(parts[0]);
     const QByteArray key = decodeBase64(parts[1]);
     if (key.isEmpty() || key.size() > maxKeyBytes) {
-        return false;
+        throw FormatError("a stored hash has a key of " + std::to_string(key.size()) + " bytes");
     }
     const QByteArray derived = pbkdf2(text.toUtf8(), salt, static_cast<int>(key.size()));
     // Every byte is compared, so the time taken does not tell how much of the key matched.

@@ -18,7 +18,8 @@ public:
 
     // A new hash text with a fresh random salt.
     static QString hash(const QString& text);
-    // True when text matches the stored hash text. Raises FormatError when a part is not valid base64.
+    // True when text matches the stored hash text. Raises FormatError when the stored text is not a hash of this
+    // form (not two parts, a part that is not base64, a key empty or longer than maxKeyBytes).
     static bool verify(const QString& text, const QString& stored);
     // PBKDF2-HMAC-SHA256 with the fixed iteration count.
     static QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int length);

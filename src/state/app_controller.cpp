@@ -309,8 +309,10 @@ std::vector<Json> AppController::_boundConfigs(const std::vector<Json>& configs,
 
 bool AppController::_serverUnreachable(const std::exception_ptr& error) {
     const std::optional<AppException> appError = asAppException(error);
+    // Any other error is this workstation's own (its database, a stored value): the server answered, and working
+    // offline would only leave the unsent sales unsent.
     if (!appError) {
-        return true;
+        return false;
     }
     static const QStringList unreachable = {key(ErrorCode::network), key(ErrorCode::timeout),
                                             key(ErrorCode::certificate), key(ErrorCode::notOdoo),
@@ -332,6 +334,11 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
         failure = std::current_exception();
     }
     if (!_serverUnreachable(failure)) {
+        if (!asAppException(failure)) {
+            m_services.logger().error(
+                QStringLiteral("Login failed on a local error (") + failureName(failure) + QStringLiteral(")"),
+                errorText(failure));
+        }
         std::rethrow_exception(failure);
     }
     if (!(co_await hasOfflineData())) {

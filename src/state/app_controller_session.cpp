@@ -328,8 +328,11 @@ QCoro::Task<std::optional<QString>> AppController::_offlinePinCheck(EmployeeInfo
     try {
         accepted = PinCache::verify(pin, *stored);
     } catch (const std::exception& e) {
+        // Refused, but not as a wrong PIN, which the cashier would only type again.
         m_services.logger().warning(QStringLiteral("Cached PIN of employee ") + QString::number(employee.id()) +
                                     QStringLiteral(" unreadable: ") + errorText(e));
+        refusal = QStringLiteral("err.offline_pin_unreadable");
+        co_return refusal;
     }
     if (!accepted) {
         refusal = QStringLiteral("err.api.BAD_PIN");

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "core/app_exception.h"
+#include "core/json_text.h"
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
 #include "state/app_context.h"
@@ -33,9 +34,12 @@ std::optional<HeldOrder> readSavedCart(const std::optional<QString>& text) {
     if (!text || text->isEmpty()) {
         return std::nullopt;
     }
-    const Json value = Json::parse(text->toStdString(), nullptr, false);
+    const std::optional<Json> value = JsonText::parse(text->toStdString());
+    if (!value) {
+        return std::nullopt;
+    }
     try {
-        return HeldOrder::fromJson(value);
+        return HeldOrder::fromJson(*value);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -55,14 +59,15 @@ HeldRead readHeldList(const std::optional<QString>& text) {
     if (!text || text->isEmpty()) {
         return read;
     }
-    const Json value = Json::parse(text->toStdString(), nullptr, false);
-    if (!value.is_array()) {
+    // Through the depth-limited reader: a list nested without bound would overflow the stack on every start.
+    const std::optional<Json> value = JsonText::parse(text->toStdString());
+    if (!value || !value->is_array()) {
         read.unreadable.push_back(Json(text->toStdString()));
-        read.reasons << QStringLiteral("the list is not JSON");
+        read.reasons << QStringLiteral("the list is not JSON, or nests too deep");
         read.wholeListUnreadable = true;
         return read;
     }
-    for (const Json& element : value) {
+    for (const Json& element : *value) {
         try {
             read.held.push_back(HeldOrder::fromJson(element));
         } catch (const std::exception& error) {

@@ -19,6 +19,7 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     int taxes = 0;
     int categories = 0;
     int fiscalPositions = 0;
+    int sequences = 0;
     for (const SetAsideRow& row : rows) {
         switch (row.kind) {
             case SetAsideRow::Kind::sale:
@@ -45,6 +46,9 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
             case SetAsideRow::Kind::fiscalPosition:
                 ++fiscalPositions;
                 break;
+            case SetAsideRow::Kind::sequence:
+                ++sequences;
+                break;
         }
     }
     QStringList paragraphs;
@@ -65,6 +69,7 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     counted(taxes, "set_aside.taxes");
     counted(fiscalPositions, "set_aside.fiscal_positions");
     counted(categories, "set_aside.categories");
+    counted(sequences, "set_aside.sequences");
     // One line between kinds, not a blank one: the dialog must fit a small window at a large zoom.
     return paragraphs.join(QLatin1Char('\n'));
 }

@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/app_exception.h"
+#include "core/json_text.h"
 #include "data/store/sqlite_store.h"
 
 namespace corvel {
@@ -16,12 +17,12 @@ QCoro::Task<AppSettings> SettingsController::load(SqliteStore& store) {
         co_return AppSettings();
     }
     const std::string bytes = text->toStdString();
-    const Json value = Json::parse(bytes, nullptr, false);
-    if (!value.is_object()) {
+    const std::optional<Json> value = JsonText::parse(bytes);
+    if (!value || !value->is_object()) {
         co_return AppSettings();
     }
     try {
-        co_return AppSettings::fromJson(value);
+        co_return AppSettings::fromJson(*value);
     } catch (const std::exception&) {
         co_return AppSettings();
     }

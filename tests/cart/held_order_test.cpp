@@ -161,6 +161,12 @@ TEST(HeldOrder, ReadingDefaultsAndRefusals) {
              j["lines"] = Json::array({1});
              return j;
          }()},
+        {"total beyond any sale, which would print as hundreds of digits",
+         [&] {
+             Json j = good;
+             j["total"] = 1e300;
+             return j;
+         }()},
         {"edit_uuid not text",
          [&] {
              Json j = good;

@@ -49,17 +49,15 @@ TEST(PinCacheTest, DerivationIsStableAndSized) {
               "a53ac72c8b0b6f34e6342d20d6be26a037bbe5990ee4f128e8bee29a48004ea5");
 }
 
-TEST(PinCacheTest, MalformedStoredTextsAreRefused) {
-    // Wrong shapes give false without deriving anything.
-    for (const char* stored : {"", "nodollar", "a$b$c", "AAECAwQFBgcICQoLDA0ODw==$"}) {
-        EXPECT_FALSE(PinCache::verify("1234", stored)) << stored;
-    }
-    // A key far longer than any hash makes is refused rather than derived at great cost.
+TEST(PinCacheTest, MalformedStoredTextsAreFormatErrors) {
+    // A stored text that is no hash proves nothing: a format error for the caller to tell as damaged, never a
+    // "wrong secret". Nothing is derived, so a key far longer than any hash makes costs nothing.
     const QString huge = QStringLiteral("AAECAwQFBgcICQoLDA0ODw==$") + QByteArray(4096, 'A').toBase64();
-    EXPECT_FALSE(PinCache::verify("1234", huge));
-    // A part that is not base64 is a format error for the caller to treat as a failed check.
-    EXPECT_THROW(PinCache::verify("1234", "AAEC*$Q3f6"), FormatError);
-    EXPECT_THROW(PinCache::verify("1234", QString::fromUtf8("AAECAwQFBgcICQoLDA0ODw==$ééé")), FormatError);
+    for (const QString& stored : {QStringLiteral(""), QStringLiteral("nodollar"), QStringLiteral("a$b$c"),
+                                  QStringLiteral("AAECAwQFBgcICQoLDA0ODw==$"), huge, QStringLiteral("AAEC*$Q3f6"),
+                                  QString::fromUtf8("AAECAwQFBgcICQoLDA0ODw==$ééé")}) {
+        EXPECT_THROW(PinCache::verify("1234", stored), FormatError) << stored.left(40).toStdString();
+    }
 }
 
 }  // namespace

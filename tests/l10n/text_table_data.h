@@ -29,8 +29,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash_help notes refresh closing_in_odoo err_opening_cash no_login_offline"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 77,
-     "search_hint all_categories no_products no_match customer_none pricelist fiscal_position fiscal_position_none "
+    {"pos", 79,
+     "search_hint all_categories no_products no_match cash_unavailable card_unavailable customer_none pricelist "
+     "fiscal_position fiscal_position_none "
      "cart_empty discount discounts manual_price untaxed taxes rounding total pay clear_cart clear_cart_confirm qty "
      "qty_minus qty_plus price note remove msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session "
      "msg_discount_not_allowed msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create "
@@ -87,7 +88,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"notice", 9,
      "offline_start sync_failed_cache offline_no_session sync_done offline_start_no_sales online_relogin "
      "restore_title restore_rejected restore_reverted"},
-    {"set_aside", 9, "title sales products customers stock payment_methods taxes fiscal_positions categories"},
+    {"set_aside", 10,
+     "title sales products customers stock payment_methods taxes fiscal_positions categories sequences"},
     {"startfail", 10, "title damaged other_version unopenable backup no_backup restore quit refused support_folder"},
     {"notice", 2, "connection_set_aside connection_unreadable"},
     {"settings", 118,
@@ -131,7 +133,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "remove_line clear_cart open_price invoice reprint sale_order customer_create product_create refund_order "
      "modify_order cash_in_out close_session denied validation_title validation_text no_manager manager manager_pin "
      "settings_password validate session_report view_cost"},
-    {"err", 106,
+    {"err", 107,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED api.BARCODE_EXISTS "
      "api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED api.TERMINAL_ALREADY_USED "
      "api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK TIMEOUT CERTIFICATE REOPENED "
@@ -139,7 +141,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "PAYMENT_IN_PROGRESS INVALID_URL FORBIDDEN_DOMAIN NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED "
      "ACCESS_DENIED MODULE_MISSING MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR SESSION_EXPIRED "
      "PRODUCT_NOT_FOUND PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION "
-     "PENDING_ORDERS offline_pin_unknown api.FORBIDDEN api.BAD_REQUEST api.CONFIG_NOT_FOUND api.DESKTOP_DISABLED "
+     "PENDING_ORDERS offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST api.CONFIG_NOT_FOUND "
+     "api.DESKTOP_DISABLED "
      "api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED api.EMPLOYEE_NOT_ALLOWED api.VALIDATION api.HR_DISABLED "
      "api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED api.SESSION_CLOSING api.SESSION_OPEN_FAILED api.SESSION_NOT_OPEN "
      "api.CASH_MOVE_FORBIDDEN api.CASH_MOVE_FAILED api.CONFIRMATION_REQUIRED api.MANAGER_REQUIRED api.SESSION_CLOSED "

@@ -335,8 +335,8 @@ TEST(PosBootstrapRecord, DamagedEntriesAreSetAsideAndWhatCannotBeSoldIsNamed) {
          Kind::tax,
          std::nullopt,
          1,
-         {},
-         "TAXES_UNREADABLE"},
+         {1, 2, 3},
+         nullptr},
         {"fiscal position with a damaged map",
          "fiscal_positions",
          R"([{"id": 1, "name": "Export", "tax_map": "1:4"}, {"id": 2, "name": "Pro"}])",
@@ -352,7 +352,7 @@ TEST(PosBootstrapRecord, DamagedEntriesAreSetAsideAndWhatCannotBeSoldIsNamed) {
          std::nullopt,
          0,
          {},
-         "TAXES_UNREADABLE"},
+         nullptr},
         {"category whose id is text",
          "pos_categories",
          R"([{"id": 1, "name": "Drinks"}, {"id": "2", "name": "Food"}])",
@@ -394,6 +394,32 @@ TEST(PosBootstrapRecord, DamagedEntriesAreSetAsideAndWhatCannotBeSoldIsNamed) {
     EXPECT_EQ(export_.unusableCode(), std::nullopt);
     mapsOntoDamaged["config"]["default_fiscal_position_id"] = 1;
     EXPECT_EQ(PosBootstrap(mapsOntoDamaged).unusableCode(), QStringLiteral("TAXES_UNREADABLE"));
+}
+
+// A tax or position left out without a readable id may be any id the lists lack: what names such an id is withheld,
+// and walk-in sales go on unless the default position is one of them.
+TEST(PosBootstrapRecord, EntriesWithoutReadableIdWithholdOnlyWhatTheyMayBe) {
+    Json map = with(with(minimal(), "taxes", R"([{"id": 1, "amount_type": "percent", "amount": 20},
+                                                 {"id": "7", "amount_type": "percent", "amount": 5},
+                                                 {"id": 3, "amount_type": "group", "amount": 0,
+                                                  "children_tax_ids": [7]}])"),
+                    "fiscal_positions", R"([{"id": 1, "name": "Export", "tax_map": {"1": [7]}},
+                                            {"id": 2, "name": "Pro", "tax_map": {"1": [1]}},
+                                            {"id": [5], "name": "Damaged"}])");
+    const PosBootstrap b(map);
+    EXPECT_TRUE(b.sellsWithTaxes({1}));
+    EXPECT_TRUE(b.sellsWithTaxes({}));
+    EXPECT_FALSE(b.sellsWithTaxes({7}));
+    EXPECT_FALSE(b.sellsWithTaxes({3}));       // a group holding an unknown tax
+    EXPECT_TRUE(b.fiscalPositionSetAside(1));  // maps onto an unknown tax
+    EXPECT_FALSE(b.fiscalPositionSetAside(2));
+    EXPECT_TRUE(b.fiscalPositionSetAside(5));
+    EXPECT_FALSE(b.fiscalPositionSetAside(std::nullopt));
+    EXPECT_EQ(b.unusableCode(), std::nullopt);
+    map["config"]["default_fiscal_position_id"] = 5;
+    EXPECT_EQ(PosBootstrap(map).unusableCode(), QStringLiteral("TAXES_UNREADABLE"));
+    map["config"]["default_fiscal_position_id"] = 2;
+    EXPECT_EQ(PosBootstrap(map).unusableCode(), std::nullopt);
 }
 
 TEST(PosBootstrapRecord, LenientListsAndOptionalParts) {

@@ -254,6 +254,45 @@ TEST(DamagedRows, OneUnreadableRowIsSetAsideAndThePointOfSaleWorksOn) {
     }
 }
 
+// A damaged product row (a value that is not text) beside unreadable synchronisation times: reading the local data
+// fails at login with the server up. Only a network failure may send the till offline: it stays online, tells what
+// it set aside, and sends its unsent sales.
+TEST(DamagedRows, ALocalErrorAtLoginIsNoReasonToWorkOffline) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    Workstation till;
+    const Seeded seeded = seed(till, odoo);
+    till.stop();
+    {
+        SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+        ASSERT_EQ(live.execute("UPDATE products SET data = X'7B7D' WHERE config_id = 1 AND id = ?", {seeded.product}),
+                  1);
+        ASSERT_GE(live.execute("UPDATE kv SET value = 'garbage' WHERE key LIKE 'sync.1.%'"), 2);
+    }
+    odoo.start();
+    odoo.clearLog();
+    till.start();
+    runTask(till.controller().login(odoo.baseUrl(), QString::fromLatin1(FakeOdoo::db),
+                                    QString::fromLatin1(FakeOdoo::login), QString::fromLatin1(FakeOdoo::password),
+                                    QStringLiteral("password"), true));
+    till.settle();
+
+    ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+    EXPECT_TRUE(till.state().online());
+    EXPECT_FALSE(till.state().error().has_value());
+    const QStringList sent = submitted(odoo);
+    EXPECT_TRUE(sent.contains(seeded.firstSale));
+    EXPECT_TRUE(sent.contains(seeded.secondSale));
+    EXPECT_EQ(till.state().pendingCount(), 0);
+    runTask(till.controller().checkSession());
+    ASSERT_TRUE(till.state().canSell());
+    EXPECT_EQ(till.sell().state, SaleState::confirmed);
+    till.settle();
+    odoo.kill();
+}
+
 // One sale of two simple catalogue products paid by bank transfer, whatever the place of that method in the list.
 SaleOutcome sellByTransfer(Workstation& till, OrderService& orders) {
     const AppState& state = till.state();

@@ -265,6 +265,29 @@ TEST(PosHeld, UnreadableEntriesAreKeptAsideAndNeverCostTheOthers) {
     EXPECT_EQ(std::count(kept.begin(), kept.end(), Json("{not json")), 1);
 }
 
+// A list nested deeper than any stored form of ours is set aside whole, like text that is not JSON: copying or
+// reading it would overflow the stack on every start.
+TEST(PosHeld, AListNestedWithoutBoundIsSetAsideWhole) {
+    SaleTill till;
+    till.start();
+    till.pos().addProduct(till.productById(5));
+    ASSERT_TRUE(till.pos().holdCurrent());
+    till.settle();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    storeRaw(till, QStringLiteral("held.1"), deep);
+    till.restart();
+    till.start();
+    EXPECT_TRUE(till.state().held().empty());
+    ASSERT_TRUE(till.state().message());
+    EXPECT_EQ(till.state().message()->key, QStringLiteral("pos.msg_held_list_unreadable"));
+    till.pos().addProduct(till.productById(2));
+    ASSERT_TRUE(till.pos().holdCurrent());
+    till.settle();
+    const Json kept = Json::parse(till.stored(QStringLiteral("held.1"))->toStdString());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), Json(deep)), 1);
+}
+
 // A sale whose line the recall refuses is not reopened: the caller hears of it (and puts the sale back where it
 // was) instead of a sale that lives only in memory.
 TEST(PosHeld, AReopenThatCannotBeRecalledRaisesAndChangesNothing) {

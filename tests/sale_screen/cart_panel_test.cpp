@@ -369,7 +369,10 @@ protected:
 TEST_F(NoCashTest, OneKeyCashWithoutMethodSaysSo) {
     till.pos().addProduct(till.productById(2));
     EXPECT_FALSE(panel().cashButton()->isEnabled());
-    EXPECT_TRUE(panel().cashButton()->text().startsWith(QStringLiteral("-")));
+    // Said in words, with no shortcut beside a dash ("- F9").
+    EXPECT_EQ(panel().cashButton()->toolTip(), TrContext::tr(&panel(), QStringLiteral("pos.cash_unavailable")));
+    EXPECT_FALSE(panel().cashButton()->text().contains(QStringLiteral("F9")));
+    EXPECT_FALSE(panel().cashButton()->text().startsWith(QStringLiteral("-")));
     key(Qt::Key_F9);
     CORVEL_WAIT_EQ(till.messageKey(), QStringLiteral("pos.msg_no_method"));
     EXPECT_EQ(till.cart().lines.size(), 1u);

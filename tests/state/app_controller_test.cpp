@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/db_error.h"
+#include "core/format_error.h"
 #include "core/pin_cache.h"
+#include "l10n/s.h"
 #include "state/state_watch.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
@@ -276,8 +279,10 @@ TEST_F(LoginFallback, OnlyAnUnreachableServerFallsBackToTheOfflineLogin) {
          ""},
         {"not an Odoo answer", std::make_exception_ptr(refused(ErrorCode::notOdoo)), "corvel", "admin", "s3cret",
          nothing, ""},
-        {"another kind of error", std::make_exception_ptr(std::runtime_error("socket")), "corvel", "admin", "s3cret",
-         nothing, ""},
+        {"a local database error", std::make_exception_ptr(DbError("database disk image is malformed", 11)), "corvel",
+         "admin", "s3cret", nothing, "database disk image is malformed"},
+        {"a stored value that cannot be read", std::make_exception_ptr(FormatError("products.data is not text")),
+         "corvel", "admin", "s3cret", nothing, "products.data is not text"},
         {"login in another case with blanks", std::make_exception_ptr(unreachable()), " corvel ", " ADMIN ", "s3cret",
          nothing, ""},
         {"another database", std::make_exception_ptr(unreachable()), "Corvel", "admin", "s3cret", nothing,
@@ -291,6 +296,9 @@ TEST_F(LoginFallback, OnlyAnUnreachableServerFallsBackToTheOfflineLogin) {
          "OFFLINE_BAD_CREDENTIALS"},
         {"damaged stored hash", std::make_exception_ptr(unreachable()), "corvel", "admin", "s3cret",
          [](TestApp& a) { a.folder.setValue(QStringLiteral("offline.auth"), QStringLiteral("%%%$%%%")); },
+         "OFFLINE_CHECK_UNREADABLE"},
+        {"stored check that is no hash", std::make_exception_ptr(unreachable()), "corvel", "admin", "s3cret",
+         [](TestApp& a) { a.folder.setValue(QStringLiteral("offline.auth"), QStringLiteral("garbage")); },
          "OFFLINE_CHECK_UNREADABLE"},
         {"no saved point of sale", std::make_exception_ptr(unreachable()), "corvel", "admin", "s3cret",
          [](TestApp& a) { runTask(a.secrets.remove(QStringLiteral("conn.config_id"))); }, "NETWORK"},
@@ -332,14 +340,21 @@ TEST_F(LoginFallback, OnlyAnUnreachableServerFallsBackToTheOfflineLogin) {
 }
 
 TEST_F(LoginFallback, TheLogNamesWhatFailed) {
-    app.module->failWith("connect", std::make_exception_ptr(std::runtime_error("socket")));
-    runTask(controller().login(TestApp::url, "corvel", "admin", "s3cret", "password", false));
+    // A local error is logged with its own text, and told as itself: no offline login.
+    app.module->failWith("connect", std::make_exception_ptr(DbError("database disk image is malformed", 11)));
+    EXPECT_EQ(failureCode(controller().login(TestApp::url, "corvel", "admin", "s3cret", "password", false)),
+              QStringLiteral("database disk image is malformed"));
+    EXPECT_EQ(controller().state().phase(), AppPhase::connect);
+    EXPECT_TRUE(app.logger.contains(LogLevel::error, QStringLiteral("Login failed on a local error (DbError)")));
+    EXPECT_TRUE(app.logger.contains(LogLevel::error, QStringLiteral("database disk image is malformed")));
+    ASSERT_TRUE(controller().state().error().has_value());
+    EXPECT_EQ(S(QStringLiteral("en")).error(*controller().state().error()),
+              QStringLiteral("The data saved on this workstation could not be read. The details are in the log."));
     app.module->clear("connect");
     app.module->fail("connect", unreachable(ErrorCode::timeout));
     runTask(controller().login(TestApp::url, "corvel", "admin", "s3cret", "password", false));
     const QStringList lines = app.logger.texts(LogLevel::info).filter(QStringLiteral("Server unreachable at login"));
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("Server unreachable at login (Error): offline login"),
-                                  QStringLiteral("Server unreachable at login (TIMEOUT): offline login")}));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Server unreachable at login (TIMEOUT): offline login")}));
     EXPECT_FALSE(app.secrets.value(QStringLiteral("conn.secret"))) << "not remembered";
 }
 

@@ -156,15 +156,20 @@ TEST_F(Session, WhatThePinCacheHolds) {
     }
 }
 
-TEST_F(Session, ADamagedCachedPinIsARefusal) {
+TEST_F(Session, ADamagedCachedPinIsToldAsDamaged) {
     TestApp a;
     start(a, withEmployees(), sessionJson(7, "opened"));
     setReachable(a, false);
-    a.folder.setValue(QStringLiteral("pin.1.2"), QStringLiteral("%%%$###"));
-    EXPECT_EQ(refusalText(runTask(a.controller().employeeLogin(employee(2), QStringLiteral("1234")))),
-              QStringLiteral("err.api.BAD_PIN"));
-    EXPECT_TRUE(a.logger.contains(LogLevel::warning, QStringLiteral("Cached PIN of employee 2 unreadable")));
-    EXPECT_EQ(a.controller().state().phase(), AppPhase::cashier);
+    // Damaged base64, no salt$key shape, an empty key: each told as damaged, never as a wrong PIN.
+    for (const char* damaged : {"%%%$###", "garbage", "AAECAwQFBgcICQoLDA0ODw==$"}) {
+        SCOPED_TRACE(damaged);
+        a.logger.clear();
+        a.folder.setValue(QStringLiteral("pin.1.2"), QString::fromLatin1(damaged));
+        EXPECT_EQ(refusalText(runTask(a.controller().employeeLogin(employee(2), QStringLiteral("1234")))),
+                  QStringLiteral("err.offline_pin_unreadable"));
+        EXPECT_TRUE(a.logger.contains(LogLevel::warning, QStringLiteral("Cached PIN of employee 2 unreadable")));
+        EXPECT_EQ(a.controller().state().phase(), AppPhase::cashier);
+    }
 }
 
 TEST_F(Session, ServerFailuresDuringAPinCheck) {

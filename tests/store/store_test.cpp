@@ -129,6 +129,44 @@ TEST_F(SqliteStoreTest, ConcurrentSequenceNumbersHaveNoGapOrRepeat) {
     EXPECT_EQ(await(s.nextSequence(7, 1)), 501);
 }
 
+// An unreadable last number would count again from 1 and give the session's first numbers twice: numbering goes on
+// after the highest the journal holds for that session and login, read from the payload or else the reference, and
+// the damage is set aside to be told.
+TEST_F(SqliteStoreTest, AnUnreadableLastSequenceGoesOnAfterTheJournal) {
+    auto& s = store();
+    const auto sale = [&](const char* uuid, int64_t login, int64_t sequence) {
+        PendingOrder o = order(QString::fromLatin1(uuid), 1, QStringLiteral("synced"), m_clock.nowUtc());
+        o.sessionId = 7;
+        o.payload = Json{{"uuid", uuid}, {"login_number", login}, {"sequence_number", sequence}};
+        o.reference = QStringLiteral("Order 00007-%1-%2")
+                          .arg(login, 3, 10, QLatin1Char('0'))
+                          .arg(sequence, 4, 10, QLatin1Char('0'));
+        await(s.saveOrder(o));
+    };
+    sale("u1", 1, 1);
+    sale("u2", 1, 2);
+    sale("u3", 2, 9);  // another login's numbers are its own
+    sale("u4", 1, 4);
+    await(s.database().execute("UPDATE orders SET payload = '{damaged' WHERE uuid = 'u4'"));
+    EXPECT_EQ(await(s.nextSequence(7, 1)), 1);  // the journal's numbers were given while last_seq was sound
+    await(s.database().execute("UPDATE sequences SET last_seq = 'abc' WHERE session_id = 7 AND login_number = 1"));
+    EXPECT_FALSE(s.setAside().holds(SetAsideRow::Kind::sequence, 1));
+
+    EXPECT_EQ(await(s.nextSequence(7, 1)), 5);
+    EXPECT_EQ(await(s.nextSequence(7, 1)), 6);
+    const std::vector<SetAsideRow> told = s.setAside().takeUntold(1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().kind, SetAsideRow::Kind::sequence);
+    EXPECT_EQ(told.front().key, QStringLiteral("7-1"));
+    EXPECT_TRUE(told.front().reason.contains(QStringLiteral("after 4")));
+
+    // A negative or fractional number is no count either.
+    for (const char* damaged : {"-3", "2.5"}) {
+        await(s.database().execute(std::string("INSERT OR REPLACE INTO sequences VALUES (7, 2, ") + damaged + ")"));
+        EXPECT_EQ(await(s.nextSequence(7, 2)), 10) << damaged;
+    }
+}
+
 TEST_F(SqliteStoreTest, PageWithOneBadRowWritesNothing) {
     auto& s = store();
     await(s.upsertProducts(1, {product(7, "old")}));

@@ -73,7 +73,8 @@ PosCategoryInfo readCategory(const Json& map) {
 }
 
 // Every tax a position maps to must be one the till can apply.
-FiscalPositionInfo readFiscalPosition(const Json& map, const std::set<int64_t>& withheldTaxes) {
+template <typename Withheld>
+FiscalPositionInfo readFiscalPosition(const Json& map, const Withheld& withheldTaxes) {
     FiscalPositionInfo position(map);
     position.id();
     position.name();
@@ -83,7 +84,7 @@ FiscalPositionInfo readFiscalPosition(const Json& map, const std::set<int64_t>& 
                 continue;
             }
             for (int64_t id : JsonRead::idList(to)) {
-                if (withheldTaxes.contains(id)) {
+                if (withheldTaxes(id)) {
                     throw JsonTypeError("type error: \"tax_map\" maps tax " + from + " onto tax " + std::to_string(id) +
                                         ", which could not be read");
                 }
@@ -93,7 +94,13 @@ FiscalPositionInfo readFiscalPosition(const Json& map, const std::set<int64_t>& 
     return position;
 }
 
-// The taxes left out, and the groups that hold one of them, however deep.
+bool setAsideWithoutId(const std::vector<ConfigEntryAside>& aside, ConfigEntryAside::Kind kind) {
+    return std::any_of(aside.begin(), aside.end(),
+                       [kind](const ConfigEntryAside& entry) { return entry.kind == kind && !entry.id; });
+}
+
+// The taxes left out, and the groups that hold one of them, however deep. A tax left out without a readable id may
+// be any tax the list does not hold; those are found when asked about (PosBootstrap::taxWithheld).
 std::set<int64_t> withheldTaxes(const std::vector<TaxDef>& taxes, const std::vector<ConfigEntryAside>& aside) {
     std::set<int64_t> withheld;
     for (const ConfigEntryAside& entry : aside) {
@@ -101,11 +108,18 @@ std::set<int64_t> withheldTaxes(const std::vector<TaxDef>& taxes, const std::vec
             withheld.insert(*entry.id);
         }
     }
-    for (bool grown = !withheld.empty(); grown;) {
+    std::set<int64_t> known;
+    for (const TaxDef& tax : taxes) {
+        known.insert(tax.id);
+    }
+    const bool unknownWithheld = setAsideWithoutId(aside, ConfigEntryAside::Kind::tax);
+    const auto isWithheld = [&](int64_t id) {
+        return withheld.contains(id) || (unknownWithheld && !known.contains(id));
+    };
+    for (bool grown = true; grown;) {
         grown = false;
         for (const TaxDef& tax : taxes) {
-            const bool holds = std::any_of(tax.childrenTaxIds.begin(), tax.childrenTaxIds.end(),
-                                           [&withheld](int64_t child) { return withheld.contains(child); });
+            const bool holds = std::any_of(tax.childrenTaxIds.begin(), tax.childrenTaxIds.end(), isWithheld);
             if (holds && withheld.insert(tax.id).second) {
                 grown = true;
             }
@@ -157,9 +171,18 @@ PosBootstrap::PosBootstrap(Json raw)
         readEntries<PaymentMethodInfo>(m_raw, "payment_methods", Kind::paymentMethod, readPaymentMethod, m_setAside);
     m_taxes = readEntries<TaxDef>(m_raw, "taxes", Kind::tax, TaxDef::fromJson, m_setAside);
     m_withheldTaxIds = withheldTaxes(m_taxes, m_setAside);
+    m_unknownTaxSetAside = setAsideWithoutId(m_setAside, Kind::tax);
+    for (const TaxDef& tax : m_taxes) {
+        m_knownTaxIds.insert(tax.id);
+    }
     m_fiscalPositions = readEntries<FiscalPositionInfo>(
         m_raw, "fiscal_positions", Kind::fiscalPosition,
-        [this](const Json& map) { return readFiscalPosition(map, m_withheldTaxIds); }, m_setAside);
+        [this](const Json& map) { return readFiscalPosition(map, [this](int64_t id) { return taxWithheld(id); }); },
+        m_setAside);
+    m_unknownFiscalPositionSetAside = setAsideWithoutId(m_setAside, Kind::fiscalPosition);
+    for (const FiscalPositionInfo& position : m_fiscalPositions) {
+        m_knownFiscalPositions.insert(position.id());
+    }
     m_posCategories = readEntries<PosCategoryInfo>(m_raw, "pos_categories", Kind::category, readCategory, m_setAside);
     for (const ConfigEntryAside& entry : m_setAside) {
         if (entry.kind == Kind::fiscalPosition && entry.id) {
@@ -168,12 +191,20 @@ PosBootstrap::PosBootstrap(Json raw)
     }
 }
 
+bool PosBootstrap::taxWithheld(int64_t id) const {
+    return m_withheldTaxIds.contains(id) || (m_unknownTaxSetAside && !m_knownTaxIds.contains(id));
+}
+
 bool PosBootstrap::sellsWithTaxes(const std::vector<int64_t>& taxIds) const {
-    return std::none_of(taxIds.begin(), taxIds.end(), [this](int64_t id) { return m_withheldTaxIds.contains(id); });
+    return std::none_of(taxIds.begin(), taxIds.end(), [this](int64_t id) { return taxWithheld(id); });
 }
 
 bool PosBootstrap::fiscalPositionSetAside(std::optional<int64_t> id) const {
-    return id && m_setAsideFiscalPositions.contains(*id);
+    if (!id) {
+        return false;
+    }
+    return m_setAsideFiscalPositions.contains(*id) ||
+           (m_unknownFiscalPositionSetAside && !m_knownFiscalPositions.contains(*id));
 }
 
 std::optional<QString> PosBootstrap::unusableCode() const {
@@ -182,10 +213,9 @@ std::optional<QString> PosBootstrap::unusableCode() const {
     if (m_paymentMethods.empty() && any([](const ConfigEntryAside& e) { return e.kind == Kind::paymentMethod; })) {
         return QString::fromLatin1(ErrorCode::noPaymentMethod);
     }
-    // A tax or position whose id cannot be read may be any product's or customer's.
-    const bool unknownPricing =
-        any([](const ConfigEntryAside& e) { return (e.kind == Kind::tax || e.kind == Kind::fiscalPosition) && !e.id; });
-    if (unknownPricing || fiscalPositionSetAside(m_config.defaultFiscalPositionId())) {
+    // A tax or position whose id cannot be read withholds what names an id the lists lack; a walk-in sale can still
+    // be made unless the default position is one of those.
+    if (fiscalPositionSetAside(m_config.defaultFiscalPositionId())) {
         return QString::fromLatin1(ErrorCode::taxesUnreadable);
     }
     return std::nullopt;

@@ -75,13 +75,16 @@ public:
 
     // The entries left out, in the order of the lists.
     const std::vector<ConfigEntryAside>& setAside() const { return m_setAside; }
-    // False when one of the taxes was left out (or is a group holding one): its price cannot be computed.
+    // A tax left out (or a group holding one): its price cannot be computed. When a tax was left out whose id could
+    // not be read, every id the list does not hold may be that one.
+    bool taxWithheld(int64_t id) const;
+    // False when one of the taxes is withheld.
     bool sellsWithTaxes(const std::vector<int64_t>& taxIds) const;
-    // A fiscal position that was left out: applying none in its place would price the sale wrongly.
+    // A fiscal position that was left out, or, when one was left out without a readable id, any id the list does
+    // not hold: applying none in its place would price the sale wrongly.
     bool fiscalPositionSetAside(std::optional<int64_t> id) const;
-    // The error code (ErrorCode) of what the till cannot sell without: no payment method left, a tax whose id
-    // cannot be read (no product can be known to be free of it), or a default fiscal position left out. None when
-    // it can sell.
+    // The error code (ErrorCode) of what the till cannot sell without: no payment method left, or a default fiscal
+    // position left out. None when it can sell.
     std::optional<QString> unusableCode() const;
 
 private:
@@ -101,7 +104,11 @@ private:
     std::optional<CashRoundingDef> m_cashRoundingDef;
     std::vector<ConfigEntryAside> m_setAside;
     std::set<int64_t> m_withheldTaxIds;
+    std::set<int64_t> m_knownTaxIds;
+    bool m_unknownTaxSetAside = false;
     std::set<int64_t> m_setAsideFiscalPositions;
+    std::set<int64_t> m_knownFiscalPositions;
+    bool m_unknownFiscalPositionSetAside = false;
 };
 
 }  // namespace corvel

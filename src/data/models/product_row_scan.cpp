@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/json_text.h"
+
 namespace corvel {
 
 namespace {
@@ -394,11 +396,11 @@ std::optional<ProductIndexFields> ProductRowScan::read(std::string_view text) {
     }
     // Packagings are rare and small: the map reader reads them, with the same rule as for a whole map.
     if (!packagings.empty() && packagings.front() == '[') {
-        const Json list = Json::parse(packagings, nullptr, false);
-        if (list.is_discarded()) {
+        const std::optional<Json> list = JsonText::parse(packagings);
+        if (!list) {
             return std::nullopt;
         }
-        fields.packagings = ProductIndexFields::packagingsOf(list);
+        fields.packagings = ProductIndexFields::packagingsOf(*list);
     }
     return fields;
 }

@@ -19,6 +19,8 @@ const char* SetAsideRow::tableOf(Kind kind) {
         case Kind::category:
         case Kind::fiscalPosition:
             return "kv";
+        case Kind::sequence:
+            return "sequences";
     }
     return "";
 }

@@ -10,6 +10,7 @@
 
 #include "core/db_error.h"
 #include "core/format_error.h"
+#include "core/json_text.h"
 #include "core/private_files.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/parallel_json_decoder.h"
@@ -131,6 +132,49 @@ void releaseWritten(SetAsideRows& aside, SetAsideRow::Kind kind, int64_t configI
 QString jsonIdKey(const Json& record) {
     const auto id = integerId(record, "id");
     return id ? QString::number(*id) : QString();
+}
+
+// A sale's sequence number, from its payload or else from its reference ("Order 00001-001-0042"), when it belongs
+// to that session and login number.
+std::optional<int64_t> journaledSequence(const SqlRow& row, int64_t sessionId, int64_t loginNumber) {
+    if (const std::string* payload = row.at(0).textPtr()) {
+        const std::optional<Json> value = JsonText::parse(*payload);
+        if (value && value->is_object()) {
+            const auto login = integerId(*value, "login_number");
+            const auto sequence = integerId(*value, "sequence_number");
+            if (login && sequence) {
+                return *login == loginNumber ? sequence : std::nullopt;
+            }
+        }
+    }
+    const QStringList parts = row.at(1).toQString().value_or(QString()).section(QLatin1Char(' '), -1).split(u'-');
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    bool sessionRead = false;
+    bool loginRead = false;
+    bool sequenceRead = false;
+    const qlonglong session = parts[0].toLongLong(&sessionRead);
+    const qlonglong login = parts[1].toLongLong(&loginRead);
+    const qlonglong sequence = parts[2].toLongLong(&sequenceRead);
+    if (!sessionRead || !loginRead || !sequenceRead || session != sessionId || login != loginNumber) {
+        return std::nullopt;
+    }
+    return sequence;
+}
+
+int64_t highestJournaledSequence(SqliteConnection& c, int64_t sessionId, int64_t loginNumber) {
+    int64_t highest = 0;
+    for (const SqlRow& row : c.query("SELECT payload, reference FROM orders WHERE session_id = ?", {sessionId})) {
+        highest = std::max(highest, journaledSequence(row, sessionId, loginNumber).value_or(0));
+    }
+    return highest;
+}
+
+// The point of sale a session's sales were made at; 0 when the journal holds none of them.
+int64_t sessionConfigId(SqliteConnection& c, int64_t sessionId) {
+    const auto rows = c.query("SELECT config_id FROM orders WHERE session_id = ? LIMIT 1", {sessionId});
+    return rows.empty() ? 0 : rows.front().at(0).toInteger().value_or(0);
 }
 
 int64_t countOf(SqliteConnection& c, const char* table) {
@@ -520,11 +564,25 @@ QFuture<void> SqliteStore::saveTemplate(int64_t configId, QString docType, Json 
 // ---- Sequences
 
 QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumber) {
-    return m_db->post([sessionId, loginNumber](SqliteConnection& c) {
+    return m_db->post([sessionId, loginNumber, aside = m_setAside.get()](SqliteConnection& c) {
         return c.transaction([&] {
             const auto rows = c.query("SELECT last_seq FROM sequences WHERE session_id = ? AND login_number = ?",
                                       {sessionId, loginNumber});
-            const int64_t next = (rows.empty() ? 0 : rows.front().at(0).toInteger().value_or(0)) + 1;
+            int64_t last = 0;
+            if (!rows.empty()) {
+                const std::optional<int64_t> stored = rows.front().at(0).toInteger();
+                if (stored && *stored >= 0) {
+                    last = *stored;
+                } else {
+                    // Counting again from 0 would give numbers the session's sales already carry.
+                    last = highestJournaledSequence(c, sessionId, loginNumber);
+                    aside->add({SetAsideRow::Kind::sequence, sessionConfigId(c, sessionId),
+                                QString::number(sessionId) + QLatin1Char('-') + QString::number(loginNumber), QString(),
+                                QStringLiteral("last_seq is not a whole number; numbering goes on after ") +
+                                    QString::number(last) + QStringLiteral(", the highest in the journal")});
+                }
+            }
+            const int64_t next = last + 1;
             c.execute("INSERT OR REPLACE INTO sequences (session_id, login_number, last_seq) VALUES (?, ?, ?)",
                       {sessionId, loginNumber, next});
             return next;

@@ -1,5 +1,7 @@
 #include "domain/pos/held_order.h"
 
+#include <cmath>
+
 #include "core/json_read.h"
 #include "core/json_type_error.h"
 #include "core/uuid.h"
@@ -200,11 +202,17 @@ HeldOrder HeldOrder::fromJson(const Json& map) {
         partner = *value;
     }
 
-    return HeldOrder(*id, createdAt, optionalText(map, "label").value_or(QString()), std::move(lines),
-                     optionalNumber(map, "total").value_or(0), std::move(partner), optionalInt(map, "pricelist_id"),
-                     optionalInt(map, "fiscal_position_id"), JsonRead::flag(map, "to_invoice"),
-                     optionalText(map, "note").value_or(QString()), optionalText(map, "edit_uuid"),
-                     optionalText(map, "edit_name"))
+    // No sale comes near: a larger figure is damage, which the held list would print as hundreds of digits.
+    constexpr double kMaxTotal = 1e13;
+    const double total = optionalNumber(map, "total").value_or(0);
+    if (!(std::fabs(total) < kMaxTotal)) {
+        typeError("total", "an amount below 10^13");
+    }
+
+    return HeldOrder(*id, createdAt, optionalText(map, "label").value_or(QString()), std::move(lines), total,
+                     std::move(partner), optionalInt(map, "pricelist_id"), optionalInt(map, "fiscal_position_id"),
+                     JsonRead::flag(map, "to_invoice"), optionalText(map, "note").value_or(QString()),
+                     optionalText(map, "edit_uuid"), optionalText(map, "edit_name"))
         .withRewardsRemoved(JsonRead::flag(map, "rewards_removed"));
 }
 

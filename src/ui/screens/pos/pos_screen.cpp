@@ -768,7 +768,7 @@ void PosScreen::onAppState(const AppState* previous, const AppState& next) {
         return;
     }
     if (!next.setAside().empty() && (!previous || previous->setAside() != next.setAside())) {
-        tellSetAside(next.setAside());
+        tellSetAside();
     }
     if (next.notice() && !next.notice()->isEmpty() && (!previous || previous->notice() != next.notice())) {
         tellNotice(*next.notice());
@@ -791,7 +791,7 @@ void PosScreen::tellWaiting() {
     }
     const AppState& app = m_app.state();
     if (!app.setAside().empty()) {
-        tellSetAside(app.setAside());
+        tellSetAside();
     }
     if (app.notice() && !app.notice()->isEmpty()) {
         tellNotice(*app.notice());
@@ -811,11 +811,21 @@ void PosScreen::tellUntoldMessages() {
 }
 
 // Told once: the rows are cleared from the state as soon as the dialog is up.
-void PosScreen::tellSetAside(const std::vector<SetAsideRow>& rows) {
-    const Translate tr = S::of(this).translator();
-    spawn(infoDialog(this, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr)),
-          QStringLiteral("Set-aside rows notice"), m_context.services().logger());
-    QTimer::singleShot(0, this, [this] { m_app.clearSetAside(); });
+void PosScreen::tellSetAside() {
+    if (std::exchange(m_setAsideTelling, true)) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        m_setAsideTelling = false;
+        const std::vector<SetAsideRow> rows = m_app.state().setAside();
+        if (rows.empty() || !Navigator::of(this)) {
+            return;
+        }
+        const Translate tr = S::of(this).translator();
+        spawn(infoDialog(this, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr)),
+              QStringLiteral("Set-aside rows notice"), m_context.services().logger());
+        m_app.clearSetAside();
+    });
 }
 
 void PosScreen::onPosState(const PosState* previous, const PosState& next) {

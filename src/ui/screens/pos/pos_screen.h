@@ -128,7 +128,9 @@ private:
     bool isShown() const;
 
     void onAppState(const AppState* previous, const AppState& next);
-    void tellSetAside(const std::vector<SetAsideRow>& rows);
+    // Tells the rows set aside once the current turn of the event loop is over: rows published in several steps
+    // (and again by start()) make one notice, not one per step stacked over each other.
+    void tellSetAside();
     void tellNotice(const QString& notice);
     // The set-aside rows, the notice and the sale messages published before the screen was in the window.
     void tellWaiting();
@@ -187,6 +189,7 @@ private:
     QTimer m_clockTimer;
     QPointer<QWindow> m_window;
     bool m_started = false;
+    bool m_setAsideTelling = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -950,15 +950,21 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
 void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
     const Cart& cart = state.cart();
     const bool canPay = !cart.isEmpty() && inputs.canSell && !state.busy();
-    const QString dash = QStringLiteral("-");
+    // Without its method a key says so, with no shortcut: F9 and F11 then do nothing.
     if (state.busy()) {
         m_cash->setFullText(QString());
+    } else if (m_cashMethod) {
+        m_cash->setFullText(m_cashMethod->name(), QStringLiteral("  F9"));
     } else {
-        m_cash->setFullText(m_cashMethod ? m_cashMethod->name() : dash, QStringLiteral("  F9"));
+        m_cash->setFullText(TrContext::tr(this, QStringLiteral("pos.cash_unavailable")), QString());
     }
     m_cashBusy->setBusy(state.busy());
     m_cash->setEnabled(canPay && m_cashMethod.has_value());
-    m_card->setFullText(m_cardMethod ? m_cardMethod->name() : dash, QStringLiteral("  F11"));
+    if (m_cardMethod) {
+        m_card->setFullText(m_cardMethod->name(), QStringLiteral("  F11"));
+    } else {
+        m_card->setFullText(TrContext::tr(this, QStringLiteral("pos.card_unavailable")), QString());
+    }
     m_card->setEnabled(canPay && m_cardMethod.has_value());
 
     const bool quick = m_cashMethod && !cart.isEmpty() && inputs.settings.showQuickCash();

@@ -27,7 +27,7 @@ QCoro::Task<ClosingCardPayment::Choice> ClosingCardPayment::ask(QWidget* context
     auto* card = new DialogCard(TrContext::tr(nav, QStringLiteral("terminal.close_title")));
     card->setParent(nav);
     card->setObjectName(QStringLiteral("closingCardPayment"));
-    card->setDesignWidth(480);
+    card->setDesignWidth(560);
     auto* text = new QLabel(TrContext::tr(card, QStringLiteral("terminal.close_message")), card);
     text->setObjectName(QStringLiteral("dialogMessage"));
     text->setProperty("role", QStringLiteral("body"));

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/activity_filter.h"
@@ -29,6 +30,7 @@
 #include "ui/controls/wheel_guard.h"
 #include "ui/keyboard/keyboard_panel.h"
 #include "ui/keyboard/virtual_keyboard_host.h"
+#include "ui/screens/common/closing_card_payment.h"
 #include "ui/screens/common/closing_print_jobs.h"
 #include "ui/screens/common/pending_close_banner.h"
 #include "ui/screens/startup/lock_screen.h"
@@ -123,9 +125,14 @@ void CorvelApp::applySettings(const AppSettings& settings) {
     }
 }
 
+bool CorvelApp::terminalWaiting() const {
+    return m_context.hasPosController() && m_context.posController().terminalPaymentInFlight();
+}
+
 void CorvelApp::closeEvent(QCloseEvent* event) {
-    // The queue lives only as long as the program: what still waits in it would be lost without a word.
-    if (m_closeConfirmed || m_context.services().printerService().queue().isEmpty()) {
+    // The queue lives only as long as the program: what still waits in it would be lost without a word. A card
+    // payment waiting for the terminal would be left open there, and the customer may be paying.
+    if (m_closeConfirmed || (m_context.services().printerService().queue().isEmpty() && !terminalWaiting())) {
         QWidget::closeEvent(event);
         return;
     }
@@ -145,11 +152,19 @@ QWidget* CorvelApp::questionContext() const {
 PendingClose::Till CorvelApp::till() const {
     PendingClose::Till till;
     till.printsWaiting = static_cast<int>(m_context.services().printerService().queue().size());
-    // A cart with lines, a sale on its way to the server, or any screen or dialog over the root page (the payment
+    // A cart with lines, a sale on its way to the server or whose documents are not handed to the print queue yet
+    // (the server's answer empties the cart before), or any screen or dialog over the root page (the payment
     // screen, the receipt screen, a terminal payment): the cashier is at work.
-    const bool selling = m_context.hasPosController() && (!m_context.posController().state().cart().isEmpty() ||
-                                                          m_context.posController().state().busy());
-    till.saleInProgress = selling || m_navigator->depth() > 1;
+    if (m_context.hasPosController()) {
+        const PosController& pos = m_context.posController();
+        const std::vector<PaymentLine>& cards = pos.state().cart().terminalPayments;
+        const bool approved =
+            std::any_of(cards.begin(), cards.end(), [](const PaymentLine& line) { return line.approved; });
+        till.terminalWaiting = pos.terminalPaymentInFlight();
+        till.saleCommitted = approved || pos.finishingSale();
+        till.saleInProgress = !pos.state().cart().isEmpty() || pos.state().busy() || till.saleCommitted;
+    }
+    till.saleInProgress = till.saleInProgress || m_navigator->depth() > 1;
     return till;
 }
 
@@ -174,10 +189,47 @@ void CorvelApp::cancelPendingClose() {
     m_pendingCloseBanner->hide();
 }
 
+void CorvelApp::startPendingClose(PendingClose::After after) {
+    PrinterService& printer = m_context.services().printerService();
+    m_pendingClose.start(after);
+    QObject::disconnect(m_saleWatch);
+    if (m_context.hasPosController()) {
+        m_saleWatch =
+            m_context.posController().listen(this, [this](const PosState*, const PosState&) { reviewPendingClose(); });
+    }
+    if (!printer.queue().isEmpty()) {
+        showToast(questionContext(), S::of(this).t(QStringLiteral("print.close_when_printed")));
+        printer.retryEvery();
+    }
+    // Printed while the question was open, and nothing else to wait for: closes now.
+    reviewPendingClose();
+}
+
 QCoro::Task<void> CorvelApp::askBeforeClosing() {
     QPointer<CorvelApp> self = this;
     m_askingToClose = true;
     cancelPendingClose();
+    if (terminalWaiting()) {
+        const ClosingCardPayment::Choice card = co_await ClosingCardPayment::ask(questionContext());
+        if (!self) {
+            co_return;
+        }
+        m_askingToClose = false;
+        switch (card) {
+            case ClosingCardPayment::Choice::waitForAnswer:
+                startPendingClose(PendingClose::After::sale);
+                break;
+            case ClosingCardPayment::Choice::cancelAtTerminal:
+                startPendingClose(PendingClose::After::terminal);
+                if (m_context.hasPosController()) {
+                    m_context.posController().cancelTerminalPayments();
+                }
+                break;
+            case ClosingCardPayment::Choice::stay:
+                break;
+        }
+        co_return;
+    }
     PrinterService& printer = m_context.services().printerService();
     const ClosingPrintJobs::Choice choice = co_await ClosingPrintJobs::ask(questionContext(), printer.queue());
     if (!self) {
@@ -190,17 +242,7 @@ QCoro::Task<void> CorvelApp::askBeforeClosing() {
             close();
             break;
         case ClosingPrintJobs::Choice::waitForThem:
-            m_pendingClose.start();
-            if (m_context.hasPosController()) {
-                m_saleWatch = m_context.posController().listen(
-                    this, [this](const PosState*, const PosState&) { reviewPendingClose(); });
-            }
-            if (!printer.queue().isEmpty()) {
-                showToast(questionContext(), S::of(this).t(QStringLiteral("print.close_when_printed")));
-                printer.retryEvery();
-            }
-            // Printed while the question was open, and no sale under way: closes now.
-            reviewPendingClose();
+            startPendingClose(PendingClose::After::sale);
             break;
         case ClosingPrintJobs::Choice::stay:
             break;

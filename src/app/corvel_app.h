@@ -39,8 +39,9 @@ public:
     // scale (a scale within 0.01 of 1 counts as 1).
     static ThemeInputs themeInputs(const AppSettings& settings, const QString& supportPath);
 
-    // Asked to close while print jobs wait, the window stays and the cashier chooses (see ClosingPrintJobs);
-    // true while that question or the wait it leads to is under way.
+    // Asked to close while print jobs wait or a card payment waits for the terminal, the window stays and the
+    // cashier chooses (see ClosingPrintJobs, ClosingCardPayment); true while that question or the wait it leads to
+    // is under way.
     bool holdsCloseForPrints() const { return m_askingToClose || m_pendingClose.pending(); }
     // The strip that says the window waits to close, with its cancel button; hidden when no close waits.
     PendingCloseBanner& pendingCloseBanner() const { return *m_pendingCloseBanner; }
@@ -60,6 +61,9 @@ private:
     // Closes when the put-off close has nothing left to wait for, else says what it waits for.
     void reviewPendingClose();
     void cancelPendingClose();
+    void startPendingClose(PendingClose::After after);
+    // A card payment waits for the terminal's answer.
+    bool terminalWaiting() const;
 
     AppContext& m_context;
     PlatformHost* m_platformHost;

@@ -11,6 +11,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "state/saved_checkout.h"
 #include "state/settings_controller.h"
 
 namespace corvel {
@@ -304,7 +305,12 @@ QString PosController::cartText() const {
     }
     const HeldOrder current =
         HeldOrder::fromCart(*m_cart, QStringLiteral("current"), m_state.totals().total, m_services.clock());
-    return QString::fromStdString(current.toJson().dump());
+    Json saved = current.toJson();
+    // Unlike a parked sale, the cart in progress keeps its receipt number and its card payments at the terminal.
+    if (std::optional<Json> checkout = SavedCheckout::toJson(*m_cart)) {
+        saved["checkout"] = std::move(*checkout);
+    }
+    return QString::fromStdString(saved.dump());
 }
 
 QCoro::Task<void> PosController::_saveCurrentCart(int64_t configId) {
@@ -393,6 +399,11 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
     }
     if (m_cart->isEmpty()) {
         co_return;
+    }
+    if (const Json value = Json::parse(text->toStdString(), nullptr, false); value.is_object()) {
+        if (const auto checkout = value.find("checkout"); checkout != value.end()) {
+            SavedCheckout::restoreInto(*checkout, *m_cart);
+        }
     }
     if (_dropUnreadableFiscalPosition(*m_cart)) {
         _recompute(PosMessage{QStringLiteral("pos.msg_fiscal_position_unreadable"), {}, true});

@@ -188,11 +188,26 @@ public:
     // "PF-" with the local date and time of t.
     static QString proformaReference(const QDateTime& localTime);
 
+    // ---- card payments at the terminal and the sale's documents
+    // A card payment as the terminal left it: kept with the cart and saved at once while it was sent or approved,
+    // let go once it ended without money.
+    void keepTerminalPayment(const PaymentLine& line);
+    // Held while a card payment waits for the terminal's answer (sent, being cancelled, or unanswered on screen).
+    std::shared_ptr<const void> holdTerminalPayment();
+    bool terminalPaymentInFlight() const { return m_terminalRuns > 0; }
+    // Asks every card payment waiting for the terminal to be cancelled there (the window wants to close).
+    void cancelTerminalPayments() { emit terminalCancelRequested(); }
+    // Held from a sale's checkout until its documents are handed to the print queue (or shown): the sale is under
+    // way until then, even with the cart already empty.
+    std::shared_ptr<const void> holdSaleFinish();
+    bool finishingSale() const { return m_finishing > 0; }
+
     // The cart for the operations that edit it in place (loyalty, checkout); each ends with _recompute.
     Cart& _cart() { return *m_cart; }
 
 signals:
     void stateChanged(const corvel::PosState& previous, const corvel::PosState& next);
+    void terminalCancelRequested();
 
 private:
     const AppState& _app() const;
@@ -204,6 +219,8 @@ private:
     void startTask(QCoro::Task<void> task, const QString& label);
 
     void _scheduleCartSave();
+    // Counts itself in the counter while held; each change is published.
+    std::shared_ptr<const void> countedHold(int& counter);
     // The cart as stored under its key: the empty text for an empty cart.
     QString cartText() const;
     QCoro::Task<void> _saveCurrentCart(int64_t configId);
@@ -274,6 +291,8 @@ private:
     // Shared with the work in flight, which may end after the controller is gone.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    int m_terminalRuns = 0;
+    int m_finishing = 0;
     std::deque<std::shared_ptr<const PosMessage>> m_untold;
 };
 

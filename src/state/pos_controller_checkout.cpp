@@ -3,6 +3,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/app_exception.h"
@@ -16,6 +17,7 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/pos_controller.h"
+#include "state/saved_checkout.h"
 #include "state/settings_controller.h"
 
 namespace corvel {
@@ -307,6 +309,57 @@ QCoro::Task<QString> PosController::terminalReference() {
     // The login number of the reservation, not the current one: a cashier switched since must not change it.
     co_return OrderService::receiptRef(sessionId, m_cart->reservedLoginNumber.value_or(loginNumber),
                                        *m_cart->reservedSequence);
+}
+
+}  // namespace corvel
+
+namespace corvel {
+
+std::shared_ptr<const void> PosController::countedHold(int& counter) {
+    ++counter;
+    publish({});
+    const std::weak_ptr<bool> alive = m_alive;
+    return std::shared_ptr<const void>(static_cast<const int*>(new int(0)), [this, alive, &counter](const int* hold) {
+        delete hold;
+        if (!alive.expired()) {
+            --counter;
+            publish({});
+        }
+    });
+}
+
+std::shared_ptr<const void> PosController::holdTerminalPayment() {
+    return countedHold(m_terminalRuns);
+}
+
+std::shared_ptr<const void> PosController::holdSaleFinish() {
+    return countedHold(m_finishing);
+}
+
+void PosController::keepTerminalPayment(const PaymentLine& line) {
+    std::vector<PaymentLine>& kept = m_cart->terminalPayments;
+    const auto it = std::find_if(kept.begin(), kept.end(), [&](const PaymentLine& k) { return k.uuid == line.uuid; });
+    const bool keep = line.terminalRef && (line.approved || line.terminalSent);
+    if (!keep) {
+        if (it == kept.end()) {
+            return;
+        }
+        kept.erase(it);
+    } else if (it == kept.end()) {
+        kept.push_back(line);
+    } else if (SavedCheckout::paymentToJson(*it) == SavedCheckout::paymentToJson(line)) {
+        return;
+    } else {
+        *it = line;
+    }
+    // Saved now, not after the usual pause: the program may end before it, with the customer's card at the
+    // terminal.
+    if (m_boot && !m_disposed && !m_restoring && !m_cart->isEmpty()) {
+        m_cartSaveTimer.stop();
+        m_cartSaveConfigId.reset();
+        startTask(writeCart(m_boot->config().id(), cartText()), QStringLiteral("saveCurrentCart"));
+    }
+    publish({});
 }
 
 }  // namespace corvel

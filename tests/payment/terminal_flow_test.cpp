@@ -270,6 +270,35 @@ TEST(TerminalFlow, ASecondAttemptAfterARefusalOrACancelAsksTheTerminalAgain) {
     }
 }
 
+// A payment the terminal was asked for and has not answered yet (the screen gave up, the program ended) may still be
+// made by the customer: a new attempt on its line waits for it under its reference and never sends a second one.
+// Its end, whatever it is, is shown; a refusal then leaves the line free for a new payment.
+TEST(TerminalFlow, APaymentSentAndUnansweredIsWaitedForNeverSentAgain) {
+    for (const bool approves : {true, false}) {
+        SCOPED_TRACE(approves);
+        ScriptedTerminal terminal;
+        terminal.statuses = {pending, pending, approves ? std::function<Json()>(approved) : [] {
+                                 return Json{{"done", true}, {"status", "refused"}};
+                             }};
+        PaymentLine line = cardLine();
+        line.terminalRef = QStringLiteral("00001-002-0005");
+        line.terminalSent = true;
+        TerminalRun run;
+        run.start(terminal, line);
+        if (approves) {
+            ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
+            EXPECT_TRUE(*run.result);
+            EXPECT_TRUE(run.flow->line().approved);
+        } else {
+            ASSERT_TRUE(waitFor([&] { return run.flow->phase() == Phase::refused; }));
+            EXPECT_FALSE(run.flow->line().terminalSent) << "ended without money: a new attempt may be sent";
+        }
+        EXPECT_EQ(terminal.starts, 0) << "no second payment while the first is unknown";
+        EXPECT_EQ(terminal.references, 0);
+        EXPECT_EQ(terminal.statusRefs.size(), 3u);
+    }
+}
+
 // The dialog answers Enter like every other one: on the focused "Cancel the payment" while the terminal waits, then
 // on the OK of the result, which tells a cancelled payment as cancelled and not as refused.
 TEST(TerminalDialog, EnterPressesTheButtonOfEachPhaseAndACancelIsToldAsACancel) {

@@ -113,6 +113,40 @@ TEST(PendingClose, WaitsForThePrintsThenTheSaleAndClosesOnce) {
     }
 }
 
+// A close waits for the terminal's answer to a card payment before the sale. After the payment was cancelled at
+// the terminal for it, the close leaves the cart (saved) behind, but never a sale that can no longer be dropped: a
+// card approved meanwhile, or a sale whose documents are on their way with the cart already empty.
+TEST(PendingClose, WaitsForTheTerminalAndAfterACancelOnlyForASaleThatCannotBeDropped) {
+    using Wait = PendingClose::Wait;
+    using After = PendingClose::After;
+    struct Case {
+        const char* name;
+        After after;
+        PendingClose::Till till;
+        Wait wait;
+    };
+    const Case cases[] = {
+        {"terminal", After::sale, {0, true, true, false}, Wait::terminal},
+        {"terminal after a cancel", After::terminal, {0, true, true, false}, Wait::terminal},
+        {"prints before the terminal", After::terminal, {1, true, true, false}, Wait::prints},
+        {"cart left behind", After::terminal, {0, true, false, false}, Wait::nothing},
+        {"card approved", After::terminal, {0, true, false, true}, Wait::sale},
+        {"documents on their way", After::sale, {0, false, false, true}, Wait::sale},
+    };
+    const S en(QStringLiteral("en"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PendingClose close;
+        close.start(c.after);
+        EXPECT_EQ(close.waitingFor(c.till), c.wait);
+        EXPECT_EQ(close.closeNow(c.till), c.wait == Wait::nothing);
+    }
+    PendingClose close;
+    close.start();
+    EXPECT_EQ(close.notice({0, true, true, false}, en),
+              QStringLiteral("Closing pending: the program will close as soon as the terminal has answered."));
+}
+
 // Closing with documents still queued names how many there are and of what kind, in the cashier's language.
 TEST(ClosingPrintJobs, SaysHowManyDocumentsWaitAndOfWhatKind) {
     const auto job = [](PrintJobKind kind) {

@@ -43,6 +43,7 @@ void Cart::clear() {
     reservedSequence.reset();
     reservedSessionId.reset();
     reservedLoginNumber.reset();
+    terminalPayments.clear();
     partner.reset();
     selectedUuid.reset();
     loyaltyPoints.reset();

@@ -9,6 +9,7 @@
 #include "data/models/product.h"
 #include "domain/loyalty/loyalty_reward_request.h"
 #include "domain/pos/cart_line.h"
+#include "domain/pos/payment_line.h"
 
 namespace corvel {
 
@@ -32,6 +33,10 @@ struct Cart {
     std::optional<int64_t> reservedSequence;
     std::optional<int64_t> reservedSessionId;
     std::optional<int64_t> reservedLoginNumber;
+    // The card payments of this sale sent to a terminal, whether approved or still unanswered: they go with the
+    // cart (and are saved with it), so that after a close or a crash the payment screen asks what became of them
+    // under the same reference before anything new is charged.
+    std::vector<PaymentLine> terminalPayments;
 
     explicit Cart(std::optional<int64_t> pricelistId = std::nullopt,
                   std::optional<int64_t> fiscalPositionId = std::nullopt)

@@ -19,6 +19,9 @@ struct PaymentLine {
     std::optional<QString> transactionId;  // "" when an approving terminal gave none
     std::optional<QString> cardType;       // "" when an approving terminal gave none
     bool approved = false;
+    // The terminal was asked to take this payment under its reference and has not said since that it ended
+    // without money: what became of it is unknown until a status answer tells.
+    bool terminalSent = false;
 };
 
 }  // namespace corvel

@@ -25,6 +25,7 @@
 #include "ui/controls/shadow_caster.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/common/card_grid.h"
+#include "ui/screens/common/closing_card_payment.h"
 #include "ui/screens/common/closing_print_jobs.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
@@ -318,6 +319,12 @@ CORVEL_RENDER_SCREEN("dialog.closing_prints", "Closing with documents waiting fo
     jobs[2].kind = PrintJobKind::receipt;
     ClosingPrintJobs::ask(ctx.nav, jobs);
 });
+
+CORVEL_RENDER_SCREEN("dialog.closing_card_payment", "Closing while a card payment waits for the terminal",
+                     [](RenderContext& ctx) {
+                         showGallery(ctx);
+                         ClosingCardPayment::ask(ctx.nav);
+                     });
 
 CORVEL_RENDER_SCREEN("dialog.text", "Text dialog, one line", [](RenderContext& ctx) {
     showGallery(ctx);

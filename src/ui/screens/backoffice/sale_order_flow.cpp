@@ -217,6 +217,8 @@ QCoro::Task<void> createSaleOrderFlow(QWidget* context, BackofficeContext& offic
     if (!options || !screen) {
         co_return;
     }
+    // The cart empties as the server takes the order; the sale stays under way until its document is out.
+    const std::shared_ptr<const void> saleHold = office.posController().holdSaleFinish();
     std::optional<SaleOutcome> outcome;
     std::exception_ptr failure;
     try {

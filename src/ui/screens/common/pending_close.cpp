@@ -11,7 +11,11 @@ PendingClose::Wait PendingClose::waitingFor(const Till& till) const {
     if (till.printsWaiting > 0) {
         return Wait::prints;
     }
-    return till.saleInProgress ? Wait::sale : Wait::nothing;
+    if (till.terminalWaiting) {
+        return Wait::terminal;
+    }
+    const bool sale = m_after == After::sale ? till.saleInProgress || till.saleCommitted : till.saleCommitted;
+    return sale ? Wait::sale : Wait::nothing;
 }
 
 bool PendingClose::closeNow(const Till& till) {
@@ -27,6 +31,8 @@ QString PendingClose::notice(const Till& till, const S& texts) const {
         case Wait::prints:
             return texts.t(QStringLiteral("print.close_pending_prints"),
                            {{QStringLiteral("count"), qlonglong(till.printsWaiting)}});
+        case Wait::terminal:
+            return texts.t(QStringLiteral("print.close_pending_terminal"));
         case Wait::sale:
             return texts.t(QStringLiteral("print.close_pending_sale"));
         case Wait::nothing:

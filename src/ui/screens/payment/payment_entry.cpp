@@ -20,7 +20,20 @@ std::vector<PaymentMethodInfo> PaymentEntry::offeredMethods(const PosBootstrap& 
     return offered;
 }
 
-void PaymentEntry::open(const std::optional<PaymentMethodInfo>& preferred) {
+void PaymentEntry::open(const std::optional<PaymentMethodInfo>& preferred, const std::vector<PaymentLine>& kept) {
+    if (!kept.empty()) {
+        m_lines = kept;
+        selectLast();
+        m_typed.clear();
+        if (preferred) {
+            const auto offered = std::find_if(m_offered.begin(), m_offered.end(),
+                                              [&](const PaymentMethodInfo& m) { return m.id() == preferred->id(); });
+            if (offered != m_offered.end()) {
+                addMethod(*offered);
+            }
+        }
+        return;
+    }
     const PaymentMethodInfo* first = nullptr;
     if (preferred) {
         for (const PaymentMethodInfo& method : m_offered) {

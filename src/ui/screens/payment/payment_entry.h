@@ -31,7 +31,9 @@ public:
     static std::vector<PaymentMethodInfo> offeredMethods(const PosBootstrap& bootstrap);
 
     // The first line: the preferred method when it is offered, else the first cash method, else the first one.
-    void open(const std::optional<PaymentMethodInfo>& preferred);
+    // Card payments the sale kept from the terminal come back first, as they were; the preferred method is then
+    // selected or added for the rest.
+    void open(const std::optional<PaymentMethodInfo>& preferred, const std::vector<PaymentLine>& kept = {});
     // The line of that method: selected when it exists, else added with what is left to pay. The untouched first
     // line is replaced instead when another method is chosen.
     void addMethod(const PaymentMethodInfo& method);

@@ -302,10 +302,45 @@ void PaymentScreen::showEvent(QShowEvent* event) {
     m_opened = true;
     // The first line comes after the first frame, as the cashier sees the screen.
     QTimer::singleShot(0, this, [this] {
-        m_entry->open(m_preferred);
+        const std::vector<PaymentLine> kept = m_app.posController().state().cart().terminalPayments;
+        m_entry->open(m_preferred, kept);
         rebuildEntry();
         refresh();
+        const bool unanswered = std::any_of(
+            kept.begin(), kept.end(), [](const PaymentLine& line) { return line.terminalSent && !line.approved; });
+        if (unanswered) {
+            start(askKeptPayments(), QStringLiteral("terminalStatus"));
+        }
     });
+}
+
+QCoro::Task<void> PaymentScreen::askKeptPayments() {
+    const std::shared_ptr<bool> alive = m_alive;
+    if (m_busy || !m_app.appController().state().online()) {
+        // Offline the line stays as it was: Validate tells that the terminal needs the server.
+        co_return;
+    }
+    m_busy = true;
+    refresh();
+    const std::vector<PaymentLine> lines = m_entry->lines();
+    for (const PaymentLine& line : lines) {
+        if (!line.method.isTerminal() || line.approved || !line.terminalSent) {
+            continue;
+        }
+        // Asked under its own reference first: it is waited for if still open, taken if approved, and only a
+        // payment that ended without money lets a new one be sent.
+        const TerminalOutcome terminal = co_await runTerminalPayment(this, m_app, line, m_terminalTimings);
+        if (!*alive) {
+            co_return;
+        }
+        m_entry->update(terminal.line);
+        refresh();
+        if (!terminal.approved) {
+            break;
+        }
+    }
+    m_busy = false;
+    refresh();
 }
 
 void PaymentScreen::start(QCoro::Task<void> task, const QString& label) {
@@ -1001,6 +1036,8 @@ QCoro::Task<void> PaymentScreen::runValidate(PaymentCheck check) {
         std::vector<PaymentLine> payments = m_entry->lines();
         AppContext* app = &m_app;
         const QPointer<Navigator> nav = Navigator::of(this);
+        // The cart empties as the server takes the sale; the sale stays under way until its documents are out.
+        const std::shared_ptr<const void> saleHold = app->posController().holdSaleFinish();
         const SaleOutcome outcome = co_await app->posController().checkout(payments, check.change);
         if (!*alive) {
             // Closed while the server took the sale: its receipt still goes out, through the window.

@@ -86,6 +86,9 @@ private:
     void addMethod(const PaymentMethodInfo& method);
     void setInput(const QString& text);
     QCoro::Task<void> runValidate(PaymentCheck check);
+    // The card payments the sale kept unanswered from the terminal (a close or a crash in the middle): asked under
+    // their own reference as the screen opens.
+    QCoro::Task<void> askKeptPayments();
     QCoro::Task<void> chooseCustomer();
     QCoro::Task<void> switchInvoice(bool on);
     bool isTop() const;

@@ -27,6 +27,12 @@ QCoro::Task<void> ignoreFailure(QCoro::Task<void> task) {
     }
 }
 
+// The sale stays under way while its documents are on their way to the print queue.
+QCoro::Task<void> holding(std::shared_ptr<const void> saleHold, QCoro::Task<void> task) {
+    co_await std::move(task);
+    saleHold.reset();
+}
+
 QCoro::Task<void> previewThenSlips(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
                                    QString docType, PosBootstrap bootstrap) {
     co_await previewReceipt(where, *app, receipt, docType, bootstrap);
@@ -37,7 +43,7 @@ QCoro::Task<void> previewThenSlips(QPointer<QWidget> where, AppContext* app, std
 
 // The document of a finished sale, from the default document type's template.
 QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, SaleOutcome outcome,
-                                 PosBootstrap bootstrap, QString docType) {
+                                 PosBootstrap bootstrap, QString docType, std::shared_ptr<const void> saleHold) {
     // The payment screen closes at once; the window's navigator outlives it and shows the printing's toasts.
     QPointer<QWidget> where = Navigator::of(context);
     DocumentService documents = documentServiceOf(*app);
@@ -54,11 +60,12 @@ QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, Sal
             co_await previewThenSlips(where, app, receipt, docType, bootstrap);
             break;
         case FinishPlan::Document::print:
-            spawn(ignoreFailure(printAndForget(printReceipt(where, *app, receipt, docType, bootstrap))),
+            spawn(holding(saleHold,
+                          ignoreFailure(printAndForget(printReceipt(where, *app, receipt, docType, bootstrap)))),
                   QStringLiteral("printReceipt"), logger);
             break;
         case FinishPlan::Document::slipsOnly:
-            spawn(ignoreFailure(printCardSlipsAfterSale(where, *app, receipt, bootstrap)),
+            spawn(holding(saleHold, ignoreFailure(printCardSlipsAfterSale(where, *app, receipt, bootstrap))),
                   QStringLiteral("printCardSlips"), logger);
             break;
     }
@@ -67,6 +74,8 @@ QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, Sal
 }  // namespace
 
 QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outcome) {
+    // Taken before the first wait, and handed to the printing that goes on after this returns.
+    const std::shared_ptr<const void> saleHold = app.posController().holdSaleFinish();
     QPointer<QWidget> screen = context;
     // What follows a wait reaches the window through this guard: the calling screen may be gone by then.
     const QPointer<Navigator> nav = Navigator::of(context);
@@ -87,7 +96,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
             if (step == FinishPlan::Step::receiptScreen) {
                 co_await openReceiptScreen(context, app, outcome, *boot);
             } else {
-                co_await finishDocument(screen, &app, outcome, *boot, settings.defaultDocType());
+                co_await finishDocument(screen, &app, outcome, *boot, settings.defaultDocType(), saleHold);
             }
         } catch (...) {
             failure = std::current_exception();

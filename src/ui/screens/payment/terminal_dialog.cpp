@@ -65,9 +65,33 @@ QCoro::Task<TerminalOutcome> runTerminalPayment(QWidget* context, AppContext& ap
     card->body()->addWidget(content);
     auto result = std::make_shared<std::optional<PaymentLine>>();
     auto approved = std::make_shared<bool>(false);
-    QObject::connect(flow, &TerminalFlow::changed, card, [flow, result] { *result = flow->line(); });
-    QObject::connect(flow, &TerminalFlow::finished, card, [card, flow, result, approved](bool ok) {
+    // The sale keeps the line as the terminal leaves it (saved with the cart), and a close of the window waits
+    // while the terminal's answer is awaited; the window may also ask for the payment to be cancelled there.
+    const QPointer<PosController> pos = &app.posController();
+    auto inFlight = std::make_shared<std::shared_ptr<const void>>();
+    const auto follow = [flow, result, pos, inFlight] {
         *result = flow->line();
+        const bool waiting = !flow->isClosed() && (flow->active() || flow->phase() == TerminalFlow::Phase::noAnswer);
+        if (pos) {
+            pos->keepTerminalPayment(flow->line());
+            if (waiting && !*inFlight) {
+                *inFlight = pos->holdTerminalPayment();
+            }
+        }
+        if (!waiting) {
+            inFlight->reset();
+        }
+    };
+    QObject::connect(flow, &TerminalFlow::changed, card, follow);
+    QObject::connect(pos, &PosController::terminalCancelRequested, flow, [flow] {
+        const TerminalFlow::Phase phase = flow->phase();
+        if (phase == TerminalFlow::Phase::sending || phase == TerminalFlow::Phase::waiting ||
+            phase == TerminalFlow::Phase::noAnswer) {
+            flow->cancel();
+        }
+    });
+    QObject::connect(flow, &TerminalFlow::finished, card, [card, flow, result, approved, follow](bool ok) {
+        follow();
         *approved = ok;
         if (Route* route = Route::of(card)) {
             route->finish(ok);
@@ -75,8 +99,10 @@ QCoro::Task<TerminalOutcome> runTerminalPayment(QWidget* context, AppContext& ap
     });
     auto* route = new Route(Route::Kind::Dialog, card, false);
     route->setDismissible(false);
+    follow();
     flow->begin();
     co_await nav->push(route);
+    inFlight->reset();
     if (*result) {
         line = **result;
     }

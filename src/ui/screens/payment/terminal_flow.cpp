@@ -90,13 +90,33 @@ QCoro::Task<void> TerminalFlow::run() {
             emit changed();
         }
         // A payment already made under this reference (an earlier attempt) is taken as it is; one refused or
-        // cancelled before is tried again under the same reference.
-        const bool ended = co_await checkStatus(true);
+        // cancelled before is tried again under the same reference. One sent and not answered yet shows its end
+        // as the terminal gives it, whatever it is.
+        const bool ended = co_await checkStatus(!m_line.terminalSent);
         if (!*alive || ended || m_closed) {
             co_return;
         }
+        if (m_line.terminalSent) {
+            // Sent before (this screen, or a program that ended meanwhile) and not answered yet: the terminal may
+            // still take it, so it is waited for, never sent a second time.
+            m_startMicros = m_clock.monotonicMicros();
+            setPhase(Phase::waiting);
+            schedule();
+            co_return;
+        }
         const QString reference = *m_line.terminalRef;
-        co_await m_port.start(m_line.amount, reference);
+        m_line.terminalSent = true;
+        emit changed();
+        try {
+            co_await m_port.start(m_line.amount, reference);
+        } catch (const AppException& error) {
+            // An answer of the server refusing the start: the terminal was not asked. Without an answer it may
+            // have been.
+            if (*alive && !error.retryable()) {
+                m_line.terminalSent = false;
+            }
+            throw;
+        }
         if (!*alive || m_closed) {
             co_return;
         }
@@ -163,10 +183,16 @@ QCoro::Task<bool> TerminalFlow::checkStatus(bool beforeStart) {
     if (!answer.is_object() || !isTrue(answer, "done")) {
         co_return false;
     }
+    if (!isTrue(answer, "approved")) {
+        // Ended without money: nothing is left to wait for under this reference.
+        m_line.terminalSent = false;
+    }
     if (beforeStart && !isTrue(answer, "approved")) {
+        emit changed();
         co_return false;
     }
     if (isTrue(answer, "approved")) {
+        m_line.terminalSent = false;
         m_line.approved = true;
         m_line.transactionId = textOf(answer, "transaction_id");
         m_line.cardType = textOf(answer, "card_type");

@@ -37,7 +37,8 @@ struct TerminalTimings {
 
 // One card payment on the terminal, without widgets: ask the module to start it under the sale's reference, poll
 // its status, cancel, give up or check again, and write the outcome on the line. The reference is kept on the
-// line, so a later attempt for the same line first asks what became of the earlier one and never charges twice.
+// line, so a later attempt for the same line first asks what became of the earlier one and never charges twice; a
+// payment sent and not answered yet is waited for, never sent again.
 class TerminalFlow : public QObject {
     Q_OBJECT
 public:

@@ -31,6 +31,8 @@ bool visible(const QPointer<QWidget>& screen) {
 QCoro::Task<void> payAndFinish(QPointer<QWidget> screen, AppContext* app, PaymentMethodInfo method,
                                std::optional<double> tendered, SaleActions::External external) {
     const QPointer<Navigator> nav = Navigator::of(screen);
+    // The cart empties as the server takes the sale; the sale stays under way until its documents are out.
+    const std::shared_ptr<const void> saleHold = app->posController().holdSaleFinish();
     std::optional<SaleOutcome> outcome;
     try {
         outcome = co_await app->posController().quickPay(std::move(method), tendered);

@@ -1,0 +1,224 @@
+// Closing the main window while a sale is on its way, against the fake Odoo server over TLS: a card payment
+// waiting for the terminal is asked about and survives the end of the program under its own reference, and a
+// close that waits for the sale under way lets a one-key sale's receipt reach the printer first.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include "app/corvel_app.h"
+#include "app/root_shell.h"
+#include "fake_odoo_fixture.h"
+#include "printing/fake_printer_backend.h"
+#include "printing/printer_service.h"
+#include "state/app_controller.h"
+#include "state/pos_controller.h"
+#include "support/app/test_app.h"
+#include "support/server/fake_server_app.h"
+#include "support/wait_until.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/common/pending_close_banner.h"
+#include "ui/screens/payment/payment_screen.h"
+#include "ui/screens/payment/terminal_flow.h"
+#include "ui/screens/pos/pos_screen.h"
+
+namespace corvel::test {
+namespace {
+
+const S fr(QStringLiteral("fr"));
+
+// Counts what the printer received and what waits for it at the moment the window is hidden (the program's end).
+class AtClose : public QObject {
+public:
+    explicit AtClose(TestApp& app) : m_app(app) {}
+    std::optional<qsizetype> handedOver;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !handedOver) {
+            handedOver = m_app.printerBackend.calls.size() + m_app.printer.queue().size();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TestApp& m_app;
+};
+
+class WindowClose : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FakeOdooOptions options;
+        options.size = 20;
+        odoo = std::make_unique<FakeOdoo>(options);
+        odoo->start();
+        signIn();
+    }
+    void TearDown() override {
+        window.reset();
+        app.settle();
+    }
+
+    void signIn() {
+        connectToFakeServer(app, *odoo);
+        ASSERT_TRUE(signInEmployee(app, 2, QStringLiteral("0000")));
+        ASSERT_TRUE(app.controller().state().canSell());
+    }
+
+    void openWindow() {
+        window = std::make_unique<CorvelApp>(app.context());
+        window->resize(1366, 800);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<PosScreen*>() != nullptr; }));
+    }
+
+    void key(int code) {
+        nowMs += 1000;
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        press.setTimestamp(static_cast<quint64>(nowMs));
+        QCoreApplication::sendEvent(window->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+        release.setTimestamp(static_cast<quint64>(nowMs));
+        QCoreApplication::sendEvent(window->windowHandle(), &release);
+    }
+
+    PosController& pos() { return app.context().posController(); }
+    Product product(size_t index) { return app.controller().state().catalog()->products()[index]; }
+
+    QWidget* visibleCard(const QString& name) const {
+        for (QWidget* card : window->findChildren<QWidget*>(name)) {
+            if (card->isVisible()) {
+                return card;
+            }
+        }
+        return nullptr;
+    }
+    PaymentScreen* paymentScreen() const {
+        PaymentScreen* screen = window->findChild<PaymentScreen*>();
+        return screen && screen->isVisible() && !screen->entry().lines().empty() ? screen : nullptr;
+    }
+    TerminalFlow* terminalFlow() const { return window->findChild<TerminalFlow*>(); }
+
+    std::unique_ptr<FakeOdoo> odoo;
+    TestApp app{fakeServerAppOptions()};
+    std::unique_ptr<CorvelApp> window;
+    int64_t nowMs = 7'000'000;
+};
+
+// A close while the terminal waits for the customer's card asks first. A program that ends anyway (here as a crash
+// would, without its close) finds the cart with its card payment at the next start: the payment screen asks the
+// terminal under that same reference before anything else, takes the payment the customer made meanwhile, and the
+// sale is paid by that one payment.
+TEST_F(WindowClose, ACardPaymentAtTheTerminalIsAskedAboutAndAskedForAgainAfterARestart) {
+    openWindow();
+    std::optional<PaymentMethodInfo> card;
+    for (const PaymentMethodInfo& method : app.controller().state().boot()->paymentMethods()) {
+        if (method.isTerminal() && !card) {
+            card = method;
+        }
+    }
+    ASSERT_TRUE(card);
+    pos().addProduct(product(0));
+    pos().addProduct(product(1));
+    odoo->setTerminalOutcome("", "pending");
+    key(Qt::Key_F12);
+    PaymentScreen* payment = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (payment = paymentScreen()) != nullptr; }));
+    TerminalTimings fast;
+    fast.pollMs = 20;
+    fast.approvedCloseMs = 50;
+    payment->setTerminalTimings(fast);
+    QTest::mouseClick(payment->findChild<QPushButton*>(QStringLiteral("method_%1").arg(card->id())), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return payment->validateButton()->isEnabled(); }));
+    QTest::mouseClick(payment->validateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return terminalFlow() && terminalFlow()->phase() == TerminalFlow::Phase::waiting &&
+               odoo->requests("terminal_payment_status").size() >= 2;
+    }));
+    ASSERT_TRUE(terminalFlow()->line().terminalRef);
+    const QString reference = *terminalFlow()->line().terminalRef;
+
+    // The close asks; waiting keeps the window and says what it waits for.
+    EXPECT_FALSE(window->close());
+    QWidget* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = visibleCard(QStringLiteral("closingCardPayment"))) != nullptr; }));
+    EXPECT_TRUE(window->isVisible());
+    question->findChild<QPushButton*>(QStringLiteral("waitButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return window->pendingCloseBanner().isVisible(); }));
+    EXPECT_EQ(window->pendingCloseBanner().text(), fr.t(QStringLiteral("print.close_pending_terminal")));
+    EXPECT_TRUE(window->isVisible());
+
+    // The program ends without its close; the customer completes the payment meanwhile.
+    window.reset();
+    app.settle();
+    odoo->setTerminalOutcome(reference.toStdString(), "approved");
+    const size_t statusesBefore = odoo->requests("terminal_payment_status").size();
+    app.restart();
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return pos().state().cart().lines.size() == 2; }));
+    ASSERT_EQ(pos().state().cart().terminalPayments.size(), 1u);
+    EXPECT_EQ(pos().state().cart().terminalPayments[0].terminalRef, reference);
+
+    openWindow();
+    key(Qt::Key_F12);
+    ASSERT_TRUE(waitUntil([&] { return (payment = paymentScreen()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return payment->entry().hasApprovedCard() && !payment->busy(); }, 20000));
+    const auto statuses = odoo->requests("terminal_payment_status");
+    ASSERT_GT(statuses.size(), statusesBefore);
+    EXPECT_NE(statuses[statusesBefore].dump().find(reference.toStdString()), std::string::npos)
+        << "the first question after the restart is about the first reference";
+    ASSERT_TRUE(waitUntil([&] { return payment->validateButton()->isEnabled(); }));
+    QTest::mouseClick(payment->validateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return paymentScreen() == nullptr && pos().state().cart().isEmpty(); }, 20000));
+
+    const auto starts = odoo->requests("terminal_payment_start");
+    ASSERT_EQ(starts.size(), 1u) << "one payment at the terminal for the sale";
+    EXPECT_NE(starts[0].dump().find(reference.toStdString()), std::string::npos);
+    const auto submits = odoo->requests("submit_order");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_NE(submits[0].dump().find(reference.toStdString()), std::string::npos)
+        << "the sale carries the payment the terminal approved";
+}
+
+// Printer off: a one-key sale's receipt waits; a close waits for it. The printer comes back while a new sale is in
+// the cart, and the close waits for that sale: sold with F9, the sale's receipt reaches the printer before the
+// window closes, although the server's answer empties the cart before the receipt is made.
+TEST_F(WindowClose, AClosePutOffForTheSaleUnderWayWaitsForAnF9SalesReceipt) {
+    openWindow();
+    AtClose atClose(app);
+    window->installEventFilter(&atClose);
+    app.printerBackend.printers = {};
+    pos().addProduct(product(0));
+    key(Qt::Key_F9);
+    ASSERT_TRUE(waitUntil([&] { return app.printer.queue().size() == 1 && pos().state().cart().isEmpty(); }));
+
+    EXPECT_FALSE(window->close());
+    QWidget* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = visibleCard(QStringLiteral("closingPrintJobs"))) != nullptr; }));
+    pos().addProduct(product(1));
+    question->findChild<QPushButton*>(QStringLiteral("waitButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return window->pendingCloseBanner().isVisible(); }));
+
+    app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    app.printer.retryEvery();
+    ASSERT_TRUE(waitUntil([&] { return app.printer.queue().isEmpty() && app.printerBackend.calls.size() == 1; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->isVisible()) << "never closed over a sale";
+    EXPECT_EQ(window->pendingCloseBanner().text(), fr.t(QStringLiteral("print.close_pending_sale")));
+
+    key(Qt::Key_F9);
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 20000));
+    EXPECT_EQ(odoo->requests("submit_order").size(), 2u);
+    ASSERT_TRUE(atClose.handedOver);
+    EXPECT_EQ(*atClose.handedOver, 2) << "the second receipt was printed or queued before the window closed";
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -29,10 +30,15 @@ bool readAs(const QStringList& decoded, const QStringList& readings) {
     return decoded.size() == 1 && readings.contains(decoded.front());
 }
 
-// Every label size offered x every kind of code x a name of one, two and three lines, on the label roll, read at
-// 203 and 300 dpi: each code decodes from the printer's dots (black and white). The grey readings are counted
-// too, for the record; a scanner sees the paper, not the grey.
-TEST(LabelCodes, EveryCodeOfEverySizeScansFromThePrinterDots) {
+// Every label size offered x every kind of code x a name of one, two and three lines x the usual and the big
+// price, upright and turned, on the label roll. Each page is rasterised at 203 and 300 dpi, anchored at its top
+// left corner (poppler) and at its bottom left one (Ghostscript); the printer's dots, blurred by one dot as
+// paper and a scanner's optics soften them, must give back the code, and the label keeps its name. A label the
+// builder says it cannot print so (the screens tell it before printing) is listed instead.
+// Every run reads a quarter of the cases (each size and code with one of the four price and turn cases, one
+// name, in turn), and the bottom-anchored raster at 203 dpi only, the resolution the codes are laid out for;
+// CORVEL_LABEL_TABLE=full reads every case.
+TEST(LabelCodes, EveryCodeScansAfterABlurFromEitherCornerAndTheNameStays) {
     const Code codes[] = {
         {"EAN-13", "auto", "6111234567895", {"EAN-13:6111234567895"}},
         {"EAN-8", "auto", "40123455", {"EAN-8:40123455"}},
@@ -48,70 +54,105 @@ TEST(LabelCodes, EveryCodeOfEverySizeScansFromThePrinterDots) {
                        "d'oranger et lavande de Provence"),
     };
     const int resolutions[] = {203, 300};
+    const PdfProbe::Anchor anchors[] = {PdfProbe::Anchor::topLeft, PdfProbe::Anchor::bottomLeft};
     struct Job {
-        LabelSettings::Size size;
+        QString where;
         const Code* code;
         QByteArray pdf;
+        std::vector<QString> names;  // by page
+        std::vector<bool> told;
     };
+    const bool full = qEnvironmentVariable("CORVEL_LABEL_TABLE") == QLatin1String("full");
     std::vector<Job> jobs;
     LabelPdfBuilder builder(DocumentService::loadFonts(), DocumentSamples::bootstrap().currency(), "fr",
                             "Atlas Market");
     for (const LabelSettings::Size& size : LabelSettings::sizePresets) {
         for (const Code& code : codes) {
-            LabelSettings s;
-            s.width = size.width;
-            s.height = size.height;
-            s.nameLines = 3;
-            s.barcodeType = QString::fromLatin1(code.type);
-            std::vector<LabelItem> items;
-            for (const QString& name : names) {
-                items.push_back(LabelItem{name, 12.5, QString::fromLatin1(code.data), "REF", "kg", 1});
+            for (const bool bigPrice : {false, true}) {
+                for (const bool rotate : {false, true}) {
+                    LabelSettings s;
+                    s.width = size.width;
+                    s.height = size.height;
+                    s.nameLines = 3;
+                    s.bigPrice = bigPrice;
+                    s.rotate = rotate;
+                    s.barcodeType = QString::fromLatin1(code.type);
+                    std::vector<LabelItem> items;
+                    Job job{QString::number(size.width) + "x" + QString::number(size.height) + " " + code.kind +
+                                (bigPrice ? ", big price" : "") + (rotate ? ", turned" : ""),
+                            &code,
+                            {},
+                            {},
+                            {}};
+                    // A quarter of the cases in every run, each size and code in one of its four, the names in turn.
+                    const size_t turn = size_t(bigPrice) * 2 + size_t(rotate);
+                    const size_t index =
+                        size_t(&size - LabelSettings::sizePresets.data()) * std::size(codes) + size_t(&code - codes);
+                    if (!full && turn != index % 4) {
+                        continue;
+                    }
+                    for (size_t n = 0; n < std::size(names); ++n) {
+                        if (!full && n != (index / 4 + turn) % std::size(names)) {
+                            continue;
+                        }
+                        const QString& name = names[n];
+                        job.names.push_back(name);
+                        items.push_back(LabelItem{name, 12.5, QString::fromLatin1(code.data), "REF", "kg", 1});
+                        job.told.push_back(builder.shortfall(items.back(), s).any());
+                    }
+                    job.pdf = builder.buildNow(items, s, QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+                    jobs.push_back(std::move(job));
+                }
             }
-            jobs.push_back({size, &code, builder.buildNow(items, s, QDateTime(QDate(2026, 12, 14), QTime(9, 30)))});
         }
     }
-    struct Tally {
-        int decoded = 0;
-        int all = 0;
-    };
-    using Key = std::tuple<std::string, int, bool>;  // kind, dpi, black and white
     struct Outcome {
-        std::map<Key, Tally> tallies;
+        int labels = 0;
+        int rasters = 0;
+        QStringList told;
         QStringList misses;
-        QStringList limits;
+        QStringList nameless;
     };
     const auto run = [&](const Job& job) {
         Outcome out;
-        // Rendering and reading run as programs of their own, several at once.
         const PdfProbe pdf(job.pdf);
-        // Whether the label is too narrow for modules of two dots of the label printer, quiet zones included.
-        const BarcodeBlock symbol(LabelPdfBuilder::barcodeFor(job.code->data, job.code->type), job.code->data, 1, 1);
-        const LabelSettings defaults;
-        const bool oneDot = symbol.moduleCount() * 2 * 72 / LabelSettings::rollDotsPerInch >
-                            (job.size.width - 2 * defaults.padding) * 72 / 25.4;
-        const QString where =
-            QString::number(job.size.width) + "x" + QString::number(job.size.height) + " " + job.code->kind;
+        std::vector<QImage> images;
+        std::vector<std::pair<size_t, QString>> what;  // page, how it was read
         for (int dpi : resolutions) {
-            std::vector<QImage> images;
-            for (int page = 1; page <= int(std::size(names)); ++page) {
-                const QImage grey = pdf.render(page, dpi);
-                images.push_back(grey);
-                images.push_back(BarcodeReader::dots(grey));
-            }
-            const std::vector<QStringList> decoded = BarcodeReader::read(images);
-            for (size_t i = 0; i < decoded.size(); ++i) {
-                const bool dots = i % 2 == 1;
-                Tally& tally = out.tallies[{job.code->kind, dpi, dots}];
-                ++tally.all;
-                if (readAs(decoded[i], job.code->readings)) {
-                    ++tally.decoded;
-                } else if (dots && dpi != int(LabelSettings::rollDotsPerInch) && oneDot) {
-                    // Laid out for a 203 dpi head: modules of one such dot are 1.5 dots of a 300 dpi one.
-                    out.limits << where + " at " + QString::number(dpi) + " dpi";
-                } else if (dots) {
-                    out.misses << where + ", name of " + QString::number(i / 2 + 1) + " line(s), " +
-                                      QString::number(dpi) + " dpi: " + decoded[i].join(' ');
+            for (PdfProbe::Anchor anchor : anchors) {
+                if (!full && anchor == PdfProbe::Anchor::bottomLeft && dpi != int(LabelSettings::rollDotsPerInch)) {
+                    continue;
                 }
+                const std::vector<QImage> pages = pdf.renderAll(dpi, anchor);
+                EXPECT_EQ(pages.size(), job.names.size()) << job.where.toStdString();
+                for (size_t page = 0; page < pages.size(); ++page) {
+                    if (!job.told[page]) {
+                        images.push_back(BarcodeReader::blurred(BarcodeReader::dots(pages[page])));
+                        what.emplace_back(page, QString::number(dpi) + " dpi from the " +
+                                                    (anchor == PdfProbe::Anchor::topLeft ? "top" : "bottom"));
+                    }
+                }
+            }
+        }
+        const std::vector<QStringList> decoded = BarcodeReader::read(images, BarcodeReader::blurScale);
+        out.rasters = int(decoded.size());
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            if (!readAs(decoded[i], job.code->readings)) {
+                out.misses << job.where + ", " + job.names[what[i].first] + ", " + what[i].second + ": " +
+                                  decoded[i].join(' ');
+            }
+        }
+        for (size_t page = 0; page < job.names.size(); ++page) {
+            ++out.labels;
+            const QString first = job.names[page].section(' ', 0, 0).toUpper();
+            const QString label = job.where + ", " + job.names[page].left(20);
+            const auto& words = pdf.words(int(page) + 1);
+            const bool named = std::any_of(words.begin(), words.end(),
+                                           [&](const PdfProbe::Word& w) { return w.text.startsWith(first); });
+            if (job.told[page]) {
+                out.told << label;
+            } else if (!named) {
+                out.nameless << label;
             }
         }
         return out;
@@ -119,24 +160,31 @@ TEST(LabelCodes, EveryCodeOfEverySizeScansFromThePrinterDots) {
     QThreadPool pool;
     pool.setMaxThreadCount(3);
     const std::vector<Outcome> outcomes = QtConcurrent::blockingMapped<std::vector<Outcome>>(&pool, jobs, run);
-    std::map<Key, Tally> tallies;
-    QStringList misses;
+    Outcome all;
     for (const Outcome& o : outcomes) {
-        for (const auto& [key, tally] : o.tallies) {
-            tallies[key].decoded += tally.decoded;
-            tallies[key].all += tally.all;
-        }
-        misses += o.misses;
-        for (const QString& limit : o.limits) {
-            std::cout << "not read, one-dot modules: " << limit.toStdString() << "\n";
-        }
+        all.labels += o.labels;
+        all.rasters += o.rasters;
+        all.told += o.told;
+        all.misses += o.misses;
+        all.nameless += o.nameless;
     }
-    for (const auto& [key, tally] : tallies) {
-        std::cout << std::get<0>(key) << ", " << std::get<1>(key) << " dpi, "
-                  << (std::get<2>(key) ? "black and white" : "grey") << ": " << tally.decoded << " of " << tally.all
-                  << " decode\n";
+    for (const QString& told : all.told) {
+        std::cout << "told as not printable: " << told.toStdString() << "\n";
     }
-    EXPECT_TRUE(misses.isEmpty()) << misses.join('\n').toStdString();
+    std::cout << all.labels << " labels, " << all.told.size() << " told as not printable, " << all.nameless.size()
+              << " without name; " << all.rasters << " rasters read, " << all.misses.size()
+              << " codes not decoded after a blur\n";
+    EXPECT_TRUE(all.misses.isEmpty()) << all.misses.join('\n').toStdString();
+    EXPECT_TRUE(all.nameless.isEmpty()) << all.nameless.join('\n').toStdString();
+    // What cannot print on these sizes, and only that: the alphanumeric Code 128 on the two narrowest labels,
+    // whose bars at two dots a module are wider than the label, and the QR code under a big price on labels
+    // 25 mm high, where the name's first line leaves it less than two dots a module.
+    for (const QString& told : all.told) {
+        EXPECT_TRUE((told.contains("alphanumeric") && (told.startsWith("38x") || told.startsWith("40x"))) ||
+                    (told.contains("QR, big price") && told.contains("x25 ")))
+            << told.toStdString();
+    }
+    EXPECT_FALSE(all.told.isEmpty());
 }
 
 }  // namespace

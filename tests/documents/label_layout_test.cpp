@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 
 #include "document_test_support.h"
+#include "l10n/s.h"
 #include "pdf_probe.h"
+#include "printing/documents/label_fit_check.h"
 #include "printing/documents/label_pdf_builder.h"
 
 namespace corvel {
@@ -42,6 +44,41 @@ TEST(LabelLayout, SymbologyRules) {
         EXPECT_EQ(LabelPdfBuilder::barcodeFor(QString::fromUtf8(c.code), c.type), c.expected)
             << c.code << " " << c.type;
     }
+}
+
+// What the label dialog and the labels tab tell before printing: which labels would not print readably, and the
+// offered size or the single setting that would print them. Such a label, printed anyway, keeps its name and
+// leaves out the code rather than print one that does not scan.
+TEST(LabelLayout, LabelsThatWouldNotPrintReadablyAreToldWithWhatWouldDo) {
+    LabelFitCheck check(DocumentService::loadFonts(), DocumentSamples::bootstrap().currency(), "en");
+    const std::vector<LabelItem> items{item("Sel", 3, "6111234567895"), item("Riz long", 9.5, "SKU-0042-XL")};
+    const auto tr = [](const QString& key, const TextParams& params) { return S(QStringLiteral("en")).t(key, params); };
+
+    LabelSettings bigQr;  // 38 x 25, the default roll label
+    bigQr.bigPrice = true;
+    bigQr.barcodeType = "qr";
+    const LabelFitCheck::Verdict qr = check.check({items[0]}, bigQr);
+    EXPECT_EQ(qr.products, std::vector<QString>{"Sel"});
+    ASSERT_TRUE(qr.size.has_value());
+    EXPECT_GE(qr.size->height, 30);
+    EXPECT_EQ(qr.changes, (std::vector<QString>{"labels.fix_auto", "labels.fix_no_big_price", "labels.fix_no_digits"}));
+    const QString text = LabelFitCheck::text(qr, tr);
+    EXPECT_TRUE(text.contains("Sel") && text.contains("no big price")) << text.toStdString();
+    PdfProbe printed(labels({items[0]}, bigQr));
+    EXPECT_NE(printed.find("SEL"), nullptr);
+    EXPECT_TRUE(printed.barcodes(1, 203).isEmpty());
+
+    LabelSettings code128;
+    code128.barcodeType = "code128";
+    const LabelFitCheck::Verdict alphanumeric = check.check(items, code128);
+    EXPECT_EQ(alphanumeric.products, std::vector<QString>{"Riz long"});
+    ASSERT_TRUE(alphanumeric.size.has_value());
+    EXPECT_EQ(alphanumeric.size->width, 50);
+    EXPECT_EQ(alphanumeric.size->height, 25);
+    EXPECT_EQ(alphanumeric.changes, std::vector<QString>{"labels.fix_qr"});
+
+    EXPECT_TRUE(check.check({items[0]}, LabelSettings{}).fits());
+    EXPECT_TRUE(LabelFitCheck::text(check.check({items[0]}, LabelSettings{}), tr).isEmpty());
 }
 
 TEST(LabelLayout, EveryBarcodeScans) {
@@ -112,7 +149,9 @@ TEST(LabelLayout, CountsSheetsAndRotation) {
     roll.rotate = true;
     PdfProbe rolled(labels({item("A", 1, {}, 3), item("B", 1, {}, 0)}, roll));
     ASSERT_EQ(rolled.pages(), 3);
-    EXPECT_EQ(rolled.pageSize(1), QSizeF(71, 108));  // 25 × 38 mm in whole points
+    // 25 × 38 mm in whole dots of the 203 dpi label printer: 200 × 304.
+    EXPECT_NEAR(rolled.pageSize(1).width(), 200 * 72 / 203.0, 0.01);
+    EXPECT_NEAR(rolled.pageSize(1).height(), 304 * 72 / 203.0, 0.01);
     EXPECT_EQ(rolled.text().count("REF-A"), 0) << "reference off by default";
     EXPECT_EQ(rolled.text().count("A\n"), 3);
 
@@ -124,7 +163,9 @@ TEST(LabelLayout, CountsSheetsAndRotation) {
     }
     PdfProbe sheets(labels(many, sheet));
     ASSERT_EQ(sheets.pages(), 2);
-    EXPECT_EQ(sheets.pageSize(1), QSizeF(595, 842));
+    // A4 in whole dots of a 300 dpi office printer: 2480 × 3508.
+    EXPECT_NEAR(sheets.pageSize(1).width(), 2480 * 72 / 300.0, 0.01);
+    EXPECT_NEAR(sheets.pageSize(1).height(), 3508 * 72 / 300.0, 0.01);
     const QRegularExpression name("\\bP\\d\\d\\b");
     EXPECT_EQ(sheets.text(1).count(name), 40);
     EXPECT_EQ(sheets.text(2).count(name), 5);
@@ -139,7 +180,8 @@ TEST(LabelLayout, CountsSheetsAndRotation) {
 
     PdfProbe none(labels({}, roll));
     EXPECT_EQ(none.pages(), 1);
-    EXPECT_EQ(none.pageSize(1), QSizeF(108, 71));
+    EXPECT_NEAR(none.pageSize(1).width(), 304 * 72 / 203.0, 0.01);
+    EXPECT_NEAR(none.pageSize(1).height(), 200 * 72 / 203.0, 0.01);
 }
 
 TEST(LabelLayout, PriceTextSplitAndFormats) {

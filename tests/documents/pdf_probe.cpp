@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -164,6 +166,69 @@ QImage PdfProbe::render(int page, int dpi) const {
                                      QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                      QString::number(page), QStringLiteral("-singlefile"), m_path, prefix});
     return QImage(prefix + QStringLiteral(".pgm"));
+}
+
+std::vector<QImage> PdfProbe::renderAll(int dpi, Anchor anchor) const {
+    QString source = m_path;
+    if (anchor == Anchor::bottomLeft) {
+        // The same raster from a top left corner raised to where a bottom-anchored one ends: every page box gets
+        // its top at the bottom plus the page's height rounded to whole dots, rewritten in place (same length).
+        QFile in(m_path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << m_path.toStdString();
+            return {};
+        }
+        QByteArray pdf = in.readAll();
+        static const QByteArray tag("/MediaBox [");
+        for (qsizetype at = pdf.indexOf(tag); at >= 0; at = pdf.indexOf(tag, at + 1)) {
+            const qsizetype from = at + tag.size();
+            const qsizetype to = pdf.indexOf(']', from);
+            const QList<QByteArray> n = pdf.mid(from, to - from).simplified().split(' ');
+            if (n.size() != 4) {
+                ADD_FAILURE() << "unexpected page box";
+                return {};
+            }
+            const auto round3 = [](double v) { return std::round(v * 1000) / 1000; };
+            const double bottom = round3(n[1].toDouble());
+            const double dots = std::round((n[3].toDouble() - bottom) * dpi / 72);
+            const auto text = [](double v) {
+                QByteArray t = QByteArray::number(v, 'f', 3);
+                while (t.endsWith('0')) {
+                    t.chop(1);
+                }
+                if (t.endsWith('.')) {
+                    t.chop(1);
+                }
+                return t;
+            };
+            const QByteArray box = text(round3(n[0].toDouble())) + ' ' + text(bottom) + ' ' +
+                                   text(round3(n[2].toDouble())) + ' ' + text(round3(bottom + dots * 72 / dpi));
+            if (box.size() > to - from) {
+                ADD_FAILURE() << "page box too long to rewrite: " << box.toStdString();
+                return {};
+            }
+            pdf.replace(from, to - from, box.leftJustified(to - from, ' '));
+        }
+        source = m_dir.filePath(QStringLiteral("bottom.pdf"));
+        QFile out(source);
+        if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size()) {
+            ADD_FAILURE() << "cannot write " << source.toStdString();
+            return {};
+        }
+    }
+    const QString prefix = m_dir.filePath(anchor == Anchor::bottomLeft ? QStringLiteral("b") : QStringLiteral("t"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), source, prefix});
+    std::vector<QImage> images;
+    QStringList files =
+        QDir(m_dir.path())
+            .entryList({QFileInfo(prefix).fileName() + QStringLiteral("-*.pgm")}, QDir::Files, QDir::Name);
+    // pdftoppm numbers pages with as many digits as the last one needs, so the names sort in page order.
+    for (const QString& file : files) {
+        images.emplace_back(m_dir.filePath(file));
+        QFile::remove(m_dir.filePath(file));
+    }
+    return images;
 }
 
 }  // namespace corvel::test

@@ -31,6 +31,11 @@ public:
     QStringList barcodes(int page = 1, int dpi = 300) const;
     // The page in grey at dpi, as a printer driver rasterises it: the scale exactly dpi / 72 from the top left.
     QImage render(int page, int dpi) const;
+    // Every page in grey at dpi, anchored at the top left corner (as poppler lays its raster) or at the bottom
+    // left corner (as Ghostscript does): the dots are counted from that corner, the page's height rounded to
+    // whole dots at the other edge.
+    enum class Anchor { topLeft, bottomLeft };
+    std::vector<QImage> renderAll(int dpi, Anchor anchor) const;
     int imageCount() const;
     QString path() const { return m_path; }
 

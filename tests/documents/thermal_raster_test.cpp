@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -10,6 +11,7 @@
 #include "printing/esc_pos.h"
 #include "printing/pdf_page_renderer.h"
 #include "printing/printer_service.h"
+#include "support/barcode_reader.h"
 #include "support/capture_logger.h"
 #include "support/run_task.h"
 
@@ -49,6 +51,40 @@ TEST(ThermalRaster, ReceiptCodesScanFromThePrinterDots) {
     QStringList codes = QString::fromUtf8(zbar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     codes.sort();
     EXPECT_EQ(codes, (QStringList{"CODE-128:00001-001-0001", "QR-Code:" + sample.uuid}));
+}
+
+// A 58 mm receipt (a 384-dot head) of a reference one character longer than most (a session above 99999, or
+// more than 9999 orders): its Code 128 keeps two dots a module, its quiet zones reaching onto the blank paper
+// beside the head, and scans from the dots after a blur of one dot.
+TEST(ThermalRaster, ALongReferenceOnA58mmRollScansAfterABlur) {
+    PrintTemplate tpl = PrintTemplate::defaults("thermal");
+    tpl.chooseRollWidth(58);
+    auto b = test::documentBuilder("fr");
+    ReceiptData sample = DocumentService::sample(DocumentSamples::bootstrap());
+    for (const QString reference : {"Order 00042-001-0107", "Order 00042-001-10107", "Order 100042-001-0107"}) {
+        sample.reference = reference;
+        const QByteArray pdf = b.buildNow(sample, tpl, test::sampleCompany(), {});
+        const PageRaster raster = PdfPageRenderer::firstPage(pdf, tpl.rasterDotsPerInch());
+        const EscPos::Monochrome dots =
+            EscPos::monochrome(raster.rgba, raster.width, raster.height, tpl.printerDots, tpl.printDarkness);
+        ASSERT_EQ(dots.widthBytes * 8, 384);
+        QImage printed(dots.widthBytes * 8, dots.rows, QImage::Format_Mono);
+        printed.setColor(0, qRgb(255, 255, 255));
+        printed.setColor(1, qRgb(0, 0, 0));
+        for (int y = 0; y < dots.rows; ++y) {
+            memcpy(printed.scanLine(y), dots.image.constData() + static_cast<qsizetype>(y) * dots.widthBytes,
+                   dots.widthBytes);
+        }
+        // The blank paper beside the head, 5 mm a side.
+        QImage paper(printed.width() + 80, printed.height(), QImage::Format_Grayscale8);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(40, 0, printed.convertToFormat(QImage::Format_Grayscale8));
+        const QString code = reference.section(' ', 1);
+        EXPECT_EQ(
+            test::BarcodeReader::read({test::BarcodeReader::blurred(paper)}, test::BarcodeReader::blurScale).front(),
+            QStringList{"CODE-128:" + code})
+            << code.toStdString();
+    }
 }
 
 // Renders as the workstation does; prints nothing.

@@ -5,10 +5,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <vector>
 
 namespace corvel::test {
 
-std::vector<QStringList> BarcodeReader::read(const std::vector<QImage>& images) {
+std::vector<QStringList> BarcodeReader::read(const std::vector<QImage>& images, int density) {
     std::vector<QStringList> codes(images.size());
     if (images.empty()) {
         return codes;
@@ -16,14 +18,20 @@ std::vector<QStringList> BarcodeReader::read(const std::vector<QImage>& images) 
     QTemporaryDir dir;
     QStringList files;
     for (size_t i = 0; i < images.size(); ++i) {
-        files << dir.filePath(QString::number(i) + QStringLiteral(".png"));
+        // Portable grey maps: nothing to compress, so large images are written at once.
+        files << dir.filePath(QString::number(i) + QStringLiteral(".pgm"));
         if (!images[i].save(files.back())) {
             ADD_FAILURE() << "cannot write " << files.back().toStdString();
             return codes;
         }
     }
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--xml"), QStringLiteral("-q")} + files);
+    QStringList args{QStringLiteral("--xml"), QStringLiteral("-q")};
+    if (density > 1) {
+        args << QStringLiteral("-Sx-density=") + QString::number(density)
+             << QStringLiteral("-Sy-density=") + QString::number(density);
+    }
+    zbar.start(QStringLiteral("zbarimg"), args + files);
     if (!zbar.waitForFinished(120000)) {
         ADD_FAILURE() << "zbarimg did not finish";
         return codes;
@@ -73,6 +81,47 @@ QImage BarcodeReader::dots(const QImage& page) {
             if (in[x] < 128) {
                 out.setPixel(x, y, 1);
             }
+        }
+    }
+    return out;
+}
+
+QImage BarcodeReader::blurred(const QImage& dots) {
+    // Seen finer than the dots (four pixels a dot), each pixel the mean of those within one dot of it: a box
+    // blur, its two passes as running sums.
+    const QImage in = dots.convertToFormat(QImage::Format_Grayscale8)
+                          .scaled(dots.size() * blurScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    constexpr int reach = blurScale;
+    constexpr int window = 2 * reach + 1;
+    const int w = in.width();
+    const int h = in.height();
+    const auto at = [](int i, int n) { return std::clamp(i, 0, n - 1); };
+    std::vector<int> across(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = in.constScanLine(y);
+        int sum = 0;
+        for (int dx = -reach; dx <= reach; ++dx) {
+            sum += row[at(dx, w)];
+        }
+        for (int x = 0; x < w; ++x) {
+            across[size_t(y) * size_t(w) + size_t(x)] = sum;
+            sum += row[at(x + reach + 1, w)] - row[at(x - reach, w)];
+        }
+    }
+    QImage out(in.size(), QImage::Format_Grayscale8);
+    std::vector<int> sums(size_t(w), 0);
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int x = 0; x < w; ++x) {
+            sums[size_t(x)] += across[size_t(at(dy, h)) * size_t(w) + size_t(x)];
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* line = out.scanLine(y);
+        const size_t enter = size_t(at(y + reach + 1, h)) * size_t(w);
+        const size_t leave = size_t(at(y - reach, h)) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            line[x] = static_cast<uchar>(sums[size_t(x)] / (window * window));
+            sums[size_t(x)] += across[enter + size_t(x)] - across[leave + size_t(x)];
         }
     }
     return out;

@@ -1,6 +1,7 @@
 #include "printing/documents/document_parts.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/float_round.h"
@@ -17,6 +18,13 @@
 #include "printing/records/sale_figures.h"
 
 namespace corvel {
+
+namespace {
+
+// Receipt printer heads lay 8 dots a millimetre (203 dpi), whatever raster the page is squeezed into.
+constexpr double kHeadDotsPerMm = 8;
+
+}  // namespace
 
 bool DocumentParts::looksLikeInvoice(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("factur|invoice|فاتور"),
@@ -263,9 +271,18 @@ std::shared_ptr<BarcodeBlock> DocumentParts::rollCode(const BarcodeBlock& symbol
         dots = std::min(dots, symbol.moduleDotsFor(0.85 * printableWidth(), dot, false, 1));
     }
     if (dots < least) {
-        const int paper =
-            symbol.moduleDotsFor(PagePlan::wholePoints(m_tpl.paperWidthMm * PagePlan::pointsPerMm), dot, false, 1);
-        dots = std::min(least, paper);
+        const double paperDots = PagePlan::wholePoints(m_tpl.paperWidthMm * PagePlan::pointsPerMm) / dot;
+        // The head is narrower than the roll (48 mm of dots on a 58 mm roll), and the paper beside it stays
+        // blank: the quiet zones may reach past the raster's edges as long as the bars are on it.
+        const double blank = std::max(0.0, m_tpl.paperWidthMm * kHeadDotsPerMm - m_tpl.printerDots) / 2;
+        if (symbol.barModules() * least <= paperDots + 1e-9 &&
+            symbol.moduleCount() * least <= paperDots + 2 * blank + 1e-9) {
+            dots = least;
+        } else {
+            const int paper =
+                symbol.moduleDotsFor(PagePlan::wholePoints(m_tpl.paperWidthMm * PagePlan::pointsPerMm), dot, false, 1);
+            dots = std::min(least, paper);
+        }
     }
     return symbol.onDots(dot, dots, symbol.heightFor(width));
 }

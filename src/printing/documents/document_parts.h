@@ -63,8 +63,9 @@ public:
     ElementPtr referenceBarcode(const QString& reference, double width, double height, Qt::Alignment align) const;
     // A code of a roll document on the dots its printer prints: whole dots a module, at least two, as many as fit
     // in width (the nearest to width for a QR code, which keeps its size). Two dots a module are kept even when
-    // wider than width, as long as the symbol and its quiet zones stay on the paper: a code of narrower modules
-    // does not scan. With no room for that, the widest symbol the paper holds.
+    // wider than width, as long as the bars stay on the head's dots and the quiet zones on the paper (the roll
+    // is wider than the head): a code of narrower modules does not scan. With no room for that, the widest symbol
+    // the paper holds.
     std::shared_ptr<BarcodeBlock> rollCode(const BarcodeBlock& symbol, double width) const;
     // How far apart the dots of the roll printer are on the page, in points (as the roll's raster lays them).
     double rollDot() const;

@@ -71,8 +71,19 @@ Symbology LabelPdfBuilder::barcodeFor(const QString& code, const QString& type) 
     return Symbology::code128;
 }
 
-ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth,
-                                         double h) {
+double LabelPdfBuilder::dotsPerInch(const LabelSettings& settings) {
+    return settings.paper == LabelSettings::paperSheet ? LabelSettings::sheetDotsPerInch
+                                                       : LabelSettings::rollDotsPerInch;
+}
+
+LabelPdfBuilder::Shortfall LabelPdfBuilder::shortfall(const LabelItem& item, const LabelSettings& settings) {
+    Shortfall out;
+    labelBox(item, settings, Fmt::date(QDateTime(QDate(2000, 12, 31), QTime(12, 0))), &out);
+    return out;
+}
+
+LabelPdfBuilder::Code LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSettings& settings,
+                                                    double innerWidth, double h, double limit) {
     const Symbology symbology = barcodeFor(item.barcode, settings.barcodeType);
     std::shared_ptr<BarcodeBlock> symbol;
     try {
@@ -81,19 +92,26 @@ ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSetti
         // A code the chosen symbology refuses (Code 128 beyond Latin-1, for one) still gets a label.
         symbol = std::make_shared<BarcodeBlock>(Symbology::qr, item.barcode, h, h);
     }
-    // Every module whole printer dots, the symbol from a dot of the page: bars of uneven widths are what a scanner
-    // misreads first. The bars take as many dots as the width allows; a QR code keeps its size, its modules the
-    // nearest whole number of dots and at least two (the name gives way). The symbol keeps this size whatever
-    // else is on the label.
-    const double dot = 72.0 / (settings.paper == LabelSettings::paperSheet ? LabelSettings::sheetDotsPerInch
-                                                                           : LabelSettings::rollDotsPerInch);
+    // Every module whole printer dots, at least two, the symbol from a dot of the page: bars of uneven or
+    // one-dot widths are what a scanner misreads first. The quiet zones may reach into the label's padding, the
+    // bars may not. The bars take as many dots as the width allows; a QR code keeps its size, its modules the
+    // nearest whole number of dots, unless the room left (limit) is smaller. No block when two dots do not fit.
+    constexpr int least = 2;
+    const double dot = 72.0 / dotsPerInch(settings);
+    const double labelWidth = settings.width * kMm;
+    int dots = 0;
     if (symbol->symbology() == Symbology::qr) {
-        const int dots = std::min(symbol->moduleDotsFor(std::min(h, innerWidth), dot, true, 2),
-                                  symbol->moduleDotsFor(innerWidth, dot, false, 1));
-        symbol = symbol->onDots(dot, dots, h);
+        dots = std::min(symbol->moduleDotsFor(std::min(h, innerWidth), dot, true, least),
+                        symbol->moduleDotsFor(std::min(limit, labelWidth), dot, false, 0));
     } else {
-        symbol = symbol->onDots(dot, symbol->moduleDotsFor(innerWidth, dot, false, 1), h);
+        dots = std::min(symbol->moduleDotsFor(labelWidth, dot, false, 0),
+                        static_cast<int>(std::floor(innerWidth / (symbol->barModules() * dot) + 1e-9)));
     }
+    if (dots < least) {
+        return {};
+    }
+    symbol = symbol->onDots(dot, dots, h);
+    const double symbolHeight = symbol->heightFor(innerWidth);
     std::vector<ElementPtr> parts{symbol};
     if (settings.showBarcodeText) {
         TextStyle style = m_builder.latinStyle(m_builder.style(settings.barcodeTextSize));
@@ -102,7 +120,7 @@ ElementPtr LabelPdfBuilder::barcodeBlock(const LabelItem& item, const LabelSetti
         parts.push_back(std::make_shared<FitBox>(std::make_shared<TextBlock>(item.barcode, style, Qt::AlignHCenter),
                                                  innerWidth, 0));
     }
-    return std::make_shared<ColumnBox>(std::move(parts));
+    return {std::make_shared<ColumnBox>(std::move(parts)), symbolHeight, symbol->symbology() == Symbology::qr};
 }
 
 ElementPtr LabelPdfBuilder::nameBlock(const QString& name, const LabelSettings& settings, double innerWidth,
@@ -172,7 +190,8 @@ ElementPtr LabelPdfBuilder::priceBlock(const LabelItem& item, const LabelSetting
     return std::make_shared<FitBox>(line, innerWidth, boxHeight);
 }
 
-ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings& settings, const QString& dateText) {
+ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings& settings, const QString& dateText,
+                                     Shortfall* shortfall) {
     const double w = settings.width * kMm;
     const double h = settings.height * kMm;
     const double padding = settings.padding * kMm;
@@ -184,9 +203,12 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
         m_builder.latinStyle(m_builder.style(std::min(std::max(settings.barcodeTextSize, 4.0), 0.12 * innerHeight)));
 
     size_t nameAt = 0;
-    // Everything but the name, with bars of this height.
-    const auto column = [&](double barHeight) {
+    Code code;
+    // Everything but the name, with bars of this height and a symbol no higher than limit; without the code
+    // when withCode is off.
+    const auto column = [&](double barHeight, double limit, bool withCode) {
         std::vector<FillColumn::Item> items;
+        code = {};
         if (settings.showCompany && !m_companyName.isEmpty()) {
             items.push_back({m_builder.pdfText(m_companyName, small, Qt::AlignHCenter, 1)});
         }
@@ -203,11 +225,14 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
             }
         };
         auto addBarcode = [&] {
-            if (showsBarcode) {
+            if (showsBarcode && withCode) {
+                code = barcodeBlock(item, settings, innerWidth, barHeight, limit);
+            }
+            if (code.block) {
                 // What room is left sits around the codes.
                 items.push_back({std::make_shared<Spacer>(gap)});
                 items.push_back({std::make_shared<Spacer>(0), true});
-                items.push_back({barcodeBlock(item, settings, innerWidth, barHeight)});
+                items.push_back({code.block});
                 items.push_back({std::make_shared<Spacer>(0), true});
             }
         };
@@ -218,7 +243,7 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
             addBarcode();
             addPrice();
         }
-        if (!showsBarcode) {
+        if (!code.block) {
             items.push_back({std::make_shared<Spacer>(0), true});
         }
         if (settings.showDate && !dateText.isEmpty()) {
@@ -226,27 +251,43 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
         }
         return items;
     };
+    const auto room = [&](const std::vector<FillColumn::Item>& items) {
+        double taken = 0;
+        for (const FillColumn::Item& other : items) {
+            taken += other.flexible ? 0 : other.element->heightFor(innerWidth);
+        }
+        return innerHeight - taken;
+    };
     const double barHeight = settings.barcodeHeight * innerHeight;
-    std::vector<FillColumn::Item> items = column(barHeight);
+    std::vector<FillColumn::Item> items = column(barHeight, innerHeight, true);
+    bool codeFits = !showsBarcode || code.block != nullptr;
+    bool nameFits = true;
     if (settings.showName) {
-        const auto room = [&] {
-            double taken = 0;
-            for (const FillColumn::Item& other : items) {
-                taken += other.flexible ? 0 : other.element->heightFor(innerWidth);
-            }
-            return innerHeight - taken;
-        };
         const QString name = settings.nameUpper ? item.name.toUpper() : item.name;
-        // One line of the name at its smallest comes before bars taller than a scanner needs.
+        // The name keeps its first line at the smallest size; the code takes the height left, as long as a
+        // scanner still reads it in one pass (bars no shorter than the setting or 5 mm, modules of two dots).
         const double oneLine = m_builder.text(name, 1, m_builder.style(kSmallestName, true))->heightFor(innerWidth);
-        if (const double missing = oneLine - room(); showsBarcode && missing > 0 && barHeight > kShortestBars) {
-            items = column(std::max(kShortestBars, barHeight - missing));
+        if (const double missing = oneLine - room(items); code.block && missing > 1e-6) {
+            const double shorter = barHeight - missing;
+            if (code.square) {
+                items = column(barHeight, code.symbolHeight - missing, true);
+            } else if (shorter >= std::min(kShortestBars, barHeight) - 1e-6) {
+                items = column(shorter, innerHeight, true);
+            } else {
+                items = column(barHeight, innerHeight, false);
+            }
+            codeFits = code.block != nullptr;
         }
         const double f = showsPrice || showsBarcode ? 0.34 : 0.9;
         const double size = std::min(settings.nameSize, f * innerHeight / (settings.nameLines * 1.25));
-        if (ElementPtr block = nameBlock(name, settings, innerWidth, room(), size)) {
+        if (ElementPtr block = nameBlock(name, settings, innerWidth, room(items), size)) {
             items.insert(items.begin() + static_cast<std::ptrdiff_t>(nameAt), {block});
+        } else {
+            nameFits = false;
         }
+    }
+    if (shortfall) {
+        *shortfall = {!codeFits, !nameFits};
     }
     return std::make_shared<FrameBox>(std::make_shared<FillColumn>(std::move(items), innerHeight), padding,
                                       settings.border ? 0.5 : 0);
@@ -274,6 +315,7 @@ QByteArray LabelPdfBuilder::buildNow(const std::vector<LabelItem>& items, const 
             return box;
         };
         PagePlan plan;
+        plan.setDotsPerInch(dotsPerInch(settings));
         if (labels.empty()) {
             plan.addPage({QSizeF(w, h), {}});
         } else if (settings.paper == LabelSettings::paperSheet) {

@@ -26,14 +26,34 @@ public:
 
     static Symbology barcodeFor(const QString& code, const QString& type);
 
+    // What one label cannot print as set: a code that gets no modules of two dots in the room the label leaves
+    // it (a scanner does not read narrower ones), a name without room for its first line. Such a label prints
+    // without what does not fit, so screens tell it before printing.
+    struct Shortfall {
+        bool code = false;
+        bool name = false;
+        bool any() const { return code || name; }
+    };
+    Shortfall shortfall(const LabelItem& item, const LabelSettings& settings);
+    // The resolution the labels of this paper are laid out for: their pages and codes are on its dots.
+    static double dotsPerInch(const LabelSettings& settings);
+
 private:
-    ElementPtr labelBox(const LabelItem& item, const LabelSettings& settings, const QString& dateText);
+    // A code laid out on the printer's dots, and the height of its symbol; no block when it cannot scan.
+    struct Code {
+        ElementPtr block;
+        double symbolHeight = 0;
+        bool square = false;  // a QR code: smaller modules make it lower
+    };
+
+    ElementPtr labelBox(const LabelItem& item, const LabelSettings& settings, const QString& dateText,
+                        Shortfall* shortfall = nullptr);
     ElementPtr priceBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth, double innerHeight,
                           bool showsBarcode);
     ElementPtr nameBlock(const QString& name, const LabelSettings& settings, double innerWidth, double room,
                          double preferredSize) const;
-    ElementPtr barcodeBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth,
-                            double innerHeight);
+    Code barcodeBlock(const LabelItem& item, const LabelSettings& settings, double innerWidth, double barHeight,
+                      double limit);
 
     PdfDocumentBuilder m_builder;
     CurrencyInfo m_currency;

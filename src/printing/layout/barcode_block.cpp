@@ -106,6 +106,19 @@ double BarcodeBlock::moduleCount() const {
     return narrowest > 0 ? std::round(m_vectorSize.width() / narrowest) : 1;
 }
 
+double BarcodeBlock::barModules() const {
+    if (m_bars.empty()) {
+        return moduleCount();
+    }
+    double left = m_vectorSize.width();
+    double right = 0;
+    for (const QRectF& bar : m_bars) {
+        left = std::min(left, bar.left());
+        right = std::max(right, bar.right());
+    }
+    return std::round(moduleCount() * std::max(0.0, right - left) / m_vectorSize.width());
+}
+
 std::shared_ptr<BarcodeBlock> BarcodeBlock::resized(double width, double height) const {
     auto copy = std::make_shared<BarcodeBlock>(*this);
     copy->m_width = width;

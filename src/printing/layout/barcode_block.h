@@ -28,6 +28,8 @@ public:
     Symbology symbology() const { return m_symbology; }
     // The symbol's width in modules (narrowest bars), quiet zones included.
     double moduleCount() const;
+    // The width of the bars alone in modules, from the first bar to the last (the quiet zones left out).
+    double barModules() const;
     // The same symbol drawn at another size.
     std::shared_ptr<BarcodeBlock> resized(double width, double height) const;
     // The same symbol on a printer's dot grid, dot points apart from the page's corner: every module moduleDots

@@ -18,6 +18,43 @@ QPageSize wholePointSize(QSizeF size) {
                      QPageSize::ExactMatch);
 }
 
+// Every page box of the PDF, as Qt writes it ("[0 0 width height]" in whole points), rewritten in place to a
+// whole number of dots at dpi, its top edge kept: same length, so the cross-reference offsets stay true. The
+// bytes are left as they are when the boxes do not match the pages.
+QByteArray onWholeDots(QByteArray pdf, const std::vector<PagePlan::Page>& pages, double dpi) {
+    static const QByteArray tag("/MediaBox [");
+    std::vector<std::pair<qsizetype, qsizetype>> boxes;
+    for (qsizetype at = pdf.indexOf(tag); at >= 0; at = pdf.indexOf(tag, at + 1)) {
+        const qsizetype from = at + tag.size();
+        const qsizetype to = pdf.indexOf(']', from);
+        if (to < 0) {
+            return pdf;
+        }
+        boxes.emplace_back(from, to);
+    }
+    if (boxes.size() != pages.size()) {
+        return pdf;
+    }
+    const double dot = 72.0 / dpi;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const auto [from, to] = boxes[i];
+        const QList<QByteArray> numbers = pdf.mid(from, to - from).simplified().split(' ');
+        if (numbers.size() != 4) {
+            return pdf;
+        }
+        const double top = numbers[3].toDouble();
+        const double width = std::max(1L, std::lround(pages[i].size.width() / dot)) * dot;
+        const double height = std::max(1L, std::lround(pages[i].size.height() / dot)) * dot;
+        QByteArray box = "0 " + QByteArray::number(top - height, 'f', 4) + ' ' + QByteArray::number(width, 'f', 4) +
+                         ' ' + QByteArray::number(top, 'g', 10);
+        if (box.size() > to - from) {
+            return pdf;
+        }
+        pdf.replace(from, to - from, box.leftJustified(to - from, ' '));
+    }
+    return pdf;
+}
+
 }  // namespace
 
 int PagePlan::wholePoints(double length) {
@@ -131,6 +168,9 @@ QByteArray PagePlan::write(const QString& title, const QString& author) const {
     }
     if (bytes.isEmpty()) {
         throw std::runtime_error("the PDF writer wrote nothing");
+    }
+    if (m_dotsPerInch > 0 && !m_pages.empty()) {
+        bytes = onWholeDots(bytes, m_pages, m_dotsPerInch);
     }
     return PdfInfoUpdate::withAuthor(bytes, title, author);
 }

@@ -36,6 +36,10 @@ public:
     static int wholePoints(double length);
 
     void addPage(Page page) { m_pages.push_back(std::move(page)); }
+    // Pages of a whole number of dots of a printer of this resolution (0: whole points only). The PDF's page
+    // box keeps the top left corner and its size in whole points for the drawing, but states the exact size in
+    // dots, so that a raster anchored at the bottom left corner lays the same dots as one anchored at the top.
+    void setDotsPerInch(double dpi) { m_dotsPerInch = dpi; }
     const std::vector<Page>& pages() const { return m_pages; }
 
     // One page as wide as width, as high as its content and margins.
@@ -50,6 +54,7 @@ public:
 
 private:
     std::vector<Page> m_pages;
+    double m_dotsPerInch = 0;
 };
 
 }  // namespace corvel

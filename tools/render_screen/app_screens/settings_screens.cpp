@@ -50,7 +50,7 @@ Json shopBoot(bool withPassword) {
 }
 
 // The application the screens draw over; the last few are kept alive, since the tool deletes its routes later.
-TestApp& shop(const RenderContext& ctx, bool withPassword) {
+TestApp& shop(const RenderContext& ctx, bool withPassword, std::optional<LabelSettings> labels = {}) {
     static std::deque<std::unique_ptr<TestApp>> apps;
     const ThemeInputs& look = Theme::of(ctx.window).inputs;
     test::TestAppOptions options;
@@ -63,7 +63,8 @@ TestApp& shop(const RenderContext& ctx, bool withPassword) {
                                                .touchMode = look.touch,
                                                .saleOrders = true,
                                                .uiStyle = look.style,
-                                               .darkMode = look.dark});
+                                               .darkMode = look.dark,
+                                               .labels = labels});
     apps.push_back(std::make_unique<TestApp>(options));
     while (apps.size() > 4) {
         apps.front()->settle();
@@ -80,8 +81,9 @@ TestApp& shop(const RenderContext& ctx, bool withPassword) {
     return app;
 }
 
-SettingsScreen* openSettings(RenderContext& ctx, bool withPassword, SettingsTab tab) {
-    TestApp& app = shop(ctx, withPassword);
+SettingsScreen* openSettings(RenderContext& ctx, bool withPassword, SettingsTab tab,
+                             std::optional<LabelSettings> labels = {}) {
+    TestApp& app = shop(ctx, withPassword, labels);
     SettingsHooks hooks;
     hooks.openDiagnostics = [](QWidget*) {};
     auto* screen = new SettingsScreen(app.context(), hooks);
@@ -120,6 +122,15 @@ CORVEL_RENDER_SCREEN(
 CORVEL_RENDER_SCREEN(
     "settings.security", "Settings: security tab",
     [](RenderContext& ctx) { openSettings(ctx, false, SettingsTab::security); }, kTall);
+CORVEL_RENDER_SCREEN(
+    "settings.labels_unfit", "Settings: labels tab whose big-price QR labels would not scan",
+    [](RenderContext& ctx) {
+        LabelSettings labels;
+        labels.bigPrice = true;
+        labels.barcodeType = QStringLiteral("qr");
+        openSettings(ctx, false, SettingsTab::labels, labels);
+    },
+    kTall);
 CORVEL_RENDER_SCREEN("settings.placeholder", "Settings: a tab not in this build (database)",
                      [](RenderContext& ctx) { openSettings(ctx, false, SettingsTab::database); });
 

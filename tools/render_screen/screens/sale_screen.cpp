@@ -489,6 +489,20 @@ CORVEL_RENDER_SCREEN("sale.labels", "The label-printing dialog over a cart of th
                                     [](QWidget*, Perm) -> QCoro::Task<bool> { co_return true; }));
 });
 
+CORVEL_RENDER_SCREEN("sale.labels_unfit", "The label-printing dialog telling big-price QR labels would not scan",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4, 13});
+                         const AppSettings before = till().app.settings().state();
+                         LabelSettings labels = before.labels();
+                         labels.bigPrice = true;
+                         labels.barcodeType = QStringLiteral("qr");
+                         test::runTask(till().app.settings().update(before.copyWith({.labels = labels})));
+                         PosScreen* screen = showScreen(ctx);
+                         start(LabelPrinting::showDialog(screen, till().app.context(),
+                                                         [](QWidget*, Perm) -> QCoro::Task<bool> { co_return true; }));
+                         test::runTask(till().app.settings().update(before));
+                     });
+
 }  // namespace
 }  // namespace corvel
 

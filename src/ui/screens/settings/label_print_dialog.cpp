@@ -23,6 +23,7 @@
 #include "state/settings_controller.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/choice_box.h"
+#include "ui/controls/icon_note.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/label_job.h"
 #include "ui/screens/settings/label_printing.h"
@@ -195,6 +196,10 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
     m_count->setObjectName(QStringLiteral("countLine"));
     m_count->setAlignment(Qt::AlignCenter);
     box->addWidget(m_count);
+    // Beside the buttons it disables, never scrolled away.
+    m_unfit = new IconNote(Icon::Warning, StatusColors::warning(), true, this);
+    m_unfit->setObjectName(QStringLiteral("unfitNote"));
+    body()->addWidget(m_unfit);
 
     QPushButton* cancel = addButton(ButtonKind::Text, t(QStringLiteral("common.cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -230,6 +235,10 @@ void LabelPrintDialog::edit(const std::function<void(LabelSettings&)>& step) {
 
 QString LabelPrintDialog::countText() const {
     return m_count->text();
+}
+
+QString LabelPrintDialog::unfitText() const {
+    return m_unfit->isHidden() ? QString() : m_unfit->text();
 }
 
 void LabelPrintDialog::redraw() {
@@ -268,8 +277,12 @@ void LabelPrintDialog::redraw() {
     m_count->setText(
         TrContext::tr(this, QStringLiteral("labels.count"),
                       {{QStringLiteral("count"), total}, {QStringLiteral("products"), int(items.size())}}));
-    m_preview->setEnabled(total > 0);
-    m_print->setEnabled(total > 0);
+    // A label that would print without its name or with a code that does not scan is told, never printed.
+    const QString unfit = LabelPrinting::unfitNotice(this, m_context, items, m_s);
+    m_unfit->setText(unfit);
+    m_unfit->setVisible(!unfit.isEmpty());
+    m_preview->setEnabled(total > 0 && unfit.isEmpty());
+    m_print->setEnabled(total > 0 && unfit.isEmpty());
 }
 
 void LabelPrintDialog::close(const QString& result) {

@@ -15,6 +15,7 @@ class QPushButton;
 namespace corvel {
 
 class AppContext;
+class IconNote;
 class LabelStepper;
 class SegmentedChoice;
 class ToggleSwitch;
@@ -32,6 +33,8 @@ public:
     QPushButton* printButton() const { return m_print; }
     QPushButton* previewButton() const { return m_preview; }
     QString countText() const;
+    // What the dialog tells before printing: the labels that would not print readably; empty when all do.
+    QString unfitText() const;
 
 private:
     void redraw();
@@ -51,6 +54,7 @@ private:
     LabelStepper* m_height = nullptr;
     QComboBox* m_printer = nullptr;
     QLabel* m_count = nullptr;
+    IconNote* m_unfit = nullptr;
     QPushButton* m_preview = nullptr;
     QPushButton* m_print = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "l10n/s.h"
 #include "l10n/tr_context.h"
 #include "printing/document_service.h"
+#include "printing/documents/label_fit_check.h"
 #include "printing/documents/label_pdf_builder.h"
 #include "printing/printer_service.h"
 #include "state/app_context.h"
@@ -97,6 +98,18 @@ LabelSettings LabelPrinting::storedSettings(AppContext& context) {
 bool LabelPrinting::available(AppContext& context) {
     const auto& boot = context.appController().state().boot();
     return boot && boot->config().labelsAllowed() && storedSettings(context).enabled;
+}
+
+QString LabelPrinting::unfitNotice(const QWidget* screen, AppContext& context, const std::vector<LabelItem>& items,
+                                   const LabelSettings& settings) {
+    const auto boot = context.appController().state().boot();
+    if (!boot || items.empty()) {
+        return {};
+    }
+    LabelFitCheck check(DocumentService::loadFonts(), boot->currency(), S::of(screen).languageCode());
+    return LabelFitCheck::text(check.check(items, settings), [screen](const QString& key, const TextParams& params) {
+        return TrContext::tr(screen, key, params);
+    });
 }
 
 QCoro::Task<QByteArray> LabelPrinting::render(AppContext& context, std::vector<LabelItem> items, LabelSettings settings,

@@ -42,6 +42,10 @@ public:
     // The labels as a PDF; needs a loaded point of sale. Raises PDF_FAILED.
     static QCoro::Task<QByteArray> render(AppContext& context, std::vector<LabelItem> items, LabelSettings settings,
                                           QString language);
+    // What the screen tells before printing these labels so: the labels that would not print readably and what
+    // would print them; empty when they all print (or no point of sale is loaded).
+    static QString unfitNotice(const QWidget* screen, AppContext& context, const std::vector<LabelItem>& items,
+                               const LabelSettings& settings);
     // Queues the PDF on the label printer (the default printer when none is set), page of the label or sheet.
     static QCoro::Task<PrintOutcome> send(PrinterService& printers, QByteArray pdf, LabelSettings settings);
 };

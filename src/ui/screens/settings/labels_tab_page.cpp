@@ -18,11 +18,13 @@
 #include "ui/controls/error_banner.h"
 #include "ui/controls/flow_layout.h"
 #include "ui/controls/icon_buttons.h"
+#include "ui/controls/icon_note.h"
 #include "ui/screens/settings/label_job.h"
 #include "ui/screens/settings/label_printing.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
 #include "ui/screens/settings/toggle_switch.h"
+#include "ui/theme/theme.h"
 
 namespace corvel {
 
@@ -92,10 +94,17 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
         };
         connect(preview, &QPushButton::clicked, this, [test] { test(true); });
         connect(print, &QPushButton::clicked, this, [test] { test(false); });
-        onRefresh([this, preview, print] {
+        // Settings under which the sample labels would not print readably are told here, before a test print.
+        auto* unfit = new IconNote(Icon::Warning, StatusColors::warning(), true, general);
+        unfit->setObjectName(QStringLiteral("unfitNote"));
+        general->add(unfit);
+        onRefresh([this, preview, print, unfit] {
             const bool loaded = appState().boot() != nullptr;
-            preview->setEnabled(loaded);
-            print->setEnabled(loaded);
+            const QString notice = LabelPrinting::unfitNotice(this, *this->env().context, sampleItems(), current());
+            unfit->setText(notice);
+            unfit->setVisible(!notice.isEmpty());
+            preview->setEnabled(loaded && notice.isEmpty());
+            print->setEnabled(loaded && notice.isEmpty());
         });
     }
 

@@ -245,7 +245,11 @@ TEST(PaymentScreen, AtTheLargestZoomTheKeysColumnIsWholeWithALongMethodAndTheInv
             }
         }
         EXPECT_GE(keys, 14) << "the keys, the backspace and the exact amount";
-        const auto* exact = actions->findChild<QPushButton*>(QStringLiteral("paymentExact"));
+        // The keypad of the line chosen before waits, hidden, for its deletion.
+        const QPushButton* exact = nullptr;
+        for (const QPushButton* key : actions->findChildren<QPushButton*>(QStringLiteral("paymentExact"))) {
+            exact = key->isVisible() ? key : exact;
+        }
         ASSERT_NE(exact, nullptr);
         EXPECT_GE(exact->width(), exact->sizeHint().width()) << "the exact amount's whole text";
         bool titled = false;

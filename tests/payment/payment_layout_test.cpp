@@ -40,23 +40,26 @@ TEST(PaymentLayout, SideColumnsGiveWidthToTheSummaryMethodsFirstThenTheirIconsTh
     }
 }
 
-TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteGiveWayToThePaymentLines) {
+TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteThenThePaidRowGiveWayToThePaymentLines) {
     PaymentLayout::Summary in;
     in.kept = 300;
     in.keyHint = 40;
     in.roundingNote = 50;
+    in.paid = 30;
     in.spacing = 10;
     struct Case {
         int room;
         int lines;
         bool hint;
         bool note;
+        bool paid;
     };
     const Case cases[] = {
-        {600, 150, true, true},
-        {540, 150, false, true},  // a line more: the hint goes
-        {540, 200, false, false},
-        {400, 300, false, false},  // the lines scroll, nothing else is left to give way
+        {640, 150, true, true, true},
+        {580, 150, false, true, true},  // a line more: the hint goes
+        {580, 200, false, false, true},
+        {530, 200, false, false, false},  // a card line on two rows beside a cash line: the paid row goes too
+        {400, 300, false, false, false},  // the lines scroll, nothing else is left to give way
     };
     for (const Case& c : cases) {
         in.room = c.room;
@@ -64,6 +67,7 @@ TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteGiveWayToThePaymentLines) {
         const PaymentLayout::SummaryParts out = PaymentLayout::summary(in);
         EXPECT_EQ(out.keyHint, c.hint) << c.room << " " << c.lines;
         EXPECT_EQ(out.roundingNote, c.note) << c.room << " " << c.lines;
+        EXPECT_EQ(out.paid, c.paid) << c.room << " " << c.lines;
     }
 }
 

@@ -11,12 +11,15 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "state/app_settings.h"
 #include "support/run_task.h"
@@ -351,6 +354,74 @@ TEST(ThemeTest, ADropDownsListOpensClearOfItsField) {
         << "the list covers its field: " << popup->frameGeometry().top() << " over " << field.top() << "-"
         << field.bottom();
     box->hidePopup();
+}
+
+// A drop-down held before the finger lifts, a short or a long while, opens its list and leaves it open for the tap
+// that chooses. Qt closed the list, with nothing chosen, on the release of a press held longer than a double click.
+// The press and its release carry their own times; the wait is for Qt's guard against the release to end.
+TEST(ThemeTest, ALongTapOpensADropDownsListAndLeavesItOpen) {
+    const AppTheme theme(inputs("modern", false, true, 1.6));
+    QWidget window;
+    window.resize(500, 700);
+    auto* box = new ChoiceBox(&window);
+    for (int i = 0; i < 5; ++i) {
+        box->addItem(QStringLiteral("Écran %1").arg(i));
+    }
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(box);
+    column->addStretch(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWindow* handle = window.windowHandle();
+    const QPoint field = box->geometry().center();
+    QPointingDevice* finger = QTest::createTouchDevice();
+    for (const bool touch : {false, true}) {
+        for (const int heldMs : {250, 600, 1200}) {
+            SCOPED_TRACE((touch ? "touch, held " : "mouse, held ") + std::to_string(heldMs) + " ms");
+            box->setCurrentIndex(2);
+            if (touch) {
+                QTest::touchEvent(handle, finger).press(0, field, handle);
+            } else {
+                QTest::mousePress(handle, Qt::LeftButton, {}, field);
+            }
+            QWidget* popup = box->view()->window();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }));
+            // Qt's guard against the release is a timer of a double click's length started as the list opened:
+            // one twice as long started after it ends after it.
+            const auto guardOver = [] {
+                bool over = false;
+                QTimer::singleShot(2 * QApplication::doubleClickInterval(), [&over] { over = true; });
+                return QTest::qWaitFor([&over] { return over; });
+            };
+            const bool longTap = heldMs > QApplication::doubleClickInterval();
+            if (longTap) {
+                ASSERT_TRUE(guardOver());
+            }
+            if (touch) {
+                QTest::touchEvent(handle, finger).release(0, field, handle);
+            } else {
+                QTest::mouseRelease(handle, Qt::LeftButton, {}, field, heldMs);
+            }
+            QApplication::processEvents();
+            EXPECT_TRUE(popup->isVisible()) << "the list closed as the finger lifted";
+            EXPECT_EQ(box->currentIndex(), 2);
+            if (!longTap) {
+                ASSERT_TRUE(guardOver());
+            }
+            // The tap that follows chooses.
+            QWindow* list = popup->windowHandle();
+            QWidget* rows = box->view()->viewport();
+            const QPoint entry = rows->mapTo(popup, box->view()->visualRect(box->model()->index(4, 0)).center());
+            if (touch) {
+                QTest::touchEvent(list, finger).press(0, entry, list);
+                QTest::touchEvent(list, finger).release(0, entry, list);
+            } else {
+                QTest::mouseClick(list, Qt::LeftButton, {}, entry);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }));
+            EXPECT_EQ(box->currentIndex(), 4);
+        }
+    }
 }
 
 TEST(ThemeTest, ArabicTurnsTheInterfaceRightToLeft) {

@@ -71,7 +71,8 @@ int BaseStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidg
                          QStyleHintReturn* returnData) const {
     // Fusion lays an open list over its field with the chosen entry under the finger. A tap held longer than a
     // double click (a finger, a busy till) is then taken as a choice of that entry on release, and the list closes
-    // as it opened; opened below the field, the release falls on the field and the list stays open.
+    // as it opened; opened below the field, the release falls on the field, where DropDownRelease keeps it from
+    // closing the list.
     if (hint == SH_ComboBox_Popup) {
         return 0;
     }
@@ -111,6 +112,7 @@ void BaseStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, co
 
 void BaseStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
+    m_dropDownRelease.watch(widget);
     auto* field = qobject_cast<QLineEdit*>(widget);
     if (field == nullptr) {
         return;
@@ -121,6 +123,11 @@ void BaseStyle::polish(QWidget* widget) {
         connect(field, &QLineEdit::textChanged, field, [field] { centreArabic(field); });
     }
     centreArabic(field);
+}
+
+void BaseStyle::unpolish(QWidget* widget) {
+    m_dropDownRelease.unwatch(widget);
+    QProxyStyle::unpolish(widget);
 }
 
 void BaseStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -5,6 +5,7 @@
 #ifdef CORVEL_RENDER_WITH_TEST_KIT
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,10 +47,25 @@ test::SaleTillOptions shop() {
           {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true, "supported": true, "terminal": false},
           {"id": 2, "name": "Carte bancaire", "type": "bank", "is_cash_count": false, "supported": true,
            "terminal": "payzone"},
-          {"id": 3, "name": "Virement", "type": "bank", "is_cash_count": false, "supported": true, "terminal": false},
+          {"id": 3, "name": "Virement bancaire", "type": "bank", "is_cash_count": false, "supported": true,
+           "terminal": false},
           {"id": 4, "name": "Compte client", "type": "pay_later", "is_cash_count": false, "supported": true,
            "terminal": false}])");
         boot["config"]["can_invoice"] = true;
+    };
+    return options;
+}
+
+// The same shop with cash rounded to the half dirham, as many shops have it: the screen adds the rounding's note.
+test::SaleTillOptions roundingShop() {
+    test::SaleTillOptions options = shop();
+    const auto methods = options.changeBoot;
+    options.changeBoot = [methods](Json& boot) {
+        methods(boot);
+        boot["config"]["cash_rounding"] = true;
+        boot["config"]["only_round_cash_method"] = true;
+        boot["cash_rounding"] =
+            Json{{"rounding", 0.5}, {"rounding_method", "HALF-UP"}, {"strategy", "add_invoice_line"}};
     };
     return options;
 }
@@ -64,22 +80,34 @@ test::SaleTill& till() {
     return *shared;
 }
 
-void fillCart() {
-    PosController& pos = till().pos();
-    pos.clearCart();
-    pos.addProduct(till().productById(1), 2);
-    pos.addProduct(till().productById(2), 3);
-    pos.addProduct(till().productById(5), 4);
-    pos.setPartner(till().partner(7));
+test::SaleTill& roundingTill() {
+    static test::SaleTill* shared = [] {
+        auto* made = new test::SaleTill(roundingShop());
+        made->start();
+        qAddPostRoutine([] { delete shared; });
+        return made;
+    }();
+    return *shared;
 }
 
-PaymentScreen* showPayment(RenderContext& ctx) {
-    fillCart();
-    // With every control the screen can show: the pro-forma button takes a row of the action column.
-    if (!till().app.settings().state().proforma()) {
-        test::runTask(till().app.settings().update(till().app.settings().state().copyWith({.proforma = true})));
+void fillCart(test::SaleTill& on = till(), bool customer = true) {
+    PosController& pos = on.pos();
+    pos.clearCart();
+    pos.addProduct(on.productById(1), 2);
+    pos.addProduct(on.productById(2), 3);
+    pos.addProduct(on.productById(5), 4);
+    pos.setPartner(customer ? std::optional<Partner>(on.partner(7)) : std::nullopt);
+}
+
+// proforma: with every control the screen can show (the pro-forma button takes a row of the keys' column), or as
+// a shop that does not print pro-formas (the default) has it, with the room for the column's captions.
+PaymentScreen* showPayment(RenderContext& ctx, test::SaleTill& on = till(), bool customer = true,
+                           bool proforma = true) {
+    fillCart(on, customer);
+    if (on.app.settings().state().proforma() != proforma) {
+        test::runTask(on.app.settings().update(on.app.settings().state().copyWith({.proforma = proforma})));
     }
-    auto* screen = new PaymentScreen(till().app.context());
+    auto* screen = new PaymentScreen(on.app.context());
     ctx.nav->show(new Route(Route::Kind::Page, screen));
     return screen;
 }
@@ -125,6 +153,30 @@ CORVEL_RENDER_SCREEN("payment.split3", "Payment screen: an approved card, a tran
                              entry.addMethod(entry.offered()[0]);
                              entry.setInput(QStringLiteral("20"));
                              screen->refresh();
+                         });
+                     });
+
+// Cash and a bank transfer, the transfer's amount being typed, before a customer is chosen: the keys' column
+// names the method and says that an invoice needs a customer.
+CORVEL_RENDER_SCREEN("payment.transfer", "Payment screen: cash and a bank transfer being typed, no customer yet",
+                     [](RenderContext& ctx) {
+                         PaymentScreen* screen = showPayment(ctx, till(), false, false);
+                         QTimer::singleShot(0, screen, [screen] {
+                             screen->entry().setInput(QStringLiteral("5"));
+                             // As the cashier adds it, with the keys of the transfer's line.
+                             QKeyEvent transfer(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+                             screen->handleKey(transfer);
+                         });
+                     });
+
+// Cash rounded to the half dirham (the note under the due) and a card for the rest.
+CORVEL_RENDER_SCREEN("payment.rounding_card", "Payment screen: cash rounding, cash and a card for the rest",
+                     [](RenderContext& ctx) {
+                         PaymentScreen* screen = showPayment(ctx, roundingTill(), true, false);
+                         QTimer::singleShot(0, screen, [screen] {
+                             screen->entry().setInput(QStringLiteral("10"));
+                             QKeyEvent card(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+                             screen->handleKey(card);
                          });
                      });
 

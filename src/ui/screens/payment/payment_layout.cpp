@@ -24,13 +24,17 @@ PaymentLayout::SummaryParts PaymentLayout::summary(const Summary& in) {
     SummaryParts out;
     const auto height = [&] {
         return in.kept + in.lines + (out.keyHint && in.keyHint > 0 ? in.keyHint + in.spacing : 0) +
-               (out.roundingNote && in.roundingNote > 0 ? in.roundingNote + in.spacing : 0);
+               (out.roundingNote && in.roundingNote > 0 ? in.roundingNote + in.spacing : 0) +
+               (out.paid && in.paid > 0 ? in.paid + in.spacing : 0);
     };
     if (height() > in.room) {
         out.keyHint = false;
     }
     if (height() > in.room) {
         out.roundingNote = false;
+    }
+    if (height() > in.room) {
+        out.paid = false;
     }
     return out;
 }

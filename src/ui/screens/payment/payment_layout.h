@@ -30,19 +30,22 @@ public:
     // The methods give way first (down to their names without icons), then the keys' column.
     static ColumnWidths columns(const Columns& in);
 
-    // The summary column, top to bottom: what stays (the due, the paid, the remaining and the change, the rules)
-    // and the lines, which ask for their whole height; the key hint, then the cash-rounding note, give way.
+    // The summary column, top to bottom: what stays (the due, the remaining and the change, the rules) and the
+    // lines, which ask for their whole height; the key hint, then the cash-rounding note, then the paid row (the sum
+    // of the lines shown just above it) give way.
     struct Summary {
         int room = 0;
         int kept = 0;
         int lines = 0;
         int keyHint = 0;
         int roundingNote = 0;
+        int paid = 0;
         int spacing = 0;
     };
     struct SummaryParts {
         bool keyHint = true;
         bool roundingNote = true;
+        bool paid = true;
     };
     static SummaryParts summary(const Summary& in);
 

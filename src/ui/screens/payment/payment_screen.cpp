@@ -217,6 +217,36 @@ private:
     std::vector<QPushButton*> m_buttons;
 };
 
+// A caption of the keys' column (the method whose amount is typed, the invoice's help), on as many lines as the
+// column's width needs: the column is as wide as its keys, never as its captions. Its height follows the width it
+// was given without a height-for-width, which would make the scrolling column take every key at its full height.
+class WrapLabel : public QLabel {
+public:
+    explicit WrapLabel(QWidget* parent) : QLabel(parent) {
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    bool hasHeightForWidth() const override { return false; }
+    QSize sizeHint() const override { return {minimumSizeHint().width(), heightAt(width())}; }
+    QSize minimumSizeHint() const override { return {QLabel::minimumSizeHint().width(), heightAt(width())}; }
+    // The height it takes at that width, its margins included.
+    int heightAt(int width) const {
+        if (text().isEmpty()) {
+            return 0;
+        }
+        return QLabel::heightForWidth(std::max(width, QLabel::minimumSizeHint().width()));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (event->oldSize().width() != width() && heightAt(width()) != height()) {
+            updateGeometry();
+        }
+    }
+};
+
 // One row of the summary: a label and its value; big rows for the due and the change.
 QLabel* amountRow(QVBoxLayout* column, QWidget* parent, const QString& label, const QString& role, bool big) {
     const Theme& theme = Theme::of(parent);
@@ -449,6 +479,7 @@ void PaymentScreen::build() {
     // What stands above the validate button scrolls when the column is too short even for the smaller keys (a
     // large zoom on a small screen), so that validating and going back always stay in sight and whole.
     auto* upperScroll = new QScrollArea(actions);
+    m_upper = upperScroll;
     upperScroll->setObjectName(QStringLiteral("paymentActions"));
     upperScroll->setWidgetResizable(true);
     upperScroll->setFrameShape(QFrame::NoFrame);
@@ -458,8 +489,7 @@ void PaymentScreen::build() {
     upperColumn->setContentsMargins(0, 0, 0, 0);
     upperColumn->setSpacing(theme.px(10));
     upperScroll->setWidget(upper);
-    // One line: a wrapping label would make the scrolling column take every key at its full height.
-    m_invoiceHelp = new QLabel(upper);
+    m_invoiceHelp = new WrapLabel(upper);
     m_invoiceHelp->setFont(theme.fontAt(12));
     upperColumn->addWidget(m_invoiceHelp);
     m_entryBox = new QWidget(upper);
@@ -563,6 +593,15 @@ int PaymentScreen::actionsContentLeast() const {
             least = std::max(least, part->minimumSizeHint().width());
         }
     }
+    // A push button's minimum leaves out part of its padding: the exact amount's key asks for its whole text beside
+    // the backspace, or it would be cut on both sides.
+    if (m_keypad != nullptr) {
+        if (const auto* exact = m_keypad->findChild<QPushButton*>(QStringLiteral("paymentExact"))) {
+            const QMargins around = m_keypad->layout()->contentsMargins();
+            least = std::max(least, m_keypad->backspaceButton()->minimumSizeHint().width() + Theme::of(this).px(6) +
+                                        exact->sizeHint().width() + around.left() + around.right());
+        }
+    }
     return least;
 }
 
@@ -570,14 +609,14 @@ void PaymentScreen::fitHeights() {
     const Theme& theme = Theme::of(this);
     // The summary: the key hint, then the cash-rounding note, give way to the payment lines.
     auto* summaryColumn = static_cast<QVBoxLayout*>(m_summary->layout());
-    const QMargins around = summaryColumn->contentsMargins();
+    const QMargins margins = summaryColumn->contentsMargins();
     PaymentLayout::Summary summary;
-    summary.room = m_summary->height() - around.top() - around.bottom();
+    summary.room = m_summary->height() - margins.top() - margins.bottom();
     summary.spacing = summaryColumn->spacing();
     for (int i = 0; i < summaryColumn->count(); ++i) {
         QWidget* part = summaryColumn->itemAt(i)->widget();
         if (part == nullptr || part == m_keyHint || part == m_roundingNote || part == m_linesScroll ||
-            part->isHidden()) {
+            part == m_paid->parentWidget() || part->isHidden()) {
             continue;
         }
         summary.kept += part->sizeHint().height() + summary.spacing;
@@ -588,10 +627,12 @@ void PaymentScreen::fitHeights() {
             summary.lines += row->sizeHint().height() + m_lines->spacing();
         }
     }
-    summary.keyHint = m_keyHint->heightForWidth(m_summary->width() - around.left() - around.right());
+    summary.keyHint = m_keyHint->heightForWidth(m_summary->width() - margins.left() - margins.right());
     summary.roundingNote =
-        m_wantRoundingNote ? m_roundingNote->heightForWidth(m_summary->width() - around.left() - around.right()) : 0;
+        m_wantRoundingNote ? m_roundingNote->heightForWidth(m_summary->width() - margins.left() - margins.right()) : 0;
+    summary.paid = m_paid->parentWidget()->sizeHint().height();
     const PaymentLayout::SummaryParts parts = PaymentLayout::summary(summary);
+    m_paid->parentWidget()->setVisible(parts.paid);
     m_keyHint->setVisible(parts.keyHint);
     m_roundingNote->setVisible(m_wantRoundingNote && parts.roundingNote);
 
@@ -611,8 +652,17 @@ void PaymentScreen::fitHeights() {
     actions.keyLeast = least;
     std::vector<QWidget*> optional{m_invoiceHelp, m_amountFor, m_chips, m_proformaButton};
     const std::vector<bool> wantedParts{m_wantInvoiceHelp, true, m_chips != nullptr, m_wantProforma};
+    // The captions wrap at the width the column has just been given, which its layout has not reached yet.
+    const QMargins around = m_actionsColumn->layout()->contentsMargins();
+    const int inner = m_actionsColumn->maximumWidth() - around.left() - around.right() -
+                      upper->verticalScrollBar()->sizeHint().width();
     for (size_t i = 0; i < optional.size(); ++i) {
-        actions.parts.push_back(optional[i] && wantedParts[i] ? optional[i]->sizeHint().height() : 0);
+        int height = 0;
+        if (optional[i] && wantedParts[i]) {
+            const auto* caption = dynamic_cast<const WrapLabel*>(optional[i]);
+            height = caption != nullptr ? caption->heightAt(inner) : optional[i]->sizeHint().height();
+        }
+        actions.parts.push_back(height);
     }
     const PaymentLayout::ActionParts shown = PaymentLayout::actions(actions);
     for (size_t i = 0; i < optional.size(); ++i) {
@@ -769,7 +819,7 @@ void PaymentScreen::rebuildEntry() {
     }
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
-    m_amountFor = new QLabel(m_entryBox);
+    m_amountFor = new WrapLabel(m_entryBox);
     m_amountFor->setFont(theme.fontAt(15, 600));
     layout->addWidget(m_amountFor);
     QPushButton* exact = Buttons::outlined(texts.t(QStringLiteral("pay.exact")), m_entryBox);
@@ -893,6 +943,12 @@ bool PaymentScreen::leave() {
 }
 
 bool PaymentScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The columns' heights are known only once their layouts have run: what gives way is decided again then, or
+    // the captions would stay hidden under the measure taken while the screen was opening.
+    if (event->type() == QEvent::Resize && (watched == m_upper || watched == m_summary)) {
+        fitHeights();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         if (handleKey(static_cast<const QKeyEvent&>(*event))) {
             event->accept();

@@ -117,6 +117,7 @@ private:
     bool m_wantProforma = false;
     QWidget* m_summary = nullptr;
     QWidget* m_actionsColumn = nullptr;
+    QScrollArea* m_upper = nullptr;  // what scrolls above Validate
     QVBoxLayout* m_lines = nullptr;
     QScrollArea* m_linesScroll = nullptr;
     QLabel* m_due = nullptr;

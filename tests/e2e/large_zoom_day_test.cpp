@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "till_day.h"
@@ -118,6 +119,16 @@ QStringList LargeZoomDay::faultsNow(const Needs& needs) const {
             continue;
         }
         const QRect visible = rectOf(widget["visible_rect"]);
+        // An amount or a key of the payment in view is whole, even in a column that could scroll it whole.
+        const QString name = str(widget["name"]);
+        static const QStringList kWhole{QStringLiteral("lineAmount"), QStringLiteral("numericKeypad"),
+                                        QStringLiteral("paymentValidate"), QStringLiteral("paymentExact"),
+                                        QStringLiteral("totalAmount")};
+        if ((kWhole.contains(name) || name.startsWith(QStringLiteral("amount_"))) && !visible.isEmpty() &&
+            visible != rectOf(widget["rect"])) {
+            faults << QStringLiteral("%1 \"%2\": %3 of %4 show")
+                          .arg(name, str(widget["text"]), shown(visible), shown(rectOf(widget["rect"])));
+        }
         const bool showsText = !str(widget["text"]).trimmed().isEmpty();
         if (showsText && !visible.isEmpty() && !window.contains(visible)) {
             faults << QStringLiteral("%1 %2 \"%3\" lies past the window: %4")
@@ -222,7 +233,9 @@ void LargeZoomDay::checkToast(const QString& step, const QString& textPart) {
     }
     const auto grid = till.find(Find::named(QStringLiteral("productList")));
     for (const json& tile : grid ? grid->value("items", json::array()) : json::array()) {
-        if (rectOf(tile["rect"]).intersects(rest)) {
+        // A sliver of a tile scrolled nearly out of view is no tile the cashier reads.
+        const QRect common = rectOf(tile["rect"]).intersected(rest);
+        if (rectOf(tile["rect"]).height() >= 16 && common.height() > 2 && common.width() > 2) {
             faults << QStringLiteral("the tile \"%1\" (%2)").arg(str(tile["text"]), shown(rectOf(tile["rect"])));
         }
     }
@@ -338,21 +351,21 @@ void LargeZoomDay::walk() {
     checkToast(QStringLiteral("rejected scan notice"), unknown);
     checkWhole(QStringLiteral("rejected scan"), saleScreen);
 
-    // The payment screen with each method chosen in turn, an invoice asked, the customer chosen there.
+    // The payment screen: 300 in cash, then each method added in turn, the customer chosen there, an invoice asked.
     till.key(QStringLiteral("F12"));
     till.waitClickable(validate);
     checkWhole(QStringLiteral("payment cash"));
-    addMethod(2, QStringLiteral("Virement bancaire"));
-    checkWhole(QStringLiteral("payment cash and transfer"));
+    till.type(QStringLiteral("300"));
+    const Find paid = Find::named(QStringLiteral("amount_paid"));
+    till.waitUntil([&] { return std::abs(amountValue(till.textOf(paid)) - 300) < 0.001; }, 10000,
+                   QStringLiteral("300,00 in cash"));
+    checkWhole(QStringLiteral("payment cash 300"));
     addMethod(3, QStringLiteral("Carte bancaire"));
-    checkWhole(QStringLiteral("payment cash transfer and card"));
+    checkWhole(QStringLiteral("payment cash and card"));
+    addMethod(2, QStringLiteral("Virement bancaire"));
+    checkWhole(QStringLiteral("payment cash card and transfer"));
     addMethod(4, QStringLiteral("Compte client"));
-    checkWhole(QStringLiteral("payment customer account"));
-    const Find invoice = Find::named(QStringLiteral("paymentInvoice"));
-    till.click(invoice);
-    till.waitUntil([&] { return till.find(invoice).value_or(json::object()).value("checked", false); }, 10000,
-                   QStringLiteral("the invoice asked"));
-    checkWhole(QStringLiteral("payment invoice asked"));
+    checkWhole(QStringLiteral("payment customer account without a customer"));
     till.click(Find::named(QStringLiteral("paymentCustomer")));
     till.click(Find::named(QStringLiteral("customerSearch")));
     till.type(QStringLiteral("1003"));
@@ -370,6 +383,11 @@ void LargeZoomDay::walk() {
     till.waitGone(Find::named(QStringLiteral("customerDialog")));
     till.waitFor(Find::named(QStringLiteral("paymentCustomer")).withTextPart(QStringLiteral("1003")));
     checkWhole(QStringLiteral("payment with a customer"));
+    const Find invoice = Find::named(QStringLiteral("paymentInvoice"));
+    till.click(invoice);
+    till.waitUntil([&] { return till.find(invoice).value_or(json::object()).value("checked", false); }, 10000,
+                   QStringLiteral("the invoice asked"));
+    checkWhole(QStringLiteral("payment invoice asked"));
     // The lines taken out and no invoice: the sale goes back to the cart.
     till.click(invoice);
     till.waitUntil([&] { return !till.find(invoice).value_or(json::object()).value("checked", true); }, 10000,

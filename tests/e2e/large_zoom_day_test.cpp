@@ -142,6 +142,20 @@ QStringList LargeZoomDay::faultsNow(const Needs& needs) const {
             }
         }
     }
+    // The payment lines: two whole in view when there are two or more, the one alone whole, so that the line the
+    // keys change shows its amount.
+    size_t paymentLines = 0;
+    size_t wholePaymentLines = 0;
+    for (const json& widget : widgets) {
+        if (str(widget["name"]) == QLatin1String("paymentLine")) {
+            ++paymentLines;
+            const QRect visible = rectOf(widget["visible_rect"]);
+            wholePaymentLines += !visible.isEmpty() && visible == rectOf(widget["rect"]) ? 1 : 0;
+        }
+    }
+    if (wholePaymentLines < std::min<size_t>(paymentLines, 2)) {
+        faults << QStringLiteral("paymentLine: %1 whole line(s) of %2").arg(wholePaymentLines).arg(paymentLines);
+    }
     if (!needs.saleScreen) {
         return faults;
     }
@@ -394,7 +408,8 @@ void LargeZoomDay::walk() {
                    QStringLiteral("no invoice"));
     while (paymentLineCount() > 0) {
         const size_t before = paymentLineCount();
-        till.click(Find::named(QStringLiteral("removeLine")));
+        // Delete takes out the selected line, and the last one left is selected next.
+        till.key(QStringLiteral("Delete"));
         till.waitUntil([&] { return paymentLineCount() < before; }, 10000, QStringLiteral("a payment line removed"));
     }
     checkWhole(QStringLiteral("payment without lines"));

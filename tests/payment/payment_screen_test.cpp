@@ -7,9 +7,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "l10n/s_delegate.h"
 #include "state/pos_controller.h"
@@ -155,6 +158,132 @@ TEST(PaymentScreen, EveryKeyOfTheKeypadIsInsideItsColumn) {
         }
     }
     applyTheme(QStringLiteral("fr"), 1.0, false);
+}
+
+// A till of the shop's usual methods, with cash rounded to the half dirham, and a cart of 13,05 DH.
+struct ZoomedTill {
+    ZoomedTill(const QString& language, bool touch, QSize size, bool customer) {
+        applyTheme(language, 1.6, touch);
+        SaleTillOptions options;
+        options.changeBoot = [](Json& boot) {
+            boot["payment_methods"] = Json::parse(R"([
+              {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true, "supported": true,
+               "terminal": false},
+              {"id": 2, "name": "Carte bancaire", "type": "bank", "is_cash_count": false, "supported": true,
+               "terminal": "payzone"},
+              {"id": 3, "name": "Virement bancaire", "type": "bank", "is_cash_count": false, "supported": true,
+               "terminal": false}])");
+            boot["config"]["can_invoice"] = true;
+            boot["config"]["cash_rounding"] = true;
+            boot["config"]["only_round_cash_method"] = true;
+            boot["cash_rounding"] = Json{{"rounding", 0.5}, {"rounding_method", "HALF-UP"}};
+        };
+        till = std::make_unique<SaleTill>(options);
+        till->start();
+        till->pos().addProduct(till->productById(1), 2);
+        till->pos().addProduct(till->productById(2), 3);
+        till->pos().addProduct(till->productById(5), 4);
+        if (customer) {
+            till->pos().setPartner(till->partner(7));
+        }
+        window.resize(size);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(&window);
+        layout->addWidget(nav);
+        screen = new PaymentScreen(till->app.context());
+        nav->show(new Route(Route::Kind::Page, screen));
+        window.show();
+        settle(100);
+    }
+    ~ZoomedTill() {
+        nav->closeAll();
+        settle();
+        till->settle();
+        applyTheme(QStringLiteral("fr"), 1.0, false);
+    }
+    void key(int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        screen->handleKey(event);
+        settle(100);
+    }
+    // The part of widget the window shows: inside the window and each of its parents.
+    QRect shown(const QWidget* widget) const {
+        QRect rect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        for (const QWidget* at = widget->parentWidget(); at != nullptr; at = at->parentWidget()) {
+            rect &= QRect(at->mapTo(&window, QPoint(0, 0)), at->size());
+        }
+        return rect;
+    }
+    bool whole(const QWidget* widget) const {
+        return shown(widget) == QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    }
+
+    std::unique_ptr<SaleTill> till;
+    QWidget window;
+    Navigator* nav = nullptr;
+    PaymentScreen* screen = nullptr;
+};
+
+// At the largest zoom, with cash and a bank transfer whose amount is typed and no customer yet, the keys' column
+// holds its keys whole inside the window: the method's long name and the invoice's help wrap under the keys
+// instead of widening the column past the window's edge, and the exact amount's key shows its whole text.
+TEST(PaymentScreen, AtTheLargestZoomTheKeysColumnIsWholeWithALongMethodAndTheInvoiceHelp) {
+    for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        ZoomedTill till(QStringLiteral("fr"), false, size, false);
+        till.screen->entry().setInput(QStringLiteral("5"));
+        till.key(Qt::Key_F3);
+        ASSERT_EQ(till.screen->entry().lines().size(), 2u);
+        const auto* actions = till.screen->findChild<QScrollArea*>(QStringLiteral("paymentActions"));
+        ASSERT_NE(actions, nullptr);
+        int keys = 0;
+        for (const QPushButton* key : actions->findChildren<QPushButton*>()) {
+            if (key->isVisible()) {
+                ++keys;
+                EXPECT_TRUE(till.whole(key)) << key->objectName().toStdString() << " " << key->text().toStdString();
+            }
+        }
+        EXPECT_GE(keys, 14) << "the keys, the backspace and the exact amount";
+        // The keypad of the line chosen before waits, hidden, for its deletion.
+        const QPushButton* exact = nullptr;
+        for (const QPushButton* key : actions->findChildren<QPushButton*>(QStringLiteral("paymentExact"))) {
+            exact = key->isVisible() ? key : exact;
+        }
+        ASSERT_NE(exact, nullptr);
+        EXPECT_GE(exact->width(), exact->sizeHint().width()) << "the exact amount's whole text";
+        bool titled = false;
+        for (const QLabel* label : actions->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) {
+                continue;
+            }
+            titled = titled || label->text().contains(QStringLiteral("Virement bancaire"));
+            EXPECT_TRUE(till.whole(label)) << label->text().toStdString();
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+        EXPECT_TRUE(titled) << "the method whose amount is typed is named";
+        EXPECT_EQ(actions->horizontalScrollBar()->maximum(), 0) << "nothing lies past the column's side";
+    }
+}
+
+// In Arabic touch mode at the largest zoom, cash and a card under the cash-rounding note: each line's amount is
+// whole in view, as the note and the paid row give way.
+TEST(PaymentScreen, AtTheLargestZoomEveryLinesAmountIsInViewInArabicTouchMode) {
+    for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        ZoomedTill till(QStringLiteral("ar"), true, size, true);
+        till.screen->entry().setInput(QStringLiteral("10"));
+        till.key(Qt::Key_F2);
+        ASSERT_EQ(till.screen->entry().lines().size(), 2u);
+        int amounts = 0;
+        for (const QLabel* amount : till.screen->findChildren<QLabel*>(QStringLiteral("lineAmount"))) {
+            if (amount->isVisible()) {
+                ++amounts;
+                EXPECT_TRUE(till.whole(amount)) << amount->text().toStdString();
+            }
+        }
+        EXPECT_EQ(amounts, 2);
+    }
 }
 
 TEST(PaymentScreen, KeysOnlyWhileOnTop) {

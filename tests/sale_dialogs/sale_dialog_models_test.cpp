@@ -211,20 +211,69 @@ TEST(CustomerSearchTest, OnlyTheLatestAnswerIsAppliedAndFailuresKeepTheList) {
     }
     CustomerSearch search(many);
     EXPECT_EQ(search.list().size(), 25) << "the first 25 on opening";
-    const uint64_t typed = search.begin();
-    const uint64_t entered = search.begin();
+    const uint64_t typed = search.begin(QStringLiteral("Na"));
+    const uint64_t entered = search.begin(QStringLiteral("Nad"));
     EXPECT_TRUE(search.finish(entered, {partner({{"id", 2}})}));
     EXPECT_FALSE(search.finish(typed, many)) << "an older, slower answer";
     ASSERT_EQ(search.list().size(), 1);
     EXPECT_EQ(search.list()[0].id(), 2);
     EXPECT_FALSE(search.busy());
-    const uint64_t failing = search.begin();
+    const uint64_t failing = search.begin(QStringLiteral("Nadi"));
     EXPECT_TRUE(search.busy());
     EXPECT_TRUE(search.fail(failing, std::make_exception_ptr(std::runtime_error("refused"))));
     EXPECT_TRUE(search.error());
     EXPECT_EQ(search.list().size(), 1) << "the previous list stays";
-    search.begin();
+    search.begin(QStringLiteral("Nadia"));
     EXPECT_FALSE(search.error()) << "a new search clears the error";
+}
+
+// A keyboard-first till: "Fassi" gives six customers; Down goes into the list, the arrows move the highlight, Up
+// from the first row goes back to the field, and Enter picks the highlighted customer. Enter in the field picks it
+// too while the list answers the text there; a text changed since, or still being searched, is searched again.
+TEST(CustomerSearchTest, TheKeysMoveIntoTheListAndEnterPicksWhatIsHighlighted) {
+    QList<Partner> fassi;
+    for (int i = 0; i < 6; ++i) {
+        fassi << partner({{"id", 20 + i}, {"name", "Fassi " + std::to_string(i)}});
+    }
+    CustomerSearch search({partner({{"id", 7}}), partner({{"id", 8}})});
+    using Enter = CustomerSearch::Enter;
+    EXPECT_EQ(search.highlighted(), std::nullopt) << "no current customer";
+    EXPECT_EQ(search.enter(QString()), Enter::search) << "nothing highlighted";
+    ASSERT_TRUE(search.finish(search.begin(QStringLiteral(" Fassi")), fassi));
+    EXPECT_EQ(search.highlighted(), std::nullopt);
+    EXPECT_EQ(search.enter(QStringLiteral("Fassi")), Enter::search) << "nothing highlighted yet";
+
+    EXPECT_EQ(search.moved(std::nullopt, -1), std::nullopt) << "Up in the field stays there";
+    EXPECT_EQ(search.moved(std::nullopt, 1), 0) << "Down enters the list at its first row";
+    EXPECT_EQ(search.moved(0, 1), 1);
+    EXPECT_EQ(search.moved(5, 1), 5) << "the last row stays";
+    EXPECT_EQ(search.moved(0, -1), std::nullopt) << "Up from the first row goes back to the field";
+    search.highlight(2);
+    EXPECT_EQ(search.moved(std::nullopt, 1), 2) << "back into the list where the highlight is";
+    EXPECT_EQ(search.enter(QStringLiteral("Fassi ")), Enter::pick) << "the list answers the text";
+    EXPECT_EQ(search.enter(QStringLiteral("Fassi A")), Enter::search) << "a text typed since";
+    search.highlight(6);
+    EXPECT_EQ(search.highlighted(), std::nullopt) << "out of the list";
+    search.highlight(-1);
+    EXPECT_EQ(search.highlighted(), std::nullopt);
+
+    search.highlight(1);
+    const uint64_t more = search.begin(QStringLiteral("Fassi A"));
+    EXPECT_EQ(search.enter(QStringLiteral("Fassi A")), Enter::search) << "still being searched";
+    ASSERT_TRUE(search.finish(more, {}));
+    EXPECT_EQ(search.highlighted(), std::nullopt) << "a new list";
+    EXPECT_EQ(search.moved(std::nullopt, 1), std::nullopt) << "an empty list keeps the keys in the field";
+    EXPECT_EQ(search.enter(QStringLiteral("Fassi A")), Enter::search);
+
+    // The current customer is highlighted wherever a list holds them: Enter keeps them.
+    CustomerSearch current(fassi, 23);
+    EXPECT_EQ(current.highlighted(), 3);
+    EXPECT_EQ(current.enter(QString()), Enter::pick);
+    EXPECT_EQ(current.moved(std::nullopt, 1), 3);
+    ASSERT_TRUE(current.finish(current.begin(QStringLiteral("Fassi 3")), {fassi[3]}));
+    EXPECT_EQ(current.highlighted(), 0);
+    ASSERT_TRUE(current.finish(current.begin(QStringLiteral("Fassi 5")), {fassi[5]}));
+    EXPECT_EQ(current.highlighted(), std::nullopt);
 }
 
 TEST(CustomerSearchTest, RowDetailsAndNewCustomerValues) {

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "../ui/shots.h"
 #include "core/fmt.h"
 #include "data/orders/order_service.h"
 #include "l10n/s_delegate.h"
@@ -37,6 +38,7 @@
 #include "ui/screens/pos/line_actions.h"
 #include "ui/screens/pos/loyalty_strip.h"
 #include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/sale_cart_panel.h"
 #include "ui/screens/pos/shortcuts_help.h"
 #include "ui/theme/finger_size.h"
@@ -520,6 +522,79 @@ TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
                          panel.lineActions()->isVisible());
         const QRect keys(panel.lineActions()->mapTo(&panel, QPoint()), panel.lineActions()->size());
         EXPECT_TRUE(panel.rect().contains(keys));
+    }
+}
+
+// Beside the cart's three lines, the products keep a whole row of tiles with their names and prices at 140 and
+// 160 %: tiles as tall as their width asked were cut under the grid's edge (the prices in French at 1366×768, all but
+// the pictures in Arabic by touch at 1280×800). A rejected scan (a change of the sale that rebuilds the totals) keeps
+// the column's plan: the totals' detail rows came back and stayed, and the cart kept two whole lines.
+TEST_F(CartZoomTest, TheProductsKeepAWholeRowOfTilesAndTheCartItsPlanThroughARejectedScan) {
+    PosController& pos = till.pos();
+    for (int64_t id = kFirst; id < kFirst + 3; ++id) {
+        pos.addProduct(till.productById(id));
+    }
+    pos.setPartner(till.partner(7));
+    pos._cart().loyaltyPoints = 500;
+    pos._recompute();
+    struct Case {
+        QString language;
+        QSize size;
+        bool touch;
+        double scale;
+    };
+    for (const Case& c : {Case{QStringLiteral("fr"), QSize(1366, 768), false, 1.6},
+                          Case{QStringLiteral("fr"), QSize(1366, 768), false, 1.4},
+                          Case{QStringLiteral("ar"), QSize(1280, 800), true, 1.6},
+                          Case{QStringLiteral("ar"), QSize(1366, 768), true, 1.6}}) {
+        SCOPED_TRACE(c.language.toStdString() + " " + std::to_string(c.size.width()) + (c.touch ? " touch " : " ") +
+                     std::to_string(c.scale));
+        test::applyTheme(c.language, c.scale, c.touch);
+        test::SaleWindow sale;
+        ASSERT_TRUE(sale.open(till.app.context()));
+        sale.window->resize(c.size);
+        SaleCartPanel& panel = *sale.screen->cartPanel();
+        QListWidget* list = panel.lines();
+        const auto wholeLines = [list] {
+            int whole = 0;
+            for (int row = 0; row < list->count(); ++row) {
+                whole += list->viewport()->rect().contains(list->visualItemRect(list->item(row))) ? 1 : 0;
+            }
+            return whole;
+        };
+        ProductGrid* grid = sale.screen->grid();
+        QListView* tiles = grid->view();
+        // A whole tile, as tall as its least form at least: its name, code and price show.
+        const auto wholeTile = [grid, tiles] {
+            const QRect tile = tiles->visualRect(tiles->model()->index(0, 0));
+            return tile.isValid() && tiles->viewport()->rect().contains(tile) &&
+                   tile.height() >= grid->leastRowHeight();
+        };
+        const auto detailShown = [&panel] {
+            for (QLabel* label : panel.findChildren<QLabel*>(QStringLiteral("untaxed"))) {
+                if (label->isVisible()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        CORVEL_WAIT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible() && wholeLines() == 3 &&
+                         panel.lineActions()->isVisible() && wholeTile());
+        const bool details = panel.plan().details;
+        EXPECT_EQ(detailShown(), details);
+        const QString shot = QStringLiteral("grid-row-%1-%2-%3%4")
+                                 .arg(c.language)
+                                 .arg(qRound(c.scale * 100))
+                                 .arg(c.size.width())
+                                 .arg(c.touch ? QStringLiteral("-touch") : QString());
+        test::saveShot(sale.window.get(), shot);
+
+        EXPECT_FALSE(pos.scan(QStringLiteral("9900000000001")));
+        QApplication::processEvents();
+        CORVEL_WAIT_TRUE(wholeLines() == 3 && panel.lineActions()->isVisible() && wholeTile());
+        EXPECT_EQ(panel.plan().details, details);
+        EXPECT_EQ(detailShown(), details) << "the totals' details as the plan has them";
+        test::saveShot(sale.window.get(), shot + QStringLiteral("-rejected-scan"));
     }
 }
 

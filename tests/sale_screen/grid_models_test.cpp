@@ -311,8 +311,32 @@ TEST(FitButton, TheLabelShrinksThenTheKeyHintGoesThenTheNameIsCut) {
     EXPECT_EQ(shown[1], QStringLiteral("Carte bancaire"));
     EXPECT_LT(smallestWhole, 1.0) << "the whole name shrank before it was cut";
     EXPECT_TRUE(shown[2].endsWith(QStringLiteral("…"))) << shown[2].toStdString();
-    EXPECT_DOUBLE_EQ(button.textScale(), FitButton::kSmallest);
+    EXPECT_DOUBLE_EQ(button.textScale(), button.smallestScale());
     EXPECT_EQ(button.toolTip(), QStringLiteral("Carte bancaire  F11"));
+}
+
+// At 100 % the button's label is drawn at 14 or 16 px: shrunk, it stays at a size read at arm's length (never the
+// 9 or 10 px of 70 %), the key hint going first ("Mettre en attente  F4", "Virement bancaire  F11").
+TEST(FitButton, AShrunkLabelStaysReadable) {
+    for (const auto& [name, hint] : {std::pair{"Mettre en attente", "  F4"}, std::pair{"Virement bancaire", "  F11"}}) {
+        SCOPED_TRACE(name);
+        FitButton button(ButtonKind::Outlined, QString());
+        QFont font = button.font();
+        font.setPixelSize(14);
+        button.setFont(font);
+        button.setFullText(QString::fromUtf8(name), QString::fromLatin1(hint));
+        button.setAttribute(Qt::WA_DontShowOnScreen);
+        button.show();
+        bool shrunk = false;
+        for (int width = 400; width >= 60; width -= 2) {
+            button.resize(width, 50);
+            if (const std::optional<QFont> drawn = button.fittedFont()) {
+                shrunk = true;
+                EXPECT_GE(QFontInfo(*drawn).pixelSize(), FitButton::kReadablePx) << width;
+            }
+        }
+        EXPECT_TRUE(shrunk);
+    }
 }
 
 // Narrower than its label, the button first draws the whole label smaller (down to a floor), so nothing is left

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -23,6 +24,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/pos/category_bar.h"
+#include "ui/screens/pos/customer_dialog.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/product_grid.h"
@@ -63,6 +65,7 @@ SaleTillOptions shop(bool manager = true) {
 class PosScreenTest : public ::testing::Test {
 protected:
     explicit PosScreenTest(bool manager = true) : till(shop(manager)) {}
+    explicit PosScreenTest(SaleTillOptions options) : till(std::move(options)) {}
 
     void SetUp() override {
         till.start();
@@ -181,6 +184,96 @@ TEST_F(PosScreenTest, ScriptedKeyboardSession) {
     key(Qt::Key_Equal, {}, Qt::ControlModifier);
     CORVEL_WAIT_EQ(till.app.settings().state().uiScale(), 1.1);
     EXPECT_EQ(screen->header()->clockText(), Fmt::time(till.app.clock.nowLocal()));
+}
+
+// Six customers named Fassi, besides the shop's own.
+SaleTillOptions sixFassi() {
+    SaleTillOptions options = shop();
+    for (int i = 1; i <= 6; ++i) {
+        options.partners.push_back(Json{{"id", 40 + i}, {"name", "Fassi " + std::to_string(i)}});
+    }
+    return options;
+}
+
+class CustomerKeysTest : public PosScreenTest {
+protected:
+    CustomerKeysTest() : PosScreenTest(sixFassi()) {}
+
+    // F2 and a name searched with Enter: the dialog with its answer.
+    CustomerDialog* searched(const QString& name) {
+        if (!QTest::qWaitFor([&] { return nav->findChild<CustomerDialog*>() == nullptr; })) {
+            return nullptr;
+        }
+        nowMs += 1000;
+        key(Qt::Key_F2);
+        CustomerDialog* dialog = nullptr;
+        if (!QTest::qWaitFor([&] {
+                dialog = nav->findChild<CustomerDialog*>(QStringLiteral("customerDialog"));
+                return dialog != nullptr && dialog->searchField()->hasFocus();
+            })) {
+            return nullptr;
+        }
+        keys(name, 150);
+        enter(150);
+        return QTest::qWaitFor([&] { return dialog->list()->count() == 6 && !dialog->model().busy(); }) ? dialog
+                                                                                                        : nullptr;
+    }
+};
+
+// A keyboard-first till works the customer dialog from the keys alone: Down leaves the search field for the results
+// and Enter picks the highlighted customer, in the list or in the field (it ran the search again and left the focus
+// in the field).
+TEST_F(CustomerKeysTest, DownGoesIntoTheResultsAndEnterPicksTheHighlightedCustomer) {
+    CustomerDialog* dialog = searched(QStringLiteral("Fassi"));
+    ASSERT_NE(dialog, nullptr);
+    QListWidget* list = dialog->list();
+    nowMs += 300;
+    key(Qt::Key_Down);
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentRow(), 0);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_TRUE(list->currentItem()->isSelected()) << "the highlight shows";
+    enter(300);
+    CORVEL_WAIT_TRUE(till.cart().partner.has_value());
+    EXPECT_EQ(till.cart().partner->id(), 43) << "the third Fassi";
+
+    // Again, Up from the first row back to the field; Enter there picks the highlighted row while the text is the
+    // one the list answers, and searches once it changed.
+    dialog = searched(QStringLiteral("Fassi"));
+    ASSERT_NE(dialog, nullptr);
+    list = dialog->list();
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 2) << "into the list at the current customer's row";
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_TRUE(dialog->searchField()->hasFocus()) << "Up from the first row";
+    EXPECT_EQ(list->currentRow(), -1);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    ASSERT_EQ(list->currentRow(), 1);
+    keys(QStringLiteral(" "), 150);
+    EXPECT_TRUE(dialog->searchField()->hasFocus()) << "typing goes back to the field";
+    EXPECT_EQ(dialog->searchField()->text(), QStringLiteral("Fassi "));
+    nowMs += 150;
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(dialog->searchField()->text(), QStringLiteral("Fassi"));
+    enter(100);
+    CORVEL_WAIT_TRUE(till.cart().partner && till.cart().partner->id() == 42);
+
+    // A text changed since the search: Enter searches it, and picks nobody.
+    dialog = searched(QStringLiteral("Fassi"));
+    ASSERT_NE(dialog, nullptr);
+    key(Qt::Key_Down);
+    keys(QStringLiteral(" 5"), 150);
+    enter(100);
+    CORVEL_WAIT_TRUE(dialog->list()->count() == 1 && !dialog->model().busy());
+    EXPECT_EQ(till.cart().partner->id(), 42) << "nobody picked";
+    key(Qt::Key_Down);
+    enter(300);
+    CORVEL_WAIT_TRUE(till.cart().partner->id() == 45);
 }
 
 class BasicCashierTest : public PosScreenTest {

@@ -11,6 +11,7 @@
 #include "ui/screens/pos/give_way.h"
 #include "ui/screens/pos/held_orders_view.h"
 #include "ui/screens/pos/main_menu_model.h"
+#include "ui/screens/pos/product_column_plan.h"
 #include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/sync_moment.h"
 
@@ -235,6 +236,39 @@ TEST(CartColumnPlan, KeepsThreeLinesAndTheirKeysWhatGivesWayGoesInOrder) {
     EXPECT_EQ(CartColumnPlan::plan({620, 200, 316, 0, 0, 0, 0, 90, 0}), (Plan{true, false, false, false, true, true}));
     EXPECT_EQ(CartColumnPlan::plan({600, 200, 316, 0, 0, 0, 0, 90, 0}),
               (Plan{false, false, false, false, false, false}));
+}
+
+// The products column beside a short cart column (160 %, the cart's payment keys and customer lent to it): the
+// category bar gives way to a whole row of tiles in their least form, and the tiles lower their picture to the
+// grid's height rather than show it under the grid's edge with their name and price.
+TEST(ProductColumnPlan, TheGridKeepsAWholeRowOfTilesWithTheirNamesAndPrices) {
+    // Tiles 250 high as their width asks, 170 in their least form.
+    struct Case {
+        const char* what;
+        int room;
+        int row;
+    };
+    const Case rows[] = {
+        {"a tall grid: as the width asks", 700, 250},
+        {"exactly a row", 250, 250},
+        {"a shorter grid: as tall as the grid", 200, 200},
+        {"never under the least form", 120, 170},
+    };
+    for (const Case& c : rows) {
+        EXPECT_EQ(ProductColumnPlan::rowHeight(250, 170, c.room), c.row) << c.what;
+    }
+    EXPECT_EQ(ProductColumnPlan::rowHeight(150, 170, 100), 150) << "narrow tiles keep what their width asks";
+
+    const Case bar[] = {
+        {"a tall column: half for the categories", 600, 300},
+        {"the grid's least row first", 300, 130},
+        {"a sliver: the bar folds", 175, 5},
+        {"short of even the least row: the bar folds", 150, 1},
+        {"no height yet: no limit", 0, 0},
+    };
+    for (const Case& c : bar) {
+        EXPECT_EQ(ProductColumnPlan::categoryRoom(c.room, 170), c.row) << c.what;
+    }
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ SaleTill::SaleTill(SaleTillOptions options) : app(TestAppOptions{options.setting
     if (m_options.changeBoot) {
         m_options.changeBoot(boot);
     }
-    app.folder.cachePointOfSale(boot, app.clock.nowUtc().addSecs(-3600), m_options.products, SaleShop::partners());
+    app.folder.cachePointOfSale(boot, app.clock.nowUtc().addSecs(-3600), m_options.products, m_options.partners);
     auto stock = app.folder.store().putStock(
         1, {StockInfo(1, m_options.cafeOnHand, m_options.cafeOnHand, m_options.cafeOnHand, app.clock.nowUtc())});
     stock.waitForFinished();

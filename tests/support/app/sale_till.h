@@ -35,6 +35,7 @@ struct SaleTillOptions {
     // Changes to the bootstrap of point of sale 1 before it is cached.
     std::function<void(Json&)> changeBoot;
     std::vector<Json> products = SaleShop::products();
+    std::vector<Json> partners = SaleShop::partners();
     // Quantity on hand of product 1.
     double cafeOnHand = 2;
 };

@@ -1,6 +1,8 @@
 #include "ui/screens/pos/customer_dialog.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,7 +84,8 @@ CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, 
     : DialogCard(TrContext::tr(parent, QStringLiteral("cust.title")), parent),
       m_app(app),
       m_current(std::move(current)),
-      m_model(app.appController().state().partners()) {
+      m_model(app.appController().state().partners(),
+              m_current ? std::optional<int64_t>(m_current->id()) : std::nullopt) {
     setObjectName(QStringLiteral("customerDialog"));
     setDesignWidth(620);
     const Theme& theme = Theme::of(this);
@@ -145,7 +148,14 @@ CustomerDialog::CustomerDialog(AppContext& app, std::optional<Partner> current, 
     m_debounce.setInterval(CustomerSearch::kDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] { search(m_pendingText); });
     connect(m_search, &QLineEdit::textChanged, this, &CustomerDialog::onChanged);
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { search(m_search->text()); });
+    connect(m_search, &QLineEdit::returnPressed, this, &CustomerDialog::enterInField);
+    m_search->installEventFilter(this);
+    m_list->installEventFilter(this);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_drawing) {
+            m_model.highlight(row >= 0 ? std::optional<int>(row) : std::nullopt);
+        }
+    });
     const auto pick = [this](QListWidgetItem* item) {
         const int row = m_list->row(item);
         if (row >= 0 && row < m_model.list().size()) {
@@ -168,8 +178,56 @@ void CustomerDialog::showAppState(const AppState& state) {
 }
 
 void CustomerDialog::showPartners(QList<Partner> partners) {
-    m_model.finish(m_model.begin(), std::move(partners));
+    m_model.finish(m_model.begin(m_search->text()), std::move(partners));
     redraw();
+}
+
+void CustomerDialog::enterInField() {
+    const std::optional<int> row = m_model.highlighted();
+    if (m_model.enter(m_search->text()) == CustomerSearch::Enter::pick && row) {
+        choose(CustomerChoice{m_model.list().at(*row)});
+    } else {
+        m_debounce.stop();
+        search(m_search->text());
+    }
+}
+
+void CustomerDialog::moveTo(std::optional<int> row) {
+    m_model.highlight(row);
+    if (row) {
+        m_list->setCurrentRow(*row);
+        m_list->setFocus(Qt::TabFocusReason);
+    } else {
+        // Nothing shows highlighted that Enter would not pick.
+        m_list->setCurrentRow(-1);
+        m_search->setFocus(Qt::BacktabFocusReason);
+    }
+}
+
+bool CustomerDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || (watched != m_search && watched != m_list)) {
+        return DialogCard::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int step = key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_Up ? -1 : 0;
+    if (step != 0 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const std::optional<int> from = watched == m_list ? m_model.highlighted() : std::nullopt;
+        const std::optional<int> to = m_model.moved(from, step);
+        if (watched == m_search && !to) {
+            return false;
+        }
+        moveTo(to);
+        return true;
+    }
+    // Letters typed in the list go on with the search.
+    if (watched == m_list && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+        m_search->setFocus(Qt::OtherFocusReason);
+        QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                            static_cast<ushort>(key->count()));
+        QCoreApplication::sendEvent(m_search, &forwarded);
+        return true;
+    }
+    return DialogCard::eventFilter(watched, event);
 }
 
 void CustomerDialog::onChanged(const QString& text) {
@@ -178,7 +236,7 @@ void CustomerDialog::onChanged(const QString& text) {
 }
 
 void CustomerDialog::search(const QString& text) {
-    const uint64_t ticket = m_model.begin();
+    const uint64_t ticket = m_model.begin(text);
     redraw();
     startScreenTask(
         m_app,
@@ -231,6 +289,7 @@ void CustomerDialog::redraw() {
         m_banner->setError(m_model.error());
     }
     m_banner->setVisible(m_model.error() != nullptr);
+    m_drawing = true;
     m_list->clear();
     const Theme& theme = Theme::of(this);
     for (const Partner& partner : m_model.list()) {
@@ -238,9 +297,14 @@ void CustomerDialog::redraw() {
         QWidget* row = customerRow(partner, m_list);
         item->setSizeHint(QSize(0, row->sizeHint().height() + theme.px(2)));
         m_list->setItemWidget(item, row);
-        if (m_current && partner.id() == m_current->id()) {
-            m_list->setCurrentItem(item);
-        }
+    }
+    if (const std::optional<int> row = m_model.highlighted()) {
+        m_list->setCurrentRow(*row);
+    }
+    m_drawing = false;
+    // A list emptied or replaced under the keys hands them back to the field.
+    if (m_list->hasFocus() && !m_model.highlighted()) {
+        m_search->setFocus(Qt::OtherFocusReason);
     }
     m_list->setVisible(!m_model.list().isEmpty());
     m_none->setVisible(m_model.list().isEmpty());

@@ -53,10 +53,17 @@ public:
     // Runs the new-customer form (after the permission).
     void create();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onChanged(const QString& text);
     void redraw();
     void choose(CustomerChoice choice);
+    // Enter in the search field: picks the highlighted customer, or searches the text.
+    void enterInField();
+    // The keys moved the highlight from the field or a row (CustomerSearch::moved).
+    void moveTo(std::optional<int> row);
 
     AppContext& m_app;
     std::optional<Partner> m_current;
@@ -71,6 +78,7 @@ private:
     QListWidget* m_list;
     QPushButton* m_remove = nullptr;
     QPushButton* m_create;
+    bool m_drawing = false;  // the list is being filled: its current row follows the model, not the reverse
 
 public:
     // The choice made, shared with the opener: the dialog is gone when it resumes.

@@ -1,15 +1,20 @@
 #include "ui/screens/pos/customer_search.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
 
 namespace corvel {
 
-uint64_t CustomerSearch::begin() {
+CustomerSearch::CustomerSearch(const QList<Partner>& partners, std::optional<int64_t> current)
+    : m_list(partners.mid(0, kOpeningRows)), m_current(current), m_highlighted(rowOf(current)) {}
+
+uint64_t CustomerSearch::begin(const QString& query) {
     m_busy = true;
     m_error = nullptr;
+    m_asked = query.trimmed();
     return ++m_latest;
 }
 
@@ -18,8 +23,47 @@ bool CustomerSearch::finish(uint64_t ticket, QList<Partner> partners) {
         return false;
     }
     m_list = std::move(partners);
+    m_answered = m_asked;
+    m_highlighted = rowOf(m_current);
     m_busy = false;
     return true;
+}
+
+std::optional<int> CustomerSearch::rowOf(std::optional<int64_t> id) const {
+    if (!id) {
+        return std::nullopt;
+    }
+    for (int row = 0; row < m_list.size(); ++row) {
+        if (m_list[row].id() == *id) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+void CustomerSearch::highlight(std::optional<int> row) {
+    m_highlighted = row && *row >= 0 && *row < m_list.size() ? row : std::nullopt;
+}
+
+std::optional<int> CustomerSearch::moved(std::optional<int> from, int step) const {
+    const int count = static_cast<int>(m_list.size());
+    if (count == 0) {
+        return std::nullopt;
+    }
+    if (!from) {
+        return step > 0 ? std::optional<int>(m_highlighted.value_or(0)) : std::nullopt;
+    }
+    const int to = *from + step;
+    if (to < 0) {
+        return std::nullopt;
+    }
+    return std::min(to, count - 1);
+}
+
+CustomerSearch::Enter CustomerSearch::enter(const QString& text) const {
+    // A list that answers another text (typed since, or still being searched) would pick someone the cashier has
+    // not seen for that text.
+    return m_highlighted && !m_busy && text.trimmed() == m_answered ? Enter::pick : Enter::search;
 }
 
 bool CustomerSearch::fail(uint64_t ticket, std::exception_ptr error) {

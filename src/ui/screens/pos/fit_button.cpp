@@ -1,6 +1,7 @@
 #include "ui/screens/pos/fit_button.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -40,11 +41,17 @@ void FitButton::changeEvent(QEvent* event) {
     }
 }
 
+double FitButton::smallestScale() const {
+    const int pixels = QFontInfo(font()).pixelSize();
+    return pixels > 0 ? std::clamp(double(kReadablePx) / pixels, kSmallest, 1.0) : kSmallest;
+}
+
 QFont FitButton::drawnFont() const {
     QFont drawn = font();
     if (m_scale < 1.0) {
         if (drawn.pixelSize() > 0) {
-            drawn.setPixelSize(std::max(1, int(drawn.pixelSize() * m_scale)));
+            const int pixels = drawn.pixelSize();
+            drawn.setPixelSize(std::max({1, std::min(pixels, kReadablePx), int(pixels * m_scale)}));
         } else {
             drawn.setPointSizeF(drawn.pointSizeF() * m_scale);
         }
@@ -69,8 +76,9 @@ void FitButton::fit() {
     const auto width = [this](const QString& what) { return QFontMetrics(drawnFont()).horizontalAdvance(what); };
     const auto shrinkToFit = [&](const QString& what) {
         m_scale = 1.0;
-        while (width(what) > room && m_scale > kSmallest) {
-            m_scale = std::max(kSmallest, m_scale - 0.05);
+        const double smallest = smallestScale();
+        while (width(what) > room && m_scale > smallest) {
+            m_scale = std::max(smallest, m_scale - 0.05);
         }
         return width(what) <= room;
     };

@@ -9,8 +9,9 @@
 namespace corvel {
 
 // A themed button whose one-line label fits the width it is given instead of being clipped on both sides (long
-// payment-method names, long translations): the whole label shrinks first, down to 70 % of its size,
-// then the key hint goes, and only then is the name cut with an ellipsis.
+// payment-method names, long translations): the whole label shrinks first, down to 70 % of its size but never
+// under a size still read at arm's length (kReadablePx), then the key hint goes, and only then is the name cut with
+// an ellipsis.
 class FitButton : public QPushButton {
 public:
     FitButton(ButtonKind kind, const QString& text, QWidget* parent = nullptr);
@@ -24,7 +25,11 @@ public:
     // The smaller font the label is drawn with; none when it fits at the styled size.
     std::optional<QFont> fittedFont() const { return m_scale < 1.0 ? std::optional<QFont>(drawnFont()) : std::nullopt; }
 
+    // The least size the label shrinks to, relative to the button's font.
+    double smallestScale() const;
+
     static constexpr double kSmallest = 0.7;
+    static constexpr int kReadablePx = 12;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -42,6 +42,7 @@
 #include "ui/screens/pos/loyalty_strip.h"
 #include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_header.h"
+#include "ui/screens/pos/product_column_plan.h"
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/sale_cart_panel.h"
@@ -201,6 +202,8 @@ void PosScreen::buildLayout() {
     });
     connect(m_grid, &ProductGrid::productChosen, this, [this](const Product& product) { m_pos.addProduct(product); });
     products->addWidget(m_grid, 1);
+    // The grid's height is what the categories leave it: each change of it fits the categories again.
+    m_grid->installEventFilter(this);
     m_asideBelow = new QVBoxLayout();
     m_asideBelow->setContentsMargins(0, 0, 0, margin);
     products->addLayout(m_asideBelow);
@@ -348,8 +351,8 @@ void PosScreen::changeEvent(QEvent* event) {
 }
 
 void PosScreen::fitCategories() {
-    // The products keep at least half of their column: at a large zoom in a short window the category rows give
-    // up their second line of tiles and scroll instead.
+    // The products keep at least half of their column, and a whole row of tiles in their least form: at a large
+    // zoom in a short window the category rows give up their second line of tiles and scroll instead, then fold.
     // What the categories and the grid share: the column less its margins, the search row, what the cart lends
     // it and the gaps between them.
     const QMargins margins = m_products->contentsMargins();
@@ -361,7 +364,12 @@ void PosScreen::fitCategories() {
             column -= aside->sizeHint().height() + m_products->spacing();
         }
     }
-    const int room = std::max(0, column / 2);
+    // Once laid out, what they share is measured: the estimate misses what the header and the lent rows take
+    // beyond their hints, and the grid would be left under its least row.
+    if (m_grid->isVisible() && m_grid->height() > 0) {
+        column = m_grid->height() + (m_categories->isVisible() ? m_categories->height() : 0);
+    }
+    const int room = ProductColumnPlan::categoryRoom(column, m_grid->leastRowHeight());
     m_categories->setRoom(room);
     // Picture tiles while a line of them in each row fits that room; a shorter column (a large zoom, the cart's rows
     // lent to the products) shows the tiles without their pictures, half as tall, rather than a cut line of pictures.
@@ -374,6 +382,10 @@ void PosScreen::fitCategories() {
 }
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid && event->type() == QEvent::Resize) {
+        fitCategories();
+        return false;
+    }
     if (watched == m_window) {
         if (event->type() == QEvent::KeyPress) {
             if (const auto key = PosKeyEvent::from(*static_cast<QKeyEvent*>(event))) {
@@ -883,6 +895,8 @@ void PosScreen::refreshGridContext() {
     context.gridColumns = settings.gridColumns();
     m_grid->setContext(std::move(context));
     m_grid->setShowCost(settings.showCost());
+    // The grid's least row is a line higher with prices.
+    fitCategories();
 }
 
 }  // namespace corvel

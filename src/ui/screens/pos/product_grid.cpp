@@ -20,6 +20,7 @@
 #include "l10n/tr_context.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/painted_text.h"
+#include "ui/screens/pos/product_column_plan.h"
 #include "ui/screens/pos/product_tile_model.h"
 #include "ui/theme/theme.h"
 
@@ -199,7 +200,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         }
     }
     if (placeholder) {
-        const int icon = theme.px(40);
+        const int icon = std::min(theme.px(40), picture.height());
         IconSet::paint(*p, Icon::Box,
                        QRectF(picture.center().x() - icon / 2.0, picture.center().y() - icon / 2.0, icon, icon),
                        c.outline);
@@ -300,15 +301,23 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->restore();
 }
 
+int ProductTileDelegate::textHeight(const Theme& theme, bool withCode) const {
+    const bool priced = m_context.calculator && m_context.boot;
+    return QFontMetrics(theme.fontAt(14, 600)).lineSpacing() * 2 +
+           (withCode ? QFontMetrics(theme.fontAt(11.5)).lineSpacing() : 0) +
+           (priced ? QFontMetrics(theme.fontAt(15, 700)).lineSpacing() : 0) + theme.px(8);
+}
+
+int ProductTileDelegate::leastHeight(const Theme& theme) const {
+    // The least picture is as tall as the in-cart badge: the badge and the stock chip lie on it, not on the name.
+    return textHeight(theme, true) + theme.px(kLeastPicture) + 2 * theme.px(8);
+}
+
 QRect ProductTileDelegate::pictureRect(const Theme& theme, const QRect& tile, const Product& product) const {
     const int pad = theme.px(8);
-    const bool priced = m_context.calculator && m_context.boot;
-    const int textHeight =
-        QFontMetrics(theme.fontAt(14, 600)).lineSpacing() * 2 +
-        (ProductTileModel::code(product).isEmpty() ? 0 : QFontMetrics(theme.fontAt(11.5)).lineSpacing()) +
-        (priced ? QFontMetrics(theme.fontAt(15, 700)).lineSpacing() : 0) + pad;
     return QRect(tile.left() + pad, tile.top() + pad, tile.width() - 2 * pad,
-                 std::max(theme.px(24), tile.height() - textHeight - 2 * pad));
+                 std::max(theme.px(24),
+                          tile.height() - textHeight(theme, !ProductTileModel::code(product).isEmpty()) - 2 * pad));
 }
 
 bool ProductTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -409,6 +418,8 @@ void ProductGrid::setProducts(std::vector<Product> products, bool catalogHasProd
 
 void ProductGrid::setContext(ProductGridContext context) {
     const bool columnsChanged = context.gridColumns != m_context.gridColumns;
+    // A tile with a price has a line more in its least form.
+    const bool pricedChanged = (context.calculator && context.boot) != (m_context.calculator && m_context.boot);
     // A cart edit redraws only the tiles whose in-cart quantity changed; prices, stock and settings redraw all.
     const bool everything =
         columnsChanged || context.boot != m_context.boot || context.calculator != m_context.calculator ||
@@ -430,7 +441,7 @@ void ProductGrid::setContext(ProductGridContext context) {
         }
     }
     m_context = std::move(context);
-    if (columnsChanged) {
+    if (columnsChanged || pricedChanged) {
         relayout();
     }
     if (everything) {
@@ -471,12 +482,19 @@ void ProductGrid::relayout() {
                                           theme.px(ProductTileModel::kSpacing));
     const int cellWidth = std::max(1, width / m_columns);
     const int tileWidth = cellWidth - theme.px(ProductTileModel::kSpacing);
-    const int cellHeight =
-        static_cast<int>(tileWidth / ProductTileModel::kAspect) + theme.px(ProductTileModel::kSpacing);
+    // A whole row of tiles in a short grid (a large zoom): the tiles lower their picture to the grid's height.
+    const int spacing = theme.px(ProductTileModel::kSpacing);
+    const int cellHeight = ProductColumnPlan::rowHeight(
+        static_cast<int>(tileWidth / ProductTileModel::kAspect) + spacing, m_delegate->leastHeight(theme) + spacing,
+        contentsRect().height() - 2 * m_view->frameWidth());
     m_delegate->setCellSize(QSize(cellWidth, cellHeight));
     m_view->setGridSize(QSize(cellWidth, cellHeight));
     m_view->doItemsLayout();
     m_chipTimer.start();
+}
+
+int ProductGrid::leastRowHeight() const {
+    return m_delegate->leastHeight(Theme::of(this)) + Theme::of(this).px(ProductTileModel::kSpacing);
 }
 
 void ProductGrid::setCostRevealFactory(CostRevealFactory make) {

@@ -93,8 +93,13 @@ public:
     void setCellSize(QSize size) { m_cell = size; }
     // Where a tile draws its picture (the cost chip sits in its bottom start corner).
     QRect pictureRect(const Theme& theme, const QRect& tile, const Product& product) const;
+    // The least height of a tile (spacing apart): its texts whole and a strip of picture.
+    int leastHeight(const Theme& theme) const;
 
 private:
+    static constexpr int kLeastPicture = 30;  // design pixels: the in-cart badge's height
+    // The name's two lines, the code's when there is one, the price's and the gap above them.
+    int textHeight(const Theme& theme, bool withCode) const;
     QRect stockChipRect(const QStyleOptionViewItem& option, const QRect& tile, const QString& label) const;
 
     const ProductListModel& m_model;
@@ -125,6 +130,8 @@ public:
     const ProductGridContext& context() const { return m_context; }
 
     int columns() const { return m_columns; }
+    // The least height of a row of tiles: a short grid lowers its tiles to its height, never under this.
+    int leastRowHeight() const;
     int count() const { return m_model.rowCount(); }
     QListView* view() const { return m_view; }
     // The empty text shown, or empty while tiles are shown.

@@ -816,40 +816,18 @@ void SaleCartPanel::fitColumn() {
         return;
     }
     CartColumnPlan::Rows rows = measureRows();
-    // The same rows as last time keep the same plan: laying the column out again could only move what it lends
-    // back and forth.
+    m_fitting = true;
+    // The same rows as last time keep the same plan: laying the column out afresh could only move what it lends
+    // back and forth. The plan is applied again all the same: a change of the sale rebuilds rows (the totals'
+    // details) that would otherwise come back in full and take the lines' room.
     if (m_measured == rows) {
+        applyPlan(m_plan);
+        m_fitting = false;
         return;
     }
     m_measured = rows;
-    m_fitting = true;
     CartColumnPlan::Plan plan = CartColumnPlan::plan(rows);
-    const auto apply = [this](const CartColumnPlan::Plan& chosen) {
-        const bool aside = m_aside.above != nullptr && m_aside.beside != nullptr && m_aside.below != nullptr;
-        const bool topAside = aside && chosen.topAside;
-        const bool payAside = aside && chosen.payAside;
-        const bool moved =
-            topAside != (m_column->indexOf(m_topBlock) < 0) || payAside != (m_column->indexOf(m_payBlock) < 0);
-        lendTop(topAside);
-        lend(m_payBlock, m_aside.below, payAside, m_column->count());
-        m_quickCash->setVisible(m_wantQuickCash && chosen.quickCash);
-        const Theme& theme = Theme::of(this);
-        const int margin = theme.px(chosen.tight ? kTightMargin : kMargin);
-        m_column->setSpacing(theme.px(chosen.tight ? kTightGap : kGap));
-        m_column->setContentsMargins(theme.px(kMargin), margin, theme.px(kMargin), margin);
-        m_lineActions->setCompact(chosen.lineKeysCompact);
-        m_lineActions->setVisible(m_wantLineActions && (chosen.lineKeys || !m_lineActionsBelow));
-        for (QLabel* label : m_totalsBox->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            if (!label->objectName().startsWith(QStringLiteral("total"))) {
-                label->setVisible(chosen.details);
-            }
-        }
-        m_column->activate();
-        if (moved) {
-            emit asideChanged();
-        }
-    };
-    apply(plan);
+    applyPlan(plan);
     // Measured again once laid out: what the estimate missed is taken from the room, and the plan made once more.
     const int shortBy = rows.lines - Theme::of(this).px(kGap) - m_middle->height();
     if (shortBy > 0) {
@@ -857,13 +835,39 @@ void SaleCartPanel::fitColumn() {
         const CartColumnPlan::Plan tighter = CartColumnPlan::plan(rows);
         if (tighter != plan) {
             plan = tighter;
-            apply(plan);
+            applyPlan(plan);
         }
         // Measured before the column had its final size, perhaps: the next fit plans afresh.
         m_measured.reset();
     }
     m_plan = plan;
     m_fitting = false;
+}
+
+void SaleCartPanel::applyPlan(const CartColumnPlan::Plan& chosen) {
+    const bool aside = m_aside.above != nullptr && m_aside.beside != nullptr && m_aside.below != nullptr;
+    const bool topAside = aside && chosen.topAside;
+    const bool payAside = aside && chosen.payAside;
+    const bool moved =
+        topAside != (m_column->indexOf(m_topBlock) < 0) || payAside != (m_column->indexOf(m_payBlock) < 0);
+    lendTop(topAside);
+    lend(m_payBlock, m_aside.below, payAside, m_column->count());
+    m_quickCash->setVisible(m_wantQuickCash && chosen.quickCash);
+    const Theme& theme = Theme::of(this);
+    const int margin = theme.px(chosen.tight ? kTightMargin : kMargin);
+    m_column->setSpacing(theme.px(chosen.tight ? kTightGap : kGap));
+    m_column->setContentsMargins(theme.px(kMargin), margin, theme.px(kMargin), margin);
+    m_lineActions->setCompact(chosen.lineKeysCompact);
+    m_lineActions->setVisible(m_wantLineActions && (chosen.lineKeys || !m_lineActionsBelow));
+    for (QLabel* label : m_totalsBox->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (!label->objectName().startsWith(QStringLiteral("total"))) {
+            label->setVisible(chosen.details);
+        }
+    }
+    m_column->activate();
+    if (moved) {
+        emit asideChanged();
+    }
 }
 
 void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs) {

@@ -123,6 +123,7 @@ protected:
 
 private:
     void fitColumn();
+    void applyPlan(const CartColumnPlan::Plan& chosen);
     // The room the column's rows ask for, measured with every row it can lend or hide in place.
     CartColumnPlan::Rows measureRows();
     void lend(QWidget* block, QBoxLayout* aside, bool away, int home);

@@ -1,0 +1,21 @@
+#include "ui/screens/pos/product_column_plan.h"
+
+#include <algorithm>
+
+namespace corvel {
+
+int ProductColumnPlan::categoryRoom(int shared, int leastRow) {
+    if (shared <= 0) {
+        return 0;
+    }
+    return std::max(1, std::min(shared / 2, shared - leastRow));
+}
+
+int ProductColumnPlan::rowHeight(int full, int least, int room) {
+    if (room >= full) {
+        return full;
+    }
+    return std::max(std::min(least, full), room);
+}
+
+}  // namespace corvel

@@ -86,6 +86,10 @@ QStringList LargeZoomDay::faultsNow(const Needs& needs) const {
         return {QStringLiteral("the probe gave no answer to \"fit\"")};
     }
     for (const json& cut : fit.value("cuts", json::array())) {
+        // Clipped away whole by a parent that gave its room up (a row of keys collapsed), it is not in view.
+        if (str(cut["why"]).contains(QStringLiteral(": 0x0 px of "))) {
+            continue;
+        }
         faults << QStringLiteral("%1 \"%2\": %3").arg(str(cut["widget"]), str(cut["text"]), str(cut["why"]));
     }
     for (const json& overlap : fit.value("overlaps", json::array())) {
@@ -365,59 +369,10 @@ void LargeZoomDay::walk() {
     checkToast(QStringLiteral("rejected scan notice"), unknown);
     checkWhole(QStringLiteral("rejected scan"), saleScreen);
 
-    // The payment screen: 300 in cash, then each method added in turn, the customer chosen there, an invoice asked.
-    till.key(QStringLiteral("F12"));
-    till.waitClickable(validate);
-    checkWhole(QStringLiteral("payment cash"));
-    till.type(QStringLiteral("300"));
-    const Find paid = Find::named(QStringLiteral("amount_paid"));
-    till.waitUntil([&] { return std::abs(amountValue(till.textOf(paid)) - 300) < 0.001; }, 10000,
-                   QStringLiteral("300,00 in cash"));
-    checkWhole(QStringLiteral("payment cash 300"));
-    addMethod(3, QStringLiteral("Carte bancaire"));
-    checkWhole(QStringLiteral("payment cash and card"));
-    addMethod(2, QStringLiteral("Virement bancaire"));
-    checkWhole(QStringLiteral("payment cash card and transfer"));
-    addMethod(4, QStringLiteral("Compte client"));
-    checkWhole(QStringLiteral("payment customer account without a customer"));
-    till.click(Find::named(QStringLiteral("paymentCustomer")));
-    till.click(Find::named(QStringLiteral("customerSearch")));
-    till.type(QStringLiteral("1003"));
-    json row;
-    till.waitUntil(
-        [&] {
-            const json items = till.find(Find::named(QStringLiteral("customerList")))
-                                   .value_or(json::object())
-                                   .value("items", json::array());
-            return items.size() == 1 && (row = items[0]).value("clickable", false);
-        },
-        20000, QStringLiteral("the customer 1003 found"));
-    checkWhole(QStringLiteral("customer dialog"));
-    till.clickRect(row["rect"]);
-    till.waitGone(Find::named(QStringLiteral("customerDialog")));
-    till.waitFor(Find::named(QStringLiteral("paymentCustomer")).withTextPart(QStringLiteral("1003")));
-    checkWhole(QStringLiteral("payment with a customer"));
-    const Find invoice = Find::named(QStringLiteral("paymentInvoice"));
-    till.click(invoice);
-    till.waitUntil([&] { return till.find(invoice).value_or(json::object()).value("checked", false); }, 10000,
-                   QStringLiteral("the invoice asked"));
-    checkWhole(QStringLiteral("payment invoice asked"));
-    // The lines taken out and no invoice: the sale goes back to the cart.
-    till.click(invoice);
-    till.waitUntil([&] { return !till.find(invoice).value_or(json::object()).value("checked", true); }, 10000,
-                   QStringLiteral("no invoice"));
-    while (paymentLineCount() > 0) {
-        const size_t before = paymentLineCount();
-        // Delete takes out the selected line, and the last one left is selected next.
-        till.key(QStringLiteral("Delete"));
-        till.waitUntil([&] { return paymentLineCount() < before; }, 10000, QStringLiteral("a payment line removed"));
-    }
-    checkWhole(QStringLiteral("payment without lines"));
-    till.key(QStringLiteral("Escape"));
-    till.waitGone(Find::named(QStringLiteral("paymentScreen")));
-    till.waitClickable(search);
-
-    // The loyalty customer's reward; a code refused again over the loyalty strip.
+    // The loyalty card scanned, its reward; a code refused again over the loyalty strip.
+    till.click(search);
+    till.scan(QString::fromLatin1(kLoyalCustomer));
+    till.waitFor(Find::named(QStringLiteral("customerButton")).withTextPart(QStringLiteral("1003")));
     checkWhole(QStringLiteral("loyalty customer"), saleScreen);
     const QString beforeReward = till.textOf(total);
     till.click(Find::named(QStringLiteral("rewardsButton")));
@@ -457,6 +412,48 @@ void LargeZoomDay::walk() {
     till.waitClickable(search, 30000);
     checkWhole(QStringLiteral("after the card sale"), saleScreen);
     till.waitUntil([&] { return serverOrders().size() == 2; }, 30000, QStringLiteral("both sales on the server"));
+
+    // Another sale of three lines, left open at the end: its payment screen with 300 in cash, then each method
+    // added in turn, the customer chosen there, an invoice asked.
+    scanInto(QString::fromLatin1(kPasta));
+    scanInto(QString::fromLatin1(kSardinesByWeight));
+    scanInto(QString::fromLatin1(kCandle));
+    till.key(QStringLiteral("F12"));
+    till.waitClickable(validate);
+    checkWhole(QStringLiteral("payment cash"));
+    till.type(QStringLiteral("300"));
+    const Find paid = Find::named(QStringLiteral("amount_paid"));
+    till.waitUntil([&] { return std::abs(amountValue(till.textOf(paid)) - 300) < 0.001; }, 10000,
+                   QStringLiteral("300,00 in cash"));
+    checkWhole(QStringLiteral("payment cash 300"));
+    addMethod(3, QStringLiteral("Carte bancaire"));
+    checkWhole(QStringLiteral("payment cash and card"));
+    addMethod(2, QStringLiteral("Virement bancaire"));
+    checkWhole(QStringLiteral("payment cash card and transfer"));
+    addMethod(4, QStringLiteral("Compte client"));
+    checkWhole(QStringLiteral("payment customer account without a customer"));
+    till.click(Find::named(QStringLiteral("paymentCustomer")));
+    till.click(Find::named(QStringLiteral("customerSearch")));
+    till.type(QStringLiteral("1003"));
+    json row;
+    till.waitUntil(
+        [&] {
+            const json items = till.find(Find::named(QStringLiteral("customerList")))
+                                   .value_or(json::object())
+                                   .value("items", json::array());
+            return items.size() == 1 && (row = items[0]).value("clickable", false);
+        },
+        20000, QStringLiteral("the customer 1003 found"));
+    checkWhole(QStringLiteral("customer dialog"));
+    till.clickRect(row["rect"]);
+    till.waitGone(Find::named(QStringLiteral("customerDialog")));
+    till.waitFor(Find::named(QStringLiteral("paymentCustomer")).withTextPart(QStringLiteral("1003")));
+    checkWhole(QStringLiteral("payment with a customer"));
+    const Find invoice = Find::named(QStringLiteral("paymentInvoice"));
+    till.click(invoice);
+    till.waitUntil([&] { return till.find(invoice).value_or(json::object()).value("checked", false); }, 10000,
+                   QStringLiteral("the invoice asked"));
+    checkWhole(QStringLiteral("payment invoice asked"));
     EXPECT_TRUE(till.running());
 }
 

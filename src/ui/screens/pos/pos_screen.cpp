@@ -202,8 +202,6 @@ void PosScreen::buildLayout() {
     });
     connect(m_grid, &ProductGrid::productChosen, this, [this](const Product& product) { m_pos.addProduct(product); });
     products->addWidget(m_grid, 1);
-    // The grid's height is what the categories leave it: each change of it fits the categories again.
-    m_grid->installEventFilter(this);
     m_asideBelow = new QVBoxLayout();
     m_asideBelow->setContentsMargins(0, 0, 0, margin);
     products->addLayout(m_asideBelow);
@@ -364,11 +362,6 @@ void PosScreen::fitCategories() {
             column -= aside->sizeHint().height() + m_products->spacing();
         }
     }
-    // Once laid out, what they share is measured: the estimate misses what the header and the lent rows take
-    // beyond their hints, and the grid would be left under its least row.
-    if (m_grid->isVisible() && m_grid->height() > 0) {
-        column = m_grid->height() + (m_categories->isVisible() ? m_categories->height() : 0);
-    }
     const int room = ProductColumnPlan::categoryRoom(column, m_grid->leastRowHeight());
     m_categories->setRoom(room);
     // Picture tiles while a line of them in each row fits that room; a shorter column (a large zoom, the cart's rows
@@ -382,10 +375,6 @@ void PosScreen::fitCategories() {
 }
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_grid && event->type() == QEvent::Resize) {
-        fitCategories();
-        return false;
-    }
     if (watched == m_window) {
         if (event->type() == QEvent::KeyPress) {
             if (const auto key = PosKeyEvent::from(*static_cast<QKeyEvent*>(event))) {

@@ -5,6 +5,7 @@
 #include "core/json_text.h"
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/painted_text.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,12 +14,14 @@
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <set>
 
 namespace corvel {
 namespace {
@@ -116,6 +119,77 @@ TEST(AutomationProbe, SaysWhichRowsOfAListAreShownWhole) {
         whole.push_back(item.value("whole", false));
     }
     EXPECT_EQ(whole, std::vector<bool>({true, true, true, false, false})) << shown->dump(1);
+}
+
+// A widget that paints its own text, in a box too small for it: only the painter knows that box.
+class PaintedPrice : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        PaintedText::draw(painter, QRectF(0, 0, 20, height()), Qt::AlignLeft, QStringLiteral("1 234,50 DH"));
+    }
+};
+
+// In the real window, what the screen check of the drawn fixtures finds: a key under an edge that cannot scroll,
+// a text wider than its button, a painted figure past its box, two controls on each other. A text scrolled out of
+// a column that scrolls is no fault. The list says which of its rows is selected.
+TEST(AutomationProbe, FitListsTheTextsNotWholeAndTheControlsOverEachOther) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* column = new QWidget(&window);
+    column->setObjectName(QStringLiteral("column"));
+    column->setGeometry(0, 0, 200, 100);
+    auto* cut = new QPushButton(QStringLiteral("9"), column);
+    cut->setObjectName(QStringLiteral("key_9"));
+    cut->setGeometry(150, 0, 100, 40);
+    auto* narrow = new QPushButton(QStringLiteral("Montant exact et bien plus"), column);
+    narrow->setObjectName(QStringLiteral("exact"));
+    narrow->setGeometry(0, 50, 40, 40);
+    auto* price = new PaintedPrice(&window);
+    price->setObjectName(QStringLiteral("price"));
+    price->setGeometry(0, 110, 200, 30);
+    auto* one = new QPushButton(QStringLiteral("One"), &window);
+    one->setObjectName(QStringLiteral("one"));
+    one->setGeometry(0, 150, 100, 40);
+    auto* other = new QPushButton(QStringLiteral("Other"), &window);
+    other->setObjectName(QStringLiteral("other"));
+    other->setGeometry(50, 150, 100, 40);
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(210, 0, 190, 100);
+    auto* content = new QWidget();
+    auto* rows = new QVBoxLayout(content);
+    rows->addSpacing(300);
+    rows->addWidget(new QPushButton(QStringLiteral("Far below")));
+    area->setWidget(content);
+    auto* list = new QListWidget(&window);
+    list->setGeometry(210, 200, 190, 100);
+    list->addItems({QStringLiteral("First"), QStringLiteral("Second")});
+    list->setCurrentRow(1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const Json answer = AutomationProbe::answer(QStringLiteral("fit"));
+    std::set<std::string> cutWidgets;
+    for (const Json& entry : answer["cuts"]) {
+        cutWidgets.insert(entry["widget"].get<std::string>());
+        EXPECT_FALSE(entry["why"].get<std::string>().empty()) << entry.dump();
+    }
+    EXPECT_EQ(cutWidgets, (std::set<std::string>{"column/key_9", "column/exact", "price (painted)"})) << answer.dump(1);
+    ASSERT_EQ(answer["overlaps"].size(), 1u) << answer.dump(1);
+    EXPECT_EQ(answer["overlaps"][0]["first"], "one");
+    EXPECT_EQ(answer["overlaps"][0]["second"], "other");
+    // The drawing for the check leaves no log behind: the program's own painting reports nothing.
+    EXPECT_EQ(window.findChild<PaintedText*>(), nullptr);
+
+    const Json widgets = AutomationProbe::widgets()["widgets"];
+    const auto shown =
+        std::find_if(widgets.begin(), widgets.end(), [](const Json& w) { return w["class"] == "QListWidget"; });
+    ASSERT_NE(shown, widgets.end());
+    EXPECT_FALSE((*shown)["items"].at(0).value("selected", true));
+    EXPECT_TRUE((*shown)["items"].at(1).value("selected", false));
 }
 
 bool clickable(const std::string& text) {

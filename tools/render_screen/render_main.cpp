@@ -22,11 +22,11 @@
 #include <map>
 
 #include "l10n/s_delegate.h"
-#include "layout_overlap.h"
 #include "platform/platform_paths.h"
 #include "screen_registry.h"
-#include "text_fit.h"
 #include "touch_target.h"
+#include "ui/automation/layout_overlap.h"
+#include "ui/automation/text_fit.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/painted_text.h"
 #include "ui/theme/font_resolver.h"

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "text_fit.h"
+#include "ui/automation/text_fit.h"
 #include "ui/controls/navigator.h"
 
 namespace corvel {

@@ -20,7 +20,10 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
+#include "ui/automation/layout_overlap.h"
+#include "ui/automation/text_fit.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/painted_text.h"
 
 namespace corvel {
 
@@ -168,12 +171,14 @@ Json itemsOf(const QAbstractItemView* view, const ClickScene& scene) {
                 continue;
             }
             const QRect shown = rect.intersected(visible);
-            items.push_back(Json{{"row", row},
-                                 {"column", column},
-                                 {"text", index.data(Qt::DisplayRole).toString().toStdString()},
-                                 {"rect", rectOf(view->viewport(), shown)},
-                                 {"whole", open.contains(rect)},
-                                 {"clickable", takesClickAt(view->viewport(), shown.center(), scene)}});
+            items.push_back(
+                Json{{"row", row},
+                     {"column", column},
+                     {"text", index.data(Qt::DisplayRole).toString().toStdString()},
+                     {"rect", rectOf(view->viewport(), shown)},
+                     {"whole", open.contains(rect)},
+                     {"selected", view->selectionModel() != nullptr && view->selectionModel()->isSelected(index)},
+                     {"clickable", takesClickAt(view->viewport(), shown.center(), scene)}});
         }
     }
     return items;
@@ -341,6 +346,9 @@ Json AutomationProbe::answer(const QString& request) {
     if (request == QLatin1String("widgets")) {
         return widgets();
     }
+    if (request == QLatin1String("fit")) {
+        return fit();
+    }
     return Json{{"error", "unknown request"}};
 }
 
@@ -368,6 +376,34 @@ Json AutomationProbe::widgets() {
         collect(windows[i], i, ClickScene::of(windows[i]), out);
     }
     return Json{{"widgets", out}};
+}
+
+Json AutomationProbe::fit() {
+    Json cuts = Json::array();
+    Json overlaps = Json::array();
+    const QList<QWidget*> windows = visibleWindows();
+    for (int i = 0; i < windows.size(); ++i) {
+        QWidget* window = windows[i];
+        // What a widget paints itself is known only while it paints: the window is drawn once more, into a
+        // picture thrown away, with a log of its painted texts kept for that drawing only.
+        PaintedText* log = PaintedText::logOn(window);
+        log->clear();
+        window->grab();
+        for (const TextFit::Cut& cut : TextFit::check(*window)) {
+            cuts.push_back(Json{{"window", i},
+                                {"widget", cut.widget.toStdString()},
+                                {"text", cut.text.toStdString()},
+                                {"why", cut.why.toStdString()}});
+        }
+        delete log;
+        for (const LayoutOverlap::Overlap& overlap : LayoutOverlap::check(*window)) {
+            overlaps.push_back(Json{{"window", i},
+                                    {"first", overlap.first.toStdString()},
+                                    {"second", overlap.second.toStdString()},
+                                    {"rect", rectOf(window, overlap.common)}});
+        }
+    }
+    return Json{{"cuts", cuts}, {"overlaps", overlaps}};
 }
 
 }  // namespace corvel

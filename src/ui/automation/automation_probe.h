@@ -13,8 +13,13 @@ namespace corvel {
 // A read-only view of the process's windows for automated runs of the real program: what is on screen, where,
 // with which text, so a driver outside the process can aim its real mouse and key events. Enabled only when the
 // environment names a folder in "CORVEL_AUTOMATION_DIR"; it then listens on "<folder>/<role>.sock", a local socket
-// that only this user may open. It answers one JSON line for each request line: "windows" or "widgets". It never
-// changes anything in the program.
+// that only this user may open. It answers one JSON line for each request line: "windows", "widgets" or "fit". It never
+// changes anything in the program, except that "fit" draws each window once more into a picture thrown away.
+//
+// "fit" answers the texts not shown whole ("cuts": a text wider or taller than its widget's room, a painted text
+// past its box, a text or a control clipped by a parent that cannot scroll it into view) and the controls drawn
+// over each other ("overlaps"), by the same rules as the screen check of the drawn fixtures, in the states only a
+// real sale reaches.
 //
 // Each widget (and each item, tab and menu entry) says whether a click at the centre of its visible part would
 // reach it now ("clickable"): it is enabled, the point is not under another widget (a cover, a scrim, an overlay,
@@ -36,6 +41,7 @@ public:
     static Json answer(const QString& request);
     static Json windows();
     static Json widgets();
+    static Json fit();
 
 private:
     AutomationProbe(QLocalServer* server, QObject* parent);

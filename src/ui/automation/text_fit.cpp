@@ -1,4 +1,4 @@
-#include "text_fit.h"
+#include "ui/automation/text_fit.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -193,8 +193,8 @@ std::optional<QString> clipCut(const QWidget& window, const QWidget* widget, con
             // A way the scroll bar is kept off cannot be scrolled by the cashier: what lies past it is cut.
             const bool scrollsAcross = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
                                        area->horizontalScrollBar()->maximum() > 0;
-            const bool scrollsDown = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
-                                     area->verticalScrollBar()->maximum() > 0;
+            const bool scrollsDown =
+                area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && area->verticalScrollBar()->maximum() > 0;
             if ((!cutAcross || scrollsAcross) && (!cutDown || scrollsDown)) {
                 if (inside.isEmpty()) {
                     return std::nullopt;  // scrolled out of sight

@@ -1,4 +1,4 @@
-#include "layout_overlap.h"
+#include "ui/automation/layout_overlap.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -9,7 +9,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
-#include "text_fit.h"
+#include "ui/automation/text_fit.h"
 #include "ui/controls/navigator.h"
 
 namespace corvel {

@@ -1,0 +1,479 @@
+// A sale walked at the largest zoom in the real window, through the states only a sale reaches: prints waiting for
+// their printer, a rejected scan, a loyalty customer and a reward, each payment method, an invoice asked, the
+// customer chosen from the payment screen, the card terminal's dialog, and the notices between. At every step the
+// program's probe says what of its window is not whole, by the same rules as the screen check of the drawn
+// fixtures; the sale screen keeps three whole cart lines and a whole row of product tiles. Once in French on a
+// 1366×768 laptop with the mouse, once in Arabic in touch mode at 1280×800.
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QRect>
+#include <QStringList>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "till_day.h"
+#include "window_probe.h"
+
+namespace corvel::test {
+namespace {
+
+using nlohmann::json;
+
+QRect rectOf(const json& r) {
+    return r.is_array() && r.size() == 4 ? QRect(r[0].get<int>(), r[1].get<int>(), r[2].get<int>(), r[3].get<int>())
+                                         : QRect();
+}
+
+QString str(const json& value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+QString shown(const QRect& r) {
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+// What the sale screen must keep at the step, besides every text whole.
+struct Needs {
+    bool saleScreen = false;  // three whole cart lines (when the sale has three), a whole row of tiles, the header
+};
+
+class LargeZoomDay : public TillDay {
+protected:
+    LargeZoomDay(const QString& language, QSize window, bool touch)
+        : TillDay(language, QStringLiteral("large-zoom-") + language), m_size(window), m_touch(touch) {}
+
+    void walk();
+
+private:
+    QString where(const QString& step) const {
+        return QStringLiteral("%1 %2x%3 %4 160 %, %5")
+            .arg(language())
+            .arg(m_size.width())
+            .arg(m_size.height())
+            .arg(m_touch ? QStringLiteral("touch") : QStringLiteral("mouse"), step);
+    }
+    json probe(const QByteArray& request) const {
+        return WindowProbe(m_work.path() + QStringLiteral("/probe/pos.sock")).ask(request);
+    }
+    // The faults of the window as it is now, each naming its widget and what of it shows.
+    QStringList faultsNow(const Needs& needs) const;
+    // Waits for the step's layout to settle whole; a fault still there when the wait ends fails the test, with the
+    // step, the widget and what of it shows.
+    void checkWhole(const QString& step, Needs needs = {});
+    // A notice over the sale screen: it keeps clear of the selected cart line and of the product tiles.
+    void checkToast(const QString& step, const QString& textPart);
+
+    void toggleSetting(const QString& tabKey, const QString& key);
+    void zoomToLargest();
+    void scanInto(const QString& code);
+    size_t cartLineCount() const;
+    size_t paymentLineCount() const { return m_till->findAll(Find::named(QStringLiteral("paymentLine"))).size(); }
+    // Chooses the payment method of that id and name (a line of it, or the screen's reason why not).
+    void addMethod(int id, const QString& name);
+
+    QSize m_size;
+    bool m_touch;
+};
+
+QStringList LargeZoomDay::faultsNow(const Needs& needs) const {
+    QStringList faults;
+    const json fit = probe("fit");
+    if (!fit.is_object()) {
+        return {QStringLiteral("the probe gave no answer to \"fit\"")};
+    }
+    for (const json& cut : fit.value("cuts", json::array())) {
+        // Clipped away whole by a parent that gave its room up (a row of keys collapsed), it is not in view.
+        if (str(cut["why"]).contains(QStringLiteral(": 0x0 px of "))) {
+            continue;
+        }
+        faults << QStringLiteral("%1 \"%2\": %3").arg(str(cut["widget"]), str(cut["text"]), str(cut["why"]));
+    }
+    for (const json& overlap : fit.value("overlaps", json::array())) {
+        faults << QStringLiteral("%1 lies over %2 (%3)")
+                      .arg(str(overlap["first"]), str(overlap["second"]), shown(rectOf(overlap["rect"])));
+    }
+
+    // The window is the size asked, and nothing of it lies past its edges.
+    QRect window;
+    int windowIndex = -1;
+    const json windows = m_till->windows().value("windows", json::array());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (str(windows[i]["title"]) == QLatin1String("Corvel POS") && windows[i].value("screen", -1) == 0) {
+            window = rectOf(windows[i]["rect"]);
+            windowIndex = static_cast<int>(i);
+        }
+    }
+    if (windowIndex < 0) {
+        return faults << QStringLiteral("no window \"Corvel POS\" on the till's screen");
+    }
+    if (window.size() != m_size) {
+        faults << QStringLiteral("the window is %1x%2, not the %3x%4 asked")
+                      .arg(window.width())
+                      .arg(window.height())
+                      .arg(m_size.width())
+                      .arg(m_size.height());
+    }
+    const json widgets = m_till->widgets();
+    for (const json& widget : widgets) {
+        if (widget.value("window", -1) != windowIndex) {
+            continue;
+        }
+        const QRect visible = rectOf(widget["visible_rect"]);
+        // An amount or a key of the payment in view is whole, even in a column that could scroll it whole.
+        const QString name = str(widget["name"]);
+        static const QStringList kWhole{QStringLiteral("lineAmount"), QStringLiteral("numericKeypad"),
+                                        QStringLiteral("paymentValidate"), QStringLiteral("paymentExact"),
+                                        QStringLiteral("totalAmount")};
+        if ((kWhole.contains(name) || name.startsWith(QStringLiteral("amount_"))) && !visible.isEmpty() &&
+            visible != rectOf(widget["rect"])) {
+            faults << QStringLiteral("%1 \"%2\": %3 of %4 show")
+                          .arg(name, str(widget["text"]), shown(visible), shown(rectOf(widget["rect"])));
+        }
+        const bool showsText = !str(widget["text"]).trimmed().isEmpty();
+        if (showsText && !visible.isEmpty() && !window.contains(visible)) {
+            faults << QStringLiteral("%1 %2 \"%3\" lies past the window: %4")
+                          .arg(str(widget["class"]), str(widget["name"]), str(widget["text"]), shown(visible));
+        }
+        for (const json& item : widget.value("items", json::array())) {
+            const QRect rect = rectOf(item["rect"]);
+            if (!rect.isEmpty() && !window.contains(rect)) {
+                faults << QStringLiteral("row \"%1\" of %2 lies past the window: %3")
+                              .arg(str(item["text"]), str(widget["name"]), shown(rect));
+            }
+        }
+    }
+    // The payment lines: two whole in view when there are two or more, the one alone whole, so that the line the
+    // keys change shows its amount.
+    size_t paymentLines = 0;
+    size_t wholePaymentLines = 0;
+    for (const json& widget : widgets) {
+        if (str(widget["name"]) == QLatin1String("paymentLine")) {
+            ++paymentLines;
+            const QRect visible = rectOf(widget["visible_rect"]);
+            wholePaymentLines += !visible.isEmpty() && visible == rectOf(widget["rect"]) ? 1 : 0;
+        }
+    }
+    if (wholePaymentLines < std::min<size_t>(paymentLines, 2)) {
+        faults << QStringLiteral("paymentLine: %1 whole line(s) of %2").arg(wholePaymentLines).arg(paymentLines);
+    }
+    if (!needs.saleScreen) {
+        return faults;
+    }
+
+    // The sale screen: three whole cart lines of a sale of three or more, a whole row of tiles, and the point of
+    // sale's name whole in the header.
+    const auto named = [&](const QString& name) {
+        json found;
+        for (const json& widget : widgets) {
+            if (str(widget["name"]) == name && !rectOf(widget["visible_rect"]).isEmpty()) {
+                found = widget;
+            }
+        }
+        return found;
+    };
+    const json cart = named(QStringLiteral("cartLines"));
+    const json lines = cart.is_object() ? cart.value("items", json::array()) : json::array();
+    size_t wholeLines = 0;
+    for (const json& line : lines) {
+        wholeLines += line.value("whole", false) ? 1 : 0;
+    }
+    if (lines.size() >= 3 && wholeLines < 3) {
+        faults << QStringLiteral("cartLines: %1 whole line(s) of %2, not three").arg(wholeLines).arg(lines.size());
+    }
+    const json grid = named(QStringLiteral("productList"));
+    std::map<int, std::pair<int, int>> rows;  // top edge: tiles, whole tiles
+    for (const json& tile : grid.is_object() ? grid.value("items", json::array()) : json::array()) {
+        auto& [tiles, whole] = rows[rectOf(tile["rect"]).top()];
+        ++tiles;
+        whole += tile.value("whole", false) ? 1 : 0;
+    }
+    const bool wholeRow =
+        std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.second.first == row.second.second; });
+    if (!wholeRow) {
+        QStringList seen;
+        for (const auto& [top, count] : rows) {
+            seen << QStringLiteral("%1 of %2 whole at y %3").arg(count.second).arg(count.first).arg(top);
+        }
+        faults << QStringLiteral("productList: no whole row of tiles (%1)")
+                      .arg(seen.isEmpty() ? QStringLiteral("no tile in view") : seen.join(QStringLiteral(", ")));
+    }
+    const json place = named(QStringLiteral("headerPlace"));
+    if (!place.is_object() || str(place["text"]).contains(QChar(0x2026))) {
+        faults << QStringLiteral("headerPlace: the point of sale's name reads \"%1\"")
+                      .arg(place.is_object() ? str(place["text"]) : QStringLiteral("(not in view)"));
+    }
+    return faults;
+}
+
+void LargeZoomDay::checkWhole(const QString& step, Needs needs) {
+    // A layout answers a change in a few passes (a list made shorter, a notice sliding in): the check waits for it
+    // to settle whole, and reports what is still cut when the wait ends.
+    QStringList faults;
+    const QDeadlineTimer deadline(8000);
+    while (!(faults = faultsNow(needs)).isEmpty() && !deadline.hasExpired()) {
+        QThread::msleep(200);
+    }
+    if (!faults.isEmpty()) {
+        m_till->shot(QString(step).replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+    EXPECT_TRUE(faults.isEmpty()) << where(step).toStdString() << ":\n  "
+                                  << faults.join(QStringLiteral("\n  ")).toStdString();
+}
+
+void LargeZoomDay::checkToast(const QString& step, const QString& textPart) {
+    TillDriver& till = *m_till;
+    const Find toast = Find::named(QStringLiteral("toast"));
+    // Taken where it comes to rest: two looks in a row find it at the same place.
+    QRect rest;
+    till.waitUntil(
+        [&] {
+            const std::optional<json> now = till.find(toast);
+            if (!now || !till.find(Find::containing(textPart))) {
+                return false;
+            }
+            const QRect at = rectOf((*now)["visible_rect"]);
+            const bool still = at == rest;
+            rest = at;
+            return still;
+        },
+        30000, QStringLiteral("the notice \"") + textPart + QStringLiteral("\" at rest"));
+    QStringList faults;
+    const auto lines = till.find(Find::named(QStringLiteral("cartLines")));
+    for (const json& line : lines ? lines->value("items", json::array()) : json::array()) {
+        if (line.value("selected", false) && rectOf(line["rect"]).intersects(rest)) {
+            faults << QStringLiteral("the selected cart line \"%1\" (%2)")
+                          .arg(str(line["text"]), shown(rectOf(line["rect"])));
+        }
+    }
+    const auto grid = till.find(Find::named(QStringLiteral("productList")));
+    for (const json& tile : grid ? grid->value("items", json::array()) : json::array()) {
+        // A sliver of a tile scrolled nearly out of view is no tile the cashier reads.
+        const QRect common = rectOf(tile["rect"]).intersected(rest);
+        if (rectOf(tile["rect"]).height() >= 16 && common.height() > 2 && common.width() > 2) {
+            faults << QStringLiteral("the tile \"%1\" (%2)").arg(str(tile["text"]), shown(rectOf(tile["rect"])));
+        }
+    }
+    if (!faults.isEmpty()) {
+        till.shot(QString(step).replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+    EXPECT_TRUE(faults.isEmpty()) << where(step).toStdString() << ": the notice (" << shown(rest).toStdString()
+                                  << ") lies over\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+}
+
+void LargeZoomDay::toggleSetting(const QString& tabKey, const QString& key) {
+    TillDriver& till = *m_till;
+    const Find toggle = Find::ofClass(QStringLiteral("ToggleSwitch")).withAccessible(t(key));
+    openSettings(tabKey);
+    till.scrollTo(toggle, Find::named(QStringLiteral("settingsPages")));
+    const bool before = till.waitFor(toggle).value("checked", false);
+    till.click(toggle);
+    till.waitUntil([&] { return till.find(toggle).value_or(json::object()).value("checked", before) != before; }, 10000,
+                   QStringLiteral("the setting changed: ") + describe(toggle));
+    closeSettings();
+}
+
+void LargeZoomDay::zoomToLargest() {
+    TillDriver& till = *m_till;
+    const Find zoomIn = Find::named(QStringLiteral("zoomIn"));
+    const Find search = Find::named(QStringLiteral("posSearch"));
+    // Each step makes the header's zoom key larger, and the key that would pass the largest zoom is disabled.
+    for (int steps = 0; till.waitFor(zoomIn).value("enabled", true); ++steps) {
+        ASSERT_LT(steps, 10) << "the zoom-in key never stops at the largest zoom";
+        const json key = till.waitFor(zoomIn);
+        const int before = key["rect"][2].get<int>();
+        till.key(QStringLiteral("ctrl+equal"));
+        till.waitUntil(
+            [&] {
+                const std::optional<json> now = till.find(zoomIn);
+                return now && ((*now)["rect"][2].get<int>() != before || !now->value("enabled", true)) &&
+                       till.find(search);
+            },
+            10000, QStringLiteral("one zoom step"));
+        till.waitClickable(search);
+    }
+}
+
+size_t LargeZoomDay::cartLineCount() const {
+    const std::optional<json> lines = m_till->find(Find::named(QStringLiteral("cartLines")));
+    return lines ? lines->value("items", json::array()).size() : 0;
+}
+
+void LargeZoomDay::scanInto(const QString& code) {
+    TillDriver& till = *m_till;
+    const size_t before = cartLineCount();
+    till.click(Find::named(QStringLiteral("posSearch")));
+    till.scan(code);
+    till.waitUntil([&] { return cartLineCount() > before; }, 10000, QStringLiteral("a cart line for ") + code);
+}
+
+void LargeZoomDay::addMethod(int id, const QString& name) {
+    TillDriver& till = *m_till;
+    const size_t before = paymentLineCount();
+    const Find method = Find::named(QStringLiteral("method_%1").arg(id));
+    till.scrollTo(method, Find::named(QStringLiteral("paymentScreen")));
+    till.click(method);
+    // A new line, or the untouched line the screen prefilled taken over; a method the sale cannot take says why
+    // in the screen's error line.
+    till.waitUntil(
+        [&] {
+            const std::optional<json> error = till.find(Find::named(QStringLiteral("paymentError")));
+            return paymentLineCount() > before || (error && !str((*error)["text"]).isEmpty()) ||
+                   (before == 1 && till.find(Find::showing(name).withClass(QStringLiteral("QLabel"))));
+        },
+        10000, QStringLiteral("a payment line for ") + name);
+}
+
+void LargeZoomDay::walk() {
+    TillDriver& till = *m_till;
+    till.start(environment());
+    connectAndOpen();
+    configureTill(30);
+    if (m_touch) {
+        toggleSetting(QStringLiteral("settings.tab_interface"), QStringLiteral("settings.touch_mode"));
+    }
+    m_display.resizeWindow(QStringLiteral("Corvel POS"), m_size.width(), m_size.height());
+    zoomToLargest();
+    const Needs saleScreen{.saleScreen = true};
+    const Find search = Find::named(QStringLiteral("posSearch"));
+    const Find total = Find::named(QStringLiteral("totalAmount"));
+    const Find validate = Find::named(QStringLiteral("paymentValidate"));
+
+    // The receipt printer stops taking jobs: a quick cash sale leaves its receipt waiting, and says so.
+    ASSERT_TRUE(m_cups.setEnabled(QString::fromLatin1(PrivateCups::rawQueue), false));
+    scanInto(QString::fromLatin1(kWashingPowder));
+    checkWhole(QStringLiteral("one line"), saleScreen);
+    till.key(QStringLiteral("F9"));
+    till.waitUntil([&] { return cartLineCount() == 0; }, 30000, QStringLiteral("the quick cash sale recorded"));
+    checkToast(QStringLiteral("receipt queued notice"), t(QStringLiteral("print.queued")));
+    till.waitFor(Find::named(QStringLiteral("printQueueChip")), 60000);
+    checkWhole(QStringLiteral("prints pending"), saleScreen);
+    till.click(Find::named(QStringLiteral("printQueueChip")));
+    till.waitFor(Find::named(QStringLiteral("queueRow")));
+    checkWhole(QStringLiteral("print queue dialog"));
+    till.key(QStringLiteral("Escape"));
+    till.waitGone(Find::named(QStringLiteral("printQueueDialog")));
+    till.waitClickable(search);
+
+    // A sale of three lines; a code the shop does not know is refused.
+    scanInto(QString::fromLatin1(kPasta));
+    scanInto(QString::fromLatin1(kSardinesByWeight));
+    scanInto(QString::fromLatin1(kCandle));
+    checkWhole(QStringLiteral("three lines"), saleScreen);
+    const QString unknown = t(QStringLiteral("pos.msg_unknown_barcode")).section(QLatin1Char('{'), 0, 0).trimmed();
+    till.click(search);
+    till.scan(QStringLiteral("6119999999990"));
+    checkToast(QStringLiteral("rejected scan notice"), unknown);
+    checkWhole(QStringLiteral("rejected scan"), saleScreen);
+
+    // The loyalty card scanned, its reward; a code refused again over the loyalty strip.
+    till.click(search);
+    till.scan(QString::fromLatin1(kLoyalCustomer));
+    till.waitFor(Find::named(QStringLiteral("customerButton")).withTextPart(QStringLiteral("1003")));
+    checkWhole(QStringLiteral("loyalty customer"), saleScreen);
+    const QString beforeReward = till.textOf(total);
+    till.click(Find::named(QStringLiteral("rewardsButton")));
+    till.waitClickable(Find::named(QStringLiteral("reward1")));
+    checkWhole(QStringLiteral("rewards dialog"));
+    till.click(Find::named(QStringLiteral("reward1")));
+    till.waitUntil([&] { return till.textOf(total) != beforeReward; }, 10000, QStringLiteral("the reward"));
+    till.waitClickable(search);
+    checkWhole(QStringLiteral("reward"), saleScreen);
+    till.click(search);
+    till.scan(QStringLiteral("6119999999983"));
+    checkToast(QStringLiteral("rejected scan with a reward notice"), unknown);
+    checkWhole(QStringLiteral("rejected scan with a reward"), saleScreen);
+
+    // Paid by card: the terminal's dialog, the payment cancelled there, then taken.
+    m_odoo->setTerminalOutcome("", "pending");
+    till.key(QStringLiteral("F12"));
+    till.waitClickable(validate);
+    addMethod(3, QStringLiteral("Carte bancaire"));
+    till.waitUntil([&] { return paymentLineCount() == 1; }, 10000, QStringLiteral("the card line alone"));
+    till.waitClickable(validate);
+    checkWhole(QStringLiteral("payment card"));
+    till.key(QStringLiteral("Return"));
+    const Find phase = Find::named(QStringLiteral("terminalPhase"));
+    till.waitFor(Find(phase).withText(t(QStringLiteral("terminal.waiting"))), 30000);
+    checkWhole(QStringLiteral("terminal dialog"));
+    till.key(QStringLiteral("Return"));
+    till.waitFor(Find(phase).withText(t(QStringLiteral("terminal.cancelled_title"))), 30000);
+    checkWhole(QStringLiteral("terminal dialog cancelled"));
+    till.key(QStringLiteral("Return"));
+    till.waitGone(Find::named(QStringLiteral("terminalDialog")));
+    checkWhole(QStringLiteral("payment after the terminal"));
+    m_odoo->setTerminalOutcome("", "approved");
+    till.waitClickable(validate);
+    till.key(QStringLiteral("Return"));
+    till.waitGone(Find::named(QStringLiteral("paymentScreen")), 60000);
+    till.waitClickable(search, 30000);
+    checkWhole(QStringLiteral("after the card sale"), saleScreen);
+    till.waitUntil([&] { return serverOrders().size() == 2; }, 30000, QStringLiteral("both sales on the server"));
+
+    // Another sale of three lines, left open at the end: its payment screen with 300 in cash, then each method
+    // added in turn, the customer chosen there, an invoice asked.
+    scanInto(QString::fromLatin1(kPasta));
+    scanInto(QString::fromLatin1(kSardinesByWeight));
+    scanInto(QString::fromLatin1(kCandle));
+    till.key(QStringLiteral("F12"));
+    till.waitClickable(validate);
+    checkWhole(QStringLiteral("payment cash"));
+    till.type(QStringLiteral("300"));
+    const Find paid = Find::named(QStringLiteral("amount_paid"));
+    till.waitUntil([&] { return std::abs(amountValue(till.textOf(paid)) - 300) < 0.001; }, 10000,
+                   QStringLiteral("300,00 in cash"));
+    checkWhole(QStringLiteral("payment cash 300"));
+    addMethod(3, QStringLiteral("Carte bancaire"));
+    checkWhole(QStringLiteral("payment cash and card"));
+    addMethod(2, QStringLiteral("Virement bancaire"));
+    checkWhole(QStringLiteral("payment cash card and transfer"));
+    addMethod(4, QStringLiteral("Compte client"));
+    checkWhole(QStringLiteral("payment customer account without a customer"));
+    till.click(Find::named(QStringLiteral("paymentCustomer")));
+    till.click(Find::named(QStringLiteral("customerSearch")));
+    till.type(QStringLiteral("1003"));
+    json row;
+    till.waitUntil(
+        [&] {
+            const json items = till.find(Find::named(QStringLiteral("customerList")))
+                                   .value_or(json::object())
+                                   .value("items", json::array());
+            return items.size() == 1 && (row = items[0]).value("clickable", false);
+        },
+        20000, QStringLiteral("the customer 1003 found"));
+    checkWhole(QStringLiteral("customer dialog"));
+    till.clickRect(row["rect"]);
+    till.waitGone(Find::named(QStringLiteral("customerDialog")));
+    till.waitFor(Find::named(QStringLiteral("paymentCustomer")).withTextPart(QStringLiteral("1003")));
+    checkWhole(QStringLiteral("payment with a customer"));
+    const Find invoice = Find::named(QStringLiteral("paymentInvoice"));
+    till.click(invoice);
+    till.waitUntil([&] { return till.find(invoice).value_or(json::object()).value("checked", false); }, 10000,
+                   QStringLiteral("the invoice asked"));
+    checkWhole(QStringLiteral("payment invoice asked"));
+    EXPECT_TRUE(till.running());
+}
+
+class LargeZoomDayFrenchLaptop : public LargeZoomDay {
+protected:
+    LargeZoomDayFrenchLaptop() : LargeZoomDay(QStringLiteral("fr"), QSize(1366, 768), false) {}
+};
+
+class LargeZoomDayArabicTouch : public LargeZoomDay {
+protected:
+    LargeZoomDayArabicTouch() : LargeZoomDay(QStringLiteral("ar"), QSize(1280, 800), true) {}
+};
+
+TEST_F(LargeZoomDayFrenchLaptop, EveryStepWholeWithTheMouse) {
+    walk();
+}
+
+TEST_F(LargeZoomDayArabicTouch, EveryStepWholeInTouchMode) {
+    walk();
+}
+
+}  // namespace
+}  // namespace corvel::test

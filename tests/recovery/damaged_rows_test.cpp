@@ -254,43 +254,72 @@ TEST(DamagedRows, OneUnreadableRowIsSetAsideAndThePointOfSaleWorksOn) {
     }
 }
 
-// A damaged product row (a value that is not text) beside unreadable synchronisation times: reading the local data
-// fails at login with the server up. Only a network failure may send the till offline: it stays online, tells what
-// it set aside, and sends its unsent sales.
-TEST(DamagedRows, ALocalErrorAtLoginIsNoReasonToWorkOffline) {
+// A damaged product row beside unreadable synchronisation times, with the server up. The times send the login
+// through a synchronisation that pulls only what changed, so the damaged row is still there when the images are
+// compared; a value SQLite's JSON functions cannot parse must not fail that pass, nor send the till offline: it
+// stays online, tells what it set aside, sends its unsent sales and sells.
+TEST(DamagedRows, ADamagedProductAtALoginThatSynchronizesKeepsTheTillOnline) {
+    struct Case {
+        const char* name;
+        const char* product;  // ? is the row's id
+        const char* times;
+    } cases[] = {
+        {"bytes that are no text, times that are no time",
+         "UPDATE products SET data = X'00FF' WHERE config_id = 1 AND id = ?",
+         "UPDATE kv SET value = 'garbage' WHERE key LIKE 'sync.1.%'"},
+        {"text that is not JSON, times of 'yesterday'",
+         "UPDATE products SET data = '{\"id\": 1, \"name\": ' WHERE config_id = 1 AND id = ?",
+         "UPDATE kv SET value = 'yesterday' WHERE key LIKE 'sync.1.%'"},
+    };
     FakeOdooOptions serverOptions;
     serverOptions.size = 40;
     FakeOdoo odoo(serverOptions);
-    odoo.start();
-    Workstation till;
-    const Seeded seeded = seed(till, odoo);
-    till.stop();
-    {
-        SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
-        ASSERT_EQ(live.execute("UPDATE products SET data = X'7B7D' WHERE config_id = 1 AND id = ?", {seeded.product}),
-                  1);
-        ASSERT_GE(live.execute("UPDATE kv SET value = 'garbage' WHERE key LIKE 'sync.1.%'"), 2);
-    }
-    odoo.start();
-    odoo.clearLog();
-    till.start();
-    runTask(till.controller().login(odoo.baseUrl(), QString::fromLatin1(FakeOdoo::db),
-                                    QString::fromLatin1(FakeOdoo::login), QString::fromLatin1(FakeOdoo::password),
-                                    QStringLiteral("password"), true));
-    till.settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        odoo.start();
+        Workstation till;
+        const Seeded seeded = seed(till, odoo);
+        till.stop();
+        {
+            SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+            ASSERT_EQ(live.execute(c.product, {seeded.product}), 1);
+            ASSERT_GE(live.execute(c.times), 2);
+        }
+        odoo.start();
+        odoo.clearLog();
+        till.start();
+        runTask(till.controller().login(odoo.baseUrl(), QString::fromLatin1(FakeOdoo::db),
+                                        QString::fromLatin1(FakeOdoo::login), QString::fromLatin1(FakeOdoo::password),
+                                        QStringLiteral("password"), true));
+        till.settle();
 
-    ASSERT_EQ(till.state().phase(), AppPhase::cashier);
-    EXPECT_TRUE(till.state().online());
-    EXPECT_FALSE(till.state().error().has_value());
-    const QStringList sent = submitted(odoo);
-    EXPECT_TRUE(sent.contains(seeded.firstSale));
-    EXPECT_TRUE(sent.contains(seeded.secondSale));
-    EXPECT_EQ(till.state().pendingCount(), 0);
-    runTask(till.controller().checkSession());
-    ASSERT_TRUE(till.state().canSell());
-    EXPECT_EQ(till.sell().state, SaleState::confirmed);
-    till.settle();
-    odoo.kill();
+        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+        EXPECT_TRUE(till.state().online());
+        EXPECT_FALSE(till.state().error().has_value());
+        EXPECT_FALSE(odoo.requests("load_products").empty()) << "the login synchronised";
+
+        // The damaged row is told as set aside, and the catalogue goes on without it.
+        ASSERT_EQ(till.state().setAside().size(), 1u);
+        EXPECT_EQ(till.state().setAside().front().kind, SetAsideRow::Kind::product);
+        EXPECT_EQ(till.state().setAside().front().key, QString::number(seeded.product));
+        const QString told = SetAsideNotice::text(till.state().setAside(), S(QStringLiteral("fr")).translator());
+        EXPECT_TRUE(told.contains(QStringLiteral("prochaine synchronisation"))) << told.toStdString();
+        EXPECT_FALSE(till.state().catalog()->byId(seeded.product).has_value());
+
+        const QStringList sent = submitted(odoo);
+        EXPECT_TRUE(sent.contains(seeded.firstSale));
+        EXPECT_TRUE(sent.contains(seeded.secondSale));
+        EXPECT_EQ(till.state().pendingCount(), 0);
+        runTask(till.controller().checkSession());
+        ASSERT_TRUE(till.state().canSell());
+        EXPECT_EQ(till.sell().state, SaleState::confirmed);
+
+        // The next synchronisation fetches the product again.
+        runTask(till.controller().syncNow());
+        EXPECT_TRUE(till.state().catalog()->byId(seeded.product).has_value());
+        till.settle();
+        odoo.kill();
+    }
 }
 
 // One sale of two simple catalogue products paid by bank transfer, whatever the place of that method in the list.

@@ -426,19 +426,33 @@ QFuture<QMap<int64_t, QString>> SqliteStore::imageStamps(int64_t configId) {
 }
 
 QFuture<QList<ProductImageState>> SqliteStore::productImageStates(int64_t configId) {
-    return m_db->post([configId](SqliteConnection& c) {
+    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
         QList<ProductImageState> states;
+        // SQLite's JSON functions fail the whole statement on one value they cannot parse: such a row is left
+        // out here, its image neither fetched nor dropped, and set aside as the catalogue's reader would.
         const auto rows = c.query(
-            "SELECT id, json_type(data, '$.has_image') = 'true', "
-            "CASE WHEN json_type(data, '$.image_stamp') = 'text' THEN json_extract(data, '$.image_stamp') END "
-            "FROM products WHERE config_id = ? ORDER BY id",
+            "SELECT id, readable, "
+            "CASE WHEN readable THEN json_type(data, '$.has_image') = 'true' END, "
+            "CASE WHEN readable THEN CASE WHEN json_type(data, '$.image_stamp') = 'text' "
+            "THEN json_extract(data, '$.image_stamp') END END "
+            "FROM (SELECT id, data, CASE WHEN typeof(data) = 'text' THEN json_valid(data) ELSE 0 END AS readable "
+            "FROM products WHERE config_id = ?) ORDER BY id",
             {configId});
         states.reserve(static_cast<qsizetype>(rows.size()));
+        bool skipped = false;
         for (const auto& row : rows) {
-            if (const auto id = row.at(0).toInteger()) {
-                states.append(ProductImageState{*id, row.at(1).toInteger().value_or(0) == 1,
-                                                row.at(2).toQString().value_or(QString())});
+            if (row.at(1).toInteger().value_or(0) != 1) {
+                skipped = true;
+                continue;
             }
+            if (const auto id = row.at(0).toInteger()) {
+                states.append(ProductImageState{*id, row.at(2).toInteger().value_or(0) == 1,
+                                                row.at(3).toQString().value_or(QString())});
+            }
+        }
+        if (skipped) {
+            setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data",
+                                   [](const std::string& text) { Product::fromStoredText(text, "products.data"); });
         }
         return states;
     });

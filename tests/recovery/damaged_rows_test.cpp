@@ -263,13 +263,17 @@ TEST(DamagedRows, ADamagedProductAtALoginThatSynchronizesKeepsTheTillOnline) {
         const char* name;
         const char* product;  // ? is the row's id
         const char* times;
+        bool wholePull;  // the product mark is damaged too: the login's pull is a whole one and rewrites the row
     } cases[] = {
         {"bytes that are no text, times that are no time",
          "UPDATE products SET data = X'00FF' WHERE config_id = 1 AND id = ?",
-         "UPDATE kv SET value = 'garbage' WHERE key LIKE 'sync.1.%'"},
+         "UPDATE kv SET value = 'garbage' WHERE key LIKE 'sync.1.%' AND key <> 'sync.1.products_since'", false},
         {"text that is not JSON, times of 'yesterday'",
          "UPDATE products SET data = '{\"id\": 1, \"name\": ' WHERE config_id = 1 AND id = ?",
-         "UPDATE kv SET value = 'yesterday' WHERE key LIKE 'sync.1.%'"},
+         "UPDATE kv SET value = 'yesterday' WHERE key LIKE 'sync.1.%' AND key <> 'sync.1.products_since'", false},
+        {"bytes that are no text, every mark no time",
+         "UPDATE products SET data = X'00FF' WHERE config_id = 1 AND id = ?",
+         "UPDATE kv SET value = 'garbage' WHERE key LIKE 'sync.1.%'", true},
     };
     FakeOdooOptions serverOptions;
     serverOptions.size = 40;
@@ -298,6 +302,16 @@ TEST(DamagedRows, ADamagedProductAtALoginThatSynchronizesKeepsTheTillOnline) {
         EXPECT_FALSE(till.state().error().has_value());
         EXPECT_FALSE(odoo.requests("load_products").empty()) << "the login synchronised";
 
+        if (c.wholePull) {
+            // A product mark that is no time asks for everything: the damaged row is written again at once.
+            EXPECT_TRUE(till.state().setAside().empty());
+            EXPECT_TRUE(till.state().catalog()->byId(seeded.product).has_value());
+            EXPECT_EQ(odoo.requests("load_products").front()["kwargs"]["since"], FakeJson(false));
+            EXPECT_EQ(till.state().pendingCount(), 0);
+            till.settle();
+            odoo.kill();
+            continue;
+        }
         // The damaged row is told as set aside, and the catalogue goes on without it.
         ASSERT_EQ(till.state().setAside().size(), 1u);
         EXPECT_EQ(till.state().setAside().front().kind, SetAsideRow::Kind::product);

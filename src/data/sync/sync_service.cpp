@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,11 @@
 namespace corvel {
 
 namespace {
+
+// "YYYY-MM-DD HH:MM:SS", as the server writes its times (a fraction of a second may follow).
+bool readableServerTime(const QString& text) {
+    return QDateTime::fromString(text.left(19), u"yyyy-MM-dd HH:mm:ss"_qs).isValid();
+}
 
 QString cfgText(int64_t cfg) {
     return QString::number(cfg);
@@ -368,6 +374,13 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
     // A cached product that could not be read is fetched again: only a full pull is sure to bring it back.
     if (!forceFull && !m_store.setAside().holds(SetAsideRow::Kind::product, cfg)) {
         since = co_await m_store.getValue(productsSinceKey(cfg));
+        // The mark is a time the server gave; a damaged one would ask for the products changed since nothing the
+        // server can read (an error, or no product at all), so the pull is a whole one instead.
+        if (since && !readableServerTime(*since)) {
+            m_logger.warning(u"Unreadable product mark for POS "_qs + cfgText(cfg) + u" (\""_qs + since->left(64) +
+                             u"\"): whole product pull"_qs);
+            since.reset();
+        }
     }
     // A whole pull stores every product the server lists: its records are then the catalogue, and the till need
     // not read back and decode what was just stored.

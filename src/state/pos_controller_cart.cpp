@@ -248,6 +248,9 @@ void PosController::clearCart() {
 }
 
 void PosController::clearCartByUser() {
+    if (_refusedForKeptCardPayment()) {
+        return;
+    }
     for (const CartLine& l : m_cart->lines) {
         m_deleted.watch(m_state.totals(), l.uuid);
     }

@@ -51,8 +51,16 @@ QString PosController::holdLabel(int heldBefore, bool withCustomer) const {
     return label;
 }
 
+bool PosController::_refusedForKeptCardPayment() {
+    if (m_cart->terminalPayments.empty()) {
+        return false;
+    }
+    _say(QStringLiteral("pos.msg_card_payment_kept"), {}, true);
+    return true;
+}
+
 bool PosController::holdCurrent() {
-    if (m_cart->isEmpty()) {
+    if (m_cart->isEmpty() || _refusedForKeptCardPayment()) {
         return false;
     }
     m_deleted.flush();
@@ -77,6 +85,10 @@ void PosController::recall(const QString& heldId) {
     const auto found =
         std::find_if(current.begin(), current.end(), [&](const HeldOrder& h) { return h.id() == heldId; });
     if (found == current.end()) {
+        return;
+    }
+    // The sale on screen would be parked, and a held sale keeps no card payment.
+    if (!m_cart->isEmpty() && _refusedForKeptCardPayment()) {
         return;
     }
     const HeldOrder recalled = *found;

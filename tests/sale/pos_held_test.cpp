@@ -87,6 +87,41 @@ TEST(PosHeld, HoldTwiceThenRecallSwaps) {
     EXPECT_TRUE(till.deleted.empty()) << "holds and recalls delete nothing";
 }
 
+// A card payment sent to the terminal goes with the sale on screen: parking or clearing that sale would lose its
+// reference, and the next attempt would charge the customer again under another.
+TEST(PosHeld, ASaleWithACardPaymentAtTheTerminalIsNeitherParkedNorCleared) {
+    SaleTill till;
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2));
+    ASSERT_TRUE(pos.holdCurrent());
+    pos.addProduct(till.productById(5));
+    PaymentLine card(till.state().boot()->paymentMethods().front(), 10);
+    card.terminalRef = QStringLiteral("00001-001-0002");
+    for (const bool approved : {false, true}) {
+        card.approved = approved;
+        card.terminalSent = !approved;
+        pos.keepTerminalPayment(card);
+        ASSERT_EQ(till.cart().terminalPayments.size(), 1u);
+
+        EXPECT_FALSE(pos.holdCurrent());
+        EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_card_payment_kept"));
+        pos.clearCartByUser();
+        pos.recall(till.state().held()[0].id());
+        ASSERT_EQ(till.cart().lines.size(), 1u) << approved;
+        EXPECT_EQ(till.cart().lines[0].product.id(), 5);
+        EXPECT_EQ(till.cart().terminalPayments.size(), 1u);
+        EXPECT_EQ(till.state().held().size(), 1u);
+    }
+    // Once the terminal said the payment ended without money, the sale is the cashier's again.
+    card.approved = false;
+    card.terminalSent = false;
+    pos.keepTerminalPayment(card);
+    EXPECT_TRUE(till.cart().terminalPayments.empty());
+    EXPECT_TRUE(pos.holdCurrent());
+    EXPECT_EQ(till.state().held().size(), 2u);
+}
+
 TEST(PosHeld, DeletingAHeldSaleReportsItsSoldLines) {
     struct Case {
         const char* name;

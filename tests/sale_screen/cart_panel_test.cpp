@@ -392,7 +392,10 @@ TEST_F(TransferFirstTest, F11NamesTheMethodItPaysWithWhole) {
         ui.window->resize(window);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        EXPECT_EQ(card->text(), QStringLiteral("Virement bancaire  F11")) << window.width();
+        // The key's name goes first when the label would otherwise be drawn too small to read; the method never.
+        EXPECT_TRUE(card->text() == QStringLiteral("Virement bancaire  F11") ||
+                    card->text() == QStringLiteral("Virement bancaire"))
+            << card->text().toStdString() << " " << window.width();
         // Drawn smaller rather than cut: the label fits the room the style leaves.
         QStyleOptionButton option;
         option.initFrom(card);

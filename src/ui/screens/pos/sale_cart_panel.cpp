@@ -123,6 +123,8 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     top->setSpacing(theme.px(6));
     m_customer = new FitButton(ButtonKind::Outlined, QString(), this);
     m_customer->setObjectName(QStringLiteral("customerButton"));
+    // A customer's name has no bound: past the smallest readable size it ends in "…", whole in the tooltip.
+    m_customer->setProperty("elidesByDesign", true);
     m_customer->setIcon(IconSet::icon(Icon::Person, c.primary));
     m_customer->setStyleSheet(QStringLiteral("min-height: %1px; max-height: %1px;").arg(theme.px(44)));
     m_customer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

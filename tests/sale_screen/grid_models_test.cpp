@@ -20,6 +20,7 @@
 #include "support/qt_wait.h"
 #include "ui/screens/pos/category_bar_model.h"
 #include "ui/screens/pos/fit_button.h"
+#include "ui/screens/pos/pay_keys_share.h"
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/product_tile_model.h"
 
@@ -337,6 +338,38 @@ TEST(FitButton, AShrunkLabelStaysReadable) {
         }
         EXPECT_TRUE(shrunk);
     }
+}
+
+// The cash and card keys share their row three parts to two; a name that would be cut there borrows from the
+// other key down to what the other's own name needs; where both cannot be whole, the lender keeps its own name.
+TEST(PayKeysShare, ALongNameBorrowsFromTheOtherKeyDownToWhatItsNameNeeds) {
+    const struct {
+        const char* name;
+        int row, cashLeast, cardLeast;
+        int cash, card;
+    } cases[] = {
+        {"both names fit: three to two", 500, 120, 150, 300, 200},
+        {"a long card name at a large zoom borrows", 400, 100, 230, 170, 230},
+        {"the cash name needs what it has: the card borrows only what is spare", 400, 210, 230, 210, 190},
+        {"a long cash name borrows from a short card name", 300, 230, 60, 230, 70},
+        {"no room at all", 0, 100, 100, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PayKeysShare::Widths widths = PayKeysShare::share(c.row, c.cashLeast, c.cardLeast);
+        EXPECT_EQ(widths.cash, c.cash);
+        EXPECT_EQ(widths.card, c.card);
+        EXPECT_EQ(widths.cash + widths.card, std::max(0, c.row));
+    }
+    // The least width a key reports holds its name whole, shrunk as far as it may.
+    FitButton button(ButtonKind::Outlined, QString());
+    button.setFullText(QStringLiteral("Virement bancaire"), QStringLiteral("  F11"));
+    button.setAttribute(Qt::WA_DontShowOnScreen);
+    button.show();
+    button.resize(button.wholeNameWidth(), 50);
+    EXPECT_EQ(button.text(), QStringLiteral("Virement bancaire"));
+    button.resize(button.wholeNameWidth() - 12, 50);
+    EXPECT_NE(button.text(), QStringLiteral("Virement bancaire"));
 }
 
 // Narrower than its label, the button first draws the whole label smaller (down to a floor), so nothing is left

@@ -168,5 +168,41 @@ TEST_F(HeaderFitTest, ThePointOfSaleAndTheSynchronisationStayWhole) {
     }
 }
 
+// A point of sale with the longer name shops give their main till: with documents waiting at the largest zoom,
+// every chip already an icon, the moment of the last synchronisation gives way before the point of sale's name is
+// cut, in both languages and at both common window sizes.
+TEST(HeaderFit, ALongPointOfSaleNameStaysWholeOnceTheChipsAreIcons) {
+    test::SaleTillOptions options;
+    options.changeBoot = [](Json& boot) { boot["config"]["name"] = "Caisse principale"; };
+    test::SaleTill till(options);
+    till.start();
+    printsWaiting(till.app);
+    CORVEL_WAIT_EQ(till.app.printer.queue().size(), 3);
+    for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        for (const QSize size : {QSize(1280, 800), QSize(1366, 768)}) {
+            SCOPED_TRACE(language.toStdString() + " " + std::to_string(size.width()));
+            applyTheme(language, 1.6, false);
+            test::SaleWindow sale;
+            ASSERT_TRUE(sale.open(till.app.context()));
+            sale.window->resize(size);
+            PosHeader* header = sale.screen->header();
+            auto* chip = header->findChild<PrintQueueChip*>(QStringLiteral("printQueueChip"));
+            ASSERT_NE(chip, nullptr);
+            CORVEL_WAIT_TRUE(chip->isVisible());
+            QApplication::processEvents();
+            auto* place = header->findChild<ElidedLabel*>(QStringLiteral("headerPlace"));
+            ASSERT_NE(place, nullptr);
+            EXPECT_EQ(place->text(), place->fullText()) << "the point of sale is whole";
+            EXPECT_GE(place->width(), place->sizeHint().width());
+            for (QLabel* label : header->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                if (label->isVisible() && qobject_cast<ElidedLabel*>(label) == nullptr && !label->text().isEmpty()) {
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                }
+            }
+        }
+    }
+    applyTheme(QStringLiteral("fr"), 1.0, false);
+}
+
 }  // namespace
 }  // namespace corvel

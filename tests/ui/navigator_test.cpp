@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -411,6 +412,48 @@ TEST_F(NavigatorTest, AToastFollowsTheFiguresThePageNames) {
     static_cast<QVBoxLayout*>(top()->layout())->insertStretch(0, 1);
     settle();
     EXPECT_TRUE(clear()) << "moved after the bar was placed";
+}
+
+// The items a list or a grid paints itself: the bar leaves clear the selected line of a list that keeps a
+// selection (the cart) and every item of one that keeps none (the product tiles), which it used to lie over.
+TEST_F(NavigatorTest, AToastLeavesTheSelectedLineAndTheTilesClear) {
+    ToastHost& toasts = m_nav->toasts();
+    m_pageButton->setEnabled(false);
+    m_pageField->setEnabled(false);
+    auto* lines = new QListWidget(top());
+    auto* tiles = new QListWidget(top());
+    tiles->setSelectionMode(QAbstractItemView::NoSelection);
+    tiles->setViewMode(QListView::IconMode);
+    tiles->setGridSize(QSize(180, 120));
+    for (int i = 0; i < 12; ++i) {
+        lines->addItem(QStringLiteral("Ligne %1").arg(i));
+        tiles->addItem(QStringLiteral("Produit %1").arg(i));
+    }
+    auto* row = new QHBoxLayout;
+    row->addWidget(lines);
+    row->addWidget(tiles);
+    static_cast<QVBoxLayout*>(top()->layout())->addLayout(row, 1);
+    settle();
+    const auto itemAt = [&](const QListWidget* view, int row) {
+        const QRect item = view->visualItemRect(view->item(row)) & view->viewport()->rect();
+        return QRect(view->viewport()->mapTo(m_nav, item.topLeft()), item.size());
+    };
+    // The line under the foot's middle, where the bar goes when nothing is in the way.
+    int foot = 0;
+    for (int i = 0; i < lines->count(); ++i) {
+        if (!itemAt(lines, i).isEmpty()) {
+            foot = i;
+        }
+    }
+    lines->setCurrentRow(foot);
+    showToast(m_pageButton, QStringLiteral("Restauration refusée"), true);
+    settle();
+    CORVEL_WAIT_TRUE(toasts.isShowing());
+    const QRect bar = toasts.bar()->geometry();
+    EXPECT_FALSE(bar.intersects(itemAt(lines, foot))) << "the selected line";
+    for (int i = 0; i < tiles->count(); ++i) {
+        EXPECT_FALSE(bar.intersects(itemAt(tiles, i))) << "tile " << i;
+    }
 }
 
 // The on-screen keyboard's place: docked at the bottom, above every route, usable while a dialog is open.

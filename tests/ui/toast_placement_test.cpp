@@ -82,5 +82,49 @@ TEST(ToastPlacement, NowhereFreeTheBarCoversTheLeast) {
     EXPECT_LE(covered, 400 * 60) << "over the gap between the two foot keys";
 }
 
+// The sale screen at a large zoom in outline: the tiles fill the start side, the cart's lines the end side, keys
+// at the foot and in the header. The keys are kept clear first; the tiles and the selected line give way to them, the
+// other lines' texts before them; where even the keys leave no free place, the bar covers the least of the keys,
+// then of the tiles.
+TEST(ToastPlacement, TheKeysComeFirstThenTheTilesAndTheSelectedLineThenTheTexts) {
+    const std::vector<QRect> keys{QRect(0, 0, 1280, 80), QRect(0, 700, 1280, 100), QRect(700, 80, 580, 60)};
+    const std::vector<QRect> tiles{QRect(0, 80, 700, 620)};
+    const std::vector<QRect> selected{QRect(700, 400, 580, 60)};
+    const std::vector<QRect> texts{QRect(700, 140, 580, 260), QRect(700, 460, 580, 240)};
+    const struct {
+        const char* name;
+        std::vector<std::vector<QRect>> lesser;
+        std::vector<QRect> clearOfAll;
+    } cases[] = {
+        {"the texts give way: the bar over the other lines, clear of the selected one",
+         {tiles, selected, texts},
+         {keys[0], keys[1], keys[2], tiles[0], selected[0]}},
+        {"the tiles and the selected line give way before a key is covered",
+         {{tiles[0], QRect(700, 140, 580, 560)}},
+         keys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToastPlacement::Inputs in = screen(keys);
+        in.lesser = c.lesser;
+        const QRect bar = ToastPlacement::place(in);
+        EXPECT_TRUE(clearOf(bar, c.clearOfAll))
+            << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height();
+    }
+    // Tiles across the top, keys across the rest but a gap the bar is too wide for: over the tiles, not a key,
+    // though it covers more of the screen there.
+    const std::vector<QRect> wall{QRect(0, 300, 440, 500), QRect(840, 300, 440, 500)};
+    ToastPlacement::Inputs in = screen(wall);
+    in.sizes = {QSize(500, 60)};
+    in.lesser = {{QRect(0, 0, 1280, 300)}};
+    const QRect bar = ToastPlacement::place(in);
+    qint64 onKeys = 0;
+    for (const QRect& r : wall) {
+        const QRect common = r.intersected(bar);
+        onKeys += common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+    }
+    EXPECT_EQ(onKeys, 0) << bar.x() << "," << bar.y();
+}
+
 }  // namespace
 }  // namespace corvel

@@ -1,10 +1,12 @@
 #include "ui/controls/toast_host.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -223,9 +225,38 @@ QRect shownIn(const QWidget* area, const QWidget* widget) {
     return shown;
 }
 
+// The items a list or a grid paints itself, which no child widget stands for. In a view that keeps no selection
+// (the product tiles) each item is a key the cashier presses; in one that does (the cart's lines) the selected
+// item is the one the cashier works on, the others are texts the bar would rather leave readable. Both give way to
+// the keys drawn as widgets, which are fewer and smaller: a bar kept off every tile of a full grid would find room
+// only over them.
+void itemsOf(const QWidget* area, const QAbstractItemView* view, std::vector<QRect>& items,
+             std::vector<QRect>& rather) {
+    const QAbstractItemModel* model = view->model();
+    const QWidget* port = view->viewport();
+    if (model == nullptr || !port->isVisible()) {
+        return;
+    }
+    const QRect visible = port->rect();
+    const QRect shown = shownIn(area, port);
+    const bool keys = view->selectionMode() == QAbstractItemView::NoSelection;
+    const QItemSelectionModel* selection = view->selectionModel();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+            const QModelIndex index = model->index(row, column, view->rootIndex());
+            const QRect item = view->visualRect(index) & visible;
+            if (item.isEmpty()) {
+                continue;
+            }
+            const bool chosen = selection != nullptr && selection->isSelected(index);
+            (keys || chosen ? items : rather).push_back(QRect(port->mapTo(area, item.topLeft()), item.size()) & shown);
+        }
+    }
+}
+
 }  // namespace
 
-void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& rather) const {
+void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& items, std::vector<QRect>& rather) const {
     if (m_avoided.isValid()) {
         rather.push_back(m_avoided);
     }
@@ -245,7 +276,9 @@ void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& rather) co
         if (shown.isEmpty()) {
             continue;
         }
-        if (pressable(widget) || widget->property("alwaysWhole").toBool()) {
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
+            itemsOf(m_area, view, items, rather);
+        } else if (pressable(widget) || widget->property("alwaysWhole").toBool()) {
             must.push_back(shown);
         } else if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty()) {
             rather.push_back(shown);
@@ -280,16 +313,11 @@ void ToastHost::relayout(int bottomInset) {
     }
     // A message over a dialog's buttons, or over a page's actions and figures, hides what the cashier is about to
     // press or read; the dialog's title and the page's captions may be covered where nothing else is free.
+    std::vector<QRect> items;
     std::vector<QRect> rather;
-    collect(inputs.avoided, rather);
-    const std::vector<QRect> must = inputs.avoided;
-    inputs.avoided.insert(inputs.avoided.end(), rather.begin(), rather.end());
-    QRect place = ToastPlacement::place(inputs);
-    if (std::any_of(inputs.avoided.begin(), inputs.avoided.end(),
-                    [&](const QRect& r) { return r.intersects(place); })) {
-        inputs.avoided = must;
-        place = ToastPlacement::place(inputs);
-    }
+    collect(inputs.avoided, items, rather);
+    inputs.lesser = {items, rather};
+    const QRect place = ToastPlacement::place(inputs);
     m_bar->setGeometry(place);
     m_bar->raise();
 }

@@ -81,9 +81,9 @@ private:
     std::deque<Message> m_waiting;
     ToastKind m_kind = ToastKind::Info;
     int m_bottomInset = 0;
-    // What the bar lies over in the route, in the area's coordinates: what it must keep clear, and the texts it
-    // would rather leave readable.
-    void collect(std::vector<QRect>& must, std::vector<QRect>& rather) const;
+    // What the bar lies over in the route, in the area's coordinates: the keys it must keep clear, then the items a
+    // view paints (the tiles, the selected line), then the texts it would rather leave readable.
+    void collect(std::vector<QRect>& must, std::vector<QRect>& items, std::vector<QRect>& rather) const;
     void relayoutSoon();
 
     QRect m_avoided;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 namespace corvel {
 
@@ -26,7 +25,7 @@ struct Candidate {
 
 // Every place worth trying for a bar of that size: the foot and the top of the area, and beside each avoided
 // rectangle, across the middle and both edges; the nearer to the foot's middle, the better.
-std::vector<Candidate> candidates(const ToastPlacement::Inputs& in, QSize size) {
+std::vector<Candidate> candidates(const ToastPlacement::Inputs& in, const std::vector<QRect>& avoided, QSize size) {
     const int left = in.margin;
     const int right = in.area.width() - in.margin - size.width();
     const int top = in.margin;
@@ -34,7 +33,7 @@ std::vector<Candidate> candidates(const ToastPlacement::Inputs& in, QSize size) 
     const int middle = (in.area.width() - size.width()) / 2;
     std::vector<int> xs{middle, left, right};
     std::vector<int> ys{bottom, top};
-    for (const QRect& rect : in.avoided) {
+    for (const QRect& rect : avoided) {
         xs.push_back(rect.right() + 1 + in.margin);
         xs.push_back(rect.left() - in.margin - size.width());
         ys.push_back(rect.bottom() + 1 + in.margin);
@@ -66,21 +65,37 @@ QRect ToastPlacement::place(const Inputs& inputs) {
     if (inputs.sizes.empty()) {
         return {};
     }
-    for (const QSize& size : inputs.sizes) {
-        for (const Candidate& candidate : candidates(inputs, size)) {
-            const bool free = std::none_of(inputs.avoided.begin(), inputs.avoided.end(),
-                                           [&](const QRect& rect) { return rect.intersects(candidate.rect); });
-            if (free) {
-                return candidate.rect;
+    std::vector<std::vector<QRect>> groups{inputs.avoided};
+    groups.insert(groups.end(), inputs.lesser.begin(), inputs.lesser.end());
+    std::vector<QRect> every;
+    for (const std::vector<QRect>& group : groups) {
+        every.insert(every.end(), group.begin(), group.end());
+    }
+    for (size_t kept = groups.size(); kept > 0; --kept) {
+        std::vector<QRect> avoided;
+        for (size_t i = 0; i < kept; ++i) {
+            avoided.insert(avoided.end(), groups[i].begin(), groups[i].end());
+        }
+        for (const QSize& size : inputs.sizes) {
+            for (const Candidate& candidate : candidates(inputs, every, size)) {
+                const bool free = std::none_of(avoided.begin(), avoided.end(),
+                                               [&](const QRect& rect) { return rect.intersects(candidate.rect); });
+                if (free) {
+                    return candidate.rect;
+                }
             }
         }
     }
-    // Nowhere free: the bar at its preferred size hides as little as it can, the foot winning ties.
+    // Nowhere free: the bar at its preferred size hides as little as it can of the first rectangles, then of each
+    // lesser group in turn, the foot winning ties.
     QRect best;
-    qint64 least = std::numeric_limits<qint64>::max();
-    for (const Candidate& candidate : candidates(inputs, inputs.sizes.front())) {
-        const qint64 covered = coveredArea(candidate.rect, inputs.avoided);
-        if (covered < least) {
+    std::vector<qint64> least;
+    for (const Candidate& candidate : candidates(inputs, every, inputs.sizes.front())) {
+        std::vector<qint64> covered;
+        for (const std::vector<QRect>& group : groups) {
+            covered.push_back(coveredArea(candidate.rect, group));
+        }
+        if (best.isNull() || covered < least) {
             least = covered;
             best = candidate.rect;
         }

@@ -85,6 +85,7 @@ test::SaleTillOptions shop() {
             return picture(QColor::fromRgb(colour), shape).toBase64().toStdString();
         };
         boot["company"]["name"] = "Épicerie du Port";
+        boot["config"]["name"] = "Caisse principale";
         boot["loyalty"]["programs"][0]["rewards"][0]["description"] = "10 % sur la commande";
         boot["loyalty"]["programs"][0]["rewards"][1]["description"] = "-50 % sur l'article le moins cher";
         boot["payment_methods"] = Json::array({

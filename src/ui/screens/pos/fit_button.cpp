@@ -46,17 +46,30 @@ double FitButton::smallestScale() const {
     return pixels > 0 ? std::clamp(double(kReadablePx) / pixels, kSmallest, 1.0) : kSmallest;
 }
 
-QFont FitButton::drawnFont() const {
+QFont FitButton::fontAt(double scale) const {
     QFont drawn = font();
-    if (m_scale < 1.0) {
+    if (scale < 1.0) {
         if (drawn.pixelSize() > 0) {
             const int pixels = drawn.pixelSize();
-            drawn.setPixelSize(std::max({1, std::min(pixels, kReadablePx), int(pixels * m_scale)}));
+            drawn.setPixelSize(std::max({1, std::min(pixels, kReadablePx), int(pixels * scale)}));
         } else {
-            drawn.setPointSizeF(drawn.pointSizeF() * m_scale);
+            drawn.setPointSizeF(drawn.pointSizeF() * scale);
         }
     }
     return drawn;
+}
+
+int FitButton::wholeNameWidth() const {
+    if (m_full.isEmpty()) {
+        return 0;
+    }
+    // What the style and the icon take around the label, as fit() measures it.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = m_full;
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const int around = option.rect.width() - contents.width() + (icon().isNull() ? 0 : iconSize().width() + 8) + 4;
+    return around + QFontMetrics(fontAt(smallestScale())).horizontalAdvance(m_full) + 1;
 }
 
 void FitButton::fit() {

@@ -27,6 +27,8 @@ public:
 
     // The least size the label shrinks to, relative to the button's font.
     double smallestScale() const;
+    // The button's least width that still shows the name whole, at the smallest size, its key hint left out.
+    int wholeNameWidth() const;
 
     static constexpr double kSmallest = 0.7;
     static constexpr int kReadablePx = 12;
@@ -39,7 +41,8 @@ protected:
 private:
     void fit();
 
-    QFont drawnFont() const;
+    QFont drawnFont() const { return fontAt(m_scale); }
+    QFont fontAt(double scale) const;
 
     QString m_full;
     QString m_suffix;

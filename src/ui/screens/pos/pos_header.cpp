@@ -136,6 +136,11 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
         text->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         clock->addWidget(text);
     }
+    // Where the moment of the last synchronisation gives way, its line stays: the header keeping its height, the
+    // screen under it keeps the layout it was fitted to.
+    QSizePolicy syncPolicy = m_sync->sizePolicy();
+    syncPolicy.setRetainSizeWhenHidden(true);
+    m_sync->setSizePolicy(syncPolicy);
     row->addLayout(clock);
 
     const int icon = theme.px(26);
@@ -213,13 +218,28 @@ void PosHeader::wrapStatus() {
         widths.push_back({chip->fullWidth(), chip->compactWidth()});
         others -= chip->sizeHint().width();
     }
-    // Last of all, where the chips' icons are not enough (a large zoom), the shop's name elides down to the point
-    // of sale and its session, which stay whole.
+    // Where the chips' icons are not enough (a large zoom), the shop's name elides down to the point of sale and
+    // its session, which stay whole.
     const int names = std::max(m_company->sizeHint().width(), placeWidth());
     const int shortest = std::min(names, std::max(placeWidth(), Theme::of(this).px(kShortNames)));
     others -= names;
+    const size_t namesAt = widths.size();
     widths.push_back({shortest, std::min(shortest, placeWidth())});
-    const std::vector<bool> reduced = GiveWay::reduced(width(), others, widths);
+    // Last of all, the clock leaves out the moment of the last synchronisation (its status chip's tooltip keeps
+    // it) before the point of sale is cut.
+    const int clockShort = std::max(m_time->sizeHint().width(), m_date->sizeHint().width());
+    const int clockFull = std::max(clockShort, m_sync->sizeHint().width());
+    others -= m_sync->isHidden() ? clockShort : clockFull;
+    widths.push_back({clockFull, clockShort});
+    // Then the key of the shortcuts' list, which F1 opens as well.
+    auto* help = findChild<QWidget*>(QStringLiteral("helpButton"));
+    const int helpWidth = help->sizeHint().expandedTo(help->minimumSize()).width() + m_row->spacing();
+    others -= help->isHidden() ? 0 : helpWidth;
+    widths.push_back({helpWidth, 0});
+    // The chips' measures are rounded from fractional font widths: a pixel of slack keeps the names from being cut
+    // by that rounding.
+    const int slack = static_cast<int>(widths.size());
+    const std::vector<bool> reduced = GiveWay::reduced(width() - slack, others, widths);
     size_t at = 0;
     if (printing) {
         m_printQueue->setShort(reduced[at++]);
@@ -227,10 +247,17 @@ void PosHeader::wrapStatus() {
     for (StatusChip* chip : chips) {
         chip->setCompact(reduced[at++]);
     }
+    const bool syncGone = reduced[namesAt + 1];
+    m_sync->setVisible(!syncGone);
+    m_sync->setMaximumWidth(syncGone ? 0 : QWIDGETSIZE_MAX);
+    m_status->setToolTip(syncGone ? m_sync->text() : QString());
+    help->setVisible(!reduced.back());
     // The names get what the line leaves them, the point of sale and its session whole where that is enough.
     int line = others;
-    for (size_t i = 0; i + 1 < widths.size(); ++i) {
-        line += reduced[i] ? widths[i].reduced : widths[i].full;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (i != namesAt) {
+            line += reduced[i] ? widths[i].reduced : widths[i].full;
+        }
     }
     const int room = std::max(0, width() - line);
     m_place->setMinimumWidth(

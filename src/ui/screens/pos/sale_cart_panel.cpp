@@ -31,6 +31,7 @@
 #include "ui/screens/pos/last_sale_card.h"
 #include "ui/screens/pos/line_actions.h"
 #include "ui/screens/pos/loyalty_view.h"
+#include "ui/screens/pos/pay_keys_share.h"
 #include "ui/screens/pos/quick_methods.h"
 #include "ui/screens/pos/reward_line_tile.h"
 #include "ui/screens/pos/secret_reveal.h"
@@ -264,6 +265,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     payColumn->setContentsMargins(0, 0, 0, 0);
     payColumn->setSpacing(theme.px(6));
     auto* pay = new QHBoxLayout();
+    m_payRow = pay;
     pay->setSpacing(theme.px(8));
     m_cash = new FitButton(ButtonKind::Filled, QString(), this);
     m_cash->setObjectName(QStringLiteral("cashButton"));
@@ -324,6 +326,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     });
     payColumn->addWidget(m_toolbar);
     m_column->addWidget(m_payBlock);
+    m_payBlock->installEventFilter(this);
 }
 
 void SaleCartPanel::setLoyaltyStrip(QWidget* strip) {
@@ -662,6 +665,9 @@ void SaleCartPanel::positionLineCost() {
 }
 
 bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_payBlock && event->type() == QEvent::Resize) {
+        sharePayKeys();
+    }
     if (watched == m_lineCost && event->type() == QEvent::Resize) {
         positionLineCost();
     }
@@ -680,6 +686,14 @@ bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
 void SaleCartPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitColumn();
+}
+
+void SaleCartPanel::sharePayKeys() {
+    const PayKeysShare::Widths widths = PayKeysShare::share(m_payBlock->contentsRect().width() - m_payRow->spacing(),
+                                                            m_cash->wholeNameWidth(), m_card->wholeNameWidth());
+    // The keys ignore their own size: the row shares its width in these proportions.
+    m_payRow->setStretch(0, std::max(1, widths.cash));
+    m_payRow->setStretch(1, std::max(1, widths.card));
 }
 
 void SaleCartPanel::setAside(Aside aside) {
@@ -968,6 +982,7 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
         m_card->setFullText(TrContext::tr(this, QStringLiteral("pos.card_unavailable")), QString());
     }
     m_card->setEnabled(canPay && m_cardMethod.has_value());
+    sharePayKeys();
 
     const bool quick = m_cashMethod && !cart.isEmpty() && inputs.settings.showQuickCash();
     std::vector<double> amounts = quick ? quickCashAmounts(state.totals().dueCash) : std::vector<double>{};

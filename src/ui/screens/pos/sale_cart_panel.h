@@ -123,6 +123,7 @@ protected:
 
 private:
     void fitColumn();
+    void sharePayKeys();
     void applyPlan(const CartColumnPlan::Plan& chosen);
     // The room the column's rows ask for, measured with every row it can lend or hide in place.
     CartColumnPlan::Rows measureRows();
@@ -140,8 +141,9 @@ private:
     void placeLineCost(const PosState& state, const Inputs& inputs);
     void positionLineCost();
 
-    QWidget* m_topBlock;  // customer, held sales and fiscal position; the pricelist under them
-    QWidget* m_payBlock;  // payment keys, quick cash and toolbar
+    QWidget* m_topBlock;              // customer, held sales and fiscal position; the pricelist under them
+    QWidget* m_payBlock;              // payment keys, quick cash and toolbar
+    QHBoxLayout* m_payRow = nullptr;  // the cash key and the card key
     Aside m_aside;
     QWidget* m_loyaltyStrip = nullptr;
     CartColumnPlan::Plan m_plan;

@@ -96,7 +96,8 @@ TEST(PosHeld, ASaleWithACardPaymentAtTheTerminalIsNeitherParkedNorCleared) {
     pos.addProduct(till.productById(2));
     ASSERT_TRUE(pos.holdCurrent());
     pos.addProduct(till.productById(5));
-    PaymentLine card(till.app.controller().state().boot()->paymentMethods().front(), 10);
+    PaymentLine card(
+        PaymentMethodInfo(Json::parse(R"({"id": 2, "name": "Carte", "type": "bank", "terminal": "corvel"})")), 10);
     card.terminalRef = QStringLiteral("00001-001-0002");
     for (const bool approved : {false, true}) {
         card.approved = approved;

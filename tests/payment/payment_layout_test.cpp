@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace corvel {
 namespace {
 
@@ -37,6 +40,18 @@ TEST(PaymentLayout, SideColumnsGiveWidthToTheSummaryMethodsFirstThenTheirIconsTh
         EXPECT_EQ(out.methodIcons, c.icons) << c.window;
         EXPECT_EQ(out.actions, c.actions) << c.window;
         EXPECT_EQ(out.over, c.over) << c.window;
+        EXPECT_TRUE(out.methodHints) << c.window;
+    }
+    // Last, the methods' function keys' hints go, where the methods have them.
+    in.methodsLeastNoHints = 230;
+    for (const auto& [window, methods, hints, over] :
+         {std::tuple{1366, 280, true, 0}, std::tuple{1260, 254, false, 0}, std::tuple{1200, 230, false, 36}}) {
+        in.window = window;
+        const PaymentLayout::ColumnWidths out = PaymentLayout::columns(in);
+        EXPECT_EQ(out.methods, methods) << window;
+        EXPECT_EQ(out.methodHints, hints) << window;
+        EXPECT_EQ(out.actions, 400 + (window == 1366 ? 80 : 0)) << window;
+        EXPECT_EQ(out.over, over) << window;
     }
 }
 
@@ -110,6 +125,32 @@ TEST(PaymentLayout, ZoomingInNeverMakesAKeySmaller) {
         EXPECT_GE(least, before) << zoom;
         EXPECT_GE(least, 64) << zoom;
         before = least;
+    }
+}
+
+TEST(PaymentLayout, TheLinesListShowsWholeLinesOnlyTheSelectedOneAmongThem) {
+    // Lines of 80, 110 (a card line with its note), 80 and 80 pixels, 10 apart: tops 0, 90, 210, 300.
+    const std::vector<int> lines{80, 110, 80, 80};
+    struct Case {
+        const char* what;
+        std::vector<int> heights;
+        int room;
+        int value;
+        int selected;
+        PaymentLayout::LinesWindow out;
+    };
+    const Case cases[] = {
+        {"all fit: nothing given up", {80, 80}, 265, 0, 1, {0, 0}},
+        {"from the top: the third line would be cut", lines, 265, 0, -1, {0, 65}},
+        {"the last selected: the view ends under it", lines, 265, 0, 3, {210, 95}},
+        {"a scroll stopped inside a line starts at the nearest line", lines, 265, 130, -1, {90, 65}},
+        {"the first selected again", lines, 265, 100, 0, {0, 65}},
+        {"near the end: no blank room while a line above could show", lines, 300, 300, -1, {90, 10}},
+        {"a line taller than the view shows what it can", {300}, 265, 0, 0, {0, 0}},
+        {"no line", {}, 265, 0, -1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PaymentLayout::linesWindow(c.heights, 10, c.room, c.value, c.selected), c.out) << c.what;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "l10n/s_delegate.h"
 #include "state/pos_controller.h"
@@ -284,6 +285,55 @@ TEST(PaymentScreen, AtTheLargestZoomEveryLinesAmountIsInViewInArabicTouchMode) {
         }
         EXPECT_EQ(amounts, 2);
     }
+}
+
+// Lines added one by one at the largest zoom in Arabic touch mode, 300 in cash first: the line just added, whose
+// amount the keys change, is whole in view, and no amount is ever shown cut at the list's edge (the list shows
+// whole lines only).
+TEST(PaymentScreen, TheNewLineIsInViewAndNoAmountIsCutAtTheListsEdge) {
+    ZoomedTill till(QStringLiteral("ar"), true, QSize(1280, 800), true);
+    till.screen->entry().setInput(QStringLiteral("300"));
+    for (const int key : {Qt::Key_F2, Qt::Key_F3}) {
+        till.key(key);
+        const size_t lines = till.screen->entry().lines().size();
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        ASSERT_EQ(till.screen->entry().selected().value_or(QString()), till.screen->entry().lines().back().uuid);
+        const QWidget* last = nullptr;
+        for (const QWidget* row : till.screen->findChildren<QWidget*>(QStringLiteral("paymentLine"))) {
+            const auto* amount = row->findChild<QLabel*>(QStringLiteral("lineAmount"));
+            if (!row->isVisible() || amount == nullptr) {
+                continue;
+            }
+            EXPECT_TRUE(till.whole(amount) || till.shown(amount).isEmpty())
+                << amount->text().toStdString() << ": " << till.shown(amount).height() << " of " << amount->height();
+            last = row;
+        }
+        ASSERT_NE(last, nullptr);
+        EXPECT_TRUE(till.whole(last)) << "the line the keys change";
+    }
+    // A step of the wheel up: the list comes to rest on the line above, whole, and cuts none.
+    auto* list = till.screen->findChild<QScrollArea*>(QStringLiteral("paymentLines"));
+    ASSERT_NE(list, nullptr);
+    const int before = list->verticalScrollBar()->value();
+    ASSERT_GT(before, 0) << "the list shows its last line, not its first";
+    const QPointF at(list->viewport()->width() / 2.0, 10);
+    QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    const auto cut = [&] {
+        for (const QLabel* amount : till.screen->findChildren<QLabel*>(QStringLiteral("lineAmount"))) {
+            if (amount->isVisible() && !till.whole(amount) && !till.shown(amount).isEmpty()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const QDeadlineTimer deadline(5000);
+    while ((list->verticalScrollBar()->value() == before || cut()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_LT(list->verticalScrollBar()->value(), before);
+    EXPECT_FALSE(cut());
 }
 
 TEST(PaymentScreen, KeysOnlyWhileOnTop) {

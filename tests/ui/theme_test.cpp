@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "state/app_settings.h"
 #include "support/run_task.h"
@@ -374,13 +375,14 @@ TEST(ThemeTest, ALongTapOpensADropDownsListAndLeavesItOpen) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QWindow* handle = window.windowHandle();
     const QPoint field = box->geometry().center();
-    QPointingDevice* finger = QTest::createTouchDevice();
+    // Owned here: the device unregisters itself when it goes.
+    const std::unique_ptr<QPointingDevice> finger(QTest::createTouchDevice());
     for (const bool touch : {false, true}) {
         for (const int heldMs : {250, 600, 1200}) {
             SCOPED_TRACE((touch ? "touch, held " : "mouse, held ") + std::to_string(heldMs) + " ms");
             box->setCurrentIndex(2);
             if (touch) {
-                QTest::touchEvent(handle, finger).press(0, field, handle);
+                QTest::touchEvent(handle, finger.get()).press(0, field, handle);
             } else {
                 QTest::mousePress(handle, Qt::LeftButton, {}, field);
             }
@@ -398,7 +400,7 @@ TEST(ThemeTest, ALongTapOpensADropDownsListAndLeavesItOpen) {
                 ASSERT_TRUE(guardOver());
             }
             if (touch) {
-                QTest::touchEvent(handle, finger).release(0, field, handle);
+                QTest::touchEvent(handle, finger.get()).release(0, field, handle);
             } else {
                 QTest::mouseRelease(handle, Qt::LeftButton, {}, field, heldMs);
             }
@@ -413,8 +415,8 @@ TEST(ThemeTest, ALongTapOpensADropDownsListAndLeavesItOpen) {
             QWidget* rows = box->view()->viewport();
             const QPoint entry = rows->mapTo(popup, box->view()->visualRect(box->model()->index(4, 0)).center());
             if (touch) {
-                QTest::touchEvent(list, finger).press(0, entry, list);
-                QTest::touchEvent(list, finger).release(0, entry, list);
+                QTest::touchEvent(list, finger.get()).press(0, entry, list);
+                QTest::touchEvent(list, finger.get()).release(0, entry, list);
             } else {
                 QTest::mouseClick(list, Qt::LeftButton, {}, entry);
             }

@@ -1,11 +1,12 @@
 #include "ui/screens/payment/payment_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace corvel {
 
 PaymentLayout::ColumnWidths PaymentLayout::columns(const Columns& in) {
-    ColumnWidths out{in.methodsWanted, in.actionsWanted, true, 0};
+    ColumnWidths out{in.methodsWanted, in.actionsWanted, true, true, 0};
     const auto over = [&] { return out.methods + out.actions + in.summaryWanted + in.rules - in.window; };
     const auto take = [&](int& width, int least) {
         width -= std::min(std::max(0, over()), std::max(0, width - least));
@@ -16,6 +17,10 @@ PaymentLayout::ColumnWidths PaymentLayout::columns(const Columns& in) {
         take(out.methods, in.methodsLeastNoIcons);
     }
     take(out.actions, in.actionsLeast);
+    if (over() > 0 && in.methodsLeastNoHints > 0 && in.methodsLeastNoHints < out.methods) {
+        out.methodHints = false;
+        take(out.methods, in.methodsLeastNoHints);
+    }
     out.over = std::max(0, over());
     return out;
 }
@@ -60,6 +65,44 @@ PaymentLayout::ActionParts PaymentLayout::actions(const Actions& in) {
     out.keyHeight = std::clamp(in.keyRows > 0 ? forKeys / in.keyRows : in.keyWanted, in.keyLeast,
                                std::max(in.keyLeast, in.keyWanted));
     return out;
+}
+
+PaymentLayout::LinesWindow PaymentLayout::linesWindow(const std::vector<int>& heights, int spacing, int room,
+                                                      int value, int selected) {
+    const int count = static_cast<int>(heights.size());
+    if (count == 0) {
+        return {};
+    }
+    std::vector<int> tops(heights.size());
+    for (int i = 1; i < count; ++i) {
+        tops[i] = tops[i - 1] + heights[i - 1] + spacing;
+    }
+    const auto bottom = [&](int i) { return tops[i] + heights[i]; };
+    if (bottom(count - 1) <= room) {
+        return {};
+    }
+    int first = 0;
+    for (int i = 1; i < count; ++i) {
+        if (std::abs(tops[i] - value) < std::abs(tops[first] - value)) {
+            first = i;
+        }
+    }
+    if (selected >= 0 && selected < count) {
+        first = std::min(first, selected);
+        while (first < selected && bottom(selected) - tops[first] > room) {
+            ++first;
+        }
+    }
+    while (first > 0 && bottom(count - 1) - tops[first - 1] <= room) {
+        --first;
+    }
+    int last = first;
+    while (last + 1 < count && bottom(last + 1) - tops[first] <= room) {
+        ++last;
+    }
+    // A line taller than the whole view shows what it can of itself.
+    const int shown = bottom(last) - tops[first];
+    return {tops[first], shown <= room ? room - shown : 0};
 }
 
 int PaymentLayout::keyLeast(int wantedAtOneHundred, int zoomedFloor, int wanted) {

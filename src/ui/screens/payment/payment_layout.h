@@ -18,6 +18,7 @@ public:
         int methodsWanted = 0;
         int methodsLeast = 0;         // its longest name with its icon
         int methodsLeastNoIcons = 0;  // the same without the icons
+        int methodsLeastNoHints = 0;  // without the icons nor the function keys' hints; 0 where they have none
         int actionsWanted = 0;
         int actionsLeast = 0;  // its widest row: the keypad's least width, a key's whole text
     };
@@ -25,9 +26,11 @@ public:
         int methods = 0;
         int actions = 0;
         bool methodIcons = true;
+        bool methodHints = true;
         int over = 0;  // what the summary still lacks, 0 when it has its room
     };
-    // The methods give way first (down to their names without icons), then the keys' column.
+    // The methods give way first (down to their names without icons), then the keys' column, then the methods'
+    // function keys' hints (their tooltips and the shortcuts' list keep them).
     static ColumnWidths columns(const Columns& in);
 
     // The summary column, top to bottom: what stays (the due, the remaining and the change, the rules) and the
@@ -66,6 +69,17 @@ public:
         int keyHeight = 0;
     };
     static ActionParts actions(const Actions& in);
+
+    // The payment lines' list shows whole lines only, so that no amount is read half cut: its view begins at a
+    // line's top (the one nearest the scroll value) and ends under the last line it holds whole, the room below
+    // left blank (clip). The selected line (-1: none) is always one of them, and no room is left blank at the end
+    // of the list while a line above it could show.
+    struct LinesWindow {
+        int value = 0;  // the scroll value: the top of the first line in view
+        int clip = 0;   // what the view gives up at its bottom
+        bool operator==(const LinesWindow&) const = default;
+    };
+    static LinesWindow linesWindow(const std::vector<int>& heights, int spacing, int room, int value, int selected);
 
     // The least height of a payment key at a zoom: never below the key at 100 % (wantedAtOneHundred), so that
     // zooming in never makes a key smaller, nor below the zoomed floor of a shrinking key.

@@ -40,6 +40,7 @@
 #include "ui/screens/payment/payment_layout.h"
 #include "ui/screens/payment/sale_finish.h"
 #include "ui/screens/payment/terminal_dialog.h"
+#include "ui/screens/payment/whole_lines_scroll.h"
 #include "ui/screens/pos/fit_button.h"
 #include "ui/theme/theme.h"
 
@@ -66,7 +67,7 @@ QFrame* rule(QWidget* parent, bool vertical) {
 
 // A name and its figure on one line, or the figure on a line of its own under the name when the column is too
 // narrow for both (a large zoom, a long Arabic label, a large amount): the figures are read aloud and never cut.
-// The summary's rows pair two labels; a payment line pairs its method (icon and names) with its amount and keys.
+// The summary's rows pair two labels; a payment line pairs its method (icon and name) with its amount and keys.
 class AmountRow : public QWidget {
 public:
     AmountRow(QWidget* name, QWidget* value, int gap, QWidget* parent)
@@ -81,6 +82,13 @@ public:
 
     QSize minimumSizeHint() const override {
         return {std::max(m_name->sizeHint().width(), m_value->sizeHint().width()), heightAt(width())};
+    }
+
+    // The height at a width the row has not been given yet (the column's layout runs after it is measured).
+    int heightAt(int width) const {
+        const int name = m_name->sizeHint().height();
+        const int value = m_value->sizeHint().height();
+        return oneLine(width) ? std::max(name, value) : name + value;
     }
 
 protected:
@@ -98,15 +106,17 @@ protected:
         place();
     }
 
+    // A figure changed while the row was hidden (the paid row gives way at a large zoom) posts no layout request:
+    // the row measures it again when it shows.
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        updateGeometry();
+        place();
+    }
+
 private:
     int oneLineWidth() const { return m_name->sizeHint().width() + m_gap + m_value->sizeHint().width(); }
     bool oneLine(int width) const { return width >= oneLineWidth(); }
-
-    int heightAt(int width) const {
-        const int name = m_name->sizeHint().height();
-        const int value = m_value->sizeHint().height();
-        return oneLine(width) ? std::max(name, value) : name + value;
-    }
 
     void place() {
         const bool single = oneLine(width());
@@ -262,11 +272,25 @@ QLabel* amountRow(QVBoxLayout* column, QWidget* parent, const QString& label, co
     return value;
 }
 
-// A payment line: tap to select it.
+// A payment line: tap to select it. Its method and amount on one row or two, and under them the terminal's note on
+// as many lines as the row's width needs: the note never makes the amount leave the method's row.
 class LineRow : public QFrame {
 public:
     LineRow(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
+    }
+
+    void setParts(const AmountRow* pair, const WrapLabel* note) {
+        m_pair = pair;
+        m_note = note;
+    }
+
+    // The height at a width the row has not been given yet (the summary is measured before its layout runs).
+    int heightAt(int width) const {
+        const QMargins frame = layout()->contentsMargins();
+        const int inner = width - frame.left() - frame.right();
+        return frame.top() + frame.bottom() + m_pair->heightAt(inner) +
+               (m_note != nullptr ? layout()->spacing() + m_note->heightAt(inner) : 0);
     }
 
 protected:
@@ -278,6 +302,8 @@ protected:
 
 private:
     std::function<void()> m_onTap;
+    const AmountRow* m_pair = nullptr;
+    const WrapLabel* m_note = nullptr;
 };
 
 Icon methodIcon(const PaymentMethodInfo& method) {
@@ -447,7 +473,8 @@ void PaymentScreen::build() {
         button->setObjectName(QStringLiteral("method_%1").arg(method.id()));
         const QIcon icon = IconSet::icon(methodIcon(method), theme.scheme.primary, theme.direction());
         button->setIcon(icon);
-        m_methodButtons.push_back({button, icon});
+        m_methodButtons.push_back(
+            {button, icon, method.name(), position <= 8 ? QStringLiteral("F%1").arg(position) : QString()});
         // In the button's own rule: the theme's minimum height would replace one set in code at every polish.
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: %1px; min-height: %2px; }")
                                   .arg(theme.px(16))
@@ -476,7 +503,8 @@ void PaymentScreen::build() {
     m_lines = new QVBoxLayout(linesBox);
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(theme.px(6));
-    auto* scroll = new QScrollArea(summary);
+    auto* scroll = new WholeLinesScroll(summary);
+    scroll->setObjectName(QStringLiteral("paymentLines"));
     m_linesScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -563,16 +591,27 @@ void PaymentScreen::fitColumns() {
     // give way first when the window cannot hold the three (a large zoom), the methods down to their longest name
     // and then without their icons, then the keys' column down to its widest row beside its scroll bar. The two
     // rules between the columns take a few pixels.
-    const auto methodsLeast = [this](bool icons) {
-        int widest = 0;
+    const auto showMethods = [this](bool icons, bool hints) {
         for (const MethodButton& method : m_methodButtons) {
             method.button->setIcon(icons ? method.icon : QIcon());
+            const bool hinted = hints && !method.hint.isEmpty();
+            method.button->setText(hinted ? method.hint + QStringLiteral("  ") + method.name : method.name);
+            method.button->setToolTip(hinted || method.hint.isEmpty() ? QString() : method.hint);
+        }
+    };
+    const auto methodsLeast = [&](bool icons, bool hints = true) {
+        showMethods(icons, hints);
+        int widest = 0;
+        for (const MethodButton& method : m_methodButtons) {
             widest = std::max(widest, method.button->sizeHint().width());
         }
         const QMargins around = m_methodsColumn->layout()->contentsMargins();
         return std::max(widest + around.left() + around.right(),
                         m_methodsColumn->layout()->itemAt(0)->sizeHint().width() + around.left() + around.right());
     };
+    const bool anyHint = std::any_of(m_methodButtons.begin(), m_methodButtons.end(),
+                                     [](const MethodButton& method) { return !method.hint.isEmpty(); });
+    const int noHintsLeast = anyHint ? methodsLeast(false, false) : 0;
     const int noIconsLeast = methodsLeast(false);
     const int iconsLeast = methodsLeast(true);
     const QMargins summaryMargins = m_summary->layout()->contentsMargins();
@@ -589,6 +628,7 @@ void PaymentScreen::fitColumns() {
         in.methodsWanted = std::max(theme.px(280), iconsLeast);
         in.methodsLeast = iconsLeast;
         in.methodsLeastNoIcons = noIconsLeast;
+        in.methodsLeastNoHints = noHintsLeast;
         in.actionsLeast = std::max(actionsContentLeast(), proforma) + margins.left() + margins.right() +
                           upper->verticalScrollBar()->sizeHint().width();
         in.actionsWanted = std::max(theme.px(360), in.actionsLeast);
@@ -604,9 +644,7 @@ void PaymentScreen::fitColumns() {
         m_proformaButton->setToolTip(QStringLiteral("Ctrl+R"));
         widths = share();
     }
-    for (const MethodButton& method : m_methodButtons) {
-        method.button->setIcon(widths.methodIcons ? method.icon : QIcon());
-    }
+    showMethods(widths.methodIcons, widths.methodHints);
     m_methodIcons = widths.methodIcons;
     for (QWidget* icon : m_linesScroll->widget()->findChildren<QWidget*>(QStringLiteral("lineIcon"))) {
         icon->setVisible(m_methodIcons);
@@ -654,12 +692,21 @@ void PaymentScreen::fitHeights() {
             part == m_paid->parentWidget() || part->isHidden()) {
             continue;
         }
-        summary.kept += part->sizeHint().height() + summary.spacing;
+        const auto* pair = dynamic_cast<const AmountRow*>(part);
+        summary.kept += (pair != nullptr ? pair->heightAt(m_summary->width() - margins.left() - margins.right())
+                                         : part->sizeHint().height()) +
+                        summary.spacing;
     }
-    // Read from the rows themselves: the layout leaves new rows out until they are shown, after this.
+    // Read from the rows themselves: the layout leaves new rows out until they are shown, after this. A row's
+    // height follows the width the column now has (the method over its amount where it is narrow), which the row
+    // itself is given only later.
+    const int linesWidth =
+        m_summary->width() - margins.left() - margins.right() - m_linesScroll->verticalScrollBar()->sizeHint().width();
     for (int i = 0; i < m_lines->count(); ++i) {
         if (const QWidget* row = m_lines->itemAt(i)->widget()) {
-            summary.lines += row->sizeHint().height() + m_lines->spacing();
+            const auto* line = dynamic_cast<const LineRow*>(row);
+            summary.lines += (line != nullptr ? line->heightAt(linesWidth) : row->sizeHint().height()) +
+                             m_lines->spacing();
         }
     }
     summary.keyHint = m_keyHint->heightForWidth(m_summary->width() - margins.left() - margins.right());
@@ -732,6 +779,8 @@ void PaymentScreen::rebuildLines() {
         m_lines->addStretch(1);
         return;
     }
+    std::vector<QWidget*> rows;
+    QWidget* selectedRow = nullptr;
     for (const PaymentLine& line : m_entry->lines()) {
         const QString uuid = line.uuid;
         auto* row = new LineRow(
@@ -768,14 +817,14 @@ void PaymentScreen::rebuildLines() {
         iconLabel->setPixmap(IconSet::pixmap(icon, theme.scheme.primary, theme.px(28), devicePixelRatioF(),
                                              Theme::of(this).direction()));
         layout->addWidget(iconLabel);
-        auto* names = new QVBoxLayout;
         // On the start side whatever the name's own language (a French name would sit by the amount in Arabic).
         const Qt::Alignment start =
             Qt::AlignAbsolute | Qt::AlignVCenter | (theme.rightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
         auto* name = new QLabel(line.method.name(), method);
         name->setAlignment(start);
         name->setFont(theme.fontAt(17, 600));
-        names->addWidget(name);
+        layout->addWidget(name, 1);
+        WrapLabel* note = nullptr;
         if (line.method.isTerminal()) {
             QString second;
             if (line.approved) {
@@ -786,12 +835,11 @@ void PaymentScreen::rebuildLines() {
             } else {
                 second = texts.t(QStringLiteral("terminal.on_validate"));
             }
-            auto* sub = new QLabel(second, method);
-            sub->setAlignment(start);
-            sub->setFont(theme.fontAt(12));
-            names->addWidget(sub);
+            note = new WrapLabel(row);
+            note->setText(second);
+            note->setAlignment(start);
+            note->setFont(theme.fontAt(12));
         }
-        layout->addLayout(names, 1);
         auto* figure = new QWidget(row);
         auto* figureRow = new QHBoxLayout(figure);
         figureRow->setContentsMargins(0, 0, 0, 0);
@@ -824,7 +872,15 @@ void PaymentScreen::rebuildLines() {
         }
         auto* pair = new AmountRow(method, figure, theme.px(12), row);
         frame->addWidget(pair);
+        if (note != nullptr) {
+            frame->addWidget(note);
+        }
+        row->setParts(pair, note);
         m_lines->addWidget(row);
+        rows.push_back(row);
+        if (selected) {
+            selectedRow = row;
+        }
         // The row's width on one line without the icon, which gives way first.
         const int iconWidth = iconLabel->isVisibleTo(row) ? iconLabel->sizeHint().width() + layout->spacing() : 0;
         m_linesOneRow = std::max(m_linesOneRow, pair->sizeHint().width() - iconWidth + frame->contentsMargins().left() +
@@ -840,6 +896,7 @@ void PaymentScreen::rebuildLines() {
         }
     }
     m_linesScroll->setMinimumWidth(widest + m_linesScroll->verticalScrollBar()->sizeHint().width());
+    m_linesScroll->setLines(std::move(rows), selectedRow);
 }
 
 void PaymentScreen::rebuildEntry() {

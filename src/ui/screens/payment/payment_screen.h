@@ -29,6 +29,7 @@ class AppContext;
 class ButtonProgress;
 class NumericKeypad;
 class StatusChip;
+class WholeLinesScroll;
 
 // The checkout step of a sale, pushed over the sale screen: the payment lines (one per method), the amount typed
 // for the selected line, the customer and the invoice flag, and Validate, which runs the card terminal for its
@@ -110,6 +111,8 @@ private:
     struct MethodButton {
         QPushButton* button;
         QIcon icon;
+        QString name;
+        QString hint;  // its function key, empty past the eighth method
     };
     std::vector<MethodButton> m_methodButtons;
     bool m_methodIcons = true;
@@ -122,7 +125,7 @@ private:
     QWidget* m_actionsColumn = nullptr;
     QScrollArea* m_upper = nullptr;  // what scrolls above Validate
     QVBoxLayout* m_lines = nullptr;
-    QScrollArea* m_linesScroll = nullptr;
+    WholeLinesScroll* m_linesScroll = nullptr;
     QLabel* m_due = nullptr;
     QLabel* m_roundingNote = nullptr;
     QLabel* m_paid = nullptr;

@@ -78,6 +78,20 @@ QString PinCache::hash(const QString& text) {
     return QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
 }
 
+bool PinCache::readable(const QString& stored) {
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 2) {
+        return false;
+    }
+    try {
+        decodeBase64(parts[0]);
+        const QByteArray key = decodeBase64(parts[1]);
+        return !key.isEmpty() && key.size() <= maxKeyBytes;
+    } catch (const FormatError&) {
+        return false;
+    }
+}
+
 bool PinCache::verify(const QString& text, const QString& stored) {
     // A stored text that is no hash of ours proves nothing either way: the caller tells it as damaged, never as a
     // wrong secret the cashier would only type again.

@@ -21,6 +21,9 @@ public:
     // True when text matches the stored hash text. Raises FormatError when the stored text is not a hash of this
     // form (not two parts, a part that is not base64, a key empty or longer than maxKeyBytes).
     static bool verify(const QString& text, const QString& stored);
+    // Whether stored is a hash text of that form, without deriving anything: a damaged one is told as such, never
+    // as a wrong secret.
+    static bool readable(const QString& stored);
     // PBKDF2-HMAC-SHA256 with the fixed iteration count.
     static QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int length);
 };

@@ -96,7 +96,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "title sales products customers stock payment_methods taxes fiscal_positions categories sequences"},
     {"startfail", 10, "title damaged other_version unopenable backup no_backup restore quit refused support_folder"},
     {"notice", 2, "connection_set_aside connection_unreadable"},
-    {"settings", 118,
+    {"settings", 119,
      "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help "
      "last_sale_reprint last_sale_reprint_help virtual_keyboard virtual_keyboard_help "
      "virtual_keyboard_off virtual_keyboard_touch virtual_keyboard_always ui_scale zoom_in zoom_out "
@@ -114,7 +114,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "credentials_not_saved permissions perm_manager perm_cash perm_partner logs_note about about_text "
      "tab_screens nomenclature nomenclature_none nomenclature_rules category_images category_images_help "
      "low_stock_warning low_stock_warning_help scan_sounds scan_sounds_help scan_sounds_test "
-     "sync_on_login sync_on_login_help tab_database password_required password_wrong unlock save_failed "
+     "sync_on_login sync_on_login_help tab_database password_required password_wrong password_unreadable unlock save_failed "
      "page_pending"},
     {"vk", 4, "space hide shift lang"},
     {"keys", 31,
@@ -617,6 +617,8 @@ inline constexpr FixedText kFixedTexts[] = {
     {"settings.password_required", nullptr,
      "Settings are protected by the password defined in Odoo (Point of Sale > Settings > Corvel POS Desktop)."},
     {"settings.password_wrong", nullptr, "Wrong password."},
+    {"settings.password_unreadable", nullptr,
+     "The settings password received from Odoo cannot be read: a manager must set it again in Odoo."},
     {"vk.space", nullptr, "Space"},
     {"vk.hide", nullptr, "Hide keyboard"},
     {"vk.shift", nullptr, "Shift"},

@@ -289,7 +289,7 @@ TEST(ManagerValidation, PasswordFormAndEnterBeforeAManagerIsChosen) {
     }
 }
 
-TEST(ManagerValidation, DamagedPasswordHashIsAWrongPasswordAndClosingDropsTheAnswer) {
+TEST(ManagerValidation, ADamagedPasswordHashIsToldAsDamagedAndClosingDropsTheAnswer) {
     CaptureLogger logger;
     PinChecks pins;
     const PosBootstrap boot = bootWith(false, {}, "@@@$###");
@@ -297,7 +297,7 @@ TEST(ManagerValidation, DamagedPasswordHashIsAWrongPasswordAndClosingDropsTheAns
         std::make_shared<ManagerValidation>(Perm::price, &boot, PermissionTable(), pins.checks(logger), logger);
     model->setText(QStringLiteral("x"));
     EXPECT_FALSE(runTask(ManagerValidation::validate(model)));
-    EXPECT_EQ(std::get<QString>(*model->error()), QStringLiteral("settings.password_wrong"));
+    EXPECT_EQ(std::get<QString>(*model->error()), QStringLiteral("settings.password_unreadable"));
     EXPECT_FALSE(model->busy());
 
     // Escape while the check runs: the result is ignored and nothing is logged.

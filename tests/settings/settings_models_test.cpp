@@ -81,13 +81,14 @@ TEST(SettingsGateTest, AWrongThenTheRightPasswordUnlocks) {
     EXPECT_FALSE(gate.shows(PinCache::hash(QStringLiteral("other"))));
 }
 
-TEST(SettingsGateTest, AnUnreadableHashNeverMatchesAndEndsTheCheck) {
+// A damaged stored password is told as damaged: typing it again could never open the settings.
+TEST(SettingsGateTest, AnUnreadableHashNeverMatchesAndSaysItIsDamaged) {
     for (const char* hash : {"no-dollar", "a$b$c", "!!!$???", "$"}) {
         SettingsGate gate;
         runTask(gate.check(QStringLiteral("anything"), QString::fromLatin1(hash)));
         EXPECT_FALSE(gate.checking()) << hash;
         EXPECT_FALSE(gate.unlocked()) << hash;
-        EXPECT_EQ(gate.errorKey(), QStringLiteral("settings.password_wrong")) << hash;
+        EXPECT_EQ(gate.errorKey(), QStringLiteral("settings.password_unreadable")) << hash;
     }
 }
 

@@ -24,7 +24,8 @@ namespace {
 
 using test::TestApp;
 
-Json shopBoot(bool withPassword) {
+// damagedPassword: the settings password as a text that is no hash (a stored row damaged).
+Json shopBoot(bool withPassword, bool damagedPassword = false) {
     Json boot = test::bootstrapJson();
     boot["config"]["warehouse_name"] = "Entrepôt Casablanca";
     boot["config"]["stock_location_name"] = "WH/Stock";
@@ -33,7 +34,8 @@ Json shopBoot(bool withPassword) {
     boot["config"]["corvel_sale_available"] = true;
     boot["config"]["corvel_allow_product_create"] = true;
     if (withPassword) {
-        boot["config"]["corvel_settings_password_hash"] = PinCache::hash(QStringLiteral("2468")).toStdString();
+        boot["config"]["corvel_settings_password_hash"] =
+            damagedPassword ? std::string("@@@$###") : PinCache::hash(QStringLiteral("2468")).toStdString();
     }
     boot["user"]["can_cash_move"] = true;
     boot["employees"] = Json::array({Json{{"id", 1}, {"name", "Nadia Benali"}, {"role", "manager"}},
@@ -50,7 +52,8 @@ Json shopBoot(bool withPassword) {
 }
 
 // The application the screens draw over; the last few are kept alive, since the tool deletes its routes later.
-TestApp& shop(const RenderContext& ctx, bool withPassword, std::optional<LabelSettings> labels = {}) {
+TestApp& shop(const RenderContext& ctx, bool withPassword, std::optional<LabelSettings> labels = {},
+              bool damagedPassword = false) {
     static std::deque<std::unique_ptr<TestApp>> apps;
     const ThemeInputs& look = Theme::of(ctx.window).inputs;
     test::TestAppOptions options;
@@ -71,7 +74,7 @@ TestApp& shop(const RenderContext& ctx, bool withPassword, std::optional<LabelSe
         apps.pop_front();
     }
     TestApp& app = *apps.back();
-    app.folder.cachePointOfSale(shopBoot(withPassword), app.clock.nowUtc().addSecs(-1800));
+    app.folder.cachePointOfSale(shopBoot(withPassword, damagedPassword), app.clock.nowUtc().addSecs(-1800));
     app.module->answer("list_configs", Json::array({test::configJson(1, "Caisse 1")}));
     app.module->answer("get_session_state", Json{{"session", {{"id", 7}, {"name", "POS/00007"}, {"state", "opened"}}}});
     app.module->answer("session_login", 4);
@@ -94,10 +97,8 @@ SettingsScreen* openSettings(RenderContext& ctx, bool withPassword, SettingsTab 
 
 const QSize kTall(1280, 1500);
 
-}  // namespace
-
-CORVEL_RENDER_SCREEN("settings.gate", "Settings password gate after a wrong password", [](RenderContext& ctx) {
-    SettingsScreen* screen = openSettings(ctx, true, SettingsTab::connection);
+// The password typed is not the settings': the gate says why it stays shut.
+void tryPassword(SettingsScreen* screen) {
     if (screen->passwordField()) {
         screen->passwordField()->setText(QStringLiteral("1357"));
         screen->unlockButton()->click();
@@ -107,7 +108,21 @@ CORVEL_RENDER_SCREEN("settings.gate", "Settings password gate after a wrong pass
             QThread::msleep(5);
         }
     }
-});
+}
+
+}  // namespace
+
+CORVEL_RENDER_SCREEN("settings.gate", "Settings password gate after a wrong password",
+                     [](RenderContext& ctx) { tryPassword(openSettings(ctx, true, SettingsTab::connection)); });
+CORVEL_RENDER_SCREEN("settings.gate_damaged", "Settings password gate whose stored password is damaged",
+                     [](RenderContext& ctx) {
+                         SettingsHooks hooks;
+                         hooks.openDiagnostics = [](QWidget*) {};
+                         TestApp& app = shop(ctx, true, std::nullopt, true);
+                         auto* screen = new SettingsScreen(app.context(), hooks);
+                         ctx.nav->show(new Route(Route::Kind::Page, screen));
+                         tryPassword(screen);
+                     });
 CORVEL_RENDER_SCREEN("settings.connection", "Settings: connection tab",
                      [](RenderContext& ctx) { openSettings(ctx, false, SettingsTab::connection); });
 CORVEL_RENDER_SCREEN(

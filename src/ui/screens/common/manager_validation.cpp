@@ -91,7 +91,8 @@ QCoro::Task<bool> ManagerValidation::validate(std::shared_ptr<ManagerValidation>
             const QString hash = *self->m_passwordHash;
             passed = co_await self->m_checks.verifyPassword(typed, hash);
             if (!passed) {
-                failure = PinRefusal(QStringLiteral("settings.password_wrong"));
+                failure = PinRefusal(PinCache::readable(hash) ? QStringLiteral("settings.password_wrong")
+                                                              : QStringLiteral("settings.password_unreadable"));
             }
         }
     } else {

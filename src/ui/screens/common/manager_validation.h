@@ -40,7 +40,8 @@ public:
     static std::vector<EmployeeInfo> managersFor(Perm perm, const PosBootstrap* boot, const PermissionTable& table);
     // The configuration's settings-password hash when it is a non-empty text.
     static std::optional<QString> settingsPassword(const PosBootstrap* boot);
-    // The PIN checker the settings password uses: a damaged hash counts as a wrong password (logged).
+    // The PIN checker the settings password uses: a damaged hash never matches (logged), and the attempt then
+    // says the stored password is damaged.
     static QCoro::Task<bool> verifyPasswordInBackground(QString text, QString hash, Logger& logger);
 
     Perm perm() const { return m_perm; }

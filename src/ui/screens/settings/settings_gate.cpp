@@ -32,14 +32,15 @@ QCoro::Task<void> SettingsGate::check(QString typed, QString hash) {
     m_errorKey.clear();
     emit changed();
     QPointer<SettingsGate> self = this;
-    const bool accepted = co_await verifyInBackground(std::move(typed), std::move(hash));
+    const bool accepted = co_await verifyInBackground(std::move(typed), hash);
     if (!self) {
         co_return;
     }
     m_checking = false;
     m_unlocked = accepted;
     if (!accepted) {
-        m_errorKey = QStringLiteral("settings.password_wrong");
+        m_errorKey = PinCache::readable(hash) ? QStringLiteral("settings.password_wrong")
+                                               : QStringLiteral("settings.password_unreadable");
     }
     emit changed();
     emit checked(accepted);

@@ -21,7 +21,7 @@ public:
     // The hash that protects the settings; empty when the loaded point of sale sets none, or none is loaded.
     static QString passwordHash(const AppState& state);
     // The PBKDF2 check, run on a worker thread so the interface keeps drawing. A hash that cannot be read never
-    // matches.
+    // matches; the check then says the stored password is damaged, not that the typed one is wrong.
     static QFuture<bool> verifyInBackground(QString typed, QString hash);
 
     // Whether the gate hides the settings for this hash.

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <functional>
+#include <utility>
 
 #include "l10n/s_delegate.h"
 #include "state/pos_controller.h"
@@ -219,6 +221,26 @@ struct ZoomedTill {
     bool whole(const QWidget* widget) const {
         return shown(widget) == QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
     }
+    // The screen's layout comes to rest over a few turns of the event loop, more on a slow machine: waits for the
+    // state asked, and gives its last word.
+    static bool waitUntil(const std::function<bool()>& state) {
+        const QDeadlineTimer deadline(10000);
+        while (!state() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return state();
+    }
+    // The payment lines' amounts the window shows whole, and those it shows cut.
+    std::pair<int, int> amountsInView() const {
+        int whole = 0;
+        int cut = 0;
+        for (const QLabel* amount : screen->findChildren<QLabel*>(QStringLiteral("lineAmount"))) {
+            if (amount->isVisible() && !shown(amount).isEmpty()) {
+                ++(this->whole(amount) ? whole : cut);
+            }
+        }
+        return {whole, cut};
+    }
 
     std::unique_ptr<SaleTill> till;
     QWidget window;
@@ -276,14 +298,8 @@ TEST(PaymentScreen, AtTheLargestZoomEveryLinesAmountIsInViewInArabicTouchMode) {
         till.screen->entry().setInput(QStringLiteral("10"));
         till.key(Qt::Key_F2);
         ASSERT_EQ(till.screen->entry().lines().size(), 2u);
-        int amounts = 0;
-        for (const QLabel* amount : till.screen->findChildren<QLabel*>(QStringLiteral("lineAmount"))) {
-            if (amount->isVisible()) {
-                ++amounts;
-                EXPECT_TRUE(till.whole(amount)) << amount->text().toStdString();
-            }
-        }
-        EXPECT_EQ(amounts, 2);
+        EXPECT_TRUE(ZoomedTill::waitUntil([&] { return till.amountsInView() == std::pair(2, 0); }))
+            << till.amountsInView().first << " whole, " << till.amountsInView().second << " cut";
     }
 }
 
@@ -298,6 +314,14 @@ TEST(PaymentScreen, TheNewLineIsInViewAndNoAmountIsCutAtTheListsEdge) {
         const size_t lines = till.screen->entry().lines().size();
         SCOPED_TRACE(std::to_string(lines) + " lines");
         ASSERT_EQ(till.screen->entry().selected().value_or(QString()), till.screen->entry().lines().back().uuid);
+        const auto lastRow = [&] {
+            const QWidget* last = nullptr;
+            for (const QWidget* row : till.screen->findChildren<QWidget*>(QStringLiteral("paymentLine"))) {
+                last = row->isVisible() ? row : last;
+            }
+            return last;
+        };
+        ZoomedTill::waitUntil([&] { return till.amountsInView().second == 0 && lastRow() && till.whole(lastRow()); });
         const QWidget* last = nullptr;
         for (const QWidget* row : till.screen->findChildren<QWidget*>(QStringLiteral("paymentLine"))) {
             const auto* amount = row->findChild<QLabel*>(QStringLiteral("lineAmount"));

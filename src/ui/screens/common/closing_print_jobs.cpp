@@ -1,17 +1,13 @@
 #include "ui/screens/common/closing_print_jobs.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "l10n/s.h"
 #include "l10n/tr_context.h"
-#include "ui/controls/dialog_card.h"
-#include "ui/controls/navigator.h"
-#include "ui/controls/route.h"
+#include "ui/screens/common/close_question.h"
 
 namespace corvel {
 
@@ -24,10 +20,6 @@ constexpr std::array<std::pair<PrintJobKind, const char*>, 5> kKinds{{
     {PrintJobKind::document, "print.kind_document"},
     {PrintJobKind::labels, "print.kind_labels"},
 }};
-
-constexpr int kStay = 0;
-constexpr int kWait = 1;
-constexpr int kClose = 2;
 
 }  // namespace
 
@@ -50,43 +42,22 @@ QString ClosingPrintJobs::message(const QList<PrintJobInfo>& jobs, const S& text
 }
 
 QCoro::Task<ClosingPrintJobs::Choice> ClosingPrintJobs::ask(QWidget* context, QList<PrintJobInfo> jobs) {
-    Navigator* nav = Navigator::of(context);
-    if (nav == nullptr) {
-        co_return Choice::stay;
-    }
-    auto* card = new DialogCard(TrContext::tr(nav, QStringLiteral("print.close_title")));
-    card->setParent(nav);
-    card->setObjectName(QStringLiteral("closingPrintJobs"));
-    card->setDesignWidth(480);
-    auto* text = new QLabel(message(jobs, S::of(nav)), card);
-    text->setObjectName(QStringLiteral("dialogMessage"));
-    text->setProperty("role", QStringLiteral("body"));
-    text->setWordWrap(true);
-    card->body()->addWidget(text);
-    QPushButton* anyway = card->addButton(ButtonKind::Text, TrContext::tr(card, QStringLiteral("print.close_anyway")));
-    anyway->setObjectName(QStringLiteral("closeAnywayButton"));
-    Buttons::setDanger(anyway, true);
-    QPushButton* wait = card->addButton(ButtonKind::Filled, TrContext::tr(card, QStringLiteral("print.close_wait")));
-    wait->setObjectName(QStringLiteral("waitButton"));
-    const auto finish = [card](int result) {
-        if (Route* route = Route::of(card)) {
-            route->finish(result);
-        }
-    };
-    QObject::connect(anyway, &QPushButton::clicked, card, [finish] { finish(kClose); });
-    QObject::connect(wait, &QPushButton::clicked, card, [finish] { finish(kWait); });
-    auto* route = new Route(Route::Kind::Dialog, card, kStay);
-    // The safe answer under the cashier's Enter: nothing is lost by waiting.
-    route->setInitialFocus(wait);
-    const QVariant result = co_await nav->push(route);
-    switch (result.toInt()) {
-        case kWait:
+    // Named before the wait: this compiler destroys a braced temporary of a co_await's expression twice.
+    CloseQuestion::Texts texts{TrContext::tr(context, QStringLiteral("print.close_title")),
+                               message(jobs, S::of(context)), QStringLiteral("print.close_anyway"),
+                               QStringLiteral("print.close_wait")};
+    CloseQuestion::Names names{QStringLiteral("closingPrintJobs"), QStringLiteral("closeAnywayButton")};
+    const CloseQuestion::Answer answer =
+        co_await CloseQuestion::ask(context, std::move(texts), std::move(names), 480);
+    switch (answer) {
+        case CloseQuestion::Answer::wait:
             co_return Choice::waitForThem;
-        case kClose:
+        case CloseQuestion::Answer::leave:
             co_return Choice::closeAnyway;
-        default:
-            co_return Choice::stay;
+        case CloseQuestion::Answer::stay:
+            break;
     }
+    co_return Choice::stay;
 }
 
 }  // namespace corvel

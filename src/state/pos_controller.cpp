@@ -409,7 +409,8 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
             row = co_await m_services.store().getOrder(saleUuid);
         } catch (const std::exception& e) {
             unreadable = true;
-            m_services.logger().warning(QStringLiteral("The sale of the saved cart could not be read: ") + errorText(e));
+            m_services.logger().warning(QStringLiteral("The sale of the saved cart could not be read: ") +
+                                        errorText(e));
         }
         if (alive.expired() || generation != m_loadGeneration) {
             co_return;

@@ -284,7 +284,8 @@ QCoro::Task<void> PosController::tellOwedReceipts(int64_t configId, uint64_t gen
         publish({.lastSale = lastSaleOf(owed.back())});
     }
     _say(QStringLiteral("pos.msg_receipts_not_printed"),
-         {{QStringLiteral("refs"), shown.join(QStringLiteral(", "))}, {QStringLiteral("n"), static_cast<int>(shown.size())}},
+         {{QStringLiteral("refs"), shown.join(QStringLiteral(", "))},
+          {QStringLiteral("n"), static_cast<int>(shown.size())}},
          true);
 }
 

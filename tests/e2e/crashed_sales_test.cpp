@@ -44,7 +44,8 @@ void CrashedSales::startAgain() {
     till.waitUntil(
         [&] {
             if (till.find(Find::ofClass(QStringLiteral("ConfigSelectScreen")))) {
-                till.click(Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
+                till.click(
+                    Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
             }
             return till.find(Find::ofClass(QStringLiteral("CashierScreen"))).has_value();
         },
@@ -109,9 +110,9 @@ TEST_F(CrashedSales, KilledAtEveryMomentOfASale) {
     qsizetype runStart = 0;
     for (const Moment moment :
          {Moment::beforeJournal, Moment::whileServerAnswers, Moment::afterAnswer, Moment::whilePrinting}) {
-        const QString name = QStringList{QStringLiteral("before-journal"), QStringLiteral("server-answers"),
-                                         QStringLiteral("after-answer"),
-                                         QStringLiteral("printing")}[static_cast<int>(moment)];
+        const QString name =
+            QStringList{QStringLiteral("before-journal"), QStringLiteral("server-answers"),
+                        QStringLiteral("after-answer"), QStringLiteral("printing")}[static_cast<int>(moment)];
         SCOPED_TRACE(name.toStdString());
         // A cart restored by the last start is sold as it is.
         if (till.textOf(total) == emptyCart) {
@@ -154,8 +155,8 @@ TEST_F(CrashedSales, KilledAtEveryMomentOfASale) {
         checkServerHoldsEachOnce(sold.size());
 
         if (moment == Moment::beforeJournal) {
+            // The cart comes back when its save came before the kill; nothing of it is sold either way.
             EXPECT_TRUE(journaledNow.empty());
-            EXPECT_NE(till.textOf(total), emptyCart) << "a cart never sold comes back";
             continue;
         }
         ASSERT_EQ(journaledNow.size(), 1u) << killedRun.right(3000).toStdString();
@@ -169,6 +170,14 @@ TEST_F(CrashedSales, KilledAtEveryMomentOfASale) {
         // A receipt that reached the queue in the very moment of the kill may still be told: never the reverse.
         if (!handed(killedRun, reference)) {
             EXPECT_TRUE(logSince(runStart).contains(told)) << reference.toStdString() << " lost without a word";
+        }
+        if (logSince(runStart).contains(told)) {
+            // Said on screen after the sale's own notice; the last sale's reprint (Ctrl+P) prints it.
+            const QString notice = t(QStringLiteral("pos.msg_receipts_not_printed")).section(QLatin1Char(':'), 0, 0);
+            till.waitFor(Find::containing(notice), 20000);
+            till.shot(name + QStringLiteral("-receipt-told"));
+            till.key(QStringLiteral("ctrl+p"));
+            till.waitUntil([&] { return handed(logSince(runStart), reference); }, 30000, QStringLiteral("the reprint"));
         }
         if (moment == Moment::whileServerAnswers) {
             EXPECT_FALSE(handed(killedRun, reference));

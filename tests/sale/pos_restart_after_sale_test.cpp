@@ -129,8 +129,8 @@ TEST(PosRestart, ASaleInTheJournalNeverBringsItsCartBackAndItsLostReceiptIsTold)
         const LastSale* last = till.state().lastSale();
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(last->uuid, at.row.uuid);
-        EXPECT_EQ(last->reference, c.whileTheServerAnswers ? QStringLiteral("Order 00007-002-0001")
-                                                           : QStringLiteral("Caisse 1/00001"));
+        EXPECT_EQ(last->reference,
+                  c.whileTheServerAnswers ? QStringLiteral("Order 00007-002-0001") : QStringLiteral("Caisse 1/00001"));
         EXPECT_EQ(last->state, c.whileTheServerAnswers ? SaleState::pendingOffline : SaleState::confirmed);
         EXPECT_TRUE(last->receipt) << "its reprint is at hand";
 

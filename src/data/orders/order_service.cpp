@@ -3,9 +3,9 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 #include <QMetaObject>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
 #include <exception>
 
 #include "core/app_exception.h"
@@ -365,8 +365,7 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
 
 QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, QString cashierName, bool confirm,
                                                        bool online, Partner customer, Json payload, int64_t sessionId,
-                                                       QString sessionName, CartTotals totals,
-                                                       QString savedCartKey) {
+                                                       QString sessionName, CartTotals totals, QString savedCartKey) {
     const QString uuid = QString::fromStdString(JsonRead::requireText(payload, "uuid"));
     const QDateTime now = m_clock.nowUtc();
     const QString reference = OrderPayload::saleOrderReference(now);

@@ -291,7 +291,8 @@ QFuture<void> SqliteStore::modifyValue(QString key, ValueEdit edit) {
 }
 
 QFuture<void> SqliteStore::removeValue(QString key) {
-    return m_db->post([key = std::move(key)](SqliteConnection& c) { c.execute("DELETE FROM kv WHERE key = ?", {key}); });
+    return m_db->post(
+        [key = std::move(key)](SqliteConnection& c) { c.execute("DELETE FROM kv WHERE key = ?", {key}); });
 }
 
 QFuture<QList<std::pair<QString, QString>>> SqliteStore::valuesWithPrefix(QString prefix) {

@@ -4,8 +4,8 @@
 
 #include "core/logger.h"
 #include "core/spawn.h"
-#include "l10n/tr_context.h"
 #include "data/orders/order_service.h"
+#include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"

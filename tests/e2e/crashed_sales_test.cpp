@@ -160,7 +160,8 @@ TEST_F(CrashedSales, KilledAtEveryMomentOfASale) {
             continue;
         }
         ASSERT_EQ(journaledNow.size(), 1u) << killedRun.right(3000).toStdString();
-        EXPECT_EQ(till.textOf(total), emptyCart) << "the cart of a journaled sale is on screen";
+        EXPECT_EQ(till.textOf(total).toStdString(), emptyCart.toStdString())
+            << "the cart of a journaled sale is on screen";
         const auto& [reference, uuid] = *journaledNow.begin();
         // The start tells the sale before its receipt; both are in the log by the time the sale screen takes keys.
         till.waitUntil([&] { return logSince(runStart).contains(QStringLiteral("Receipts owed checked")); }, 30000,

@@ -447,6 +447,7 @@ TEST_F(Session, ACardPaymentOfUnknownOutcomeIsSettledBeforeTheSessionCloses) {
     EXPECT_EQ(failureCode(c.closeSession(0.0, QString(), {})), QStringLiteral("CARD_PAYMENT_UNSETTLED"));
     EXPECT_EQ(a.module->count("close_session"), 0);
     ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u);
+    ASSERT_FALSE(a.module->callsOf("terminal_payment_status").empty()) << "the terminal is asked first";
     EXPECT_EQ(a.module->callsOf("terminal_payment_status").back().args, Json::array({1, 2, "00007-001-0002"}));
 
     a.module->clear("terminal_payment_status");

@@ -200,7 +200,7 @@ void showCardLine(RenderContext& ctx, bool sent, PaymentLine::TerminalEnd end) {
     QTimer::singleShot(0, screen, [screen, sent, end] {
         PaymentEntry& entry = screen->entry();
         entry.addMethod(entry.offered()[1]);
-        entry.setInput(QStringLiteral("30"));
+        entry.setInput(QStringLiteral("10"));
         PaymentLine card = *entry.selectedLine();
         card.terminalRef = QStringLiteral("00001-002-0004");
         card.terminalSent = sent;

@@ -11,8 +11,8 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_controller_support.h"
-#include "state/pos_controller.h"
 #include "state/app_services.h"
+#include "state/pos_controller.h"
 #include "state/settings_controller.h"
 
 namespace corvel {

@@ -13,8 +13,8 @@
 
 #include "app/corvel_app.h"
 #include "app/root_shell.h"
-#include "fake_odoo_fixture.h"
 #include "core/app_exception.h"
+#include "fake_odoo_fixture.h"
 #include "printing/fake_printer_backend.h"
 #include "printing/printer_service.h"
 #include "state/app_controller.h"
@@ -23,10 +23,10 @@
 #include "support/run_task.h"
 #include "support/server/fake_server_app.h"
 #include "support/wait_until.h"
+#include "ui/controls/icon_note.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/pending_close_banner.h"
-#include "ui/controls/icon_note.h"
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/terminal_dialog.h"
 #include "ui/screens/payment/terminal_flow.h"
@@ -254,7 +254,8 @@ TEST_F(WindowClose, AfterACrashWithTheTerminalOpenTheSaleEndsOnlyOnceThePaymentI
     auto* banner = window->findChild<IconNote*>(QStringLiteral("keptCardPayment"));
     ASSERT_NE(banner, nullptr);
     ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
-    EXPECT_TRUE(banner->text().startsWith(QStringLiteral("Paiement carte en attente au terminal"))) << banner->text().toStdString();
+    EXPECT_TRUE(banner->text().startsWith(QStringLiteral("Paiement carte en attente au terminal")))
+        << banner->text().toStdString();
 
     const auto refused = [&](const std::function<void()>& act) {
         const std::shared_ptr<const PosMessage> before = pos().state().message();
@@ -291,14 +292,12 @@ TEST_F(WindowClose, AfterACrashWithTheTerminalOpenTheSaleEndsOnlyOnceThePaymentI
     EXPECT_TRUE(odoo->requests("close_session").empty());
 
     // The payment screen asks the terminal, which answers with an error this once: the line stays, unknown.
-    odoo->setFault({{"method", "terminal_payment_status"}, {"kind", "refusal"}, {"code", "TERMINAL_BUSY"},
-                    {"times", 1}});
+    odoo->setFault(
+        {{"method", "terminal_payment_status"}, {"kind", "refusal"}, {"code", "TERMINAL_BUSY"}, {"times", 1}});
     key(Qt::Key_F12);
     PaymentScreen* payment = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (payment = paymentScreen()) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] {
-        return terminalFlow() && terminalFlow()->phase() == TerminalFlow::Phase::error;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return terminalFlow() && terminalFlow()->phase() == TerminalFlow::Phase::error; }));
     QTest::mouseClick(window->findChild<TerminalDialog*>()->okButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !payment->busy(); }));
     EXPECT_TRUE(waitUntil([&] {
@@ -317,8 +316,8 @@ TEST_F(WindowClose, AfterACrashWithTheTerminalOpenTheSaleEndsOnlyOnceThePaymentI
     key(Qt::Key_F1);
     ASSERT_TRUE(waitUntil([&] { return payment->validateButton()->isEnabled(); }));
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return pos().state().cart().isEmpty() && !odoo->requests("submit_order").empty(); },
-                          20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return pos().state().cart().isEmpty() && !odoo->requests("submit_order").empty(); }, 20000));
     const auto submits = odoo->requests("submit_order");
     ASSERT_EQ(submits.size(), 1u);
     EXPECT_EQ(odoo->requests("terminal_payment_start").size(), 1u) << "the card was asked for once, before the crash";

@@ -217,8 +217,8 @@ TEST(PosCheckout, AKeptCardPaymentStopsEveryOtherWayToEndTheSale) {
         card.approved = approved;
         card.terminalSent = !approved;
         pos.keepTerminalPayment(card);
-        for (const auto& [id, tendered] : std::vector<std::pair<int64_t, std::optional<double>>>{
-                 {1, std::nullopt}, {1, 20.0}, {2, std::nullopt}}) {
+        for (const auto& [id, tendered] :
+             std::vector<std::pair<int64_t, std::optional<double>>>{{1, std::nullopt}, {1, 20.0}, {2, std::nullopt}}) {
             EXPECT_FALSE(runTask(pos.quickPay(method(till, id), tendered))) << id;
             EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_card_payment_kept"));
         }

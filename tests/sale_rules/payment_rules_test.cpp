@@ -229,7 +229,11 @@ TEST(PaymentRules, ChangeNeverComesFromACardLine) {
          684.07,
          5,
          false},
-        {"card and cash, change from the cash", {{Method::card, 600}, {Method::cash, 100}}, 684.05, 684.07, 15.95,
+        {"card and cash, change from the cash",
+         {{Method::card, 600}, {Method::cash, 100}},
+         684.05,
+         684.07,
+         15.95,
          true},
         {"cash alone", {{Method::cash, 700}}, 684.05, 684.07, 15.95, true},
     };

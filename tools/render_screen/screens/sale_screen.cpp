@@ -303,7 +303,8 @@ CORVEL_RENDER_SCREEN("sale.closing_pending", "Sale screen under the notice of a 
                      });
 
 // The sale as a restart brings it back after a crash during a card payment: the cart says it holds that payment.
-CORVEL_RENDER_SCREEN("sale.kept_card", "Sale screen: a cart with a card payment whose outcome the terminal has not told",
+CORVEL_RENDER_SCREEN("sale.kept_card",
+                     "Sale screen: a cart with a card payment whose outcome the terminal has not told",
                      [](RenderContext& ctx) {
                          cartOf({1, 4});
                          PaymentLine card(PaymentMethodInfo(Json::parse(

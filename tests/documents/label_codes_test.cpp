@@ -259,13 +259,16 @@ std::vector<QStringList> readLabels(const PdfProbe& pdf, const LabelSettings& s,
     const int dpi = int(LabelPdfBuilder::dotsPerInch(s));
     const std::vector<QImage> pages = pdf.renderAll(dpi, PdfProbe::Anchor::topLeft);
     const double scale = dpi / 72.0;
-    std::vector<QImage> images;
+    std::vector<QStringList> read;
     for (const Spot& spot : spots(s, count)) {
         const QRect cell = QRectF(spot.box.topLeft() * scale, spot.box.size() * scale).toAlignedRect();
         const QImage page = size_t(spot.page) <= pages.size() ? pages[size_t(spot.page) - 1] : QImage();
-        images.push_back(BarcodeReader::blurred(BarcodeReader::dots(page.copy(cell))));
+        // One reader a label: zbar reading a batch of near-identical images misses some it reads alone.
+        read.push_back(BarcodeReader::read({BarcodeReader::blurred(BarcodeReader::dots(page.copy(cell)))},
+                                           BarcodeReader::blurScale)
+                           .front());
     }
-    return BarcodeReader::read(images, BarcodeReader::blurScale);
+    return read;
 }
 
 // The share of the table this run rasterises: CORVEL_LABEL_SHARE when set, otherwise the day of the year, so

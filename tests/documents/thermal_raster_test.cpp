@@ -95,12 +95,14 @@ TEST(ThermalRaster, ALongReferenceOnA58mmRollScansAfterABlur) {
 // dots, each after a blur of one dot.
 TEST(ThermalRaster, SampleDocumentsShowCodesThatPrint) {
     for (const QString lang : {"fr", "ar"}) {
+        // What a 58 mm printer prints: its head's 384 dots across the roll.
+        constexpr int headDots = 384;
         const PrintTemplate tpl = DocumentSamples::tableTemplate(58);
         const ReceiptData sale = DocumentSamples::wideAmountsSale();
         const QByteArray pdf = test::documentBuilder(lang).buildNow(sale, tpl, test::sampleCompany(), {});
-        const PageRaster raster = PdfPageRenderer::firstPage(pdf, tpl.rasterDotsPerInch());
+        const PageRaster raster = PdfPageRenderer::firstPage(pdf, headDots / (58 / 25.4));
         const EscPos::Monochrome dots =
-            EscPos::monochrome(raster.rgba, raster.width, raster.height, tpl.printerDots, tpl.printDarkness);
+            EscPos::monochrome(raster.rgba, raster.width, raster.height, headDots, tpl.printDarkness);
         QImage printed(dots.widthBytes * 8, dots.rows, QImage::Format_Grayscale8);
         for (int y = 0; y < dots.rows; ++y) {
             const auto* row = reinterpret_cast<const uchar*>(dots.image.constData()) +

@@ -291,9 +291,9 @@ TEST(LabelCodes, QrCodesReadAfterABlurOrAreTold) {
         bool prints;  // the label leaves room enough for it
     };
     const Case cases[] = {
-        {38, 25, LabelSettings::paperRoll, false, false},  {40, 30, LabelSettings::paperRoll, false, true},
-        {50, 30, LabelSettings::paperRoll, true, false},   {38, 25, LabelSettings::paperSheet, false, true},
-        {58, 40, LabelSettings::paperSheet, true, true},   {100, 50, LabelSettings::paperSheet, true, true},
+        {38, 25, LabelSettings::paperRoll, false, false}, {40, 30, LabelSettings::paperRoll, false, true},
+        {50, 30, LabelSettings::paperRoll, true, false},  {38, 25, LabelSettings::paperSheet, false, true},
+        {58, 40, LabelSettings::paperSheet, true, true},  {100, 50, LabelSettings::paperSheet, true, true},
     };
     const LabelItem item{"Sel", 168.59, "6111234567895", "REF", "kg", 1};
     LabelPdfBuilder builder(DocumentService::loadFonts(), DocumentSamples::bootstrap().currency(), "fr",
@@ -337,9 +337,7 @@ TEST(LabelCodes, WhatTheCheckTellsIsWhatPrints) {
         QStringLiteral("Thé vert شاي أخضر بالنعناع 250 g"),
     };
     const CurrencyInfo currency = DocumentSamples::bootstrap().currency();
-    const auto builder = [&] {
-        return LabelPdfBuilder(DocumentService::loadFonts(), currency, "fr", "Atlas Market");
-    };
+    const auto builder = [&] { return LabelPdfBuilder(DocumentService::loadFonts(), currency, "fr", "Atlas Market"); };
     struct Job {
         QString where;
         const Code* code;
@@ -389,8 +387,8 @@ TEST(LabelCodes, WhatTheCheckTellsIsWhatPrints) {
         for (size_t i = 0; i < job.items.size(); ++i) {
             ++out.labels;
             const QString& name = job.items[i].name;
-            const bool told = std::find(verdict.products.begin(), verdict.products.end(), name) !=
-                              verdict.products.end();
+            const bool told =
+                std::find(verdict.products.begin(), verdict.products.end(), name) != verdict.products.end();
             out.told += told;
             if (told != (!printed[i].code || !printed[i].name)) {
                 out.wrong << job.where + ", " + name + ": " + (told ? "told" : "not told") + ", prints" +

@@ -105,8 +105,8 @@ TEST(ThermalRaster, SampleDocumentsShowCodesThatPrint) {
             EscPos::monochrome(raster.rgba, raster.width, raster.height, headDots, tpl.printDarkness);
         QImage printed(dots.widthBytes * 8, dots.rows, QImage::Format_Grayscale8);
         for (int y = 0; y < dots.rows; ++y) {
-            const auto* row = reinterpret_cast<const uchar*>(dots.image.constData()) +
-                              static_cast<qsizetype>(y) * dots.widthBytes;
+            const auto* row =
+                reinterpret_cast<const uchar*>(dots.image.constData()) + static_cast<qsizetype>(y) * dots.widthBytes;
             for (int x = 0; x < printed.width(); ++x) {
                 printed.scanLine(y)[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
             }
@@ -129,9 +129,9 @@ TEST(ThermalRaster, SampleDocumentsShowCodesThatPrint) {
             }
             const LabelSettings s = DocumentSamples::printedLabel(labels, product, type);
             const QDateTime now(QDate(2026, 12, 14), QTime(9, 30));
-            const std::vector<QImage> pages = test::PdfProbe(labels.buildNow({product}, s, now))
-                                                  .renderAll(int(LabelSettings::rollDotsPerInch),
-                                                             test::PdfProbe::Anchor::topLeft);
+            const std::vector<QImage> pages =
+                test::PdfProbe(labels.buildNow({product}, s, now))
+                    .renderAll(int(LabelSettings::rollDotsPerInch), test::PdfProbe::Anchor::topLeft);
             ASSERT_EQ(pages.size(), 1u);
             const QString symbology = type == "qr" ? "QR-Code:" : "CODE-128:";
             EXPECT_EQ(test::BarcodeReader::read({test::BarcodeReader::blurred(test::BarcodeReader::dots(pages[0]))},

@@ -7,8 +7,8 @@
 #include "data/models/pos_bootstrap.h"
 #include "printing/documents/label_pdf_builder.h"
 #include "printing/documents/pdf_document_builder.h"
-#include "printing/print_template.h"
 #include "printing/label_settings.h"
+#include "printing/print_template.h"
 #include "printing/records/receipt_data.h"
 
 namespace corvel {

@@ -201,9 +201,9 @@ int main(int argc, char** argv) {
         // size where it prints.
         LabelItem product = DocumentSamples::labelItems(2)[lang == QLatin1String("ar") ? 1 : 0];
         const LabelSettings qr = DocumentSamples::printedLabel(labels, product, QStringLiteral("qr"));
-        saveImage(labelDots(labels.buildNow({product}, qr, QDateTime::currentDateTime()),
-                            LabelSettings::rollDotsPerInch),
-                  dir.filePath(QStringLiteral("label_qr_printed_") + lang + QStringLiteral(".png")));
+        saveImage(
+            labelDots(labels.buildNow({product}, qr, QDateTime::currentDateTime()), LabelSettings::rollDotsPerInch),
+            dir.filePath(QStringLiteral("label_qr_printed_") + lang + QStringLiteral(".png")));
         product.barcode = QStringLiteral("SKU-0042-XL");
         const LabelSettings code128 = DocumentSamples::printedLabel(labels, product, QStringLiteral("code128"));
         saveImage(labelDots(labels.buildNow({product}, code128, QDateTime::currentDateTime()),

@@ -113,9 +113,9 @@ QString LabelPrinting::unfitNotice(const QWidget* screen, AppContext& context, c
     }
     LabelFitCheck check(labelBuilder(*boot, S::of(screen).languageCode()));
     const QDateTime now = context.services().clock().nowLocal();
-    return LabelFitCheck::text(check.check(items, settings, now), [screen](const QString& key, const TextParams& params) {
-        return TrContext::tr(screen, key, params);
-    });
+    return LabelFitCheck::text(
+        check.check(items, settings, now),
+        [screen](const QString& key, const TextParams& params) { return TrContext::tr(screen, key, params); });
 }
 
 QCoro::Task<QByteArray> LabelPrinting::render(AppContext& context, std::vector<LabelItem> items, LabelSettings settings,

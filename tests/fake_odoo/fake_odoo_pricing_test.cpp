@@ -10,6 +10,7 @@
 #include "data/models/fiscal_position_info.h"
 #include "domain/loyalty/loyalty_program_def.h"
 #include "domain/pos/cart_calculator.h"
+#include "printing/records/receipt_data.h"
 #include "domain/pricing/order_tax_calculator.h"
 #include "domain/pricing/tax_engine.h"
 #include "fake_data_set.h"
@@ -221,7 +222,7 @@ TEST_F(FakeOdooPricing, EveryTaxMixOfTheShopIsPricedAsTheTillPricesIt) {
 // Eco-taxed goods (the eco-tax beside the included VAT, and in a group with the added VAT) and goods without it,
 // under each fiscal position, with the 10 DH reward, priced by the till's own calculator: the reward takes 10,00,
 // the eco-tax stays what the goods owe, and the server's order is the till's to the cent, reward lines and tax
-// groups included.
+// groups included; so are the ticket printed from it and the session's report.
 TEST_F(FakeOdooPricing, AFixedRewardOnEcoTaxedGoodsIsTheTillsOnTheServer) {
     CartCalculator calc{PosBootstrap(m_boot)};
     calc.setProgram(LoyaltyProgramDef::fromBootstrap(m_boot).at(0));
@@ -246,6 +247,7 @@ TEST_F(FakeOdooPricing, AFixedRewardOnEcoTaxedGoodsIsTheTillsOnTheServer) {
     for (const auto& f : m_boot["fiscal_positions"])
         fiscals.emplace_back(f["id"].get<int64_t>());
     auto partner = m_data.partners().begin();
+    double sales = 0, taxes = 0;
     for (const auto& fiscal : fiscals) {
         const std::string where = "fiscal position " + (fiscal ? std::to_string(*fiscal) : std::string("none"));
         // A customer of the shop with points enough, one per sale.
@@ -307,8 +309,17 @@ TEST_F(FakeOdooPricing, AFixedRewardOnEcoTaxedGoodsIsTheTillsOnTheServer) {
             EXPECT_NEAR(order["tax_groups"][g]["amount"].get<double>(), till.taxGroups[g].amount, 1e-9)
                 << where << ", " << till.taxGroups[g].name;
         }
+        double printedEcoTax = 0;
+        for (const ReceiptTaxGroup& g : ReceiptData::fromServer(order).taxGroups)
+            printedEcoTax += g.name == QStringLiteral("Écotaxe") ? g.amount : 0.0;
+        EXPECT_NEAR(printedEcoTax, ecoTax(till.taxGroups), 1e-9) << where << ": the ticket's eco-tax";
+        sales += till.total;
+        taxes += till.tax;
     }
     EXPECT_EQ(m_odoo.pricingMismatches(), FakeJson::array());
+    const FakeJson z = m_odoo.executeKw("session_report", {1, 1}, {{"details", true}})["result"];
+    EXPECT_NEAR(z["sales_total"].get<double>(), sales, 1e-9) << z.dump();
+    EXPECT_NEAR(z["tax_total"].get<double>(), taxes, 1e-9) << z.dump();
 }
 
 // A total from the till that differs from the server's is told and kept, never folded into the stored tax.

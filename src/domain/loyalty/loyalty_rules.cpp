@@ -257,8 +257,8 @@ private:
         if (!(scaled > 0)) {
             return 0;
         }
-        // With prices added to, not every cent is the total of one price: the last group takes a cent left so with
-        // a second line.
+        // With taxes added to the price, not every cent is the total of one price: the last group takes the cent
+        // that its price leaves with a second line.
         double rest = part;
         for (int n = 0; n < (last ? 2 : 1) && !floatIsZero(rest, m_currencyStep) && rest > 0; ++n) {
             const double unitPrice = priceTaking(first, rest, rest * group.net / scaled);

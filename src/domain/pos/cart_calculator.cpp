@@ -13,15 +13,6 @@ namespace corvel {
 
 namespace {
 
-std::vector<int64_t> ids(const std::vector<TaxDef>& taxes) {
-    std::vector<int64_t> result;
-    result.reserve(taxes.size());
-    for (const TaxDef& tax : taxes) {
-        result.push_back(tax.id);
-    }
-    return result;
-}
-
 // Lines whose taxes differ only by fixed amounts per unit share a discount line: those amounts are never discounted.
 std::string taxKey(const std::vector<TaxDef>& productTaxes) {
     std::vector<int64_t> sorted;

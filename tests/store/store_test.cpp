@@ -567,30 +567,34 @@ int64_t overwriteRootPage(const QString& path, const char* table) {
 // A damaged page of each table in turn: a cache table is emptied (a sound file again, the others untouched, the
 // marks of the pull forgotten, told once); a table with no other copy is never dropped, and its error goes on.
 TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
+    // read: what the table gives to its own reader (a cache table found damaged by the read itself gives nothing).
     const struct Case {
         const char* table;
         bool refillable;
-        std::function<void(SqliteStore&)> read = {};  // a reader of a table that is kept
+        std::function<int64_t(SqliteStore&)> read;
     } cases[] = {
-        {"products", true},
-        {"images", true},
-        {"stock", true},
-        {"partners", true},
-        {"orders", false, [](SqliteStore& s) { await(s.listOrders(1)); }},
-        {"kv", false, [](SqliteStore& s) { await(s.getValue(QStringLiteral("boot.1"))); }},
-        {"templates", false, [](SqliteStore& s) { await(s.getTemplate(1, "thermal")); }},
-        {"sequences", false, [](SqliteStore& s) { await(s.nextSequence(5, 1)); }},
+        {"products", true, [](SqliteStore& s) { return await(s.loadProductRecords(1)).size(); }},
+        {"images", true, [](SqliteStore& s) { return int64_t(await(s.getImage(1, 7)).has_value()); }},
+        {"stock", true, [](SqliteStore& s) { return await(s.loadStock(1)).size(); }},
+        {"partners", true, [](SqliteStore& s) { return await(s.loadPartners(1)).size(); }},
+        {"orders", false, [](SqliteStore& s) { return await(s.listOrders(1)).size(); }},
+        {"kv", false, [](SqliteStore& s) { return int64_t(await(s.getValue(QStringLiteral("boot.1"))).has_value()); }},
+        {"templates", false, [](SqliteStore& s) { return int64_t(await(s.getTemplate(1, "thermal")).has_value()); }},
+        {"sequences", false, [](SqliteStore& s) { return await(s.nextSequence(5, 1)); }},
     };
     const QDateTime now = m_clock.nowUtc();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         const QString path = file(QString::fromLatin1(c.table) + QStringLiteral(".db"));
+        const auto fillCaches = [&](SqliteStore& s) {
+            await(s.upsertProducts(1, {product(7, "A")}));
+            await(s.putImages(1, {StoredImage{7, "s", QByteArray("png")}}));
+            await(s.putStock(1, {StockInfo{7, 3, 3, 3, now}}));
+            await(s.upsertPartners(1, {Json{{"id", 9}}}));
+        };
         {
             auto s = openStore(path);
-            await(s->upsertProducts(1, {product(7, "A")}));
-            await(s->putImages(1, {StoredImage{7, "s", QByteArray("png")}}));
-            await(s->putStock(1, {StockInfo{7, 3, 3, 3, now}}));
-            await(s->upsertPartners(1, {Json{{"id", 9}}}));
+            fillCaches(*s);
             await(s->saveOrder(order(QStringLiteral("u1"), 1, QStringLiteral("pending"), now)));
             await(s->saveTemplate(1, "thermal", Json{{"title", "T"}}));
             EXPECT_EQ(await(s->nextSequence(5, 1)), 1);
@@ -599,8 +603,17 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
             await(s->setValue(QStringLiteral("sync.1.products_since"), QStringLiteral("2026-03-01 09:00:00")));
         }
         const int64_t root = overwriteRootPage(path, c.table);
+        // Found by the probe of every cache table, and, the same damage again, by a statement of the table's own.
         auto s = openStore(path);
         const std::vector<std::string> emptied = await(s->checkCacheTables(1));
+        if (c.refillable) {
+            fillCaches(*s);
+            s.reset();
+            overwriteRootPage(path, c.table);
+            s = openStore(path);
+            EXPECT_EQ(c.read(*s), 0);
+            EXPECT_TRUE(await(s->checkCacheTables(1)).empty()) << "already emptied";
+        }
         const auto rootNow = [&] {
             return await(s->database().query("SELECT rootpage FROM sqlite_master WHERE name = ?", {c.table}))
                 .front()

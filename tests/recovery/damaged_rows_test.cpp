@@ -9,12 +9,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "app/corvel_app.h"
 #include "app/pos_startup.h"
 #include "core/secret_store.h"
 #include "data/orders/order_service.h"
@@ -33,6 +37,8 @@
 #include "state/set_aside_notice.h"
 #include "support/run_task.h"
 #include "support/server/card_sale.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
 #include "ui/screens/settings/database_tab_model.h"
 
 namespace corvel::test {
@@ -458,6 +464,88 @@ TEST(DamagedRows, ADamagedCacheTableIsEmptiedAndPulledAgain) {
         till.settle();
         odoo.kill();
     }
+}
+
+// The dialog on top of the window's routes, null when there is none; waits for one under load.
+QWidget* topDialog(Workstation& till) {
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Route* route = till.startup().window()->navigator().current();
+        if (route && route->kind() == Route::Kind::Dialog) {
+            return route->content();
+        }
+        if (deadline.hasExpired()) {
+            return nullptr;
+        }
+    }
+}
+
+QString textOf(QWidget* dialog) {
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// A damaged page of the journal, which has no other copy: nothing is emptied; the till says the file is damaged,
+// names its newest backup and offers it through the checked restore, which the next start applies.
+TEST(DamagedRows, ADamagedJournalIsNeverEmptiedAndIsOfferedItsNewestBackup) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    Workstation till;
+    const Seeded seeded = seed(till, odoo);
+    till.stop();
+    overwriteRootPage(till.databasePath(), "orders");
+    odoo.start();
+    till.start();
+    till.startup().showInterface();
+    runTask(till.controller().init());
+    ASSERT_TRUE(till.state().error().has_value());
+    EXPECT_FALSE(till.startup().store().setAside().holds(SetAsideRow::Kind::emptiedTable, 1));
+
+    QWidget* offer = topDialog(till);
+    ASSERT_NE(offer, nullptr);
+    const QString told = textOf(offer);
+    EXPECT_TRUE(told.contains(QStringLiteral("endommagée"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QFileInfo(seeded.backup).fileName())) << told.toStdString();
+    QPushButton* restore = nullptr;
+    for (QPushButton* button : offer->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
+            restore = button;
+        }
+    }
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    QWidget* restart = nullptr;
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
+        restart = topDialog(till);
+    }
+    ASSERT_NE(restart, offer);
+    EXPECT_TRUE(till.tab().hasPending()) << "staged through the checked restore";
+    {
+        SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
+        EXPECT_FALSE(live.query("SELECT 1 FROM sqlite_master WHERE name = 'orders'").empty()) << "never dropped";
+    }
+
+    // The next start applies the backup, the damaged file kept aside: the two sales it holds reach the server.
+    odoo.clearLog();
+    till.restart();
+    runTask(till.controller().init());
+    till.settle();
+    ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+    ASSERT_TRUE(till.state().online());
+    const QStringList sent = submitted(odoo);
+    EXPECT_TRUE(sent.contains(seeded.firstSale));
+    EXPECT_TRUE(sent.contains(seeded.secondSale));
+    runTask(till.controller().checkSession());
+    ASSERT_TRUE(till.state().canSell());
+    EXPECT_EQ(till.sell().state, SaleState::confirmed);
+    till.settle();
+    odoo.kill();
 }
 
 // One sale of two simple catalogue products paid by bank transfer, whatever the place of that method in the list.

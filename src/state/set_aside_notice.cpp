@@ -66,6 +66,12 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
                          {{QStringLiteral("count"), static_cast<int>(sales.size())},
                           {QStringLiteral("references"), sales.join(QStringLiteral(", "))}});
     }
+    // A whole table emptied weighs more than a row: it comes first.
+    for (const char* table : {"products", "partners", "stock", "images"}) {
+        if (emptied.contains(QString::fromLatin1(table))) {
+            paragraphs << tr(QStringLiteral("set_aside.emptied_") + QString::fromLatin1(table), {});
+        }
+    }
     const auto counted = [&](int count, const char* key) {
         if (count > 0) {
             paragraphs << tr(QString::fromLatin1(key), {{QStringLiteral("count"), count}});
@@ -80,11 +86,6 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     counted(categories, "set_aside.categories");
     counted(sequences, "set_aside.sequences");
     counted(templates, "set_aside.templates");
-    for (const char* table : {"products", "partners", "stock", "images"}) {
-        if (emptied.contains(QString::fromLatin1(table))) {
-            paragraphs << tr(QStringLiteral("set_aside.emptied_") + QString::fromLatin1(table), {});
-        }
-    }
     // One line between kinds, not a blank one: the dialog must fit a small window at a large zoom.
     return paragraphs.join(QLatin1Char('\n'));
 }

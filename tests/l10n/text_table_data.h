@@ -93,9 +93,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"notice", 9,
      "offline_start sync_failed_cache offline_no_session sync_done offline_start_no_sales online_relogin "
      "restore_title restore_rejected restore_reverted"},
-    {"set_aside", 10,
-     "title sales products customers stock payment_methods taxes fiscal_positions categories sequences"},
-    {"startfail", 10, "title damaged other_version unopenable backup no_backup restore quit refused support_folder"},
+    {"set_aside", 15,
+     "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "
+     "emptied_products emptied_partners emptied_stock emptied_images"},
+    {"startfail", 11,
+     "title damaged other_version damaged_running unopenable backup no_backup restore quit refused support_folder"},
     {"notice", 2, "connection_set_aside connection_unreadable"},
     {"settings", 119,
      "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help "

@@ -92,6 +92,8 @@ public:
     // clearing or paying that sale another way would lose its reference, and the customer could be charged again.
     // Every way out of the sale but the payment screen asks here; says so when it refuses.
     bool _refusedForKeptCardPayment();
+    // Says why, when the cart on screen is a journaled sale the server has not confirmed yet.
+    bool _refusedForJournaledSale();
     // A warning without parameters.
     void say(const QString& key);
     void _resetCommercial();
@@ -242,7 +244,7 @@ private:
     // The saved cart names a journaled sale that is not cancelled: the sale is told on the last-sale card, and its
     // cart is not restored.
     void tellJournaledSale(const PendingOrder& row);
-    // Receipts a crash kept from the print queue, told once per point of sale and run, unless receipts do not
+    // Receipts a crash kept from the printer, told once per point of sale and run, unless receipts do not
     // print here by choice.
     QCoro::Task<void> tellOwedReceipts(int64_t configId, uint64_t generation);
     QCoro::Task<bool> receiptsPrintHere(int64_t configId);

@@ -59,8 +59,17 @@ bool PosController::_refusedForKeptCardPayment() {
     return true;
 }
 
+bool PosController::_refusedForJournaledSale() {
+    if (!m_cart->saleUuid) {
+        return false;
+    }
+    // Parked, the cart would forget its sale: recalled later, it would be sold a second time.
+    _say(QStringLiteral("pos.msg_hold_unconfirmed_sale"), {}, true);
+    return true;
+}
+
 bool PosController::holdCurrent() {
-    if (m_cart->isEmpty() || _refusedForKeptCardPayment()) {
+    if (m_cart->isEmpty() || _refusedForJournaledSale() || _refusedForKeptCardPayment()) {
         return false;
     }
     m_deleted.flush();
@@ -88,7 +97,7 @@ void PosController::recall(const QString& heldId) {
         return;
     }
     // The sale on screen would be parked, and a held sale keeps no card payment.
-    if (!m_cart->isEmpty() && _refusedForKeptCardPayment()) {
+    if (!m_cart->isEmpty() && (_refusedForJournaledSale() || _refusedForKeptCardPayment())) {
         return;
     }
     const HeldOrder recalled = *found;

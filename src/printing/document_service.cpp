@@ -109,7 +109,8 @@ QCoro::Task<QByteArray> DocumentService::renderSessionReport(Json report, PosBoo
 }
 
 QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QString docType, PosBootstrap bootstrap,
-                                                         QString language, bool showTaxes, Translate translate) {
+                                                         QString language, bool showTaxes, Translate translate,
+                                                         PrintJobSale sale) {
     const PrinterService::OpenWatch open = queueWatch();
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), docType);
     const QByteArray pdf =
@@ -118,7 +119,7 @@ QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QS
         co_return PrintOutcome::queued;
     }
     const QString label = receipt.reference + QStringLiteral(" (") + docType + QLatin1Char(')');
-    co_return co_await m_printer.submitPdf(pdf, tpl, label, std::nullopt, PrintJobKind::receipt);
+    co_return co_await m_printer.submitPdf(pdf, tpl, label, std::nullopt, PrintJobKind::receipt, std::move(sale));
 }
 
 QCoro::Task<PrintOutcome> DocumentService::printCardSlips(ReceiptData receipt, PosBootstrap bootstrap, QString language,

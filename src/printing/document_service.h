@@ -42,9 +42,11 @@ public:
                                                 Translate translate);
 
     // Render and queue: the document with its type's template and copies; each card payment's customer and
-    // merchant slips (one copy each); a session report (one copy).
+    // merchant slips (one copy each); a session report (one copy). The document's job carries its sale (see
+    // PrintJobSale).
     QCoro::Task<PrintOutcome> printDocument(ReceiptData receipt, QString docType, PosBootstrap bootstrap,
-                                            QString language, bool showTaxes, Translate translate);
+                                            QString language, bool showTaxes, Translate translate,
+                                            PrintJobSale sale = {});
     QCoro::Task<PrintOutcome> printCardSlips(ReceiptData receipt, PosBootstrap bootstrap, QString language,
                                              Translate translate);
     QCoro::Task<PrintOutcome> printSessionReport(Json report, PosBootstrap bootstrap, QString language, bool showTaxes,

@@ -2,11 +2,20 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace corvel {
 
 // What a job prints, as the cashier would name it.
 enum class PrintJobKind { document, receipt, cardSlip, sessionReport, labels };
+
+// The sale a receipt job prints, and what the end of that job settles. `left` is told once, when the job left the
+// queue printed or dropped by a user; never while it waits, and never when the queue closes with the job still in
+// it: a receipt the printer never got stays the sale's due.
+struct PrintJobSale {
+    QString uuid;
+    std::function<void()> left;
+};
 
 // What users see of a queued print job.
 struct PrintJobInfo {

@@ -1,5 +1,8 @@
 #include "printing/printer_service.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/logger.h"
@@ -54,11 +57,20 @@ struct PrinterService::QueuedJob {
     bool waiting = true;
     OneShotSignal done;
     bool printed = false;  // the value done was settled with
+    PrintJobSale sale;
 
     void complete(bool value) {
         if (!done.isSettled()) {
             printed = value;
             done.settle();
+        }
+    }
+
+    // Once only: the job is out of the queue for good.
+    void leave() {
+        const std::function<void()> left = std::exchange(sale.left, nullptr);
+        if (left) {
+            left();
         }
     }
 };
@@ -94,6 +106,7 @@ void PrinterService::close() {
     m_retryTimer.stop();
     for (const std::shared_ptr<QueuedJob>& job : m_jobs) {
         notPrinted(job->label);
+        job->sale.left = nullptr;  // never printed: what it would settle stays due
     }
     // The waiting callers resume inside this call and see the queue closed.
     m_closed->settleNow();
@@ -105,7 +118,7 @@ void PrinterService::notPrinted(const QString& label) {
 }
 
 QCoro::Task<PrintOutcome> PrinterService::submitPdf(QByteArray pdf, PrintTemplate printTemplate, QString label,
-                                                    std::optional<int> copies, PrintJobKind kind) {
+                                                    std::optional<int> copies, PrintJobKind kind, PrintJobSale sale) {
     const OpenWatch open = watch();
     if (!open) {
         notPrinted(label);
@@ -139,7 +152,7 @@ QCoro::Task<PrintOutcome> PrinterService::submitPdf(QByteArray pdf, PrintTemplat
     job.format = formatOf(printTemplate);
     job.printedCopies = std::make_shared<int>(0);
     JobBody body = [this, job] { return printDocument(job); };
-    co_return co_await submitJob(label, printTemplate.printerName, std::move(body), kind);
+    co_return co_await submitJob(label, printTemplate.printerName, std::move(body), kind, std::move(sale));
 }
 
 QCoro::Task<void> PrinterService::printDocument(DocumentJob job) {
@@ -234,7 +247,8 @@ QCoro::Task<QString> PrinterService::resolvePrinter(PrintTemplate printTemplate)
     co_return co_await resolvePrinterName(printTemplate.printerName);
 }
 
-QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, JobBody run, PrintJobKind kind) {
+QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, JobBody run, PrintJobKind kind,
+                                                    PrintJobSale sale) {
     const OpenWatch open = watch();
     if (!open) {
         notPrinted(label);
@@ -247,6 +261,7 @@ QCoro::Task<PrintOutcome> PrinterService::submitJob(QString label, QString key, 
     job->printerName = key;
     job->kind = kind;
     job->run = std::move(run);
+    job->sale = std::move(sale);
     job->createdAt = m_clock.nowLocal();
     m_jobs.append(job);
     publish();
@@ -306,6 +321,7 @@ QCoro::Task<void> PrinterService::pump(QString key) {
             if (!attempt->error) {
                 m_jobs.removeOne(job);
                 job->complete(true);
+                job->leave();
                 if (job->attempts > 1) {
                     m_logger.info(QStringLiteral("Queued print job ") + quoted(job->label) +
                                   QStringLiteral(" printed"));
@@ -384,8 +400,14 @@ void PrinterService::cancelJob(const QString& id) {
     }
     m_jobs.removeOne(job);
     job->complete(false);
+    job->leave();
     m_logger.warning(QStringLiteral("Print job ") + quoted(job->label) + QStringLiteral(" cancelled by the user"));
     publish();
+}
+
+bool PrinterService::holdsSale(const QString& uuid) const {
+    const auto ofSale = [&uuid](const std::shared_ptr<QueuedJob>& job) { return job->sale.uuid == uuid; };
+    return !uuid.isEmpty() && std::any_of(m_jobs.cbegin(), m_jobs.cend(), ofSale);
 }
 
 bool PrinterService::isLive(const std::shared_ptr<QueuedJob>& job) const {

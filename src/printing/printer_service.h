@@ -63,7 +63,7 @@ public:
     // PRINT_FAILED only when the document cannot be turned into ESC/POS bytes; nothing is queued then.
     QCoro::Task<PrintOutcome> submitPdf(QByteArray pdf, PrintTemplate printTemplate, QString label,
                                         std::optional<int> copies = std::nullopt,
-                                        PrintJobKind kind = PrintJobKind::document);
+                                        PrintJobKind kind = PrintJobKind::document, PrintJobSale sale = {});
     // Queues a label document for the printer named (empty: the default printer).
     QCoro::Task<PrintOutcome> submitPdfOn(QString printerName, QByteArray pdf, PageFormat format);
     // Prints a label document once, now.
@@ -80,6 +80,9 @@ public:
     void retryAll();
     // Every job in the queue tried again now, also those stopped until a user retries them.
     void retryEvery();
+
+    // Whether a job of that sale is still in the queue (waiting, or stopped until a user retries it).
+    bool holdsSale(const QString& uuid) const;
 
     // The queue as users see it, in submission order.
     const QList<PrintJobInfo>& queue() const { return m_queue; }
@@ -108,7 +111,8 @@ private:
 
     QCoro::Task<void> printDocument(DocumentJob job);
 
-    QCoro::Task<PrintOutcome> submitJob(QString label, QString key, JobBody run, PrintJobKind kind);
+    QCoro::Task<PrintOutcome> submitJob(QString label, QString key, JobBody run, PrintJobKind kind,
+                                        PrintJobSale sale = {});
     QCoro::Task<void> pump(QString key);
     void startPump(const QString& key);
     void endRun(const QString& key);

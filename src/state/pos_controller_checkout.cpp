@@ -271,7 +271,7 @@ QCoro::Task<void> PosController::tellOwedReceipts(int64_t configId, uint64_t gen
         startTask(m_services.orderService().settleReceipt(configId, row.uuid), QStringLiteral("settleReceipt"));
         if (printHere) {
             logger.warning(QStringLiteral("Receipt of sale ") + row.reference + QStringLiteral(" (") + row.uuid +
-                           QStringLiteral(") never reached the print queue"));
+                           QStringLiteral(") never reached the printer"));
             shown << Fmt::isolated(lastSaleOf(row).reference);
         }
     }

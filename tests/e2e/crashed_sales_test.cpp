@@ -2,7 +2,7 @@
 // the server answers, right after its answer, and while the receipt waits for a printer that refuses jobs. Each
 // moment is reached by watching what the program shows, the server's request log or the program's log, never by a
 // pause. After each restart: no cart of a journaled sale is on screen, the server holds each sale once, and every
-// sale whose receipt never reached the print queue is told by its reference.
+// sale whose receipt the printer never took is told by its reference, also one that was waiting in the print queue.
 
 #include <QRegularExpression>
 #include <map>
@@ -25,8 +25,8 @@ protected:
     QString logSince(qsizetype from) const { return m_till->logText().mid(from); }
     // The sales journaled in a part of the log: reference -> uuid.
     static std::map<QString, QString> journaled(const QString& log);
-    // Whether a sale's receipt reached the print queue in a part of the log (printed or queued there).
-    static bool handed(const QString& log, const QString& reference);
+    // Whether the printer took a sale's receipt in a part of the log (a job only queued is not).
+    static bool printed(const QString& log, const QString& reference);
     std::set<std::string> serverReferences(size_t* count);
     void checkServerHoldsEachOnce(size_t sales);
 
@@ -69,10 +69,9 @@ std::map<QString, QString> CrashedSales::journaled(const QString& log) {
     return sales;
 }
 
-bool CrashedSales::handed(const QString& log, const QString& reference) {
+bool CrashedSales::printed(const QString& log, const QString& reference) {
     const QString label = QLatin1Char('"') + reference + QStringLiteral(" (thermal)\"");
-    return log.contains(QStringLiteral("Printed ") + label) ||
-           log.contains(QStringLiteral("Print job ") + label + QStringLiteral(" queued"));
+    return log.contains(QStringLiteral("Printed ") + label);
 }
 
 std::set<std::string> CrashedSales::serverReferences(size_t* count) {
@@ -167,10 +166,14 @@ TEST_F(CrashedSales, KilledAtEveryMomentOfASale) {
         till.waitUntil([&] { return logSince(runStart).contains(QStringLiteral("Receipts owed checked")); }, 30000,
                        QStringLiteral("the receipts owed checked"));
         const QString told = QStringLiteral("Receipt of sale ") + reference + QStringLiteral(" (") + uuid +
-                             QStringLiteral(") never reached the print queue");
-        // A receipt that reached the queue in the very moment of the kill may still be told: never the reverse.
-        if (!handed(killedRun, reference)) {
+                             QStringLiteral(") never reached the printer");
+        // A receipt printed in the very moment of the kill may still be told: never the reverse.
+        if (!printed(killedRun, reference)) {
             EXPECT_TRUE(logSince(runStart).contains(told)) << reference.toStdString() << " lost without a word";
+        }
+        if (moment == Moment::whilePrinting) {
+            EXPECT_FALSE(printed(killedRun, reference)) << "the printer refused jobs";
+            EXPECT_TRUE(logSince(runStart).contains(told)) << "a receipt waiting in the print queue is lost";
         }
         if (logSince(runStart).contains(told)) {
             // Said on screen after the sale's own notice; the last sale's reprint (Ctrl+P) prints it.
@@ -178,10 +181,11 @@ TEST_F(CrashedSales, KilledAtEveryMomentOfASale) {
             till.waitFor(Find::containing(notice), 20000);
             till.shot(name + QStringLiteral("-receipt-told"));
             till.key(QStringLiteral("ctrl+p"));
-            till.waitUntil([&] { return handed(logSince(runStart), reference); }, 30000, QStringLiteral("the reprint"));
+            till.waitUntil([&] { return printed(logSince(runStart), reference); }, 30000,
+                           QStringLiteral("the reprint"));
         }
         if (moment == Moment::whileServerAnswers) {
-            EXPECT_FALSE(handed(killedRun, reference));
+            EXPECT_FALSE(printed(killedRun, reference));
         }
         ASSERT_TRUE(till.running());
     }

@@ -7,16 +7,23 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 
+#include <QWidget>
+
 #include "core/clock.h"
 #include "data/models/pos_bootstrap.h"
+#include "data/orders/order_service.h"
 #include "printing/printer_service.h"
+#include "state/app_controller.h"
+#include "state/pos_controller.h"
 #include "support/app/pos_fixtures.h"
+#include "support/app/sale_till.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 #include "ui/controls/print_queue_chip.h"
 #include "ui/screens/payment/finish_plan.h"
 #include "ui/screens/payment/receipt_flow.h"
+#include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/receipt_printer.h"
 #include "ui/theme/theme.h"
 
@@ -152,6 +159,69 @@ TEST(ReceiptPrinter, APrintWaitingWhenTheTillGoesEndsWithIt) {
     waitUntil([] { return false; }, 800);  // past the caller's wait
     EXPECT_EQ(*toasts, 0);
     EXPECT_EQ(printers.attemptedCalls, 1);
+}
+
+// A sale's receipt is owed until the printer took it: one refused, then printed once the printer is back, is
+// settled; one still waiting in the queue when the program is killed is told at the next start.
+TEST(ReceiptPrinter, AReceiptIsOwedUntilThePrinterTookIt) {
+    SaleTillOptions options;
+    options.changeBoot = [](Json& boot) {
+        boot["payment_methods"] = Json::parse(R"([{"id": 1, "name": "Espèces", "type": "cash"}])");
+        boot["config"]["cash_rounding"] = false;
+    };
+    SaleTill till(options);
+    till.app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    till.start();
+    const PosBootstrap boot = *till.app.controller().state().boot();
+    OrderService& orders = till.app.services().orderService();
+    QWidget screen;
+    const auto sellAndPrint = [&](int64_t product) {
+        till.pos().addProduct(till.productById(product));
+        const PaymentMethodInfo cash = boot.paymentMethods().front();
+        const std::optional<SaleOutcome> sale = runTask(till.pos().quickPay(cash, std::nullopt));
+        EXPECT_TRUE(sale && sale->receipt);
+        auto receipt = std::make_shared<ReceiptData>(*sale->receipt);
+        EXPECT_EQ(receipt->uuid, sale->order.uuid);
+        EXPECT_TRUE(runTask(printReceipt(&screen, till.app.context(), receipt, QStringLiteral("thermal"), boot)))
+            << "handed to the queue";
+        till.settle();
+        return *sale;
+    };
+    const auto owed = [&] {
+        QStringList uuids;
+        for (const PendingOrder& row : runTask(orders.receiptsOwed(1))) {
+            uuids << row.uuid;
+        }
+        return uuids;
+    };
+
+    till.app.printerBackend.answers[QStringLiteral("Ticket")] = {FakePrinterBackend::Answer::refuse};
+    const SaleOutcome first = sellAndPrint(2);
+    EXPECT_EQ(owed(), QStringList{first.order.uuid}) << "queued, not printed";
+    till.app.printer.retryEvery();
+    ASSERT_TRUE(waitUntil([&] { return till.app.printer.queue().isEmpty(); }));
+    till.settle();
+    EXPECT_TRUE(owed().isEmpty()) << "printed when the queue tried again";
+
+    till.app.printerBackend.answers[QStringLiteral("Ticket")] =
+        QList<FakePrinterBackend::Answer>(1000, FakePrinterBackend::Answer::refuse);
+    const SaleOutcome second = sellAndPrint(5);
+    EXPECT_EQ(owed(), QStringList{second.order.uuid});
+
+    // Killed: the queue goes with the receipt in it.
+    till.app.printer.close();
+    till.restart();
+    till.start();
+    bool told = false;
+    for (const auto& message : till.pos().takeUntoldMessages()) {
+        if (message->key == QStringLiteral("pos.msg_receipts_not_printed")) {
+            told = true;
+            EXPECT_EQ(message->param(QStringLiteral("n")).toInt(), 1);
+        }
+    }
+    EXPECT_TRUE(told);
+    ASSERT_NE(till.state().lastSale(), nullptr);
+    EXPECT_EQ(till.state().lastSale()->uuid, second.order.uuid) << "its reprint at hand";
 }
 
 TEST(FinishPlan, DecidesByStateSettingAndTemplate) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <functional>
+#include <map>
 
 #include "core/app_exception.h"
 #include "core/clock.h"
@@ -89,6 +90,34 @@ TEST(PrinterService, QueueCases) {
         std::function<void(Queue&)> run;
     };
     const Case cases[] = {
+        {"a sale's job tells its end once it left the queue: printed or dropped, not refused nor closed",
+         [](Queue& q) {
+             std::map<QString, int> left;
+             const auto submitOf = [&q, &left](const QString& uuid) {
+                 return start(q.service.submitPdf("%PDF", q.roll(), uuid, std::nullopt, PrintJobKind::receipt,
+                                                  PrintJobSale{uuid, [&left, uuid] { ++left[uuid]; }}));
+             };
+             q.backend.answers["P"] = {Answer::refuse};
+             const Pending printed = submitOf("printed");
+             ASSERT_TRUE(waitUntil([&] { return printed->has_value(); }));
+             EXPECT_EQ(**printed, PrintOutcome::queued);
+             EXPECT_TRUE(q.service.holdsSale("printed"));
+             EXPECT_EQ(left["printed"], 0) << "refused: still the printer's to do";
+             ASSERT_TRUE(waitUntil([&] { return q.service.queue().isEmpty(); }));
+             EXPECT_EQ(left["printed"], 1);
+             EXPECT_FALSE(q.service.holdsSale("printed"));
+
+             q.backend.answers["P"] = QList<Answer>(1000, Answer::refuse);
+             const Pending dropped = submitOf("dropped");
+             const Pending kept = submitOf("kept");
+             ASSERT_TRUE(waitUntil([&] { return dropped->has_value() && kept->has_value(); }));
+             q.service.cancelJob(q.service.queue()[0].id);
+             EXPECT_EQ(left["dropped"], 1);
+             q.service.close();
+             q.service.cancelJob(q.service.queue()[0].id);
+             EXPECT_EQ(left["kept"], 0) << "the queue closed with it inside";
+             EXPECT_EQ(left["printed"], 1);
+         }},
         {"immediate success",
          [](Queue& q) {
              EXPECT_EQ(q.submit("Receipt"), PrintOutcome::printed);

@@ -1,5 +1,5 @@
 // A program that stops in the middle of a sale, as a crash leaves the database: the journal is the one record of
-// the sale, so its cart never comes back to be sold again, and a receipt that never reached the print queue is told.
+// the sale, so its cart never comes back to be sold again, and a receipt that never reached the printer is told.
 
 #include <gtest/gtest.h>
 
@@ -185,6 +185,11 @@ TEST(PosRestart, OnlyAJournaledSaleWhoseReceiptNeverLeftIsOwed) {
     ASSERT_TRUE(unsure) << till.messageKey().value_or(QString()).toStdString();
     ASSERT_EQ(unsure->state, SaleState::unconfirmed);
     EXPECT_EQ(till.cart().lines.size(), 1u);
+    // Parked, the cart would lose its sale and could be recalled and sold again.
+    EXPECT_FALSE(till.pos().holdCurrent());
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_hold_unconfirmed_sale"));
+    EXPECT_TRUE(till.state().held().empty());
+    EXPECT_EQ(till.cart().saleUuid, unsure->order.uuid);
     till.settle();
     const std::optional<QString> saved = till.stored(QStringLiteral("cart.current.1"));
     ASSERT_TRUE(saved);

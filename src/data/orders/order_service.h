@@ -92,10 +92,11 @@ public:
     static Json endedCart(const QString& uuid) { return Json{{"sale_uuid", uuid.toStdString()}}; }
     static constexpr const char* kEndedCartSale = "sale_uuid";
 
-    // Receipts owed: a sale's receipt is owed from its journaling until it is handed to the print queue, or until
-    // the sale's finish decides to print none. What a crash leaves owed is told at the next start.
+    // Receipts owed: a sale's receipt is owed from its journaling until the printer took it (a job still waiting in
+    // the print queue is owed), the cashier dropped its job, or the sale's finish decides to print none. What a
+    // crash leaves owed is told at the next start.
     static QString receiptOwedKey(int64_t configId, const QString& uuid);
-    // The receipt left the sale's hands (queued, printed, or not wanted); nothing when none was owed.
+    // The receipt left the sale's hands (printed, or not wanted); nothing when none was owed.
     QCoro::Task<void> settleReceipt(int64_t configId, QString uuid);
     // The sales of the point of sale whose receipt is still owed, oldest first. Marks of sales that the journal no
     // longer holds, or that were cancelled, are dropped on the way.

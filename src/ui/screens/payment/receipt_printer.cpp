@@ -36,16 +36,19 @@ QCoro::Task<bool> ReceiptPrinter::printReceipt(std::shared_ptr<ReceiptData> rece
         ReceiptData document = *receipt;
         QString language = m_texts.languageCode();
         Translate translate = m_texts.translator();
-        const PrintOutcome outcome =
-            co_await m_documents.printDocument(document, docType, bootstrap, language, m_options.showTaxes, translate);
+        PrintJobSale sale{receipt->uuid, nullptr};
+        if (m_options.handed && !receipt->uuid.isEmpty()) {
+            sale.left = [handed = m_options.handed, configId = bootstrap.config().id(), uuid = receipt->uuid] {
+                handed(configId, uuid);
+            };
+        }
+        const PrintOutcome outcome = co_await m_documents.printDocument(document, docType, bootstrap, language,
+                                                                        m_options.showTaxes, translate, sale);
         if (!open) {
             co_return false;
         }
         showOutcome(outcome);
         result = true;
-        if (m_options.handed && !receipt->uuid.isEmpty()) {
-            m_options.handed(bootstrap.config().id(), receipt->uuid);
-        }
     } catch (...) {
         failure = std::current_exception();
     }

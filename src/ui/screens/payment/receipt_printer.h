@@ -34,7 +34,9 @@ public:
     struct Options {
         bool showTaxes = true;
         bool cardSlips = true;
-        // Told when a sale's receipt reached the print queue (printed or queued), with its point of sale and uuid.
+        // Told when a sale's receipt left the print queue (printed, or dropped by the cashier), with its point of
+        // sale and uuid; possibly long after the print call returned, and never for a receipt still queued when the
+        // program ends. Kept by the print queue meanwhile, so it must not reach into a screen.
         std::function<void(int64_t configId, QString uuid)> handed;
     };
 

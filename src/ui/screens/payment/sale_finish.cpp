@@ -6,6 +6,7 @@
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
 #include "l10n/tr_context.h"
+#include "printing/printer_service.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -34,19 +35,24 @@ QCoro::Task<void> holding(std::shared_ptr<const void> saleHold, QCoro::Task<void
     saleHold.reset();
 }
 
-// The sale's receipt left its hands: handed to the print queue, or the cashier or the settings want none. Until
-// then a crash leaves it owed, and the next start tells it.
+// The cashier or the settings want no receipt of the sale. A printed receipt settles itself when the printer took
+// it (see ReceiptPrinter::Options::handed); until then a crash leaves it owed, and the next start tells it.
 void settleReceipt(AppContext& app, const SaleOutcome& outcome) {
     spawn(app.services().orderService().settleReceipt(outcome.order.configId, outcome.order.uuid),
           QStringLiteral("settleReceipt"), app.services().logger());
 }
 
-QCoro::Task<void> printThenSettle(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
-                                  QString docType, PosBootstrap bootstrap, SaleOutcome outcome) {
-    const bool handed = co_await printReceipt(where, *app, receipt, docType, bootstrap);
-    if (handed) {
-        settleReceipt(*app, outcome);
+// The cashier left the receipt screen or the preview: a receipt printed from there and still waiting in the print
+// queue is owed until the printer takes it.
+void settleUnlessQueued(AppContext& app, const SaleOutcome& outcome) {
+    if (!app.services().printerService().holdsSale(outcome.order.uuid)) {
+        settleReceipt(app, outcome);
     }
+}
+
+QCoro::Task<void> printOnly(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
+                            QString docType, PosBootstrap bootstrap) {
+    co_await printReceipt(where, *app, receipt, docType, bootstrap);
 }
 
 QCoro::Task<void> previewThenSlips(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
@@ -77,10 +83,10 @@ QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, Sal
     switch (FinishPlan::document(tpl.preview, tpl.autoPrint, bootstrap.config().autoPrint())) {
         case FinishPlan::Document::preview:
             co_await previewThenSlips(where, app, receipt, docType, bootstrap);
-            settleReceipt(*app, outcome);
+            settleUnlessQueued(*app, outcome);
             break;
         case FinishPlan::Document::print:
-            spawn(holding(saleHold, ignoreFailure(printThenSettle(where, app, receipt, docType, bootstrap, outcome))),
+            spawn(holding(saleHold, ignoreFailure(printOnly(where, app, receipt, docType, bootstrap))),
                   QStringLiteral("printReceipt"), logger);
             break;
         case FinishPlan::Document::slipsOnly:
@@ -116,7 +122,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
         try {
             if (step == FinishPlan::Step::receiptScreen) {
                 co_await openReceiptScreen(context, app, outcome, *boot);
-                settleReceipt(app, outcome);
+                settleUnlessQueued(app, outcome);
             } else {
                 co_await finishDocument(screen, &app, outcome, *boot, settings.defaultDocType(), saleHold);
             }

@@ -1,11 +1,14 @@
 #include "ui/automation/layout_overlap.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -16,7 +19,18 @@ namespace corvel {
 
 namespace {
 
+// A view that paints its own content (a list's rows, a document's page) is a thing the cashier reads: a control
+// drawn over it hides what it shows. A scroll area of widgets is not: its widgets are looked at one by one.
+bool paintsItsContent(const QWidget* widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
+    return area != nullptr && qobject_cast<const QScrollArea*>(widget) == nullptr &&
+           qobject_cast<const QTextEdit*>(widget) == nullptr && qobject_cast<const QPlainTextEdit*>(widget) == nullptr;
+}
+
 bool showsSomething(const QWidget* widget) {
+    if (paintsItsContent(widget)) {
+        return true;
+    }
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         return !label->text().isEmpty() || !label->pixmap().isNull();
     }
@@ -71,6 +85,32 @@ QRect shownRect(const QWidget& window, const QWidget* widget) {
     return shown;
 }
 
+// The rows a list shows, each in the window's coordinates and clipped to what its viewport shows: a message bar may
+// lie over a list's empty end, never over a row the cashier reads.
+std::vector<QRect> shownRows(const QWidget& window, const QAbstractItemView* view) {
+    std::vector<QRect> rows;
+    const QAbstractItemModel* model = view->model();
+    if (model == nullptr) {
+        return rows;
+    }
+    const QWidget* viewport = view->viewport();
+    const QRect shown = shownRect(window, viewport);
+    const QPoint origin = viewport->mapTo(&window, QPoint(0, 0));
+    const QModelIndex root = view->rootIndex();
+    const int columns = model->columnCount(root);
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        QRect rect;
+        for (int column = 0; column < columns; ++column) {
+            rect |= view->visualRect(model->index(row, column, root));
+        }
+        rect = rect.translated(origin) & shown;
+        if (rect.width() > 1 && rect.height() > 1) {
+            rows.push_back(rect);
+        }
+    }
+    return rows;
+}
+
 // A control inside another control (a label on a composite key, a combo box's field) is part of it.
 bool holds(const QWidget* outer, const QWidget* inner) {
     return outer->isAncestorOf(inner) || inner->isAncestorOf(outer);
@@ -81,13 +121,20 @@ bool holds(const QWidget* outer, const QWidget* inner) {
 std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) {
     const auto* nav = window.findChild<const Navigator*>();
     const Route* top = nav != nullptr ? nav->current() : nullptr;
+    // The cover (the lock screen) hides every route and message under it; only it and the bottom panel show.
+    const QWidget* cover = nav != nullptr && nav->isCovered() ? nav->cover() : nullptr;
+    const QWidget* panel = nav != nullptr ? nav->bottomPanel() : nullptr;
+    const auto underCover = [&](const QWidget* widget) {
+        return cover != nullptr && nav->isAncestorOf(widget) && widget != cover && !cover->isAncestorOf(widget) &&
+               (panel == nullptr || (widget != panel && !panel->isAncestorOf(widget)));
+    };
     struct Shown {
         const QWidget* widget;
         QRect rect;
     };
     std::vector<Shown> controls;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->isVisible() || !showsSomething(widget) || overlaysByDesign(widget)) {
+        if (!widget->isVisible() || !showsSomething(widget) || overlaysByDesign(widget) || underCover(widget)) {
             continue;
         }
         if (nav != nullptr) {
@@ -107,11 +154,30 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
             const QRect common = controls[i].rect.intersected(controls[j].rect);
             const QWidget* one = controls[i].widget;
             const QWidget* other = controls[j].widget;
+            if (common.width() <= 1 || common.height() <= 1 || holds(one, other)) {
+                continue;
+            }
             const bool toastOverCaption = (inToast(one) && !inToast(other) && toastMayCover(other, top)) ||
                                           (inToast(other) && !inToast(one) && toastMayCover(one, top));
-            if (common.width() > 1 && common.height() > 1 && !holds(one, other) && !toastOverCaption) {
-                found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), common});
+            if (toastOverCaption) {
+                continue;
             }
+            // Over a list, a message bar hides the rows it crosses.
+            const QWidget* listed = inToast(one) ? other : inToast(other) ? one : nullptr;
+            const auto* list = qobject_cast<const QAbstractItemView*>(listed);
+            if (list != nullptr && !inToast(list)) {
+                const QRect bar = listed == one ? controls[j].rect : controls[i].rect;
+                QRect hidden;
+                for (const QRect& row : shownRows(window, list)) {
+                    hidden |= row & bar;
+                }
+                if (hidden.width() > 1 && hidden.height() > 1) {
+                    found.push_back(
+                        {TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), hidden});
+                }
+                continue;
+            }
+            found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), common});
         }
     }
     return found;

@@ -1,11 +1,13 @@
 #include "ui/screens/backoffice/return_dialog.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "core/fmt.h"
@@ -45,6 +47,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
     std::vector<std::pair<int64_t, QLabel*>> shownQuantities;
+    std::vector<QWidget*> rows;
     const QColor ink = theme.scheme.onSurface;
     for (const ReturnModel::Line& line : state->lines()) {
         auto* row = new QWidget(inner);
@@ -73,7 +76,10 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         quantity->setObjectName(QStringLiteral("quantity"));
         quantity->setAlignment(Qt::AlignCenter);
         quantity->setFont(theme.fontAt(18, 700));
-        quantity->setFixedWidth(theme.px(48));
+        // Room for the most the line can give back, minus sign and decimals included ("-1,25"), in the bold font.
+        const QString widest = Fmt::qty(-line.max, language);
+        quantity->setFixedWidth(
+            std::max(theme.px(48), QFontMetrics(quantity->font()).horizontalAdvance(widest) + theme.px(8)));
         QPushButton* plus = Buttons::make(ButtonKind::Icon, QString(), stepper);
         plus->setObjectName(QStringLiteral("plus"));
         plus->setIcon(IconSet::icon(Icon::Plus, ink));
@@ -83,6 +89,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         stepLayout->addWidget(plus);
         rowLayout->addWidget(stepper);
         list->addWidget(row);
+        rows.push_back(row);
         shownQuantities.emplace_back(line.id, quantity);
         const int64_t id = line.id;
         QObject::connect(minus, &QPushButton::clicked, card, [state, id] { state->step(id, -1); });
@@ -91,8 +98,14 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     list->addStretch(1);
     QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
     // The lines give way, not the refund: on a short window (a long order, a large zoom on a laptop) the list
-    // shrinks down to a row and scrolls, so that the method, the total to give back and the buttons stay in view.
-    scroll->setMinimumHeight(std::min(theme.px(64), inner->sizeHint().height() + theme.px(8)));
+    // shrinks and scrolls, so that the method, the total to give back and the buttons stay in view; it keeps three
+    // whole lines, enough to see what is being given back.
+    inner->ensurePolished();
+    int threeLines = 0;
+    for (size_t i = 0; i < rows.size() && i < 3; ++i) {
+        threeLines += rows[i]->sizeHint().height() + (i > 0 ? list->spacing() : 0);
+    }
+    scroll->setMinimumHeight(std::min(threeLines, inner->sizeHint().height()) + theme.px(2));
     card->body()->addWidget(scroll, 1);
 
     card->body()->addWidget(BackofficeWidgets::divider(card));

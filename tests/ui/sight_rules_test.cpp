@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfWriter>
@@ -219,30 +220,35 @@ TEST(SightRules, NothingUnderTheCoverCounts) {
     EXPECT_TRUE(hasFault(faultsOf(scene.window), {QStringLiteral("Payer"), QStringLiteral("lines")}));
 }
 
-// The control a screen is for is scrolled whole into view when it shows, and again when a smaller window hides it.
+// The control a screen is for is scrolled whole into view when it shows, and again when a smaller window hides it:
+// a key, and a field (of which Qt's own scrolling shows only the cursor).
 TEST(PrimaryControlTest, ScrolledWholeIntoViewWhenItsScreenShowsAndWhenTheWindowShrinks) {
     applyLook(QStringLiteral("fr"), false, 1.0);
-    Scene scene(QSize(300, 200));
-    auto* area = new QScrollArea(scene.page);
-    area->setWidgetResizable(true);
-    auto* pageLayout = new QVBoxLayout(scene.page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(area);
-    auto* content = new QWidget();
-    auto* column = new QVBoxLayout(content);
-    column->addWidget(new QLabel(QStringLiteral("Fond de caisse")));
-    column->addSpacing(130);
-    auto* open = new QPushButton(QStringLiteral("Ouvrir la session"));
-    open->setFixedHeight(60);
-    column->addWidget(open);
-    column->addStretch(1);
-    area->setWidget(content);
-    PrimaryControl::declare(open);
-    scene.show();
-    EXPECT_EQ(faultsOf(scene.window), QString());
-    scene.window.resize(300, 120);
-    settle();
-    EXPECT_EQ(faultsOf(scene.window), QString());
+    for (const bool field : {false, true}) {
+        SCOPED_TRACE(field ? "a field" : "a key");
+        Scene scene(QSize(300, 200));
+        auto* area = new QScrollArea(scene.page);
+        area->setWidgetResizable(true);
+        auto* pageLayout = new QVBoxLayout(scene.page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->addWidget(area);
+        auto* content = new QWidget();
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(new QLabel(QStringLiteral("Fond de caisse")));
+        column->addSpacing(130);
+        QWidget* primary = field ? static_cast<QWidget*>(new QLineEdit(QStringLiteral("1 250,00")))
+                                 : new QPushButton(QStringLiteral("Ouvrir la session"));
+        primary->setFixedHeight(60);
+        column->addWidget(primary);
+        column->addStretch(1);
+        area->setWidget(content);
+        PrimaryControl::declare(primary);
+        scene.show();
+        EXPECT_EQ(faultsOf(scene.window), QString());
+        scene.window.resize(300, 120);
+        settle();
+        EXPECT_EQ(faultsOf(scene.window), QString());
+    }
 }
 
 QByteArray reportPdf() {

@@ -10,6 +10,9 @@ namespace corvel {
 namespace {
 
 QScrollArea* scrollAreaOf(QWidget* viewport) {
+    if (viewport == nullptr) {
+        return nullptr;
+    }
     auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
     return area != nullptr && area->viewport() == viewport ? area : nullptr;
 }
@@ -36,10 +39,15 @@ bool PrimaryControl::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Show:
             if (watched == m_control) {
-                watchScrollAreas();
+                watchAncestors();
             }
             [[fallthrough]];
         case QEvent::Move:
+            // A scroll area's content moves when the cashier scrolls: that is theirs to do.
+            if (watched != m_control && scrollAreaOf(static_cast<QWidget*>(watched)->parentWidget()) != nullptr) {
+                break;
+            }
+            [[fallthrough]];
         case QEvent::Resize:
             // The scroll areas learn their new range in the same pass of layouts: the control is revealed after it.
             if (!m_pending) {
@@ -56,13 +64,12 @@ bool PrimaryControl::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// A viewport made shorter (the window resized, a bar shown under it) can hide the control without moving it.
-void PrimaryControl::watchScrollAreas() {
+// A viewport made shorter (the window resized, a bar shown under it) or a row above the control grown (a text
+// wrapped on more lines) hides it without moving it in its own parent: every widget it lies in is watched.
+void PrimaryControl::watchAncestors() {
     for (QWidget* at = m_control->parentWidget(); at != nullptr; at = at->parentWidget()) {
-        if (scrollAreaOf(at) != nullptr) {
-            at->removeEventFilter(this);
-            at->installEventFilter(this);
-        }
+        at->removeEventFilter(this);
+        at->installEventFilter(this);
     }
 }
 
@@ -72,9 +79,13 @@ void PrimaryControl::reveal() {
     }
     // Innermost first: an outer area then scrolls the inner one's viewport, holding the control, into view.
     for (QWidget* at = m_control->parentWidget(); at != nullptr; at = at->parentWidget()) {
-        if (QScrollArea* area = scrollAreaOf(at)) {
-            area->ensureWidgetVisible(m_control, 0, 0);
+        QScrollArea* area = scrollAreaOf(at);
+        if (area == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(m_control)) {
+            continue;
         }
+        // The whole control, not only a field's cursor (which is all ensureWidgetVisible asks of a field).
+        const QRect whole(m_control->mapTo(area->widget(), QPoint(0, 0)), m_control->size());
+        area->ensureVisible(whole.center().x(), whole.center().y(), whole.width() / 2 + 1, whole.height() / 2 + 1);
     }
 }
 

@@ -23,7 +23,7 @@ protected:
 private:
     explicit PrimaryControl(QWidget* control);
     void reveal();
-    void watchScrollAreas();
+    void watchAncestors();
 
     QWidget* m_control;
     bool m_pending = false;

@@ -36,13 +36,6 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     const Theme& theme = Theme::of(card);
     auto state = std::make_shared<ReturnModel>(std::move(model));
 
-    auto* allRow = new QHBoxLayout();
-    allRow->addStretch(1);
-    QPushButton* all = Buttons::text(texts.t(QStringLiteral("orders.return_all")), card);
-    all->setObjectName(QStringLiteral("returnAll"));
-    allRow->addWidget(all);
-    card->body()->addLayout(allRow);
-
     auto* inner = new QWidget();
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +46,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         auto* row = new QWidget(inner);
         row->setObjectName(QStringLiteral("returnLine_%1").arg(line.id));
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, theme.px(4), 0, theme.px(4));
+        rowLayout->setContentsMargins(0, theme.px(2), 0, theme.px(2));
         auto* text = new QVBoxLayout();
         auto* name = BackofficeWidgets::label(QString(), row, "title");
         name->setText(name->fontMetrics().elidedText(line.name, Qt::ElideRight, theme.px(400)));
@@ -108,8 +101,9 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     scroll->setMinimumHeight(std::min(threeLines, inner->sizeHint().height()) + theme.px(2));
     card->body()->addWidget(scroll, 1);
 
-    card->body()->addWidget(BackofficeWidgets::divider(card));
+    // The method and the amount to give back share a row: at a large zoom the lines keep the room.
     auto* methodRow = new QHBoxLayout();
+    methodRow->setSpacing(theme.px(12));
     methodRow->addWidget(BackofficeWidgets::label(texts.t(QStringLiteral("orders.return_with")), card));
     auto* methods = new ChoiceBox(card);
     methods->setObjectName(QStringLiteral("refundMethod"));
@@ -129,8 +123,11 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     auto* total = new QLabel(card);
     total->setObjectName(QStringLiteral("returnTotal"));
     total->setFont(theme.fontAt(20, 700));
-    card->body()->addWidget(total);
+    methodRow->addWidget(total);
 
+    // Everything back is a choice on the lines, offered beside the dialog's keys so the lines keep the room.
+    QPushButton* all = card->addButton(ButtonKind::Text, texts.t(QStringLiteral("orders.return_all")));
+    all->setObjectName(QStringLiteral("returnAll"));
     QPushButton* cancel = card->addButton(ButtonKind::Text, texts.t(QStringLiteral("common.cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     QPushButton* confirm = card->addButton(ButtonKind::Filled, texts.t(QStringLiteral("orders.return_confirm")));

@@ -215,6 +215,21 @@ TEST(SightRules, NothingUnderTheCoverCounts) {
     cover->show();
     scene.show();
     EXPECT_EQ(faultsOf(scene.window), QString());
+    // The lock screen has a navigator of its own: its PIN dialog hides its page's keys as any dialog does.
+    auto* lockNav = new Navigator(cover);
+    lockNav->setGeometry(0, 0, 600, 400);
+    auto* lockPage = new QWidget();
+    keyAt(lockPage, QStringLiteral("Yasmine"), QRect(200, 100, 200, 60), 22);
+    lockNav->show(new Route(Route::Kind::Page, lockPage));
+    auto* pin = new QWidget();
+    pin->setObjectName(QStringLiteral("pin"));
+    auto* pinKeys = new QVBoxLayout(pin);
+    pinKeys->addWidget(new QPushButton(QStringLiteral("7")));
+    pinKeys->addWidget(new QPushButton(QStringLiteral("OK")));
+    lockNav->show(new Route(Route::Kind::Dialog, pin));
+    lockNav->setVisible(true);
+    settle();
+    EXPECT_EQ(faultsOf(scene.window), QString());
     // Without the cover the page's own faults are found again.
     cover->hide();
     EXPECT_TRUE(hasFault(faultsOf(scene.window), {QStringLiteral("Payer"), QStringLiteral("lines")}));

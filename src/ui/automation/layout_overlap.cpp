@@ -118,30 +118,39 @@ bool holds(const QWidget* outer, const QWidget* inner) {
 
 }  // namespace
 
+bool LayoutOverlap::outOfSight(const QWidget* widget) {
+    for (const QWidget* at = widget->parentWidget(); at != nullptr; at = at->parentWidget()) {
+        const auto* nav = qobject_cast<const Navigator*>(at);
+        if (nav == nullptr) {
+            continue;
+        }
+        const QWidget* cover = nav->isCovered() ? nav->cover() : nullptr;
+        const QWidget* panel = nav->bottomPanel();
+        const auto inside = [widget](const QWidget* outer) {
+            return outer != nullptr && (outer == widget || outer->isAncestorOf(widget));
+        };
+        if (cover != nullptr && !inside(cover) && !inside(panel)) {
+            return true;
+        }
+        const Route* route = nav->routeOf(widget);
+        if (route != nullptr && route != nav->current()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) {
     const auto* nav = window.findChild<const Navigator*>();
     const Route* top = nav != nullptr ? nav->current() : nullptr;
-    // The cover (the lock screen) hides every route and message under it; only it and the bottom panel show.
-    const QWidget* cover = nav != nullptr && nav->isCovered() ? nav->cover() : nullptr;
-    const QWidget* panel = nav != nullptr ? nav->bottomPanel() : nullptr;
-    const auto underCover = [&](const QWidget* widget) {
-        return cover != nullptr && nav->isAncestorOf(widget) && widget != cover && !cover->isAncestorOf(widget) &&
-               (panel == nullptr || (widget != panel && !panel->isAncestorOf(widget)));
-    };
     struct Shown {
         const QWidget* widget;
         QRect rect;
     };
     std::vector<Shown> controls;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->isVisible() || !showsSomething(widget) || overlaysByDesign(widget) || underCover(widget)) {
+        if (!widget->isVisible() || !showsSomething(widget) || overlaysByDesign(widget) || outOfSight(widget)) {
             continue;
-        }
-        if (nav != nullptr) {
-            const Route* route = nav->routeOf(widget);
-            if (route != nullptr && route != top) {
-                continue;
-            }
         }
         const QRect rect = shownRect(window, widget);
         if (rect.width() > 1 && rect.height() > 1) {

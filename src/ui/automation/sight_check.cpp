@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/automation/layout_overlap.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/primary_control.h"
 #include "ui/screens/pos/fit_button.h"
@@ -35,41 +36,14 @@ QString sizeText(const QRect& rect) {
     return QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height());
 }
 
-// What the cashier may see now: not below the top route, not under the cover.
-class Sight {
-public:
-    explicit Sight(const QWidget& window) : m_nav(window.findChild<const Navigator*>()) {
-        if (m_nav != nullptr) {
-            m_top = m_nav->current();
-            m_cover = m_nav->isCovered() ? m_nav->cover() : nullptr;
-            m_panel = m_nav->bottomPanel();
-        }
-    }
-    bool sees(const QWidget* widget) const {
-        if (!widget->isVisible() || m_nav == nullptr) {
-            return widget->isVisible();
-        }
-        const auto inside = [widget](const QWidget* outer) {
-            return outer != nullptr && (outer == widget || outer->isAncestorOf(widget));
-        };
-        if (m_cover != nullptr && m_nav->isAncestorOf(widget) && !inside(m_cover) && !inside(m_panel)) {
-            return false;
-        }
-        const Route* route = m_nav->routeOf(widget);
-        return route == nullptr || route == m_top;
-    }
-    const Route* top() const { return m_cover == nullptr ? m_top : nullptr; }
+// What the cashier may see now: not below the top route of its navigator, not under a cover.
+bool sees(const QWidget* widget) {
+    return widget->isVisible() && !LayoutOverlap::outOfSight(widget);
+}
 
-private:
-    const Navigator* m_nav;
-    const Route* m_top = nullptr;
-    const QWidget* m_cover = nullptr;
-    const QWidget* m_panel = nullptr;
-};
-
-void primaryFaults(const QWidget& window, const Sight& sight, std::vector<TextFit::Cut>& faults) {
+void primaryFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!PrimaryControl::isPrimary(widget) || !sight.sees(widget)) {
+        if (!PrimaryControl::isPrimary(widget) || !sees(widget)) {
             continue;
         }
         const QRect whole = windowRect(window, widget);
@@ -83,22 +57,35 @@ void primaryFaults(const QWidget& window, const Sight& sight, std::vector<TextFi
     }
 }
 
-// A card given less height than its content needs draws its rows over each other, or past its edges.
-void cardFaults(const QWidget& window, const Sight& sight, std::vector<TextFit::Cut>& faults) {
-    const Route* top = sight.top();
-    if (top == nullptr || top->kind() != Route::Kind::Dialog || top->content() == nullptr) {
+// A card given less height than its content needs draws its rows over each other, or past its edges: its
+// layout's rows are looked at, since a row squeezed a little below its wish and still clear of its neighbours is no
+// fault.
+void cardFaults(const QWidget& window, const QWidget* card, std::vector<TextFit::Cut>& faults) {
+    if (!sees(card) || card->layout() == nullptr) {
         return;
     }
-    const QWidget* card = top->content();
-    if (!card->isVisible()) {
-        return;
+    const QLayout* layout = card->layout();
+    std::vector<QRect> rows;
+    for (int i = 0; i < layout->count(); ++i) {
+        const QLayoutItem* item = layout->itemAt(i);
+        const QWidget* widget = item->widget();
+        if (item->isEmpty() || (widget != nullptr && !widget->isVisible())) {
+            continue;
+        }
+        rows.push_back(item->geometry());
     }
-    const int needed = card->minimumSizeHint().height();
-    if (needed > card->height() + kSlack) {
-        faults.push_back({TextFit::nameOf(card), QString(),
-                          QStringLiteral("the dialog needs %1 px of height, the window gives it %2")
-                              .arg(needed)
-                              .arg(card->height())});
+    const QRect inside = card->rect();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QRect crossed = i + 1 < rows.size() ? rows[i] & rows[i + 1] : QRect();
+        const bool past = rows[i].bottom() > inside.bottom() + kSlack;
+        if (past || (crossed.height() > kSlack && crossed.width() > kSlack)) {
+            faults.push_back({TextFit::nameOf(card), QString(),
+                              QStringLiteral("the dialog needs %1 px of height, the window gives it %2: its rows "
+                                             "are drawn over each other")
+                                  .arg(card->minimumSizeHint().height())
+                                  .arg(card->height())});
+            break;
+        }
     }
     const QRect placed = windowRect(window, card);
     if (!window.rect().contains(placed)) {
@@ -129,10 +116,10 @@ bool sideBySide(const QRect& a, const QRect& b) {
            !a.intersects(b);
 }
 
-void smallTypeFaults(const QWidget& window, const Sight& sight, std::vector<TextFit::Cut>& faults) {
+void smallTypeFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
     std::vector<Key> keys;
     for (const QPushButton* button : window.findChildren<QPushButton*>()) {
-        if (button->text().trimmed().isEmpty() || !sight.sees(button)) {
+        if (button->text().trimmed().isEmpty() || !sees(button)) {
             continue;
         }
         const QRect shown = shownRect(window, button);
@@ -160,10 +147,15 @@ void smallTypeFaults(const QWidget& window, const Sight& sight, std::vector<Text
 
 std::vector<TextFit::Cut> SightCheck::check(const QWidget& window) {
     std::vector<TextFit::Cut> faults;
-    const Sight sight(window);
-    primaryFaults(window, sight, faults);
-    cardFaults(window, sight, faults);
-    smallTypeFaults(window, sight, faults);
+    primaryFaults(window, faults);
+    // The dialog on top of each navigator in sight (the lock screen holds one of its own).
+    for (const Navigator* nav : window.findChildren<Navigator*>()) {
+        const Route* top = nav->current();
+        if (top != nullptr && top->kind() == Route::Kind::Dialog && top->content() != nullptr) {
+            cardFaults(window, top->content(), faults);
+        }
+    }
+    smallTypeFaults(window, faults);
     return faults;
 }
 

@@ -448,7 +448,7 @@ void LargeZoomDay::visitTheDaysOtherScreens() {
                  [&] { till.click(Find::named(QStringLiteral("option_preview"))); });
     openServerOrder(cardSale);
     till.click(Find::named(QStringLiteral("option_return")));
-    till.waitClickable(Find::named(QStringLiteral("plus")));
+    till.waitClickable(Find::named(QStringLiteral("cancelButton")));
     checkWhole(QStringLiteral("return dialog"));
     till.click(Find::named(QStringLiteral("plus")));
     till.waitUntil([&] { return amountOf(till.textOf(Find::named(QStringLiteral("returnTotal")))) != "0,00"; }, 10000,
@@ -474,6 +474,9 @@ void LargeZoomDay::visitTheDaysOtherScreens() {
     const Find open = Find::ofClass(QStringLiteral("QPushButton")).withTextPart(t(QStringLiteral("session.open")));
     till.waitClickable(open, 30000);
     checkWhole(QStringLiteral("session opening"));
+    till.click(Find::ofClass(QStringLiteral("QLineEdit")));
+    till.type(QStringLiteral("500"));
+    checkWhole(QStringLiteral("session opening counted"));
     till.click(open);
     // A count that differs from the last closing's is confirmed first.
     const Find confirm = Find::named(QStringLiteral("confirmButton"));

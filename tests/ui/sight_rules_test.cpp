@@ -1,7 +1,7 @@
-// What the window checks see as a cashier does: a message bar over a list's rows, keys drawn over a painted page,
-// the control a screen is for not whole in view, a dialog squeezed below its content, a key's label much smaller
-// than its neighbours'; and nothing of what the lock screen's cover hides. Then the fixes the checks asked for: the
-// document preview fits its window, and a screen's main control is scrolled whole into view.
+// What the window checks see as a cashier does: a message bar over the line being worked on, keys drawn over a
+// painted page, the control a screen is for not whole in view, a dialog squeezed below its content, a key's label much
+// smaller than its neighbours'; and nothing of what the lock screen's cover hides. Then the fixes the checks asked
+// for: the document preview fits its window, and a screen's main control is scrolled whole into view.
 
 #include <gtest/gtest.h>
 
@@ -118,20 +118,20 @@ TEST(SightRules, EachRuleCatchesWhatTheCashierSees) {
         QStringList fault;  // the parts of one fault's line; none: no fault
     };
     const std::vector<Case> cases{
-        {"a message bar over a list's row",
+        {"a message bar over the line being worked on",
          [](Scene& scene) {
-             listOfThree(scene.page);
+             listOfThree(scene.page)->setCurrentRow(0);
              auto* bar = new QLabel(QStringLiteral("Commande reprise"), scene.page);
              bar->setObjectName(QStringLiteral("toast"));
              bar->setGeometry(20, 10, 200, 30);
          },
          {QStringLiteral("toast"), QStringLiteral("lines"), QStringLiteral(" over ")}},
-        {"a message bar over a list's empty end",
+        {"a message bar over a list's other rows and its empty end",
          [](Scene& scene) {
-             listOfThree(scene.page);
+             listOfThree(scene.page)->setCurrentRow(0);
              auto* bar = new QLabel(QStringLiteral("Commande reprise"), scene.page);
              bar->setObjectName(QStringLiteral("toast"));
-             bar->setGeometry(20, 250, 200, 30);
+             bar->setGeometry(20, 60, 200, 220);
          },
          {}},
         {"keys drawn over a painted view",

@@ -85,9 +85,10 @@ QRect shownRect(const QWidget& window, const QWidget* widget) {
     return shown;
 }
 
-// The rows a list shows, each in the window's coordinates and clipped to what its viewport shows: a message bar may
-// lie over a list's empty end, never over a row the cashier reads.
-std::vector<QRect> shownRows(const QWidget& window, const QAbstractItemView* view) {
+// The chosen rows a list shows (the line being worked on), each in the window's coordinates and clipped to what its
+// viewport shows: a message bar may lie over a list's other rows or its empty end when nowhere else is free, never
+// over the line being worked on.
+std::vector<QRect> chosenRows(const QWidget& window, const QAbstractItemView* view) {
     std::vector<QRect> rows;
     const QAbstractItemModel* model = view->model();
     if (model == nullptr) {
@@ -98,7 +99,11 @@ std::vector<QRect> shownRows(const QWidget& window, const QAbstractItemView* vie
     const QPoint origin = viewport->mapTo(&window, QPoint(0, 0));
     const QModelIndex root = view->rootIndex();
     const int columns = model->columnCount(root);
+    const QItemSelectionModel* selection = view->selectionModel();
     for (int row = 0; row < model->rowCount(root); ++row) {
+        if (selection == nullptr || !selection->isRowSelected(row, root)) {
+            continue;
+        }
         QRect rect;
         for (int column = 0; column < columns; ++column) {
             rect |= view->visualRect(model->index(row, column, root));
@@ -171,13 +176,13 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
             if (toastOverCaption) {
                 continue;
             }
-            // Over a list, a message bar hides the rows it crosses.
+            // Over a list, a message bar hides the chosen rows it crosses.
             const QWidget* listed = inToast(one) ? other : inToast(other) ? one : nullptr;
             const auto* list = qobject_cast<const QAbstractItemView*>(listed);
             if (list != nullptr && !inToast(list)) {
                 const QRect bar = listed == one ? controls[j].rect : controls[i].rect;
                 QRect hidden;
-                for (const QRect& row : shownRows(window, list)) {
+                for (const QRect& row : chosenRows(window, list)) {
                     hidden |= row & bar;
                 }
                 if (hidden.width() > 1 && hidden.height() > 1) {

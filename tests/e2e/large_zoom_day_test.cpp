@@ -414,7 +414,8 @@ void LargeZoomDay::visitTheDaysOtherScreens() {
     checkWhole(QStringLiteral("held sale with a reward recalled"), saleScreen);
     till.key(QStringLiteral("F9"));
     till.waitUntil([&] { return cartLineCount() == 0; }, 30000, QStringLiteral("the recalled sale recorded"));
-    till.waitUntil([&] { return serverOrders().size() == 3; }, 30000, QStringLiteral("the recalled sale on the server"));
+    till.waitUntil([&] { return serverOrders().size() == 3; }, 30000,
+                   QStringLiteral("the recalled sale on the server"));
 
     // Locked and unlocked: nothing of the sale screen under the lock screen counts.
     openFromMenu(QStringLiteral("menu.lock"));
@@ -444,8 +445,7 @@ void LargeZoomDay::visitTheDaysOtherScreens() {
     const QString cardSale = QStringLiteral("/00002 ");
     openServerOrder(cardSale);
     checkWhole(QStringLiteral("order sheet"));
-    checkPreview(QStringLiteral("order preview"),
-                 [&] { till.click(Find::named(QStringLiteral("option_preview"))); });
+    checkPreview(QStringLiteral("order preview"), [&] { till.click(Find::named(QStringLiteral("option_preview"))); });
     openServerOrder(cardSale);
     till.click(Find::named(QStringLiteral("option_return")));
     till.waitClickable(Find::named(QStringLiteral("cancelButton")));

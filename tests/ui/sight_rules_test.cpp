@@ -292,12 +292,13 @@ TEST(PdfPreviewTest, FitsItsWindowWithItsKeysUnderThePage) {
     const QByteArray pdf = reportPdf();
     for (const Look& look : {Look{"ar", true, 1.0, {1280, 800}}, Look{"fr", false, 1.6, {1366, 768}},
                              Look{"ar", true, 1.6, {1024, 680}}}) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(look.language).arg(look.scale).arg(look.window.width()).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 %3").arg(look.language).arg(look.scale).arg(look.window.width()).toStdString());
         applyLook(QString::fromLatin1(look.language), look.touch, look.scale);
         Scene scene(look.window);
         scene.show();
-        QCoro::Task<void> dialog =
-            showPdfDialog(scene.page, pdf, QStringLiteral("Rapport.pdf"), []() -> QCoro::Task<bool> { co_return true; });
+        QCoro::Task<void> dialog = showPdfDialog(scene.page, pdf, QStringLiteral("Rapport.pdf"),
+                                                 []() -> QCoro::Task<bool> { co_return true; });
         settle();
         const auto* view = scene.window.findChild<QWidget*>(QStringLiteral("pdfView"));
         const auto* print = scene.window.findChild<QWidget*>(QStringLiteral("pdfPrint"));

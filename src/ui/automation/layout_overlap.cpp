@@ -186,8 +186,7 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
                     hidden |= row & bar;
                 }
                 if (hidden.width() > 1 && hidden.height() > 1) {
-                    found.push_back(
-                        {TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), hidden});
+                    found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), hidden});
                 }
                 continue;
             }

@@ -11,16 +11,16 @@ namespace corvel {
 class PdfPreviewPlan {
 public:
     struct Input {
-        QSize area;       // the part of the window dialogs are centred in, px
+        QSize area;        // the part of the window dialogs are centred in, px
         double scale = 1;  // the interface zoom
-        int chrome = 0;   // what the card needs around the page: heading, row of keys, paddings and spacings, px
+        int chrome = 0;    // what the card needs around the page: heading, row of keys, paddings and spacings, px
     };
     int cardWidth = 0;
     int cardHeight = 0;
-    int viewHeight = 0;      // what the page view gets
-    int viewPreferred = 0;   // what it asks for
-    int viewMinimum = 0;     // what it keeps at least
-    bool fits = false;       // the card with its least view lies inside the area's margins
+    int viewHeight = 0;     // what the page view gets
+    int viewPreferred = 0;  // what it asks for
+    int viewMinimum = 0;    // what it keeps at least
+    bool fits = false;      // the card with its least view lies inside the area's margins
 
     static PdfPreviewPlan fit(const Input& input);
 

@@ -385,9 +385,10 @@ QByteArray sessionReportPdf() {
     font.setPointSize(10);
     font.setBold(false);
     painter.setFont(font);
-    const QStringList labels{QStringLiteral("Ventes"), QStringLiteral("Espèces"), QStringLiteral("Carte bancaire"),
-                             QStringLiteral("Virement"), QStringLiteral("Remboursements"), QStringLiteral("TVA 20 %"),
-                             QStringLiteral("TVA 7 %"), QStringLiteral("Remises"), QStringLiteral("Total")};
+    const QStringList labels{
+        QStringLiteral("Ventes"),   QStringLiteral("Espèces"),        QStringLiteral("Carte bancaire"),
+        QStringLiteral("Virement"), QStringLiteral("Remboursements"), QStringLiteral("TVA 20 %"),
+        QStringLiteral("TVA 7 %"),  QStringLiteral("Remises"),        QStringLiteral("Total")};
     int y = 260;
     for (int i = 0; i < labels.size(); ++i, y += 56) {
         painter.drawText(QRect(100, y, 700, 50), Qt::AlignVCenter, labels[i]);

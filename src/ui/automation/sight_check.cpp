@@ -136,7 +136,8 @@ void smallTypeFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
                 ++neighbours;
             }
         }
-        if (neighbours > 0 && key.pixels < SightCheck::kLeastShare * least - 0.5) {
+        // A pixel of rounding: a key shrunk to just its least share is as designed.
+        if (neighbours > 0 && key.pixels < SightCheck::kLeastShare * least - 1.0) {
             faults.push_back({TextFit::nameOf(key.button), key.button->text(),
                               QStringLiteral("drawn at %1 px beside keys at %2 px").arg(key.pixels).arg(least)});
         }

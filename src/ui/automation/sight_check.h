@@ -16,7 +16,8 @@ namespace corvel {
 class SightCheck {
 public:
     static std::vector<TextFit::Cut> check(const QWidget& window);
-    // A key's label smaller than this share of its neighbours' reads as a fault.
+    // A key's label smaller than this share of its neighbours' reads as a fault: a key that fits its label shrinks it
+    // down to this much, no further.
     static constexpr double kLeastShare = 0.7;
 };
 

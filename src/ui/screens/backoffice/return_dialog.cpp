@@ -112,18 +112,22 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     }
     methodRow->addWidget(methods, 1);
     card->body()->addLayout(methodRow);
-    // The reward share says why the refund is less than the lines' prices.
-    auto* share = BackofficeWidgets::label(QString(), card, "caption");
-    share->setObjectName(QStringLiteral("returnRewardShare"));
-    card->body()->addWidget(share);
-    // A cash refund is rounded like the sale: the rounding says why it differs from the lines' value.
-    auto* rounding = BackofficeWidgets::label(QString(), card, "caption");
-    rounding->setObjectName(QStringLiteral("returnRounding"));
-    card->body()->addWidget(rounding);
+    // The amount, and under it what explains it, beside the method: no row of their own below the lines.
+    auto* figures = new QVBoxLayout();
+    figures->setSpacing(0);
+    methodRow->addLayout(figures);
     auto* total = new QLabel(card);
     total->setObjectName(QStringLiteral("returnTotal"));
     total->setFont(theme.fontAt(20, 700));
-    methodRow->addWidget(total);
+    figures->addWidget(total);
+    // The reward share says why the refund is less than the lines' prices.
+    auto* share = BackofficeWidgets::label(QString(), card, "caption");
+    share->setObjectName(QStringLiteral("returnRewardShare"));
+    figures->addWidget(share);
+    // A cash refund is rounded like the sale: the rounding says why it differs from the lines' value.
+    auto* rounding = BackofficeWidgets::label(QString(), card, "caption");
+    rounding->setObjectName(QStringLiteral("returnRounding"));
+    figures->addWidget(rounding);
 
     // Everything back is a choice on the lines, offered beside the dialog's keys so the lines keep the room.
     QPushButton* all = card->addButton(ButtonKind::Text, texts.t(QStringLiteral("orders.return_all")));

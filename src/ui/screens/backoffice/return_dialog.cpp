@@ -39,6 +39,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     auto* inner = new QWidget();
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(theme.px(2));
     std::vector<std::pair<int64_t, QLabel*>> shownQuantities;
     std::vector<QWidget*> rows;
     const QColor ink = theme.scheme.onSurface;
@@ -46,7 +47,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         auto* row = new QWidget(inner);
         row->setObjectName(QStringLiteral("returnLine_%1").arg(line.id));
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, theme.px(2), 0, theme.px(2));
+        rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* text = new QVBoxLayout();
         auto* name = BackofficeWidgets::label(QString(), row, "title");
         name->setText(name->fontMetrics().elidedText(line.name, Qt::ElideRight, theme.px(400)));

@@ -387,7 +387,11 @@ void PosScreen::fitSearchHint() {
     option.initFrom(m_search);
     option.rect = m_search->rect();
     option.lineWidth = m_search->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_search);
-    const QRect contents = m_search->style()->subElementRect(QStyle::SE_LineEditContents, &option, m_search);
+    // The text margins keep the clear key's room while it shows.
+    const QRect contents = m_search->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, m_search)
+                               .marginsRemoved(QMargins(m_search->textMargins().left(), 0,
+                                                        m_search->textMargins().right(), 0));
     std::vector<std::pair<int, int>> taken;
     for (const QWidget* side : m_search->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (side->isVisibleTo(m_search) && qobject_cast<const QToolButton*>(side) != nullptr) {
@@ -402,8 +406,8 @@ void PosScreen::fitSearchHint() {
         from = std::max(from, right);
     }
     room = std::max(room, contents.right() + 1 - from);
-    // The line edit's own margin on each side of its text.
-    room -= 4;
+    // The line edit's own margin on each side of its text, and the spacing around its icons.
+    room -= 8;
     const QFontMetrics metrics = m_search->fontMetrics();
     std::vector<int> widths;
     for (const QString& hint : m_searchHints) {

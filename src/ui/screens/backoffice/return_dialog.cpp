@@ -108,6 +108,9 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     methodRow->addWidget(BackofficeWidgets::label(texts.t(QStringLiteral("orders.return_with")), card));
     auto* methods = new ChoiceBox(card);
     methods->setObjectName(QStringLiteral("refundMethod"));
+    // The amount and what explains it keep their width whole; the method's box gives way down to a short name.
+    methods->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    methods->setMinimumContentsLength(10);
     for (const PaymentMethodInfo& method : state->methods()) {
         methods->addItem(method.name());
     }

@@ -104,13 +104,13 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
 
     // The method and the amount to give back share a row: at a large zoom the lines keep the room.
     auto* methodRow = new QHBoxLayout();
-    methodRow->setSpacing(theme.px(12));
+    methodRow->setSpacing(theme.px(8));
     methodRow->addWidget(BackofficeWidgets::label(texts.t(QStringLiteral("orders.return_with")), card));
     auto* methods = new ChoiceBox(card);
     methods->setObjectName(QStringLiteral("refundMethod"));
     // The amount and what explains it keep their width whole; the method's box gives way down to a short name.
     methods->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    methods->setMinimumContentsLength(10);
+    methods->setMinimumContentsLength(6);
     for (const PaymentMethodInfo& method : state->methods()) {
         methods->addItem(method.name());
     }

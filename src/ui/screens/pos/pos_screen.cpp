@@ -417,10 +417,6 @@ void PosScreen::fitSearchHint() {
     if (m_search->placeholderText() != m_searchHints[size_t(chosen)]) {
         m_search->setPlaceholderText(m_searchHints[size_t(chosen)]);
     }
-    const int least = std::max(Theme::of(this).px(72), m_search->width() - room + widths.back());
-    if (m_search->minimumWidth() != least) {
-        m_search->setMinimumWidth(least);
-    }
 }
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -105,7 +105,7 @@ protected:
 
 private:
     void fitCategories();
-    // The longest search hint the field shows whole; the field keeps the room of the shortest.
+    // The longest search hint the field shows whole.
     void fitSearchHint();
     // PosKeyHost
     bool hasKeys() const override;

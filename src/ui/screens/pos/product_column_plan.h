@@ -18,7 +18,7 @@ public:
     // for the tile's least form, room the grid's height.
     static int rowHeight(int full, int least, int room);
     // Which of the search field's hints it shows, longest and most telling first (their widths): the first that
-    // fits the field's room whole, else the last, for which the field is given the room.
+    // fits the field's room whole, else the last.
     static int searchHint(const std::vector<int>& widths, int room);
 };
 

@@ -77,8 +77,9 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
     std::vector<BackofficeWidgets::Option> options;
     for (const QString& choice :
          ServerOrderActions::sheetChoices(full, sessionOpen, state.boot()->config().canInvoice())) {
-        options.push_back(
-            {texts.t(ServerOrderActions::choiceKey(choice)), choice, ServerOrderActions::choiceIcon(choice)});
+        // A sale is mostly opened here to take articles back.
+        options.push_back({texts.t(ServerOrderActions::choiceKey(choice)), choice,
+                           ServerOrderActions::choiceIcon(choice), choice == QLatin1String("return")});
     }
     const QString title = ServerOrderActions::title(full);
     const std::optional<QString> choice = co_await BackofficeWidgets::chooseOption(this, title, {}, options);

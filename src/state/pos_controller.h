@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -87,8 +88,9 @@ public:
     // A fiscal position that could not be read is replaced by the default one; true when it was.
     bool _dropUnreadableFiscalPosition(Cart& cart) const;
     void _say(const QString& key, TextParams params = {}, bool warning = false);
-    // A card payment sent to a terminal (approved or not yet answered) belongs to the sale on screen: parking or
-    // clearing that sale would lose its reference, and the customer could be charged again. Says so when it refuses.
+    // A card payment sent to a terminal (approved or not yet answered) belongs to the sale on screen: parking,
+    // clearing or paying that sale another way would lose its reference, and the customer could be charged again.
+    // Every way out of the sale but the payment screen asks here; says so when it refuses.
     bool _refusedForKeptCardPayment();
     // A warning without parameters.
     void say(const QString& key);
@@ -198,6 +200,10 @@ public:
     // Held while a card payment waits for the terminal's answer (sent, being cancelled, or unanswered on screen).
     std::shared_ptr<const void> holdTerminalPayment();
     bool terminalPaymentInFlight() const { return m_terminalRuns > 0; }
+    // Before the session closes: the terminal is asked what became of each payment kept unanswered. One that ended
+    // without money is let go; one approved, still open or not answered throws "CARD_PAYMENT_UNSETTLED" (the sale
+    // must be finished on the payment screen first, in this session).
+    QCoro::Task<void> settleKeptCardPayments();
     // Asks every card payment waiting for the terminal to be cancelled there (the window wants to close).
     void cancelTerminalPayments() { emit terminalCancelRequested(); }
     // Held from a sale's checkout until its documents are handed to the print queue (or shown): the sale is under
@@ -233,6 +239,13 @@ private:
     QCoro::Task<void> _loadHeld(int64_t configId, uint64_t generation);
     QCoro::Task<void> _restoreCurrentCart(int64_t configId, uint64_t generation);
     QCoro::Task<void> writeHeld(int64_t configId, QString text);
+    // The saved cart names a journaled sale that is not cancelled: the sale is told on the last-sale card, and its
+    // cart is not restored.
+    void tellJournaledSale(const PendingOrder& row);
+    // Receipts a crash kept from the print queue, told once per point of sale and run, unless receipts do not
+    // print here by choice.
+    QCoro::Task<void> tellOwedReceipts(int64_t configId, uint64_t generation);
+    QCoro::Task<bool> receiptsPrintHere(int64_t configId);
 
     HeldOrder::ProductLookup productLookup() const;
     QString holdLabel(int heldBefore, bool withCustomer) const;
@@ -291,6 +304,10 @@ private:
     // Moves with every change of point of sale, so only the latest load ends the restoring.
     uint64_t m_loadGeneration = 0;
     bool m_disposed = false;
+    // Counts the checkouts waiting for the journal: no cart save is written meanwhile, since the journal ends the
+    // saved cart in the step that records the sale, and a save after it would bring the sold cart back.
+    int m_checkingOut = 0;
+    std::set<int64_t> m_receiptsAsked;
     // Shared with the work in flight, which may end after the controller is gone.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -12,8 +13,23 @@ namespace corvel {
 // A stored row that could not be read. It stays in the file as it is: the rest of its list is used without it.
 struct SetAsideRow {
     // paymentMethod to fiscalPosition are entries of the saved point of sale (one value of the kv table); sequence
-    // is a session's last receipt number, which numbering then takes from the journal.
-    enum class Kind { sale, product, stock, customer, paymentMethod, tax, category, fiscalPosition, sequence };
+    // is a session's last receipt number, which numbering then takes from the journal. printTemplate is a stored
+    // document template (keyed by its document type), printed with the default layout instead. emptiedTable is a
+    // whole cache table (keyed by its name) whose damaged pages made it unreadable: it was emptied, not kept, and
+    // is filled again by the next synchronisation.
+    enum class Kind {
+        sale,
+        product,
+        stock,
+        customer,
+        paymentMethod,
+        tax,
+        category,
+        fiscalPosition,
+        sequence,
+        printTemplate,
+        emptiedTable
+    };
     Kind kind = Kind::sale;
     int64_t configId = 0;
     QString key;        // the row's key: a sale's uuid, else the record's id ("#" and its place when it has none)
@@ -39,6 +55,10 @@ public:
     // Forgets the rows of that kind that are not among keys: the value they came from was read again.
     void keepOnly(SetAsideRow::Kind kind, int64_t configId, const std::set<QString>& keys);
     std::vector<SetAsideRow> all() const;
+    // How many times a cache table was emptied since the program started: a pull that saw it move lost what it
+    // had written before.
+    void noteEmptied() { ++m_emptied; }
+    uint64_t timesEmptied() const { return m_emptied.load(); }
 
 private:
     using Id = std::tuple<int, int64_t, QString>;
@@ -47,6 +67,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<SetAsideRow> m_rows;
     std::set<Id> m_told;
+    std::atomic<uint64_t> m_emptied{0};
 };
 
 }  // namespace corvel

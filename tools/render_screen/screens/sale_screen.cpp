@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/fmt.h"
 #include "core/logger.h"
 #include "core/spawn.h"
 #include "l10n/s.h"
@@ -302,6 +303,20 @@ CORVEL_RENDER_SCREEN("sale.closing_pending", "Sale screen under the notice of a 
                          ctx.nav->show(new Route(Route::Kind::Page, page));
                      });
 
+// The sale as a restart brings it back after a crash during a card payment: the cart says it holds that payment.
+CORVEL_RENDER_SCREEN("sale.kept_card",
+                     "Sale screen: a cart with a card payment whose outcome the terminal has not told",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4});
+                         PaymentLine card(PaymentMethodInfo(Json::parse(
+                                              R"({"id": 2, "name": "Carte", "type": "bank", "terminal": "payzone"})")),
+                                          till().state().totals().dueOther);
+                         card.terminalRef = QStringLiteral("00001-002-0004");
+                         card.terminalSent = true;
+                         till().pos().keepTerminalPayment(card);
+                         showScreen(ctx);
+                     });
+
 CORVEL_RENDER_SCREEN("sale.cart_empty", "Sale screen with an empty cart and no last sale", [](RenderContext& ctx) {
     cartOf({});
     showScreen(ctx);
@@ -482,6 +497,21 @@ CORVEL_RENDER_SCREEN("sale.toast_customer", "The message of a customer just chos
     customer["name"] = ctx.language == QLatin1String("ar") ? "نادية بنعبد الجليل الفاسي الفهري" : "Nadia Benabdeljalil";
     till().pos().setPartner(Partner(customer));
 });
+
+// What a start tells of a program stopped in the middle of sales: receipts that never reached the printer.
+CORVEL_RENDER_SCREEN("sale.toast_receipts_not_printed", "Receipts a stopped program never printed, told at the start",
+                     [](RenderContext& ctx) {
+                         PosScreen* screen = showScreen(ctx);
+                         // Alone on the bar, as a start with the server at hand shows it.
+                         if (Navigator* nav = Navigator::of(screen)) {
+                             nav->toasts().hide();
+                         }
+                         const QString refs = Fmt::isolated(QStringLiteral("Order 00007-002-0003")) +
+                                              QStringLiteral(", ") +
+                                              Fmt::isolated(QStringLiteral("Caisse principale/0012"));
+                         till().pos()._say(QStringLiteral("pos.msg_receipts_not_printed"),
+                                           {{QStringLiteral("refs"), refs}, {QStringLiteral("n"), 2}}, true);
+                     });
 
 CORVEL_RENDER_SCREEN("sale.labels", "The label-printing dialog over a cart of three lines", [](RenderContext& ctx) {
     cartOf({1, 4, 13});

@@ -4,6 +4,7 @@
 
 #include "core/logger.h"
 #include "core/spawn.h"
+#include "data/orders/order_service.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -33,6 +34,21 @@ QCoro::Task<void> holding(std::shared_ptr<const void> saleHold, QCoro::Task<void
     saleHold.reset();
 }
 
+// The sale's receipt left its hands: handed to the print queue, or the cashier or the settings want none. Until
+// then a crash leaves it owed, and the next start tells it.
+void settleReceipt(AppContext& app, const SaleOutcome& outcome) {
+    spawn(app.services().orderService().settleReceipt(outcome.order.configId, outcome.order.uuid),
+          QStringLiteral("settleReceipt"), app.services().logger());
+}
+
+QCoro::Task<void> printThenSettle(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
+                                  QString docType, PosBootstrap bootstrap, SaleOutcome outcome) {
+    const bool handed = co_await printReceipt(where, *app, receipt, docType, bootstrap);
+    if (handed) {
+        settleReceipt(*app, outcome);
+    }
+}
+
 QCoro::Task<void> previewThenSlips(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
                                    QString docType, PosBootstrap bootstrap) {
     co_await previewReceipt(where, *app, receipt, docType, bootstrap);
@@ -53,18 +69,22 @@ QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, Sal
     if (!where) {
         co_return;
     }
+    // A stored template that could not be read is told now, not at the next count of the journal: the ticket
+    // comes out in the default layout, and the cashier should know why.
+    app->appController().tellSetAsideNow();
     auto receipt = std::make_shared<ReceiptData>(*outcome.receipt);
     Logger& logger = app->services().logger();
     switch (FinishPlan::document(tpl.preview, tpl.autoPrint, bootstrap.config().autoPrint())) {
         case FinishPlan::Document::preview:
             co_await previewThenSlips(where, app, receipt, docType, bootstrap);
+            settleReceipt(*app, outcome);
             break;
         case FinishPlan::Document::print:
-            spawn(holding(saleHold,
-                          ignoreFailure(printAndForget(printReceipt(where, *app, receipt, docType, bootstrap)))),
+            spawn(holding(saleHold, ignoreFailure(printThenSettle(where, app, receipt, docType, bootstrap, outcome))),
                   QStringLiteral("printReceipt"), logger);
             break;
         case FinishPlan::Document::slipsOnly:
+            settleReceipt(*app, outcome);
             spawn(holding(saleHold, ignoreFailure(printCardSlipsAfterSale(where, *app, receipt, bootstrap))),
                   QStringLiteral("printCardSlips"), logger);
             break;
@@ -88,6 +108,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
     Logger& logger = app.services().logger();
     if (FinishPlan::done(outcome.state)) {
         if (!boot || step == FinishPlan::Step::nothing) {
+            settleReceipt(app, outcome);
             co_return true;
         }
         const QString reference = outcome.order.reference;
@@ -95,6 +116,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
         try {
             if (step == FinishPlan::Step::receiptScreen) {
                 co_await openReceiptScreen(context, app, outcome, *boot);
+                settleReceipt(app, outcome);
             } else {
                 co_await finishDocument(screen, &app, outcome, *boot, settings.defaultDocType(), saleHold);
             }
@@ -113,6 +135,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
         }
         co_return true;
     }
+    settleReceipt(app, outcome);
     QString message;
     switch (step) {
         case FinishPlan::Step::pricesChanged: {

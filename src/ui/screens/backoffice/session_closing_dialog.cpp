@@ -27,6 +27,7 @@
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/plain_text_cap.h"
+#include "ui/controls/primary_control.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/backoffice/backoffice_context.h"
@@ -151,6 +152,7 @@ private:
         const int room = nav != nullptr ? nav->height() - theme.px(260) : theme.px(520);
         scroll->setMinimumHeight(std::max(theme.px(160), std::min(content->sizeHint().height(), room)));
         body()->addWidget(scroll, 1);
+        PrimaryControl::declare(firstField());
 
         m_error = new ErrorBanner(this);
         m_error->setObjectName(QStringLiteral("closingError"));
@@ -159,6 +161,7 @@ private:
 
         m_cancel = addButton(ButtonKind::Text, t("common.cancel"));
         m_cancel->setObjectName(QStringLiteral("cancelButton"));
+        Route::markEscapeKey(m_cancel);
         m_close = addButton(ButtonKind::Filled, t("close.do_close"));
         m_close->setObjectName(QStringLiteral("closeButton"));
         Buttons::setDanger(m_close, true);
@@ -279,7 +282,7 @@ QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office,
     auto* dialog =
         new ClosingDialog(office, ClosingForm(std::move(figures), boot->config().cashControl(), boot->currency()),
                           boot->currency(), Navigator::of(context));
-    // A tap outside must not throw away the counts.
+    // A tap outside must not throw away the counts; Escape goes through the cancel key.
     std::function<void(Route*)> undismissible = [](Route* route) { route->setDismissible(false); };
     co_await openCard(context, dialog, dialog->firstField(), QVariant(), std::move(undismissible));
 }

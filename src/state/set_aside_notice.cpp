@@ -20,6 +20,7 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     int categories = 0;
     int fiscalPositions = 0;
     int sequences = 0;
+    int loginNumbers = 0;
     for (const SetAsideRow& row : rows) {
         switch (row.kind) {
             case SetAsideRow::Kind::sale:
@@ -49,6 +50,9 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
             case SetAsideRow::Kind::sequence:
                 ++sequences;
                 break;
+            case SetAsideRow::Kind::loginNumber:
+                ++loginNumbers;
+                break;
         }
     }
     QStringList paragraphs;
@@ -70,6 +74,7 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     counted(fiscalPositions, "set_aside.fiscal_positions");
     counted(categories, "set_aside.categories");
     counted(sequences, "set_aside.sequences");
+    counted(loginNumbers, "set_aside.login_number");
     // One line between kinds, not a blank one: the dialog must fit a small window at a large zoom.
     return paragraphs.join(QLatin1Char('\n'));
 }

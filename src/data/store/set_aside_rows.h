@@ -12,8 +12,20 @@ namespace corvel {
 // A stored row that could not be read. It stays in the file as it is: the rest of its list is used without it.
 struct SetAsideRow {
     // paymentMethod to fiscalPosition are entries of the saved point of sale (one value of the kv table); sequence
-    // is a session's last receipt number, which numbering then takes from the journal.
-    enum class Kind { sale, product, stock, customer, paymentMethod, tax, category, fiscalPosition, sequence };
+    // is a session's last receipt number, which numbering then takes from the journal; loginNumber is the login
+    // number saved for a session (a kv value), which selling offline then takes from the journal.
+    enum class Kind {
+        sale,
+        product,
+        stock,
+        customer,
+        paymentMethod,
+        tax,
+        category,
+        fiscalPosition,
+        sequence,
+        loginNumber
+    };
     Kind kind = Kind::sale;
     int64_t configId = 0;
     QString key;        // the row's key: a sale's uuid, else the record's id ("#" and its place when it has none)

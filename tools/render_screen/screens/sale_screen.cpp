@@ -483,6 +483,16 @@ CORVEL_RENDER_SCREEN("sale.toast_customer", "The message of a customer just chos
     till().pos().setPartner(Partner(customer));
 });
 
+CORVEL_RENDER_SCREEN("sale.toast_withheld", "The message of a scanned product withheld for an unreadable tax",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4});
+                         showScreen(ctx);
+                         const char* name =
+                             ctx.language == QLatin1String("ar") ? "شاي أخضر بالنعناع" : "Thé vert à la menthe";
+                         till().pos()._say(QStringLiteral("pos.msg_withheld_barcode"),
+                                           {{QStringLiteral("name"), QString::fromUtf8(name)}}, true);
+                     });
+
 CORVEL_RENDER_SCREEN("sale.labels", "The label-printing dialog over a cart of three lines", [](RenderContext& ctx) {
     cartOf({1, 4, 13});
     PosScreen* screen = showScreen(ctx);

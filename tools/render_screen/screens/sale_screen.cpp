@@ -485,7 +485,9 @@ CORVEL_RENDER_SCREEN("sale.toast_customer", "The message of a customer just chos
 
 CORVEL_RENDER_SCREEN("sale.toast_withheld", "The message of a scanned product withheld for an unreadable tax",
                      [](RenderContext& ctx) {
-                         cartOf({1, 4});
+                         // Alone: the offline start's notice and the sale's earlier messages would be shown first.
+                         till().app.controller().clearNotice();
+                         till().pos().takeUntoldMessages();
                          showScreen(ctx);
                          const char* name =
                              ctx.language == QLatin1String("ar") ? "شاي أخضر بالنعناع" : "Thé vert à la menthe";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "cart_fixture.h"
+#include "core/float_round.h"
+#include "domain/loyalty/loyalty_program_def.h"
 #include "domain/pos/cart_calculator.h"
 
 using namespace corvel;
@@ -302,4 +304,125 @@ TEST_F(LoyaltyCarts, ARewardLineMustTargetACartLine) {
     EXPECT_EQ(taxIds(totals.rewardLines.at(0).taxes), (std::vector<int64_t>{2}));
     EXPECT_NEAR(totals.discountTotal, 1, kCent);
     EXPECT_FALSE(totals.loyalty.has_value());
+}
+
+namespace {
+
+// The demonstration shop's taxes: VAT 20 % included in prices (1), 10 % (2) and 5.5 % (3) added, an eco-tax of 0.50
+// a unit that the VAT is also taken on (4), VAT 20 % added (5), the eco-tax and that VAT as one group (6), a 7 %
+// stamp duty computed on the price with it (8). Fiscal position 2 turns the included VAT into the added one.
+// Rewards: 10.00 and 5.00 off the order, 5 % of it.
+CartCalculator ecoShop() {
+    return calculator([](Json& b) {
+        b["taxes"] = Json::parse(R"([
+          {"id": 1, "name": "TVA 20% TTC", "amount_type": "percent", "amount": 20, "price_include": true,
+           "sequence": 10, "tax_group_id": 1, "tax_group_name": "TVA 20%", "tax_group_sequence": 1},
+          {"id": 2, "name": "TVA 10%", "amount_type": "percent", "amount": 10, "sequence": 10,
+           "tax_group_id": 2, "tax_group_name": "TVA 10%", "tax_group_sequence": 2},
+          {"id": 3, "name": "TVA 5,5%", "amount_type": "percent", "amount": 5.5, "sequence": 10,
+           "tax_group_id": 3, "tax_group_name": "TVA 5,5%", "tax_group_sequence": 3},
+          {"id": 4, "name": "Écotaxe", "amount_type": "fixed", "amount": 0.5, "include_base_amount": true,
+           "sequence": 5, "tax_group_id": 4, "tax_group_name": "Écotaxe", "tax_group_sequence": 4},
+          {"id": 5, "name": "TVA 20%", "amount_type": "percent", "amount": 20, "sequence": 10,
+           "tax_group_id": 1, "tax_group_name": "TVA 20%", "tax_group_sequence": 1},
+          {"id": 6, "name": "Écotaxe + TVA 20%", "amount_type": "group", "amount": 0, "sequence": 10,
+           "children_tax_ids": [4, 5]},
+          {"id": 8, "name": "Timbre 7%", "amount_type": "division", "amount": 7, "sequence": 20,
+           "tax_group_id": 6, "tax_group_name": "Timbre", "tax_group_sequence": 6}])");
+        b["fiscal_positions"] = Json::parse(R"([{"id": 2, "name": "Pro", "tax_map": {"1": [5]}}])");
+        b["loyalty"] = Json::parse(R"({"available": true, "programs": [{"id": 1, "rules": [],
+          "rewards": [{"id": 1, "discount_mode": "per_order", "discount": 10, "required_points": 100},
+                      {"id": 2, "discount_mode": "per_order", "discount": 5, "required_points": 100},
+                      {"id": 3, "discount_mode": "percent", "discount": 5, "required_points": 100}]}]})");
+    });
+}
+
+double ecoTax(const CartTotals& totals) {
+    double amount = 0;
+    for (const TaxGroupTotal& group : totals.taxGroups) {
+        amount += group.name == "Écotaxe" ? group.amount : 0;
+    }
+    return amount;
+}
+
+double rewardsTaken(const CartTotals& totals) {
+    double taken = 0;
+    for (const ComputedRewardLine& line : totals.rewardLines) {
+        taken -= line.totalIncluded;
+    }
+    return taken;
+}
+
+}  // namespace
+
+// One chocolate at 12.00 with its eco-tax and a reward of 10.00: the reward takes 10.00, not the eco-tax with it.
+TEST(EcoTaxedRewards, AFixedRewardTakesItsAmountAndLeavesTheEcoTax) {
+    CartCalculator calc = ecoShop();
+    calc.setProgram(LoyaltyProgramDef::fromBootstrap(calc.boot().raw()).at(0));
+    Cart cart;
+    cart.partner = customer();
+    cart.loyaltyPoints = 500;
+    cart.add(product(1, 12, {1, 4}), false);
+    cart.rewardRequests = {{1}};
+    const CartTotals totals = calc.compute(cart);
+    ASSERT_FALSE(totals.loyalty->errorCode.has_value());
+    ASSERT_EQ(totals.rewardLines.size(), 1u);
+    EXPECT_EQ(taxIds(totals.rewardLines[0].taxes), (std::vector<int64_t>{1}));
+    EXPECT_NEAR(totals.rewardLines[0].totalIncluded, -10, kCent);
+    EXPECT_NEAR(totals.discountTotal, 10, kCent);
+    EXPECT_NEAR(totals.total, 2.50, kCent);
+    EXPECT_NEAR(ecoTax(totals), 0.50, kCent);
+}
+
+// Every tax mix of the shop alone and all together, with and without the fiscal position, under each reward: the
+// reward lines take exactly the rounded reward, the total drops by it, no line carries the eco-tax, and the eco-tax
+// stays what the goods owe.
+TEST(EcoTaxedRewards, EveryTaxMixGivesTheRewardToTheCent) {
+    CartCalculator calc = ecoShop();
+    calc.setProgram(LoyaltyProgramDef::fromBootstrap(calc.boot().raw()).at(0));
+    const std::vector<std::vector<int64_t>> mixes = {{1}, {2}, {3}, {1, 4}, {6}, {8}, {}};
+    std::vector<std::pair<std::string, Cart>> carts;
+    Cart everything;
+    for (size_t m = 0; m < mixes.size(); ++m) {
+        Cart one;
+        for (Cart* cart : {&one, &everything}) {
+            cart->add(product(static_cast<int64_t>(m + 1), 4.35 + 1.17 * static_cast<double>(m), mixes[m]), false,
+                      1 + static_cast<double>(m % 3));
+        }
+        carts.emplace_back("mix " + std::to_string(m), std::move(one));
+    }
+    carts.emplace_back("every mix", std::move(everything));
+    for (auto& [name, cart] : carts) {
+        for (const std::optional<int64_t> fiscal : {std::optional<int64_t>{}, std::optional<int64_t>{2}}) {
+            for (const int64_t reward : {1, 2, 3}) {
+                const std::string where =
+                    name + (fiscal ? ", fiscal position" : "") + ", reward " + std::to_string(reward);
+                cart.fiscalPositionId = fiscal;
+                cart.partner = customer();
+                cart.loyaltyPoints = 500;
+                cart.rewardRequests.clear();
+                const CartTotals plain = calc.compute(cart);
+                cart.rewardRequests = {{reward}};
+                const CartTotals totals = calc.compute(cart);
+                ASSERT_FALSE(totals.loyalty->errorCode.has_value()) << where;
+                double goods = 0;
+                for (const ComputedLine& line : plain.lines) {
+                    goods += line.totalIncluded;
+                }
+                const double amount =
+                    floatRound(reward == 3 ? goods * 0.05 : std::min(goods, reward == 1 ? 10.0 : 5.0), 0.01);
+                EXPECT_NEAR(rewardsTaken(totals), amount, kCent) << where;
+                EXPECT_NEAR(totals.discountTotal, amount, kCent) << where;
+                EXPECT_NEAR(totals.total, plain.total - amount, kCent) << where;
+                EXPECT_NEAR(ecoTax(totals), ecoTax(plain), kCent) << where;
+                for (const ComputedRewardLine& line : totals.rewardLines) {
+                    EXPECT_LT(line.reward.unitPrice, 0) << where;
+                    for (const TaxDef& tax : line.taxes) {
+                        EXPECT_NE(tax.amountType, "fixed") << where;
+                        EXPECT_NE(tax.amountType, "group") << where;
+                    }
+                }
+            }
+        }
+    }
 }

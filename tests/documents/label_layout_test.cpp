@@ -50,35 +50,62 @@ TEST(LabelLayout, SymbologyRules) {
 // offered size or the single setting that would print them. Such a label, printed anyway, keeps its name and
 // leaves out the code rather than print one that does not scan.
 TEST(LabelLayout, LabelsThatWouldNotPrintReadablyAreToldWithWhatWouldDo) {
-    LabelFitCheck check(DocumentService::loadFonts(), DocumentSamples::bootstrap().currency(), "en");
+    LabelFitCheck check(
+        LabelPdfBuilder(DocumentService::loadFonts(), DocumentSamples::bootstrap().currency(), "en", "Atlas Market"));
     const std::vector<LabelItem> items{item("Sel", 3, "6111234567895"), item("Riz long", 9.5, "SKU-0042-XL")};
     const auto tr = [](const QString& key, const TextParams& params) { return S(QStringLiteral("en")).t(key, params); };
 
     LabelSettings bigQr;  // 38 x 25, the default roll label
     bigQr.bigPrice = true;
     bigQr.barcodeType = "qr";
-    const LabelFitCheck::Verdict qr = check.check({items[0]}, bigQr);
+    const LabelFitCheck::Verdict qr = check.check({items[0]}, bigQr, kNow);
     EXPECT_EQ(qr.products, std::vector<QString>{"Sel"});
+    // Three dots a module make the QR code about 11 mm high with its quiet zones: under the big price it needs
+    // a label 40 mm high.
     ASSERT_TRUE(qr.size.has_value());
-    EXPECT_GE(qr.size->height, 30);
-    EXPECT_EQ(qr.changes, (std::vector<QString>{"labels.fix_auto", "labels.fix_no_big_price", "labels.fix_no_digits"}));
+    EXPECT_EQ(qr.size->width, 58);
+    EXPECT_EQ(qr.size->height, 40);
+    EXPECT_EQ(qr.changes, std::vector<QString>{"labels.fix_auto"});
     const QString text = LabelFitCheck::text(qr, tr);
-    EXPECT_TRUE(text.contains("Sel") && text.contains("no big price")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Sel") && text.contains("58×40") && text.contains("automatic barcode"))
+        << text.toStdString();
     PdfProbe printed(labels({items[0]}, bigQr));
     EXPECT_NE(printed.find("SEL"), nullptr);
     EXPECT_TRUE(printed.barcodes(1, 203).isEmpty());
 
     LabelSettings code128;
     code128.barcodeType = "code128";
-    const LabelFitCheck::Verdict alphanumeric = check.check(items, code128);
+    const LabelFitCheck::Verdict alphanumeric = check.check(items, code128, kNow);
     EXPECT_EQ(alphanumeric.products, std::vector<QString>{"Riz long"});
     ASSERT_TRUE(alphanumeric.size.has_value());
     EXPECT_EQ(alphanumeric.size->width, 50);
     EXPECT_EQ(alphanumeric.size->height, 25);
-    EXPECT_EQ(alphanumeric.changes, std::vector<QString>{"labels.fix_qr"});
+    EXPECT_TRUE(alphanumeric.changes.empty()) << "a QR code does not fit 38 x 25 either";
 
-    EXPECT_TRUE(check.check({items[0]}, LabelSettings{}).fits());
-    EXPECT_TRUE(LabelFitCheck::text(check.check({items[0]}, LabelSettings{}), tr).isEmpty());
+    EXPECT_TRUE(check.check({items[0]}, LabelSettings{}, kNow).fits());
+    EXPECT_TRUE(LabelFitCheck::text(check.check({items[0]}, LabelSettings{}, kNow), tr).isEmpty());
+}
+
+// The check lays a label out with the fonts it prints with: a name in Arabic letters takes the Arabic font's
+// taller lines, which under the big price on the smallest roll label leave its code no room. Whatever the
+// label gets, the check tells exactly when the print leaves the code out, and the size it offers prints it.
+TEST(LabelLayout, TheCheckTellsWhatThePrintLeavesOut) {
+    LabelSettings s;  // 38 x 25 on the roll
+    s.bigPrice = true;
+    const LabelItem honey{"عسل بلدي 4", 168.59, "6110000000048", "P000004", "Unité(s)", 1};
+    const auto builder = [] {
+        return LabelPdfBuilder(DocumentService::loadFonts(), DocumentSamples::bootstrap().currency(), "fr",
+                               "Atlas Market");
+    };
+    const LabelFitCheck::Verdict verdict = LabelFitCheck(builder()).check({honey}, s, kNow);
+    const bool printed = PdfProbe(labels({honey}, s)).text().contains(honey.barcode);
+    EXPECT_EQ(verdict.fits(), printed) << (printed ? "prints its code" : "prints no code");
+    if (verdict.size) {
+        s.width = verdict.size->width;
+        s.height = verdict.size->height;
+        EXPECT_TRUE(PdfProbe(labels({honey}, s)).text().contains(honey.barcode))
+            << "offered " << s.width << "x" << s.height;
+    }
 }
 
 TEST(LabelLayout, EveryBarcodeScans) {

@@ -8,6 +8,9 @@
 
 #include "core/clock.h"
 #include "document_test_support.h"
+#include "pdf_probe.h"
+#include "printing/documents/document_parts.h"
+#include "printing/documents/label_pdf_builder.h"
 #include "printing/esc_pos.h"
 #include "printing/pdf_page_renderer.h"
 #include "printing/printer_service.h"
@@ -84,6 +87,59 @@ TEST(ThermalRaster, ALongReferenceOnA58mmRollScansAfterABlur) {
             test::BarcodeReader::read({test::BarcodeReader::blurred(paper)}, test::BarcodeReader::blurScale).front(),
             QStringList{"CODE-128:" + code})
             << code.toStdString();
+    }
+}
+
+// The sample documents show codes that print: the table receipt on a 58 mm roll read from the dots its printer
+// prints, and the sample labels of a Code 128 of letters and digits and of a QR code from a label printer's
+// dots, each after a blur of one dot.
+TEST(ThermalRaster, SampleDocumentsShowCodesThatPrint) {
+    for (const QString lang : {"fr", "ar"}) {
+        // What a 58 mm printer prints: its head's 384 dots across the roll.
+        constexpr int headDots = 384;
+        const PrintTemplate tpl = DocumentSamples::tableTemplate(58);
+        const ReceiptData sale = DocumentSamples::wideAmountsSale();
+        const QByteArray pdf = test::documentBuilder(lang).buildNow(sale, tpl, test::sampleCompany(), {});
+        const PageRaster raster = PdfPageRenderer::firstPage(pdf, headDots / (58 / 25.4));
+        const EscPos::Monochrome dots =
+            EscPos::monochrome(raster.rgba, raster.width, raster.height, headDots, tpl.printDarkness);
+        QImage printed(dots.widthBytes * 8, dots.rows, QImage::Format_Grayscale8);
+        for (int y = 0; y < dots.rows; ++y) {
+            const auto* row =
+                reinterpret_cast<const uchar*>(dots.image.constData()) + static_cast<qsizetype>(y) * dots.widthBytes;
+            for (int x = 0; x < printed.width(); ++x) {
+                printed.scanLine(y)[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+            }
+        }
+        // The blank paper beside the head, 5 mm a side.
+        QImage paper(printed.width() + 80, printed.height(), QImage::Format_Grayscale8);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(40, 0, printed);
+        const QStringList read =
+            test::BarcodeReader::read({test::BarcodeReader::blurred(paper)}, test::BarcodeReader::blurScale).front();
+        EXPECT_EQ(read, (QStringList{"CODE-128:" + DocumentParts::barcodeText(sale.reference), "QR-Code:" + sale.uuid}))
+            << lang.toStdString() << " 58 mm table receipt";
+
+        LabelPdfBuilder labels(DocumentService::loadFonts(), DocumentSamples::bootstrap().currency(), lang,
+                               "Atlas Market");
+        LabelItem product = DocumentSamples::labelItems(2)[lang == "ar" ? 1 : 0];
+        for (const QString type : {"qr", "code128"}) {
+            if (type == "code128") {
+                product.barcode = "SKU-0042-XL";
+            }
+            const LabelSettings s = DocumentSamples::printedLabel(labels, product, type);
+            const QDateTime now(QDate(2026, 12, 14), QTime(9, 30));
+            const std::vector<QImage> pages =
+                test::PdfProbe(labels.buildNow({product}, s, now))
+                    .renderAll(int(LabelSettings::rollDotsPerInch), test::PdfProbe::Anchor::topLeft);
+            ASSERT_EQ(pages.size(), 1u);
+            const QString symbology = type == "qr" ? "QR-Code:" : "CODE-128:";
+            EXPECT_EQ(test::BarcodeReader::read({test::BarcodeReader::blurred(test::BarcodeReader::dots(pages[0]))},
+                                                test::BarcodeReader::blurScale)
+                          .front(),
+                      QStringList{symbology + product.barcode})
+                << lang.toStdString() << " " << type.toStdString() << " label " << s.width << "x" << s.height;
+        }
     }
 }
 

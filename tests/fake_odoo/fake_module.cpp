@@ -1140,6 +1140,7 @@ std::string FakeModule::employeeName(const Json& employeeId, const FakeUser& use
 Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition, double sign) const {
     std::vector<FakeTaxPricing::Line> toPrice;
     std::vector<Json> products, taxIdsOf;
+    std::vector<bool> taxesMapped;
     for (const auto& in : payloadLines) {
         if (!in.is_object()) {
             refuse("VALIDATION", "Invalid order line.");
@@ -1154,10 +1155,14 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
                                      ? in["price_unit"].get<double>()
                                      : product["lst_price"].get<double>();
         const Json taxIds = in.contains("tax_ids") ? in["tax_ids"] : product["taxes_id"];
-        toPrice.push_back({priceUnit, sign * numberOf(in.value("qty", Json(nullptr)), 0),
-                           numberOf(in.value("discount", Json(0)), 0), FakeTaxPricing::mapped(taxIds, fiscalPosition)});
+        // A reward line carries the taxes it is priced with: mapping them again would map a group's child.
+        const bool mapped = in.value("taxes_mapped", false) == true;
+        toPrice.push_back(
+            {priceUnit, sign * numberOf(in.value("qty", Json(nullptr)), 0), numberOf(in.value("discount", Json(0)), 0),
+             mapped ? taxIds.get<std::vector<int64_t>>() : FakeTaxPricing::mapped(taxIds, fiscalPosition)});
         products.push_back(std::move(product));
         taxIdsOf.push_back(taxIds);
+        taxesMapped.push_back(mapped);
     }
     Json priced = FakeTaxPricing(m_data).price(toPrice);
     Json lines = Json::array();
@@ -1191,6 +1196,9 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
         if (in.contains("customer_note") && in["customer_note"].is_string() &&
             !in["customer_note"].get<std::string>().empty()) {
             line["customer_note"] = in["customer_note"];
+        }
+        if (taxesMapped[i]) {
+            line["taxes_mapped"] = true;
         }
         lines.push_back(std::move(line));
     }
@@ -1302,12 +1310,15 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
     Json priced = priceLines(lines, fiscal, 1.0);
 
     // Loyalty: points won on the total, rewards paid with points. A discount is shared out over the sale's tax
-    // groups like Odoo does it: one reward line per group, priced on the group's own basis and carrying the taxes
-    // of the group's first line, so its taxes come back to about minus its share.
+    // groups like Odoo does it: one reward line per group of goods whose taxes differ only by fixed amounts per
+    // unit, carrying the taxes of the group's first line that scale with the price (a fixed amount such as an
+    // eco-tax is never discounted), and priced so that it takes its share to the cent, taxes included; where no
+    // single price takes that cent, a second line takes it.
     Json loyalty = nullptr;
     const Json& loyaltyIn = payload.value("loyalty", Json(nullptr));
     if (customer && loyaltyIn.is_object() && loyaltyIn.value("enabled", false) == true) {
         const Json& program = m_data.loyalty()["programs"][0];
+        const FakeTaxPricing pricing(m_data);
         double spent = 0;
         Json rewardLines = Json::array();
         std::map<std::string, double> takenByGroup;  // what earlier rewards took off each tax group
@@ -1323,19 +1334,27 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
             spent += (*reward)["required_points"].get<double>();
             struct Group {
                 std::string key;
-                Json taxIds;
+                std::vector<int64_t> taxIds;  // of the discount line, after the fiscal position
                 double base = 0, net = 0;
             };
             std::vector<Group> groups;
             double whole = 0;
-            for (const auto& line : priced["lines"]) {
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const Json& line = priced["lines"][i];
                 const double incl = line["price_subtotal_incl"].get<double>();
                 const double net = line["price_unit"].get<double>() * line["qty"].get<double>() *
                                    (1.0 - line["discount"].get<double>() / 100.0);
-                const std::string key = line["tax_ids"].dump();
+                Json scaling = Json::array();
+                for (const auto& t : line["tax_ids"]) {
+                    const Json* tax = m_data.tax(t.get<int64_t>());
+                    if (!tax || (*tax)["amount_type"] != "fixed")
+                        scaling.push_back(t);
+                }
+                const std::string key = scaling.dump();
                 auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == key; });
                 if (group == groups.end()) {
-                    groups.push_back({key, line["tax_ids"], 0, 0});
+                    groups.push_back(
+                        {key, pricing.discountTaxIds(FakeTaxPricing::mapped(line["tax_ids"], fiscal)), 0, 0});
                     group = groups.end() - 1;
                 }
                 group->base += incl;
@@ -1356,18 +1375,43 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
                 off = std::min(off, (*reward)["max_amount"].get<double>());
             off = money(std::min(off, left));
             double shared = 0;
+            double given = 0;  // what the reward lines so far take, taxes included
             for (size_t k = 0; k < groups.size(); ++k) {
-                const double groupLeft = std::max(0.0, groups[k].base - takenByGroup[groups[k].key]);
-                const double part = k + 1 == groups.size() ? money(off - shared) : money(groupLeft * off / left);
+                const Group& g = groups[k];
+                const bool last = k + 1 == groups.size();
+                const double groupLeft = std::max(0.0, g.base - takenByGroup[g.key]);
+                const double part = last ? money(off - shared) : money(groupLeft * off / left);
                 shared += part;
-                takenByGroup[groups[k].key] += part;
-                if (groups[k].base <= 0 || part <= 0)
+                takenByGroup[g.key] += part;
+                if (g.base <= 0 || part <= 0 || g.net <= 0)
                     continue;
-                rewardLines.push_back({{"product_id", 2},
-                                       {"name", (*reward)["description"]},
-                                       {"qty", 1.0},
-                                       {"price_unit", -money(part * groups[k].net / groups[k].base)},
-                                       {"tax_ids", groups[k].taxIds}});
+                const auto takes = [&](double price) { return -pricing.lineTotal(g.taxIds, price); };
+                const double scaled = takes(-g.net);
+                if (scaled <= 0)
+                    continue;
+                // A cent an earlier group's price could not take goes to the next; the last takes it with a second
+                // line when no price of its own does.
+                double rest = money(shared - given);
+                const double target = rest;
+                for (int n = 0; n < (last ? 2 : 1) && money(rest) > 0; ++n) {
+                    // From the price the share's ratio gives, the one that takes the most without taking more.
+                    double price = -money(rest * g.net / scaled);
+                    for (int i = 0; i < 100 && price < 0 && money(takes(price) - rest) > 0; ++i)
+                        price = money(price + 0.01);
+                    for (int i = 0; i < 100 && money(takes(price) - rest) < 0 && money(takes(price - 0.01) - rest) <= 0;
+                         ++i)
+                        price = money(price - 0.01);
+                    if (price >= 0)
+                        break;
+                    rewardLines.push_back({{"product_id", 2},
+                                           {"name", (*reward)["description"]},
+                                           {"qty", 1.0},
+                                           {"price_unit", price},
+                                           {"tax_ids", g.taxIds},
+                                           {"taxes_mapped", true}});
+                    rest = money(rest - takes(price));
+                }
+                given += money(target - rest);
             }
         }
         if (!rewardLines.empty()) {
@@ -1724,6 +1768,7 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
                                 {"discount", l["discount"]},
                                 {"price_unit", l["price_unit"]},
                                 {"tax_ids", l["tax_ids"]},
+                                {"taxes_mapped", l.value("taxes_mapped", false)},
                                 {"name", l["name"]},
                                 {"is_reward_line", l["is_reward_line"] == true}});
     }

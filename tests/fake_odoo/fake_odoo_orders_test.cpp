@@ -276,8 +276,8 @@ TEST(FakeOdooOrders, SaleWithoutOptionalTextsAnswersValidJson) {
 namespace {
 
 // A reward on lines with a fixed-amount tax: the 10 DH off is shared over the three tax groups, each share carrying
-// its group's taxes (the 0,50 écotaxe taken off with the sign of the share), to the cent of what the workstation
-// computes for the same sale (277,48).
+// the taxes of its group that scale with the price (the 0,50 écotaxe stays with the goods), and takes 10,00 to the
+// cent, as the workstation computes the same sale (288,54 - 10,00).
 TEST(FakeOdooOrders, LoyaltyDiscountIsSharedOverTheTaxGroups) {
     FakeOdoo odoo;
     odoo.start();
@@ -294,16 +294,24 @@ TEST(FakeOdooOrders, LoyaltyDiscountIsSharedOverTheTaxGroups) {
                                     {"price_manual", false},
                                     {"customer_note", nullptr}});
     }
-    payload["payments"] = {{{"payment_method_id", 1}, {"amount", 277.50}}};
+    payload["payments"] = {{{"payment_method_id", 1}, {"amount", 278.55}}};
     payload["loyalty"] = {{"enabled", true}, {"program_id", 1}, {"rewards", {{{"reward_id", 1}}}}};
-    const FakeJson order = submit(odoo, payload)["result"];
-    ASSERT_TRUE(order.is_object()) << order.dump();
-    EXPECT_NEAR(order["amount_total"].get<double>(), 277.48, 0.005) << order.dump(1);
+    const FakeJson reply = submit(odoo, payload);
+    const FakeJson order = reply["result"];
+    ASSERT_TRUE(order.is_object()) << reply.dump();
+    EXPECT_NEAR(order["amount_total"].get<double>(), 278.54, 0.005) << order.dump(1);
+    // The stamp duty's share (1,21) is the total of no single price: its last cent is a line of its own.
     int rewardLines = 0;
+    double taken = 0;
     for (const auto& line : order["lines"]) {
-        rewardLines += line["is_reward_line"] == true ? 1 : 0;
+        if (line["is_reward_line"] == true) {
+            ++rewardLines;
+            taken -= line["price_subtotal_incl"].get<double>();
+            EXPECT_NE(line["tax_ids"], FakeJson::array({1, 4})) << "no eco-tax on a discount";
+        }
     }
-    EXPECT_EQ(rewardLines, 3);
+    EXPECT_EQ(rewardLines, 4) << order["lines"].dump();
+    EXPECT_NEAR(taken, 10, 1e-9);
 }
 
 // The points Odoo 18 records, on the same sale: its point of sale counts a money rule on the lines that are not
@@ -326,7 +334,7 @@ TEST(FakeOdooOrders, LoyaltyRecordsThePointsOdooRecords) {
                                     {"price_manual", false},
                                     {"customer_note", nullptr}});
     }
-    payload["payments"] = {{{"payment_method_id", 1}, {"amount", 277.50}}};
+    payload["payments"] = {{{"payment_method_id", 1}, {"amount", 278.55}}};
     payload["loyalty"] = {{"enabled", true}, {"program_id", 1}, {"rewards", {{{"reward_id", 1}}}}};
     const FakeJson order = submit(odoo, payload)["result"];
     ASSERT_TRUE(order.is_object()) << order.dump();

@@ -8,6 +8,9 @@
 
 #include "core/float_round.h"
 #include "data/models/fiscal_position_info.h"
+#include "domain/loyalty/loyalty_program_def.h"
+#include "domain/pos/cart_calculator.h"
+#include "printing/records/receipt_data.h"
 #include "domain/pricing/order_tax_calculator.h"
 #include "domain/pricing/tax_engine.h"
 #include "fake_data_set.h"
@@ -214,6 +217,109 @@ TEST_F(FakeOdooPricing, EveryTaxMixOfTheShopIsPricedAsTheTillPricesIt) {
         shown += faults[i] + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " differences, the first:\n" << shown;
     EXPECT_EQ(m_odoo.pricingMismatches(), FakeJson::array());
+}
+
+// Eco-taxed goods (the eco-tax beside the included VAT, and in a group with the added VAT) and goods without it,
+// under each fiscal position, with the 10 DH reward, priced by the till's own calculator: the reward takes 10,00,
+// the eco-tax stays what the goods owe, and the server's order is the till's to the cent, reward lines and tax
+// groups included; so are the ticket printed from it and the session's report.
+TEST_F(FakeOdooPricing, AFixedRewardOnEcoTaxedGoodsIsTheTillsOnTheServer) {
+    CartCalculator calc{PosBootstrap(m_boot)};
+    calc.setProgram(LoyaltyProgramDef::fromBootstrap(m_boot).at(0));
+    std::vector<const fake::FakeProduct*> goods;
+    for (const std::vector<int64_t>& mix : {std::vector<int64_t>{1, 4}, {6}, {2}}) {
+        for (const auto& p : m_data.products()) {
+            if (p.taxIds == mix && !p.toWeight) {
+                goods.push_back(&p);
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(goods.size(), 3u);
+    const auto ecoTax = [](const std::vector<TaxGroupTotal>& groups) {
+        double amount = 0;
+        for (const TaxGroupTotal& g : groups)
+            amount += g.name == "Écotaxe" ? g.amount : 0.0;
+        return amount;
+    };
+
+    std::vector<std::optional<int64_t>> fiscals = {std::nullopt};
+    for (const auto& f : m_boot["fiscal_positions"])
+        fiscals.emplace_back(f["id"].get<int64_t>());
+    auto partner = m_data.partners().begin();
+    double sales = 0, taxes = 0;
+    for (const auto& fiscal : fiscals) {
+        const std::string where = "fiscal position " + (fiscal ? std::to_string(*fiscal) : std::string("none"));
+        // A customer of the shop with points enough, one per sale.
+        double balance = 0;
+        for (; partner != m_data.partners().end() && balance < 100; ++partner) {
+            balance = m_odoo.executeKw("get_loyalty_balance", {1, partner->record["id"]})["result"][0]["points"];
+        }
+        ASSERT_GE(balance, 100);
+        Cart cart(1, fiscal);
+        cart.partner = Partner((partner - 1)->record);
+        cart.loyaltyPoints = balance;
+        for (size_t k = 0; k < goods.size(); ++k)
+            cart.add(Product(fake::FakeDataSet::productRecord(*goods[k])), false, static_cast<double>(k + 1));
+        const CartTotals plain = calc.compute(cart);
+        cart.rewardRequests = {{1}};
+        const CartTotals till = calc.compute(cart);
+        ASSERT_FALSE(till.loyalty->errorCode.has_value()) << where;
+        double taken = 0;
+        for (const ComputedRewardLine& line : till.rewardLines)
+            taken -= line.totalIncluded;
+        EXPECT_NEAR(taken, 10, 1e-9) << where;
+        EXPECT_NEAR(till.total, plain.total - 10, 1e-9) << where;
+        EXPECT_NEAR(ecoTax(till.taxGroups), ecoTax(plain.taxGroups), 1e-9) << where;
+        EXPECT_GT(ecoTax(till.taxGroups), 0) << where;
+
+        FakeJson payload = cashSale(freshUuid());
+        payload["partner_id"] = cart.partner->id();
+        payload["fiscal_position_id"] = fiscal ? FakeJson(*fiscal) : FakeJson(false);
+        payload["expected_total"] = till.total;
+        payload["lines"] = FakeJson::array();
+        for (const ComputedLine& line : till.lines) {
+            payload["lines"].push_back({{"uuid", freshUuid()},
+                                        {"product_id", line.line.product.id()},
+                                        {"qty", line.line.qty},
+                                        {"discount", 0.0},
+                                        {"price_unit", line.unitPrice},
+                                        {"price_manual", false},
+                                        {"customer_note", nullptr}});
+        }
+        payload["loyalty"] = {{"enabled", true}, {"program_id", 1}, {"rewards", {{{"reward_id", 1}}}}};
+        payload["payments"] = {{{"payment_method_id", 2}, {"amount", till.total}}};
+        const FakeJson reply = m_odoo.executeKw("submit_order", {1, payload});
+        ASSERT_TRUE(reply.contains("result") && reply["result"].is_object()) << where << ": " << reply.dump();
+        const FakeJson& order = reply["result"];
+        EXPECT_NEAR(order["amount_total"].get<double>(), till.total, 1e-9) << where;
+        EXPECT_NEAR(order["amount_tax"].get<double>(), till.tax, 1e-9) << where;
+        std::vector<double> rewardPrices;
+        for (const auto& line : order["lines"]) {
+            if (line["is_reward_line"] == true)
+                rewardPrices.push_back(line["price_unit"].get<double>());
+        }
+        std::vector<double> tillPrices;
+        for (const ComputedRewardLine& line : till.rewardLines)
+            tillPrices.push_back(line.reward.unitPrice);
+        EXPECT_EQ(rewardPrices, tillPrices) << where;
+        ASSERT_EQ(order["tax_groups"].size(), till.taxGroups.size()) << where << ": " << order["tax_groups"].dump();
+        for (size_t g = 0; g < till.taxGroups.size(); ++g) {
+            EXPECT_EQ(order["tax_groups"][g]["name"], till.taxGroups[g].name) << where;
+            EXPECT_NEAR(order["tax_groups"][g]["amount"].get<double>(), till.taxGroups[g].amount, 1e-9)
+                << where << ", " << till.taxGroups[g].name;
+        }
+        double printedEcoTax = 0;
+        for (const ReceiptTaxGroup& g : ReceiptData::fromServer(order).taxGroups)
+            printedEcoTax += g.name == QStringLiteral("Écotaxe") ? g.amount : 0.0;
+        EXPECT_NEAR(printedEcoTax, ecoTax(till.taxGroups), 1e-9) << where << ": the ticket's eco-tax";
+        sales += till.total;
+        taxes += till.tax;
+    }
+    EXPECT_EQ(m_odoo.pricingMismatches(), FakeJson::array());
+    const FakeJson z = m_odoo.executeKw("session_report", {1, 1}, {{"details", true}})["result"];
+    EXPECT_NEAR(z["sales_total"].get<double>(), sales, 1e-9) << z.dump();
+    EXPECT_NEAR(z["tax_total"].get<double>(), taxes, 1e-9) << z.dump();
 }
 
 // A total from the till that differs from the server's is told and kept, never folded into the stored tax.

@@ -95,6 +95,25 @@ std::vector<const Json*> FakeTaxPricing::sorted(const std::vector<int64_t>& ids)
     return order;
 }
 
+std::vector<int64_t> FakeTaxPricing::discountTaxIds(const std::vector<int64_t>& taxIds) const {
+    const bool plain = std::none_of(taxIds.begin(), taxIds.end(), [this](int64_t id) {
+        const Json* t = m_data.tax(id);
+        return t && (typeOf(*t) == "fixed" || typeOf(*t) == "group");
+    });
+    if (plain)
+        return taxIds;
+    std::vector<int64_t> out;
+    for (const Json* t : sorted(taxIds)) {
+        if (typeOf(*t) != "fixed")
+            out.push_back((*t)["id"].get<int64_t>());
+    }
+    return out;
+}
+
+double FakeTaxPricing::lineTotal(const std::vector<int64_t>& taxIds, double priceUnit) const {
+    return price({Line{priceUnit, 1, 0, taxIds}})["lines"][0]["price_subtotal_incl"].get<double>();
+}
+
 FakeTaxPricing::LineResult FakeTaxPricing::lineTaxes(const std::vector<const Json*>& taxes, double priceUnit,
                                                      double qty) const {
     const size_t n = taxes.size();

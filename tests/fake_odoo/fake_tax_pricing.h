@@ -25,6 +25,12 @@ public:
     // The tax ids a fiscal position turns the given ones into (a tax it does not name stays).
     static std::vector<int64_t> mapped(const Json& taxIds, const Json& fiscalPosition);
 
+    // The taxes of a discount line over goods taxed with these (after the fiscal position): those that scale with
+    // the price. A fixed amount per unit, alone or inside a group, stays with the goods.
+    std::vector<int64_t> discountTaxIds(const std::vector<int64_t>& taxIds) const;
+    // What one line of quantity 1 at this unit price comes to with these taxes, rounded to the currency.
+    double lineTotal(const std::vector<int64_t>& taxIds, double priceUnit) const;
+
     // {"lines": [{"price_subtotal", "price_subtotal_incl", "taxes": [{"id", "amount", "base"}]}],
     //  "amount_untaxed", "amount_tax", "amount_total", "tax_groups": [{"id", "name", "sequence", "base", "amount"}]}
     Json price(const std::vector<Line>& lines) const;

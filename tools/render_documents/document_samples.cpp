@@ -363,4 +363,28 @@ std::vector<LabelItem> DocumentSamples::labelItems(int count) {
     return items;
 }
 
+PrintTemplate DocumentSamples::tableTemplate(double rollMm) {
+    PrintTemplate tpl = PrintTemplate::defaults(PrintTemplate::thermal);
+    tpl.showQrCode = true;
+    tpl.rollLayout = PrintTemplate::layoutTable;
+    tpl.showProductCode = true;
+    tpl.chooseRollWidth(rollMm);
+    return tpl;
+}
+
+LabelSettings DocumentSamples::printedLabel(LabelPdfBuilder& builder, const LabelItem& item,
+                                            const QString& barcodeType) {
+    LabelSettings settings;
+    settings.border = true;
+    settings.barcodeType = barcodeType;
+    for (const LabelSettings::Size& size : LabelSettings::sizePresets) {
+        settings.width = size.width;
+        settings.height = size.height;
+        if (builder.plan({item}, settings, QDateTime(QDate(2026, 12, 14), QTime(9, 30))).fits()) {
+            break;
+        }
+    }
+    return settings;
+}
+
 }  // namespace corvel

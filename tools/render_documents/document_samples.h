@@ -5,8 +5,10 @@
 
 #include "core/json.h"
 #include "data/models/pos_bootstrap.h"
+#include "printing/documents/label_pdf_builder.h"
 #include "printing/documents/pdf_document_builder.h"
 #include "printing/label_settings.h"
+#include "printing/print_template.h"
 #include "printing/records/receipt_data.h"
 
 namespace corvel {
@@ -37,6 +39,12 @@ public:
     // the sample shop, a refund and a sale not yet sent.
     static Json localSessionReport(bool details);
     static std::vector<LabelItem> labelItems(int count);
+    // The table receipt with product codes and the QR code on a roll of this width, as the printing tab sets
+    // that roll (with the dots of its printer's head).
+    static PrintTemplate tableTemplate(double rollMm);
+    // Roll labels of this code type on the smallest offered size where builder prints item whole, its code and
+    // its name; the largest size when none does.
+    static LabelSettings printedLabel(LabelPdfBuilder& builder, const LabelItem& item, const QString& barcodeType);
     // Products whose names take one, two, three and more lines on a label, in French and Arabic.
     static std::vector<LabelItem> longNameLabelItems();
 };

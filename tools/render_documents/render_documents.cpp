@@ -1,7 +1,7 @@
 // Writes the workstation's documents, filled with sample data, as PDF files into a folder, so that anyone can
 // look at them: render_documents [--lang fr|en|ar] [--no-taxes] [--out <folder>]. A roll receipt also comes as
-// the dots 58 mm and 80 mm printers print from its ESC/POS job, and two labels of the smallest size as the dots
-// a 203 dpi label printer prints (one dot a pixel, black and white).
+// the dots 58 mm and 80 mm printers print from its ESC/POS job, and two labels, each on the smallest size where its
+// code prints, as the dots a 203 dpi label printer prints (one dot a pixel, black and white).
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -125,16 +125,12 @@ int main(int argc, char** argv) {
         roll.showQrCode = true;
         save(dir, QStringLiteral("sample_receipt") + suffix,
              builder().buildNow(DocumentService::sample(bootstrap), roll, company, {}));
-        PrintTemplate table = roll;
-        table.rollLayout = PrintTemplate::layoutTable;
-        table.showProductCode = true;
         save(dir, QStringLiteral("receipt_table") + suffix,
-             builder().buildNow(DocumentSamples::sale(9, true), table, company, {}));
+             builder().buildNow(DocumentSamples::sale(9, true), DocumentSamples::tableTemplate(80), company, {}));
         // The widest amounts on the narrowest roll and on a half page: every number whole in its column.
         const ReceiptData wide = DocumentSamples::wideAmountsSale();
-        PrintTemplate narrow = table;
-        narrow.paperWidthMm = 58;
-        save(dir, QStringLiteral("receipt_table_58mm") + suffix, builder().buildNow(wide, narrow, company, {}));
+        save(dir, QStringLiteral("receipt_table_58mm") + suffix,
+             builder().buildNow(wide, DocumentSamples::tableTemplate(58), company, {}));
         for (const double rollMm : {58.0, 80.0}) {
             PrintTemplate printed = roll;
             printed.chooseRollWidth(rollMm);
@@ -201,16 +197,16 @@ int main(int argc, char** argv) {
         small.border = true;
         save(dir, QStringLiteral("labels_roll_long_names") + suffix,
              labels.buildNow(DocumentSamples::longNameLabelItems(), small, QDateTime::currentDateTime()));
-        // A QR code and a Code 128 of letters and digits on the smallest size, as the label printer prints them.
+        // A QR code and a Code 128 of letters and digits as the label printer prints them, each on the smallest
+        // size where it prints.
         LabelItem product = DocumentSamples::labelItems(2)[lang == QLatin1String("ar") ? 1 : 0];
-        LabelSettings printedLabel = small;
-        printedLabel.barcodeType = QStringLiteral("qr");
-        saveImage(labelDots(labels.buildNow({product}, printedLabel, QDateTime::currentDateTime()),
-                            LabelSettings::rollDotsPerInch),
-                  dir.filePath(QStringLiteral("label_qr_printed_") + lang + QStringLiteral(".png")));
-        printedLabel.barcodeType = QStringLiteral("code128");
+        const LabelSettings qr = DocumentSamples::printedLabel(labels, product, QStringLiteral("qr"));
+        saveImage(
+            labelDots(labels.buildNow({product}, qr, QDateTime::currentDateTime()), LabelSettings::rollDotsPerInch),
+            dir.filePath(QStringLiteral("label_qr_printed_") + lang + QStringLiteral(".png")));
         product.barcode = QStringLiteral("SKU-0042-XL");
-        saveImage(labelDots(labels.buildNow({product}, printedLabel, QDateTime::currentDateTime()),
+        const LabelSettings code128 = DocumentSamples::printedLabel(labels, product, QStringLiteral("code128"));
+        saveImage(labelDots(labels.buildNow({product}, code128, QDateTime::currentDateTime()),
                             LabelSettings::rollDotsPerInch),
                   dir.filePath(QStringLiteral("label_code128_printed_") + lang + QStringLiteral(".png")));
         small.paper = LabelSettings::paperSheet;

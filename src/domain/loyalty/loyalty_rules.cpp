@@ -114,8 +114,13 @@ std::vector<Group> groupByTaxKey(const std::vector<Share>& shares, const std::ve
 
 class RewardComputation {
 public:
-    RewardComputation(const std::vector<LoyaltyBaseLine>& lines, int priceDigits, double balance, double currencyStep)
-        : m_lines(lines), m_priceStep(priceStep(priceDigits)), m_balance(balance), m_currencyStep(currencyStep) {}
+    RewardComputation(const std::vector<LoyaltyBaseLine>& lines, int priceDigits, double balance, double currencyStep,
+                      const DiscountLineTotal& lineTotal)
+        : m_lines(lines),
+          m_priceStep(priceStep(priceDigits)),
+          m_balance(balance),
+          m_currencyStep(currencyStep),
+          m_lineTotal(lineTotal) {}
 
     void apply(const LoyaltyRewardDef& reward, const std::string& key) {
         const double shortfall = floatRound(m_balance, kPointStep) - floatRound(reward.requiredPoints, kPointStep);
@@ -215,9 +220,11 @@ private:
         // what rounding left, so the parts always add up to the rounded discount.
         const std::vector<Group> groups = groupByTaxKey(shares, m_lines);
         double assigned = 0;
+        double given = 0;  // what the lines emitted so far take, taxes included
         for (size_t k = 0; k < groups.size(); ++k) {
             const Group& group = groups[k];
-            double part = k + 1 == groups.size() ? amount - assigned : group.left * amount / leftTotal;
+            const bool last = k + 1 == groups.size();
+            double part = last ? amount - assigned : group.left * amount / leftTotal;
             part = floatRound(part, m_currencyStep);
             assigned += part;
             for (const Share& share : shares) {
@@ -227,11 +234,58 @@ private:
                 }
             }
             if (group.incl > 0 && part > 0) {
-                const double unitPrice = -floatRound(part * group.net / group.incl, m_priceStep);
-                m_result.push_back(RewardLineCalc{reward, key, group.indexes, 1, unitPrice, k == 0 ? cost : 0});
+                // A cent that an earlier group's price could not take is taken by the next one.
+                const double target = m_lineTotal ? floatRound(assigned - given, m_currencyStep) : part;
+                given += emitShare(reward, key, group, target, k == 0 ? cost : 0, last);
             }
         }
         return cost;
+    }
+
+    // Emits the lines of one group's share and gives what they take, taxes included.
+    double emitShare(const LoyaltyRewardDef& reward, const std::string& key, const Group& group, double part,
+                     double cost, bool last) {
+        if (!m_lineTotal) {
+            const double unitPrice = -floatRound(part * group.net / group.incl, m_priceStep);
+            m_result.push_back(RewardLineCalc{reward, key, group.indexes, 1, unitPrice, cost});
+            return part;
+        }
+        // A fixed amount per unit (an eco-tax) stays with the goods: only what moves with the price can be taken
+        // off, so the share is converted by that part of the goods' total, not by all of it.
+        const int first = group.indexes.front();
+        const double scaled = group.net > 0 ? -m_lineTotal(first, -group.net) : 0.0;
+        if (!(scaled > 0)) {
+            return 0;
+        }
+        // With taxes added to the price, not every cent is the total of one price: the last group takes the cent
+        // that its price leaves with a second line.
+        double rest = part;
+        for (int n = 0; n < (last ? 2 : 1) && !floatIsZero(rest, m_currencyStep) && rest > 0; ++n) {
+            const double unitPrice = priceTaking(first, rest, rest * group.net / scaled);
+            if (!(unitPrice < 0)) {
+                break;
+            }
+            m_result.push_back(RewardLineCalc{reward, key, group.indexes, 1, unitPrice, n == 0 ? cost : 0});
+            rest = floatRound(rest + m_lineTotal(first, unitPrice), m_currencyStep);
+        }
+        return floatRound(part - rest, m_currencyStep);
+    }
+
+    // The price, from the estimate on, whose line takes the most of the amount without taking more.
+    double priceTaking(int line, double amount, double estimate) const {
+        constexpr int kMaxSteps = 100;
+        const auto takes = [&](double price) { return -m_lineTotal(line, price); };
+        const auto beyond = [&](double price) { return floatCompare(takes(price), amount, m_currencyStep) > 0; };
+        double price = -floatRound(estimate, m_priceStep);
+        for (int i = 0; i < kMaxSteps && price < 0 && beyond(price); ++i) {
+            price = floatRound(price + m_priceStep, m_priceStep);
+        }
+        for (int i = 0;
+             i < kMaxSteps && floatCompare(takes(price), amount, m_currencyStep) < 0 && !beyond(price - m_priceStep);
+             ++i) {
+            price = floatRound(price - m_priceStep, m_priceStep);
+        }
+        return price;
     }
 
     // What earlier rewards left of a line's total with taxes.
@@ -245,6 +299,7 @@ private:
     double m_priceStep;
     double m_balance;
     double m_currencyStep;
+    const DiscountLineTotal& m_lineTotal;
     double m_spent = 0;
     std::map<size_t, double> m_given;
     std::map<size_t, double> m_taken;
@@ -300,9 +355,9 @@ double loyaltyReturned(const LoyaltyProgramDef& program, const std::vector<Loyal
 std::pair<std::vector<RewardLineCalc>, double> loyaltyRewardLines(const LoyaltyProgramDef& program,
                                                                   const std::vector<LoyaltyBaseLine>& lines,
                                                                   const std::vector<LoyaltyRewardRequest>& requests,
-                                                                  int priceDigits, double balance,
-                                                                  double currencyStep) {
-    RewardComputation computation(lines, priceDigits, balance, currencyStep);
+                                                                  int priceDigits, double balance, double currencyStep,
+                                                                  const DiscountLineTotal& discountLineTotal) {
+    RewardComputation computation(lines, priceDigits, balance, currencyStep, discountLineTotal);
     for (size_t n = 0; n < requests.size(); ++n) {
         const LoyaltyRewardDef* reward = program.reward(requests[n].rewardId);
         if (!reward) {

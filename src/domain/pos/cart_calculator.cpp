@@ -13,17 +13,14 @@ namespace corvel {
 
 namespace {
 
-std::vector<int64_t> ids(const std::vector<TaxDef>& taxes) {
-    std::vector<int64_t> result;
-    result.reserve(taxes.size());
-    for (const TaxDef& tax : taxes) {
-        result.push_back(tax.id);
-    }
-    return result;
-}
-
+// Lines whose taxes differ only by fixed amounts per unit share a discount line: those amounts are never discounted.
 std::string taxKey(const std::vector<TaxDef>& productTaxes) {
-    std::vector<int64_t> sorted = ids(productTaxes);
+    std::vector<int64_t> sorted;
+    for (const TaxDef& tax : productTaxes) {
+        if (tax.amountType != "fixed") {
+            sorted.push_back(tax.id);
+        }
+    }
     std::sort(sorted.begin(), sorted.end());
     std::string key;
     for (size_t i = 0; i < sorted.size(); ++i) {
@@ -42,6 +39,22 @@ CartCalculator::CartCalculator(PosBootstrap boot, std::shared_ptr<const Clock> c
       m_taxEngine(m_boot.taxes()),
       m_pricelistEngine(m_boot.pricelistItems(), m_boot.categoryPaths()),
       m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>()) {}
+
+std::vector<TaxDef> CartCalculator::discountTaxes(const std::vector<TaxDef>& lineTaxes) const {
+    const bool plain = std::none_of(lineTaxes.begin(), lineTaxes.end(), [](const TaxDef& tax) {
+        return tax.amountType == "fixed" || tax.amountType == "group";
+    });
+    if (plain) {
+        return lineTaxes;
+    }
+    std::vector<TaxDef> scaling;
+    for (TaxDef& tax : m_taxEngine.flattenAndSort(lineTaxes)) {
+        if (tax.amountType != "fixed") {
+            scaling.push_back(std::move(tax));
+        }
+    }
+    return scaling;
+}
 
 std::string CartCalculator::_roundingMethod() const {
     return m_boot.company().taxRoundingMethod().toStdString();
@@ -116,7 +129,11 @@ CartTotals CartCalculator::_compute(const Cart& cart, const std::vector<RewardLi
             throw std::out_of_range("reward line " + reward.key + " targets no cart line");
         }
         const size_t target = static_cast<size_t>(reward.targetLines.front());
-        inputs.push_back(TaxLineInput{reward.unitPrice, reward.qty, 0, inputs[target].taxes});
+        // A free product is given whole, its fixed amounts included; a discount takes off only what scales with
+        // the price.
+        inputs.push_back(
+            TaxLineInput{reward.unitPrice, reward.qty, 0,
+                         reward.reward.isProductReward() ? inputs[target].taxes : discountTaxes(inputs[target].taxes)});
     }
 
     const PosConfigInfo& config = m_boot.config();
@@ -216,9 +233,21 @@ CartTotals CartCalculator::compute(const Cart& cart) const {
     if (cart.rewardRequests.empty()) {
         return totals._withLoyalty(std::move(summary));
     }
+    // A discount line is priced on the taxes it will carry, so that it takes its share to the cent.
+    std::vector<std::vector<TaxDef>> lineDiscountTaxes;
+    lineDiscountTaxes.reserve(totals.lines.size());
+    for (const ComputedLine& computed : totals.lines) {
+        lineDiscountTaxes.push_back(discountTaxes(computed.taxes));
+    }
+    const OrderTaxCalculator orderTaxes(m_taxEngine, step, _roundingMethod());
+    const DiscountLineTotal discountLineTotal = [&](int line, double unitPrice) {
+        const OrderTaxResult one =
+            orderTaxes.compute({TaxLineInput{unitPrice, 1, 0, lineDiscountTaxes.at(static_cast<size_t>(line))}});
+        return one.lines.front().totalIncluded;
+    };
     try {
         auto [rewardLines, spent] = loyaltyRewardLines(program, base, cart.rewardRequests, m_boot.priceDigits(),
-                                                       cart.loyaltyPoints.value_or(0), step);
+                                                       cart.loyaltyPoints.value_or(0), step, discountLineTotal);
         summary.spent = spent;
         return _compute(cart, rewardLines)._withLoyalty(std::move(summary));
     } catch (const LoyaltyException& refused) {

@@ -4,26 +4,26 @@
 
 namespace corvel {
 
-LabelFitCheck::LabelFitCheck(PdfFontData fonts, CurrencyInfo currency, QString lang)
-    : m_builder(std::move(fonts), std::move(currency), std::move(lang), QString()) {}
+LabelFitCheck::LabelFitCheck(LabelPdfBuilder builder) : m_builder(std::move(builder)) {}
 
-bool LabelFitCheck::printable(const std::vector<LabelItem>& items, const LabelSettings& settings) {
-    return std::none_of(items.begin(), items.end(),
-                        [&](const LabelItem& item) { return m_builder.shortfall(item, settings).any(); });
+bool LabelFitCheck::printable(const std::vector<LabelItem>& items, const LabelSettings& settings,
+                              const QDateTime& now) {
+    return m_builder.plan(items, settings, now).fits();
 }
 
-LabelFitCheck::Verdict LabelFitCheck::check(const std::vector<LabelItem>& items, const LabelSettings& settings) {
+LabelFitCheck::Verdict LabelFitCheck::check(const std::vector<LabelItem>& items, const LabelSettings& settings,
+                                            const QDateTime& now) {
     Verdict verdict;
-    std::vector<LabelItem> failing;
-    for (const LabelItem& item : items) {
-        if (m_builder.shortfall(item, settings).any()) {
-            verdict.products.push_back(item.name);
-            failing.push_back(item);
+    const LabelPdfBuilder::Plan plan = m_builder.plan(items, settings, now);
+    for (size_t i = 0; i < plan.items.size(); ++i) {
+        if (plan.shortfalls[i].any()) {
+            verdict.products.push_back(plan.items[i].name);
         }
     }
-    if (failing.empty()) {
+    if (verdict.fits()) {
         return verdict;
     }
+    // A choice is offered only when every label of the job prints whole with it, the ones that printed too.
     for (const LabelSettings::Size& size : LabelSettings::sizePresets) {
         if (size.width < settings.width || size.height < settings.height ||
             (size.width == settings.width && size.height == settings.height)) {
@@ -32,12 +32,12 @@ LabelFitCheck::Verdict LabelFitCheck::check(const std::vector<LabelItem>& items,
         LabelSettings larger = settings;
         larger.width = size.width;
         larger.height = size.height;
-        if (printable(failing, larger)) {
+        if (printable(items, larger, now)) {
             verdict.size = size;
             break;
         }
     }
-    // Each change alone, and only if the labels that printed still do.
+    // Each change alone.
     const std::vector<std::pair<QString, std::function<void(LabelSettings&)>>> changes{
         {QStringLiteral("labels.fix_auto"), [](LabelSettings& s) { s.barcodeType = QStringLiteral("auto"); }},
         {QStringLiteral("labels.fix_qr"), [](LabelSettings& s) { s.barcodeType = QStringLiteral("qr"); }},
@@ -47,7 +47,7 @@ LabelFitCheck::Verdict LabelFitCheck::check(const std::vector<LabelItem>& items,
     for (const auto& [key, change] : changes) {
         LabelSettings changed = settings;
         change(changed);
-        if (!(changed == settings) && printable(items, changed)) {
+        if (!(changed == settings) && printable(items, changed, now)) {
             verdict.changes.push_back(key);
         }
     }

@@ -24,6 +24,20 @@ constexpr double kMm = PagePlan::pointsPerMm;
 constexpr double kSmallestName = 5;
 constexpr double kShortestBars = 5 * kMm;
 
+template <typename Build>
+QByteArray pdfFailedOnError(Build build) {
+    try {
+        return build();
+    } catch (const AppException& e) {
+        if (e.code() == QLatin1String(ErrorCode::pdfFailed)) {
+            throw;
+        }
+        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), e.toString(), false);
+    } catch (const std::exception& e) {
+        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), errorText(e), false);
+    }
+}
+
 bool allDigits(const QString& code) {
     return !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
@@ -42,7 +56,9 @@ LabelPdfBuilder::LabelPdfBuilder(PdfFontData fonts, CurrencyInfo currency, QStri
           true, std::move(fonts), [](const QString& key, const TextParams&) { return key; }, lang),
       m_currency(std::move(currency)),
       m_lang(std::move(lang)),
-      m_companyName(std::move(companyName)) {}
+      m_companyName(std::move(companyName)) {
+    m_builder.fontTheme();
+}
 
 Symbology LabelPdfBuilder::barcodeFor(const QString& code, const QString& type) {
     if (type == QLatin1String("code128")) {
@@ -76,9 +92,18 @@ double LabelPdfBuilder::dotsPerInch(const LabelSettings& settings) {
                                                        : LabelSettings::rollDotsPerInch;
 }
 
-LabelPdfBuilder::Shortfall LabelPdfBuilder::shortfall(const LabelItem& item, const LabelSettings& settings) {
-    Shortfall out;
-    labelBox(item, settings, Fmt::date(QDateTime(QDate(2000, 12, 31), QTime(12, 0))), &out);
+bool LabelPdfBuilder::Plan::fits() const {
+    return std::none_of(shortfalls.begin(), shortfalls.end(), [](const Shortfall& s) { return s.any(); });
+}
+
+LabelPdfBuilder::Plan LabelPdfBuilder::plan(std::vector<LabelItem> items, const LabelSettings& settings,
+                                            const QDateTime& now) {
+    Plan out{settings, Fmt::date(now), std::move(items), {}, {}};
+    for (const LabelItem& item : out.items) {
+        Shortfall shortfall;
+        out.boxes.push_back(labelBox(item, settings, out.dateText, &shortfall));
+        out.shortfalls.push_back(shortfall);
+    }
     return out;
 }
 
@@ -92,11 +117,12 @@ LabelPdfBuilder::Code LabelPdfBuilder::barcodeBlock(const LabelItem& item, const
         // A code the chosen symbology refuses (Code 128 beyond Latin-1, for one) still gets a label.
         symbol = std::make_shared<BarcodeBlock>(Symbology::qr, item.barcode, h, h);
     }
-    // Every module whole printer dots, at least two, the symbol from a dot of the page: bars of uneven or
-    // one-dot widths are what a scanner misreads first. The quiet zones may reach into the label's padding, the
-    // bars may not. The bars take as many dots as the width allows; a QR code keeps its size, its modules the
-    // nearest whole number of dots, unless the room left (limit) is smaller. No block when two dots do not fit.
-    constexpr int least = 2;
+    // Every module whole printer dots, the symbol from a dot of the page: bars of uneven or one-dot widths are
+    // what a scanner misreads first, and a QR code of two-dot modules reads only from perfect dots, not once ink
+    // spreads by a dot. The quiet zones may reach into the label's padding, the bars may not. The bars take as
+    // many dots as the width allows; a QR code keeps its size, its modules the nearest whole number of dots,
+    // unless the room left (limit) is smaller. No block when the least dots do not fit.
+    const int least = symbol->symbology() == Symbology::qr ? leastQrDots : leastBarDots;
     const double dot = 72.0 / dotsPerInch(settings);
     const double labelWidth = settings.width * kMm;
     int dots = 0;
@@ -295,25 +321,25 @@ ElementPtr LabelPdfBuilder::labelBox(const LabelItem& item, const LabelSettings&
 
 QByteArray LabelPdfBuilder::buildNow(const std::vector<LabelItem>& items, const LabelSettings& settings,
                                      const QDateTime& now) {
-    try {
-        m_builder.fontTheme();
-        const QString dateText = Fmt::date(now);
-        std::vector<const LabelItem*> labels;
-        for (const LabelItem& item : items) {
-            for (qint64 i = 0; i < item.count; ++i) {
-                labels.push_back(&item);
-            }
-        }
+    return pdfFailedOnError([&] { return write(plan(items, settings, now)); });
+}
+
+QByteArray LabelPdfBuilder::write(const Plan& job) const {
+    return pdfFailedOnError([&] {
+        const LabelSettings& settings = job.settings;
+        std::vector<ElementPtr> labels;
         const double w = settings.width * kMm;
         const double h = settings.height * kMm;
-        const QSizeF footprint = settings.rotate ? QSizeF(h, w) : QSizeF(w, h);
-        auto placed = [&](const LabelItem& item) {
-            ElementPtr box = labelBox(item, settings, dateText);
+        for (size_t i = 0; i < job.items.size(); ++i) {
+            ElementPtr box = job.boxes[i];
             if (settings.rotate) {
                 box = std::make_shared<TurnedBox>(box, w, h);
             }
-            return box;
-        };
+            for (qint64 n = 0; n < job.items[i].count; ++n) {
+                labels.push_back(box);
+            }
+        }
+        const QSizeF footprint = settings.rotate ? QSizeF(h, w) : QSizeF(w, h);
         PagePlan plan;
         plan.setDotsPerInch(dotsPerInch(settings));
         if (labels.empty()) {
@@ -330,21 +356,17 @@ QByteArray LabelPdfBuilder::buildNow(const std::vector<LabelItem>& items, const 
                     const size_t index = k - first;
                     const double x = margin + static_cast<double>(index % grid.columns) * (footprint.width() + gap);
                     const double y = margin + static_cast<double>(index / grid.columns) * (footprint.height() + gap);
-                    page.items.push_back({placed(*labels[k]), QRectF(QPointF(x, y), footprint)});
+                    page.items.push_back({labels[k], QRectF(QPointF(x, y), footprint)});
                 }
                 plan.addPage(std::move(page));
             }
         } else {
-            for (const LabelItem* item : labels) {
-                plan.addPage({footprint, {{placed(*item), QRectF(QPointF(0, 0), footprint)}}});
+            for (const ElementPtr& label : labels) {
+                plan.addPage({footprint, {{label, QRectF(QPointF(0, 0), footprint)}}});
             }
         }
         return plan.write(QStringLiteral("Labels"), m_companyName);
-    } catch (const AppException& e) {
-        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), e.toString(), false);
-    } catch (const std::exception& e) {
-        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), errorText(e), false);
-    }
+    });
 }
 
 // by reference on purpose: never suspends, so its arguments are read before the caller's wait ends.

@@ -11,6 +11,7 @@
 #include "printing/layout/table_block.h"
 #include "printing/layout/width_choice.h"
 #include "printing/print_template.h"
+#include "printing/records/product_code_text.h"
 #include "printing/records/receipt_data.h"
 
 namespace corvel {
@@ -185,7 +186,8 @@ ElementPtr PageLayout::lineTable() const {
         if (code) {
             row.cells.push_back(m_b.pdfText(line.code, body, Qt::AlignLeft));
         }
-        QString product = line.name;
+        // The code has its own column: the name's own copy of it goes.
+        QString product = code ? ProductCodeText::nameWithoutCode(line.code, line.name) : line.name;
         if (line.note && !line.note->isEmpty()) {
             product += QLatin1Char('\n') + *line.note;
         }

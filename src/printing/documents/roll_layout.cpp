@@ -9,6 +9,7 @@
 #include "printing/layout/table_block.h"
 #include "printing/layout/text_block.h"
 #include "printing/print_template.h"
+#include "printing/records/product_code_text.h"
 #include "printing/records/receipt_data.h"
 
 namespace corvel {
@@ -20,10 +21,7 @@ const QString kSep = QStringLiteral(": ");
 }  // namespace
 
 QString RollLayout::productText(const ReceiptLine& line) const {
-    if (m_tpl.showProductCode && !line.code.isEmpty()) {
-        return QLatin1Char('[') + line.code + QStringLiteral("] ") + line.name;
-    }
-    return line.name;
+    return m_tpl.showProductCode ? ProductCodeText::withCode(line.code, line.name) : line.name;
 }
 
 void RollLayout::addLines(std::vector<ElementPtr>& out) const {

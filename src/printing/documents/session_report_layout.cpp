@@ -9,6 +9,7 @@
 #include "printing/layout/page_plan.h"
 #include "printing/layout/table_block.h"
 #include "printing/print_template.h"
+#include "printing/records/product_code_text.h"
 
 namespace corvel {
 
@@ -120,7 +121,7 @@ ElementPtr SessionReportLayout::productTable(const Json& entries) const {
         auto nameIt = e.find("name");
         const QString name =
             nameIt != e.end() && nameIt->is_string() ? QString::fromStdString(nameIt->get<std::string>()) : QString();
-        const QString product = code.isEmpty() ? name : QLatin1Char('[') + code + QStringLiteral("] ") + name;
+        const QString product = ProductCodeText::withCode(code, name);
         rows.push_back({ordered(
             {m_b.pdfText(product, cell), m_b.pdfText(Fmt::qty(number(e, "qty"), m_b.lang()), cell, numbers),
              m_b.pdfText(Fmt::number(m_b.lang(), number(e, "amount"), m_currency.decimalPlaces), cell, numbers)})});

@@ -36,6 +36,11 @@ bool shown(const QPointer<QWidget>& screen) {
     return screen && screen->isVisible();
 }
 
+// The one builder of the point of sale's labels: the check before printing and the print lay out with it.
+LabelPdfBuilder labelBuilder(const PosBootstrap& boot, const QString& language) {
+    return LabelPdfBuilder(DocumentService::loadFonts(), boot.currency(), language, boot.company().name());
+}
+
 // The on-screen preview of the labels with a Print button; true when Print was pressed.
 QCoro::Task<bool> previewDialog(QWidget* screen, QByteArray pdf) {
     Navigator* nav = Navigator::of(screen);
@@ -106,10 +111,11 @@ QString LabelPrinting::unfitNotice(const QWidget* screen, AppContext& context, c
     if (!boot || items.empty()) {
         return {};
     }
-    LabelFitCheck check(DocumentService::loadFonts(), boot->currency(), S::of(screen).languageCode());
-    return LabelFitCheck::text(check.check(items, settings), [screen](const QString& key, const TextParams& params) {
-        return TrContext::tr(screen, key, params);
-    });
+    LabelFitCheck check(labelBuilder(*boot, S::of(screen).languageCode()));
+    const QDateTime now = context.services().clock().nowLocal();
+    return LabelFitCheck::text(
+        check.check(items, settings, now),
+        [screen](const QString& key, const TextParams& params) { return TrContext::tr(screen, key, params); });
 }
 
 QCoro::Task<QByteArray> LabelPrinting::render(AppContext& context, std::vector<LabelItem> items, LabelSettings settings,
@@ -118,7 +124,7 @@ QCoro::Task<QByteArray> LabelPrinting::render(AppContext& context, std::vector<L
     if (!boot) {
         throw AppException(ErrorCode::pdfFailed, QStringLiteral("no point of sale loaded"));
     }
-    LabelPdfBuilder builder(DocumentService::loadFonts(), boot->currency(), language, boot->company().name());
+    LabelPdfBuilder builder = labelBuilder(*boot, language);
     const QDateTime now = context.services().clock().nowLocal();
     QByteArray pdf = co_await builder.build(items, settings, now);
     co_return pdf;

@@ -4,6 +4,7 @@
 #include <QPromise>
 #include <QStringList>
 #include <QThreadPool>
+#include <charconv>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -144,22 +145,28 @@ struct JournaledNumbers {
     int64_t sequence = 0;
 };
 
-// From a sale's reference ("Order 00001-001-0042"), when it is one of that session's.
-std::optional<JournaledNumbers> referenceNumbers(const QString& reference, int64_t sessionId) {
-    const QStringList parts = reference.section(QLatin1Char(' '), -1).split(u'-');
-    if (parts.size() != 3) {
+// From a sale's reference ("Order 00001-001-0042"), when it is one of that session's. Read in place: every sale of
+// the session is read so for each number given.
+std::optional<JournaledNumbers> referenceNumbers(std::string_view reference, int64_t sessionId) {
+    const size_t blank = reference.rfind(' ');
+    std::string_view rest = blank == std::string_view::npos ? reference : reference.substr(blank + 1);
+    int64_t parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const size_t dash = i < 2 ? rest.find('-') : rest.size();
+        if (dash == std::string_view::npos || dash == 0) {
+            return std::nullopt;
+        }
+        const char* end = rest.data() + dash;
+        const auto [stop, error] = std::from_chars(rest.data(), end, parts[i]);
+        if (error != std::errc() || stop != end) {
+            return std::nullopt;
+        }
+        rest = i < 2 ? rest.substr(dash + 1) : std::string_view();
+    }
+    if (parts[0] != sessionId) {
         return std::nullopt;
     }
-    bool sessionRead = false;
-    bool loginRead = false;
-    bool sequenceRead = false;
-    const qlonglong session = parts[0].toLongLong(&sessionRead);
-    const qlonglong login = parts[1].toLongLong(&loginRead);
-    const qlonglong sequence = parts[2].toLongLong(&sequenceRead);
-    if (!sessionRead || !loginRead || !sequenceRead || session != sessionId) {
-        return std::nullopt;
-    }
-    return JournaledNumbers{login, sequence};
+    return JournaledNumbers{parts[1], parts[2]};
 }
 
 // From the payload the server receives.
@@ -184,10 +191,7 @@ std::vector<JournaledNumbers> journaledNumbers(SqliteConnection& c, int64_t sess
     std::vector<int64_t> unread;
     c.forEachStep("SELECT rowid, reference FROM orders WHERE session_id = ?", {sessionId}, [&](const SqlStep& row) {
         const std::optional<std::string_view> reference = row.text(1);
-        const std::optional<JournaledNumbers> read =
-            reference ? referenceNumbers(
-                            QString::fromUtf8(reference->data(), static_cast<qsizetype>(reference->size())), sessionId)
-                      : std::nullopt;
+        const std::optional<JournaledNumbers> read = reference ? referenceNumbers(*reference, sessionId) : std::nullopt;
         if (read) {
             numbers.push_back(*read);
         } else if (const std::optional<int64_t> rowId = row.integer(0)) {

@@ -125,6 +125,28 @@ void CorvelApp::applySettings(const AppSettings& settings) {
     }
 }
 
+bool CorvelApp::cancelUnconfirmed() const {
+    if (!m_context.hasPosController()) {
+        return false;
+    }
+    // A payment the terminal confirmed as cancelled is let go by the sale: one still kept as sent did not get there.
+    const std::vector<PaymentLine>& cards = m_context.posController().state().cart().terminalPayments;
+    return std::any_of(cards.begin(), cards.end(), [](const PaymentLine& line) { return line.terminalSent; });
+}
+
+QCoro::Task<void> CorvelApp::tellCancelUnconfirmedAndClose() {
+    QPointer<CorvelApp> self = this;
+    const S texts = S::of(this);
+    // The reference stays saved with the cart: the next start asks the terminal about it first.
+    co_await infoDialog(questionContext(), texts.t(QStringLiteral("terminal.cancel_unreached_title")),
+                        texts.t(QStringLiteral("terminal.cancel_unreached")));
+    if (!self) {
+        co_return;
+    }
+    m_closeConfirmed = true;
+    close();
+}
+
 bool CorvelApp::terminalWaiting() const {
     return m_context.hasPosController() && m_context.posController().terminalPaymentInFlight();
 }
@@ -173,9 +195,15 @@ void CorvelApp::reviewPendingClose() {
         return;
     }
     const PendingClose::Till now = till();
+    const bool afterCancel = m_pendingClose.after() == PendingClose::After::terminal;
     if (m_pendingClose.closeNow(now)) {
         QObject::disconnect(m_saleWatch);
         m_pendingCloseBanner->hide();
+        if (afterCancel && cancelUnconfirmed()) {
+            spawn(tellCancelUnconfirmedAndClose(), QStringLiteral("close after an unconfirmed cancel"),
+                  m_context.services().logger());
+            return;
+        }
         close();
         return;
     }

@@ -54,6 +54,10 @@ protected:
 private:
     void applySettings(const AppSettings& settings);
     QCoro::Task<void> askBeforeClosing();
+    // After "cancel at the terminal and close": a card payment still kept as sent, whose cancel the terminal did not
+    // confirm (the server or the terminal could not be reached).
+    bool cancelUnconfirmed() const;
+    QCoro::Task<void> tellCancelUnconfirmedAndClose();
     // Where the question opens: over the lock screen when it covers the window.
     QWidget* questionContext() const;
     // The till as the put-off close judges it: the documents waiting and whether a sale is under way.

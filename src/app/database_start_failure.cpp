@@ -45,8 +45,8 @@ QString DatabaseStartFailure::title(const Translate& tr) const {
     return tr(QStringLiteral("startfail.title"), {});
 }
 
-QString DatabaseStartFailure::message(const Translate& tr) const {
-    const char* what = m_kind == Kind::damaged        ? "startfail.damaged"
+QString DatabaseStartFailure::message(const Translate& tr, bool running) const {
+    const char* what = m_kind == Kind::damaged        ? (running ? "startfail.damaged_running" : "startfail.damaged")
                        : m_kind == Kind::otherVersion ? "startfail.other_version"
                                                       : "startfail.unopenable";
     QString text = tr(QString::fromLatin1(what), {{QStringLiteral("file"), native(m_databasePath)}});
@@ -102,6 +102,17 @@ QString DatabaseStartFailure::shownPath(const QString& path) {
         --head;
     }
     return native.left(std::max<qsizetype>(head, 0)) + QChar(0x2026) + end;
+}
+
+bool DatabaseStartFailure::isDamage(const std::exception_ptr& error) {
+    constexpr int kNotADatabase = 26;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError& e) {
+        return e.primaryCode() == DbError::kCorrupt || e.primaryCode() == kNotADatabase;
+    } catch (...) {
+        return false;
+    }
 }
 
 QString DatabaseStartFailure::fallbackLanguage(const QLocale& system) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <exception>
 #include <optional>
 
 #include "l10n/s.h"
@@ -25,7 +26,8 @@ public:
         QDateTime modified;
     };
 
-    // details: the error that stopped the start; backupFolder: where the database page writes its backups.
+    // details: the error that stopped the start (or the running program); backupFolder: where the database page
+    // writes its backups.
     DatabaseStartFailure(QString databasePath, QString backupFolder, QString details);
 
     Kind kind() const { return m_kind; }
@@ -33,7 +35,8 @@ public:
     const std::optional<Backup>& newestBackup() const { return m_newest; }
 
     QString title(const Translate& tr) const;
-    QString message(const Translate& tr) const;
+    // running: the database was found damaged while the program ran, not at its start.
+    QString message(const Translate& tr, bool running = false) const;
     QString restoreLabel(const Translate& tr) const;
     QString quitLabel(const Translate& tr) const;
     // Why the newest backup could not be staged.
@@ -51,6 +54,8 @@ public:
     // The language of a start whose settings could not be read: the system's when the program speaks it, else
     // French.
     static QString fallbackLanguage(const QLocale& system);
+    // Whether an error says the file itself is damaged (SQLite found a bad page, or no database at all).
+    static bool isDamage(const std::exception_ptr& error);
 
 private:
     QString m_databasePath;

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QSysInfo>
+#include <QTimer>
 #include <stdexcept>
 
 #include "app/corvel_app.h"
@@ -27,6 +28,7 @@
 #include "platform/sound_output.h"
 #include "printing/printer_service.h"
 #include "state/app_context.h"
+#include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/settings_controller.h"
 #include "ui/controls/dialogs.h"
@@ -215,6 +217,69 @@ void PosStartup::showInterface() {
     }
     WindowSequence::prepare(m_options.windowOperations ? *m_options.windowOperations : *m_ownWindowOperations);
     spawn(revealWindow(), QStringLiteral("main window"), *m_logger);
+    m_context->appController().listen(m_window.get(), [this](const AppState* previous, const AppState& next) {
+        const std::optional<AppError>& error = next.error();
+        if (error && *error && (!previous || previous->error() != error) && !m_backupOffered &&
+            DatabaseStartFailure::isDamage(*error)) {
+            m_backupOffered = true;
+            // Once the failure has settled: the change of page that goes with it closes every dialog.
+            QTimer::singleShot(0, m_window.get(), [this, details = errorText(*error)] {
+                spawn(offerBackup(details), QStringLiteral("backup offer"), *m_logger);
+            });
+        }
+    });
+}
+
+QCoro::Task<void> PosStartup::offerBackup(QString details) {
+    const QPointer<CorvelApp> shown = m_window.get();
+    if (!shown || m_closing) {
+        co_return;
+    }
+    m_logger->error(QStringLiteral("Database damaged while running"), details);
+    const DatabaseStartFailure failure(databasePath(), backupFolder(), details);
+    const Translate tr = S::of(shown).translator();
+    // Every text is made before its wait: GCC 12 may destroy a temporary inside a co_await expression twice.
+    const QString title = failure.title(tr);
+    const QString message = failure.message(tr, true);
+    if (!failure.newestBackup()) {
+        co_await infoDialog(shown, title, message);
+        co_return;
+    }
+    ConfirmOptions restoreOptions;
+    restoreOptions.confirmLabel = failure.restoreLabel(tr);
+    restoreOptions.danger = true;
+    const bool restore = co_await confirmDialog(shown, title, message, restoreOptions);
+    // The window belongs to this start: while it lives, so does the start.
+    if (!restore || !shown || m_closing) {
+        co_return;
+    }
+    bool staged = false;
+    try {
+        co_await failure.stageNewestBackup();
+        staged = true;
+    } catch (const std::exception& error) {
+        if (shown) {
+            m_logger->warning(QStringLiteral("The backup was refused: ") + QString::fromUtf8(error.what()));
+        }
+    }
+    if (!shown || m_closing) {
+        co_return;
+    }
+    if (!staged) {
+        const QString refused = failure.refusedMessage(tr);
+        co_await infoDialog(shown, title, refused);
+        co_return;
+    }
+    m_logger->warning(QStringLiteral("Newest backup staged for the next start: ") + failure.newestBackup()->fileName);
+    const TextParams none;
+    const QString restartTitle = tr(QStringLiteral("db.restart_title"), none);
+    const QString restartText = tr(QStringLiteral("db.restart_text"), none);
+    ConfirmOptions quitOptions;
+    quitOptions.confirmLabel = tr(QStringLiteral("db.quit_now"), none);
+    const bool quitNow = co_await confirmDialog(shown, restartTitle, restartText, quitOptions);
+    if (quitNow && shown && !m_closing) {
+        shown->close();
+    }
 }
 
 QCoro::Task<void> PosStartup::revealWindow() {

@@ -99,6 +99,9 @@ public:
 private:
     QCoro::Task<void> purge();
     QCoro::Task<void> revealWindow();
+    // A database found damaged while the till runs: what the start says of it, with the offer of the newest backup
+    // through the same checks; once per run.
+    QCoro::Task<void> offerBackup(QString details);
     QCoro::Task<AppSettings> openDatabase();
 
     StartupOptions m_options;
@@ -120,6 +123,7 @@ private:
     QString m_documentsPath;
     std::optional<DatabaseStartFailure> m_databaseFailure;
     bool m_closing = false;
+    bool m_backupOffered = false;
     std::shared_ptr<bool> m_purgeRunning = std::make_shared<bool>(false);
 };
 

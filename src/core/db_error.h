@@ -18,6 +18,8 @@ public:
     int primaryCode() const { return m_code & 0xFF; }
     // SQLITE_FULL: the disk is full.
     static constexpr int kDiskFull = 13;
+    // SQLITE_CORRUPT: a page of the file is damaged.
+    static constexpr int kCorrupt = 11;
 
 private:
     int m_code = 0;

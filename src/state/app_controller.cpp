@@ -442,6 +442,8 @@ QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) 
         }
         ++m_link;
     }
+    // Offline, a damaged cache table is emptied and told; the server fills it again once it answers.
+    co_await emptyDamagedCaches(configId);
     co_await _loadLocal(configId);
     const bool offlineSales = m_state.boot() && m_state.boot()->config().offlineSales();
     publish({.online = false,

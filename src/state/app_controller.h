@@ -145,6 +145,8 @@ public:
     AppState clearError();
     // The cashier has been told of the rows set aside.
     AppState clearSetAside();
+    // Publishes the rows set aside since the last call (a template read to print a sale), without counting again.
+    void tellSetAsideNow();
 
     // Session, cashier and lock.
     QCoro::Task<void> _afterConfig();
@@ -205,6 +207,10 @@ private:
 
     // Point of sale.
     QCoro::Task<void> syncSelected(int64_t configId);
+    // Empties the cache tables found damaged (see SqliteStore::checkCacheTables); true when one was.
+    QCoro::Task<bool> emptyDamagedCaches(int64_t configId);
+    // Sends the unsent sales before a pull; a failure is only logged, the flush after the pull tries again.
+    QCoro::Task<void> sendUnsentFirst(int64_t configId);
     QCoro::Task<void> afterSyncFailure(int64_t configId, std::exception_ptr failure);
     QCoro::Task<void> syncProductsAndStock(std::shared_ptr<CorvelApi> api, int64_t configId);
     // Waits for a running automatic synchronisation: two runs on one store would mix their marks.

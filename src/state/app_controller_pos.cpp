@@ -49,6 +49,11 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
         co_return;
     }
     SyncService& sync = m_services.syncService();
+    // A damaged cache table is emptied before the choice below reads what the last synchronisation left: the
+    // server fills it again, once the unsent sales are sent, which must not wait behind a whole pull.
+    if (co_await emptyDamagedCaches(configId)) {
+        co_await sendUnsentFirst(configId);
+    }
     bool cached = false;
     bool synced = false;
     try {
@@ -90,6 +95,35 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
         failure = std::current_exception();
     }
     co_await afterSyncFailure(configId, failure);
+}
+
+QCoro::Task<bool> AppController::emptyDamagedCaches(int64_t configId) {
+    std::vector<std::string> emptied;
+    try {
+        emptied = co_await m_services.store().checkCacheTables(configId);
+    } catch (...) {
+        // Damage that emptying a table does not mend: the reads that follow meet it and say so.
+        m_services.logger().error(QStringLiteral("Cache tables unreadable"), errorText(std::current_exception()));
+        co_return false;
+    }
+    for (const std::string& table : emptied) {
+        m_services.logger().warning(QStringLiteral("Damaged cache table emptied, to be fetched again: ") +
+                                    QString::fromStdString(table));
+    }
+    co_return !emptied.empty();
+}
+
+QCoro::Task<void> AppController::sendUnsentFirst(int64_t configId) {
+    try {
+        const int64_t sent = co_await m_services.orderService().flushPending(configId);
+        if (sent > 0) {
+            m_services.logger().info(QString::number(sent) + QStringLiteral(" pending sales synchronized"));
+        }
+    } catch (...) {
+        // They are sent again after the synchronisation, as always.
+        m_services.logger().warning(QStringLiteral("Pending sales not sent before the synchronization: ") +
+                                    errorText(std::current_exception()));
+    }
 }
 
 QCoro::Task<void> AppController::syncSelected(int64_t configId) {
@@ -413,6 +447,11 @@ void AppController::tellSetAside(int64_t configId) {
         return;
     }
     for (const SetAsideRow& row : untold) {
+        if (row.kind == SetAsideRow::Kind::emptiedTable) {
+            m_services.logger().warning(QStringLiteral("Damaged cache table emptied: ") + row.key +
+                                        QStringLiteral(": ") + row.reason);
+            continue;
+        }
         m_services.logger().warning(
             QStringLiteral("Unreadable row set aside, kept in the database: ") +
             QString::fromLatin1(SetAsideRow::tableOf(row.kind)) + QStringLiteral(" key ") + row.key +
@@ -422,6 +461,12 @@ void AppController::tellSetAside(int64_t configId) {
     std::vector<SetAsideRow> shown = m_state.setAside();
     shown.insert(shown.end(), untold.begin(), untold.end());
     publish({.setAside = std::move(shown)});
+}
+
+void AppController::tellSetAsideNow() {
+    if (const std::optional<int64_t> cfg = configId(); cfg && !m_disposed) {
+        tellSetAside(*cfg);
+    }
 }
 
 AppState AppController::clearSetAside() {

@@ -12,6 +12,7 @@
 #include "state/app_controller.h"
 #include "state/app_controller_support.h"
 #include "state/app_services.h"
+#include "state/pos_controller.h"
 #include "state/settings_controller.h"
 
 namespace corvel {
@@ -174,6 +175,10 @@ QCoro::Task<Json> AppController::closeSession(std::optional<double> countedCash,
     const std::shared_ptr<CorvelApi> api = _requireOnline();
     const int64_t cfg = requireConfigId();
     const int64_t sessionId = requireSessionId();
+    // A card payment of the sale on screen whose outcome is unknown would be booked in the next session, if at all.
+    if (m_context.hasPosController()) {
+        co_await m_context.posController().settleKeptCardPayments();
+    }
     co_await flushOrders();
     if (m_state.pendingCount() > 0) {
         throw AppException(ErrorCode::pendingOrders);

@@ -90,8 +90,9 @@ public:
     // A code that sells nothing: unknown, or the code of a product withheld for a tax that could not be read,
     // which is said with its reason (productCode: the part of the code that names the product, when not all).
     void _sayUnknownCode(const QString& code, const QString& productCode = {});
-    // A card payment sent to a terminal (approved or not yet answered) belongs to the sale on screen: parking or
-    // clearing that sale would lose its reference, and the customer could be charged again. Says so when it refuses.
+    // A card payment sent to a terminal (approved or not yet answered) belongs to the sale on screen: parking,
+    // clearing or paying that sale another way would lose its reference, and the customer could be charged again.
+    // Every way out of the sale but the payment screen asks here; says so when it refuses.
     bool _refusedForKeptCardPayment();
     // A warning without parameters.
     void say(const QString& key);
@@ -201,6 +202,10 @@ public:
     // Held while a card payment waits for the terminal's answer (sent, being cancelled, or unanswered on screen).
     std::shared_ptr<const void> holdTerminalPayment();
     bool terminalPaymentInFlight() const { return m_terminalRuns > 0; }
+    // Before the session closes: the terminal is asked what became of each payment kept unanswered. One that ended
+    // without money is let go; one approved, still open or not answered throws "CARD_PAYMENT_UNSETTLED" (the sale
+    // must be finished on the payment screen first, in this session).
+    QCoro::Task<void> settleKeptCardPayments();
     // Asks every card payment waiting for the terminal to be cancelled there (the window wants to close).
     void cancelTerminalPayments() { emit terminalCancelRequested(); }
     // Held from a sale's checkout until its documents are handed to the print queue (or shown): the sale is under

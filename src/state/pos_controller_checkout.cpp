@@ -12,6 +12,7 @@
 #include "core/json_read.h"
 #include "core/uuid.h"
 #include "data/orders/order_service.h"
+#include "data/rpc/corvel_api.h"
 #include "domain/pos/payment_rules.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -204,7 +205,7 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::quickPay(PaymentMethodInf
     if (m_cart->isEmpty() || m_state.busy()) {
         co_return std::nullopt;
     }
-    if (sellingRefused() || !m_boot) {
+    if (sellingRefused() || !m_boot || _refusedForKeptCardPayment()) {
         co_return std::nullopt;
     }
     const CartTotals& totals = m_state.totals();
@@ -223,7 +224,7 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::quickPay(PaymentMethodInf
 }
 
 QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool confirm) {
-    if (m_cart->isEmpty() || m_state.busy() || !m_boot) {
+    if (m_cart->isEmpty() || m_state.busy() || !m_boot || _refusedForKeptCardPayment()) {
         co_return std::nullopt;
     }
     m_deleted.flush();
@@ -309,6 +310,56 @@ QCoro::Task<QString> PosController::terminalReference() {
     // The login number of the reservation, not the current one: a cashier switched since must not change it.
     co_return OrderService::receiptRef(sessionId, m_cart->reservedLoginNumber.value_or(loginNumber),
                                        *m_cart->reservedSequence);
+}
+
+QCoro::Task<void> PosController::settleKeptCardPayments() {
+    const AppException unsettled(QStringLiteral("CARD_PAYMENT_UNSETTLED"));
+    if (m_cart->terminalPayments.empty()) {
+        co_return;
+    }
+    const std::vector<PaymentLine> kept = m_cart->terminalPayments;
+    if (std::any_of(kept.begin(), kept.end(), [](const PaymentLine& line) { return line.approved; })) {
+        throw unsettled;
+    }
+    const std::shared_ptr<CorvelApi> api = m_context.appController().moduleClient();
+    const std::optional<int64_t> configId = currentConfigId();
+    if (!api || !configId || !_app().online()) {
+        throw unsettled;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    bool open = false;
+    for (PaymentLine line : kept) {
+        Json answer;
+        try {
+            answer = co_await api->terminalPaymentStatus(*configId, line.method.id(), *line.terminalRef);
+        } catch (const AppException& e) {
+            if (alive.expired()) {
+                throw;
+            }
+            m_services.logger().warning(QStringLiteral("Card payment ") + *line.terminalRef +
+                                        QStringLiteral(" not settled before the close: ") + errorText(e));
+            open = true;
+            continue;
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+        const auto flag = [&answer](const char* key) {
+            return answer.is_object() && answer.value(key, Json(false)) == Json(true);
+        };
+        if (!flag("done") || flag("approved")) {
+            // Open at the terminal, or approved: the sale goes on, on the payment screen, which takes the approval
+            // under the same reference.
+            open = true;
+            continue;
+        }
+        // Ended without money: nothing is left to wait for under this reference.
+        line.terminalSent = false;
+        keepTerminalPayment(line);
+    }
+    if (open) {
+        throw unsettled;
+    }
 }
 
 }  // namespace corvel

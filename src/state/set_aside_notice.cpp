@@ -1,6 +1,7 @@
 #include "state/set_aside_notice.h"
 
 #include <QStringList>
+#include <set>
 
 #include "core/fmt.h"
 
@@ -20,6 +21,8 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     int categories = 0;
     int fiscalPositions = 0;
     int sequences = 0;
+    int templates = 0;
+    std::set<QString> emptied;
     int loginNumbers = 0;
     for (const SetAsideRow& row : rows) {
         switch (row.kind) {
@@ -50,6 +53,12 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
             case SetAsideRow::Kind::sequence:
                 ++sequences;
                 break;
+            case SetAsideRow::Kind::printTemplate:
+                ++templates;
+                break;
+            case SetAsideRow::Kind::emptiedTable:
+                emptied.insert(row.key);
+                break;
             case SetAsideRow::Kind::loginNumber:
                 ++loginNumbers;
                 break;
@@ -60,6 +69,12 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
         paragraphs << tr(QStringLiteral("set_aside.sales"),
                          {{QStringLiteral("count"), static_cast<int>(sales.size())},
                           {QStringLiteral("references"), sales.join(QStringLiteral(", "))}});
+    }
+    // A whole table emptied weighs more than a row: it comes first.
+    for (const char* table : {"products", "partners", "stock", "images"}) {
+        if (emptied.contains(QString::fromLatin1(table))) {
+            paragraphs << tr(QStringLiteral("set_aside.emptied_") + QString::fromLatin1(table), {});
+        }
     }
     const auto counted = [&](int count, const char* key) {
         if (count > 0) {
@@ -75,6 +90,7 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     counted(categories, "set_aside.categories");
     counted(sequences, "set_aside.sequences");
     counted(loginNumbers, "set_aside.login_number");
+    counted(templates, "set_aside.templates");
     // One line between kinds, not a blank one: the dialog must fit a small window at a large zoom.
     return paragraphs.join(QLatin1Char('\n'));
 }

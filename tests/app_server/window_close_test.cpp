@@ -1,6 +1,7 @@
 // Closing the main window while a sale is on its way, against the fake Odoo server over TLS: a card payment
-// waiting for the terminal is asked about and survives the end of the program under its own reference, and a
-// close that waits for the sale under way lets a one-key sale's receipt reach the printer first.
+// waiting for the terminal is asked about and survives the end of the program under its own reference, nothing
+// ends that sale another way after the restart, and a close that waits for the sale under way lets a one-key sale's
+// receipt reach the printer first.
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,22 @@
 
 #include "app/corvel_app.h"
 #include "app/root_shell.h"
+#include "core/app_exception.h"
 #include "fake_odoo_fixture.h"
 #include "printing/fake_printer_backend.h"
 #include "printing/printer_service.h"
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
 #include "support/app/test_app.h"
+#include "support/run_task.h"
 #include "support/server/fake_server_app.h"
 #include "support/wait_until.h"
+#include "ui/controls/icon_note.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/pending_close_banner.h"
 #include "ui/screens/payment/payment_screen.h"
+#include "ui/screens/payment/terminal_dialog.h"
 #include "ui/screens/payment/terminal_flow.h"
 #include "ui/screens/pos/pos_screen.h"
 
@@ -79,12 +84,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return window->findChild<PosScreen*>() != nullptr; }));
     }
 
-    void key(int code) {
+    void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         nowMs += 1000;
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
         press.setTimestamp(static_cast<quint64>(nowMs));
         QCoreApplication::sendEvent(window->windowHandle(), &press);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers);
         release.setTimestamp(static_cast<quint64>(nowMs));
         QCoreApplication::sendEvent(window->windowHandle(), &release);
     }
@@ -105,6 +110,55 @@ protected:
         return screen && screen->isVisible() && !screen->entry().lines().empty() ? screen : nullptr;
     }
     TerminalFlow* terminalFlow() const { return window->findChild<TerminalFlow*>(); }
+
+    std::optional<PaymentMethodInfo> terminalMethod() {
+        for (const PaymentMethodInfo& method : app.controller().state().boot()->paymentMethods()) {
+            if (method.isTerminal()) {
+                return method;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Two products paid by card at the terminal, which leaves the payment open; the program then ends without its
+    // close, as in a crash, and starts again with that sale's cart and its card payment. Gives the reference.
+    QString crashWithTheTerminalPending() {
+        openWindow();
+        const std::optional<PaymentMethodInfo> card = terminalMethod();
+        pos().addProduct(product(0));
+        pos().addProduct(product(1));
+        odoo->setTerminalOutcome("", "pending");
+        key(Qt::Key_F12);
+        PaymentScreen* payment = nullptr;
+        if (!card || !waitUntil([&] { return (payment = paymentScreen()) != nullptr; })) {
+            return {};
+        }
+        TerminalTimings fast;
+        fast.pollMs = 20;
+        payment->setTerminalTimings(fast);
+        QTest::mouseClick(payment->findChild<QPushButton*>(QStringLiteral("method_%1").arg(card->id())),
+                          Qt::LeftButton);
+        waitUntil([&] { return payment->validateButton()->isEnabled(); });
+        QTest::mouseClick(payment->validateButton(), Qt::LeftButton);
+        if (!waitUntil([&] { return terminalFlow() && terminalFlow()->phase() == TerminalFlow::Phase::waiting; })) {
+            return {};
+        }
+        const QString reference = terminalFlow()->line().terminalRef.value_or(QString());
+        window.reset();
+        app.settle();
+        app.restart();
+        signIn();
+        waitUntil([&] { return pos().state().cart().terminalPayments.size() == 1; });
+        return reference;
+    }
+
+    // What the terminal says now of a reference.
+    std::string terminalStatus(const QString& reference) {
+        const FakeJson answer =
+            odoo->executeKw("terminal_payment_status",
+                            {*app.controller().state().configId(), terminalMethod()->id(), reference.toStdString()});
+        return answer["result"].value("status", std::string());
+    }
 
     std::unique_ptr<FakeOdoo> odoo;
     TestApp app{fakeServerAppOptions()};
@@ -185,6 +239,139 @@ TEST_F(WindowClose, ACardPaymentAtTheTerminalIsAskedAboutAndAskedForAgainAfterAR
     ASSERT_EQ(submits.size(), 1u);
     EXPECT_NE(submits[0].dump().find(reference.toStdString()), std::string::npos)
         << "the sale carries the payment the terminal approved";
+}
+
+// After a crash with the terminal still open, the sale on screen says it holds a card payment, and nothing ends it
+// another way: F9, a quick cash amount, the transfer key and clearing the cart are refused with the reason (the
+// clear before its question), and so is the session's close after asking the terminal. On the payment screen the
+// line tells that its outcome is unknown, and Delete cancels it at the terminal before it goes; the sale is then
+// paid in cash. The server ends with one order paid once, and the terminal's payment cancelled, not left open.
+TEST_F(WindowClose, AfterACrashWithTheTerminalOpenTheSaleEndsOnlyOnceThePaymentIsSettled) {
+    const QString reference = crashWithTheTerminalPending();
+    ASSERT_FALSE(reference.isEmpty());
+    ASSERT_EQ(pos().state().cart().lines.size(), 2u);
+    openWindow();
+    auto* banner = window->findChild<IconNote*>(QStringLiteral("keptCardPayment"));
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
+    EXPECT_TRUE(banner->text().startsWith(QStringLiteral("Paiement carte en attente au terminal")))
+        << banner->text().toStdString();
+
+    const auto refused = [&](const std::function<void()>& act) {
+        const std::shared_ptr<const PosMessage> before = pos().state().message();
+        act();
+        return waitUntil([&] {
+            const std::shared_ptr<const PosMessage>& now = pos().state().message();
+            return now && now != before && now->key == QStringLiteral("pos.msg_card_payment_kept");
+        });
+    };
+    EXPECT_TRUE(refused([&] { key(Qt::Key_F9); })) << "F9";
+    EXPECT_TRUE(refused([&] {
+        QPushButton* chip = nullptr;
+        for (QPushButton* c : window->findChildren<QPushButton*>(QStringLiteral("quickCashChip"))) {
+            chip = c->isVisible() && !chip ? c : chip;
+        }
+        ASSERT_NE(chip, nullptr);
+        QTest::mouseClick(chip, Qt::LeftButton);
+    })) << "a quick cash amount";
+    EXPECT_TRUE(refused([&] { key(Qt::Key_F11); })) << "the transfer key";
+    EXPECT_TRUE(refused([&] { key(Qt::Key_Delete, Qt::ControlModifier); })) << "clearing the cart";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(visibleCard(QStringLiteral("confirmButton")), nullptr) << "refused before the question";
+    EXPECT_EQ(pos().state().cart().lines.size(), 2u);
+    EXPECT_TRUE(odoo->requests("submit_order").empty());
+
+    const size_t statusesBefore = odoo->requests("terminal_payment_status").size();
+    try {
+        runTask(app.controller().closeSession(0.0, QString(), {}));
+        ADD_FAILURE() << "the session closed over a card payment of unknown outcome";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("CARD_PAYMENT_UNSETTLED"));
+    }
+    EXPECT_GT(odoo->requests("terminal_payment_status").size(), statusesBefore) << "the terminal was asked first";
+    EXPECT_TRUE(odoo->requests("close_session").empty());
+
+    // The payment screen asks the terminal, which answers with an error this once: the line stays, unknown.
+    odoo->setFault(
+        {{"method", "terminal_payment_status"}, {"kind", "refusal"}, {"code", "TERMINAL_BUSY"}, {"times", 1}});
+    key(Qt::Key_F12);
+    PaymentScreen* payment = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (payment = paymentScreen()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return terminalFlow() && terminalFlow()->phase() == TerminalFlow::Phase::error; }));
+    QTest::mouseClick(window->findChild<TerminalDialog*>()->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !payment->busy(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto states = payment->findChildren<QLabel*>(QStringLiteral("lineTerminalState"));
+        return std::any_of(states.begin(), states.end(), [](const QLabel* label) {
+            return label->isVisible() && label->text() == fr.t(QStringLiteral("terminal.line_unknown"));
+        });
+    })) << "the line tells that its outcome is unknown";
+
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(waitUntil([&] { return payment->entry().lines().empty() && !payment->busy(); }, 20000));
+    ASSERT_EQ(odoo->requests("terminal_payment_cancel").size(), 1u);
+    EXPECT_NE(odoo->requests("terminal_payment_cancel")[0].dump().find(reference.toStdString()), std::string::npos);
+    EXPECT_TRUE(pos().state().cart().terminalPayments.empty()) << "let go once cancelled";
+
+    key(Qt::Key_F1);
+    ASSERT_TRUE(waitUntil([&] { return payment->validateButton()->isEnabled(); }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(
+        waitUntil([&] { return pos().state().cart().isEmpty() && !odoo->requests("submit_order").empty(); }, 20000));
+    const auto submits = odoo->requests("submit_order");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(odoo->requests("terminal_payment_start").size(), 1u) << "the card was asked for once, before the crash";
+    EXPECT_EQ(terminalStatus(reference), "cancelled") << "no payment left open at the terminal";
+}
+
+// "Cancel at the terminal and close" with the server gone: the cancel cannot reach the terminal, and the cashier is
+// told so before the program ends; the reference stays saved with the cart, for the next start to ask about.
+TEST_F(WindowClose, ACancelThatCannotReachTheTerminalIsToldBeforeTheProgramEnds) {
+    openWindow();
+    const std::optional<PaymentMethodInfo> card = terminalMethod();
+    ASSERT_TRUE(card);
+    pos().addProduct(product(0));
+    odoo->setTerminalOutcome("", "pending");
+    key(Qt::Key_F12);
+    PaymentScreen* payment = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (payment = paymentScreen()) != nullptr; }));
+    TerminalTimings fast;
+    fast.pollMs = 20;
+    fast.cancelCheckMs = 20;
+    payment->setTerminalTimings(fast);
+    QTest::mouseClick(payment->findChild<QPushButton*>(QStringLiteral("method_%1").arg(card->id())), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return payment->validateButton()->isEnabled(); }));
+    QTest::mouseClick(payment->validateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return terminalFlow() && terminalFlow()->phase() == TerminalFlow::Phase::waiting; }));
+    const QString reference = *terminalFlow()->line().terminalRef;
+
+    odoo->kill();
+    EXPECT_FALSE(window->close());
+    QWidget* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = visibleCard(QStringLiteral("closingCardPayment"))) != nullptr; }));
+    question->findChild<QPushButton*>(QStringLiteral("cancelAtTerminalButton"))->click();
+    const QString told = fr.t(QStringLiteral("terminal.cancel_unreached"));
+    QLabel* message = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text() == told) {
+                    message = label;
+                }
+            }
+            return message != nullptr;
+        },
+        20000))
+        << "the cashier is told before the program ends";
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(pos().state().cart().terminalPayments.size(), 1u);
+    EXPECT_TRUE(pos().state().cart().terminalPayments[0].terminalSent);
+    EXPECT_EQ(pos().state().cart().terminalPayments[0].terminalRef, reference);
+
+    QWidget* ok = visibleCard(QStringLiteral("okButton"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
 }
 
 // Printer off: a one-key sale's receipt waits; a close waits for it. The printer comes back while a new sale is in

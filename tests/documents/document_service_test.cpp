@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "core/clock.h"
+#include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
 #include "document_test_support.h"
 #include "pdf_probe.h"
@@ -63,6 +64,47 @@ TEST_F(DocumentServiceTest, TemplatesAreReadUnderTheTypeTheyWereStoredAs) {
     EXPECT_EQ(read.docType, "a4");
     EXPECT_EQ(read.fontSize, 11);
     EXPECT_EQ(read.paperWidthMm, 80) << "the stored values themselves are kept";
+}
+
+// A stored template that cannot be read stops no receipt: the sale prints in the default layout, the row is set
+// aside once, and saving the template again makes it sound.
+TEST_F(DocumentServiceTest, AnUnreadableTemplatePrintsTheDefaultLayoutAndIsToldOnce) {
+    const ReceiptData sale = DocumentSamples::sale(1, false);
+    const auto print = [&] {
+        backend.calls.clear();
+        EXPECT_EQ(runTask(service.printDocument(sale, "thermal", shop, "fr", true, S("fr").translator())),
+                  PrintOutcome::printed);
+        return backend.calls.size() == 1 ? backend.calls.front().bytes : QByteArray();
+    };
+    const QByteArray defaultLayout = print();  // no row: the default template
+    ASSERT_FALSE(defaultLayout.isEmpty());
+    const struct Case {
+        const char* name;
+        SqlValue stored;
+    } cases[] = {
+        {"bytes, not text", SqlValue(QByteArray("\x00\xff{", 3))},
+        {"text that is not JSON", SqlValue("{\"paper_width_mm\": ")},
+        {"a JSON list", SqlValue("[80, 58]")},
+        {"a JSON text", SqlValue("\"thermal\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SqliteConnection file(store->path().toStdString(), SqliteConnection::Mode::readWrite);
+            file.execute("INSERT OR REPLACE INTO templates (config_id, doc_type, data) VALUES (3, 'thermal', ?)",
+                         {c.stored});
+        }
+        EXPECT_EQ(print(), defaultLayout);
+        const std::vector<SetAsideRow> told = store->setAside().takeUntold(3);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front().kind, SetAsideRow::Kind::printTemplate);
+        EXPECT_EQ(told.front().key, "thermal");
+        EXPECT_EQ(print(), defaultLayout);
+        EXPECT_TRUE(store->setAside().takeUntold(3).empty()) << "told once";
+
+        runTask(service.saveTemplate(3, PrintTemplate::defaults(PrintTemplate::thermal)));
+        EXPECT_FALSE(store->setAside().holds(SetAsideRow::Kind::printTemplate, 3)) << "sound once saved again";
+    }
 }
 
 TEST_F(DocumentServiceTest, ProductImagesOnlyOnPages) {

@@ -29,14 +29,15 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash no_login_offline"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 81,
+    {"pos", 83,
      "search_hint all_categories no_products no_match cash_unavailable card_unavailable customer_none "
      "pricelist fiscal_position fiscal_position_none cart_empty discount discounts manual_price untaxed "
      "taxes rounding total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
      "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed "
      "msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create hold "
      "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept "
-     "msg_held msg_held_save_failed msg_held_unreadable msg_held_list_unreadable "
+     "card_payment_pending card_payment_approved msg_held msg_held_save_failed msg_held_unreadable "
+     "msg_held_list_unreadable "
      "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
      "msg_recalled_missing "
      "msg_no_line msg_no_method msg_prices_updated quick_cash last_sale_ok last_sale_pending "
@@ -94,10 +95,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "offline_start sync_failed_cache offline_no_session offline_login_unreadable sync_done "
      "offline_start_no_sales online_relogin "
      "restore_title restore_rejected restore_reverted"},
-    {"set_aside", 11,
-     "title sales products customers stock payment_methods taxes fiscal_positions categories sequences "
-     "login_number"},
-    {"startfail", 10, "title damaged other_version unopenable backup no_backup restore quit refused support_folder"},
+    {"set_aside", 16,
+     "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "
+     "emptied_products emptied_partners emptied_stock emptied_images login_number"},
+    {"startfail", 11,
+     "title damaged other_version damaged_running unopenable backup no_backup restore quit refused support_folder"},
     {"notice", 2, "connection_set_aside connection_unreadable"},
     {"settings", 119,
      "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help "
@@ -146,7 +148,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "return_line remove_line clear_cart open_price invoice reprint sale_order customer_create "
      "product_create refund_order modify_order cash_in_out close_session denied validation_title "
      "validation_text no_manager manager manager_pin settings_password validate session_report view_cost"},
-    {"err", 108,
+    {"err", 109,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED "
      "api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK "
@@ -154,7 +156,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING "
      "MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND "
      "PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION "
-     "PENDING_ORDERS offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST "
+     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST "
      "api.CONFIG_NOT_FOUND api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED "
      "api.EMPLOYEE_NOT_ALLOWED api.VALIDATION api.HR_DISABLED api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED "
      "api.SESSION_CLOSING api.SESSION_OPEN_FAILED api.SESSION_NOT_OPEN api.CASH_MOVE_FORBIDDEN "
@@ -176,10 +178,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "create_title create_disabled create_offline create_invalid name price price_incl price_excl cost "
      "cost_help barcode reference category no_category tax tax_default tax_none storable add_to_cart "
      "create created"},
-    {"terminal", 22,
+    {"terminal", 31,
      "sending waiting cancelling approved refused_title refused cancelled cancelled_title no_answer "
      "no_answer_help error offline network_retry cancel close_title close_message close_wait close_cancel "
-     "give_up check_again on_validate must_validate"},
+     "give_up check_again on_validate line_sent line_unknown line_refused line_cancelled remove_offline "
+     "remove_unconfirmed remove_approved cancel_unreached_title cancel_unreached must_validate"},
     {"slip", 17,
      "title customer_copy merchant_copy method date merchant terminal card auth stan transaction debit "
      "refund approved keep_customer keep_merchant print_failed"},

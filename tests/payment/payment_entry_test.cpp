@@ -163,24 +163,58 @@ TEST(PaymentEntry, ExactAndQuickCashWriteEnglishNumbers) {
     EXPECT_NEAR(till.entry.check().change, 65.45, 1e-9);
 }
 
-TEST(PaymentEntry, AnApprovedCardLineIsLocked) {
+// A card line the terminal holds, approved or sent and not answered since, is neither changed, removed nor replaced
+// here: its removal goes through a cancel at the terminal (the payment screen's), or the customer may pay twice.
+TEST(PaymentEntry, ACardLineTheTerminalHoldsIsLocked) {
+    for (const bool approved : {true, false}) {
+        Till till;
+        till.entry.open(till.methods[0]);
+        PaymentLine held = till.entry.lines()[0];
+        held.approved = approved;
+        held.terminalSent = !approved;
+        held.terminalRef = QStringLiteral("00001-002-0003");
+        till.entry.update(held);
+        EXPECT_EQ(till.entry.hasApprovedCard(), approved);
+        till.entry.typeChar(QLatin1Char('9'));
+        till.entry.exact();
+        till.entry.quickCash(50);
+        till.entry.removeSelected();
+        till.entry.remove(held.uuid);
+        ASSERT_EQ(till.entry.lines().size(), 1u) << approved;
+        EXPECT_DOUBLE_EQ(till.entry.lines()[0].amount, 12.30) << approved;
+        // Another method is added beside it, never in its place (the untouched first line would be).
+        till.entry.addMethod(till.methods[1]);
+        EXPECT_EQ(till.entry.lines().size(), 2u) << approved;
+    }
+}
+
+// What a card line says of its payment at the terminal.
+TEST(PaymentEntry, ACardLineTellsItsStateAtTheTerminal) {
+    using End = PaymentLine::TerminalEnd;
+    struct Case {
+        bool approved;
+        bool sent;
+        End end;
+        bool asking;
+        const char* key;
+    };
+    const Case cases[] = {
+        {false, false, End::none, false, "terminal.on_validate"},
+        {false, true, End::none, true, "terminal.line_sent"},
+        {false, true, End::none, false, "terminal.line_unknown"},
+        {true, false, End::none, false, "terminal.approved"},
+        {false, false, End::refused, false, "terminal.line_refused"},
+        {false, false, End::cancelled, false, "terminal.line_cancelled"},
+    };
     Till till;
-    till.entry.open(till.methods[0]);
-    PaymentLine approved = till.entry.lines()[0];
-    approved.approved = true;
-    approved.terminalRef = QStringLiteral("00001-002-0003");
-    till.entry.update(approved);
-    EXPECT_TRUE(till.entry.hasApprovedCard());
-    till.entry.typeChar(QLatin1Char('9'));
-    till.entry.exact();
-    till.entry.quickCash(50);
-    till.entry.removeSelected();
-    till.entry.remove(approved.uuid);
-    ASSERT_EQ(till.entry.lines().size(), 1u);
-    EXPECT_DOUBLE_EQ(till.entry.lines()[0].amount, 12.30);
-    // Another method is added beside it, never in its place.
-    till.entry.addMethod(till.methods[1]);
-    EXPECT_EQ(till.entry.lines().size(), 2u);
+    for (const Case& c : cases) {
+        PaymentLine line(till.methods[0], 10);
+        line.approved = c.approved;
+        line.terminalSent = c.sent;
+        line.terminalEnd = c.end;
+        EXPECT_EQ(PaymentEntry::terminalStateKey(line, c.asking), QString::fromLatin1(c.key)) << c.key;
+    }
+    EXPECT_FALSE(PaymentEntry::terminalStateKey(PaymentLine(till.methods[1], 10), false)) << "cash has no terminal";
 }
 
 TEST(PaymentEntry, ZeroAndRefundDues) {

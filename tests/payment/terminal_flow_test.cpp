@@ -14,6 +14,7 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "support/capture_logger.h"
+#include "support/run_task.h"
 #include "ui/screens/payment/terminal_dialog.h"
 #include "ui/screens/payment/terminal_flow.h"
 
@@ -301,6 +302,46 @@ TEST(TerminalFlow, APaymentSentAndUnansweredIsWaitedForNeverSentAgain) {
 
 // The dialog answers Enter like every other one: on the focused "Cancel the payment" while the terminal waits, then
 // on the OK of the result, which tells a cancelled payment as cancelled and not as refused.
+// Removing a line sent to the terminal cancels it there under its own reference first; only a status that says how
+// it ended decides, whatever the cancel call answered.
+TEST(TerminalFlow, ACancelBeforeARemovalTellsHowThePaymentEnded) {
+    using Result = TerminalCancel::Result;
+    struct Case {
+        const char* name;
+        std::vector<std::function<Json()>> statuses;
+        bool connected;
+        Result result;
+        bool sent;
+        bool approved;
+        int statusCalls;
+    };
+    const auto cancelled = [] { return Json{{"done", true}, {"cancelled", true}, {"status", "cancelled"}}; };
+    const auto unreachable = []() -> Json { throw AppException(QStringLiteral("NETWORK"), {}, true); };
+    const Case cases[] = {
+        {"cancelled", {cancelled}, true, Result::cancelled, false, false, 1},
+        {"approved before the cancel", {approved}, true, Result::approved, false, true, 1},
+        {"ended a moment later", {pending, cancelled}, true, Result::cancelled, false, false, 2},
+        {"still open", {pending, pending}, true, Result::unconfirmed, true, false, 2},
+        {"unreachable", {unreachable, unreachable}, true, Result::unconfirmed, true, false, 2},
+        {"offline", {}, false, Result::offline, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedTerminal terminal;
+        terminal.statuses.assign(c.statuses.begin(), c.statuses.end());
+        PaymentLine line = cardLine();
+        line.terminalRef = QStringLiteral("00001-002-0007");
+        line.terminalSent = true;
+        const TerminalCancel outcome = runTask(cancelAtTerminal(terminal.port(c.connected), line, fast()));
+        EXPECT_EQ(outcome.result, c.result) << c.name;
+        EXPECT_EQ(outcome.line.terminalSent, c.sent) << c.name;
+        EXPECT_EQ(outcome.line.approved, c.approved) << c.name;
+        EXPECT_EQ(outcome.line.terminalRef, line.terminalRef) << c.name;
+        EXPECT_EQ(terminal.cancels, c.connected ? 1 : 0) << c.name;
+        EXPECT_EQ(static_cast<int>(terminal.statusRefs.size()), c.statusCalls) << c.name;
+        EXPECT_EQ(terminal.starts, 0) << c.name;
+    }
+}
+
 TEST(TerminalDialog, EnterPressesTheButtonOfEachPhaseAndACancelIsToldAsACancel) {
     ScriptedTerminal terminal;
     TerminalRun run;

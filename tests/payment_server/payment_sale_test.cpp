@@ -308,14 +308,28 @@ TEST(PaymentSale, APriceMismatchResynchronisesAndKeepsThePayment) {
 TEST(PaymentSale, ATemplateFailureAfterAConfirmedSaleStillClosesThePaymentScreen) {
     SaleDesk desk;
     REQUIRE_DESK(desk);
-    // The stored template of the receipt can no longer be read.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(desk.app->folder.databasePath().toUtf8().constData(), &db), SQLITE_OK);
-    const int changed =
-        sqlite3_exec(db, "UPDATE templates SET data = '{broken' WHERE doc_type = 'thermal'", nullptr, nullptr, nullptr);
-    EXPECT_EQ(sqlite3_changes(db), 1);
-    sqlite3_close(db);
-    ASSERT_EQ(changed, SQLITE_OK);
+    const auto damage = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(desk.app->folder.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        const int changed = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ASSERT_EQ(changed, SQLITE_OK);
+    };
+    // A stored template that is not JSON costs only its layout: the receipt prints in the default one, and the
+    // cashier is told why.
+    damage("UPDATE templates SET data = '{broken' WHERE doc_type = 'thermal'");
+    desk.fillCart(2);
+    desk.openPayment()->validateButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk) && desk.backend->rawJobs.size() == 1; }));
+    EXPECT_EQ(desk.pos().state().lastSale()->state, SaleState::confirmed);
+    const std::vector<SetAsideRow> told = desk.context().appController().state().setAside();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().kind, SetAsideRow::Kind::printTemplate);
+    desk.context().appController().clearSetAside();
+    desk.backend->rawJobs.clear();
+
+    // The template cannot be read at all.
+    damage("DROP TABLE templates");
     desk.fillCart(2);
     PaymentScreen* screen = desk.openPayment();
     screen->validateButton()->click();
@@ -323,8 +337,10 @@ TEST(PaymentSale, ATemplateFailureAfterAConfirmedSaleStillClosesThePaymentScreen
     EXPECT_EQ(desk.pos().state().lastSale()->state, SaleState::confirmed);
     EXPECT_TRUE(desk.pos().state().cart().isEmpty());
     EXPECT_EQ(desk.topDialog(), nullptr) << "no \"Sale refused\"";
-    EXPECT_TRUE(desk.nav.toasts().isShowing()) << "the printing error is told";
-    EXPECT_EQ(desk.nav.toasts().kind(), ToastKind::Error);
+    // After the first sale's notice, which keeps its reading time.
+    EXPECT_TRUE(SaleDesk::waitFor([&] {
+        return desk.nav.toasts().isShowing() && desk.nav.toasts().kind() == ToastKind::Error;
+    })) << "the printing error is told";
     EXPECT_TRUE(desk.backend->rawJobs.isEmpty());
 }
 

@@ -8,10 +8,17 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
+#include "app/corvel_app.h"
 #include "app/pos_startup.h"
 #include "core/secret_store.h"
 #include "data/orders/order_service.h"
@@ -30,6 +37,8 @@
 #include "state/set_aside_notice.h"
 #include "support/run_task.h"
 #include "support/server/card_sale.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
 #include "ui/screens/settings/database_tab_model.h"
 
 namespace corvel::test {
@@ -334,6 +343,209 @@ TEST(DamagedRows, ADamagedProductAtALoginThatSynchronizesKeepsTheTillOnline) {
         till.settle();
         odoo.kill();
     }
+}
+
+// Garbage over the root page of a table of the closed live database, as a torn write or a failing sector leaves it;
+// gives how many rows the table held.
+int64_t overwriteRootPage(const QString& path, const char* table) {
+    int64_t root = 0;
+    int64_t pageSize = 0;
+    int64_t rows = 0;
+    {
+        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
+        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        root = *file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
+                    .front()
+                    .at(0)
+                    .toInteger();
+        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
+        rows = *file.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger();
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.seek((root - 1) * pageSize));
+    EXPECT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
+    return rows;
+}
+
+// How many times each sale was submitted, over every run of the server.
+std::map<std::string, int> submissions(const FakeOdoo& odoo) {
+    std::map<std::string, int> counts;
+    for (const auto& request : odoo.requestLogFile()) {
+        if (request.value("label", std::string()) == "submit_order") {
+            ++counts[request["args"][1]["uuid"].get<std::string>()];
+        }
+    }
+    return counts;
+}
+
+// The first call of that label in this run of the server; none when there is none.
+std::optional<int64_t> firstSeq(FakeOdoo& odoo, const std::string& label) {
+    const FakeJson calls = odoo.requests(label);
+    return calls.empty() ? std::nullopt : std::optional<int64_t>(calls.front()["seq"].get<int64_t>());
+}
+
+// A damaged page of a cache table, offline then with the server up: the till opens on the rest, says once what it
+// emptied, and sells; with the server up it sends the unsent sales first, each once, then pulls the table whole.
+TEST(DamagedRows, ADamagedCacheTableIsEmptiedAndPulledAgain) {
+    const char* tables[] = {"products", "partners", "stock", "images"};
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        const bool catalogue = std::string(table) == "products";
+        odoo.start();
+        Workstation till;
+        const Seeded seeded = seed(till, odoo);
+        till.stop();
+        const int64_t rows = overwriteRootPage(till.databasePath(), table);
+        const auto emptiedTold = [&] {
+            const std::vector<SetAsideRow>& aside = till.state().setAside();
+            EXPECT_EQ(aside.size(), 1u);
+            if (aside.empty()) {
+                return;
+            }
+            EXPECT_EQ(aside.front().kind, SetAsideRow::Kind::emptiedTable);
+            EXPECT_EQ(aside.front().key, QString::fromLatin1(table));
+            const QString told = SetAsideNotice::text(aside, S(QStringLiteral("fr")).translator());
+            EXPECT_TRUE(told.contains(QStringLiteral("endommag"))) << told.toStdString();
+            till.controller().clearSetAside();
+        };
+
+        // Offline: the till opens on what it can read and sells, but for a catalogue it no longer has.
+        till.start();
+        runTask(till.controller().init());
+        till.settle();
+        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+        EXPECT_FALSE(till.state().online());
+        EXPECT_FALSE(till.state().error().has_value());
+        emptiedTold();
+        runTask(till.controller().checkSession());
+        ASSERT_TRUE(till.state().canSell());
+        std::vector<std::string> unsent = {seeded.firstSale.toStdString(), seeded.secondSale.toStdString()};
+        if (catalogue) {
+            EXPECT_FALSE(till.state().catalog()->byId(seeded.product).has_value());
+        } else {
+            const SaleOutcome offline = till.sell();
+            EXPECT_EQ(offline.state, SaleState::pendingOffline);
+            unsent.push_back(offline.order.uuid.toStdString());
+        }
+        till.stop();
+
+        // Damaged again, and the server is back.
+        overwriteRootPage(till.databasePath(), table);
+        odoo.start();
+        odoo.clearLog();
+        till.start();
+        runTask(till.controller().init());
+        till.settle();
+        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+        ASSERT_TRUE(till.state().online());
+        EXPECT_FALSE(till.state().error().has_value());
+        const std::map<std::string, int> sent = submissions(odoo);
+        for (const std::string& uuid : unsent) {
+            EXPECT_EQ(sent.count(uuid) ? sent.at(uuid) : 0, 1) << uuid;
+        }
+        EXPECT_EQ(till.state().pendingCount(), 0);
+        ASSERT_TRUE(firstSeq(odoo, "submit_order") && firstSeq(odoo, "load_products"));
+        EXPECT_LT(*firstSeq(odoo, "submit_order"), *firstSeq(odoo, "load_products")) << "sent before the pull";
+        EXPECT_EQ(odoo.requests("load_products").front()["kwargs"]["since"] == FakeJson(false), catalogue)
+            << "a whole pull of the products only when they were emptied";
+        {
+            SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
+            EXPECT_EQ(live.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger(), rows);
+        }
+        emptiedTold();
+        EXPECT_TRUE(till.state().catalog()->byId(seeded.product).has_value());
+        runTask(till.controller().checkSession());
+        ASSERT_TRUE(till.state().canSell());
+        EXPECT_EQ(till.sell().state, SaleState::confirmed);
+        till.settle();
+        odoo.kill();
+    }
+}
+
+// The dialog on top of the window's routes, null when there is none; waits for one under load.
+QWidget* topDialog(Workstation& till) {
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Route* route = till.startup().window()->navigator().current();
+        if (route && route->kind() == Route::Kind::Dialog) {
+            return route->content();
+        }
+        if (deadline.hasExpired()) {
+            return nullptr;
+        }
+    }
+}
+
+QString textOf(QWidget* dialog) {
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// A damaged page of the journal, which has no other copy: nothing is emptied; the till says the file is damaged,
+// names its newest backup and offers it through the checked restore, which the next start applies.
+TEST(DamagedRows, ADamagedJournalIsNeverEmptiedAndIsOfferedItsNewestBackup) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    Workstation till;
+    const Seeded seeded = seed(till, odoo);
+    till.stop();
+    overwriteRootPage(till.databasePath(), "orders");
+    odoo.start();
+    till.start();
+    till.startup().showInterface();
+    runTask(till.controller().init());
+    ASSERT_TRUE(till.state().error().has_value());
+    EXPECT_FALSE(till.startup().store().setAside().holds(SetAsideRow::Kind::emptiedTable, 1));
+
+    QWidget* offer = topDialog(till);
+    ASSERT_NE(offer, nullptr);
+    const QString told = textOf(offer);
+    EXPECT_TRUE(told.contains(QStringLiteral("endommagée"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QFileInfo(seeded.backup).fileName())) << told.toStdString();
+    QPushButton* restore = nullptr;
+    for (QPushButton* button : offer->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
+            restore = button;
+        }
+    }
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    QWidget* restart = nullptr;
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
+        restart = topDialog(till);
+    }
+    ASSERT_NE(restart, offer);
+    EXPECT_TRUE(till.tab().hasPending()) << "staged through the checked restore";
+    {
+        SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
+        EXPECT_FALSE(live.query("SELECT 1 FROM sqlite_master WHERE name = 'orders'").empty()) << "never dropped";
+    }
+
+    // The next start applies the backup, the damaged file kept aside: the two sales it holds reach the server.
+    odoo.clearLog();
+    till.restart();
+    runTask(till.controller().init());
+    till.settle();
+    ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+    ASSERT_TRUE(till.state().online());
+    const QStringList sent = submitted(odoo);
+    EXPECT_TRUE(sent.contains(seeded.firstSale));
+    EXPECT_TRUE(sent.contains(seeded.secondSale));
+    runTask(till.controller().checkSession());
+    ASSERT_TRUE(till.state().canSell());
+    EXPECT_EQ(till.sell().state, SaleState::confirmed);
+    till.settle();
+    odoo.kill();
 }
 
 // One sale of two simple catalogue products paid by bank transfer, whatever the place of that method in the list.

@@ -201,6 +201,38 @@ TEST(PosCheckout, QuickPayOfflineAndTheTerminalReference) {
     }
 }
 
+// A card payment sent to the terminal, or approved there, belongs to the sale on screen: the one-key payments (F9,
+// a quick cash amount, another method's key) and a sale order never end that sale another way, or the customer
+// could pay twice. Once the terminal said it ended without money, the sale is the cashier's again.
+TEST(PosCheckout, AKeptCardPaymentStopsEveryOtherWayToEndTheSale) {
+    SaleTill till(shop());
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2), 3);
+    pos.setPartner(till.partner(7));
+    PaymentLine card(
+        PaymentMethodInfo(Json::parse(R"({"id": 3, "name": "Carte", "type": "bank", "terminal": "corvel"})")), 10.8);
+    card.terminalRef = QStringLiteral("00007-002-0001");
+    for (const bool approved : {false, true}) {
+        card.approved = approved;
+        card.terminalSent = !approved;
+        pos.keepTerminalPayment(card);
+        for (const auto& [id, tendered] :
+             std::vector<std::pair<int64_t, std::optional<double>>>{{1, std::nullopt}, {1, 20.0}, {2, std::nullopt}}) {
+            EXPECT_FALSE(runTask(pos.quickPay(method(till, id), tendered))) << id;
+            EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_card_payment_kept"));
+        }
+        EXPECT_FALSE(runTask(pos.createSaleOrder(true)));
+        EXPECT_EQ(till.cart().lines.size(), 1u) << approved;
+        EXPECT_EQ(till.state().lastSale(), nullptr);
+    }
+    card.approved = false;
+    card.terminalSent = false;
+    pos.keepTerminalPayment(card);
+    ASSERT_TRUE(runTask(pos.quickPay(method(till, 1), std::nullopt)));
+    EXPECT_TRUE(till.cart().isEmpty());
+}
+
 TEST(PosCheckout, RefusalsKeepTheCart) {
     SaleTill till(shop());
     goOnline(till);

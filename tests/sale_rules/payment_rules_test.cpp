@@ -82,7 +82,7 @@ TEST(PaymentRules, Verdicts) {
          false,
          42.30,
          42.30,
-         {42.30, 50, 7.70, 0, err("pay.err_change_only_cash")}},
+         {42.30, 50, 0, 0, err("pay.err_change_only_cash")}},
         {"cash and card, change from cash",
          {{Method::cash, 10}, {Method::card, 40}},
          false,
@@ -94,7 +94,7 @@ TEST(PaymentRules, Verdicts) {
          false,
          45,
          45,
-         {45, 60, 15, 0, err("pay.err_non_cash_exceeds")}},
+         {45, 60, 10, 0, err("pay.err_non_cash_exceeds")}},
         {"short", {{Method::card, 30}}, false, 42.30, 42.30, {42.30, 30, 0, 12.30, err("pay.err_insufficient")}},
         {"cents add up", {{Method::card, 0.1}, {Method::card, 0.2}}, false, 0.3, 0.3, {0.3, 0.3, 0, 0, {}}},
         // One cash line makes the cash-rounded due the reference.
@@ -110,7 +110,7 @@ TEST(PaymentRules, Verdicts) {
          false,
          42.30,
          42.28,
-         {42.28, 42.30, 0.02, 0, err("pay.err_change_only_cash")}},
+         {42.28, 42.30, 0, 0, err("pay.err_change_only_cash")}},
         {"cash short of the rounded due",
          {{Method::cash, 42.28}},
          false,
@@ -204,6 +204,49 @@ TEST(PaymentRules, Verdicts) {
         EXPECT_DOUBLE_EQ(got.remaining, c.expected.remaining) << c.name;
         EXPECT_EQ(got.error, c.expected.error) << c.name;
         EXPECT_EQ(got.ok(), !c.expected.error.has_value()) << c.name;
+    }
+}
+
+// Change leaves the drawer in cash: a card line is charged what it says, so what it pays beyond the due is never
+// shown as change, also when a cash line of nothing makes the cash-rounded due the reference (684,07 by card
+// against 684,05 in cash).
+TEST(PaymentRules, ChangeNeverComesFromACardLine) {
+    struct Case {
+        const char* name;
+        std::vector<Pay> pays;
+        double cashDue;
+        double otherDue;
+        double change;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"card alone, at the other due", {{Method::card, 684.07}}, 684.05, 684.07, 0, true},
+        {"card alone, over the other due", {{Method::card, 684.10}}, 684.05, 684.07, 0, false},
+        {"card and an empty cash line", {{Method::card, 684.07}, {Method::cash, 0}}, 684.05, 684.07, 0, false},
+        {"card and a cash line, the card over the cash due",
+         {{Method::card, 684.07}, {Method::cash, 5}},
+         684.05,
+         684.07,
+         5,
+         false},
+        {"card and cash, change from the cash",
+         {{Method::card, 600}, {Method::cash, 100}},
+         684.05,
+         684.07,
+         15.95,
+         true},
+        {"cash alone", {{Method::cash, 700}}, 684.05, 684.07, 15.95, true},
+    };
+    const CurrencyInfo currency = euro();
+    for (const Case& c : cases) {
+        std::vector<PaymentLine> lines;
+        for (const Pay& pay : c.pays) {
+            lines.emplace_back(method(pay.method), pay.amount);
+        }
+        const PaymentCheck got = PaymentRules::check(currency, false, lines, c.cashDue, c.otherDue);
+        EXPECT_DOUBLE_EQ(got.change, c.change) << c.name;
+        EXPECT_EQ(got.ok(), c.ok) << c.name;
+        EXPECT_DOUBLE_EQ(got.remaining, 0) << c.name;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "data/orders/order_service.h"
 #include "data/store/local_store.h"
 #include "data/store/sqlite_store.h"
+#include "state/pos_controller.h"
 #include "support/app/controller_checks.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
@@ -469,6 +470,46 @@ TEST_F(Session, CashMovesGoToTheServer) {
     EXPECT_EQ(a.module->callsOf("cash_in_out").back().args, Json::array({1, 7, "out", 40.0, "Fournisseur", 2}));
     a.module->answer("get_closing_data", Json{{"cash_expected", 240}});
     EXPECT_EQ(runTask(a.controller().closingData()).at("cash_expected"), 240);
+}
+
+}  // namespace
+}  // namespace corvel::test
+
+namespace corvel::test {
+namespace {
+
+// A card payment of the sale on screen was sent to the terminal and its outcome is unknown: closing the session
+// asks the terminal first. Open or unanswered, the close is refused and the server is never asked to close (the
+// approval would be booked in the next session); ended without money, it is let go and the close goes on.
+TEST_F(Session, ACardPaymentOfUnknownOutcomeIsSettledBeforeTheSessionCloses) {
+    TestApp a;
+    start(a, {}, sessionJson(7, "opened"));
+    AppController& c = a.controller();
+    PosController& pos = a.context().posController();
+    PaymentLine card(
+        PaymentMethodInfo(Json::parse(R"({"id": 2, "name": "Carte", "type": "bank", "terminal": "corvel"})")), 10);
+    card.terminalRef = QStringLiteral("00007-001-0002");
+    card.terminalSent = true;
+    pos.keepTerminalPayment(card);
+    a.module->answer("log_deleted_lines", Json::array());
+    a.module->answer("close_session", Json{{"successful", true}});
+
+    a.module->answer("terminal_payment_status", Json{{"done", false}, {"status", "pending"}});
+    EXPECT_EQ(failureCode(c.closeSession(0.0, QString(), {})), QStringLiteral("CARD_PAYMENT_UNSETTLED"));
+    a.module->clear("terminal_payment_status");
+    a.module->fail("terminal_payment_status", unreachableError());
+    EXPECT_EQ(failureCode(c.closeSession(0.0, QString(), {})), QStringLiteral("CARD_PAYMENT_UNSETTLED"));
+    EXPECT_EQ(a.module->count("close_session"), 0);
+    ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u);
+    ASSERT_FALSE(a.module->callsOf("terminal_payment_status").empty()) << "the terminal is asked first";
+    EXPECT_EQ(a.module->callsOf("terminal_payment_status").back().args, Json::array({1, 2, "00007-001-0002"}));
+
+    a.module->clear("terminal_payment_status");
+    a.module->answer("terminal_payment_status", Json{{"done", true}, {"cancelled", true}, {"status", "cancelled"}});
+    setReachable(a, true);
+    const Json closed = runTask(c.closeSession(0.0, QString(), {}));
+    EXPECT_EQ(closed.at("successful"), true);
+    EXPECT_TRUE(pos.state().cart().terminalPayments.empty());
 }
 
 }  // namespace

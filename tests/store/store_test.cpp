@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QTimeZone>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "core/db_error.h"
@@ -592,3 +593,126 @@ TEST_F(SqliteStoreTest, AJournalWriteNeverReplacesAnotherSalesRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Garbage over the root page of a table of a closed file, as a torn write or a failing sector leaves it; gives the
+// page.
+int64_t overwriteRootPage(const QString& path, const char* table) {
+    int64_t root = 0;
+    int64_t pageSize = 0;
+    {
+        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
+        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        root = *file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
+                    .front()
+                    .at(0)
+                    .toInteger();
+        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.seek((root - 1) * pageSize));
+    EXPECT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
+    return root;
+}
+
+}  // namespace
+
+// A damaged page of each table in turn: a cache table is emptied (a sound file again, the others untouched, the
+// marks of the pull forgotten, told once); a table with no other copy is never dropped, and its error goes on.
+TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
+    // read: what the table gives to its own reader (a cache table found damaged by the read itself gives nothing).
+    const struct Case {
+        const char* table;
+        bool refillable;
+        std::function<int64_t(SqliteStore&)> read;
+    } cases[] = {
+        {"products", true, [](SqliteStore& s) { return await(s.loadProductRecords(1)).size(); }},
+        {"images", true, [](SqliteStore& s) { return int64_t(await(s.getImage(1, 7)).has_value()); }},
+        {"stock", true, [](SqliteStore& s) { return await(s.loadStock(1)).size(); }},
+        {"partners", true, [](SqliteStore& s) { return await(s.loadPartners(1)).size(); }},
+        {"orders", false, [](SqliteStore& s) { return await(s.listOrders(1)).size(); }},
+        {"kv", false, [](SqliteStore& s) { return int64_t(await(s.getValue(QStringLiteral("boot.1"))).has_value()); }},
+        {"templates", false, [](SqliteStore& s) { return int64_t(await(s.getTemplate(1, "thermal")).has_value()); }},
+        {"sequences", false, [](SqliteStore& s) { return await(s.nextSequence(5, 1)); }},
+    };
+    const QDateTime now = m_clock.nowUtc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString path = file(QString::fromLatin1(c.table) + QStringLiteral(".db"));
+        const auto fillCaches = [&](SqliteStore& s) {
+            await(s.upsertProducts(1, {product(7, "A")}));
+            await(s.putImages(1, {StoredImage{7, "s", QByteArray("png")}}));
+            await(s.putStock(1, {StockInfo{7, 3, 3, 3, now}}));
+            await(s.upsertPartners(1, {Json{{"id", 9}}}));
+        };
+        {
+            auto s = openStore(path);
+            fillCaches(*s);
+            await(s->saveOrder(order(QStringLiteral("u1"), 1, QStringLiteral("pending"), now)));
+            await(s->saveTemplate(1, "thermal", Json{{"title", "T"}}));
+            EXPECT_EQ(await(s->nextSequence(5, 1)), 1);
+            await(s->setValue(QStringLiteral("boot.1"), QStringLiteral("{}")));
+            await(s->setValue(QStringLiteral("sync.1.last_success"), QStringLiteral("2026-03-01T09:00:00.000Z")));
+            await(s->setValue(QStringLiteral("sync.1.products_since"), QStringLiteral("2026-03-01 09:00:00")));
+        }
+        const int64_t root = overwriteRootPage(path, c.table);
+        // Found by the probe of every cache table, and, the same damage again, by a statement of the table's own.
+        auto s = openStore(path);
+        const std::vector<std::string> emptied = await(s->checkCacheTables(1));
+        if (c.refillable) {
+            fillCaches(*s);
+            s.reset();
+            overwriteRootPage(path, c.table);
+            s = openStore(path);
+            EXPECT_EQ(c.read(*s), 0);
+            EXPECT_TRUE(await(s->checkCacheTables(1)).empty()) << "already emptied";
+        }
+        const auto rootNow = [&] {
+            return await(s->database().query("SELECT rootpage FROM sqlite_master WHERE name = ?", {c.table}))
+                .front()
+                .at(0)
+                .toInteger();
+        };
+        if (!c.refillable) {
+            EXPECT_TRUE(emptied.empty());
+            EXPECT_THROW(c.read(*s), DbError);
+            EXPECT_EQ(rootNow(), root) << "never dropped";
+            EXPECT_TRUE(s->setAside().all().empty());
+            continue;
+        }
+        EXPECT_EQ(emptied, std::vector<std::string>{c.table});
+        EXPECT_EQ(await(s->database().query("PRAGMA quick_check")).front().at(0).toText(), "ok");
+        EXPECT_EQ(await(s->database().query(std::string("SELECT COUNT(*) FROM ") + c.table)).front().at(0).toInteger(),
+                  0);
+        // The rest is as it was; the next pull is a whole one.
+        EXPECT_EQ(await(s->countOrders(1, QStringLiteral("pending"))), 1);
+        EXPECT_EQ(await(s->getTemplate(1, "thermal")), (Json{{"title", "T"}}));
+        EXPECT_EQ(await(s->nextSequence(5, 1)), 2);
+        EXPECT_EQ(await(s->getValue(QStringLiteral("boot.1"))), QStringLiteral("{}"));
+        EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.last_success"))), std::nullopt);
+        EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.products_since"))).has_value(),
+                  std::string(c.table) != "products");
+        for (const char* other : {"products", "images", "stock", "partners"}) {
+            if (std::string(other) != c.table) {
+                EXPECT_EQ(
+                    await(s->database().query(std::string("SELECT COUNT(*) FROM ") + other)).front().at(0).toInteger(),
+                    1)
+                    << other;
+            }
+        }
+        const std::vector<SetAsideRow> told = s->setAside().takeUntold(1);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front().kind, SetAsideRow::Kind::emptiedTable);
+        EXPECT_EQ(told.front().key, c.table);
+        // The table made anew takes what the server sends.
+        await(s->upsertProducts(1, {product(8, "B")}));
+        await(s->upsertPartners(1, {Json{{"id", 10}}}));
+        await(s->putStock(1, {StockInfo{8, 1, 1, 1, now}}));
+        await(s->putImages(1, {StoredImage{8, "s", QByteArray("png")}}));
+        EXPECT_EQ(await(s->database().query(std::string("SELECT COUNT(*) FROM ") + c.table)).front().at(0).toInteger(),
+                  1);
+        EXPECT_TRUE(await(s->checkCacheTables(1)).empty());
+    }
+}

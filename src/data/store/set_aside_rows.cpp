@@ -22,6 +22,10 @@ const char* SetAsideRow::tableOf(Kind kind) {
             return "kv";
         case Kind::sequence:
             return "sequences";
+        case Kind::printTemplate:
+            return "templates";
+        case Kind::emptiedTable:
+            return "";
     }
     return "";
 }

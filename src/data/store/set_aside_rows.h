@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -12,8 +13,11 @@ namespace corvel {
 // A stored row that could not be read. It stays in the file as it is: the rest of its list is used without it.
 struct SetAsideRow {
     // paymentMethod to fiscalPosition are entries of the saved point of sale (one value of the kv table); sequence
-    // is a session's last receipt number, which numbering then takes from the journal; loginNumber is the login
-    // number saved for a session (a kv value), which selling offline then takes from the journal.
+    // is a session's last receipt number, which numbering then takes from the journal. printTemplate is a stored
+    // document template (keyed by its document type), printed with the default layout instead. emptiedTable is a
+    // whole cache table (keyed by its name) whose damaged pages made it unreadable: it was emptied, not kept, and
+    // is filled again by the next synchronisation. loginNumber is the login number saved for a session (a kv
+    // value), which selling offline then takes from the journal.
     enum class Kind {
         sale,
         product,
@@ -24,6 +28,8 @@ struct SetAsideRow {
         category,
         fiscalPosition,
         sequence,
+        printTemplate,
+        emptiedTable,
         loginNumber
     };
     Kind kind = Kind::sale;
@@ -51,6 +57,10 @@ public:
     // Forgets the rows of that kind that are not among keys: the value they came from was read again.
     void keepOnly(SetAsideRow::Kind kind, int64_t configId, const std::set<QString>& keys);
     std::vector<SetAsideRow> all() const;
+    // How many times a cache table was emptied since the program started: a pull that saw it move lost what it
+    // had written before.
+    void noteEmptied() { ++m_emptied; }
+    uint64_t timesEmptied() const { return m_emptied.load(); }
 
 private:
     using Id = std::tuple<int, int64_t, QString>;
@@ -59,6 +69,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<SetAsideRow> m_rows;
     std::set<Id> m_told;
+    std::atomic<uint64_t> m_emptied{0};
 };
 
 }  // namespace corvel

@@ -13,6 +13,7 @@
 #include "core/format_error.h"
 #include "core/json_text.h"
 #include "core/private_files.h"
+#include "data/store/cache_repair.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/parallel_json_decoder.h"
 #include "data/store/store_json.h"
@@ -355,8 +356,8 @@ QFuture<void> SqliteStore::modifyValue(QString key, ValueEdit edit) {
 // ---- Catalogue cache
 
 QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products, ProductRecords keep) {
-    return m_db->post([configId, products = std::move(products), keep = std::move(keep),
-                       aside = m_setAside.get()](SqliteConnection& c) {
+    auto job = [configId, products = std::move(products), keep = std::move(keep),
+                aside = m_setAside.get()](SqliteConnection& c) {
         std::vector<Product> records;
         records.reserve(keep ? products.size() : 0);
         cacheTransaction(c, [&] {
@@ -374,7 +375,8 @@ QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> pr
         if (keep) {
             keep->insert(keep->end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
         }
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"products"}, std::move(job)));
 }
 
 std::vector<SqliteStore::PreparedProduct> SqliteStore::prepareProducts(std::vector<Json> products, bool withRecords) {
@@ -393,12 +395,13 @@ std::vector<SqliteStore::PreparedProduct> SqliteStore::prepareProducts(std::vect
 
 QFuture<void> SqliteStore::upsertPreparedProducts(int64_t configId, std::vector<PreparedProduct> products,
                                                   ProductRecords keep) {
-    return m_db->post([configId, products = std::move(products), keep = std::move(keep),
-                       aside = m_setAside.get()](SqliteConnection& c) mutable {
+    auto job = [configId, products = std::move(products), keep = std::move(keep),
+                aside = m_setAside.get()](SqliteConnection& c) mutable {
+        // Copied, not moved: a page that meets a damaged table is written again into the table made anew.
         cacheTransaction(c, [&] {
-            for (auto& product : products) {
+            for (const auto& product : products) {
                 c.execute("INSERT OR REPLACE INTO products (config_id, id, data) VALUES (?, ?, ?)",
-                          {configId, SqlValue(product.id), SqlValue(std::move(product.text))});
+                          {configId, SqlValue(product.id), SqlValue(product.text)});
             }
         });
         releaseWritten(*aside, SetAsideRow::Kind::product, configId, products, [](const PreparedProduct& product) {
@@ -412,11 +415,12 @@ QFuture<void> SqliteStore::upsertPreparedProducts(int64_t configId, std::vector<
                 }
             }
         }
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"products"}, std::move(job)));
 }
 
 QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
-    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+    auto job = [configId, aside = m_setAside.get()](SqliteConnection& c) {
         std::vector<size_t> skipped;
         QList<Json> products = ParallelJsonDecoder::decodeFirstColumnAs<Json>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
@@ -425,11 +429,12 @@ QFuture<QList<Json>> SqliteStore::loadProducts(int64_t configId) {
             setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::product, configId, "products.data");
         }
         return products;
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"products"}, std::move(job)));
 }
 
 QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
-    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+    auto job = [configId, aside = m_setAside.get()](SqliteConnection& c) {
         std::vector<size_t> skipped;
         QList<Product> products = ParallelJsonDecoder::readFirstColumnAs<Product>(
             c, "SELECT data FROM products WHERE config_id = ?", {configId}, "products.data",
@@ -445,11 +450,12 @@ QFuture<QList<Product>> SqliteStore::loadProductRecords(int64_t configId) {
                                    [](const std::string& text) { Product::fromStoredText(text, "products.data"); });
         }
         return products;
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"products"}, std::move(job)));
 }
 
 QFuture<int64_t> SqliteStore::deleteProductsNotIn(int64_t configId, std::set<int64_t> keep) {
-    return m_db->post([configId, keep = std::move(keep), aside = m_setAside.get()](SqliteConnection& c) -> int64_t {
+    auto job = [configId, keep = std::move(keep), aside = m_setAside.get()](SqliteConnection& c) -> int64_t {
         std::vector<int64_t> gone;
         for (const auto& row : c.query("SELECT id FROM products WHERE config_id = ?", {configId})) {
             const auto id = row.at(0).toInteger();
@@ -472,11 +478,12 @@ QFuture<int64_t> SqliteStore::deleteProductsNotIn(int64_t configId, std::set<int
         releaseWritten(*aside, SetAsideRow::Kind::product, configId, gone, key);
         releaseWritten(*aside, SetAsideRow::Kind::stock, configId, gone, key);
         return static_cast<int64_t>(gone.size());
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"products", "images", "stock"}, std::move(job)));
 }
 
 QFuture<QMap<int64_t, QString>> SqliteStore::imageStamps(int64_t configId) {
-    return m_db->post([configId](SqliteConnection& c) {
+    auto job = [configId](SqliteConnection& c) {
         QMap<int64_t, QString> stamps;
         for (const auto& row : c.query("SELECT product_id, stamp FROM images WHERE config_id = ?", {configId})) {
             if (const auto id = row.at(0).toInteger()) {
@@ -484,11 +491,12 @@ QFuture<QMap<int64_t, QString>> SqliteStore::imageStamps(int64_t configId) {
             }
         }
         return stamps;
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"images"}, std::move(job)));
 }
 
 QFuture<QList<ProductImageState>> SqliteStore::productImageStates(int64_t configId) {
-    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+    auto job = [configId, aside = m_setAside.get()](SqliteConnection& c) {
         QList<ProductImageState> states;
         // SQLite's JSON functions fail the whole statement on one value they cannot parse: such a row is left
         // out here, its image neither fetched nor dropped, and set aside as the catalogue's reader would.
@@ -517,33 +525,36 @@ QFuture<QList<ProductImageState>> SqliteStore::productImageStates(int64_t config
                                    [](const std::string& text) { Product::fromStoredText(text, "products.data"); });
         }
         return states;
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"products"}, std::move(job)));
 }
 
 QFuture<std::optional<QByteArray>> SqliteStore::getImage(int64_t configId, int64_t productId) {
-    return m_db->post([configId, productId](SqliteConnection& c) -> std::optional<QByteArray> {
+    auto job = [configId, productId](SqliteConnection& c) -> std::optional<QByteArray> {
         const auto rows =
             c.query("SELECT data FROM images WHERE config_id = ? AND product_id = ?", {configId, productId});
         if (rows.empty()) {
             return std::nullopt;
         }
         return rows.front().at(0).toBlob();
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"images"}, std::move(job)));
 }
 
 QFuture<void> SqliteStore::putImages(int64_t configId, std::vector<StoredImage> images) {
-    return m_db->post([configId, images = std::move(images)](SqliteConnection& c) {
+    auto job = [configId, images = std::move(images)](SqliteConnection& c) {
         cacheTransaction(c, [&] {
             for (const auto& image : images) {
                 c.execute("INSERT OR REPLACE INTO images (config_id, product_id, stamp, data) VALUES (?, ?, ?, ?)",
                           {configId, image.productId, image.stamp, SqlValue(image.data)});
             }
         });
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"images"}, std::move(job)));
 }
 
 QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> stock) {
-    return m_db->post([configId, stock = std::move(stock), aside = m_setAside.get()](SqliteConnection& c) {
+    auto job = [configId, stock = std::move(stock), aside = m_setAside.get()](SqliteConnection& c) {
         cacheTransaction(c, [&] {
             for (const auto& s : stock) {
                 c.execute(
@@ -555,11 +566,12 @@ QFuture<void> SqliteStore::putStock(int64_t configId, std::vector<StockInfo> sto
         });
         releaseWritten(*aside, SetAsideRow::Kind::stock, configId, stock,
                        [](const StockInfo& s) { return QString::number(s.productId()); });
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"stock"}, std::move(job)));
 }
 
 QFuture<StockTable> SqliteStore::loadStock(int64_t configId) {
-    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+    auto job = [configId, aside = m_setAside.get()](SqliteConnection& c) {
         StockTable stock;
         // A pull stamps its rows a page at a time: a stamp like the row before's is not read again.
         std::string lastStamp;
@@ -595,13 +607,14 @@ QFuture<StockTable> SqliteStore::loadStock(int64_t configId) {
                 stock.insert(productId, StockInfo{productId, *available, *forecast, *free, *updatedAt});
             });
         return stock;
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"stock"}, std::move(job)));
 }
 
 QFuture<void> SqliteStore::upsertPartners(int64_t configId, std::vector<Json> partners) {
     // One stamp for the whole call, taken when it is made.
     const std::string now = StoreTime::format(m_clock->nowUtc());
-    return m_db->post([configId, now, partners = std::move(partners), aside = m_setAside.get()](SqliteConnection& c) {
+    auto job = [configId, now, partners = std::move(partners), aside = m_setAside.get()](SqliteConnection& c) {
         std::vector<SqlArgs> rows;
         rows.reserve(partners.size());
         for (const auto& partner : partners) {
@@ -613,11 +626,12 @@ QFuture<void> SqliteStore::upsertPartners(int64_t configId, std::vector<Json> pa
             }
         });
         releaseWritten(*aside, SetAsideRow::Kind::customer, configId, partners, jsonIdKey);
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"partners"}, std::move(job)));
 }
 
 QFuture<QList<Json>> SqliteStore::loadPartners(int64_t configId) {
-    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+    auto job = [configId, aside = m_setAside.get()](SqliteConnection& c) {
         std::vector<size_t> skipped;
         QList<Json> partners = ParallelJsonDecoder::decodeFirstColumnAs<Json>(
             c, "SELECT data FROM partners WHERE config_id = ?", {configId}, "partners.data",
@@ -626,27 +640,48 @@ QFuture<QList<Json>> SqliteStore::loadPartners(int64_t configId) {
             setAsideUnreadableJson(c, *aside, SetAsideRow::Kind::customer, configId, "partners.data");
         }
         return partners;
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"partners"}, std::move(job)));
 }
 
 // ---- Templates
 
 QFuture<std::optional<Json>> SqliteStore::getTemplate(int64_t configId, QString docType) {
-    return m_db->post([configId, docType = std::move(docType)](SqliteConnection& c) -> std::optional<Json> {
-        const auto rows =
-            c.query("SELECT data FROM templates WHERE config_id = ? AND doc_type = ?", {configId, docType});
-        if (rows.empty()) {
-            return std::nullopt;
-        }
-        return StoreJson::decodeObject(rows.front().at(0).toText().value_or(std::string()), "templates.data");
-    });
+    return m_db->post(
+        [configId, docType = std::move(docType), aside = m_setAside.get()](SqliteConnection& c) -> std::optional<Json> {
+            const auto rows =
+                c.query("SELECT data FROM templates WHERE config_id = ? AND doc_type = ?", {configId, docType});
+            if (rows.empty()) {
+                return std::nullopt;
+            }
+            // A template that cannot be read would stop every document: they take the default layout instead, and the
+            // row stays as it is until the template is saved again.
+            try {
+                const std::string* text = rows.front().at(0).textPtr();
+                if (!text) {
+                    throw FormatError("templates.data holds a value that is not text");
+                }
+                return StoreJson::decodeObject(*text, "templates.data");
+            } catch (const std::exception& error) {
+                aside->add(
+                    {SetAsideRow::Kind::printTemplate, configId, docType, QString(), QString::fromUtf8(error.what())});
+                return std::nullopt;
+            }
+        });
 }
 
 QFuture<void> SqliteStore::saveTemplate(int64_t configId, QString docType, Json data) {
-    return m_db->post([configId, docType = std::move(docType), data = std::move(data)](SqliteConnection& c) {
+    return m_db->post([configId, docType = std::move(docType), data = std::move(data),
+                       aside = m_setAside.get()](SqliteConnection& c) {
         c.execute("INSERT OR REPLACE INTO templates (config_id, doc_type, data) VALUES (?, ?, ?)",
                   {configId, docType, StoreJson::encode(data)});
+        aside->release(SetAsideRow::Kind::printTemplate, configId, {docType});
     });
+}
+
+QFuture<std::vector<std::string>> SqliteStore::checkCacheTables(int64_t configId) {
+    return m_db->post(
+        [configId, aside = m_setAside.get()](SqliteConnection& c) { return CacheRepair::probe(c, *aside, configId); });
 }
 
 // ---- Sequences
@@ -807,17 +842,19 @@ QFuture<int64_t> SqliteStore::countUnknownStatus(int64_t configId) {
 }
 
 QFuture<int64_t> SqliteStore::countProducts(int64_t configId) {
-    return m_db->post([configId](SqliteConnection& c) -> int64_t {
+    auto job = [configId](SqliteConnection& c) -> int64_t {
         const auto rows = c.query("SELECT COUNT(*) AS n FROM products WHERE config_id = ?", {configId});
         return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"products"}, std::move(job)));
 }
 
 QFuture<int64_t> SqliteStore::countPartners(int64_t configId) {
-    return m_db->post([configId](SqliteConnection& c) -> int64_t {
+    auto job = [configId](SqliteConnection& c) -> int64_t {
         const auto rows = c.query("SELECT COUNT(*) AS n FROM partners WHERE config_id = ?", {configId});
         return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
-    });
+    };
+    return m_db->post(onCacheTables(m_setAside.get(), configId, {"partners"}, std::move(job)));
 }
 
 QFuture<int64_t> SqliteStore::countOrders(int64_t configId, QString status) {

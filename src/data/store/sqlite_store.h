@@ -101,8 +101,12 @@ public:
     QFuture<StockTable> loadStock(int64_t configId);
     QFuture<void> upsertPartners(int64_t configId, std::vector<Json> partners);
     QFuture<QList<Json>> loadPartners(int64_t configId);
+    // Every statement on a cache table that meets a damaged page empties that table and runs again (see
+    // CacheRepair). This reads the first row of each, so that damage where it most often lies is found before
+    // the point of sale decides how to open; gives the tables emptied.
+    QFuture<std::vector<std::string>> checkCacheTables(int64_t configId);
 
-    // Document templates.
+    // Document templates. One that cannot be read gives none, as if absent, and is set aside until saved again.
     QFuture<std::optional<Json>> getTemplate(int64_t configId, QString docType);
     QFuture<void> saveTemplate(int64_t configId, QString docType, Json data);
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/base64_text.h"
+#include "core/db_error.h"
 #include "core/format_error.h"
 #include "core/json_read.h"
 #include "core/json_type_error.h"
@@ -381,6 +382,7 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
                                                                            bool forceFull,
                                                                            SyncProgressCallback onProgress,
                                                                            bool keepCatalogue) {
+    const uint64_t emptiedBefore = m_store.setAside().timesEmptied();
     std::optional<QString> since;
     // A cached product that could not be read is fetched again: only a full pull is sure to bring it back.
     if (!forceFull && !m_store.setAside().holds(SetAsideRow::Kind::product, cfg)) {
@@ -491,6 +493,15 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
     const std::vector<int64_t> ids = co_await api->loadProductIds(cfg);
     std::set<int64_t> listed(ids.begin(), ids.end());
     co_await m_store.deleteProductsNotIn(cfg, listed);
+    // A cache table found damaged meanwhile was emptied, with the pages this pull had written: only a whole pull
+    // fills it again. Once: a table damaged again during a whole pull fails the run, and no mark moves.
+    if (m_store.setAside().timesEmptied() != emptiedBefore) {
+        if (forceFull) {
+            throw DbError("the product cache was found damaged again during a whole pull", DbError::kCorrupt);
+        }
+        m_logger.warning(u"Product cache of POS "_qs + cfgText(cfg) + u" emptied during the pull: whole pull"_qs);
+        co_return co_await pullProducts(std::move(api), cfg, true, std::move(onProgress), keepCatalogue);
+    }
     if (mark) {
         co_await m_store.setValue(productsSinceKey(cfg), *mark);
     }

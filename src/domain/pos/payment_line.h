@@ -22,6 +22,9 @@ struct PaymentLine {
     // The terminal was asked to take this payment under its reference and has not said since that it ended
     // without money: what became of it is unknown until a status answer tells.
     bool terminalSent = false;
+    // How the terminal last ended this payment without money, when it did: the line may be sent again.
+    enum class TerminalEnd { none, refused, cancelled };
+    TerminalEnd terminalEnd = TerminalEnd::none;
 };
 
 }  // namespace corvel

@@ -8,7 +8,7 @@ namespace corvel {
 namespace {
 
 std::optional<QString> saleError(const CurrencyInfo& currency, bool hasCustomer, const std::vector<PaymentLine>& lines,
-                                 const PaymentCheck& verdict, bool anyCash, double otherSum) {
+                                 const PaymentCheck& verdict, bool anyCash, double otherSum, double over) {
     // A non-finite amount is never a payment: it would compare as equal to anything. A line of 0,00 pays nothing;
     // it stands only on a sale of 0,00, where the screen adds it like on any other sale (and the sale is recorded
     // without it). A terminal would be asked to charge nothing, so it keeps the rule.
@@ -35,10 +35,10 @@ std::optional<QString> saleError(const CurrencyInfo& currency, bool hasCustomer,
     if (currency.compare(verdict.paid, verdict.due) < 0) {
         return QStringLiteral("pay.err_insufficient");
     }
-    if (verdict.change > 0 && !anyCash) {
+    if (over > 0 && !anyCash) {
         return QStringLiteral("pay.err_change_only_cash");
     }
-    if (verdict.change > 0 && currency.compare(otherSum, verdict.due) > 0) {
+    if (over > 0 && currency.compare(otherSum, verdict.due) > 0) {
         return QStringLiteral("pay.err_non_cash_exceeds");
     }
     return std::nullopt;
@@ -82,8 +82,11 @@ PaymentCheck PaymentRules::check(const CurrencyInfo& currency, bool hasCustomer,
     verdict.due = anyCash ? cashDue : otherDue;
     verdict.paid = currency.round(cashSum + otherSum);
     const double remaining = currency.round(verdict.due - verdict.paid);
+    const double over = remaining < 0 ? -remaining : 0.0;
     if (remaining < 0) {
-        verdict.change = currency.round(-remaining);
+        // Change leaves the drawer in cash: never more than the cash tendered. What the other lines pay beyond the
+        // due is not change (a card line is charged what it says), and the rules below refuse it.
+        verdict.change = currency.round(std::min(-remaining, std::max(cashSum, 0.0)));
         verdict.remaining = 0;
     } else {
         verdict.remaining = remaining;
@@ -101,7 +104,7 @@ PaymentCheck PaymentRules::check(const CurrencyInfo& currency, bool hasCustomer,
     } else if (refund) {
         verdict.error = refundError(currency, hasCustomer, lines, verdict);
     } else {
-        verdict.error = saleError(currency, hasCustomer, lines, verdict, anyCash, otherSum);
+        verdict.error = saleError(currency, hasCustomer, lines, verdict, anyCash, otherSum, over);
     }
     return verdict;
 }

@@ -1,7 +1,9 @@
 // The box of a start stopped by a damaged database, with a backup to offer and without one.
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <deque>
@@ -9,6 +11,7 @@
 
 #include "app/database_failure_box.h"
 #include "screen_registry.h"
+#include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/database_tab_model.h"
@@ -67,6 +70,30 @@ CORVEL_RENDER_SCREEN("startup.database_damaged_long_paths", "A start stopped by 
                                                 "2 du rez-de-chaussée/Corvel POS/corvel_pos.db"),
                                  QStringLiteral("/media/caisse/Stockage de la boutique/Documents partagés de "
                                                 "l'équipe du magasin"));
+                     });
+
+// The same file found damaged while the till runs: the offer in the window, over the choice of the point of sale.
+CORVEL_RENDER_SCREEN("startup.database_damaged_running", "A database found damaged while running, its backup offered",
+                     [](RenderContext& ctx) {
+                         static std::deque<std::unique_ptr<QTemporaryDir>> folders;
+                         folders.push_back(std::make_unique<QTemporaryDir>());
+                         const QString backups = DatabaseTabModel::backupFolderOf(folders.back()->path());
+                         QDir().mkpath(backups);
+                         QFile file(QDir(backups).filePath(QStringLiteral("corvel_pos_2026-02-28_18-05.db")));
+                         file.open(QIODevice::WriteOnly);
+                         file.setFileTime(QDateTime(QDate(2026, 2, 28), QTime(18, 5)),
+                                          QFileDevice::FileModificationTime);
+                         const DatabaseStartFailure failure(
+                             QStringLiteral("/home/caisse/.local/share/Corvel POS/corvel_pos.db"), backups,
+                             QStringLiteral("statement failed: database disk image is malformed (code 11)"));
+                         auto* page = new QLabel();
+                         page->setObjectName(QStringLiteral("salePage"));
+                         ctx.nav->show(new Route(Route::Kind::Page, page));
+                         const Translate tr = S::of(ctx.nav).translator();
+                         ConfirmOptions options;
+                         options.confirmLabel = failure.restoreLabel(tr);
+                         options.danger = true;
+                         confirmDialog(ctx.nav, failure.title(tr), failure.message(tr, true), options);
                      });
 
 }  // namespace corvel

@@ -193,6 +193,31 @@ CORVEL_RENDER_SCREEN("payment.toast", "Payment screen with the message of a card
                          });
                      });
 
+// A card line as the terminal left it, with cash for the rest: sent and never answered (after a crash), refused or
+// cancelled (tried again on validation).
+void showCardLine(RenderContext& ctx, bool sent, PaymentLine::TerminalEnd end) {
+    PaymentScreen* screen = showPayment(ctx);
+    QTimer::singleShot(0, screen, [screen, sent, end] {
+        PaymentEntry& entry = screen->entry();
+        entry.addMethod(entry.offered()[1]);
+        entry.setInput(QStringLiteral("10"));
+        PaymentLine card = *entry.selectedLine();
+        card.terminalRef = QStringLiteral("00001-002-0004");
+        card.terminalSent = sent;
+        card.terminalEnd = end;
+        entry.update(card);
+        entry.addMethod(entry.offered()[0]);
+        screen->refresh();
+    });
+}
+
+CORVEL_RENDER_SCREEN("payment.card_unknown", "Payment screen: a card line sent to the terminal, outcome unknown",
+                     [](RenderContext& ctx) { showCardLine(ctx, true, PaymentLine::TerminalEnd::none); });
+CORVEL_RENDER_SCREEN("payment.card_refused", "Payment screen: a card line refused at the terminal",
+                     [](RenderContext& ctx) { showCardLine(ctx, false, PaymentLine::TerminalEnd::refused); });
+CORVEL_RENDER_SCREEN("payment.card_cancelled", "Payment screen: a card line cancelled at the terminal",
+                     [](RenderContext& ctx) { showCardLine(ctx, false, PaymentLine::TerminalEnd::cancelled); });
+
 // A terminal that keeps the card pending.
 TerminalPort pendingTerminal() {
     TerminalPort port;

@@ -193,4 +193,16 @@ CORVEL_RENDER_SCREEN("sale.set_aside",
                          infoDialog(ctx.nav, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr));
                      });
 
+// A whole cache table emptied beside an unreadable print template: what the cashier reads after such a start.
+CORVEL_RENDER_SCREEN("sale.set_aside_emptied", "Damaged catalogue and customer tables emptied, a template set aside",
+                     [](RenderContext& ctx) {
+                         backdrop(ctx);
+                         const std::vector<SetAsideRow> rows{
+                             {SetAsideRow::Kind::emptiedTable, 1, QStringLiteral("products"), {}, {}},
+                             {SetAsideRow::Kind::emptiedTable, 1, QStringLiteral("partners"), {}, {}},
+                             {SetAsideRow::Kind::printTemplate, 1, QStringLiteral("thermal"), {}, {}}};
+                         const Translate tr = S::of(ctx.nav).translator();
+                         infoDialog(ctx.nav, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr));
+                     });
+
 }  // namespace corvel

@@ -302,6 +302,20 @@ CORVEL_RENDER_SCREEN("sale.closing_pending", "Sale screen under the notice of a 
                          ctx.nav->show(new Route(Route::Kind::Page, page));
                      });
 
+// The sale as a restart brings it back after a crash during a card payment: the cart says it holds that payment.
+CORVEL_RENDER_SCREEN("sale.kept_card",
+                     "Sale screen: a cart with a card payment whose outcome the terminal has not told",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4});
+                         PaymentLine card(PaymentMethodInfo(Json::parse(
+                                              R"({"id": 2, "name": "Carte", "type": "bank", "terminal": "payzone"})")),
+                                          till().state().totals().dueOther);
+                         card.terminalRef = QStringLiteral("00001-002-0004");
+                         card.terminalSent = true;
+                         till().pos().keepTerminalPayment(card);
+                         showScreen(ctx);
+                     });
+
 CORVEL_RENDER_SCREEN("sale.cart_empty", "Sale screen with an empty cart and no last sale", [](RenderContext& ctx) {
     cartOf({});
     showScreen(ctx);

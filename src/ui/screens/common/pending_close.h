@@ -35,6 +35,7 @@ public:
     }
     void cancel() { m_pending = false; }
     bool pending() const { return m_pending; }
+    After after() const { return m_after; }
 
     // What the close still waits for: the prints first, then the terminal, then the sale; nothing when it may
     // happen now or when no close is pending.

@@ -55,7 +55,7 @@ void PaymentEntry::open(const std::optional<PaymentMethodInfo>& preferred, const
 }
 
 void PaymentEntry::addMethod(const PaymentMethodInfo& method) {
-    if (m_lines.size() == 1 && m_automatic == m_lines.front().uuid && !m_lines.front().approved &&
+    if (m_lines.size() == 1 && m_automatic == m_lines.front().uuid && removable(m_lines.front()) &&
         m_lines.front().method.id() != method.id()) {
         m_lines.clear();
         m_selected.reset();
@@ -109,6 +109,27 @@ bool PaymentEntry::hasApprovedCard() const {
     return std::any_of(m_lines.begin(), m_lines.end(), [](const auto& l) { return l.approved; });
 }
 
+std::optional<QString> PaymentEntry::terminalStateKey(const PaymentLine& line, bool asking) {
+    if (!line.method.isTerminal()) {
+        return std::nullopt;
+    }
+    if (line.approved) {
+        return QStringLiteral("terminal.approved");
+    }
+    if (line.terminalSent) {
+        return asking ? QStringLiteral("terminal.line_sent") : QStringLiteral("terminal.line_unknown");
+    }
+    switch (line.terminalEnd) {
+        case PaymentLine::TerminalEnd::refused:
+            return QStringLiteral("terminal.line_refused");
+        case PaymentLine::TerminalEnd::cancelled:
+            return QStringLiteral("terminal.line_cancelled");
+        case PaymentLine::TerminalEnd::none:
+            break;
+    }
+    return QStringLiteral("terminal.on_validate");
+}
+
 void PaymentEntry::select(const QString& uuid) {
     if (find(uuid)) {
         m_selected = uuid;
@@ -128,7 +149,7 @@ void PaymentEntry::remove(const QString& uuid) {
     // Taken by value: the caller may pass a line's own uuid, which the erase destroys.
     const QString key = uuid;
     const PaymentLine* line = find(key);
-    if (!line || line->approved) {
+    if (!line || !removable(*line)) {
         return;
     }
     std::erase_if(m_lines, [&](const auto& l) { return l.uuid == key; });
@@ -142,7 +163,7 @@ void PaymentEntry::remove(const QString& uuid) {
 
 void PaymentEntry::removeSelected() {
     const PaymentLine* line = selectedLine();
-    if (!line || line->approved) {
+    if (!line || !removable(*line)) {
         return;
     }
     remove(QString(line->uuid));
@@ -170,7 +191,7 @@ double PaymentEntry::readAmount(const QString& text) {
 
 void PaymentEntry::setInput(const QString& text) {
     const PaymentLine* selected = selectedLine();
-    if (selected && selected->approved) {
+    if (selected && !removable(*selected)) {
         return;
     }
     m_automatic.reset();

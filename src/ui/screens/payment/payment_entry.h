@@ -41,9 +41,13 @@ public:
     bool addMethodAt(int index);
 
     void select(const QString& uuid);
+    // A line approved by the terminal, or sent to it and not answered since, is the terminal's: it is neither removed,
+    // replaced nor changed here (its removal cancels it at the terminal first).
+    static bool removable(const PaymentLine& line) { return !line.approved && !line.terminalSent; }
     void remove(const QString& uuid);
     void removeSelected();
-    // The selected line takes the amount typed (0 when it does not read as a number); nothing on an approved line.
+    // The selected line takes the amount typed (0 when it does not read as a number); nothing on a line the terminal
+    // holds.
     void setInput(const QString& text);
     // The selected line's amount plus what is left to pay.
     void exact();
@@ -64,6 +68,9 @@ public:
     const QString& typed() const { return m_typed; }
     const std::optional<QString>& automaticLine() const { return m_automatic; }
     bool hasApprovedCard() const;
+    // The text key of a card line's state at the terminal: to be sent on validation, sent (asking is true while the
+    // screen waits for the terminal's answer), unknown, approved, refused or cancelled. None for other methods.
+    static std::optional<QString> terminalStateKey(const PaymentLine& line, bool asking);
 
     // "0." reads as 0; anything that is not a plain decimal number reads as 0 too.
     static double readAmount(const QString& text);

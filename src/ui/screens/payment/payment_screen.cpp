@@ -399,6 +399,67 @@ QCoro::Task<void> PaymentScreen::askKeptPayments() {
     refresh();
 }
 
+void PaymentScreen::removeLine(const QString& uuid) {
+    const auto& lines = m_entry->lines();
+    const auto found = std::find_if(lines.begin(), lines.end(), [&](const PaymentLine& l) { return l.uuid == uuid; });
+    if (found == lines.end() || m_busy || found->approved) {
+        return;
+    }
+    if (found->terminalSent) {
+        start(cancelAndRemove(uuid), QStringLiteral("terminalCancel"));
+        return;
+    }
+    m_entry->remove(uuid);
+    rebuildEntry();
+    refresh();
+}
+
+QCoro::Task<void> PaymentScreen::cancelAndRemove(QString uuid) {
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto& lines = m_entry->lines();
+    const auto found = std::find_if(lines.begin(), lines.end(), [&](const PaymentLine& l) { return l.uuid == uuid; });
+    if (found == lines.end()) {
+        co_return;
+    }
+    const PaymentLine line = *found;
+    const S texts = S::of(this);
+    TerminalPort port = terminalPortFor(m_app, line.method);
+    if (!port.connected) {
+        showToast(this, texts.t(QStringLiteral("terminal.remove_offline")), true);
+        co_return;
+    }
+    m_busy = true;
+    refresh();
+    // The sale keeps the line as the terminal leaves it, whatever becomes of this screen; a close of the window
+    // waits for the answer.
+    const QPointer<PosController> pos = &m_app.posController();
+    std::shared_ptr<const void> inFlight = pos->holdTerminalPayment();
+    const TerminalCancel outcome = co_await cancelAtTerminal(std::move(port), line, m_terminalTimings);
+    if (pos) {
+        pos->keepTerminalPayment(outcome.line);
+    }
+    inFlight.reset();
+    if (!*alive) {
+        co_return;
+    }
+    m_busy = false;
+    m_entry->update(outcome.line);
+    switch (outcome.result) {
+        case TerminalCancel::Result::cancelled:
+            m_entry->remove(uuid);
+            break;
+        case TerminalCancel::Result::approved:
+            showToast(this, texts.t(QStringLiteral("terminal.remove_approved")), false, true);
+            break;
+        case TerminalCancel::Result::unconfirmed:
+        case TerminalCancel::Result::offline:
+            showToast(this, texts.t(QStringLiteral("terminal.remove_unconfirmed")), true);
+            break;
+    }
+    rebuildEntry();
+    refresh();
+}
+
 void PaymentScreen::start(QCoro::Task<void> task, const QString& label) {
     spawn(std::move(task), label, m_app.services().logger());
 }
@@ -825,17 +886,13 @@ void PaymentScreen::rebuildLines() {
         name->setFont(theme.fontAt(17, 600));
         layout->addWidget(name, 1);
         WrapLabel* note = nullptr;
-        if (line.method.isTerminal()) {
-            QString second;
-            if (line.approved) {
-                second = texts.t(QStringLiteral("terminal.approved"));
-                if (line.cardType && !line.cardType->isEmpty()) {
-                    second += QStringLiteral(" · ") + *line.cardType;
-                }
-            } else {
-                second = texts.t(QStringLiteral("terminal.on_validate"));
+        if (const std::optional<QString> state = PaymentEntry::terminalStateKey(line, m_busy)) {
+            QString second = texts.t(*state);
+            if (line.approved && line.cardType && !line.cardType->isEmpty()) {
+                second += QStringLiteral(" · ") + *line.cardType;
             }
             note = new WrapLabel(row);
+            note->setObjectName(QStringLiteral("lineTerminalState"));
             note->setText(second);
             note->setAlignment(start);
             note->setFont(theme.fontAt(12));
@@ -863,11 +920,7 @@ void PaymentScreen::rebuildLines() {
                 remove->setStyleSheet(
                     QStringLiteral("min-width: %1px; min-height: %1px;").arg(std::max(44, theme.px(44))));
             }
-            connect(remove, &QPushButton::clicked, this, [this, uuid] {
-                m_entry->remove(uuid);
-                rebuildEntry();
-                refresh();
-            });
+            connect(remove, &QPushButton::clicked, this, [this, uuid] { removeLine(uuid); });
             figureRow->addWidget(remove);
         }
         auto* pair = new AmountRow(method, figure, theme.px(12), row);
@@ -1079,6 +1132,10 @@ bool PaymentScreen::handleKey(const QKeyEvent& event) {
             refresh();
             return true;
         case Qt::Key_Delete:
+            if (const PaymentLine* line = m_entry->selectedLine(); line && line->terminalSent) {
+                removeLine(line->uuid);
+                return true;
+            }
             m_entry->removeSelected();
             rebuildEntry();
             refresh();

@@ -90,6 +90,10 @@ private:
     // The card payments the sale kept unanswered from the terminal (a close or a crash in the middle): asked under
     // their own reference as the screen opens.
     QCoro::Task<void> askKeptPayments();
+    // Removes a line; one sent to the terminal is first cancelled there, and stays when the terminal approved it or
+    // did not confirm the cancel.
+    void removeLine(const QString& uuid);
+    QCoro::Task<void> cancelAndRemove(QString uuid);
     QCoro::Task<void> chooseCustomer();
     QCoro::Task<void> switchInvoice(bool on);
     bool isTop() const;

@@ -53,6 +53,9 @@ QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, Sal
     if (!where) {
         co_return;
     }
+    // A stored template that could not be read is told now, not at the next count of the journal: the ticket
+    // comes out in the default layout, and the cashier should know why.
+    app->appController().tellSetAsideNow();
     auto receipt = std::make_shared<ReceiptData>(*outcome.receipt);
     Logger& logger = app->services().logger();
     switch (FinishPlan::document(tpl.preview, tpl.autoPrint, bootstrap.config().autoPrint())) {

@@ -22,6 +22,49 @@ bool isTrue(const Json& answer, const char* key) {
 
 }  // namespace
 
+QCoro::Task<TerminalCancel> cancelAtTerminal(TerminalPort port, PaymentLine line, TerminalTimings timings) {
+    TerminalCancel outcome{line};
+    if (!port.connected || !port.cancel || !port.status || !line.terminalRef) {
+        co_return outcome;
+    }
+    const QString reference = *line.terminalRef;
+    try {
+        co_await port.cancel(reference);
+    } catch (const AppException&) {
+        // The status asked below decides: a cancel may have reached the terminal without its answer coming back.
+    }
+    outcome.result = TerminalCancel::Result::unconfirmed;
+    // A terminal may take a moment to end the payment it was asked to cancel: asked once more after a pause.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(timings.cancelCheckMs));
+        }
+        Json answer;
+        try {
+            answer = co_await port.status(reference);
+        } catch (const AppException&) {
+            continue;
+        }
+        if (!answer.is_object() || !isTrue(answer, "done")) {
+            continue;
+        }
+        outcome.line.terminalSent = false;
+        if (isTrue(answer, "approved")) {
+            outcome.line.approved = true;
+            outcome.line.terminalEnd = PaymentLine::TerminalEnd::none;
+            outcome.line.transactionId = textOf(answer, "transaction_id");
+            outcome.line.cardType = textOf(answer, "card_type");
+            outcome.result = TerminalCancel::Result::approved;
+        } else {
+            outcome.line.terminalEnd =
+                isTrue(answer, "cancelled") ? PaymentLine::TerminalEnd::cancelled : PaymentLine::TerminalEnd::refused;
+            outcome.result = TerminalCancel::Result::cancelled;
+        }
+        break;
+    }
+    co_return outcome;
+}
+
 TerminalFlow::TerminalFlow(PaymentLine line, TerminalPort port, S texts, const Clock& clock, Logger& logger,
                            TerminalTimings timings, QObject* parent)
     : QObject(parent),
@@ -106,6 +149,7 @@ QCoro::Task<void> TerminalFlow::run() {
         }
         const QString reference = *m_line.terminalRef;
         m_line.terminalSent = true;
+        m_line.terminalEnd = PaymentLine::TerminalEnd::none;
         emit changed();
         try {
             co_await m_port.start(m_line.amount, reference);
@@ -186,6 +230,8 @@ QCoro::Task<bool> TerminalFlow::checkStatus(bool beforeStart) {
     if (!isTrue(answer, "approved")) {
         // Ended without money: nothing is left to wait for under this reference.
         m_line.terminalSent = false;
+        m_line.terminalEnd =
+            isTrue(answer, "cancelled") ? PaymentLine::TerminalEnd::cancelled : PaymentLine::TerminalEnd::refused;
     }
     if (beforeStart && !isTrue(answer, "approved")) {
         emit changed();
@@ -193,6 +239,7 @@ QCoro::Task<bool> TerminalFlow::checkStatus(bool beforeStart) {
     }
     if (isTrue(answer, "approved")) {
         m_line.terminalSent = false;
+        m_line.terminalEnd = PaymentLine::TerminalEnd::none;
         m_line.approved = true;
         m_line.transactionId = textOf(answer, "transaction_id");
         m_line.cardType = textOf(answer, "card_type");

@@ -35,6 +35,18 @@ struct TerminalTimings {
     int cancelCheckMs = 3000;
 };
 
+// What a cancel at the terminal made of a payment sent to it: cancelled (or ended without money), approved before
+// the cancel arrived, not confirmed (no answer, or still open), or not asked (no connection).
+struct TerminalCancel {
+    enum class Result { cancelled, approved, unconfirmed, offline };
+    PaymentLine line;
+    Result result = Result::offline;
+};
+
+// Asks the terminal to cancel the line's payment under its own reference and waits for the status that tells how
+// it ended. The line comes back as the terminal left it.
+QCoro::Task<TerminalCancel> cancelAtTerminal(TerminalPort port, PaymentLine line, TerminalTimings timings = {});
+
 // One card payment on the terminal, without widgets: ask the module to start it under the sale's reference, poll
 // its status, cancel, give up or check again, and write the outcome on the line. The reference is kept on the
 // line, so a later attempt for the same line first asks what became of the earlier one and never charges twice; a

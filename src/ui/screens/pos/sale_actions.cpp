@@ -138,7 +138,8 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
 
 QCoro::Task<void> SaleActions::confirmClear() {
     PosController& pos = m_context.posController();
-    if (pos.state().cart().isEmpty()) {
+    // Refused before any question: a confirmed clear that is then refused would tell the cashier twice.
+    if (pos.state().cart().isEmpty() || pos._refusedForKeptCardPayment()) {
         co_return;
     }
     const QPointer<QWidget> screen = m_screen;

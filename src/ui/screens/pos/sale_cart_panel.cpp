@@ -177,6 +177,12 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_banner = new IconNote(Icon::Restore, kOrange, true, this);
     m_banner->setObjectName(QStringLiteral("correctionBanner"));
     m_column->addWidget(m_banner);
+    // A card payment kept with the sale (a close or a crash in the middle): the sale is not the cashier's to end
+    // another way until the payment screen has it settled.
+    m_cardBanner = new IconNote(Icon::Contactless, kOrange, true, this);
+    m_cardBanner->setObjectName(QStringLiteral("keptCardPayment"));
+    m_cardBanner->hide();
+    m_column->addWidget(m_cardBanner);
 
     m_column->addWidget(divider(this));
     m_middleRow = new QHBoxLayout();
@@ -352,6 +358,18 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     m_cardMethod = boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt;
     fillTop(state, inputs);
     const Cart& cart = state.cart();
+    double kept = 0;
+    bool approved = true;
+    for (const PaymentLine& line : cart.terminalPayments) {
+        kept += line.amount;
+        approved = approved && line.approved;
+    }
+    m_cardBanner->setVisible(!cart.terminalPayments.empty());
+    if (!cart.terminalPayments.empty()) {
+        m_cardBanner->setText(TrContext::tr(
+            this, approved ? QStringLiteral("pos.card_payment_approved") : QStringLiteral("pos.card_payment_pending"),
+            {{QStringLiteral("amount"), Fmt::isolated(money(kept))}}));
+    }
     if (!cart.isEmpty()) {
         fillLines(state, inputs, money);
         m_middle->setCurrentWidget(m_lines);

@@ -158,6 +158,7 @@ private:
     QHBoxLayout* m_topRow;  // customer, held sales, fiscal position
     bool m_wantFiscal = false;
     IconNote* m_banner;
+    IconNote* m_cardBanner;
     QStackedWidget* m_middle;
     QListWidget* m_lines;
     CartLineDelegate* m_delegate;

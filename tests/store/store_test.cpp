@@ -652,7 +652,7 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
             fillCaches(*s);
             await(s->saveOrder(order(QStringLiteral("u1"), 1, QStringLiteral("pending"), now)));
             await(s->saveTemplate(1, "thermal", Json{{"title", "T"}}));
-            EXPECT_EQ(await(s->nextSequence(5, 1)), 1);
+            EXPECT_EQ(await(s->nextSequence(5, 1)), 2);  // after the journal's sale 1
             await(s->setValue(QStringLiteral("boot.1"), QStringLiteral("{}")));
             await(s->setValue(QStringLiteral("sync.1.last_success"), QStringLiteral("2026-03-01T09:00:00.000Z")));
             await(s->setValue(QStringLiteral("sync.1.products_since"), QStringLiteral("2026-03-01 09:00:00")));
@@ -689,7 +689,7 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
         // The rest is as it was; the next pull is a whole one.
         EXPECT_EQ(await(s->countOrders(1, QStringLiteral("pending"))), 1);
         EXPECT_EQ(await(s->getTemplate(1, "thermal")), (Json{{"title", "T"}}));
-        EXPECT_EQ(await(s->nextSequence(5, 1)), 2);
+        EXPECT_EQ(await(s->nextSequence(5, 1)), 3);
         EXPECT_EQ(await(s->getValue(QStringLiteral("boot.1"))), QStringLiteral("{}"));
         EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.last_success"))), std::nullopt);
         EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.products_since"))).has_value(),

@@ -284,7 +284,7 @@ QString PosController::_heldKey(int64_t configId) {
 }
 
 void PosController::_scheduleCartSave() {
-    if (m_restoring || !m_boot || m_disposed) {
+    if (m_restoring || !m_boot || m_disposed || m_checkingOut > 0) {
         return;
     }
     m_cartSaveConfigId = m_boot->config().id();
@@ -309,6 +309,9 @@ QString PosController::cartText() const {
     // Unlike a parked sale, the cart in progress keeps its receipt number and its card payments at the terminal.
     if (std::optional<Json> checkout = SavedCheckout::toJson(*m_cart)) {
         saved["checkout"] = std::move(*checkout);
+    }
+    if (m_cart->saleUuid) {
+        saved[OrderService::kEndedCartSale] = m_cart->saleUuid->toStdString();
     }
     return QString::fromStdString(saved.dump());
 }
@@ -361,6 +364,9 @@ QCoro::Task<void> PosController::_loadHeld(int64_t configId, uint64_t generation
         m_heldAside = {configId, std::move(read.unreadable)};
         publish({.held = std::move(read.held)});
         co_await _restoreCurrentCart(configId, generation);
+        if (!alive.expired()) {
+            co_await tellOwedReceipts(configId, generation);
+        }
         // Said once, after the restored cart's own notice, so the cashier sees it: held sales that are missing
         // from the list were not thrown away.
         if (!alive.expired() && generation == m_loadGeneration && aside > 0) {
@@ -385,6 +391,42 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
     }
     if (alive.expired() || generation != m_loadGeneration) {
         co_return;
+    }
+    // A cart that names its sale: the journal decides. Only a sale that was never journaled, or that the journal
+    // cancelled (refused), brings its cart back.
+    QString saleUuid;
+    if (text && !text->isEmpty()) {
+        if (const std::optional<Json> value = JsonText::parse(text->toStdString()); value && value->is_object()) {
+            if (const auto it = value->find(OrderService::kEndedCartSale); it != value->end() && it->is_string()) {
+                saleUuid = QString::fromStdString(it->get<std::string>());
+            }
+        }
+    }
+    if (!saleUuid.isEmpty()) {
+        std::optional<PendingOrder> row;
+        bool unreadable = false;
+        try {
+            row = co_await m_services.store().getOrder(saleUuid);
+        } catch (const std::exception& e) {
+            unreadable = true;
+            m_services.logger().warning(QStringLiteral("The sale of the saved cart could not be read: ") +
+                                        errorText(e));
+        }
+        if (alive.expired() || generation != m_loadGeneration) {
+            co_return;
+        }
+        const bool sold = unreadable || (row && row->status != QLatin1String(PendingOrder::kCancelled));
+        if (sold) {
+            m_restoring = false;
+            m_services.logger().info(QStringLiteral("Saved cart of sale ") + saleUuid +
+                                     QStringLiteral(" not restored: the journal holds the sale"));
+            if (row && !m_disposed && m_cart->isEmpty() && currentConfigId() == configId) {
+                tellJournaledSale(*row);
+            }
+            // The sale is told once: the stored value becomes the cart on screen.
+            _scheduleCartSave();
+            co_return;
+        }
     }
     m_restoring = false;
     const std::optional<HeldOrder> saved = readSavedCart(text);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -241,6 +242,13 @@ private:
     QCoro::Task<void> _loadHeld(int64_t configId, uint64_t generation);
     QCoro::Task<void> _restoreCurrentCart(int64_t configId, uint64_t generation);
     QCoro::Task<void> writeHeld(int64_t configId, QString text);
+    // The saved cart names a journaled sale that is not cancelled: the sale is told on the last-sale card, and its
+    // cart is not restored.
+    void tellJournaledSale(const PendingOrder& row);
+    // Receipts a crash kept from the print queue, told once per point of sale and run, unless receipts do not
+    // print here by choice.
+    QCoro::Task<void> tellOwedReceipts(int64_t configId, uint64_t generation);
+    QCoro::Task<bool> receiptsPrintHere(int64_t configId);
 
     HeldOrder::ProductLookup productLookup() const;
     QString holdLabel(int heldBefore, bool withCustomer) const;
@@ -299,6 +307,10 @@ private:
     // Moves with every change of point of sale, so only the latest load ends the restoring.
     uint64_t m_loadGeneration = 0;
     bool m_disposed = false;
+    // Counts the checkouts waiting for the journal: no cart save is written meanwhile, since the journal ends the
+    // saved cart in the step that records the sale, and a save after it would bring the sold cart back.
+    int m_checkingOut = 0;
+    std::set<int64_t> m_receiptsAsked;
     // Shared with the work in flight, which may end after the controller is gone.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -3,6 +3,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <QStringList>
 #include <algorithm>
 #include <set>
 
@@ -10,10 +11,12 @@
 #include "core/float_round.h"
 #include "core/fmt.h"
 #include "core/json_read.h"
+#include "core/logger.h"
 #include "core/uuid.h"
 #include "data/orders/order_service.h"
 #include "data/rpc/corvel_api.h"
 #include "domain/pos/payment_rules.h"
+#include "printing/document_service.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -68,6 +71,44 @@ private:
     std::function<void()> m_clear;
 };
 
+// Holds the cart saves off while a sale is being journaled; released by hand once the journal has answered, or
+// when the scope ends however it ends.
+class CartSavesHeld {
+public:
+    CartSavesHeld(std::weak_ptr<bool> alive, int& counter) : m_alive(std::move(alive)), m_counter(&counter) {
+        ++*m_counter;
+    }
+    ~CartSavesHeld() { release(); }
+    CartSavesHeld(const CartSavesHeld&) = delete;
+    CartSavesHeld& operator=(const CartSavesHeld&) = delete;
+    void release() {
+        if (m_counter != nullptr && !m_alive.expired()) {
+            --*m_counter;
+        }
+        m_counter = nullptr;
+    }
+
+private:
+    std::weak_ptr<bool> m_alive;
+    int* m_counter;
+};
+
+// The last-sale card of a journal row.
+LastSale lastSaleOf(const PendingOrder& row) {
+    LastSale last;
+    last.state = SaleState::pendingOffline;
+    last.uuid = row.uuid;
+    last.reference = row.reference;
+    last.receipt = OrderService::receiptOf(row);
+    if (last.receipt) {
+        last.figures = SaleFigures::of(*last.receipt);
+        if (!last.receipt->orderName.isEmpty()) {
+            last.reference = last.receipt->orderName;
+        }
+    }
+    return followed(std::move(last), row);
+}
+
 }  // namespace
 
 QString PosController::proformaReference(const QDateTime& localTime) {
@@ -105,6 +146,10 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
     publish({.busy = true});
     const std::weak_ptr<bool> alive = m_alive;
     const BusyScope busy(alive, [this] { publish({.busy = false}); });
+    // The cart as it is goes to the store now, ahead of the journal's step that ends it; nothing is saved after
+    // that step until the journal has answered.
+    writeWaitingCartSave();
+    CartSavesHeld savesHeld(alive, m_checkingOut);
 
     // A line of 0,00 pays nothing: the payment rules accept it only on a sale of 0,00, which is recorded with no
     // payment at all.
@@ -125,12 +170,18 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
                             change,
                             app.cashierName(),
                             _settings().terminalName(),
-                            employee ? std::optional<int64_t>(employee->id()) : std::nullopt};
+                            employee ? std::optional<int64_t>(employee->id()) : std::nullopt,
+                            _cartKey(m_boot->config().id())};
     const bool online = onlineForSale();
     OrderService& orders = m_services.orderService();
     SaleOutcome outcome = co_await orders.checkout(std::move(request), online);
     if (alive.expired()) {
         co_return outcome;
+    }
+    savesHeld.release();
+    if (outcome.state == SaleState::unconfirmed) {
+        // Kept on screen until it is settled, the cart names its sale wherever it is saved.
+        m_cart->saleUuid = outcome.order.uuid;
     }
     afterSale(outcome, figures);
     co_return outcome;
@@ -144,7 +195,11 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
         appController._setOnline(true);
     }
     if (outcome.state != SaleState::confirmed && outcome.state != SaleState::pendingOffline) {
-        return;  // the cart stays for another attempt or a correction
+        // The cart stays for another attempt or a correction; the journal ended its saved copy, which is written
+        // again now (naming its sale when the journal keeps it).
+        _scheduleCartSave();
+        writeWaitingCartSave();
+        return;
     }
     // The sale is journaled: whatever happens from here, it is finished and the cart is handed back empty.
     std::vector<int64_t> sold;
@@ -172,6 +227,67 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
     if (outcome.state == SaleState::confirmed) {
         appController.startStockRefresh(std::move(sold));
     }
+}
+
+void PosController::tellJournaledSale(const PendingOrder& row) {
+    LastSale last = lastSaleOf(row);
+    const QString reference = last.reference;
+    publish({.lastSale = std::move(last)});
+    _say(QStringLiteral("pos.msg_sale_already_recorded"), {{QStringLiteral("ref"), reference}}, true);
+}
+
+QCoro::Task<bool> PosController::receiptsPrintHere(int64_t configId) {
+    const AppSettings settings = _settings();
+    if (settings.askDocTypeAfterSale() || (m_boot && m_boot->config().autoPrint())) {
+        co_return true;
+    }
+    DocumentService documents(m_services.store(), m_services.printerService());
+    const PrintTemplate tpl = co_await documents.templateFor(configId, settings.defaultDocType());
+    co_return tpl.preview || tpl.autoPrint;
+}
+
+QCoro::Task<void> PosController::tellOwedReceipts(int64_t configId, uint64_t generation) {
+    if (!m_receiptsAsked.insert(configId).second) {
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    Logger& logger = m_services.logger();
+    std::vector<PendingOrder> owed;
+    bool printHere = true;
+    try {
+        owed = co_await m_services.orderService().receiptsOwed(configId);
+        if (!alive.expired() && !owed.empty()) {
+            printHere = co_await receiptsPrintHere(configId);
+        }
+    } catch (const std::exception& e) {
+        logger.warning(QStringLiteral("Receipts owed not read: ") + errorText(e));
+        co_return;
+    }
+    if (alive.expired() || generation != m_loadGeneration) {
+        co_return;
+    }
+    QStringList shown;
+    for (const PendingOrder& row : owed) {
+        startTask(m_services.orderService().settleReceipt(configId, row.uuid), QStringLiteral("settleReceipt"));
+        if (printHere) {
+            logger.warning(QStringLiteral("Receipt of sale ") + row.reference + QStringLiteral(" (") + row.uuid +
+                           QStringLiteral(") never reached the print queue"));
+            shown << Fmt::isolated(lastSaleOf(row).reference);
+        }
+    }
+    logger.info(QStringLiteral("Receipts owed checked: %1 told").arg(shown.size()));
+    if (shown.isEmpty()) {
+        co_return;  // none owed, or receipts do not print here by choice
+    }
+    // The newest is at hand on the last-sale card (its reprint), the others in the orders.
+    const LastSale* last = m_state.lastSale();
+    if (m_cart->isEmpty() && (last == nullptr || last->uuid != owed.back().uuid)) {
+        publish({.lastSale = lastSaleOf(owed.back())});
+    }
+    _say(QStringLiteral("pos.msg_receipts_not_printed"),
+         {{QStringLiteral("refs"), shown.join(QStringLiteral(", "))},
+          {QStringLiteral("n"), static_cast<int>(shown.size())}},
+         true);
 }
 
 void PosController::followLastSale() {
@@ -239,6 +355,8 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool conf
     publish({.busy = true});
     const std::weak_ptr<bool> alive = m_alive;
     const BusyScope busy(alive, [this] { publish({.busy = false}); });
+    writeWaitingCartSave();
+    CartSavesHeld savesHeld(alive, m_checkingOut);
 
     const AppState& app = _app();
     const std::optional<EmployeeInfo>& employee = app.employee();
@@ -258,12 +376,30 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool conf
     PosBootstrap boot = *m_boot;
     Partner customer = *m_cart->partner;
     CartTotals totals = m_state.totals();
-    SaleOutcome outcome = co_await orders.createSaleOrder(std::move(boot), app.cashierName(), confirm, onlineForSale(),
-                                                          std::move(customer), std::move(payload), sessionId,
-                                                          sessionName, std::move(totals));
-    if (alive.expired()) {
-        co_return outcome;
+    const int64_t configId = m_boot->config().id();
+    std::optional<SaleOutcome> answered;
+    std::exception_ptr failure;
+    try {
+        answered = co_await orders.createSaleOrder(std::move(boot), app.cashierName(), confirm, onlineForSale(),
+                                                   std::move(customer), std::move(payload), sessionId, sessionName,
+                                                   std::move(totals), _cartKey(configId));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (alive.expired()) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        co_return answered;
+    }
+    savesHeld.release();
+    if (failure) {
+        // Refused: the cart stays, and its saved copy, which the journal ended, is written again.
+        _scheduleCartSave();
+        writeWaitingCartSave();
+        std::rethrow_exception(failure);
+    }
+    SaleOutcome outcome = std::move(*answered);
     AppController& appController = m_context.appController();
     if (outcome.error && outcome.error->retryable()) {
         appController._setOnline(false);
@@ -405,7 +541,7 @@ void PosController::keepTerminalPayment(const PaymentLine& line) {
     }
     // Saved now, not after the usual pause: the program may end before it, with the customer's card at the
     // terminal.
-    if (m_boot && !m_disposed && !m_restoring && !m_cart->isEmpty()) {
+    if (m_boot && !m_disposed && !m_restoring && m_checkingOut == 0 && !m_cart->isEmpty()) {
         m_cartSaveTimer.stop();
         m_cartSaveConfigId.reset();
         startTask(writeCart(m_boot->config().id(), cartText()), QStringLiteral("saveCurrentCart"));

@@ -90,6 +90,11 @@ void TillDriver::stop() {
     }
 }
 
+void TillDriver::kill() {
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
 std::optional<int> TillDriver::endWhenAsked(int ms) {
     m_process.terminate();
     if (!m_process.waitForFinished(ms)) {

@@ -29,7 +29,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash no_login_offline"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 83,
+    {"pos", 85,
      "search_hint all_categories no_products no_match cash_unavailable card_unavailable customer_none "
      "pricelist fiscal_position fiscal_position_none cart_empty discount discounts manual_price untaxed "
      "taxes rounding total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
@@ -37,7 +37,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create hold "
      "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept "
      "card_payment_pending card_payment_approved msg_held msg_held_save_failed msg_held_unreadable "
-     "msg_held_list_unreadable "
+     "msg_held_list_unreadable msg_sale_already_recorded msg_receipts_not_printed "
      "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
      "msg_recalled_missing "
      "msg_no_line msg_no_method msg_prices_updated quick_cash last_sale_ok last_sale_pending "

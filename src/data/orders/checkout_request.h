@@ -25,6 +25,8 @@ struct CheckoutRequest {
     QString cashierName;   // the cashier, else the server user, else the login
     QString terminalName;  // the workstation's name from the local settings
     std::optional<int64_t> employeeId;
+    // The key of the saved cart this sale came from: journaling the sale ends it (see OrderService::endedCart).
+    QString savedCartKey;
 };
 
 }  // namespace corvel

@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 #include <QMetaObject>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -294,8 +295,13 @@ PendingOrder OrderService::newRow(QString uuid, int64_t configId, int64_t sessio
     return order;
 }
 
-QCoro::Task<void> OrderService::journal(PendingOrder order, QString what, bool online) {
-    co_await save(order);
+QCoro::Task<void> OrderService::journal(PendingOrder order, QString what, bool online,
+                                        std::vector<SqliteStore::ValueWrite> with) {
+    if (with.empty()) {
+        co_await save(order);
+    } else {
+        co_await m_store.saveOrderWith(order, std::move(with));
+    }
     emitChange();
     m_logger.info(what + QLatin1Char(' ') + order.reference + QString::fromUtf8(" (") + order.uuid +
                   QString::fromUtf8(") journaled, online=") + flagText(online));
@@ -330,7 +336,12 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
 
     // Held from before the row exists, so that a flush listing it meanwhile leaves it to this submission.
     UuidGuard guard = co_await hold(uuid);
-    co_await journal(order, QString::fromUtf8("Sale"), online);
+    std::vector<SqliteStore::ValueWrite> with;
+    if (!request.savedCartKey.isEmpty()) {
+        with.push_back({request.savedCartKey, QString::fromStdString(endedCart(uuid).dump())});
+    }
+    with.push_back({receiptOwedKey(order.configId, uuid), reference});
+    co_await journal(order, QString::fromUtf8("Sale"), online, std::move(with));
 
     if (!online || !m_api) {
         co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};
@@ -375,7 +386,7 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
 
 QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, QString cashierName, bool confirm,
                                                        bool online, Partner customer, Json payload, int64_t sessionId,
-                                                       QString sessionName, CartTotals totals) {
+                                                       QString sessionName, CartTotals totals, QString savedCartKey) {
     const QString uuid = QString::fromStdString(JsonRead::requireText(payload, "uuid"));
     const QDateTime now = m_clock.nowUtc();
     const QString reference = OrderPayload::saleOrderReference(now);
@@ -391,7 +402,11 @@ QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, Q
                                 reference, online, local);
 
     UuidGuard guard = co_await hold(uuid);
-    co_await journal(order, QString::fromUtf8("Sale order"), online);
+    std::vector<SqliteStore::ValueWrite> with;
+    if (!savedCartKey.isEmpty()) {
+        with.push_back({savedCartKey, QString::fromStdString(endedCart(uuid).dump())});
+    }
+    co_await journal(order, QString::fromUtf8("Sale order"), online, std::move(with));
 
     if (!online || !m_api) {
         co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};
@@ -416,6 +431,65 @@ QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, Q
         emitChange();
     }
     throw *failure;
+}
+
+std::optional<ReceiptData> OrderService::receiptOf(const PendingOrder& row) {
+    if (row.status == kSynced && row.result) {
+        try {
+            const QString kind =
+                row.isSaleOrder() ? saleOrderKind(*row.result) : QString::fromLatin1(ReceiptData::kSale);
+            return ReceiptData::fromServer(*row.result, kind, true);
+        } catch (const std::exception&) {
+            // The server holds the sale, but its answer cannot make a receipt: the till's own one stands in.
+        }
+    }
+    try {
+        if (row.receipt) {
+            ReceiptData receipt = ReceiptData::fromJson(*row.receipt);
+            receipt.reprint = true;
+            if (row.status == kSynced) {
+                receipt.provisional = false;
+            }
+            return receipt;
+        }
+    } catch (const std::exception&) {
+        // Nothing readable to reprint.
+    }
+    return std::nullopt;
+}
+
+QString OrderService::receiptOwedKey(int64_t configId, const QString& uuid) {
+    return QString::fromUtf8("receipt.owed.") + QString::number(configId) + QLatin1Char('.') + uuid;
+}
+
+QCoro::Task<void> OrderService::settleReceipt(int64_t configId, QString uuid) {
+    co_await m_store.removeValue(receiptOwedKey(configId, uuid));
+}
+
+QCoro::Task<std::vector<PendingOrder>> OrderService::receiptsOwed(int64_t configId) {
+    const QString prefix = receiptOwedKey(configId, QString());
+    const QList<std::pair<QString, QString>> marks = co_await m_store.valuesWithPrefix(prefix);
+    std::vector<PendingOrder> owed;
+    for (const auto& [key, reference] : marks) {
+        const QString uuid = key.mid(prefix.size());
+        std::optional<PendingOrder> row;
+        try {
+            row = co_await m_store.getOrder(uuid);
+        } catch (const std::exception& error) {
+            // An unreadable row is set aside and told by the journal's own check; its mark waits.
+            m_logger.warning(QString::fromUtf8("Sale ") + reference + QString::fromUtf8(" could not be read: ") +
+                             errorText(error));
+            continue;
+        }
+        if (!row || row->status == kCancelled) {
+            co_await m_store.removeValue(key);
+            continue;
+        }
+        owed.push_back(std::move(*row));
+    }
+    std::sort(owed.begin(), owed.end(),
+              [](const PendingOrder& a, const PendingOrder& b) { return a.createdAt < b.createdAt; });
+    co_return owed;
 }
 
 QCoro::Task<int64_t> OrderService::flushPending(int64_t configId) {

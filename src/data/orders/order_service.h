@@ -19,12 +19,12 @@
 #include "data/orders/order_payload.h"
 #include "data/orders/sale_outcome.h"
 #include "data/store/pending_order.h"
+#include "data/store/sqlite_store.h"
 #include "printing/records/receipt_data.h"
 
 namespace corvel {
 
 class CorvelApi;
-class SqliteStore;
 
 // The sale journal. Every sale, sale order and quotation is written to the orders table as "pending" before it is
 // offered to the companion module, so a crash, a refused connection or a restart never loses it; the queue sends
@@ -49,13 +49,14 @@ public:
     void setApi(std::shared_ptr<CorvelApi> api) { m_api = std::move(api); }
     const std::shared_ptr<CorvelApi>& api() const { return m_api; }
 
-    // Journals one sale and, when online (the application is online and has a module client), submits it.
+    // Journals one sale and, when online (the application is online and has a module client), submits it. The
+    // same step replaces the saved cart named in the request by endedCart and marks the sale's receipt as owed.
     QCoro::Task<SaleOutcome> checkout(CheckoutRequest request, bool online);
     // Journals a quotation (confirm false) or a sale order (confirm true) built by the sale controller and, when
     // online, submits it. Session id 0 and an empty name stand for no session. A refusal by the server raises.
     QCoro::Task<SaleOutcome> createSaleOrder(PosBootstrap bootstrap, QString cashierName, bool confirm, bool online,
                                              Partner customer, Json payload, int64_t sessionId, QString sessionName,
-                                             CartTotals totals);
+                                             CartTotals totals, QString savedCartKey = QString());
     QCoro::Task<int64_t> reserveSequence(int64_t sessionId, int64_t loginNumber);
     // Completes when an offline sale of the amount is allowed; raises OFFLINE_NOT_ALLOWED or OFFLINE_LIMIT.
     QCoro::Task<void> checkOfflineAllowed(PosBootstrap bootstrap, double amount);
@@ -86,6 +87,24 @@ public:
     // a sale is never left neither queued nor in the cart. Does nothing unless the row is still withdrawn.
     QCoro::Task<void> restoreWithdrawn(PendingOrder previous);
 
+    // What a saved cart becomes when its sale is journaled: the sale's name and nothing to restore. A cart that
+    // names a sale the journal holds never comes back.
+    static Json endedCart(const QString& uuid) { return Json{{"sale_uuid", uuid.toStdString()}}; }
+    static constexpr const char* kEndedCartSale = "sale_uuid";
+
+    // Receipts owed: a sale's receipt is owed from its journaling until it is handed to the print queue, or until
+    // the sale's finish decides to print none. What a crash leaves owed is told at the next start.
+    static QString receiptOwedKey(int64_t configId, const QString& uuid);
+    // The receipt left the sale's hands (queued, printed, or not wanted); nothing when none was owed.
+    QCoro::Task<void> settleReceipt(int64_t configId, QString uuid);
+    // The sales of the point of sale whose receipt is still owed, oldest first. Marks of sales that the journal no
+    // longer holds, or that were cancelled, are dropped on the way.
+    QCoro::Task<std::vector<PendingOrder>> receiptsOwed(int64_t configId);
+
+    // The printable receipt of a journal row (for a reprint): the server's once it has the sale, else the till's;
+    // none when the row has none that can be read.
+    static std::optional<ReceiptData> receiptOf(const PendingOrder& row);
+
     // The server's receipt with the till's card data on the payments that lack it.
     static ReceiptData _withLocalCards(ReceiptData receipt, const std::vector<PaymentLine>& payments);
 
@@ -105,7 +124,8 @@ private:
     static PendingOrder newRow(QString uuid, int64_t configId, int64_t sessionId, QDateTime now, Json payload,
                                double total, QString reference, bool online, const ReceiptData& receipt);
     // Saves a new row, announces it and logs "<what> <reference> (<uuid>) journaled, online=...".
-    QCoro::Task<void> journal(PendingOrder order, QString what, bool online);
+    QCoro::Task<void> journal(PendingOrder order, QString what, bool online,
+                              std::vector<SqliteStore::ValueWrite> with = {});
     // One submission of a journaled order: attempts counted, the row saved with its outcome, one change event.
     // The caller holds the order's uuid. The journal's coroutines take their orders by value, and those that
     // change one give it back: no suspended frame writes into its caller's row.

@@ -353,6 +353,24 @@ QFuture<void> SqliteStore::modifyValue(QString key, ValueEdit edit) {
     });
 }
 
+QFuture<void> SqliteStore::removeValue(QString key) {
+    return m_db->post(
+        [key = std::move(key)](SqliteConnection& c) { c.execute("DELETE FROM kv WHERE key = ?", {key}); });
+}
+
+QFuture<QList<std::pair<QString, QString>>> SqliteStore::valuesWithPrefix(QString prefix) {
+    return m_db->post([prefix = std::move(prefix)](SqliteConnection& c) {
+        QList<std::pair<QString, QString>> values;
+        // substr rather than LIKE: a prefix may hold the pattern's own characters.
+        const auto rows = c.query("SELECT key, value FROM kv WHERE substr(key, 1, ?) = ? ORDER BY key",
+                                  {static_cast<int64_t>(prefix.size()), prefix});
+        for (const SqlRow& row : rows) {
+            values.append({row.at(0).toQString().value_or(QString()), row.at(1).toQString().value_or(QString())});
+        }
+        return values;
+    });
+}
+
 // ---- Catalogue cache
 
 QFuture<void> SqliteStore::upsertProducts(int64_t configId, std::vector<Json> products, ProductRecords keep) {
@@ -755,6 +773,21 @@ QFuture<std::optional<int64_t>> SqliteStore::journaledLoginNumber(int64_t sessio
 QFuture<void> SqliteStore::saveOrder(PendingOrder order) {
     return m_db->post(
         [order = std::move(order)](SqliteConnection& c) { c.execute(saveOrderStatement(), order.toRow()); });
+}
+
+QFuture<void> SqliteStore::saveOrderWith(PendingOrder order, std::vector<ValueWrite> values) {
+    return m_db->post([order = std::move(order), values = std::move(values)](SqliteConnection& c) {
+        c.transaction([&] {
+            c.execute(saveOrderStatement(), order.toRow());
+            for (const ValueWrite& write : values) {
+                if (write.value) {
+                    c.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", {write.key, *write.value});
+                } else {
+                    c.execute("DELETE FROM kv WHERE key = ?", {write.key});
+                }
+            }
+        });
+    });
 }
 
 QFuture<std::optional<PendingOrder>> SqliteStore::getOrder(QString uuid) {

@@ -70,6 +70,9 @@ public:
     // edit runs on the worker thread and must use only what it owns; returning none leaves the value as it was.
     using ValueEdit = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
     QFuture<void> modifyValue(QString key, ValueEdit edit);
+    QFuture<void> removeValue(QString key);
+    // Every key that starts with the prefix, with its value, in key order.
+    QFuture<QList<std::pair<QString, QString>>> valuesWithPrefix(QString prefix);
 
     // Catalogue cache.
     // Stored products also made into records (see Product) from the very texts stored, for a caller that keeps
@@ -120,6 +123,13 @@ public:
 
     // Sale journal.
     QFuture<void> saveOrder(PendingOrder order);
+    // One key/value write that goes with a journal row; no value removes the key.
+    struct ValueWrite {
+        QString key;
+        std::optional<QString> value;
+    };
+    // The row and the values in one transaction: after a crash the file holds all of them or none.
+    QFuture<void> saveOrderWith(PendingOrder order, std::vector<ValueWrite> values);
     QFuture<std::optional<PendingOrder>> getOrder(QString uuid);
     enum class OrderAge { newestFirst, oldestFirst };
     // By journaling time, newest first unless asked otherwise; an empty status list applies no status filter.

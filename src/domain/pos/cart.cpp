@@ -44,6 +44,7 @@ void Cart::clear() {
     reservedSessionId.reset();
     reservedLoginNumber.reset();
     terminalPayments.clear();
+    saleUuid.reset();
     partner.reset();
     selectedUuid.reset();
     loyaltyPoints.reset();

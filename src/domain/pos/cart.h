@@ -37,6 +37,9 @@ struct Cart {
     // cart (and are saved with it), so that after a close or a crash the payment screen asks what became of them
     // under the same reference before anything new is charged.
     std::vector<PaymentLine> terminalPayments;
+    // The journaled sale this cart still shows (a sale the server did not confirm yet, kept on screen until it is
+    // settled): saved with the cart, so that it is never restored and sold again.
+    std::optional<QString> saleUuid;
 
     explicit Cart(std::optional<int64_t> pricelistId = std::nullopt,
                   std::optional<int64_t> fiscalPositionId = std::nullopt)

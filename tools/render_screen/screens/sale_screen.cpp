@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/fmt.h"
 #include "core/logger.h"
 #include "core/spawn.h"
 #include "l10n/s.h"
@@ -507,6 +508,21 @@ CORVEL_RENDER_SCREEN("sale.toast_withheld", "The message of a scanned product wi
                              ctx.language == QLatin1String("ar") ? "شاي أخضر بالنعناع" : "Thé vert à la menthe";
                          till().pos()._say(QStringLiteral("pos.msg_withheld_barcode"),
                                            {{QStringLiteral("name"), QString::fromUtf8(name)}}, true);
+                     });
+
+// What a start tells of a program stopped in the middle of sales: receipts that never reached the printer.
+CORVEL_RENDER_SCREEN("sale.toast_receipts_not_printed", "Receipts a stopped program never printed, told at the start",
+                     [](RenderContext& ctx) {
+                         PosScreen* screen = showScreen(ctx);
+                         // Alone on the bar, as a start with the server at hand shows it.
+                         if (Navigator* nav = Navigator::of(screen)) {
+                             nav->toasts().hide();
+                         }
+                         const QString refs = Fmt::isolated(QStringLiteral("Order 00007-002-0003")) +
+                                              QStringLiteral(", ") +
+                                              Fmt::isolated(QStringLiteral("Caisse principale/0012"));
+                         till().pos()._say(QStringLiteral("pos.msg_receipts_not_printed"),
+                                           {{QStringLiteral("refs"), refs}, {QStringLiteral("n"), 2}}, true);
                      });
 
 CORVEL_RENDER_SCREEN("sale.labels", "The label-printing dialog over a cart of three lines", [](RenderContext& ctx) {

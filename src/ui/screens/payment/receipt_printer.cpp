@@ -43,6 +43,9 @@ QCoro::Task<bool> ReceiptPrinter::printReceipt(std::shared_ptr<ReceiptData> rece
         }
         showOutcome(outcome);
         result = true;
+        if (m_options.handed && !receipt->uuid.isEmpty()) {
+            m_options.handed(bootstrap.config().id(), receipt->uuid);
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -34,6 +34,8 @@ public:
     struct Options {
         bool showTaxes = true;
         bool cardSlips = true;
+        // Told when a sale's receipt reached the print queue (printed or queued), with its point of sale and uuid.
+        std::function<void(int64_t configId, QString uuid)> handed;
     };
 
     ReceiptPrinter(DocumentService documents, Options options, S texts, Logger& logger, PrintFeedback feedback);

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "core/spawn.h"
+#include "data/orders/order_service.h"
 #include "state/app_context.h"
 #include "state/app_services.h"
 #include "state/settings_controller.h"
@@ -26,6 +28,11 @@ ReceiptPrinter receiptPrinterFor(QWidget* context, AppContext& app) {
     ReceiptPrinter::Options options;
     options.showTaxes = settings.showTaxes();
     options.cardSlips = settings.cardSlips();
+    AppContext* owner = &app;
+    options.handed = [owner](int64_t configId, QString uuid) {
+        spawn(owner->services().orderService().settleReceipt(configId, std::move(uuid)),
+              QStringLiteral("settleReceipt"), owner->services().logger());
+    };
     return ReceiptPrinter(documentServiceOf(app), options, S::of(context), app.services().logger(),
                           std::move(feedback));
 }

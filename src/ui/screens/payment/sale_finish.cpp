@@ -4,6 +4,7 @@
 
 #include "core/logger.h"
 #include "core/spawn.h"
+#include "data/orders/order_service.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -31,6 +32,21 @@ QCoro::Task<void> ignoreFailure(QCoro::Task<void> task) {
 QCoro::Task<void> holding(std::shared_ptr<const void> saleHold, QCoro::Task<void> task) {
     co_await std::move(task);
     saleHold.reset();
+}
+
+// The sale's receipt left its hands: handed to the print queue, or the cashier or the settings want none. Until
+// then a crash leaves it owed, and the next start tells it.
+void settleReceipt(AppContext& app, const SaleOutcome& outcome) {
+    spawn(app.services().orderService().settleReceipt(outcome.order.configId, outcome.order.uuid),
+          QStringLiteral("settleReceipt"), app.services().logger());
+}
+
+QCoro::Task<void> printThenSettle(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
+                                  QString docType, PosBootstrap bootstrap, SaleOutcome outcome) {
+    const bool handed = co_await printReceipt(where, *app, receipt, docType, bootstrap);
+    if (handed) {
+        settleReceipt(*app, outcome);
+    }
 }
 
 QCoro::Task<void> previewThenSlips(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
@@ -61,13 +77,14 @@ QCoro::Task<void> finishDocument(QPointer<QWidget> context, AppContext* app, Sal
     switch (FinishPlan::document(tpl.preview, tpl.autoPrint, bootstrap.config().autoPrint())) {
         case FinishPlan::Document::preview:
             co_await previewThenSlips(where, app, receipt, docType, bootstrap);
+            settleReceipt(*app, outcome);
             break;
         case FinishPlan::Document::print:
-            spawn(holding(saleHold,
-                          ignoreFailure(printAndForget(printReceipt(where, *app, receipt, docType, bootstrap)))),
+            spawn(holding(saleHold, ignoreFailure(printThenSettle(where, app, receipt, docType, bootstrap, outcome))),
                   QStringLiteral("printReceipt"), logger);
             break;
         case FinishPlan::Document::slipsOnly:
+            settleReceipt(*app, outcome);
             spawn(holding(saleHold, ignoreFailure(printCardSlipsAfterSale(where, *app, receipt, bootstrap))),
                   QStringLiteral("printCardSlips"), logger);
             break;
@@ -91,6 +108,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
     Logger& logger = app.services().logger();
     if (FinishPlan::done(outcome.state)) {
         if (!boot || step == FinishPlan::Step::nothing) {
+            settleReceipt(app, outcome);
             co_return true;
         }
         const QString reference = outcome.order.reference;
@@ -98,6 +116,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
         try {
             if (step == FinishPlan::Step::receiptScreen) {
                 co_await openReceiptScreen(context, app, outcome, *boot);
+                settleReceipt(app, outcome);
             } else {
                 co_await finishDocument(screen, &app, outcome, *boot, settings.defaultDocType(), saleHold);
             }
@@ -116,6 +135,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
         }
         co_return true;
     }
+    settleReceipt(app, outcome);
     QString message;
     switch (step) {
         case FinishPlan::Step::pricesChanged: {

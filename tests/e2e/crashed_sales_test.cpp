@@ -1,0 +1,191 @@
+// One-key cash sales (F9) in the real program, killed (SIGKILL) at the moments of a sale: before the journal, while
+// the server answers, right after its answer, and while the receipt waits for a printer that refuses jobs. Each
+// moment is reached by watching what the program shows, the server's request log or the program's log, never by a
+// pause. After each restart: no cart of a journaled sale is on screen, the server holds each sale once, and every
+// sale whose receipt never reached the print queue is told by its reference.
+
+#include <QRegularExpression>
+#include <map>
+#include <set>
+
+#include "till_day.h"
+
+namespace corvel::test {
+namespace {
+
+using nlohmann::json;
+
+class CrashedSales : public TillDay {
+protected:
+    CrashedSales() : TillDay(QStringLiteral("fr"), QStringLiteral("crashed-sales")) {}
+
+    // The next start after a kill: the saved connection without its password, the cashier's PIN, the sale screen.
+    void startAgain();
+    // What the program's log says from this offset on.
+    QString logSince(qsizetype from) const { return m_till->logText().mid(from); }
+    // The sales journaled in a part of the log: reference -> uuid.
+    static std::map<QString, QString> journaled(const QString& log);
+    // Whether a sale's receipt reached the print queue in a part of the log (printed or queued there).
+    static bool handed(const QString& log, const QString& reference);
+    std::set<std::string> serverReferences(size_t* count);
+    void checkServerHoldsEachOnce(size_t sales);
+
+    const Find search = Find::named(QStringLiteral("posSearch"));
+    const Find total = Find::named(QStringLiteral("totalAmount"));
+};
+
+void CrashedSales::startAgain() {
+    TillDriver& till = *m_till;
+    till.start(environment());
+    till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 60000);
+    till.click(Find::named(QStringLiteral("secret")));
+    till.type(QString::fromLatin1(FakeOdoo::password));
+    till.key(QStringLiteral("Return"));
+    till.waitUntil(
+        [&] {
+            if (till.find(Find::ofClass(QStringLiteral("ConfigSelectScreen")))) {
+                till.click(
+                    Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
+            }
+            return till.find(Find::ofClass(QStringLiteral("CashierScreen"))).has_value();
+        },
+        60000, QStringLiteral("the cashiers"));
+    till.click(Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Yasmine Benali")));
+    till.waitFor(Find::named(QStringLiteral("pinDialog")));
+    for (const char digit : {'1', '2', '3', '4'}) {
+        till.click(Find::named(QStringLiteral("key_") + QLatin1Char(digit)));
+    }
+    till.click(Find::named(QStringLiteral("okButton")));
+    till.waitClickable(search, 60000);
+}
+
+std::map<QString, QString> CrashedSales::journaled(const QString& log) {
+    static const QRegularExpression line(QStringLiteral("Sale (Order [0-9-]+) \\(([0-9a-f-]+)\\) journaled"));
+    std::map<QString, QString> sales;
+    for (auto it = line.globalMatch(log); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        sales[match.captured(1)] = match.captured(2);
+    }
+    return sales;
+}
+
+bool CrashedSales::handed(const QString& log, const QString& reference) {
+    const QString label = QLatin1Char('"') + reference + QStringLiteral(" (thermal)\"");
+    return log.contains(QStringLiteral("Printed ") + label) ||
+           log.contains(QStringLiteral("Print job ") + label + QStringLiteral(" queued"));
+}
+
+std::set<std::string> CrashedSales::serverReferences(size_t* count) {
+    const json orders = serverOrders();
+    std::set<std::string> references;
+    for (const json& order : orders) {
+        references.insert(order.value("pos_reference", order.dump()));
+    }
+    *count = orders.size();
+    return references;
+}
+
+void CrashedSales::checkServerHoldsEachOnce(size_t sales) {
+    size_t count = 0;
+    m_till->waitUntil(
+        [&] {
+            serverReferences(&count);
+            return count >= sales;
+        },
+        60000, QStringLiteral("the server holding every journaled sale"));
+    const std::set<std::string> references = serverReferences(&count);
+    EXPECT_EQ(count, sales);
+    EXPECT_EQ(references.size(), count) << "a sale recorded twice";
+}
+
+TEST_F(CrashedSales, KilledAtEveryMomentOfASale) {
+    TillDriver& till = *m_till;
+    till.start(environment());
+    connectAndOpen();
+    configureTill(30);
+    const QString emptyCart = till.textOf(total);
+
+    enum class Moment { beforeJournal, whileServerAnswers, afterAnswer, whilePrinting };
+    std::map<QString, QString> sold;  // every sale journaled so far
+    qsizetype runStart = 0;
+    for (const Moment moment :
+         {Moment::beforeJournal, Moment::whileServerAnswers, Moment::afterAnswer, Moment::whilePrinting}) {
+        const QString name =
+            QStringList{QStringLiteral("before-journal"), QStringLiteral("server-answers"),
+                        QStringLiteral("after-answer"), QStringLiteral("printing")}[static_cast<int>(moment)];
+        SCOPED_TRACE(name.toStdString());
+        // A cart restored by the last start is sold as it is.
+        if (till.textOf(total) == emptyCart) {
+            till.click(search);
+            till.scan(QString::fromLatin1(kWashingPowder));
+            till.waitUntil([&] { return till.textOf(total) != emptyCart; }, 20000, QStringLiteral("a line"));
+        }
+        switch (moment) {
+            case Moment::beforeJournal:
+                break;
+            case Moment::whileServerAnswers: {
+                const size_t before = m_odoo->requests("submit_order").size();
+                m_odoo->setFault({{"method", "submit_order"}, {"kind", "delay"}, {"delay_ms", 120000}, {"times", 1}});
+                till.key(QStringLiteral("F9"));
+                till.waitUntil([&] { return m_odoo->requests("submit_order").size() > before; }, 30000,
+                               QStringLiteral("the sale at the server"));
+                break;
+            }
+            case Moment::afterAnswer:
+                till.key(QStringLiteral("F9"));
+                till.waitUntil([&] { return till.textOf(total) == emptyCart; }, 30000,
+                               QStringLiteral("the cart emptied by the server's answer"));
+                break;
+            case Moment::whilePrinting:
+                ASSERT_TRUE(m_cups.admin(QStringLiteral("cupsreject"), {QString::fromLatin1(PrivateCups::rawQueue)}));
+                till.key(QStringLiteral("F9"));
+                till.waitFor(Find::ofClass(QStringLiteral("PrintQueueChip")), 30000);
+                break;
+        }
+        till.kill();
+        m_odoo->clearFaults();
+        ASSERT_TRUE(m_cups.admin(QStringLiteral("cupsaccept"), {QString::fromLatin1(PrivateCups::rawQueue)}));
+
+        const QString killedRun = logSince(runStart);
+        const std::map<QString, QString> journaledNow = journaled(killedRun);
+        sold.insert(journaledNow.begin(), journaledNow.end());
+        runStart = till.logText().size();
+        startAgain();
+        till.shot(name + QStringLiteral("-restarted"));
+        checkServerHoldsEachOnce(sold.size());
+
+        if (moment == Moment::beforeJournal) {
+            // The cart comes back when its save came before the kill; nothing of it is sold either way.
+            EXPECT_TRUE(journaledNow.empty());
+            continue;
+        }
+        ASSERT_EQ(journaledNow.size(), 1u) << killedRun.right(3000).toStdString();
+        EXPECT_EQ(till.textOf(total).toStdString(), emptyCart.toStdString())
+            << "the cart of a journaled sale is on screen";
+        const auto& [reference, uuid] = *journaledNow.begin();
+        // The start tells the sale before its receipt; both are in the log by the time the sale screen takes keys.
+        till.waitUntil([&] { return logSince(runStart).contains(QStringLiteral("Receipts owed checked")); }, 30000,
+                       QStringLiteral("the receipts owed checked"));
+        const QString told = QStringLiteral("Receipt of sale ") + reference + QStringLiteral(" (") + uuid +
+                             QStringLiteral(") never reached the print queue");
+        // A receipt that reached the queue in the very moment of the kill may still be told: never the reverse.
+        if (!handed(killedRun, reference)) {
+            EXPECT_TRUE(logSince(runStart).contains(told)) << reference.toStdString() << " lost without a word";
+        }
+        if (logSince(runStart).contains(told)) {
+            // Said on screen after the sale's own notice; the last sale's reprint (Ctrl+P) prints it.
+            const QString notice = t(QStringLiteral("pos.msg_receipts_not_printed")).section(QLatin1Char(':'), 0, 0);
+            till.waitFor(Find::containing(notice), 20000);
+            till.shot(name + QStringLiteral("-receipt-told"));
+            till.key(QStringLiteral("ctrl+p"));
+            till.waitUntil([&] { return handed(logSince(runStart), reference); }, 30000, QStringLiteral("the reprint"));
+        }
+        if (moment == Moment::whileServerAnswers) {
+            EXPECT_FALSE(handed(killedRun, reference));
+        }
+        ASSERT_TRUE(till.running());
+    }
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -461,6 +463,26 @@ TEST_F(CartToolbarTouchTest, KeysAreAFingertipAtEveryZoom) {
                 }
             }
         }
+    }
+}
+
+// Hold beside Payment at the largest zoom: its longer label reads at Payment's size (it was drawn at 14 px beside
+// 22 px, shrunk to keep its key hint).
+TEST_F(CartToolbarTouchTest, HoldReadsAtTheSizeOfPayment) {
+    till.pos().addProduct(till.productById(2));
+    for (const auto& [language, touch, size] :
+         {std::tuple{"fr", false, QSize(1366, 768)}, std::tuple{"ar", true, QSize(1280, 800)}}) {
+        SCOPED_TRACE(std::string(language) + (touch ? " touch" : ""));
+        apply(QString::fromLatin1(language), 1.6, touch);
+        test::SaleWindow sale;
+        ASSERT_TRUE(sale.open(till.app.context()));
+        sale.window->resize(size);
+        QApplication::processEvents();
+        CartToolbar* toolbar = sale.screen->cartPanel()->toolbar();
+        const auto* hold = static_cast<FitButton*>(toolbar->holdButton());
+        const auto* pay = static_cast<FitButton*>(toolbar->payButton());
+        EXPECT_NEAR(hold->textScale(), pay->textScale(), 0.1) << hold->text().toStdString();
+        EXPECT_FALSE(hold->text().contains(QChar(0x2026))) << "the name whole";
     }
 }
 

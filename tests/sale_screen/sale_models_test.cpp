@@ -93,6 +93,36 @@ QString menuText(const std::vector<CartToolbarModel::Entry>& entries) {
     return parts.join(QLatin1Char(' '));
 }
 
+// Hold ("Mettre en attente  F4") and Payment ("Payer  F12") share the row by what their labels need: where the row
+// is short the hints go first, then both labels shrink alike, never one at a much smaller size than the other.
+TEST(CartToolbarModel, TheKeysShareTheRowByWhatTheirLabelsNeed) {
+    const std::vector<CartToolbarModel::KeyNeed> keys{{300, 260}, {180, 140}};
+    const struct {
+        const char* name;
+        int room;
+        bool hints;
+        std::vector<int> widths;
+    } cases[] = {
+        {"room for both with their hints: the extra shared alike", 600, true, {375, 225}},
+        {"too short for the hints: both without, each whole", 420, false, {273, 147}},
+        {"too short even without: both shrink by the same share", 320, false, {208, 112}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CartToolbarModel::Share share = CartToolbarModel::share(c.room, keys);
+        EXPECT_EQ(share.hints, c.hints);
+        EXPECT_EQ(share.widths, c.widths);
+    }
+}
+
+TEST(ProductColumnPlan, TheSearchFieldShowsTheLongestHintThatFits) {
+    const std::vector<int> hints{420, 160, 80};
+    for (const auto& [room, chosen] : {std::pair{500, 0}, std::pair{420, 0}, std::pair{300, 1}, std::pair{90, 2},
+                                       std::pair{40, 2}}) {
+        EXPECT_EQ(ProductColumnPlan::searchHint(hints, room), chosen) << room;
+    }
+}
+
 TEST(CartToolbarModel, EnableRules) {
     CartToolbarModel::Inputs all;
     all.cartEmpty = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -32,8 +33,9 @@ TEST(LastSaleCardTest, ShortCardKeepsTheTotalAndTheChangeWholeAndATallOneShowsEv
     };
     const auto whole = [&holder](QLabel* label) {
         const QRect inView(label->mapTo(holder.viewport(), QPoint(0, 0)), label->size());
-        return holder.viewport()->rect().contains(inView) && label->height() >= label->fontMetrics().height() &&
-               label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+        const bool wide = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                            : label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+        return holder.viewport()->rect().contains(inView) && label->height() >= label->fontMetrics().height() && wide;
     };
     const Theme& theme = Theme::of(card);
 
@@ -62,6 +64,16 @@ TEST(LastSaleCardTest, ShortCardKeepsTheTotalAndTheChangeWholeAndATallOneShowsEv
         }
     }
     EXPECT_GE(wholeLabels, 2) << "the total and the change";
+
+    // Narrow and tall (the cart column at a large zoom): the offline status and its reference go on two lines at a
+    // readable size (it shrank alone to fit one line, 7 px high).
+    holder.resize(theme.px(260), theme.px(460));
+    QApplication::processEvents();
+    QLabel* status = shown("lastSaleStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(whole(status));
+    EXPECT_GE(QFontInfo(status->font()).pixelSize(), QFontInfo(theme.fontAt(16 * 0.6)).pixelSize())
+        << "no smaller than the figures may go";
 }
 
 }  // namespace

@@ -275,6 +275,33 @@ TEST_F(NavigatorTest, ANonDismissibleDialogIgnoresEscapeAndScrim) {
     EXPECT_EQ(test::runTask(std::move(task)).toString(), QStringLiteral("sent"));
 }
 
+// A dialog a tap outside must not close (typed counts) and a page, each with a key that leaves: Escape presses the
+// key, the tap outside still does nothing, and a disabled key (a request running) keeps Escape from leaving.
+TEST_F(NavigatorTest, EscapePressesTheMarkedKeyOfADialogOrAPage) {
+    for (const Route::Kind kind : {Route::Kind::Dialog, Route::Kind::Page}) {
+        SCOPED_TRACE(kind == Route::Kind::Dialog ? "dialog" : "page");
+        auto* content = new QWidget;
+        auto* leave = new QPushButton(QStringLiteral("Annuler"), content);
+        Route::markEscapeKey(leave);
+        auto* route = new Route(kind, content, QStringLiteral("cancel"));
+        route->setDismissible(false);
+        QObject::connect(leave, &QPushButton::clicked, route, [route] { route->finish(QStringLiteral("left")); });
+        auto task = m_nav->push(route);
+        settle();
+        EXPECT_FALSE(m_nav->dismissTop()) << "a tap outside";
+        leave->setEnabled(false);
+        QTest::keyClick(m_nav, Qt::Key_Escape);
+        EXPECT_TRUE(m_nav->isCurrent(route)) << "the key disabled";
+        leave->setEnabled(true);
+        QTest::keyClick(m_nav, Qt::Key_Escape);
+        if (m_nav->isCurrent(route)) {
+            ADD_FAILURE() << "Escape stayed";
+            route->cancel();
+        }
+        EXPECT_EQ(test::runTask(std::move(task)).toString(), QStringLiteral("left"));
+    }
+}
+
 TEST_F(NavigatorTest, ClosingTheNavigatorFinishesEveryRouteWithItsCancelResult) {
     auto confirm = confirmDialog(m_nav, QStringLiteral("A"), QStringLiteral("B"));
     auto number = numberDialog(m_nav, QStringLiteral("C"), {});

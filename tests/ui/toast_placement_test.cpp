@@ -49,7 +49,7 @@ TEST(ToastPlacement, TheBarLiesWhereNothingToKeepClearLies) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ToastPlacement::Inputs in = screen(c.avoided, c.bottomInset);
-        const QRect bar = ToastPlacement::place(in);
+        const QRect bar = ToastPlacement::place(in).bar;
         EXPECT_TRUE(clearOf(bar, c.avoided)) << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height();
         EXPECT_TRUE(QRect(QPoint(0, 0), in.area).contains(bar));
         EXPECT_LE(bar.bottom(), in.area.height() - in.bottomInset);
@@ -63,53 +63,74 @@ TEST(ToastPlacement, TheBarLiesWhereNothingToKeepClearLies) {
 // the gap, the narrower one does.
 TEST(ToastPlacement, ANarrowerBarTakesAGapTheWidestDoesNotFit) {
     const std::vector<QRect> avoided{QRect(0, 0, 440, 800), QRect(840, 0, 440, 800), QRect(440, 200, 400, 600)};
-    const QRect bar = ToastPlacement::place(screen(avoided));
+    const QRect bar = ToastPlacement::place(screen(avoided)).bar;
     EXPECT_EQ(bar.size(), QSize(320, 90));
     EXPECT_TRUE(clearOf(bar, avoided));
 }
 
-// Keys from edge to edge: the bar covers as little of them as it can, and stays in the area.
-TEST(ToastPlacement, NowhereFreeTheBarCoversTheLeast) {
+// Nowhere free of what must stay in view: the layout makes room, a band at the foot that the page is laid out
+// above, the bar in it; a band given stays while the bar shows. Only where the area is too small for a band does
+// the bar cover the least of them, and it stays in the area.
+TEST(ToastPlacement, NowhereFreeTheLayoutMakesRoom) {
     const std::vector<QRect> avoided{QRect(0, 0, 1280, 700), QRect(0, 700, 600, 100), QRect(700, 700, 580, 100)};
-    const QRect bar = ToastPlacement::place(screen(avoided));
-    EXPECT_EQ(bar.size(), QSize(500, 60));
-    EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(bar));
-    qint64 covered = 0;
-    for (const QRect& r : avoided) {
-        const QRect common = r.intersected(bar);
-        covered += common.isEmpty() ? 0 : qint64(common.width()) * common.height();
-    }
-    EXPECT_LE(covered, 400 * 60) << "over the gap between the two foot keys";
+    const ToastPlacement::Placement room = ToastPlacement::place(screen(avoided, 100));
+    EXPECT_EQ(room.band, 60 + 2 * 16);
+    EXPECT_EQ(room.bar, QRect(390, 800 - 100 - 16 - 60, 500, 60));
+
+    // Laid out again above the band: the foot is free and the band kept.
+    ToastPlacement::Inputs above = screen({QRect(0, 0, 1280, 608)}, 100);
+    above.band = room.band;
+    EXPECT_EQ(ToastPlacement::place(above).bar, room.bar);
+    EXPECT_EQ(ToastPlacement::place(above).band, room.band);
+
+    // A window too low for a band: the least covered, over the gap between the two foot keys.
+    ToastPlacement::Inputs low = screen(avoided);
+    low.area = QSize(1280, 150);
+    const ToastPlacement::Placement least = ToastPlacement::place(low);
+    EXPECT_EQ(least.band, 0);
+    EXPECT_TRUE(QRect(0, 0, 1280, 150).contains(least.bar));
+    EXPECT_EQ(least.bar.size(), QSize(500, 60));
 }
 
 // The sale screen at a large zoom in outline: the tiles fill the start side, the cart's lines the end side, keys
-// at the foot and in the header. The keys are kept clear first; the tiles and the selected line give way to them, the
-// other lines' texts before them; where even the keys leave no free place, the bar covers the least of the keys,
-// then of the tiles.
-TEST(ToastPlacement, TheKeysComeFirstThenTheTilesAndTheSelectedLineThenTheTexts) {
+// at the foot and in the header. The keys, the selected line and the header's names are never covered; the tiles
+// give way to them, the other lines' texts before the tiles.
+TEST(ToastPlacement, TheKeysAndTheSelectedLineFirstThenTheTilesThenTheTexts) {
     const std::vector<QRect> keys{QRect(0, 0, 1280, 80), QRect(0, 700, 1280, 100), QRect(700, 80, 580, 60)};
-    const std::vector<QRect> tiles{QRect(0, 80, 700, 620)};
-    const std::vector<QRect> selected{QRect(700, 400, 580, 60)};
+    const QRect tiles(0, 80, 700, 620);
+    const QRect selected(700, 400, 580, 60);
     const std::vector<QRect> texts{QRect(700, 140, 580, 260), QRect(700, 460, 580, 240)};
     const struct {
         const char* name;
+        std::vector<QRect> avoided;
         std::vector<std::vector<QRect>> lesser;
         std::vector<QRect> clearOfAll;
+        bool band;
     } cases[] = {
         {"the texts give way: the bar over the other lines, clear of the selected one",
-         {tiles, selected, texts},
-         {keys[0], keys[1], keys[2], tiles[0], selected[0]}},
-        {"the tiles and the selected line give way before a key is covered",
-         {{tiles[0], QRect(700, 140, 580, 560)}},
-         keys},
+         {keys[0], keys[1], keys[2], selected},
+         {{tiles}, texts},
+         {keys[0], keys[1], keys[2], tiles, selected},
+         false},
+        {"the tiles give way before the selected line: the bar over the tiles",
+         {keys[0], keys[1], keys[2], selected},
+         {{tiles, QRect(700, 140, 580, 260), QRect(700, 460, 580, 240)}},
+         {keys[0], keys[1], keys[2], selected},
+         false},
+        {"the selected line across the whole free height and the tiles all keys: a band",
+         {keys[0], keys[1], keys[2], QRect(700, 140, 580, 560), QRect(0, 80, 700, 620)},
+         {},
+         {},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ToastPlacement::Inputs in = screen(keys);
+        ToastPlacement::Inputs in = screen(c.avoided);
         in.lesser = c.lesser;
-        const QRect bar = ToastPlacement::place(in);
-        EXPECT_TRUE(clearOf(bar, c.clearOfAll))
-            << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height();
+        const ToastPlacement::Placement place = ToastPlacement::place(in);
+        EXPECT_TRUE(clearOf(place.bar, c.clearOfAll))
+            << place.bar.x() << "," << place.bar.y() << " " << place.bar.width() << "x" << place.bar.height();
+        EXPECT_EQ(place.band > 0, c.band);
     }
     // Tiles across the top, keys across the rest but a gap the bar is too wide for: over the tiles, not a key,
     // though it covers more of the screen there.
@@ -117,7 +138,7 @@ TEST(ToastPlacement, TheKeysComeFirstThenTheTilesAndTheSelectedLineThenTheTexts)
     ToastPlacement::Inputs in = screen(wall);
     in.sizes = {QSize(500, 60)};
     in.lesser = {{QRect(0, 0, 1280, 300)}};
-    const QRect bar = ToastPlacement::place(in);
+    const QRect bar = ToastPlacement::place(in).bar;
     qint64 onKeys = 0;
     for (const QRect& r : wall) {
         const QRect common = r.intersected(bar);

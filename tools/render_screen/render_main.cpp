@@ -4,13 +4,16 @@
 //   render_screen --screen dialog.number --lang ar --ui-style contrast --dark --out number.png
 //   render_screen --gallery shots/            (every screen x style x light/dark x fr/ar)
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -21,6 +24,7 @@
 #include <functional>
 #include <map>
 
+#include "l10n/s.h"
 #include "l10n/s_delegate.h"
 #include "platform/platform_paths.h"
 #include "screen_registry.h"
@@ -29,6 +33,7 @@
 #include "ui/automation/text_fit.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/painted_text.h"
+#include "ui/controls/route.h"
 #include "ui/theme/font_resolver.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
@@ -129,6 +134,10 @@ int main(int argc, char** argv) {
              "them (sizes in pixels written N); they are listed but do not fail the check, and the ones no "
              "longer found are named so that the file shrinks."),
          QStringLiteral("file")},
+        {QStringLiteral("check-escape"),
+         QStringLiteral("Opens the screens (all, or --screen) in French and, on each whose top page or dialog shows a "
+                        "back, close or cancel key, presses Escape; lists those Escape neither leaves nor sends "
+                        "through that key, and exits 1 when there is one.")},
         {QStringLiteral("zoom"),
          QStringLiteral("With --check-text: the zooms in percent, comma-separated (default 100,120,140,160)."),
          QStringLiteral("percents")},
@@ -284,6 +293,71 @@ int main(int argc, char** argv) {
         std::printf("%d new fault(s), %d known, over %lld screen(s)\n", cuts, waiting,
                     static_cast<long long>(names.size()));
         return cuts == 0 ? 0 : 1;
+    }
+
+    if (parser.isSet(QStringLiteral("check-escape"))) {
+        if (names.isEmpty()) {
+            for (const auto& [name, entry] : registry.entries()) {
+                names.append(name);
+            }
+        }
+        int stuck = 0;
+        int tried = 0;
+        for (const QString& name : names) {
+            const ScreenRegistry::Entry& entry = *registry.find(name);
+            ThemeInputs variant = inputs;
+            variant.language = QStringLiteral("fr");
+            render(entry, variant, pictureSize(entry, size), [&](const QWidget& shown) {
+                auto& window = const_cast<QWidget&>(shown);
+                auto* nav = window.findChild<Navigator*>();
+                QPointer<Route> top = nav != nullptr ? nav->current() : nullptr;
+                // The controls' specimen page is no screen: its keys are samples.
+                if (!top || !top->content() || nav->isCovered() ||
+                    top->content()->objectName() == QLatin1String("gallery")) {
+                    return;
+                }
+                // Told apart by what the cashier reads on them (or the name tests use), not by how the route
+                // declares them: a key that leaves and that Escape ignores is what this looks for.
+                const S texts = S::of(&window);
+                const QStringList leaving{texts.t(QStringLiteral("common.cancel")),
+                                          texts.t(QStringLiteral("common.close"))};
+                const QStringList leavingNames{QStringLiteral("back"), QStringLiteral("backButton"),
+                                               QStringLiteral("cancelButton")};
+                QList<QAbstractButton*> keys;
+                for (QAbstractButton* key : top->content()->findChildren<QAbstractButton*>()) {
+                    const bool leaves = leavingNames.contains(key->objectName()) || leaving.contains(key->text()) ||
+                                        leaving.contains(key->accessibleName()) || leaving.contains(key->toolTip());
+                    // An error banner's close key puts the banner away, not the screen.
+                    const bool banner = key->objectName() == QLatin1String("errorClose");
+                    if (leaves && !banner && key->isEnabled() && key->isVisibleTo(top->content())) {
+                        keys.append(key);
+                    }
+                }
+                if (keys.isEmpty()) {
+                    return;
+                }
+                ++tried;
+                bool pressed = false;
+                for (QAbstractButton* key : keys) {
+                    QObject::connect(key, &QAbstractButton::clicked, key, [&pressed] { pressed = true; });
+                }
+                QWidget* target = QApplication::focusWidget();
+                if (target == nullptr || !top->content()->isAncestorOf(target)) {
+                    target = top->content();
+                }
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &press);
+                settle();
+                if (!pressed && top && !top->isFinished()) {
+                    ++stuck;
+                    std::printf("%s: Escape stays on a page or dialog with \"%s\"\n", qPrintable(name),
+                                qPrintable(keys.front()->text().isEmpty() ? keys.front()->objectName()
+                                                                          : keys.front()->text()));
+                }
+            });
+        }
+        std::printf("%d screen(s) with a key that leaves, %d where Escape stays\n", tried, stuck);
+        return stuck == 0 ? 0 : 1;
     }
 
     if (parser.isSet(QStringLiteral("gallery"))) {

@@ -35,8 +35,12 @@ FieldKey* FieldKey::clearing(QLineEdit* field, const QString& objectName) {
 }
 
 void FieldKey::showWithText() {
-    setVisible(!m_field->text().isEmpty());
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { setVisible(!text.isEmpty()); });
+    const auto follow = [this](const QString& text) {
+        setVisible(!text.isEmpty());
+        place();
+    };
+    follow(m_field->text());
+    connect(m_field, &QLineEdit::textChanged, this, follow);
 }
 
 bool FieldKey::eventFilter(QObject* watched, QEvent* event) {
@@ -62,8 +66,9 @@ void FieldKey::place() {
     const int width = std::max(FingerSize::px(theme, 28), side + theme.px(12));
     const bool right = (m_side == QLineEdit::TrailingPosition) == (m_field->layoutDirection() == Qt::LeftToRight);
     setGeometry(right ? m_field->width() - width : 0, 0, width, m_field->height());
-    // The text stops where the key starts (the field's own actions keep their room on top of this).
-    const int inset = width - theme.px(4);
+    // The text stops where the key starts (the field's own actions keep their room on top of this); a hidden key
+    // leaves its room to the field's hint.
+    const int inset = isHidden() ? 0 : width - theme.px(4);
     if (inset != m_margin || right != m_marginRight) {
         QMargins margins = m_field->textMargins();
         if (m_marginRight) {

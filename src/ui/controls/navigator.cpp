@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -55,6 +56,8 @@ QWidget* firstFocusable(QWidget* root) {
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
     m_toasts = new ToastHost(this);
+    // A message with nowhere to lie but over what the cashier works on gets a band of its own at the foot.
+    connect(m_toasts, &ToastHost::bandChanged, this, &Navigator::layoutAll);
     qApp->installEventFilter(this);
 }
 
@@ -186,6 +189,20 @@ bool Navigator::dismissTop() {
     return true;
 }
 
+bool Navigator::escapeTop() {
+    Route* top = current();
+    if (top == nullptr) {
+        return false;
+    }
+    // The key decides how to leave (a question first, what was typed kept). While the cashier cannot press it
+    // (hidden, or disabled while a request runs) Escape leaves no more than a tap outside would.
+    if (QAbstractButton* key = top->escapeKey()) {
+        key->click();
+        return true;
+    }
+    return dismissTop();
+}
+
 void Navigator::closeAll() {
     const bool wasClosing = m_closing;
     m_closing = true;
@@ -302,7 +319,7 @@ void Navigator::setBottomInset(int pixels) {
 }
 
 QRect Navigator::routeArea() const {
-    return QRect(0, 0, width(), std::max(0, height() - m_bottomInset));
+    return QRect(0, 0, width(), std::max(0, height() - m_bottomInset - (m_toasts ? m_toasts->band() : 0)));
 }
 
 Navigator* Navigator::of(const QWidget* widget) {
@@ -438,7 +455,7 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event) {
     }
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         (widget == this || isInTop(widget) || (widget->window() == window() && !isAncestorOf(widget)))) {
-        return dismissTop();
+        return escapeTop();
     }
     return false;
 }

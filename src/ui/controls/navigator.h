@@ -15,7 +15,8 @@ namespace corvel {
 
 // The one window's stack of routes. Pages fill the area; dialogs are a card centred over a scrim. Only the top
 // route gets input: clicks, keys, wheel and touch aimed below it are dropped, and focus cannot move below it.
-// Escape or a click on the scrim dismisses a dismissible dialog with its cancel result. Toasts, the cover (the
+// Escape presses the top route's escape key (Route::markEscapeKey); Escape on a route without one, or a click on
+// the scrim, dismisses a dismissible dialog with its cancel result. Toasts, the cover (the
 // lock screen) and the bottom panel (the on-screen keyboard) sit above every route.
 //
 //     QPointer<Screen> self = this;
@@ -54,6 +55,9 @@ public:
 
     // Dismisses the top route when it is a dismissible dialog; true when it did.
     bool dismissTop();
+    // What Escape does: presses the top route's escape key when the cashier could press it, else dismissTop().
+    // True when the key was pressed or the dialog dismissed.
+    bool escapeTop();
     // Finishes every route, top first, with its cancel result.
     void closeAll();
 
@@ -76,7 +80,8 @@ public:
     void addOverlay(QWidget* overlay);
     void setBottomInset(int pixels);
     int bottomInset() const { return m_bottomInset; }
-    // The part of the navigator that routes use: everything above the bottom inset.
+    // The part of the navigator that routes use: everything above the bottom inset and the band a message bar
+    // was given (ToastHost::band).
     QRect routeArea() const;
 
     // The navigator of the window that holds widget (an ancestor, else one inside the same window).

@@ -1,5 +1,6 @@
 #include "ui/controls/route.h"
 
+#include <QAbstractButton>
 #include <QWidget>
 
 #include "ui/controls/navigator.h"
@@ -14,6 +15,28 @@ Route::~Route() = default;
 Route* Route::of(const QWidget* widget) {
     const Navigator* nav = Navigator::of(widget);
     return nav != nullptr ? nav->routeOf(widget) : nullptr;
+}
+
+namespace {
+
+constexpr const char* kEscapeKey = "escapeKey";
+
+}  // namespace
+
+void Route::markEscapeKey(QAbstractButton* key) {
+    key->setProperty(kEscapeKey, true);
+}
+
+QAbstractButton* Route::escapeKey() const {
+    if (!m_content) {
+        return nullptr;
+    }
+    for (QAbstractButton* key : m_content->findChildren<QAbstractButton*>()) {
+        if (key->property(kEscapeKey).toBool() && key->isEnabled() && key->isVisibleTo(m_content)) {
+            return key;
+        }
+    }
+    return nullptr;
 }
 
 void Route::finish(const QVariant& result) {

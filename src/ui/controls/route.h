@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVariant>
 
+class QAbstractButton;
 class QWidget;
 
 namespace corvel {
@@ -26,6 +27,14 @@ public:
     // A dialog that must not be dismissed (a request in flight) sets this to false; finish still works.
     bool dismissible() const { return m_dismissible; }
     void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+
+    // Marks key (a page's back key, a dialog's cancel key) as the one Escape presses in whichever route shows it:
+    // Escape then leaves the way that key does, even from a dialog a tap outside must not close (typed counts),
+    // whoever built the route and however late the key was made. Without one shown, Escape dismisses a
+    // dismissible dialog.
+    static void markEscapeKey(QAbstractButton* key);
+    // The marked key of the route's content that the cashier could press now (shown and enabled), or null.
+    QAbstractButton* escapeKey() const;
 
     // The widget that gets the focus when the route is shown (else the content's first focusable child).
     void setInitialFocus(QWidget* widget) { m_initialFocus = widget; }

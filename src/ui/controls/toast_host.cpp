@@ -102,6 +102,7 @@ void ToastHost::next() {
     if (m_waiting.empty()) {
         m_timer.stop();
         m_bar->hide();
+        setBand(0);
         return;
     }
     const Message message = m_waiting.front();
@@ -113,6 +114,14 @@ void ToastHost::hide() {
     m_waiting.clear();
     m_timer.stop();
     m_bar->hide();
+    setBand(0);
+}
+
+void ToastHost::setBand(int pixels) {
+    if (pixels != m_band) {
+        m_band = pixels;
+        emit bandChanged(pixels);
+    }
 }
 
 QStringList ToastHost::waiting() const {
@@ -226,11 +235,11 @@ QRect shownIn(const QWidget* area, const QWidget* widget) {
 }
 
 // The items a list or a grid paints itself, which no child widget stands for. In a view that keeps no selection
-// (the product tiles) each item is a key the cashier presses; in one that does (the cart's lines) the selected
-// item is the one the cashier works on, the others are texts the bar would rather leave readable. Both give way to
-// the keys drawn as widgets, which are fewer and smaller: a bar kept off every tile of a full grid would find room
-// only over them.
-void itemsOf(const QWidget* area, const QAbstractItemView* view, std::vector<QRect>& items,
+// (the product tiles) each item is a key the cashier presses, which gives way to the keys drawn as widgets, fewer
+// and smaller: a bar kept off every tile of a full grid would find room only over them. In one that does (the
+// cart's lines) the selected item is the one the cashier works on, never covered (as is the item a view marks
+// with its kChosenRoleProperty role); the others are texts the bar would rather leave readable.
+void itemsOf(const QWidget* area, const QAbstractItemView* view, std::vector<QRect>& must, std::vector<QRect>& items,
              std::vector<QRect>& rather) {
     const QAbstractItemModel* model = view->model();
     const QWidget* port = view->viewport();
@@ -241,6 +250,8 @@ void itemsOf(const QWidget* area, const QAbstractItemView* view, std::vector<QRe
     const QRect shown = shownIn(area, port);
     const bool keys = view->selectionMode() == QAbstractItemView::NoSelection;
     const QItemSelectionModel* selection = view->selectionModel();
+    // A view that draws the chosen item itself names the role that marks it.
+    const QVariant chosenRole = view->property(ToastHost::kChosenRoleProperty);
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
         for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
             const QModelIndex index = model->index(row, column, view->rootIndex());
@@ -248,8 +259,10 @@ void itemsOf(const QWidget* area, const QAbstractItemView* view, std::vector<QRe
             if (item.isEmpty()) {
                 continue;
             }
-            const bool chosen = selection != nullptr && selection->isSelected(index);
-            (keys || chosen ? items : rather).push_back(QRect(port->mapTo(area, item.topLeft()), item.size()) & shown);
+            const bool chosen = (selection != nullptr && selection->isSelected(index)) ||
+                                (chosenRole.isValid() && index.data(chosenRole.toInt()).toBool());
+            (chosen ? must : keys ? items : rather)
+                .push_back(QRect(port->mapTo(area, item.topLeft()), item.size()) & shown);
         }
     }
 }
@@ -277,7 +290,7 @@ void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& items, std
             continue;
         }
         if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
-            itemsOf(m_area, view, items, rather);
+            itemsOf(m_area, view, must, items, rather);
         } else if (pressable(widget) || widget->property("alwaysWhole").toBool()) {
             must.push_back(shown);
         } else if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty()) {
@@ -311,15 +324,18 @@ void ToastHost::relayout(int bottomInset) {
             inputs.sizes.push_back(sizeAt(width));
         }
     }
-    // A message over a dialog's buttons, or over a page's actions and figures, hides what the cashier is about to
-    // press or read; the dialog's title and the page's captions may be covered where nothing else is free.
+    // A message over a dialog's buttons, over a page's actions and figures or over the line being worked on hides
+    // what the cashier is about to press or read; the tiles, the dialog's title and the page's captions may be
+    // covered where nothing else is free.
     std::vector<QRect> items;
     std::vector<QRect> rather;
     collect(inputs.avoided, items, rather);
     inputs.lesser = {items, rather};
-    const QRect place = ToastPlacement::place(inputs);
-    m_bar->setGeometry(place);
+    inputs.band = m_band;
+    const ToastPlacement::Placement place = ToastPlacement::place(inputs);
+    m_bar->setGeometry(place.bar);
     m_bar->raise();
+    setBand(place.band);
 }
 
 }  // namespace corvel

@@ -35,9 +35,13 @@ public:
     QWidget* bar() const { return m_bar; }
 
     // Places the bar above the bottom inset of the area (ToastPlacement): never over a control of the top route
-    // the cashier may press or type in, a figure read aloud ("alwaysWhole") or a widget the page names; clear of
-    // the avoided rectangle (an open dialog's card) and of the page's other texts too where the area leaves room.
+    // the cashier may press or type in, a text or figure that must stay readable ("alwaysWhole": a total, the
+    // header's names), the line selected in a list or a widget the page names; clear of the avoided rectangle (an
+    // open dialog's card), the tiles and the page's other texts too where the area leaves room. Where nothing
+    // leaves it room, the bar asks for a band at the foot (bandChanged), kept until it hides.
     void relayout(int bottomInset);
+    // The room the routes leave free at the foot of the area for the bar, above the bottom inset.
+    int band() const { return m_band; }
     void setAvoided(const QRect& rect);
     // Widgets of the page to keep clear (a figure the page paints itself), measured each time the bar is placed and
     // again whenever one of them moves or changes size (the page lays out after it opens, a scrolling page later).
@@ -45,6 +49,10 @@ public:
     // The top route's page or dialog card, whose controls and figures the bar keeps clear, found again each time
     // the bar is placed and whenever the route lays out.
     void setRoute(QWidget* content);
+
+    // The property of a list that draws its chosen item itself (no selection): the item role that marks the item
+    // the cashier works on, which the bar never covers.
+    static constexpr const char* kChosenRoleProperty = "toastChosenRole";
 
     // The messages waiting for the one showing, oldest first.
     QStringList waiting() const;
@@ -55,6 +63,8 @@ protected:
 signals:
     // Each message as it comes on the bar.
     void shown(const QString& text);
+    // The band the routes must leave free for the bar changed.
+    void bandChanged(int pixels);
 
 public:
     static int durationMs(ToastKind kind) { return kind == ToastKind::Error ? 6000 : 3000; }
@@ -81,10 +91,13 @@ private:
     std::deque<Message> m_waiting;
     ToastKind m_kind = ToastKind::Info;
     int m_bottomInset = 0;
-    // What the bar lies over in the route, in the area's coordinates: the keys it must keep clear, then the items a
-    // view paints (the tiles, the selected line), then the texts it would rather leave readable.
+    int m_band = 0;
+    // What the bar lies over in the route, in the area's coordinates: what it must keep clear (the keys, the
+    // selected line), then the items a view paints as keys (the tiles), then the texts it would rather leave
+    // readable.
     void collect(std::vector<QRect>& must, std::vector<QRect>& items, std::vector<QRect>& rather) const;
     void relayoutSoon();
+    void setBand(int pixels);
 
     QRect m_avoided;
     QList<QPointer<QWidget>> m_avoidedWidgets;

@@ -61,9 +61,9 @@ std::vector<Candidate> candidates(const ToastPlacement::Inputs& in, const std::v
 
 }  // namespace
 
-QRect ToastPlacement::place(const Inputs& inputs) {
+ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
     if (inputs.sizes.empty()) {
-        return {};
+        return {QRect(), inputs.band};
     }
     std::vector<std::vector<QRect>> groups{inputs.avoided};
     groups.insert(groups.end(), inputs.lesser.begin(), inputs.lesser.end());
@@ -81,16 +81,25 @@ QRect ToastPlacement::place(const Inputs& inputs) {
                 const bool free = std::none_of(avoided.begin(), avoided.end(),
                                                [&](const QRect& rect) { return rect.intersects(candidate.rect); });
                 if (free) {
-                    return candidate.rect;
+                    return {candidate.rect, inputs.band};
                 }
             }
         }
     }
-    // Nowhere free: the bar at its preferred size hides as little as it can of the first rectangles, then of each
-    // lesser group in turn, the foot winning ties.
+    // Nowhere free: a band at the foot for the bar at its preferred size, the page laid out above it, unless the
+    // band would take more than half of what the page has.
+    const QSize size = inputs.sizes.front();
+    const int room = inputs.area.height() - inputs.bottomInset;
+    const int band = std::max(inputs.band, size.height() + 2 * inputs.margin);
+    if (band <= room / 2 && size.width() <= inputs.area.width() - 2 * inputs.margin) {
+        return {QRect(QPoint((inputs.area.width() - size.width()) / 2, room - inputs.margin - size.height()), size),
+                band};
+    }
+    // The bar hides as little as it can of the first rectangles, then of each lesser group in turn, the foot
+    // winning ties.
     QRect best;
     std::vector<qint64> least;
-    for (const Candidate& candidate : candidates(inputs, every, inputs.sizes.front())) {
+    for (const Candidate& candidate : candidates(inputs, every, size)) {
         std::vector<qint64> covered;
         for (const std::vector<QRect>& group : groups) {
             covered.push_back(coveredArea(candidate.rect, group));
@@ -102,12 +111,9 @@ QRect ToastPlacement::place(const Inputs& inputs) {
     }
     if (best.isNull()) {
         // An area smaller than the bar: at its foot, from its start.
-        const QSize size = inputs.sizes.front();
-        best = QRect(QPoint(inputs.margin,
-                            std::max(0, inputs.area.height() - inputs.bottomInset - inputs.margin - size.height())),
-                     size);
+        best = QRect(QPoint(inputs.margin, std::max(0, room - inputs.margin - size.height())), size);
     }
-    return best;
+    return {best, inputs.band};
 }
 
 }  // namespace corvel

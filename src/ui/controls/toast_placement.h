@@ -7,10 +7,12 @@
 namespace corvel {
 
 // Where the message bar goes: the first place, nearest the foot of the area and its middle, where it lies over
-// none of the rectangles to keep clear (the controls the cashier may press, the figures read aloud, an open
-// dialog's card). Each size offered (the bar at its widest, then narrower and taller) is tried in turn; where no
-// size finds a free place, the least wanted of the lesser rectangles are given up first, and where even the first
-// rectangles leave no free place, the bar takes the place that covers the least of them, then of the lesser ones.
+// none of the rectangles to keep clear (the controls the cashier may press, the figures read aloud, the line being
+// worked on, the names in the header). Each size offered (the bar at its widest, then narrower and taller) is
+// tried in turn; where no size finds a free place, the least wanted of the lesser rectangles are given up first.
+// Where even the first rectangles leave no free place, the layout makes room: a band at the foot of the area that
+// pushes the page up, the bar in it. Only where the area is too small for a band does the bar take the place that
+// covers the least of them, then of the lesser ones.
 class ToastPlacement {
 public:
     struct Inputs {
@@ -21,9 +23,17 @@ public:
         std::vector<QRect> avoided;  // in the area's coordinates
         // Kept clear too where the room allows, most wanted first: the last group is given up first.
         std::vector<std::vector<QRect>> lesser;
+        // The band already kept for the bar above the bottom inset: the page is laid out above it.
+        int band = 0;
+    };
+    struct Placement {
+        QRect bar;
+        // The band the page must leave free at the foot, above the bottom inset; 0 for none. A band given stays
+        // while the bar shows: handing it back would move the page again under the cashier's eyes.
+        int band = 0;
     };
 
-    static QRect place(const Inputs& inputs);
+    static Placement place(const Inputs& inputs);
 };
 
 }  // namespace corvel

@@ -133,6 +133,7 @@ void OrdersScreen::build() {
     barRow->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(8));
     m_back = iconButton(static_cast<int>(Icon::Back), "common.close", bar);
     m_back->setObjectName(QStringLiteral("backButton"));
+    Route::markEscapeKey(m_back);
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (Route* route = Route::of(this)) {
             route->cancel();

@@ -159,6 +159,7 @@ private:
 
         m_cancel = addButton(ButtonKind::Text, t("common.cancel"));
         m_cancel->setObjectName(QStringLiteral("cancelButton"));
+        Route::markEscapeKey(m_cancel);
         m_close = addButton(ButtonKind::Filled, t("close.do_close"));
         m_close->setObjectName(QStringLiteral("closeButton"));
         Buttons::setDanger(m_close, true);
@@ -279,7 +280,7 @@ QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office,
     auto* dialog =
         new ClosingDialog(office, ClosingForm(std::move(figures), boot->config().cashControl(), boot->currency()),
                           boot->currency(), Navigator::of(context));
-    // A tap outside must not throw away the counts.
+    // A tap outside must not throw away the counts; Escape goes through the cancel key.
     std::function<void(Route*)> undismissible = [](Route* route) { route->setDismissible(false); };
     co_await openCard(context, dialog, dialog->firstField(), QVariant(), std::move(undismissible));
 }

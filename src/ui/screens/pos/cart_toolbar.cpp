@@ -16,6 +16,7 @@ CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(th
     setObjectName(QStringLiteral("cartToolbar"));
     const Theme& theme = Theme::of(parent);
     auto* row = new QHBoxLayout(this);
+    m_row = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme.px(8));
     m_more = Buttons::outlined(TrContext::tr(parent, QStringLiteral("pos.more")), this);
@@ -25,17 +26,22 @@ CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(th
     m_more->setFixedWidth(Theme::of(parent).px(104));
     m_more->setIcon(IconSet::icon(Icon::More, theme.scheme.primary));
     auto* hold = new FitButton(ButtonKind::Outlined, QString(), this);
-    hold->setFullText(TrContext::tr(parent, QStringLiteral("pos.hold")), QStringLiteral("  F4"));
     m_hold = hold;
     m_hold->setObjectName(QStringLiteral("holdButton"));
     m_hold->setIcon(IconSet::icon(Icon::Pause, theme.scheme.primary));
     auto* pay = new FitButton(ButtonKind::Filled, QString(), this);
-    pay->setFullText(TrContext::tr(parent, QStringLiteral("pos.pay")), QStringLiteral("  F12"));
     m_pay = pay;
     m_pay->setObjectName(QStringLiteral("payButton"));
     m_pay->setIcon(IconSet::icon(Icon::Cash, theme.scheme.onPrimary));
     for (QPushButton* button : {m_more, m_hold, m_pay}) {
         button->setFocusPolicy(Qt::NoFocus);
+    }
+    m_shared = {{hold, TrContext::tr(parent, QStringLiteral("pos.hold")), QStringLiteral("  F4")},
+                {pay, TrContext::tr(parent, QStringLiteral("pos.pay")), QStringLiteral("  F12")}};
+    for (const Labelled& shared : m_shared) {
+        // Widths come from the share alone, not from the label shown (which the share decides).
+        shared.key->setSizePolicy(QSizePolicy::Ignored, shared.key->sizePolicy().verticalPolicy());
+        shared.key->setFullText(shared.name, shared.hint);
     }
     setKeyHeight(CartToolbarModel::keyHeight(theme, false));
     row->addWidget(m_more);
@@ -77,6 +83,28 @@ void CartToolbar::setKeyHeight(int height) {
         if (button->styleSheet() != sheet) {
             button->setStyleSheet(sheet);
         }
+    }
+    shareRow();
+}
+
+void CartToolbar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    shareRow();
+}
+
+void CartToolbar::shareRow() {
+    std::vector<CartToolbarModel::KeyNeed> needs;
+    for (const Labelled& shared : m_shared) {
+        needs.push_back(
+            {shared.key->fullSizeWidth(shared.name + shared.hint), shared.key->fullSizeWidth(shared.name)});
+    }
+    const int room = width() - m_more->width() - 2 * m_row->spacing();
+    const CartToolbarModel::Share share = CartToolbarModel::share(std::max(0, room), needs);
+    for (size_t i = 0; i < m_shared.size(); ++i) {
+        const Labelled& shared = m_shared[i];
+        shared.key->setFullText(shared.name, share.hints ? shared.hint : QString());
+        shared.key->setToolTip(shared.name + shared.hint);
+        m_row->setStretch(m_row->indexOf(shared.key), std::max(1, share.widths[i]));
     }
 }
 

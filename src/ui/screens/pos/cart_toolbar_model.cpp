@@ -14,6 +14,28 @@ int CartToolbarModel::keyHeight(const Theme& theme, bool touch) {
     return touch ? std::max({scaled, kTouchKeyHeight, FingerSize::kFingertip}) : scaled;
 }
 
+CartToolbarModel::Share CartToolbarModel::share(int room, const std::vector<KeyNeed>& keys) {
+    Share share;
+    qint64 withHints = 0;
+    qint64 without = 0;
+    for (const KeyNeed& key : keys) {
+        withHints += key.withHint;
+        without += key.withoutHint;
+    }
+    share.hints = withHints <= room;
+    const qint64 total = share.hints ? withHints : without;
+    int given = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int need = share.hints ? keys[i].withHint : keys[i].withoutHint;
+        const int width = i + 1 == keys.size() ? room - given
+                          : total > 0          ? int(qint64(room) * need / total)
+                                               : room / int(keys.size());
+        share.widths.push_back(std::max(0, width));
+        given += width;
+    }
+    return share;
+}
+
 std::vector<CartToolbarModel::Entry> CartToolbarModel::menu() const {
     const Inputs& in = m_inputs;
     const bool lines = !in.cartEmpty;

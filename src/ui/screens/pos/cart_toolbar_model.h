@@ -35,6 +35,21 @@ public:
     static constexpr int kKeyHeight = 46;
     static constexpr int kTouchKeyHeight = 56;
 
+    // The room of the keys whose labels fit themselves (Hold, Payment): each key's width showing its label at full
+    // size with its key hint ("  F4") and without it.
+    struct KeyNeed {
+        int withHint = 0;
+        int withoutHint = 0;
+    };
+    struct Share {
+        std::vector<int> widths;
+        bool hints = true;
+    };
+    // The keys share room in proportion to what their labels need, so that where it runs short every label
+    // shrinks alike and reads at the size of its neighbours; the key hints go before any label shrinks (the
+    // tooltips and the shortcut list keep them).
+    static Share share(int room, const std::vector<KeyNeed>& keys);
+
     bool holdEnabled() const { return !m_inputs.cartEmpty; }
     bool payEnabled() const { return m_inputs.canPay; }
     // In menu order; the divider only when an entry stands above "clear".

@@ -72,6 +72,15 @@ int FitButton::wholeNameWidth() const {
     return around + QFontMetrics(fontAt(smallestScale())).horizontalAdvance(m_full) + 1;
 }
 
+int FitButton::fullSizeWidth(const QString& label) const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = label;
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const int around = option.rect.width() - contents.width() + (icon().isNull() ? 0 : iconSize().width() + 8) + 4;
+    return around + QFontMetrics(font()).horizontalAdvance(option.text) + 1;
+}
+
 void FitButton::fit() {
     if (m_full.isEmpty() && m_suffix.isEmpty()) {
         m_scale = 1.0;

@@ -29,6 +29,8 @@ public:
     double smallestScale() const;
     // The button's least width that still shows the name whole, at the smallest size, its key hint left out.
     int wholeNameWidth() const;
+    // The button's width that shows label on one line at full size.
+    int fullSizeWidth(const QString& label) const;
 
     static constexpr double kSmallest = 0.7;
     static constexpr int kReadablePx = 12;

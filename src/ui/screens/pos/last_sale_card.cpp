@@ -60,6 +60,8 @@ LastSaleCard::LastSaleCard(QWidget* parent) : QWidget(parent) {
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lastSaleStatus"));
     m_status->setAlignment(Qt::AlignCenter);
+    // A long status (the offline one and its reference) goes on to a second line rather than shrinking alone.
+    m_status->setWordWrap(true);
 
     m_total = new QLabel(this);
     m_total->setAlignment(Qt::AlignCenter);
@@ -113,15 +115,7 @@ void LastSaleCard::applyScale(double scale) {
             label->setFont(font);
         }
     };
-    // A long reference makes the status smaller on its own, rather than the figures with it.
-    const QMargins margins = layout()->contentsMargins();
-    const int room = width() - margins.left() - margins.right();
-    double statusScale = scale;
-    while (statusScale > kSmallest &&
-           QFontMetrics(theme.fontAt(16 * statusScale, 600)).horizontalAdvance(m_status->text()) > room) {
-        statusScale -= 0.05;
-    }
-    set(m_status, theme.fontAt(16 * statusScale, 600));
+    set(m_status, theme.fontAt(16 * scale, 600));
     set(m_total, theme.fontAt(26 * scale, 700));
     set(m_figures, theme.fontAt(14 * scale, 500));
     set(m_change, theme.fontAt(34 * scale, 800));
@@ -148,12 +142,12 @@ bool LastSaleCard::fits() const {
     layout()->invalidate();
     const int needed =
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalMinimumSize().height();
-    return wide(m_status) && wide(m_total) && wide(m_change) && needed <= height();
+    return wide(m_total) && wide(m_change) && needed <= height();
 }
 
 void LastSaleCard::fit() {
-    // The status and its reference, the total and the change: each stays whole on its one line, at the largest size the
-    // card's width and height allow.
+    // The total and the change each stay whole on their one line, the status and its reference whole on as many
+    // lines as it takes, at the largest size the card's width and height allow.
     constexpr int kParts = 3;
     // Measured with the labels' own fonts at full size: an Arabic fallback font stands taller than the theme's.
     applyScale(1.0);

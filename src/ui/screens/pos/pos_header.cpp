@@ -91,6 +91,10 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     names->addWidget(m_company);
     names->addLayout(place);
     row->addLayout(names);
+    // Whose till this is stays readable: a message bar finds another place.
+    for (QLabel* name : {m_logo, static_cast<QLabel*>(m_company), static_cast<QLabel*>(m_place), m_sessionName}) {
+        name->setProperty("alwaysWhole", true);
+    }
 
     m_cashier = new StatusChip(QString(), theme.scheme.primary, std::nullopt, solid, this);
     m_cashier->setObjectName(QStringLiteral("cashierChip"));

@@ -10,9 +10,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "core/spawn.h"
 #include "core/text_limits.h"
@@ -162,6 +166,9 @@ void PosScreen::buildLayout() {
     m_search->setMaxLength(TextLimits::kSearch);
     m_search->setObjectName(QStringLiteral("posSearch"));
     m_search->setPlaceholderText(TrContext::tr(this, QStringLiteral("pos.search_hint")));
+    m_searchHints = {TrContext::tr(this, QStringLiteral("pos.search_hint")),
+                     TrContext::tr(this, QStringLiteral("pos.search_hint_short")),
+                     TrContext::tr(this, QStringLiteral("pos.search_hint_shortest"))};
     m_search->setMinimumHeight(theme.px(48));
     // Narrow beside what the cart lends it at a large zoom: the products' column never grows past its share.
     m_search->setMinimumWidth(theme.px(72));
@@ -374,6 +381,44 @@ void PosScreen::fitCategories() {
     }
 }
 
+void PosScreen::fitSearchHint() {
+    // The room the field leaves its text: inside its frame and padding, in the widest gap its icons leave.
+    QStyleOptionFrame option;
+    option.initFrom(m_search);
+    option.rect = m_search->rect();
+    option.lineWidth = m_search->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_search);
+    // The text margins keep the clear key's room while it shows.
+    const QRect contents = m_search->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, m_search)
+                               .marginsRemoved(QMargins(m_search->textMargins().left(), 0,
+                                                        m_search->textMargins().right(), 0));
+    std::vector<std::pair<int, int>> taken;
+    for (const QWidget* side : m_search->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (side->isVisibleTo(m_search) && qobject_cast<const QToolButton*>(side) != nullptr) {
+            taken.emplace_back(side->geometry().left(), side->geometry().right() + 1);
+        }
+    }
+    std::sort(taken.begin(), taken.end());
+    int room = 0;
+    int from = contents.left();
+    for (const auto& [left, right] : taken) {
+        room = std::max(room, std::min(left, contents.right() + 1) - from);
+        from = std::max(from, right);
+    }
+    room = std::max(room, contents.right() + 1 - from);
+    // The line edit's own margin on each side of its text, and the spacing around its icons.
+    room -= 8;
+    const QFontMetrics metrics = m_search->fontMetrics();
+    std::vector<int> widths;
+    for (const QString& hint : m_searchHints) {
+        widths.push_back(metrics.horizontalAdvance(hint));
+    }
+    const int chosen = ProductColumnPlan::searchHint(widths, room);
+    if (m_search->placeholderText() != m_searchHints[size_t(chosen)]) {
+        m_search->setPlaceholderText(m_searchHints[size_t(chosen)]);
+    }
+}
+
 bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) {
         if (event->type() == QEvent::KeyPress) {
@@ -389,6 +434,9 @@ bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
             }
         }
         return false;
+    }
+    if (watched == m_search && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) {
+        fitSearchHint();
     }
     if (watched == m_search && event->type() == QEvent::MouseButtonPress) {
         m_keys->setManualSearch(true);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -104,6 +105,8 @@ protected:
 
 private:
     void fitCategories();
+    // The longest search hint the field shows whole.
+    void fitSearchHint();
     // PosKeyHost
     bool hasKeys() const override;
     std::optional<Line> selectedLine() const override;
@@ -164,6 +167,8 @@ private:
 
     PosHeader* m_header = nullptr;
     QLineEdit* m_search = nullptr;
+    // Longest first (ProductColumnPlan::searchHint).
+    QStringList m_searchHints;
     CategoryBar* m_categories = nullptr;
     ProductGrid* m_grid = nullptr;
     SaleCartPanel* m_cart = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace corvel {
 
 // How the sale screen's products column keeps a whole row of tiles in a short window (a large zoom, the cart's rows
@@ -15,6 +17,9 @@ public:
     // The height of a row of tiles (the spacing around a tile included): full as the tile's width gives it, least
     // for the tile's least form, room the grid's height.
     static int rowHeight(int full, int least, int room);
+    // Which of the search field's hints it shows, longest and most telling first (their widths): the first that
+    // fits the field's room whole, else the last.
+    static int searchHint(const std::vector<int>& widths, int room);
 };
 
 }  // namespace corvel

@@ -23,6 +23,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_note.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/pos/cart_column_plan.h"
 #include "ui/screens/pos/cart_line_delegate.h"
 #include "ui/screens/pos/cart_line_view.h"
@@ -193,6 +194,8 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_lines->setFocusPolicy(Qt::NoFocus);
     m_lines->setFrameShape(QFrame::NoFrame);
     m_lines->setSelectionMode(QAbstractItemView::NoSelection);
+    // The line being worked on stays in view under a message.
+    m_lines->setProperty(ToastHost::kChosenRoleProperty, int(CartLineDelegate::selectedRole));
     m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lines->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A name wraps by the width it gets: rows are measured again when the list is resized.

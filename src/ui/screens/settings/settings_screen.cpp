@@ -78,6 +78,7 @@ SettingsScreen::SettingsScreen(AppContext& context, SettingsHooks hooks, QWidget
     m_titleLine = titleLine;
     m_back = Buttons::make(ButtonKind::Icon, QString(), bar);
     m_back->setObjectName(QStringLiteral("back"));
+    Route::markEscapeKey(m_back);
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (Route* route = Route::of(this)) {
             route->cancel();

@@ -68,6 +68,7 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     barLine->setContentsMargins(theme.px(8), theme.px(8), theme.px(16), theme.px(8));
     QPushButton* back = Buttons::make(ButtonKind::Icon, QString(), bar);
     back->setObjectName(QStringLiteral("back"));
+    Route::markEscapeKey(back);
     back->setIcon(IconSet::icon(Icon::Back, theme.scheme.onSurface, theme.direction()));
     back->setIconSize(QSize(theme.px(24), theme.px(24)));
     connect(back, &QPushButton::clicked, this, [this] {

@@ -45,6 +45,7 @@ DiagnosticsScreen::DiagnosticsScreen(AppContext& context, QWidget* parent) : QWi
             route->cancel();
         }
     });
+    Route::markEscapeKey(back);
     m_bar->setLeading(back);
     m_rerun = IconButtons::make(Icon::Refresh, TrContext::tr(this, QStringLiteral("diag.rerun")), m_bar);
     connect(m_rerun, &QPushButton::clicked, this,

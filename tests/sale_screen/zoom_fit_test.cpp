@@ -1,0 +1,162 @@
+// The sale screen over a full sale at the large zooms and in touch mode, where room is scarce: where its notices
+// lie, and the search field's hint.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+#include "l10n/s.h"
+#include "sale_window.h"
+#include "support/app/applied_theme.h"
+#include "support/app/sale_till.h"
+#include "support/qt_wait.h"
+#include "ui/screens/pos/cart_line_delegate.h"
+#include "ui/screens/pos/pos_header.h"
+#include "ui/screens/pos/sale_cart_panel.h"
+
+namespace corvel {
+namespace {
+
+// Enough products to fill the tiles and give the cart more lines than it shows.
+test::SaleTillOptions fullShop() {
+    test::SaleTillOptions options;
+    for (int i = 0; i < 24; ++i) {
+        options.products.push_back(
+            test::SaleShop::product(100 + i, "Article " + std::to_string(i + 1), 1.25 + i));
+    }
+    return options;
+}
+
+QRect inNav(const Navigator* nav, const QWidget* widget, QRect rect) {
+    return QRect(widget->mapTo(nav, rect.topLeft()), rect.size());
+}
+
+class ZoomFitTest : public ::testing::Test {
+protected:
+    void SetUp() override { till.start(); }
+    void TearDown() override { test::applyTheme(QStringLiteral("fr"), 1.0, false); }
+
+    test::SaleTill till{fullShop()};
+};
+
+// The held sale's recall notice, the longest the sale screen raises, over a short sale and over a customer's with a
+// reward, its last line selected: never over that line nor the shop's and the session's names (at 160 % it lay
+// over the shop's name).
+TEST_F(ZoomFitTest, ANoticeLeavesTheSelectedLineAndTheHeaderNamesInView) {
+    const struct {
+        const char* language;
+        double scale;
+        bool touch;
+        QSize window;
+    } cases[] = {
+        {"fr", 1.0, false, QSize(1366, 768)},
+        {"fr", 1.6, false, QSize(1366, 768)},
+        {"ar", 1.0, true, QSize(1280, 800)},
+        {"ar", 1.4, true, QSize(1280, 800)},
+        {"ar", 1.6, true, QSize(1280, 800)},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [count, customer] : {std::pair{3, false}, std::pair{3, true}, std::pair{10, true}}) {
+            const QString language = QString::fromLatin1(c.language);
+            SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.scale) + (c.touch ? " touch " : " ") +
+                         std::to_string(count) + (customer ? " lines, a customer" : " lines"));
+            test::applyTheme(language, c.scale, c.touch);
+            test::SaleWindow sale;
+            ASSERT_TRUE(sale.open(till.app.context()));
+            sale.window->resize(c.window);
+            PosController& pos = till.pos();
+            pos.clearCart();
+            // A customer's sale: the customer and the loyalty strip take their rows too.
+            if (customer) {
+                pos.setPartner(till.partner(7));
+            }
+            for (int i = 0; i < count; ++i) {
+                pos.addProduct(till.productById(100 + i));
+            }
+            if (customer) {
+                // With a reward claimed: its row under the lines.
+                pos._cart().loyaltyPoints = 500;
+                pos._recompute();
+                pos.applyReward(pos.loyaltyProgram()->rewards[0]);
+                pos.selectLine(till.lineAt(size_t(count) - 1));
+            }
+            QListWidget* lines = sale.screen->cartPanel()->lines();
+            const auto chosen = [lines]() -> QListWidgetItem* {
+                for (int row = 0; row < lines->count(); ++row) {
+                    if (lines->item(row)->data(CartLineDelegate::selectedRole).toBool()) {
+                        return lines->item(row);
+                    }
+                }
+                return nullptr;
+            };
+            CORVEL_WAIT_TRUE(lines->count() == count + (customer ? 1 : 0) && chosen() != nullptr);
+            QApplication::processEvents();
+            const QString text = S(language).t(QStringLiteral("pos.msg_recalled_rewards_removed"),
+                                               {{QStringLiteral("label"), QStringLiteral("#1")}});
+            sale.nav->toasts().show(text, ToastKind::Warning);
+            // The page lays out again when the notice needs room of its own.
+            for (int i = 0; i < 5; ++i) {
+                QApplication::processEvents();
+            }
+            const QRect bar = sale.nav->toasts().bar()->geometry();
+            QListWidgetItem* selected = chosen();
+            const QRect line = inNav(sale.nav, lines->viewport(), lines->visualItemRect(selected)) &
+                               inNav(sale.nav, lines->viewport(), lines->viewport()->rect());
+            EXPECT_FALSE(line.isEmpty()) << "the selected line is in view";
+            EXPECT_FALSE(bar.intersects(line)) << "bar " << bar.x() << "," << bar.y() << " " << bar.width() << "x"
+                                               << bar.height() << " line " << line.x() << "," << line.y();
+            for (const char* name : {"headerCompany", "headerPlace", "headerSession", "headerLogo"}) {
+                const QLabel* label = sale.screen->header()->findChild<QLabel*>(QString::fromLatin1(name));
+                ASSERT_NE(label, nullptr) << name;
+                if (label->isVisible()) {
+                    EXPECT_FALSE(bar.intersects(inNav(sale.nav, label, label->rect()))) << name;
+                }
+            }
+            sale.nav->toasts().hide();
+        }
+    }
+}
+
+// The search field's hint is drawn whole: the full one where the field has its room, a shorter one where the zoom
+// leaves it narrow (it read "Scann…" at 160 %, and nothing beside its icon in touch mode).
+TEST_F(ZoomFitTest, TheSearchHintIsWhole) {
+    const struct {
+        const char* language;
+        double scale;
+        bool touch;
+        QSize window;
+        bool full;
+    } cases[] = {
+        {"fr", 1.0, false, QSize(1366, 768), true},
+        {"fr", 1.6, false, QSize(1366, 768), false},
+        {"ar", 1.6, true, QSize(1280, 800), false},
+    };
+    for (const auto& c : cases) {
+        const QString language = QString::fromLatin1(c.language);
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.scale) + (c.touch ? " touch" : ""));
+        test::applyTheme(language, c.scale, c.touch);
+        test::SaleWindow sale;
+        ASSERT_TRUE(sale.open(till.app.context()));
+        sale.window->resize(c.window);
+        till.pos().addProduct(till.productById(100));
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+        QLineEdit* field = sale.screen->searchField();
+        const QString hint = field->placeholderText();
+        EXPECT_EQ(hint == S(language).t(QStringLiteral("pos.search_hint")), c.full) << hint.toStdString();
+        int icons = 0;
+        for (const QToolButton* icon : field->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+            icons += icon->isVisibleTo(field) ? icon->width() : 0;
+        }
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(hint) + icons + 8, field->width())
+            << hint.toStdString() << " in " << field->width() << " px";
+    }
+}
+
+}  // namespace
+}  // namespace corvel

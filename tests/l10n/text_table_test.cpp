@@ -47,15 +47,15 @@ TEST(TextTable, HoldsExactlyTheKeysOfEveryGroupInOrder) {
             expected.append(QString::fromUtf8(group.prefix) + QLatin1Char('.') + entry);
         }
     }
-    EXPECT_EQ(expected.size(), 1148);
+    EXPECT_EQ(expected.size(), 1150);
     EXPECT_EQ(table().keys(), expected);
-    EXPECT_EQ(QSet<QString>(table().keys().cbegin(), table().keys().cend()).size(), 1148);
+    EXPECT_EQ(QSet<QString>(table().keys().cbegin(), table().keys().cend()).size(), 1150);
 }
 
 TEST(TextTable, CountsKeysPerFirstWord) {
     const std::pair<const char*, int> counts[] = {
         {"common", 11}, {"conn", 24},    {"config", 6},     {"sync", 10},      {"cashier", 5},    {"session", 15},
-        {"close", 11},  {"cash", 7},     {"pos", 85},       {"stock", 1},      {"pay", 35},       {"sale", 13},
+        {"close", 11},  {"cash", 7},     {"pos", 87},       {"stock", 1},      {"pay", 35},       {"sale", 13},
         {"print", 88},  {"doc", 45},     {"orders", 52},    {"cust", 16},      {"menu", 8},       {"status", 4},
         {"lock", 5},    {"notice", 12},  {"set_aside", 16}, {"startfail", 11}, {"settings", 119}, {"vk", 4},
         {"keys", 31},   {"so", 19},      {"proforma", 4},   {"labels", 88},    {"perm", 40},      {"err", 109},
@@ -72,7 +72,7 @@ TEST(TextTable, CountsKeysPerFirstWord) {
         EXPECT_EQ(actual.value(QString::fromUtf8(prefix)), count) << prefix;
         total += count;
     }
-    EXPECT_EQ(total, 1148);
+    EXPECT_EQ(total, 1150);
     EXPECT_EQ(actual.size(), static_cast<qsizetype>(std::size(counts)));
 }
 

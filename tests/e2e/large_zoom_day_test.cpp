@@ -1,6 +1,8 @@
 // A sale walked at the largest zoom in the real window, through the states only a sale reaches: prints waiting for
 // their printer, a rejected scan, a loyalty customer and a reward, each payment method, an invoice asked, the
-// customer chosen from the payment screen, the card terminal's dialog, and the notices between. At every step the
+// customer chosen from the payment screen, the card terminal's dialog, and the notices between; and every other
+// screen and dialog of a day: a held sale with a reward recalled, the lock screen, the session's report and an
+// order previewed, a return to its confirmation, the session closed and the next opened. At every step the
 // program's probe says what of its window is not whole, by the same rules as the screen check of the drawn
 // fixtures; the sale screen keeps three whole cart lines and a whole row of product tiles. Once in French on a
 // 1366×768 laptop with the mouse, once in Arabic in touch mode at 1280×800.
@@ -13,6 +15,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -71,6 +74,15 @@ private:
     void checkWhole(const QString& step, Needs needs = {});
     // A notice over the sale screen: it keeps clear of the selected cart line and of the product tiles.
     void checkToast(const QString& step, const QString& textPart);
+
+    // Every other screen and dialog of a day, each checked whole: a held sale with a reward recalled, the lock
+    // screen, the session's report previewed, the orders with an order's sheet, its preview and a return to its
+    // confirmation, then the session closed and the next one opened.
+    void visitTheDaysOtherScreens();
+    void openFromMenu(const QString& textKey);
+    // Previews a document (opened by open), checks the dialog whole and closes it.
+    void checkPreview(const QString& step, const std::function<void()>& open);
+    void openServerOrder(const QString& reference);
 
     void toggleSetting(const QString& tabKey, const QString& key);
     void zoomToLargest();
@@ -350,6 +362,132 @@ void LargeZoomDay::addMethod(int id, const QString& name) {
         10000, QStringLiteral("a payment line for ") + name);
 }
 
+void LargeZoomDay::openFromMenu(const QString& textKey) {
+    m_till->click(Find::named(QStringLiteral("mainMenu")));
+    m_till->clickItem(Find::ofClass(QStringLiteral("QMenu")), t(textKey));
+}
+
+void LargeZoomDay::checkPreview(const QString& step, const std::function<void()>& open) {
+    TillDriver& till = *m_till;
+    open();
+    till.waitFor(Find::named(QStringLiteral("pdfView")), 30000);
+    till.waitClickable(Find::named(QStringLiteral("pdfPrint")));
+    checkWhole(step);
+    till.click(Find::named(QStringLiteral("pdfClose")));
+    till.waitGone(Find::named(QStringLiteral("pdfDialog")));
+}
+
+void LargeZoomDay::openServerOrder(const QString& reference) {
+    TillDriver& till = *m_till;
+    const Find row = Find::containing(reference);
+    till.scrollTo(row, Find::named(QStringLiteral("ordersTabs")));
+    till.click(row);
+    till.waitClickable(Find::named(QStringLiteral("option_preview")));
+}
+
+void LargeZoomDay::visitTheDaysOtherScreens() {
+    TillDriver& till = *m_till;
+    const Needs saleScreen{.saleScreen = true};
+    const Find search = Find::named(QStringLiteral("posSearch"));
+    const Find total = Find::named(QStringLiteral("totalAmount"));
+
+    // A sale with the loyalty reward, held and recalled: the reward is to be applied again, and the notice says so.
+    scanInto(QString::fromLatin1(kPasta));
+    scanInto(QString::fromLatin1(kCandle));
+    till.click(search);
+    till.scan(QString::fromLatin1(kLoyalCustomer));
+    till.waitFor(Find::named(QStringLiteral("customerButton")).withTextPart(QStringLiteral("1003")));
+    const QString beforeReward = till.textOf(total);
+    till.click(Find::named(QStringLiteral("rewardsButton")));
+    till.click(Find::named(QStringLiteral("reward1")));
+    till.waitUntil([&] { return till.textOf(total) != beforeReward; }, 10000, QStringLiteral("the reward"));
+    till.click(Find::named(QStringLiteral("holdButton")));
+    till.waitFor(Find::named(QStringLiteral("heldBadge")));
+    till.waitUntil([&] { return cartLineCount() == 0; }, 10000, QStringLiteral("the sale held"));
+    till.click(Find::named(QStringLiteral("heldButton")));
+    till.waitClickable(Find::named(QStringLiteral("heldRow0")));
+    checkWhole(QStringLiteral("held sales dialog"));
+    till.click(Find::named(QStringLiteral("heldRow0")));
+    till.waitGone(Find::named(QStringLiteral("heldOrdersDialog")));
+    till.waitClickable(search);
+    till.waitFor(Find::named(QStringLiteral("toast")), 30000);
+    checkWhole(QStringLiteral("held sale with a reward recalled"), saleScreen);
+    till.key(QStringLiteral("F9"));
+    till.waitUntil([&] { return cartLineCount() == 0; }, 30000, QStringLiteral("the recalled sale recorded"));
+    till.waitUntil([&] { return serverOrders().size() == 3; }, 30000,
+                   QStringLiteral("the recalled sale on the server"));
+
+    // Locked and unlocked: nothing of the sale screen under the lock screen counts.
+    openFromMenu(QStringLiteral("menu.lock"));
+    till.waitFor(Find::named(QStringLiteral("lockScreen")));
+    checkWhole(QStringLiteral("lock screen"));
+    till.click(Find::ofClass(QStringLiteral("QPushButton"))
+                   .withText(t(QStringLiteral("lock.unlock_as"),
+                               {{QStringLiteral("name"), QStringLiteral("Yasmine Benali")}})));
+    till.waitFor(Find::named(QStringLiteral("pinDialog")));
+    checkWhole(QStringLiteral("unlock PIN"));
+    for (const char digit : {'1', '2', '3', '4'}) {
+        till.click(Find::named(QStringLiteral("key_") + QLatin1Char(digit)));
+    }
+    till.click(Find::named(QStringLiteral("okButton")));
+    till.waitGone(Find::named(QStringLiteral("lockScreen")), 30000);
+    till.waitClickable(search);
+
+    // The session's report (X) previewed from the main menu.
+    checkPreview(QStringLiteral("session report preview"), [&] { openFromMenu(QStringLiteral("report.menu")); });
+    till.waitClickable(search);
+
+    // The orders: the card sale of three lines and a reward, its sheet, its preview, and a return of it.
+    openFromMenu(QStringLiteral("menu.orders"));
+    till.clickItem(Find::named(QStringLiteral("qt_tabwidget_tabbar")), t(QStringLiteral("orders.tab_odoo")));
+    till.waitFor(Find::named(QStringLiteral("serverOrder")), 30000);
+    checkWhole(QStringLiteral("orders"));
+    const QString cardSale = QStringLiteral("/00002 ");
+    openServerOrder(cardSale);
+    checkWhole(QStringLiteral("order sheet"));
+    checkPreview(QStringLiteral("order preview"), [&] { till.click(Find::named(QStringLiteral("option_preview"))); });
+    openServerOrder(cardSale);
+    till.click(Find::named(QStringLiteral("option_return")));
+    till.waitClickable(Find::named(QStringLiteral("cancelButton")));
+    checkWhole(QStringLiteral("return dialog"));
+    till.click(Find::named(QStringLiteral("plus")));
+    till.waitUntil([&] { return amountOf(till.textOf(Find::named(QStringLiteral("returnTotal")))) != "0,00"; }, 10000,
+                   QStringLiteral("an amount to refund"));
+    checkWhole(QStringLiteral("return of an article"));
+    till.click(Find::named(QStringLiteral("confirmButton")));
+    till.waitGone(Find::named(QStringLiteral("returnDialog")), 30000);
+    till.waitUntil([&] { return serverOrders().size() == 4; }, 30000, QStringLiteral("the refund on the server"));
+    checkWhole(QStringLiteral("return confirmed"));
+    till.click(Find::named(QStringLiteral("backButton")));
+    till.waitClickable(search);
+
+    // The session closed with the receipts printed, then the next one opened.
+    ASSERT_TRUE(m_cups.setEnabled(QString::fromLatin1(PrivateCups::rawQueue), true));
+    till.waitGone(Find::named(QStringLiteral("printQueueChip")), 120000);
+    openFromMenu(QStringLiteral("menu.close_session"));
+    till.waitFor(Find::named(QStringLiteral("closingDialog")), 30000);
+    till.waitClickable(Find::named(QStringLiteral("closeButton")));
+    checkWhole(QStringLiteral("session closing"));
+    till.click(Find::named(QStringLiteral("closeButton")));
+    till.click(Find::named(QStringLiteral("confirmButton")));
+    till.waitFor(Find::ofClass(QStringLiteral("SessionScreen")), 60000);
+    const Find open = Find::ofClass(QStringLiteral("QPushButton")).withTextPart(t(QStringLiteral("session.open")));
+    till.waitClickable(open, 30000);
+    checkWhole(QStringLiteral("session opening"));
+    till.click(Find::ofClass(QStringLiteral("QLineEdit")));
+    till.type(QStringLiteral("500"));
+    checkWhole(QStringLiteral("session opening counted"));
+    till.click(open);
+    // A count that differs from the last closing's is confirmed first.
+    const Find confirm = Find::named(QStringLiteral("confirmButton"));
+    till.waitUntil([&] { return till.find(search) || till.find(confirm); }, 30000,
+                   QStringLiteral("the session opened"));
+    if (till.find(confirm)) {
+        till.click(confirm);
+    }
+    till.waitClickable(search, 30000);
+}
+
 void LargeZoomDay::walk() {
     TillDriver& till = *m_till;
     till.start(environment());
@@ -435,6 +573,7 @@ void LargeZoomDay::walk() {
     till.waitClickable(search, 30000);
     checkWhole(QStringLiteral("after the card sale"), saleScreen);
     till.waitUntil([&] { return serverOrders().size() == 2; }, 30000, QStringLiteral("both sales on the server"));
+    visitTheDaysOtherScreens();
 
     // Another sale of three lines, left open at the end: its payment screen with 300 in cash, then each method
     // added in turn, the customer chosen there, an invoice asked.

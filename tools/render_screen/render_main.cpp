@@ -30,6 +30,7 @@
 #include "screen_registry.h"
 #include "touch_target.h"
 #include "ui/automation/layout_overlap.h"
+#include "ui/automation/sight_check.h"
 #include "ui/automation/text_fit.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/painted_text.h"
@@ -261,7 +262,11 @@ int main(int argc, char** argv) {
                             }
                         };
                         render(entry, variant, at, [&](const QWidget& window) {
-                            for (const TextFit::Cut& cut : TextFit::check(window)) {
+                            std::vector<TextFit::Cut> found = TextFit::check(window);
+                            for (TextFit::Cut& seen : SightCheck::check(window)) {
+                                found.push_back(std::move(seen));
+                            }
+                            for (const TextFit::Cut& cut : found) {
                                 fault(QStringLiteral("%1 \"%2\": %3").arg(cut.widget, cut.text, cut.why));
                             }
                             for (const LayoutOverlap::Overlap& overlap : LayoutOverlap::check(window)) {

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "ui/automation/layout_overlap.h"
+#include "ui/automation/sight_check.h"
 #include "ui/automation/text_fit.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/painted_text.h"
@@ -389,7 +390,11 @@ Json AutomationProbe::fit() {
         PaintedText* log = PaintedText::logOn(window);
         log->clear();
         window->grab();
-        for (const TextFit::Cut& cut : TextFit::check(*window)) {
+        std::vector<TextFit::Cut> found = TextFit::check(*window);
+        for (TextFit::Cut& fault : SightCheck::check(*window)) {
+            found.push_back(std::move(fault));
+        }
+        for (const TextFit::Cut& cut : found) {
             cuts.push_back(Json{{"window", i},
                                 {"widget", cut.widget.toStdString()},
                                 {"text", cut.text.toStdString()},

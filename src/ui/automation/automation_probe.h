@@ -18,8 +18,10 @@ namespace corvel {
 //
 // "fit" answers the texts not shown whole ("cuts": a text wider or taller than its widget's room, a painted text
 // past its box, a text or a control clipped by a parent that cannot scroll it into view) and the controls drawn
-// over each other ("overlaps"), by the same rules as the screen check of the drawn fixtures, in the states only a
-// real sale reaches.
+// over each other ("overlaps": a message bar over a list's rows, a control over a painted page; nothing under the
+// lock screen's cover), by the same rules as the screen check of the drawn fixtures, in the states only a real sale
+// reaches. Among the cuts are also what SightCheck finds: the control a screen is for not whole in view, a dialog
+// squeezed below its content, a key's label much smaller than its neighbours'.
 //
 // Each widget (and each item, tab and menu entry) says whether a click at the centre of its visible part would
 // reach it now ("clickable"): it is enabled, the point is not under another widget (a cover, a scrim, an overlay,

@@ -1,11 +1,14 @@
 #include "ui/automation/layout_overlap.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -16,7 +19,18 @@ namespace corvel {
 
 namespace {
 
+// A view that paints its own content (a list's rows, a document's page) is a thing the cashier reads: a control
+// drawn over it hides what it shows. A scroll area of widgets is not: its widgets are looked at one by one.
+bool paintsItsContent(const QWidget* widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget);
+    return area != nullptr && qobject_cast<const QScrollArea*>(widget) == nullptr &&
+           qobject_cast<const QTextEdit*>(widget) == nullptr && qobject_cast<const QPlainTextEdit*>(widget) == nullptr;
+}
+
 bool showsSomething(const QWidget* widget) {
+    if (paintsItsContent(widget)) {
+        return true;
+    }
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         return !label->text().isEmpty() || !label->pixmap().isNull();
     }
@@ -71,12 +85,65 @@ QRect shownRect(const QWidget& window, const QWidget* widget) {
     return shown;
 }
 
+// The chosen rows a list shows (the line being worked on), each in the window's coordinates and clipped to what its
+// viewport shows: a message bar may lie over a list's other rows or its empty end when nowhere else is free, never
+// over the line being worked on.
+std::vector<QRect> chosenRows(const QWidget& window, const QAbstractItemView* view) {
+    std::vector<QRect> rows;
+    const QAbstractItemModel* model = view->model();
+    if (model == nullptr) {
+        return rows;
+    }
+    const QWidget* viewport = view->viewport();
+    const QRect shown = shownRect(window, viewport);
+    const QPoint origin = viewport->mapTo(&window, QPoint(0, 0));
+    const QModelIndex root = view->rootIndex();
+    const int columns = model->columnCount(root);
+    const QItemSelectionModel* selection = view->selectionModel();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        if (selection == nullptr || !selection->isRowSelected(row, root)) {
+            continue;
+        }
+        QRect rect;
+        for (int column = 0; column < columns; ++column) {
+            rect |= view->visualRect(model->index(row, column, root));
+        }
+        rect = rect.translated(origin) & shown;
+        if (rect.width() > 1 && rect.height() > 1) {
+            rows.push_back(rect);
+        }
+    }
+    return rows;
+}
+
 // A control inside another control (a label on a composite key, a combo box's field) is part of it.
 bool holds(const QWidget* outer, const QWidget* inner) {
     return outer->isAncestorOf(inner) || inner->isAncestorOf(outer);
 }
 
 }  // namespace
+
+bool LayoutOverlap::outOfSight(const QWidget* widget) {
+    for (const QWidget* at = widget->parentWidget(); at != nullptr; at = at->parentWidget()) {
+        const auto* nav = qobject_cast<const Navigator*>(at);
+        if (nav == nullptr) {
+            continue;
+        }
+        const QWidget* cover = nav->isCovered() ? nav->cover() : nullptr;
+        const QWidget* panel = nav->bottomPanel();
+        const auto inside = [widget](const QWidget* outer) {
+            return outer != nullptr && (outer == widget || outer->isAncestorOf(widget));
+        };
+        if (cover != nullptr && !inside(cover) && !inside(panel)) {
+            return true;
+        }
+        const Route* route = nav->routeOf(widget);
+        if (route != nullptr && route != nav->current()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) {
     const auto* nav = window.findChild<const Navigator*>();
@@ -87,14 +154,8 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
     };
     std::vector<Shown> controls;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->isVisible() || !showsSomething(widget) || overlaysByDesign(widget)) {
+        if (!widget->isVisible() || !showsSomething(widget) || overlaysByDesign(widget) || outOfSight(widget)) {
             continue;
-        }
-        if (nav != nullptr) {
-            const Route* route = nav->routeOf(widget);
-            if (route != nullptr && route != top) {
-                continue;
-            }
         }
         const QRect rect = shownRect(window, widget);
         if (rect.width() > 1 && rect.height() > 1) {
@@ -107,11 +168,29 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
             const QRect common = controls[i].rect.intersected(controls[j].rect);
             const QWidget* one = controls[i].widget;
             const QWidget* other = controls[j].widget;
+            if (common.width() <= 1 || common.height() <= 1 || holds(one, other)) {
+                continue;
+            }
             const bool toastOverCaption = (inToast(one) && !inToast(other) && toastMayCover(other, top)) ||
                                           (inToast(other) && !inToast(one) && toastMayCover(one, top));
-            if (common.width() > 1 && common.height() > 1 && !holds(one, other) && !toastOverCaption) {
-                found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), common});
+            if (toastOverCaption) {
+                continue;
             }
+            // Over a list, a message bar hides the chosen rows it crosses.
+            const QWidget* listed = inToast(one) ? other : inToast(other) ? one : nullptr;
+            const auto* list = qobject_cast<const QAbstractItemView*>(listed);
+            if (list != nullptr && !inToast(list)) {
+                const QRect bar = listed == one ? controls[j].rect : controls[i].rect;
+                QRect hidden;
+                for (const QRect& row : chosenRows(window, list)) {
+                    hidden |= row & bar;
+                }
+                if (hidden.width() > 1 && hidden.height() > 1) {
+                    found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), hidden});
+                }
+                continue;
+            }
+            found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), common});
         }
     }
     return found;

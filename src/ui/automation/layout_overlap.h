@@ -23,6 +23,9 @@ public:
     };
 
     static std::vector<Overlap> check(const QWidget& window);
+    // Whether the cashier cannot see widget now, whatever its visibility says: it lies in a route below another
+    // (of its navigator, or of a navigator inside another's route, as the lock screen's), or under a cover.
+    static bool outOfSight(const QWidget* widget);
     static constexpr const char* designProperty = "overlaysByDesign";
 };
 

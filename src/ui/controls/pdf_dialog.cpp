@@ -1,6 +1,7 @@
 #include "ui/controls/pdf_dialog.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QPdfDocument>
@@ -16,6 +17,8 @@
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/pdf_preview_plan.h"
+#include "ui/controls/primary_control.h"
 #include "ui/controls/route.h"
 #include "ui/theme/theme.h"
 
@@ -45,10 +48,77 @@ public:
 
     int pageCount() const { return m_document.pageCount(); }
 
+    // The heights the card's plan gives the view: the page asks for its design height and gives way to the keys.
+    void setHeights(int preferred, int minimum) {
+        if (preferred != m_preferred || minimum != m_minimum) {
+            m_preferred = preferred;
+            m_minimum = minimum;
+            updateGeometry();
+        }
+    }
+    QSize sizeHint() const override { return QSize(QPdfView::sizeHint().width(), m_preferred); }
+    QSize minimumSizeHint() const override { return QSize(QPdfView::minimumSizeHint().width(), m_minimum); }
+
 private:
+    int m_preferred = 0;
+    int m_minimum = 0;
     QByteArray m_bytes;
     QBuffer m_buffer;
     QPdfDocument m_document;
+};
+
+// The card follows its plan whenever the window or the zoom changes: its width, and the heights of its page view.
+class PdfCard : public DialogCard {
+public:
+    explicit PdfCard(const QString& title) : DialogCard(title) {}
+
+    void setView(PdfPreview* view) {
+        m_view = view;
+        body()->addWidget(view, 1);
+        applyPlan();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        DialogCard::changeEvent(event);
+        if (event->type() == QEvent::StyleChange) {
+            applyPlan();
+        }
+    }
+    void showEvent(QShowEvent* event) override {
+        if (parentWidget() != nullptr && parentWidget() != m_watched) {
+            if (m_watched != nullptr) {
+                m_watched->removeEventFilter(this);
+            }
+            m_watched = parentWidget();
+            m_watched->installEventFilter(this);
+        }
+        applyPlan();
+        DialogCard::showEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The scrim takes the window's size before it places the card: the plan is ready when it does.
+        if (watched == m_watched && event->type() == QEvent::Resize) {
+            applyPlan();
+        }
+        return DialogCard::eventFilter(watched, event);
+    }
+
+private:
+    void applyPlan() {
+        const Navigator* nav = Navigator::of(this);
+        if (m_view == nullptr || nav == nullptr) {
+            return;
+        }
+        const Theme& theme = Theme::of(this);
+        const int chrome = layout()->sizeHint().height() - m_view->sizeHint().height();
+        const PdfPreviewPlan plan = PdfPreviewPlan::fit({nav->routeArea().size(), theme.scale(), chrome});
+        m_view->setHeights(plan.viewPreferred, plan.viewMinimum);
+        setFixedWidth(plan.cardWidth);
+    }
+
+    PdfPreview* m_view = nullptr;
+    QWidget* m_watched = nullptr;
 };
 
 QCoro::Task<void> runPrint(QPointer<QWidget> card, QPointer<QPushButton> button, PdfPrintAction print) {
@@ -76,19 +146,18 @@ QCoro::Task<void> showPdfDialog(QWidget* context, QByteArray pdf, QString fileNa
     if (!nav) {
         co_return;
     }
-    const Theme& theme = Theme::of(context);
-    auto* card = new DialogCard(fileName);
+    auto* card = new PdfCard(fileName);
     card->setObjectName(QStringLiteral("pdfDialog"));
-    card->setDesignWidth(760);
+    card->setParent(nav);
     auto* view = new PdfPreview(pdf, card);
     view->setObjectName(QStringLiteral("pdfView"));
-    view->setMinimumHeight(theme.px(860 - 160));
-    card->body()->addWidget(view, 1);
+    card->setView(view);
     QPushButton* save = card->addButton(ButtonKind::Text, TrContext::tr(context, QStringLiteral("common.save")));
     QPushButton* close = card->addButton(ButtonKind::Text, TrContext::tr(context, QStringLiteral("common.close")));
     QPushButton* printButton =
         card->addButton(ButtonKind::Filled, TrContext::tr(context, QStringLiteral("print.print")));
     printButton->setObjectName(QStringLiteral("pdfPrint"));
+    PrimaryControl::declare(printButton);
     close->setObjectName(QStringLiteral("pdfClose"));
     QObject::connect(close, &QPushButton::clicked, card, [card] {
         if (Route* route = Route::of(card)) {

@@ -100,6 +100,9 @@ QString StyleSheetBuilder::build(const Theme& theme) {
     }
     // No dotted focus rectangle; each kind below marks the focused button in its own way instead.
     sheet.add(QStringLiteral("QPushButton:focus { outline: none; }"));
+    // A key of a dialog card that takes Enter becomes "default" while it has the focus: only a message box's or a
+    // button box's default key is drawn filled, never a text key of a card, whose room was measured for its own
+    // type (it was drawn bold and larger, cut at both ends).
     // Before hover and press (same weight, so the later rule wins): a pressed button always shows it is pressed.
     sheet.add(
         QStringLiteral("QPushButton[kind=\"text\"]:focus { background: %1; }").arg(c(withOpacity(s.primary, 0.12))));
@@ -107,7 +110,8 @@ QString StyleSheetBuilder::build(const Theme& theme) {
     sheet.add(QStringLiteral("QPushButton[kind=\"filled\"]:focus { background: %1; }")
                   .arg(c(blend(s.primary, s.onPrimary, 0.12))));
     sheet.add(
-        QStringLiteral("QPushButton[kind=\"filled\"], QPushButton:default { background: %1; color: %2; "
+        QStringLiteral("QPushButton[kind=\"filled\"], QMessageBox QPushButton:default, QDialogButtonBox "
+                       "QPushButton:default { background: %1; color: %2; "
                        "border: none; min-height: %3; font-size: %4; font-weight: %5; }")
             .arg(c(s.primary), c(s.onPrimary), buttonHeight(touch.filledButton.height(), 0), px(touch.filledTextSize))
             .arg(touch.filledTextWeight));

@@ -129,8 +129,8 @@ CORVEL_RENDER_SCREEN("backoffice.return", "Return dialog with two of the coffee 
     Shop& s = shop(ctx);
     OrdersScreen* screen = ordersPage(ctx, s, 2);
     const Json order = BackofficeShop::serverOrder();
-    ReturnModel model(ReturnModel::returnableLines(order),
-                      ServerOrderActions::refundMethods(*s.office->appState().boot()));
+    const PosBootstrap& boot = *s.office->appState().boot();
+    ReturnModel model(ReturnModel::returnableLines(order, boot), ServerOrderActions::refundMethods(boot));
     showReturnDialog(screen, order, std::move(model), s.office->appState().boot()->currency());
     QCoreApplication::processEvents();
     if (QWidget* line = ctx.nav->findChild<QWidget*>(QStringLiteral("returnLine_101"))) {
@@ -139,6 +139,46 @@ CORVEL_RENDER_SCREEN("backoffice.return", "Return dialog with two of the coffee 
         plus->click();
     }
 });
+
+// A long order: the list keeps three whole lines in view, and a weighed article's quantity keeps its decimals.
+CORVEL_RENDER_SCREEN("backoffice.return_long", "Return dialog of an order of five lines, one weighed",
+                     [](RenderContext& ctx) {
+                         Shop& s = shop(ctx);
+                         OrdersScreen* screen = ordersPage(ctx, s, 2);
+                         Json order = BackofficeShop::serverOrder();
+                         Json& lines = order["lines"];
+                         lines.push_back({{"id", 105},
+                                          {"product_id", 7},
+                                          {"name", "Sardines bio 7"},
+                                          {"qty", 1.25},
+                                          {"price_unit", 40.0},
+                                          {"price_subtotal_incl", 50.0},
+                                          {"price_subtotal", 50.0},
+                                          {"is_reward_line", false}});
+                         lines.push_back({{"id", 106},
+                                          {"product_id", 11},
+                                          {"name", "Bougie nature 11"},
+                                          {"qty", 2},
+                                          {"price_unit", 12.0},
+                                          {"price_subtotal_incl", 24.0},
+                                          {"price_subtotal", 20.0},
+                                          {"is_reward_line", false}});
+                         lines.push_back({{"id", 107},
+                                          {"product_id", 6},
+                                          {"name", "Pâtes premium 6"},
+                                          {"qty", 1},
+                                          {"price_unit", 18.0},
+                                          {"price_subtotal_incl", 18.0},
+                                          {"price_subtotal", 15.0},
+                                          {"is_reward_line", false}});
+                         ReturnModel model(ReturnModel::returnableLines(order),
+                                           ServerOrderActions::refundMethods(*s.office->appState().boot()));
+                         showReturnDialog(screen, order, std::move(model), s.office->appState().boot()->currency());
+                         QCoreApplication::processEvents();
+                         if (QWidget* line = ctx.nav->findChild<QWidget*>(QStringLiteral("returnLine_105"))) {
+                             line->findChild<QPushButton*>(QStringLiteral("plus"))->click();
+                         }
+                     });
 
 CORVEL_RENDER_SCREEN(
     "backoffice.closing", "Session closing with drafts, cash moves and a card count",

@@ -169,6 +169,19 @@ CORVEL_RENDER_SCREEN("sale.lock", "Lock screen with a cashier", [](RenderContext
     lock->show();
 });
 
+// The screen under the cover stays as it was, its keys where the lock screen's are: none of it is what shows.
+CORVEL_RENDER_SCREEN("sale.lock_over_screen", "Lock screen over the screen it covers", [](RenderContext& ctx) {
+    auto* screen = new SessionScreen(fixture().context(), *ctx.nav);
+    screen->showState(AppFixture::signedIn().copyWith(
+        {.session = SessionInfo(Json{{"id", 7}, {"name", "POS/00007"}, {"state", "opening_control"}}),
+         .pendingCount = 3}));
+    page(ctx, screen);
+    auto* lock = new LockScreen(fixture().context());
+    lock->showState(AppFixture::signedIn().copyWith({.employee = AppFixture::boot()->employees().front()}));
+    ctx.nav->setCover(lock);
+    lock->show();
+});
+
 CORVEL_RENDER_SCREEN("sale.lock_secret", "Lock screen without a cashier, wrong secret", [](RenderContext& ctx) {
     auto* lock = new LockScreen(fixture().context());
     lock->showState(AppFixture::signedIn());

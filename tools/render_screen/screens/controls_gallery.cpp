@@ -1,13 +1,18 @@
 // The shared controls and dialogs over a page of fixture content.
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "core/fmt.h"
@@ -21,6 +26,7 @@
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
+#include "ui/controls/pdf_dialog.h"
 #include "ui/controls/route.h"
 #include "ui/controls/shadow_caster.h"
 #include "ui/controls/status_chip.h"
@@ -359,6 +365,53 @@ CORVEL_RENDER_SCREEN("toast.warning", "Warning toast", [](RenderContext& ctx) {
 CORVEL_RENDER_SCREEN("toast.error", "Error toast", [](RenderContext& ctx) {
     showGallery(ctx);
     showToast(ctx.nav, tr(ctx, "pos.msg_prices_updated"), true);
+});
+
+namespace {
+
+// A session's report on one A4 page, as the till's documents lay it out: a heading, then a label and an amount a line.
+QByteArray sessionReportPdf() {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(150);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(16);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(100, 100, 1040, 80), Qt::AlignCenter, QStringLiteral("Épicerie Corvel — Rapport X"));
+    font.setPointSize(10);
+    font.setBold(false);
+    painter.setFont(font);
+    const QStringList labels{
+        QStringLiteral("Ventes"),   QStringLiteral("Espèces"),        QStringLiteral("Carte bancaire"),
+        QStringLiteral("Virement"), QStringLiteral("Remboursements"), QStringLiteral("TVA 20 %"),
+        QStringLiteral("TVA 7 %"),  QStringLiteral("Remises"),        QStringLiteral("Total")};
+    int y = 260;
+    for (int i = 0; i < labels.size(); ++i, y += 56) {
+        painter.drawText(QRect(100, y, 700, 50), Qt::AlignVCenter, labels[i]);
+        painter.drawText(QRect(800, y, 340, 50), Qt::AlignVCenter | Qt::AlignRight,
+                         QStringLiteral("%1,%2 DH").arg(1200 - i * 97).arg(10 + i * 7));
+    }
+    painter.end();
+    return buffer.data();
+}
+
+}  // namespace
+
+// The report's preview over the sale screen's gallery: the page in its frame, the keys on their own row.
+CORVEL_RENDER_SCREEN("dialog.pdf_preview", "Preview of the session's report (X)", [](RenderContext& ctx) {
+    showGallery(ctx);
+    showPdfDialog(ctx.nav, sessionReportPdf(), QStringLiteral("POS-00042.pdf"),
+                  []() -> QCoro::Task<bool> { co_return true; });
+    // The view draws its page in a thread of its own: the picture waits a moment for it.
+    const QDeadlineTimer drawn(600);
+    while (!drawn.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
 });
 
 }  // namespace corvel

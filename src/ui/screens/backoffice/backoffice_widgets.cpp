@@ -15,6 +15,7 @@
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/primary_control.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/theme/theme.h"
 
@@ -155,6 +156,9 @@ QCoro::Task<std::optional<QString>> BackofficeWidgets::chooseOption(QWidget* con
         }
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         card->body()->addWidget(button);
+        if (option.primary) {
+            PrimaryControl::declare(button);
+        }
         const QString value = option.value;
         QObject::connect(button, &QPushButton::clicked, card, [card, value] { finishCard(card, value); });
         if (first == nullptr) {

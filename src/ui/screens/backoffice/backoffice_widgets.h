@@ -37,7 +37,8 @@ public:
     struct Option {
         QString text;
         QString value;
-        int icon = -1;  // an icon of the set, -1 for none
+        int icon = -1;         // an icon of the set, -1 for none
+        bool primary = false;  // the choice the dialog is mostly opened for: scrolled whole into view
     };
     // A simple dialog: title, an optional text, one button per option (a full-width line), dismissible. The
     // chosen option's value, none when dismissed.

@@ -77,8 +77,9 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
     std::vector<BackofficeWidgets::Option> options;
     for (const QString& choice :
          ServerOrderActions::sheetChoices(full, sessionOpen, state.boot()->config().canInvoice())) {
-        options.push_back(
-            {texts.t(ServerOrderActions::choiceKey(choice)), choice, ServerOrderActions::choiceIcon(choice)});
+        // A sale is mostly opened here to take articles back.
+        options.push_back({texts.t(ServerOrderActions::choiceKey(choice)), choice,
+                           ServerOrderActions::choiceIcon(choice), choice == QLatin1String("return")});
     }
     const QString title = ServerOrderActions::title(full);
     const std::optional<QString> choice = co_await BackofficeWidgets::chooseOption(this, title, {}, options);
@@ -292,7 +293,7 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         co_return;
     }
     const AppState state = m_office->appState();
-    std::vector<ReturnModel::Line> lines = ReturnModel::returnableLines(order);
+    std::vector<ReturnModel::Line> lines = ReturnModel::returnableLines(order, *state.boot());
     if (lines.empty()) {
         showToast(this, texts.error(AppException(QStringLiteral("SERVER_ERROR"), QStringLiteral("nothing to return"))),
                   true);
@@ -303,7 +304,7 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         productLines.push_back(Json{{"product_id", line.productId}});
     }
     ReturnModel model(std::move(lines), ServerOrderActions::refundMethods(*state.boot()),
-                      ReturnModel::rewardLines(order), state.boot()->currency().rounding,
+                      ReturnModel::rewardLines(order, *state.boot()), state.boot()->currency().rounding,
                       ReturnModel::Refunding::of(order, *state.boot()));
     const std::optional<ReturnChoice> choice =
         co_await showReturnDialog(this, order, std::move(model), state.boot()->currency());

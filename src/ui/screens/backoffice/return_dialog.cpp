@@ -1,11 +1,13 @@
 #include "ui/screens/backoffice/return_dialog.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "core/fmt.h"
@@ -34,23 +36,18 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     const Theme& theme = Theme::of(card);
     auto state = std::make_shared<ReturnModel>(std::move(model));
 
-    auto* allRow = new QHBoxLayout();
-    allRow->addStretch(1);
-    QPushButton* all = Buttons::text(texts.t(QStringLiteral("orders.return_all")), card);
-    all->setObjectName(QStringLiteral("returnAll"));
-    allRow->addWidget(all);
-    card->body()->addLayout(allRow);
-
     auto* inner = new QWidget();
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(theme.px(2));
     std::vector<std::pair<int64_t, QLabel*>> shownQuantities;
+    std::vector<QWidget*> rows;
     const QColor ink = theme.scheme.onSurface;
     for (const ReturnModel::Line& line : state->lines()) {
         auto* row = new QWidget(inner);
         row->setObjectName(QStringLiteral("returnLine_%1").arg(line.id));
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, theme.px(4), 0, theme.px(4));
+        rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* text = new QVBoxLayout();
         auto* name = BackofficeWidgets::label(QString(), row, "title");
         name->setText(name->fontMetrics().elidedText(line.name, Qt::ElideRight, theme.px(400)));
@@ -73,7 +70,10 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         quantity->setObjectName(QStringLiteral("quantity"));
         quantity->setAlignment(Qt::AlignCenter);
         quantity->setFont(theme.fontAt(18, 700));
-        quantity->setFixedWidth(theme.px(48));
+        // Room for the most the line can give back, minus sign and decimals included ("-1,25"), in the bold font.
+        const QString widest = Fmt::qty(-line.max, language);
+        quantity->setFixedWidth(
+            std::max(theme.px(48), QFontMetrics(quantity->font()).horizontalAdvance(widest) + theme.px(8)));
         QPushButton* plus = Buttons::make(ButtonKind::Icon, QString(), stepper);
         plus->setObjectName(QStringLiteral("plus"));
         plus->setIcon(IconSet::icon(Icon::Plus, ink));
@@ -83,6 +83,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         stepLayout->addWidget(plus);
         rowLayout->addWidget(stepper);
         list->addWidget(row);
+        rows.push_back(row);
         shownQuantities.emplace_back(line.id, quantity);
         const int64_t id = line.id;
         QObject::connect(minus, &QPushButton::clicked, card, [state, id] { state->step(id, -1); });
@@ -91,33 +92,50 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     list->addStretch(1);
     QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
     // The lines give way, not the refund: on a short window (a long order, a large zoom on a laptop) the list
-    // shrinks down to a row and scrolls, so that the method, the total to give back and the buttons stay in view.
-    scroll->setMinimumHeight(std::min(theme.px(64), inner->sizeHint().height() + theme.px(8)));
+    // shrinks and scrolls, so that the method, the total to give back and the buttons stay in view; it keeps three
+    // whole lines, enough to see what is being given back.
+    inner->ensurePolished();
+    int threeLines = 0;
+    for (size_t i = 0; i < rows.size() && i < 3; ++i) {
+        threeLines += rows[i]->sizeHint().height() + (i > 0 ? list->spacing() : 0);
+    }
+    scroll->setMinimumHeight(std::min(threeLines, inner->sizeHint().height()) + theme.px(2));
     card->body()->addWidget(scroll, 1);
 
-    card->body()->addWidget(BackofficeWidgets::divider(card));
+    // The method and the amount to give back share a row: at a large zoom the lines keep the room.
     auto* methodRow = new QHBoxLayout();
+    methodRow->setSpacing(theme.px(8));
     methodRow->addWidget(BackofficeWidgets::label(texts.t(QStringLiteral("orders.return_with")), card));
     auto* methods = new ChoiceBox(card);
     methods->setObjectName(QStringLiteral("refundMethod"));
+    // The amount and what explains it keep their width whole; the method's box gives way down to a short name.
+    methods->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    methods->setMinimumContentsLength(6);
     for (const PaymentMethodInfo& method : state->methods()) {
         methods->addItem(method.name());
     }
     methodRow->addWidget(methods, 1);
     card->body()->addLayout(methodRow);
-    // The reward share says why the refund is less than the lines' prices.
-    auto* share = BackofficeWidgets::label(QString(), card, "caption");
-    share->setObjectName(QStringLiteral("returnRewardShare"));
-    card->body()->addWidget(share);
-    // A cash refund is rounded like the sale: the rounding says why it differs from the lines' value.
-    auto* rounding = BackofficeWidgets::label(QString(), card, "caption");
-    rounding->setObjectName(QStringLiteral("returnRounding"));
-    card->body()->addWidget(rounding);
+    // The amount, and under it what explains it, beside the method: no row of their own below the lines.
+    auto* figures = new QVBoxLayout();
+    figures->setSpacing(0);
+    methodRow->addLayout(figures);
     auto* total = new QLabel(card);
     total->setObjectName(QStringLiteral("returnTotal"));
     total->setFont(theme.fontAt(20, 700));
-    card->body()->addWidget(total);
+    figures->addWidget(total);
+    // The reward share says why the refund is less than the lines' prices.
+    auto* share = BackofficeWidgets::label(QString(), card, "caption");
+    share->setObjectName(QStringLiteral("returnRewardShare"));
+    figures->addWidget(share);
+    // A cash refund is rounded like the sale: the rounding says why it differs from the lines' value.
+    auto* rounding = BackofficeWidgets::label(QString(), card, "caption");
+    rounding->setObjectName(QStringLiteral("returnRounding"));
+    figures->addWidget(rounding);
 
+    // Everything back is a choice on the lines, offered beside the dialog's keys so the lines keep the room.
+    QPushButton* all = card->addButton(ButtonKind::Text, texts.t(QStringLiteral("orders.return_all")));
+    all->setObjectName(QStringLiteral("returnAll"));
     QPushButton* cancel = card->addButton(ButtonKind::Text, texts.t(QStringLiteral("common.cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     QPushButton* confirm = card->addButton(ButtonKind::Filled, texts.t(QStringLiteral("orders.return_confirm")));

@@ -27,6 +27,7 @@
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/plain_text_cap.h"
+#include "ui/controls/primary_control.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/backoffice/backoffice_context.h"
@@ -151,6 +152,7 @@ private:
         const int room = nav != nullptr ? nav->height() - theme.px(260) : theme.px(520);
         scroll->setMinimumHeight(std::max(theme.px(160), std::min(content->sizeHint().height(), room)));
         body()->addWidget(scroll, 1);
+        PrimaryControl::declare(firstField());
 
         m_error = new ErrorBanner(this);
         m_error->setObjectName(QStringLiteral("closingError"));

@@ -22,6 +22,7 @@
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/plain_text_cap.h"
+#include "ui/controls/primary_control.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/common/language_menu.h"
 #include "ui/screens/common/screen_actions.h"
@@ -92,6 +93,7 @@ SessionScreen::SessionScreen(AppContext& context, Navigator& nav, QWidget* paren
             [this] { startScreenTask(m_context, open(), QStringLiteral("open session")); });
     opening->addSpacing(theme.px(4));
     opening->addWidget(m_open);
+    PrimaryControl::declare(m_open);
     column->addWidget(m_openingBlock);
 
     m_closing = ScreenLayout::label(QStringLiteral("body"), QString(), this);

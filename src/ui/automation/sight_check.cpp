@@ -1,0 +1,163 @@
+#include "ui/automation/sight_check.h"
+
+#include <QAbstractButton>
+#include <QFontInfo>
+#include <QLayout>
+#include <QPushButton>
+#include <QWidget>
+#include <algorithm>
+
+#include "ui/automation/layout_overlap.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/primary_control.h"
+#include "ui/screens/pos/fit_button.h"
+
+namespace corvel {
+
+namespace {
+
+// Slack for rounding between the layout's integer sizes.
+constexpr int kSlack = 1;
+
+QRect windowRect(const QWidget& window, const QWidget* widget) {
+    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+}
+
+// The part of widget the window shows: each parent clips it, a scroll area's viewport included.
+QRect shownRect(const QWidget& window, const QWidget* widget) {
+    QRect shown = windowRect(window, widget);
+    for (const QWidget* at = widget->parentWidget(); at != nullptr && at != &window; at = at->parentWidget()) {
+        shown &= windowRect(window, at);
+    }
+    return shown & window.rect();
+}
+
+QString sizeText(const QRect& rect) {
+    return QStringLiteral("%1x%2").arg(rect.width()).arg(rect.height());
+}
+
+// What the cashier may see now: not below the top route of its navigator, not under a cover.
+bool sees(const QWidget* widget) {
+    return widget->isVisible() && !LayoutOverlap::outOfSight(widget);
+}
+
+void primaryFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!PrimaryControl::isPrimary(widget) || !sees(widget)) {
+            continue;
+        }
+        const QRect whole = windowRect(window, widget);
+        const QRect shown = shownRect(window, widget);
+        if (shown.width() < whole.width() - kSlack || shown.height() < whole.height() - kSlack) {
+            const auto* button = qobject_cast<const QAbstractButton*>(widget);
+            faults.push_back({TextFit::nameOf(widget), button != nullptr ? button->text() : QString(),
+                              QStringLiteral("the control this screen is for shows %1 px of %2")
+                                  .arg(sizeText(shown), sizeText(whole))});
+        }
+    }
+}
+
+// A card given less height than its content needs draws its rows over each other, or past its edges: its
+// layout's rows are looked at, since a row squeezed a little below its wish and still clear of its neighbours is no
+// fault.
+void cardFaults(const QWidget& window, const QWidget* card, std::vector<TextFit::Cut>& faults) {
+    if (!sees(card) || card->layout() == nullptr) {
+        return;
+    }
+    const QLayout* layout = card->layout();
+    std::vector<QRect> rows;
+    for (int i = 0; i < layout->count(); ++i) {
+        const QLayoutItem* item = layout->itemAt(i);
+        const QWidget* widget = item->widget();
+        if (item->isEmpty() || (widget != nullptr && !widget->isVisible())) {
+            continue;
+        }
+        rows.push_back(item->geometry());
+    }
+    const QRect inside = card->rect();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QRect crossed = i + 1 < rows.size() ? rows[i] & rows[i + 1] : QRect();
+        const bool past = rows[i].bottom() > inside.bottom() + kSlack;
+        if (past || (crossed.height() > kSlack && crossed.width() > kSlack)) {
+            faults.push_back({TextFit::nameOf(card), QString(),
+                              QStringLiteral("the dialog needs %1 px of height, the window gives it %2: its rows "
+                                             "are drawn over each other")
+                                  .arg(card->minimumSizeHint().height())
+                                  .arg(card->height())});
+            break;
+        }
+    }
+    const QRect placed = windowRect(window, card);
+    if (!window.rect().contains(placed)) {
+        faults.push_back({TextFit::nameOf(card), QString(),
+                          QStringLiteral("the dialog lies past the window: %1 px of %2 show")
+                              .arg(sizeText(placed & window.rect()), sizeText(placed))});
+    }
+}
+
+struct Key {
+    const QAbstractButton* button;
+    QRect rect;
+    int pixels;
+};
+
+int drawnPixels(const QAbstractButton* button) {
+    if (const auto* fit = dynamic_cast<const FitButton*>(button); fit != nullptr && fit->fittedFont()) {
+        return QFontInfo(*fit->fittedFont()).pixelSize();
+    }
+    return QFontInfo(button->font()).pixelSize();
+}
+
+// Keys side by side in one row: they cross most of each other's height, with at most a key's height between them.
+bool sideBySide(const QRect& a, const QRect& b) {
+    const int common = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+    const int gap = std::max(a.left(), b.left()) - std::min(a.right(), b.right()) - 1;
+    return common * 2 >= std::min(a.height(), b.height()) && gap <= std::max(a.height(), b.height()) &&
+           !a.intersects(b);
+}
+
+void smallTypeFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
+    std::vector<Key> keys;
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text().trimmed().isEmpty() || !sees(button)) {
+            continue;
+        }
+        const QRect shown = shownRect(window, button);
+        if (shown.width() > 1 && shown.height() > 1) {
+            keys.push_back({button, shown, drawnPixels(button)});
+        }
+    }
+    for (const Key& key : keys) {
+        int least = 0;
+        int neighbours = 0;
+        for (const Key& other : keys) {
+            if (&other != &key && sideBySide(key.rect, other.rect)) {
+                least = neighbours == 0 ? other.pixels : std::min(least, other.pixels);
+                ++neighbours;
+            }
+        }
+        // A pixel of rounding: a key shrunk to just its least share is as designed.
+        if (neighbours > 0 && key.pixels < SightCheck::kLeastShare * least - 1.0) {
+            faults.push_back({TextFit::nameOf(key.button), key.button->text(),
+                              QStringLiteral("drawn at %1 px beside keys at %2 px").arg(key.pixels).arg(least)});
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<TextFit::Cut> SightCheck::check(const QWidget& window) {
+    std::vector<TextFit::Cut> faults;
+    primaryFaults(window, faults);
+    // The dialog on top of each navigator in sight (the lock screen holds one of its own).
+    for (const Navigator* nav : window.findChildren<Navigator*>()) {
+        const Route* top = nav->current();
+        if (top != nullptr && top->kind() == Route::Kind::Dialog && top->content() != nullptr) {
+            cardFaults(window, top->content(), faults);
+        }
+    }
+    smallTypeFaults(window, faults);
+    return faults;
+}
+
+}  // namespace corvel

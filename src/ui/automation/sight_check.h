@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "ui/automation/text_fit.h"
+
+class QWidget;
+
+namespace corvel {
+
+// What the text and overlap checks cannot see although the cashier does: the control a screen exists for (declared
+// with PrimaryControl) not whole in view, even where its area could scroll it whole; a dialog's card squeezed below
+// what its content needs, so that its rows are drawn over each other; and a key's label drawn much smaller than
+// the labels of the keys beside it (a label shrunk to fit its room among keys that did not have to). What the cover
+// (the lock screen) hides is not looked at. The faults read like the text check's cuts.
+class SightCheck {
+public:
+    static std::vector<TextFit::Cut> check(const QWidget& window);
+    // A key's label smaller than this share of its neighbours' reads as a fault: a key that fits its label shrinks it
+    // down to this much, no further.
+    static constexpr double kLeastShare = 0.7;
+};
+
+}  // namespace corvel

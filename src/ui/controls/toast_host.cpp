@@ -339,6 +339,7 @@ void ToastHost::relayout(int bottomInset) {
     collect(inputs.avoided, inputs.tiles, items, rather);
     inputs.lesser = {items, rather};
     inputs.band = m_band;
+    inputs.bandSize = sizeAt(available);
     if (m_route && m_route->isVisible()) {
         inputs.spare = m_area->height() - bottomInset - m_route->minimumSizeHint().height();
     }

@@ -91,10 +91,12 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
     // Nowhere free: a band at the foot for the bar at its preferred size, the page laid out above it, unless the
     // band would take more than half of what the page has.
     const QSize size = inputs.sizes.front();
+    const QSize banded = inputs.bandSize.isEmpty() ? size : inputs.bandSize;
     const int room = inputs.area.height() - inputs.bottomInset;
-    const int band = std::max(inputs.band, size.height() + 2 * inputs.margin);
-    if (band <= room / 2 && band <= inputs.spare && size.width() <= inputs.area.width() - 2 * inputs.margin) {
-        return {QRect(QPoint((inputs.area.width() - size.width()) / 2, room - inputs.margin - size.height()), size),
+    const int band = std::max(inputs.band, banded.height() + 2 * inputs.margin);
+    if (band <= room / 2 && band <= inputs.spare && banded.width() <= inputs.area.width() - 2 * inputs.margin) {
+        return {QRect(QPoint((inputs.area.width() - banded.width()) / 2, room - inputs.margin - banded.height()),
+                      banded),
                 band};
     }
     // The bar hides as little as it can of the first rectangles, then of the tiles, then of each lesser group in

@@ -28,6 +28,9 @@ public:
         std::vector<std::vector<QRect>> lesser;
         // The band already kept for the bar above the bottom inset: the page is laid out above it.
         int band = 0;
+        // The bar in a band of its own, as wide as the area allows so that the band takes the least height; empty:
+        // the preferred size.
+        QSize bandSize;
         // The height the page can give up at the foot without being squeezed below what it needs: no band beyond.
         int spare = std::numeric_limits<int>::max();
     };

@@ -11,6 +11,7 @@ const QStringList& all() {
         certificate,
         notOdoo,
         serverError,
+        badAnswer,
         forbiddenDomain,
         invalidUrl,
         badCredentials,

@@ -15,6 +15,9 @@ inline constexpr const char* network = "NETWORK";
 inline constexpr const char* certificate = "CERTIFICATE";
 inline constexpr const char* notOdoo = "NOT_ODOO";
 inline constexpr const char* serverError = "SERVER_ERROR";
+// The server answered, but not with what was asked for: a body that is no JSON-RPC, a page too large, or an
+// answer that does not name what it should.
+inline constexpr const char* badAnswer = "BAD_ANSWER";
 inline constexpr const char* forbiddenDomain = "FORBIDDEN_DOMAIN";
 inline constexpr const char* invalidUrl = "INVALID_URL";
 inline constexpr const char* badCredentials = "BAD_CREDENTIALS";

@@ -19,7 +19,7 @@ const QString kGenericKey = QStringLiteral("err.generic");
 // of the other codes are technical and stay in the log.
 bool showsDetails(const AppException& e) {
     return e.apiCode().has_value() || e.code() == QLatin1String("SERVER_ERROR") ||
-           e.code() == QLatin1String("ACCESS_DENIED");
+           e.code() == QLatin1String("BAD_ANSWER") || e.code() == QLatin1String("ACCESS_DENIED");
 }
 
 // A full disk and a disk that refuses to write need the cashier to act (free space, call support); damaged data

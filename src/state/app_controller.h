@@ -117,6 +117,8 @@ public:
     // products: the catalogue a synchronisation just stored, when it kept it; read from the store otherwise.
     QCoro::Task<void> _loadLocal(int64_t configId, std::optional<std::vector<Product>> products = std::nullopt);
     static std::vector<Product> _withOpenPriceProducts(std::vector<Product> products, const PosBootstrap* boot);
+    // The catalogue of what can be sold, which also knows the products withheld for a tax that could not be read.
+    static Catalog _sellableCatalog(std::vector<Product> products, const PosBootstrap* boot);
     // (Re)starts the automatic synchronisation with the current auto_sync_minutes; 0 stops it.
     void _startAutoSync();
     bool autoSyncActive() const { return m_autoSync.isActive(); }
@@ -224,6 +226,10 @@ private:
     QCoro::Task<ServerPinAnswer> serverPinCheck(int64_t configId, EmployeeInfo employee, QString pin);
     // The bootstrap's "session" entry (a session map, or false for none) kept for the next start.
     QCoro::Task<void> cacheSessionEntry(Json entry);
+    // Offline, when the session's stored login number is missing or cannot be read: the one this workstation's
+    // journal holds for the session, the stored value set aside and told; none without such a trace.
+    QCoro::Task<std::optional<int64_t>> loginNumberOfJournal(int64_t configId, int64_t sessionId,
+                                                             std::optional<QString> stored);
     std::optional<int64_t> employeeId() const;
     int64_t requireConfigId() const;
     // A failed operation that set busy: busy cleared, the failure shown, offline when the server was unreachable;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <set>
 
 #include "core/app_exception.h"
@@ -179,7 +180,7 @@ QCoro::Task<void> AppController::_loadLocal(int64_t configId, std::optional<std:
     if (productsRead) {
         products = co_await std::move(*productsRead);
     }
-    Catalog catalog(_withOpenPriceProducts(std::move(*products), boot.get()));
+    Catalog catalog = _sellableCatalog(std::move(*products), boot.get());
     const QList<Json> partnerMaps = co_await partnersRead;
     QList<Partner> partners;
     partners.reserve(partnerMaps.size());
@@ -229,10 +230,23 @@ std::vector<Product> AppController::_withOpenPriceProducts(std::vector<Product> 
     return products;
 }
 
+Catalog AppController::_sellableCatalog(std::vector<Product> products, const PosBootstrap* boot) {
+    std::vector<Product> withheld;
+    if (boot && !boot->setAside().empty()) {
+        const auto kept = std::stable_partition(products.begin(), products.end(), [boot](const Product& product) {
+            return boot->sellsWithTaxes(product.taxIds());
+        });
+        withheld.assign(std::make_move_iterator(kept), std::make_move_iterator(products.end()));
+        products.erase(kept, products.end());
+    }
+    Catalog catalog(_withOpenPriceProducts(std::move(products), boot));
+    return withheld.empty() ? catalog : catalog.withWithheld(std::move(withheld));
+}
+
 QCoro::Task<Catalog> AppController::rebuildCatalog(int64_t configId) {
     std::vector<Product> products = co_await m_services.syncService().cachedProducts(configId);
     const AppState::BootPtr boot = m_state.boot();
-    Catalog catalog(_withOpenPriceProducts(std::move(products), boot.get()));
+    Catalog catalog = _sellableCatalog(std::move(products), boot.get());
     co_return catalog;
 }
 

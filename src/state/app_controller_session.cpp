@@ -75,17 +75,48 @@ QCoro::Task<void> AppController::checkSession() {
     }
     const std::optional<SessionInfo> session = m_state.session();
     std::optional<int64_t> number;
-    if (session) {
+    bool unreadable = false;
+    if (session && session->isOpen()) {
         const std::optional<QString> stored = co_await m_services.store().getValue(_loginKey(session->id()));
         if (stored) {
             number = wholeNumber(*stored);
+            // The server numbers a session's logins from 1.
+            unreadable = !number || *number < 1;
+        }
+        if (!number || unreadable) {
+            number = co_await loginNumberOfJournal(cfg, session->id(), stored);
         }
     }
     if (session && session->isOpen() && number) {
         publish({.phase = AppPhase::pos, .loginNumber = *number});
+    } else if (unreadable) {
+        publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_login_unreadable")});
     } else {
         publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_no_session")});
     }
+}
+
+QCoro::Task<std::optional<int64_t>> AppController::loginNumberOfJournal(int64_t configId, int64_t sessionId,
+                                                                        std::optional<QString> stored) {
+    // The sales this workstation numbered in the session carry the login number it was given: selling on under
+    // it, after its highest number, gives no receipt number twice. Without such a trace the number is unknown,
+    // and one made up here could be another workstation's.
+    const std::optional<int64_t> journaled = co_await m_services.store().journaledLoginNumber(sessionId);
+    if (!stored && !journaled) {
+        co_return std::nullopt;
+    }
+    const QString found = stored ? QStringLiteral("'") + stored->left(40) + QStringLiteral("' is no login number")
+                                 : QStringLiteral("missing");
+    if (!journaled) {
+        m_services.logger().warning(QStringLiteral("Login number of session ") + QString::number(sessionId) +
+                                    QStringLiteral(" ") + found + QStringLiteral(", and the journal holds none"));
+        co_return std::nullopt;
+    }
+    m_services.store().setAside().add(
+        {SetAsideRow::Kind::loginNumber, configId, _loginKey(sessionId), QString(),
+         found + QStringLiteral("; the journal's ") + QString::number(*journaled) + QStringLiteral(" is used")});
+    tellSetAside(configId);
+    co_return journaled;
 }
 
 QCoro::Task<void> AppController::_cacheSession(SessionInfo session) {

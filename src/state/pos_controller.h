@@ -88,6 +88,9 @@ public:
     // A fiscal position that could not be read is replaced by the default one; true when it was.
     bool _dropUnreadableFiscalPosition(Cart& cart) const;
     void _say(const QString& key, TextParams params = {}, bool warning = false);
+    // A code that sells nothing: unknown, or the code of a product withheld for a tax that could not be read,
+    // which is said with its reason (productCode: the part of the code that names the product, when not all).
+    void _sayUnknownCode(const QString& code, const QString& productCode = {});
     // A card payment sent to a terminal (approved or not yet answered) belongs to the sale on screen: parking,
     // clearing or paying that sale another way would lose its reference, and the customer could be charged again.
     // Every way out of the sale but the payment screen asks here; says so when it refuses.

@@ -133,8 +133,19 @@ bool PosController::_scan(const QString& code, double factor) {
     if (const std::optional<CodeMatch> match = matchCode(code)) {
         return addGuarded(match->product, match->quantity * factor);
     }
-    _say(QStringLiteral("pos.msg_unknown_barcode"), codeParam(code), true);
+    _sayUnknownCode(code);
     return false;
+}
+
+void PosController::_sayUnknownCode(const QString& code, const QString& productCode) {
+    const std::optional<Catalog>& catalog = _app().catalog();
+    const std::optional<Product> withheld =
+        catalog ? catalog->withheldByCode(productCode.isEmpty() ? code : productCode) : std::nullopt;
+    if (withheld) {
+        _say(QStringLiteral("pos.msg_withheld_barcode"), {{QStringLiteral("name"), withheld->name()}}, true);
+        return;
+    }
+    _say(QStringLiteral("pos.msg_unknown_barcode"), codeParam(code), true);
 }
 
 std::optional<bool> PosController::_scanNomenclature(const QString& code, double factor) {
@@ -160,7 +171,7 @@ std::optional<bool> PosController::_scanNomenclature(const QString& code, double
         if (const std::optional<CodeMatch> match = matchCode(parsed.baseCode)) {
             return _addEncodedLine(match->product, parsed, factor);
         }
-        _say(QStringLiteral("pos.msg_unknown_barcode"), codeParam(code), true);
+        _sayUnknownCode(code, parsed.baseCode);
         return false;
     }
     if (type == QLatin1String("client")) {
@@ -292,7 +303,7 @@ bool PosController::submitSearch(const QString& text) {
         return false;
     }
     beep(false);
-    _say(QStringLiteral("pos.msg_unknown_barcode"), codeParam(code), true);
+    _sayUnknownCode(code);
     return true;
 }
 

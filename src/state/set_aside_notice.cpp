@@ -23,6 +23,7 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     int sequences = 0;
     int templates = 0;
     std::set<QString> emptied;
+    int loginNumbers = 0;
     for (const SetAsideRow& row : rows) {
         switch (row.kind) {
             case SetAsideRow::Kind::sale:
@@ -58,6 +59,9 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
             case SetAsideRow::Kind::emptiedTable:
                 emptied.insert(row.key);
                 break;
+            case SetAsideRow::Kind::loginNumber:
+                ++loginNumbers;
+                break;
         }
     }
     QStringList paragraphs;
@@ -85,6 +89,7 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     counted(fiscalPositions, "set_aside.fiscal_positions");
     counted(categories, "set_aside.categories");
     counted(sequences, "set_aside.sequences");
+    counted(loginNumbers, "set_aside.login_number");
     counted(templates, "set_aside.templates");
     // One line between kinds, not a blank one: the dialog must fit a small window at a large zoom.
     return paragraphs.join(QLatin1Char('\n'));

@@ -310,7 +310,7 @@ TEST(ReturnModel, ReturnableLinesAndQuantities) {
     Json order = BackofficeShop::serverOrder();
     order["lines"].push_back(Json{{"id", "105"}, {"name", "Texte"}, {"qty", 1}, {"price_subtotal_incl", 1}});
     order["lines"].push_back(Json{{"id", 106}, {"name", "Rendu"}, {"qty", 3}, {"refunded_qty", 3}});
-    const std::vector<ReturnModel::Line> lines = ReturnModel::returnableLines(order);
+    const std::vector<ReturnModel::Line> lines = ReturnModel::returnableLines(order, shopBoot());
     ASSERT_EQ(lines.size(), 2u) << "reward, text id, negative and fully returned lines are not offered";
     EXPECT_EQ(lines[0].id, 101);
     EXPECT_EQ(lines[0].max, 2.0);
@@ -448,13 +448,66 @@ TEST(ReturnModel, ReturnedLinesTakeBackTheirRewardShare) {
                 line["refunded_qty"] = c.refunded[id];
             }
         }
-        ReturnModel model(ReturnModel::returnableLines(partly), ServerOrderActions::refundMethods(shopBoot()),
-                          ReturnModel::rewardLines(partly));
+        ReturnModel model(ReturnModel::returnableLines(partly, shopBoot()),
+                          ServerOrderActions::refundMethods(shopBoot()), ReturnModel::rewardLines(partly, shopBoot()));
         for (const auto& [id, qty] : c.steps) {
             model.step(id, qty);
         }
         EXPECT_NEAR(model.rewardShare(), c.share, 1e-9) << c.what;
         EXPECT_NEAR(model.total(), c.total, 1e-9) << c.what;
+        const CorvelApi::RefundLines sent = model.chosenLines();
+        ASSERT_EQ(sent.size(), c.sent.size()) << c.what;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].first, c.sent[i].first) << c.what;
+            EXPECT_NEAR(sent[i].second, c.sent[i].second, 1e-9) << c.what;
+        }
+    }
+}
+
+// A reward line carries the taxes of its goods after the fiscal position, without their fixed amounts and with
+// groups split: a return takes back its share with the goods whose discount would carry those taxes.
+TEST(ReturnModel, ARewardGoesBackWithTheGoodsItsTaxesCameFrom) {
+    Json raw = SaleShop::bootstrap();
+    BackofficeShop::extendBoot(raw);
+    raw["taxes"].push_back(Json::parse(R"({"id": 7, "name": "Écotaxe", "amount_type": "fixed", "amount": 0.5,
+        "price_include": false, "tax_group_id": 4, "tax_group_name": "Écotaxe", "tax_group_sequence": 4})"));
+    raw["taxes"].push_back(Json::parse(R"({"id": 8, "name": "Écotaxe + TVA 20", "amount_type": "group",
+        "amount": 0, "children_tax_ids": [7, 1], "tax_group_id": 1, "tax_group_name": "TVA 20",
+        "tax_group_sequence": 1})"));
+    const PosBootstrap boot(raw);
+    // The eco-taxed and the grouped goods share the reward line taxed 20 %; the plain goods have their own.
+    const Json sale = Json::parse(R"({"lines": [
+        {"id": 1, "name": "Eco", "qty": 2, "price_subtotal_incl": 25, "tax_ids": [1, 7]},
+        {"id": 2, "name": "Plain", "qty": 1, "price_subtotal_incl": 30, "tax_ids": [2]},
+        {"id": 3, "name": "Group", "qty": 1, "price_subtotal_incl": 40, "tax_ids": [8]},
+        {"id": 4, "name": "10 off", "qty": 1, "price_subtotal_incl": -3, "tax_ids": [1], "is_reward_line": true},
+        {"id": 5, "name": "10 off", "qty": 1, "price_subtotal_incl": -2, "tax_ids": [2], "is_reward_line": true}]})");
+    // Export maps 20 % to no rate: the eco-taxed goods' reward line carries the exemption; a group is not mapped.
+    const Json exported = Json::parse(R"({"fiscal_position_id": 5, "lines": [
+        {"id": 1, "name": "Eco", "qty": 1, "price_subtotal_incl": 20, "tax_ids": [1, 7]},
+        {"id": 2, "name": "Group", "qty": 1, "price_subtotal_incl": 40, "tax_ids": [8]},
+        {"id": 3, "name": "10 off", "qty": 1, "price_subtotal_incl": -1, "tax_ids": [3], "is_reward_line": true},
+        {"id": 4, "name": "10 off", "qty": 1, "price_subtotal_incl": -2, "tax_ids": [1], "is_reward_line": true}]})");
+    struct Case {
+        const char* what;
+        const Json& order;
+        std::vector<std::pair<int64_t, double>> steps;
+        double share;
+        CorvelApi::RefundLines sent;
+    };
+    const std::vector<Case> cases = {
+        {"eco-taxed and grouped goods back", sale, {{1, 2}, {3, 1}}, -3, {{1, 2}, {3, 1}, {4, 1}}},
+        {"one eco-taxed unit", sale, {{1, 1}}, -0.58, {{1, 1}, {4, 12.5 / 65}}},
+        {"the plain goods", sale, {{2, 1}}, -2, {{2, 1}, {5, 1}}},
+        {"eco-taxed goods under a fiscal position", exported, {{1, 1}}, -1, {{1, 1}, {3, 1}}},
+    };
+    for (const Case& c : cases) {
+        ReturnModel model(ReturnModel::returnableLines(c.order, boot), ServerOrderActions::refundMethods(boot),
+                          ReturnModel::rewardLines(c.order, boot));
+        for (const auto& [id, qty] : c.steps) {
+            model.step(id, qty);
+        }
+        EXPECT_NEAR(model.rewardShare(), c.share, 1e-9) << c.what;
         const CorvelApi::RefundLines sent = model.chosenLines();
         ASSERT_EQ(sent.size(), c.sent.size()) << c.what;
         for (size_t i = 0; i < sent.size(); ++i) {
@@ -472,8 +525,8 @@ TEST(ReturnModel, AWholeReturnGivesBackTheRewardExactlyAsCharged) {
          "price_subtotal_incl": 125, "tax_ids": [1, 3]},
         {"id": 2, "name": "10 off", "qty": 1, "price_unit": -8.8, "price_subtotal": -8.8,
          "price_subtotal_incl": -10.56, "tax_ids": [1, 3], "is_reward_line": true}]})");
-    ReturnModel model(ReturnModel::returnableLines(order), ServerOrderActions::refundMethods(shopBoot()),
-                      ReturnModel::rewardLines(order));
+    ReturnModel model(ReturnModel::returnableLines(order, shopBoot()), ServerOrderActions::refundMethods(shopBoot()),
+                      ReturnModel::rewardLines(order, shopBoot()));
     model.returnAll();
     EXPECT_NEAR(model.rewardShare(), -10.56, 1e-9);
     EXPECT_NEAR(model.total(), 114.44, 1e-9) << "what was paid, not a cent more";

@@ -1310,10 +1310,10 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
     Json priced = priceLines(lines, fiscal, 1.0);
 
     // Loyalty: points won on the total, rewards paid with points. A discount is shared out over the sale's tax
-    // groups like Odoo does it: one reward line per group of goods whose taxes differ only by fixed amounts per
-    // unit, carrying the taxes of the group's first line that scale with the price (a fixed amount such as an
-    // eco-tax is never discounted), and priced so that it takes its share to the cent, taxes included; where no
-    // single price takes that cent, a second line takes it.
+    // groups like Odoo does it: one reward line per group of goods whose taxes after the fiscal position differ only
+    // by fixed amounts per unit, carrying the taxes of the group's first line that scale with the price (a fixed amount
+    // such as an eco-tax is never discounted), and priced so that it takes its share to the cent, taxes included; where
+    // no single price takes that cent, a second line takes it.
     Json loyalty = nullptr;
     const Json& loyaltyIn = payload.value("loyalty", Json(nullptr));
     if (customer && loyaltyIn.is_object() && loyaltyIn.value("enabled", false) == true) {
@@ -1344,17 +1344,15 @@ Json FakeModule::submitOrder(const Json& config, const FakeUser& user, const Jso
                 const double incl = line["price_subtotal_incl"].get<double>();
                 const double net = line["price_unit"].get<double>() * line["qty"].get<double>() *
                                    (1.0 - line["discount"].get<double>() / 100.0);
-                Json scaling = Json::array();
-                for (const auto& t : line["tax_ids"]) {
-                    const Json* tax = m_data.tax(t.get<int64_t>());
-                    if (!tax || (*tax)["amount_type"] != "fixed")
-                        scaling.push_back(t);
-                }
-                const std::string key = scaling.dump();
+                // Lines go together when their discounts would carry the same taxes.
+                const std::vector<int64_t> taxIds =
+                    pricing.discountTaxIds(FakeTaxPricing::mapped(line["tax_ids"], fiscal));
+                std::vector<int64_t> sorted = taxIds;
+                std::sort(sorted.begin(), sorted.end());
+                const std::string key = Json(sorted).dump();
                 auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.key == key; });
                 if (group == groups.end()) {
-                    groups.push_back(
-                        {key, pricing.discountTaxIds(FakeTaxPricing::mapped(line["tax_ids"], fiscal)), 0, 0});
+                    groups.push_back({key, taxIds, 0, 0});
                     group = groups.end() - 1;
                 }
                 group->base += incl;

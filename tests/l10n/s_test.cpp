@@ -99,6 +99,8 @@ TEST(S, ErrorTextsFollowTheCodeRules) {
         {AppException("NETWORK", "offline", true), "Server unreachable. Check the network connection."},
         {AppException("NOT_ODOO", "HTTP 404"), "No Odoo server at this address."},
         {AppException("SERVER_ERROR", "boom"), "Odoo server error.\nboom"},
+        {AppException("BAD_ANSWER", "invalid JSON"),
+         "The Odoo server answered, but its answer could not be read.\ninvalid JSON"},
         {AppException("ACCESS_DENIED", "no right"), "Insufficient rights in Odoo.\nno right"},
         {AppException("SERVER_ERROR"), "Odoo server error."},
         {AppException("CORVEL:PIN_LOCKED", "3 tries"),

@@ -29,8 +29,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash no_login_offline"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 84,
-     "search_hint all_categories no_products no_match cash_unavailable card_unavailable customer_none "
+    {"pos", 87,
+     "search_hint search_hint_short search_hint_shortest all_categories no_products no_match cash_unavailable "
+     "card_unavailable customer_none "
      "pricelist fiscal_position fiscal_position_none cart_empty discount discounts manual_price untaxed "
      "taxes rounding total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
      "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed "
@@ -38,7 +39,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept "
      "card_payment_pending card_payment_approved msg_held msg_held_save_failed msg_held_unreadable "
      "msg_held_list_unreadable msg_sale_already_recorded msg_receipts_not_printed "
-     "msg_fiscal_position_unreadable msg_recalled msg_recalled_rewards_removed msg_recalled_missing "
+     "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
+     "msg_recalled_missing "
      "msg_no_line msg_no_method msg_prices_updated quick_cash last_sale_ok last_sale_pending "
      "last_sale_rejected change_due figures_rounded figures_paid reprint_last msg_cashier_badge "
      "msg_unknown_customer_barcode msg_customer_set pricelist_none editing_order return_toggle "
@@ -90,12 +92,13 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"menu", 8, "title orders sync cash close_session lock fullscreen logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
-    {"notice", 9,
-     "offline_start sync_failed_cache offline_no_session sync_done offline_start_no_sales online_relogin "
+    {"notice", 10,
+     "offline_start sync_failed_cache offline_no_session offline_login_unreadable sync_done "
+     "offline_start_no_sales online_relogin "
      "restore_title restore_rejected restore_reverted"},
-    {"set_aside", 15,
+    {"set_aside", 16,
      "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "
-     "emptied_products emptied_partners emptied_stock emptied_images"},
+     "emptied_products emptied_partners emptied_stock emptied_images login_number"},
     {"startfail", 11,
      "title damaged other_version damaged_running unopenable backup no_backup restore quit refused support_folder"},
     {"notice", 2, "connection_set_aside connection_unreadable"},
@@ -146,13 +149,13 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "return_line remove_line clear_cart open_price invoice reprint sale_order customer_create "
      "product_create refund_order modify_order cash_in_out close_session denied validation_title "
      "validation_text no_manager manager manager_pin settings_password validate session_report view_cost"},
-    {"err", 108,
+    {"err", 109,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED "
      "api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK "
      "TIMEOUT CERTIFICATE REOPENED REOPEN_FAILED PAYMENT_IN_PROGRESS INVALID_URL FORBIDDEN_DOMAIN "
      "NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING "
-     "MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR SESSION_EXPIRED PRODUCT_NOT_FOUND "
+     "MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND "
      "PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION "
      "PENDING_ORDERS CARD_PAYMENT_UNSETTLED offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST "
      "api.CONFIG_NOT_FOUND api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED "

@@ -194,6 +194,35 @@ TEST(PosScan, UnknownCodesAndGuards) {
     EXPECT_EQ(closed.app.sound.played, std::vector<std::string>{"error"});
 }
 
+// A product withheld because one of its saved taxes cannot be read is not sold; its code says so and why, instead
+// of passing for an unknown code (which would offer to create the product again).
+TEST(PosScan, TheCodeOfAWithheldProductSaysWhyItSellsNothing) {
+    SaleTillOptions options = scanShop();
+    options.products[1]["taxes_id"] = Json::array({2});
+    const auto nomenclature = options.changeBoot;
+    options.changeBoot = [nomenclature](Json& boot) {
+        nomenclature(boot);
+        boot["taxes"][1].erase("amount");
+    };
+    SaleTill till(options);
+    till.start();
+    PosController& pos = till.pos();
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "scanned");
+        if (typed) {
+            EXPECT_TRUE(pos.submitSearch(QString::fromLatin1(kThe)));
+        } else {
+            EXPECT_FALSE(pos.scan(QString::fromLatin1(kThe), 1));
+        }
+        EXPECT_TRUE(till.cart().isEmpty());
+        ASSERT_EQ(till.messageKey(), QStringLiteral("pos.msg_withheld_barcode"));
+        EXPECT_EQ(till.state().message()->param(QStringLiteral("name")).toString(), QStringLiteral("Thé"));
+        EXPECT_FALSE(pos.lastUnknownCode()) << "not offered to the product creation";
+    }
+    EXPECT_FALSE(pos.scan(QStringLiteral("9999999999994"), 1));
+    EXPECT_NE(till.messageKey(), QStringLiteral("pos.msg_withheld_barcode"));
+}
+
 TEST(PosScan, VisibleProductsFollowTheCategoryTree) {
     SaleTill till(scanShop());
     till.start();

@@ -7,7 +7,9 @@
 #include <QDeadlineTimer>
 
 #include "core/pin_cache.h"
+#include "data/orders/order_service.h"
 #include "data/store/local_store.h"
+#include "data/store/sqlite_store.h"
 #include "state/pos_controller.h"
 #include "support/app/controller_checks.h"
 #include "support/app/test_app.h"
@@ -300,6 +302,57 @@ TEST_F(Session, SessionCheckFallsBackToTheCache) {
     EXPECT_FALSE(a.controller().state().online());
 }
 
+// Offline, a login number saved for the session that cannot be read, or is lost, is taken from the journal: the sales
+// this workstation numbered in the session carry it, and numbering goes on after them. The damage is told. Without
+// such a trace the till cannot sell, and says why rather than that it never joined the session.
+TEST_F(Session, ADamagedLoginNumberIsTakenFromTheJournal) {
+    struct Case {
+        const char* name;
+        const char* stored;  // none: no value
+        bool journaled;
+        AppPhase phase;
+        const char* notice;
+    };
+    for (const Case& k :
+         {Case{"unreadable", "abc", true, AppPhase::pos, nullptr}, Case{"zero", "0", true, AppPhase::pos, nullptr},
+          Case{"lost", nullptr, true, AppPhase::pos, nullptr},
+          Case{"unreadable, nothing journaled", "abc", false, AppPhase::session, "notice.offline_login_unreadable"}}) {
+        SCOPED_TRACE(k.name);
+        TestApp a;
+        a.cachePointOfSale();
+        if (k.stored) {
+            a.folder.setValue(QStringLiteral("login_number.7"), QString::fromLatin1(k.stored));
+        }
+        if (k.journaled) {
+            PendingOrder sale;
+            sale.uuid = QStringLiteral("u-1");
+            sale.configId = 1;
+            sale.sessionId = 7;
+            sale.createdAt = a.clock.nowUtc();
+            sale.payload = Json{{"uuid", "u-1"}, {"login_number", 2}, {"sequence_number", 5}};
+            sale.status = QStringLiteral("synced");
+            sale.reference = QStringLiteral("Order 00007-002-0005");
+            a.folder.store().saveOrder(sale).waitForFinished();
+        }
+        a.rememberConnection(TestApp::url, TestApp::db, TestApp::user, TestApp::secret, 1);
+        a.module->fail("connect", unreachableError());
+        runTask(a.controller().init());
+        settleStarted(a.controller());
+        const AppState& s = a.controller().state();
+        EXPECT_EQ(s.phase(), k.phase);
+        if (k.notice) {
+            EXPECT_EQ(s.notice(), QString::fromLatin1(k.notice));
+            EXPECT_TRUE(a.logger.contains(LogLevel::warning, QStringLiteral("the journal holds none")));
+            continue;
+        }
+        EXPECT_EQ(s.loginNumber(), 2);
+        ASSERT_EQ(s.setAside().size(), 1u);
+        EXPECT_EQ(s.setAside().front().kind, SetAsideRow::Kind::loginNumber);
+        EXPECT_TRUE(a.logger.contains(LogLevel::warning, QStringLiteral("login_number.7")));
+        EXPECT_EQ(runTask(a.services().orderService().reserveSequence(7, 2)), 6) << "after the journal's numbers";
+    }
+}
+
 TEST_F(Session, OpeningASession) {
     TestApp a;
     PosFixture fixture;
@@ -345,6 +398,7 @@ TEST_F(Session, ClosingASession) {
     for (int i = 0; i < 3; ++i) {
         PendingOrder order;
         order.uuid = QStringLiteral("sale-%1").arg(i);
+        order.payload = Json{{"uuid", order.uuid.toStdString()}};
         order.configId = 1;
         order.sessionId = 7;
         order.createdAt = a.clock.nowUtc();

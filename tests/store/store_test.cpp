@@ -130,41 +130,74 @@ TEST_F(SqliteStoreTest, ConcurrentSequenceNumbersHaveNoGapOrRepeat) {
     EXPECT_EQ(await(s.nextSequence(7, 1)), 501);
 }
 
-// An unreadable last number would count again from 1 and give the session's first numbers twice: numbering goes on
-// after the highest the journal holds for that session and login, read from the payload or else the reference, and
-// the damage is set aside to be told.
-TEST_F(SqliteStoreTest, AnUnreadableLastSequenceGoesOnAfterTheJournal) {
+// The stored last number and the journal are two records of the numbers given. The next number is above both,
+// whatever the row holds: a lost or stale row, an unreadable value or one past any receipt number would otherwise
+// give the session's numbers twice (or overflow). A row that disagrees with the journal is set aside to be told;
+// one that agrees, or is ahead of it (a number reserved for a card payment), is not.
+TEST_F(SqliteStoreTest, TheNextSequenceIsAboveTheStoredNumberAndTheJournal) {
     auto& s = store();
-    const auto sale = [&](const char* uuid, int64_t login, int64_t sequence) {
-        PendingOrder o = order(QString::fromLatin1(uuid), 1, QStringLiteral("synced"), m_clock.nowUtc());
-        o.sessionId = 7;
-        o.payload = Json{{"uuid", uuid}, {"login_number", login}, {"sequence_number", sequence}};
-        o.reference = QStringLiteral("Order 00007-%1-%2")
-                          .arg(login, 3, 10, QLatin1Char('0'))
-                          .arg(sequence, 4, 10, QLatin1Char('0'));
-        await(s.saveOrder(o));
+    // A file whose table lost its NOT NULL, so that an empty last number can be stored too.
+    await(s.database().execute("DROP TABLE sequences"));
+    await(
+        s.database().execute("CREATE TABLE sequences (session_id INTEGER NOT NULL, login_number INTEGER NOT NULL, "
+                             "last_seq INTEGER, PRIMARY KEY (session_id, login_number))"));
+    const struct {
+        const char* name;
+        const char* lastSeq;  // the SQL value of the row of login 1; none: no row
+        int64_t next;
+        bool told;
+    } cases[] = {
+        {"in step with the journal", "4", 5, false},
+        {"ahead of the journal", "6", 7, false},
+        {"row deleted", nullptr, 5, true},
+        {"one behind the journal", "1", 5, true},
+        {"the largest integer", "9223372036854775807", 5, true},
+        {"past any receipt number", "2147483647", 5, true},
+        {"negative", "-5", 5, true},
+        {"text", "'abc'", 5, true},
+        {"bytes", "X'00FF'", 5, true},
+        {"empty", "NULL", 5, true},
+        {"a fraction", "2.5", 5, true},
+        {"huge real", "1e300", 5, true},
     };
-    sale("u1", 1, 1);
-    sale("u2", 1, 2);
-    sale("u3", 2, 9);  // another login's numbers are its own
-    sale("u4", 1, 4);
-    await(s.database().execute("UPDATE orders SET payload = '{damaged' WHERE uuid = 'u4'"));
-    EXPECT_EQ(await(s.nextSequence(7, 1)), 1);  // the journal's numbers were given while last_seq was sound
-    await(s.database().execute("UPDATE sequences SET last_seq = 'abc' WHERE session_id = 7 AND login_number = 1"));
-    EXPECT_FALSE(s.setAside().holds(SetAsideRow::Kind::sequence, 1));
+    int64_t session = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++session;
+        // Login 1 sold 1, 2 and 4 (the last one's payload damaged: its reference still names it); login 2 sold 9.
+        const auto sale = [&](int64_t login, int64_t sequence) {
+            const QString uuid = QStringLiteral("u%1-%2-%3").arg(session).arg(login).arg(sequence);
+            PendingOrder o = order(uuid, 1, QStringLiteral("synced"), m_clock.nowUtc());
+            o.sessionId = session;
+            o.payload = Json{{"uuid", uuid.toStdString()}, {"login_number", login}, {"sequence_number", sequence}};
+            o.reference = QStringLiteral("Order %1-%2-%3")
+                              .arg(session, 5, 10, QLatin1Char('0'))
+                              .arg(login, 3, 10, QLatin1Char('0'))
+                              .arg(sequence, 4, 10, QLatin1Char('0'));
+            await(s.saveOrder(o));
+            return uuid;
+        };
+        sale(1, 1);
+        sale(1, 2);
+        const QString damaged = sale(1, 4);
+        sale(2, 9);
+        await(s.database().execute("UPDATE orders SET payload = '{damaged' WHERE uuid = ?", {damaged}));
+        await(s.database().execute("INSERT INTO sequences VALUES (?, 2, 9)", {session}));
+        if (c.lastSeq) {
+            await(
+                s.database().execute(std::string("INSERT INTO sequences VALUES (?, 1, ") + c.lastSeq + ")", {session}));
+        }
 
-    EXPECT_EQ(await(s.nextSequence(7, 1)), 5);
-    EXPECT_EQ(await(s.nextSequence(7, 1)), 6);
-    const std::vector<SetAsideRow> told = s.setAside().takeUntold(1);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told.front().kind, SetAsideRow::Kind::sequence);
-    EXPECT_EQ(told.front().key, QStringLiteral("7-1"));
-    EXPECT_TRUE(told.front().reason.contains(QStringLiteral("after 4")));
-
-    // A negative or fractional number is no count either.
-    for (const char* damaged : {"-3", "2.5"}) {
-        await(s.database().execute(std::string("INSERT OR REPLACE INTO sequences VALUES (7, 2, ") + damaged + ")"));
-        EXPECT_EQ(await(s.nextSequence(7, 2)), 10) << damaged;
+        EXPECT_EQ(await(s.nextSequence(session, 1)), c.next);
+        EXPECT_EQ(await(s.nextSequence(session, 1)), c.next + 1) << "numbering goes on from the number given";
+        EXPECT_EQ(await(s.nextSequence(session, 2)), 10) << "another login's numbers are its own";
+        const std::vector<SetAsideRow> told = s.setAside().takeUntold(1);
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(told.front().kind, SetAsideRow::Kind::sequence);
+            EXPECT_EQ(told.front().key, QStringLiteral("%1-1").arg(session));
+            EXPECT_TRUE(told.front().reason.contains(QStringLiteral("after 4"))) << told.front().reason.toStdString();
+        }
     }
 }
 
@@ -336,6 +369,28 @@ TEST_F(SqliteStoreTest, CatalogueRowsByConfigurationAndPruning) {
     EXPECT_TRUE(s.setAside().takeUntold(1).empty()) << "told once";
     await(s.putStock(1, {{12, 1, 2, 3, at}}));
     EXPECT_EQ(s.setAside().all().size(), 1u) << "stock written again is sound";
+}
+
+// A quantity holding text or bytes is unknown, not 0 (a red "0" on the tile of a product in stock): its row is set
+// aside and told like any unreadable row, until the server's next figures replace it.
+TEST_F(SqliteStoreTest, AStockQuantityThatIsNoNumberIsSetAside) {
+    auto& s = store();
+    const QDateTime at(QDate(2026, 3, 1), QTime(8, 0, 0), Qt::UTC);
+    await(s.putStock(1, {{10, 179, 179, 179, at}, {11, 5, 5, 5, at}, {12, 7, 8, 9, at}}));
+    await(s.database().execute("UPDATE stock SET qty_available = '179,0' WHERE product_id = 10"));
+    await(s.database().execute("UPDATE stock SET free_qty = X'00FF' WHERE product_id = 11"));
+
+    EXPECT_EQ(await(s.loadStock(1)).keys(), QList<int64_t>{12});
+    std::vector<QString> keys;
+    for (const SetAsideRow& row : s.setAside().takeUntold(1)) {
+        EXPECT_EQ(row.kind, SetAsideRow::Kind::stock);
+        keys.push_back(row.key);
+    }
+    EXPECT_EQ(keys, (std::vector<QString>{"10", "11"}));
+    await(s.putStock(1, {{10, 179, 179, 179, at}}));
+    const StockTable stock = await(s.loadStock(1));
+    ASSERT_EQ(stock.count(10), 1u);
+    EXPECT_EQ(stock.find(10)->qtyAvailable(), 179);
 }
 
 TEST_F(SqliteStoreTest, ImageStatesReadTheFlagAndStampLikeTheProductRecord) {
@@ -597,7 +652,7 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
             fillCaches(*s);
             await(s->saveOrder(order(QStringLiteral("u1"), 1, QStringLiteral("pending"), now)));
             await(s->saveTemplate(1, "thermal", Json{{"title", "T"}}));
-            EXPECT_EQ(await(s->nextSequence(5, 1)), 1);
+            EXPECT_EQ(await(s->nextSequence(5, 1)), 2);  // after the journal's sale 1
             await(s->setValue(QStringLiteral("boot.1"), QStringLiteral("{}")));
             await(s->setValue(QStringLiteral("sync.1.last_success"), QStringLiteral("2026-03-01T09:00:00.000Z")));
             await(s->setValue(QStringLiteral("sync.1.products_since"), QStringLiteral("2026-03-01 09:00:00")));
@@ -634,7 +689,7 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
         // The rest is as it was; the next pull is a whole one.
         EXPECT_EQ(await(s->countOrders(1, QStringLiteral("pending"))), 1);
         EXPECT_EQ(await(s->getTemplate(1, "thermal")), (Json{{"title", "T"}}));
-        EXPECT_EQ(await(s->nextSequence(5, 1)), 2);
+        EXPECT_EQ(await(s->nextSequence(5, 1)), 3);
         EXPECT_EQ(await(s->getValue(QStringLiteral("boot.1"))), QStringLiteral("{}"));
         EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.last_success"))), std::nullopt);
         EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.products_since"))).has_value(),

@@ -231,6 +231,22 @@ TEST_F(SyncAgainstServer, ConnectionClosedOnTheSecondPageKeepsTheMarks) {
     EXPECT_TRUE(calls("load_product_ids").empty());
 }
 
+// The server just signed in to answers a page of the synchronisation with HTML: the fault is in that answer, and it
+// is told as such, not as "no Odoo server at this address".
+TEST_F(SyncAgainstServer, AnAnswerThatCannotBeReadIsToldAsABadAnswer) {
+    startServer();
+    odoo->setFault({{"method", "load_stock"}, {"kind", "body"}, {"body", "html"}});
+    try {
+        runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
+        FAIL() << "the page of HTML went unnoticed";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), ErrorCode::badAnswer);
+        EXPECT_EQ(e.details(), "invalid JSON");
+        EXPECT_FALSE(e.retryable());
+    }
+    EXPECT_EQ(bench.events.back().error()->code(), ErrorCode::badAnswer);
+}
+
 TEST_F(SyncAgainstServer, ImagesAreFetchedOnlyWhenTheirStampChanged) {
     startServer();
     runTask(bench.service->synchronize(api, kCfg, {}));

@@ -53,6 +53,19 @@ private:
     bool& m_flag;
 };
 
+// Whether the server's answer is about this sale: its uuid, or its reference ("pos_reference", or the name a
+// module may give it). Only then is it known that the server recorded the sale; a map naming nothing (an empty one,
+// a bare id, another sale's record) proves nothing, and the sale is asked about again.
+bool namesSale(const Json& answer, const PendingOrder& order) {
+    if (!answer.is_object()) {
+        return false;
+    }
+    const auto holds = [&answer](const char* key, const QString& expected) {
+        return !expected.isEmpty() && JsonRead::qtext(answer, key) == expected;
+    };
+    return holds("uuid", order.uuid) || holds("pos_reference", order.reference) || holds("name", order.reference);
+}
+
 QString flagText(bool value) {
     return value ? QString::fromUtf8("true") : QString::fromUtf8("false");
 }
@@ -181,7 +194,7 @@ ReceiptData OrderService::confirmedReceipt(const PendingOrder& order, const Json
     try {
         return _withLocalCards(ReceiptData::fromServer(answer, kind), payments);
     } catch (const std::exception& error) {
-        // The server holds the sale: it is confirmed whatever its answer looks like. The till's receipt shows it.
+        // The answer names the sale, so the server holds it: confirmed, and the till's receipt shows it.
         m_logger.warning(QString::fromUtf8("Sale ") + order.reference +
                          QString::fromUtf8(" confirmed, but the server's receipt could not be read: ") +
                          errorText(error));
@@ -216,6 +229,14 @@ QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder order
     if (other) {
         emitChange();
         std::rethrow_exception(other);
+    }
+    if (answer && !namesSale(*answer, row)) {
+        // Not a refusal either: the server may hold the sale, so it stays unconfirmed and is sent again; the
+        // server knows it by its uuid and answers a second sending as a duplicate.
+        sent.failure = AppException(
+            QString::fromLatin1(ErrorCode::badAnswer),
+            QString::fromUtf8("the answer names no sale: ") + QString::fromStdString(answer->dump().substr(0, 120)));
+        answer.reset();
     }
 
     if (answer) {

@@ -18,6 +18,7 @@ const char* SetAsideRow::tableOf(Kind kind) {
         case Kind::tax:
         case Kind::category:
         case Kind::fiscalPosition:
+        case Kind::loginNumber:
             return "kv";
         case Kind::sequence:
             return "sequences";

@@ -16,7 +16,8 @@ struct SetAsideRow {
     // is a session's last receipt number, which numbering then takes from the journal. printTemplate is a stored
     // document template (keyed by its document type), printed with the default layout instead. emptiedTable is a
     // whole cache table (keyed by its name) whose damaged pages made it unreadable: it was emptied, not kept, and
-    // is filled again by the next synchronisation.
+    // is filled again by the next synchronisation. loginNumber is the login number saved for a session (a kv
+    // value), which selling offline then takes from the journal.
     enum class Kind {
         sale,
         product,
@@ -28,7 +29,8 @@ struct SetAsideRow {
         fiscalPosition,
         sequence,
         printTemplate,
-        emptiedTable
+        emptiedTable,
+        loginNumber
     };
     Kind kind = Kind::sale;
     int64_t configId = 0;

@@ -242,6 +242,10 @@ std::optional<double> SqlStep::real(int column) const {
     }
 }
 
+bool SqlStep::isNull(int column) const {
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
 std::optional<std::string_view> SqlStep::text(int column) const {
     if (sqlite3_column_type(m_statement, column) != SQLITE_TEXT) {
         return std::nullopt;

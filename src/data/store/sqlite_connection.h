@@ -25,6 +25,7 @@ public:
 
     std::optional<int64_t> integer(int column) const;
     std::optional<double> real(int column) const;
+    bool isNull(int column) const;
     // The text of a text value; none for any other.
     std::optional<std::string_view> text(int column) const;
     // The whole row, copied.

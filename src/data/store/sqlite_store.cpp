@@ -4,6 +4,7 @@
 #include <QPromise>
 #include <QStringList>
 #include <QThreadPool>
+#include <charconv>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -135,47 +136,108 @@ QString jsonIdKey(const Json& record) {
     return id ? QString::number(*id) : QString();
 }
 
-// A sale's sequence number, from its payload or else from its reference ("Order 00001-001-0042"), when it belongs
-// to that session and login number.
-std::optional<int64_t> journaledSequence(const SqlRow& row, int64_t sessionId, int64_t loginNumber) {
-    if (const std::string* payload = row.at(0).textPtr()) {
-        const std::optional<Json> value = JsonText::parse(*payload);
-        if (value && value->is_object()) {
-            const auto login = integerId(*value, "login_number");
-            const auto sequence = integerId(*value, "sequence_number");
-            if (login && sequence) {
-                return *login == loginNumber ? sequence : std::nullopt;
-            }
+// The highest receipt number a sale can carry: the server keeps sequence and login numbers in 32-bit integers
+// (Odoo's Integer fields), so a larger one could never be recorded there.
+constexpr int64_t kMaxSequence = std::numeric_limits<int32_t>::max();
+
+// A sale's login number and sequence number.
+struct JournaledNumbers {
+    int64_t login = 0;
+    int64_t sequence = 0;
+};
+
+// From a sale's reference ("Order 00001-001-0042"), when it is one of that session's. Read in place: every sale of
+// the session is read so for each number given.
+std::optional<JournaledNumbers> referenceNumbers(std::string_view reference, int64_t sessionId) {
+    const size_t blank = reference.rfind(' ');
+    std::string_view rest = blank == std::string_view::npos ? reference : reference.substr(blank + 1);
+    int64_t parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const size_t dash = i < 2 ? rest.find('-') : rest.size();
+        if (dash == std::string_view::npos || dash == 0) {
+            return std::nullopt;
         }
+        const char* end = rest.data() + dash;
+        const auto [stop, error] = std::from_chars(rest.data(), end, parts[i]);
+        if (error != std::errc() || stop != end) {
+            return std::nullopt;
+        }
+        rest = i < 2 ? rest.substr(dash + 1) : std::string_view();
     }
-    const QStringList parts = row.at(1).toQString().value_or(QString()).section(QLatin1Char(' '), -1).split(u'-');
-    if (parts.size() != 3) {
+    if (parts[0] != sessionId) {
         return std::nullopt;
     }
-    bool sessionRead = false;
-    bool loginRead = false;
-    bool sequenceRead = false;
-    const qlonglong session = parts[0].toLongLong(&sessionRead);
-    const qlonglong login = parts[1].toLongLong(&loginRead);
-    const qlonglong sequence = parts[2].toLongLong(&sequenceRead);
-    if (!sessionRead || !loginRead || !sequenceRead || session != sessionId || login != loginNumber) {
-        return std::nullopt;
-    }
-    return sequence;
+    return JournaledNumbers{parts[1], parts[2]};
 }
 
+// From the payload the server receives.
+std::optional<JournaledNumbers> payloadNumbers(const std::string& payload) {
+    const std::optional<Json> value = JsonText::parse(payload);
+    if (!value || !value->is_object()) {
+        return std::nullopt;
+    }
+    const auto login = integerId(*value, "login_number");
+    const auto sequence = integerId(*value, "sequence_number");
+    if (!login || !sequence) {
+        return std::nullopt;
+    }
+    return JournaledNumbers{*login, *sequence};
+}
+
+// The numbers of every sale the journal holds for a session, each read from its reference, or from its payload
+// when the reference does not give them (a sale order's, or a damaged one). Only the short references are read
+// for every sale: this runs for each number given, and a day's payloads would be read again and again.
+std::vector<JournaledNumbers> journaledNumbers(SqliteConnection& c, int64_t sessionId) {
+    std::vector<JournaledNumbers> numbers;
+    std::vector<int64_t> unread;
+    c.forEachStep("SELECT rowid, reference FROM orders WHERE session_id = ?", {sessionId}, [&](const SqlStep& row) {
+        const std::optional<std::string_view> reference = row.text(1);
+        const std::optional<JournaledNumbers> read = reference ? referenceNumbers(*reference, sessionId) : std::nullopt;
+        if (read) {
+            numbers.push_back(*read);
+        } else if (const std::optional<int64_t> rowId = row.integer(0)) {
+            unread.push_back(*rowId);
+        }
+    });
+    for (const int64_t rowId : unread) {
+        const SqlRows rows = c.query("SELECT payload FROM orders WHERE rowid = ?", {rowId});
+        const std::string* payload = rows.empty() ? nullptr : rows.front().at(0).textPtr();
+        if (const std::optional<JournaledNumbers> read = payload ? payloadNumbers(*payload) : std::nullopt) {
+            numbers.push_back(*read);
+        }
+    }
+    return numbers;
+}
+
+// The highest sequence number the journal holds for that session and login. A number past any receipt's is no
+// sale's number: it can hold no other one back.
 int64_t highestJournaledSequence(SqliteConnection& c, int64_t sessionId, int64_t loginNumber) {
     int64_t highest = 0;
-    for (const SqlRow& row : c.query("SELECT payload, reference FROM orders WHERE session_id = ?", {sessionId})) {
-        highest = std::max(highest, journaledSequence(row, sessionId, loginNumber).value_or(0));
+    for (const JournaledNumbers& numbers : journaledNumbers(c, sessionId)) {
+        if (numbers.login == loginNumber && numbers.sequence <= kMaxSequence) {
+            highest = std::max(highest, numbers.sequence);
+        }
     }
     return highest;
 }
 
-// The point of sale a session's sales were made at; 0 when the journal holds none of them.
+// The point of sale a session's sales were made at, else the one whose saved copy ("boot.<id>") holds that session;
+// 0 when neither says.
 int64_t sessionConfigId(SqliteConnection& c, int64_t sessionId) {
     const auto rows = c.query("SELECT config_id FROM orders WHERE session_id = ? LIMIT 1", {sessionId});
-    return rows.empty() ? 0 : rows.front().at(0).toInteger().value_or(0);
+    if (!rows.empty()) {
+        return rows.front().at(0).toInteger().value_or(0);
+    }
+    const auto saved = c.query(
+        "SELECT substr(key, 6) FROM kv WHERE key GLOB 'boot.[0-9]*' AND CASE WHEN typeof(value) = 'text' THEN CASE "
+        "WHEN json_valid(value) THEN json_extract(value, '$.session.id') END END = ? LIMIT 1",
+        {sessionId});
+    if (saved.empty()) {
+        return 0;
+    }
+    bool read = false;
+    const qlonglong configId = saved.front().at(0).toQString().value_or(QString()).toLongLong(&read);
+    return read ? configId : 0;
 }
 
 int64_t countOf(SqliteConnection& c, const char* table) {
@@ -547,8 +609,20 @@ QFuture<StockTable> SqliteStore::loadStock(int64_t configId) {
                                 QStringLiteral("stock.updated_at is not a time")});
                     return;
                 }
-                stock.insert(productId, StockInfo{productId, row.real(1).value_or(0.0), row.real(2).value_or(0.0),
-                                                  row.real(3).value_or(0.0), *updatedAt});
+                // A quantity that holds something other than a number (text, bytes) is unknown, not 0: shown as 0
+                // it would say the product is out. An empty one (NULL) is no quantity and counts as 0.
+                const auto quantity = [&row](int column) {
+                    return row.isNull(column) ? std::optional<double>(0.0) : row.real(column);
+                };
+                const std::optional<double> available = quantity(1);
+                const std::optional<double> forecast = quantity(2);
+                const std::optional<double> free = quantity(3);
+                if (!available || !forecast || !free) {
+                    aside->add({SetAsideRow::Kind::stock, configId, QString::number(productId), QString(),
+                                QStringLiteral("a stock quantity is not a number")});
+                    return;
+                }
+                stock.insert(productId, StockInfo{productId, *available, *forecast, *free, *updatedAt});
             });
         return stock;
     };
@@ -633,27 +707,64 @@ QFuture<std::vector<std::string>> SqliteStore::checkCacheTables(int64_t configId
 QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumber) {
     return m_db->post([sessionId, loginNumber, aside = m_setAside.get()](SqliteConnection& c) {
         return c.transaction([&] {
+            // The stored number and the journal are two records of the numbers given: the next one is above
+            // both, so a row that was lost, written back from an older copy or damaged never gives one twice.
+            const int64_t journaled = highestJournaledSequence(c, sessionId, loginNumber);
             const auto rows = c.query("SELECT last_seq FROM sequences WHERE session_id = ? AND login_number = ?",
                                       {sessionId, loginNumber});
-            int64_t last = 0;
-            if (!rows.empty()) {
-                const std::optional<int64_t> stored = rows.front().at(0).toInteger();
-                if (stored && *stored >= 0) {
-                    last = *stored;
-                } else {
-                    // Counting again from 0 would give numbers the session's sales already carry.
-                    last = highestJournaledSequence(c, sessionId, loginNumber);
-                    aside->add({SetAsideRow::Kind::sequence, sessionConfigId(c, sessionId),
-                                QString::number(sessionId) + QLatin1Char('-') + QString::number(loginNumber), QString(),
-                                QStringLiteral("last_seq is not a whole number; numbering goes on after ") +
-                                    QString::number(last) + QStringLiteral(", the highest in the journal")});
+            QString problem;
+            int64_t last = journaled;
+            if (rows.empty()) {
+                if (journaled > 0) {
+                    problem = QStringLiteral("no last_seq while the journal holds numbers");
                 }
+            } else {
+                const std::optional<int64_t> stored = rows.front().at(0).toInteger();
+                if (!stored || *stored < 0) {
+                    problem = QStringLiteral("last_seq is not a whole number");
+                } else if (*stored >= kMaxSequence) {
+                    problem = QStringLiteral("last_seq ") + QString::number(*stored) +
+                              QStringLiteral(" is past any receipt number");
+                } else if (*stored < journaled) {
+                    problem = QStringLiteral("last_seq ") + QString::number(*stored) +
+                              QStringLiteral(" is behind the journal");
+                } else {
+                    last = *stored;
+                }
+            }
+            if (!problem.isEmpty()) {
+                aside->add({SetAsideRow::Kind::sequence, sessionConfigId(c, sessionId),
+                            QString::number(sessionId) + QLatin1Char('-') + QString::number(loginNumber), QString(),
+                            problem + QStringLiteral("; numbering goes on after ") + QString::number(last) +
+                                QStringLiteral(", the highest in the journal")});
+            }
+            if (last >= kMaxSequence) {
+                throw FormatError("no receipt number is left for session " + std::to_string(sessionId) + " and login " +
+                                  std::to_string(loginNumber));
             }
             const int64_t next = last + 1;
             c.execute("INSERT OR REPLACE INTO sequences (session_id, login_number, last_seq) VALUES (?, ?, ?)",
                       {sessionId, loginNumber, next});
             return next;
         });
+    });
+}
+
+QFuture<std::optional<int64_t>> SqliteStore::journaledLoginNumber(int64_t sessionId) {
+    return m_db->post([sessionId](SqliteConnection& c) -> std::optional<int64_t> {
+        int64_t highest = 0;
+        for (const JournaledNumbers& numbers : journaledNumbers(c, sessionId)) {
+            if (numbers.login <= kMaxSequence) {
+                highest = std::max(highest, numbers.login);
+            }
+        }
+        for (const SqlRow& row : c.query("SELECT login_number FROM sequences WHERE session_id = ?", {sessionId})) {
+            const int64_t login = row.at(0).toInteger().value_or(0);
+            if (login <= kMaxSequence) {
+                highest = std::max(highest, login);
+            }
+        }
+        return highest > 0 ? std::optional<int64_t>(highest) : std::nullopt;
     });
 }
 

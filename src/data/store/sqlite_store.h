@@ -113,8 +113,13 @@ public:
     QFuture<std::optional<Json>> getTemplate(int64_t configId, QString docType);
     QFuture<void> saveTemplate(int64_t configId, QString docType, Json data);
 
-    // Order sequence numbers: 1, 2, 3 ... per session and login number, never twice the same.
+    // Order sequence numbers: 1, 2, 3 ... per session and login number, never twice the same. The next one is
+    // above both the stored last number and the journal's highest; a stored number that disagrees with the
+    // journal (missing, behind it, unreadable or past any receipt number) is set aside to be told.
     QFuture<int64_t> nextSequence(int64_t sessionId, int64_t loginNumber);
+    // The highest login number under which this workstation sold or numbered in the session, from the journal
+    // and the sequences; none when it holds no trace of the session.
+    QFuture<std::optional<int64_t>> journaledLoginNumber(int64_t sessionId);
 
     // Sale journal.
     QFuture<void> saveOrder(PendingOrder order);

@@ -59,6 +59,16 @@ int64_t countOf(const Json* value) {
     return 0;
 }
 
+// The server that was just signed in to answered one of the synchronisation's calls with something that is no
+// answer (a page of HTML, a body past its size, a JSON-RPC envelope of another shape): the fault is in that answer,
+// not in the address, which the client's NOT_ODOO would tell.
+AppException answerFault(const AppException& error) {
+    if (error.code() != QLatin1String(ErrorCode::notOdoo)) {
+        return error;
+    }
+    return AppException(QString::fromLatin1(ErrorCode::badAnswer), error.details(), error.retryable());
+}
+
 // The offset of the next page, none after the last one (false, null or absent). A server whose next page does not
 // move forward would keep the workstation paging forever, and one that names it in another form (500.0, "500")
 // would end the pull early and move the mark past products never fetched: both answers fail the run instead.
@@ -309,10 +319,11 @@ QCoro::Task<SyncService::Outcome> SyncService::run(std::shared_ptr<CorvelApi> ap
         co_await storeNow(lastSyncKey(cfg));
     } catch (const AppException& e) {
         m_logger.warning(u"Synchronization of POS "_qs + cfgText(cfg) + u" failed: "_qs + e.code());
+        const AppException told = answerFault(e);
         if (onProgress) {
-            onProgress(SyncProgress(u"error"_qs, 0, 0, e));
+            onProgress(SyncProgress(u"error"_qs, 0, 0, told));
         }
-        throw;
+        throw told;
     }
     report(onProgress, u"done"_qs, 0, 0);
     m_logger.info(u"Synchronization of POS "_qs + cfgText(cfg) + u" completed"_qs);

@@ -11,50 +11,11 @@
 
 namespace corvel {
 
-namespace {
-
-// Lines whose taxes differ only by fixed amounts per unit share a discount line: those amounts are never discounted.
-std::string taxKey(const std::vector<TaxDef>& productTaxes) {
-    std::vector<int64_t> sorted;
-    for (const TaxDef& tax : productTaxes) {
-        if (tax.amountType != "fixed") {
-            sorted.push_back(tax.id);
-        }
-    }
-    std::sort(sorted.begin(), sorted.end());
-    std::string key;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (i > 0) {
-            key += ',';
-        }
-        key += std::to_string(sorted[i]);
-    }
-    return key;
-}
-
-}  // namespace
-
 CartCalculator::CartCalculator(PosBootstrap boot, std::shared_ptr<const Clock> clock)
     : m_boot(std::move(boot)),
       m_taxEngine(m_boot.taxes()),
       m_pricelistEngine(m_boot.pricelistItems(), m_boot.categoryPaths()),
       m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>()) {}
-
-std::vector<TaxDef> CartCalculator::discountTaxes(const std::vector<TaxDef>& lineTaxes) const {
-    const bool plain = std::none_of(lineTaxes.begin(), lineTaxes.end(), [](const TaxDef& tax) {
-        return tax.amountType == "fixed" || tax.amountType == "group";
-    });
-    if (plain) {
-        return lineTaxes;
-    }
-    std::vector<TaxDef> scaling;
-    for (TaxDef& tax : m_taxEngine.flattenAndSort(lineTaxes)) {
-        if (tax.amountType != "fixed") {
-            scaling.push_back(std::move(tax));
-        }
-    }
-    return scaling;
-}
 
 std::string CartCalculator::_roundingMethod() const {
     return m_boot.company().taxRoundingMethod().toStdString();
@@ -131,9 +92,9 @@ CartTotals CartCalculator::_compute(const Cart& cart, const std::vector<RewardLi
         const size_t target = static_cast<size_t>(reward.targetLines.front());
         // A free product is given whole, its fixed amounts included; a discount takes off only what scales with
         // the price.
-        inputs.push_back(
-            TaxLineInput{reward.unitPrice, reward.qty, 0,
-                         reward.reward.isProductReward() ? inputs[target].taxes : discountTaxes(inputs[target].taxes)});
+        inputs.push_back(TaxLineInput{
+            reward.unitPrice, reward.qty, 0,
+            reward.reward.isProductReward() ? inputs[target].taxes : m_taxEngine.discountTaxes(inputs[target].taxes)});
     }
 
     const PosConfigInfo& config = m_boot.config();
@@ -193,9 +154,15 @@ CartTotals CartCalculator::compute(const Cart& cart) const {
     bool returnsGoods = false;
     for (const ComputedLine& computed : totals.lines) {
         const CartLine& line = computed.line;
-        base.push_back(LoyaltyBaseLine{
-            line.product.id(), line.qty, computed.unitPrice, line.discount, floatRound(computed.totalIncluded, step),
-            floatRound(computed.totalExcluded, step), taxKey(m_taxEngine.resolve(line.product.taxIds()))});
+        // Lines share a discount line when their discounts would carry the same taxes: a fixed amount per unit is
+        // never discounted, and the back office pairs a return with the reward lines by this key as well.
+        std::vector<int64_t> taxIds;
+        for (const TaxDef& tax : computed.taxes) {
+            taxIds.push_back(tax.id);
+        }
+        base.push_back(LoyaltyBaseLine{line.product.id(), line.qty, computed.unitPrice, line.discount,
+                                       floatRound(computed.totalIncluded, step),
+                                       floatRound(computed.totalExcluded, step), m_taxEngine.discountKey(taxIds)});
         returnsGoods = returnsGoods || line.qty < 0;
     }
 
@@ -237,7 +204,7 @@ CartTotals CartCalculator::compute(const Cart& cart) const {
     std::vector<std::vector<TaxDef>> lineDiscountTaxes;
     lineDiscountTaxes.reserve(totals.lines.size());
     for (const ComputedLine& computed : totals.lines) {
-        lineDiscountTaxes.push_back(discountTaxes(computed.taxes));
+        lineDiscountTaxes.push_back(m_taxEngine.discountTaxes(computed.taxes));
     }
     const OrderTaxCalculator orderTaxes(m_taxEngine, step, _roundingMethod());
     const DiscountLineTotal discountLineTotal = [&](int line, double unitPrice) {

@@ -54,8 +54,6 @@ private:
     };
 
     LineTaxes taxesWith(const Product& product, const FiscalPositionInfo* fiscalPosition) const;
-    // The taxes of a discount line over goods taxed with lineTaxes: those that scale with the price.
-    std::vector<TaxDef> discountTaxes(const std::vector<TaxDef>& lineTaxes) const;
     double priceWith(const Product& product, const LineTaxes& taxes, bool withFiscalPosition,
                      std::optional<int64_t> pricelistId, double qty, const QDateTime& nowUtc) const;
     double currencyStep() const { return m_boot.currency().rounding; }

@@ -709,6 +709,20 @@ std::optional<CodeMatch> Catalog::matchCode(const QString& code) const {
     return std::nullopt;
 }
 
+Catalog Catalog::withWithheld(std::vector<Product> withheld) const {
+    Catalog catalog = *this;
+    catalog.m_withheld = withheld.empty() ? nullptr : std::make_shared<const Catalog>(std::move(withheld));
+    return catalog;
+}
+
+std::optional<Product> Catalog::withheldByCode(const QString& code) const {
+    if (!m_withheld) {
+        return std::nullopt;
+    }
+    const std::optional<CodeMatch> match = m_withheld->matchCode(code);
+    return match ? std::optional<Product>(match->product) : std::nullopt;
+}
+
 size_t Catalog::length() const {
     return m_index->products.size();
 }

@@ -38,6 +38,12 @@ public:
     size_t length() const;
     const std::vector<Product>& products() const;
 
+    // The same catalogue, knowing the products kept out of sale (a tax of theirs could not be read): they are not
+    // searched or sold, but a scan of one of their codes can then say why it sells nothing.
+    Catalog withWithheld(std::vector<Product> withheld) const;
+    // The product kept out of sale that this code (barcode or internal reference) names.
+    std::optional<Product> withheldByCode(const QString& code) const;
+
     // Lower case without accents, Arabic diacritics or tatweel, with one form of alif, ta marbuta and ya, and
     // single spaces. Also used for customer names.
     static QString normalize(const QString& text);
@@ -45,6 +51,7 @@ public:
 private:
     struct Index;
     std::shared_ptr<const Index> m_index;
+    std::shared_ptr<const Catalog> m_withheld;
 };
 
 }  // namespace corvel

@@ -317,6 +317,41 @@ std::vector<TaxDef> TaxEngine::flattenAndSort(const std::vector<TaxDef>& taxes) 
     return copiesOf(applicationOrder(refsOf(taxes)));
 }
 
+std::vector<TaxDef> TaxEngine::discountTaxes(const std::vector<TaxDef>& lineTaxes) const {
+    const bool plain = std::none_of(lineTaxes.begin(), lineTaxes.end(), [](const TaxDef& tax) {
+        return tax.amountType == "fixed" || tax.amountType == "group";
+    });
+    if (plain) {
+        return lineTaxes;
+    }
+    std::vector<TaxDef> scaling;
+    for (TaxDef& tax : flattenAndSort(lineTaxes)) {
+        if (tax.amountType != "fixed") {
+            scaling.push_back(std::move(tax));
+        }
+    }
+    return scaling;
+}
+
+std::string TaxEngine::discountKey(const std::vector<int64_t>& taxIds) const {
+    std::vector<int64_t> ids;
+    for (const TaxDef& tax : discountTaxes(resolve(taxIds))) {
+        ids.push_back(tax.id);
+    }
+    for (int64_t id : taxIds) {
+        if (find(id) == nullptr) {
+            ids.push_back(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::string key;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        key += (i > 0 ? "," : "") + std::to_string(ids[i]);
+    }
+    return key;
+}
+
 TaxComputation TaxEngine::compute(const TaxRefs& taxes, bool roundPerLine, double priceUnit, double quantity,
                                   double precisionRounding) const {
     const TaxRefs order = applicationOrder(taxes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,14 @@ public:
     // The order in which the taxes apply: sorted by sequence then id, groups replaced by their children (one
     // level), every id once at its first place.
     std::vector<TaxDef> flattenAndSort(const std::vector<TaxDef>& taxes) const;
+
+    // The taxes of a discount line over goods taxed with lineTaxes (after the fiscal position): those that scale
+    // with the price. A fixed amount per unit, alone or inside a group, stays with the goods.
+    std::vector<TaxDef> discountTaxes(const std::vector<TaxDef>& lineTaxes) const;
+    // What pairs a discount line with the goods it discounts: the ids, in increasing order, of the discount taxes
+    // over goods taxed with taxIds. A discount line's own taxes give themselves back. An id not held is kept, as
+    // nothing tells what it is.
+    std::string discountKey(const std::vector<int64_t>& taxIds) const;
 
     // roundingMethod "round_per_line" rounds every amount to precisionRounding; any other method (global
     // rounding) rounds nothing here. priceUnit is after the line discount; quantity is negative for returns.

@@ -492,7 +492,8 @@ TEST_F(BackofficeAgainstServer, ReturnsAfterARewardNeverRefundMoreThanWasPaid) {
     const PaymentMethodInfo cash = ServerOrderActions::refundMethods(*state().boot()).front();
 
     Json order = runTask(api->getOrder(cfg, orderId));
-    ReturnModel one(ReturnModel::returnableLines(order), {cash}, ReturnModel::rewardLines(order));
+    const PosBootstrap& boot = *state().boot();
+    ReturnModel one(ReturnModel::returnableLines(order, boot), {cash}, ReturnModel::rewardLines(order, boot));
     const ReturnModel::Line first = one.lines().front();
     one.step(first.id, 1);
     EXPECT_LT(one.rewardShare(), 0) << "the returned unit carried part of the reward";
@@ -501,7 +502,7 @@ TEST_F(BackofficeAgainstServer, ReturnsAfterARewardNeverRefundMoreThanWasPaid) {
     EXPECT_LT(-partial["amount_total"].get<double>(), first.unitIncl);
 
     order = runTask(api->getOrder(cfg, orderId));
-    ReturnModel rest(ReturnModel::returnableLines(order), {cash}, ReturnModel::rewardLines(order));
+    ReturnModel rest(ReturnModel::returnableLines(order, boot), {cash}, ReturnModel::rewardLines(order, boot));
     rest.returnAll();
     const Json last = runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", rest.chosenLines()));
     EXPECT_NEAR(-(partial["amount_total"].get<double>() + last["amount_total"].get<double>()), paid, 0.001)
@@ -513,6 +514,112 @@ TEST_F(BackofficeAgainstServer, ReturnsAfterARewardNeverRefundMoreThanWasPaid) {
     const Json whole =
         runTask(api->refundOrder(cfg, other["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt));
     EXPECT_NEAR(-whole["amount_total"].get<double>(), other["amount_total"].get<double>(), 0.001);
+}
+
+// A reward line over eco-taxed goods carries their taxes without the eco-tax (a group split first): a partial
+// return gives back what was paid for what comes back, the share of the reward lines over those goods taken off.
+TEST_F(BackofficeAgainstServer, AReturnOfEcoTaxedGoodsTakesBackTheRewardOverThem) {
+    const PosBootstrap& boot = *state().boot();
+    std::optional<Partner> customer;
+    for (const Partner& partner : state().partners()) {
+        if ((partner.id() * 37) % 400 >= 300) {
+            customer = partner;
+            break;
+        }
+    }
+    ASSERT_TRUE(customer);
+    // One product of each tax set, dear enough for the sales to earn more points than their rewards spend.
+    std::map<std::vector<int64_t>, Product> byTaxes;
+    for (const Product& product : state().catalog()->products()) {
+        if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+            product.lstPrice() > 30) {
+            byTaxes.emplace(product.taxIds(), product);
+        }
+    }
+    const std::vector<int64_t> eco{1, 4}, ecoGroup{6}, included{1}, excluded{2}, reduced{3};
+    for (const auto& taxes : {eco, ecoGroup, included, excluded, reduced}) {
+        ASSERT_TRUE(byTaxes.count(taxes)) << taxes.size();
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::vector<int64_t>, double>> lines;  // a product's taxes, quantity
+        std::optional<int64_t> fiscalPosition;
+        int64_t reward;
+        std::vector<std::pair<size_t, double>> returned;  // line index, quantity
+    };
+    const std::vector<Case> cases = {
+        {"eco-taxed goods beside plain goods, all of them back", {{eco, 1}, {excluded, 1}}, {}, 1, {{0, 1}}},
+        {"eco-taxed goods sharing a reward with plain goods", {{eco, 2}, {included, 1}}, {}, 1, {{0, 1}}},
+        {"a group with an eco-tax", {{ecoGroup, 2}, {excluded, 1}}, {}, 1, {{0, 2}}},
+        {"a percent reward, part of a group", {{ecoGroup, 3}, {eco, 1}, {reduced, 2}}, {}, 2, {{0, 1}, {1, 1}}},
+        {"mapped to a rate without tax", {{eco, 2}, {reduced, 1}, {excluded, 1}}, 1, 1, {{0, 2}}},
+        {"mapped to the group's own rate", {{eco, 1}, {ecoGroup, 1}, {excluded, 2}}, 2, 1, {{1, 1}, {2, 1}}},
+    };
+    CartCalculator calculator(boot);
+    calculator.setProgram(LoyaltyProgramDef::fromBootstrap(boot.raw()).front());
+    const PaymentMethodInfo cash = ServerOrderActions::refundMethods(boot).front();
+    const int64_t cfg = boot.config().id();
+    std::shared_ptr<CorvelApi> api = app.controller().moduleClient();
+    ASSERT_NE(api, nullptr);
+    for (const Case& c : cases) {
+        Cart cart(boot.config().pricelistId(), c.fiscalPosition);
+        cart.partner = customer;
+        cart.loyaltyPoints = 100000;
+        cart.loyaltyProgramId = 1;
+        for (const auto& [taxes, qty] : c.lines) {
+            cart.add(byTaxes.at(taxes), false, qty);
+        }
+        cart.rewardRequests.push_back(LoyaltyRewardRequest{c.reward});
+        const CartTotals totals = calculator.compute(cart);
+        ASSERT_TRUE(totals.loyalty && !totals.loyalty->errorCode && !totals.rewardLines.empty()) << c.what;
+        std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[0], totals.total)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                cart,
+                                totals,
+                                std::move(payments),
+                                0.0,
+                                state().cashierName(),
+                                "Till 1",
+                                state().employee()->id()};
+        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        ASSERT_EQ(sale.state, SaleState::confirmed) << c.what;
+        const int64_t orderId = (*sale.order.result)["id"].get<int64_t>();
+
+        // What was paid for what comes back: the goods, less each reward line's part in proportion to the goods
+        // it was shared over.
+        std::map<size_t, double> back(c.returned.begin(), c.returned.end());
+        double paidFor = 0;
+        for (const auto& [index, qty] : back) {
+            paidFor += totals.lines[index].totalIncluded * qty / cart.lines[index].qty;
+        }
+        bool wholeGroups = true;
+        for (const ComputedRewardLine& reward : totals.rewardLines) {
+            double over = 0, returned = 0;
+            for (const int index : reward.reward.targetLines) {
+                const size_t i = static_cast<size_t>(index);
+                over += totals.lines[i].totalIncluded;
+                const double qty = back.count(i) ? back[i] : 0.0;
+                returned += totals.lines[i].totalIncluded * qty / cart.lines[i].qty;
+                wholeGroups = wholeGroups && (qty == 0 || qty == cart.lines[i].qty);
+            }
+            paidFor += reward.totalIncluded * returned / over;
+        }
+
+        const Json order = runTask(api->getOrder(cfg, orderId));
+        ReturnModel model(ReturnModel::returnableLines(order, boot), {cash}, ReturnModel::rewardLines(order, boot));
+        for (const auto& [index, qty] : c.returned) {
+            model.step(model.lines()[index].id, qty);
+        }
+        const Json refund =
+            runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", model.chosenLines()));
+        EXPECT_NEAR(-refund["amount_total"].get<double>(), model.total(), 0.001) << c.what;
+        // Before the cash rounding. Goods taken back whole with every other line of their reward's share give back
+        // that reward line as it was charged; a part of a share is priced again by the server, to a cent.
+        EXPECT_NEAR(-refund["amount_total"].get<double>(), floatRound(paidFor, 0.01), wholeGroups ? 0.001 : 0.011)
+            << c.what;
+    }
 }
 
 // Stacked rewards that would take a sale below zero are capped the same way by the till and the server.
@@ -754,8 +861,8 @@ TEST_F(BackofficeAgainstServer, CashRefundsAreRoundedLikeTheSaleAndNeverGiveBack
         const int64_t orderId = sale["id"].get<int64_t>();
         const double paid = sale["amount_paid"].get<double>();
         const auto refunding = [&](const Json& order) {
-            return ReturnModel(ReturnModel::returnableLines(order), {cash}, ReturnModel::rewardLines(order), 0.01,
-                               ReturnModel::Refunding::of(order, boot));
+            return ReturnModel(ReturnModel::returnableLines(order, boot), {cash}, ReturnModel::rewardLines(order, boot),
+                               0.01, ReturnModel::Refunding::of(order, boot));
         };
         Json order = runTask(api->getOrder(cfg, orderId));
         ReturnModel one = refunding(order);

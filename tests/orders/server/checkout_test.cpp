@@ -251,6 +251,51 @@ TEST_F(CheckoutTest, AcceptedSaleWithAnUnreadableAnswerIsConfirmedWithTheLocalRe
     EXPECT_TRUE(m_log.all().contains("the server's receipt could not be read"));
 }
 
+// Only an answer that names the sale (its uuid or its reference) shows that the server recorded it. An answer that
+// names none, whether the server kept the sale or not, leaves it unconfirmed and pending; sent again once the server
+// answers properly, each sale is on the server once.
+TEST_F(CheckoutTest, AnAnswerThatNamesNoSaleLeavesItUnconfirmed) {
+    const std::string envelope = R"({"jsonrpc": "2.0", "id": 1, "result": )";
+    const struct {
+        const char* name;
+        Json fault;
+    } cases[] = {
+        {"an empty map", {{"method", "submit_order"}, {"kind", "body"}, {"body", envelope + "{}}"}}},
+        {"a bare id", {{"method", "submit_order"}, {"kind", "body"}, {"body", envelope + R"({"id": "x"}})"}}},
+        // The server recorded this one, but its answer leaves out what would name it.
+        {"the record without its names",
+         {{"method", "submit_order"},
+          {"kind", "patch"},
+          {"result", {{"uuid", nullptr}, {"name", nullptr}, {"pos_reference", nullptr}}}}},
+    };
+    std::vector<QString> uuids;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_odoo.setFault(c.fault);
+        const SaleOutcome outcome = sell(m_till->sale(2));
+        m_odoo.clearFaults();
+        EXPECT_EQ(toString(outcome.state), toString(SaleState::unconfirmed));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code(), "BAD_ANSWER");
+        EXPECT_FALSE(outcome.error->retryable());
+        ASSERT_TRUE(outcome.receipt);
+        EXPECT_EQ(outcome.receipt->reference, outcome.order.reference);
+        const PendingOrder stored = row(outcome.order.uuid);
+        EXPECT_EQ(stored.status, "pending");
+        EXPECT_EQ(stored.lastErrorCode, QStringLiteral("BAD_ANSWER"));
+        EXPECT_FALSE(stored.syncedAt);
+        uuids.push_back(outcome.order.uuid);
+    }
+    EXPECT_FALSE(m_log.all().contains("could not be read")) << "none of them taken as confirmed";
+
+    EXPECT_EQ(runTask(m_service->flushPending(1)), 3);
+    for (const QString& uuid : uuids) {
+        SCOPED_TRACE(uuid.toStdString());
+        EXPECT_EQ(row(uuid).status, "synced");
+        EXPECT_EQ(runTask(m_api->listOrders(1, uuid, std::nullopt)).size(), 1u) << "on the server once";
+    }
+}
+
 TEST_F(CheckoutTest, SaleOrdersAndQuotations) {
     const auto request = m_till->sale(2);
     const Partner customer(runTask(m_api->loadPartners(1)).front());

@@ -203,12 +203,22 @@ QCoro::Task<Json> ScriptedModule::cashInOut(int64_t cfg, int64_t sessionId, QStr
     return play("cash_in_out", Json::array({cfg, sessionId, text(type), amount, text(reason), orFalse(employeeId)}));
 }
 
+QCoro::Task<Json> ScriptedModule::namingTheSale(QCoro::Task<Json> call, Json uuid) {
+    Json answer = co_await std::move(call);
+    if (answer.is_object() && !answer.contains("uuid")) {
+        answer["uuid"] = std::move(uuid);
+    }
+    co_return answer;
+}
+
 QCoro::Task<Json> ScriptedModule::submitOrder(int64_t cfg, Json payload) {
-    return play("submit_order", Json::array({cfg, std::move(payload)}));
+    Json uuid = payload.is_object() ? payload.value("uuid", Json()) : Json();
+    return namingTheSale(play("submit_order", Json::array({cfg, std::move(payload)})), std::move(uuid));
 }
 
 QCoro::Task<Json> ScriptedModule::createSaleOrder(int64_t cfg, Json payload, bool confirm) {
-    return play("create_sale_order", Json::array({cfg, std::move(payload), confirm}));
+    Json uuid = payload.is_object() ? payload.value("uuid", Json()) : Json();
+    return namingTheSale(play("create_sale_order", Json::array({cfg, std::move(payload), confirm})), std::move(uuid));
 }
 
 QCoro::Task<Json> ScriptedModule::getOrderStatus(int64_t cfg, QString uuid) {

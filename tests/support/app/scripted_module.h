@@ -106,6 +106,8 @@ private:
     // Logs the call, waits the step's delay, then answers or fails.
     QCoro::Task<Json> play(std::string method, Json args);
     QCoro::Task<std::vector<Json>> playList(std::string method, Json args);
+    // A sale's answer names the sale, as the server's does: a scripted map without a "uuid" gets the one sent.
+    static QCoro::Task<Json> namingTheSale(QCoro::Task<Json> call, Json uuid);
     QCoro::Task<CorvelConnection> signIn(Json args);
     static Json defaultServerInfo();
     // Conversions of an answer to what an operation returns (kept apart from the call: GCC 12 cannot keep a

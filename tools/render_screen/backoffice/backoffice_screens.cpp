@@ -129,8 +129,8 @@ CORVEL_RENDER_SCREEN("backoffice.return", "Return dialog with two of the coffee 
     Shop& s = shop(ctx);
     OrdersScreen* screen = ordersPage(ctx, s, 2);
     const Json order = BackofficeShop::serverOrder();
-    ReturnModel model(ReturnModel::returnableLines(order),
-                      ServerOrderActions::refundMethods(*s.office->appState().boot()));
+    const PosBootstrap& boot = *s.office->appState().boot();
+    ReturnModel model(ReturnModel::returnableLines(order, boot), ServerOrderActions::refundMethods(boot));
     showReturnDialog(screen, order, std::move(model), s.office->appState().boot()->currency());
     QCoreApplication::processEvents();
     if (QWidget* line = ctx.nav->findChild<QWidget*>(QStringLiteral("returnLine_101"))) {
@@ -171,9 +171,10 @@ CORVEL_RENDER_SCREEN("backoffice.return_long", "Return dialog of an order of fiv
                                           {"price_subtotal_incl", 18.0},
                                           {"price_subtotal", 15.0},
                                           {"is_reward_line", false}});
-                         ReturnModel model(ReturnModel::returnableLines(order),
-                                           ServerOrderActions::refundMethods(*s.office->appState().boot()));
-                         showReturnDialog(screen, order, std::move(model), s.office->appState().boot()->currency());
+                         const PosBootstrap& boot = *s.office->appState().boot();
+                         ReturnModel model(ReturnModel::returnableLines(order, boot),
+                                           ServerOrderActions::refundMethods(boot));
+                         showReturnDialog(screen, order, std::move(model), boot.currency());
                          QCoreApplication::processEvents();
                          if (QWidget* line = ctx.nav->findChild<QWidget*>(QStringLiteral("returnLine_105"))) {
                              line->findChild<QPushButton*>(QStringLiteral("plus"))->click();

@@ -173,7 +173,8 @@ CORVEL_RENDER_SCREEN("sale.loyalty_panel", "Loyalty strip, balance known and unk
                          ctx.nav->show(new Route(Route::Kind::Page, holder));
                      });
 
-CORVEL_RENDER_SCREEN("sale.set_aside", "What was set aside: two unsent sales, products, a customer, stock",
+CORVEL_RENDER_SCREEN("sale.set_aside",
+                     "What was set aside: two unsent sales, products, a customer, stock, the numbering",
                      [](RenderContext& ctx) {
                          backdrop(ctx);
                          const auto row = [](SetAsideRow::Kind kind, const char* key, const char* reference) {
@@ -185,7 +186,9 @@ CORVEL_RENDER_SCREEN("sale.set_aside", "What was set aside: two unsent sales, pr
                              row(SetAsideRow::Kind::product, "31", ""),
                              row(SetAsideRow::Kind::product, "32", ""),
                              row(SetAsideRow::Kind::customer, "7", ""),
-                             row(SetAsideRow::Kind::stock, "31", "")};
+                             row(SetAsideRow::Kind::stock, "31", ""),
+                             row(SetAsideRow::Kind::sequence, "12-4", ""),
+                             row(SetAsideRow::Kind::loginNumber, "login_number.12", "")};
                          const Translate tr = S::of(ctx.nav).translator();
                          infoDialog(ctx.nav, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr));
                      });

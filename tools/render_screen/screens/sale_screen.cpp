@@ -509,6 +509,18 @@ CORVEL_RENDER_SCREEN("sale.toast_customer", "The message of a customer just chos
     till().pos().setPartner(Partner(customer));
 });
 
+CORVEL_RENDER_SCREEN("sale.toast_withheld", "The message of a scanned product withheld for an unreadable tax",
+                     [](RenderContext& ctx) {
+                         // Alone: the offline start's notice and the sale's earlier messages would be shown first.
+                         till().app.controller().clearNotice();
+                         till().pos().takeUntoldMessages();
+                         showScreen(ctx);
+                         const char* name =
+                             ctx.language == QLatin1String("ar") ? "شاي أخضر بالنعناع" : "Thé vert à la menthe";
+                         till().pos()._say(QStringLiteral("pos.msg_withheld_barcode"),
+                                           {{QStringLiteral("name"), QString::fromUtf8(name)}}, true);
+                     });
+
 // What a start tells of a program stopped in the middle of sales: receipts that never reached the printer.
 CORVEL_RENDER_SCREEN("sale.toast_receipts_not_printed", "Receipts a stopped program never printed, told at the start",
                      [](RenderContext& ctx) {

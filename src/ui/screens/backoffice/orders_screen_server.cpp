@@ -293,7 +293,7 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         co_return;
     }
     const AppState state = m_office->appState();
-    std::vector<ReturnModel::Line> lines = ReturnModel::returnableLines(order);
+    std::vector<ReturnModel::Line> lines = ReturnModel::returnableLines(order, *state.boot());
     if (lines.empty()) {
         showToast(this, texts.error(AppException(QStringLiteral("SERVER_ERROR"), QStringLiteral("nothing to return"))),
                   true);
@@ -304,7 +304,7 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
         productLines.push_back(Json{{"product_id", line.productId}});
     }
     ReturnModel model(std::move(lines), ServerOrderActions::refundMethods(*state.boot()),
-                      ReturnModel::rewardLines(order), state.boot()->currency().rounding,
+                      ReturnModel::rewardLines(order, *state.boot()), state.boot()->currency().rounding,
                       ReturnModel::Refunding::of(order, *state.boot()));
     const std::optional<ReturnChoice> choice =
         co_await showReturnDialog(this, order, std::move(model), state.boot()->currency());

@@ -7,6 +7,7 @@
 #include "core/float_round.h"
 #include "core/json_read.h"
 #include "data/models/pos_bootstrap.h"
+#include "domain/pricing/tax_engine.h"
 #include "ui/screens/backoffice/server_order_actions.h"
 
 namespace corvel {
@@ -18,6 +19,33 @@ std::string taxKeyOf(const Json& line) {
     return taxes != nullptr && taxes->is_array() ? taxes->dump() : std::string();
 }
 
+// A reward line is given back with the goods it discounted: those whose discount would carry the reward line's
+// taxes, as the till shares a discount out (after the order's fiscal position, with fixed amounts left out and
+// groups split). The reward line's own taxes are those it was priced with, already mapped.
+class DiscountKeys {
+public:
+    DiscountKeys(const Json& order, const PosBootstrap& boot)
+        : m_taxes(boot.taxes()), m_fiscalPosition(boot.fiscalPosition(fiscalPositionOf(order))) {}
+
+    std::string goods(const Json& line) const {
+        const std::vector<int64_t> ids = JsonRead::idList(line, "tax_ids");
+        return m_taxes.discountKey(m_fiscalPosition ? m_fiscalPosition->mapTaxIds(ids) : ids);
+    }
+    std::string reward(const Json& line) const { return m_taxes.discountKey(JsonRead::idList(line, "tax_ids")); }
+
+private:
+    static std::optional<int64_t> fiscalPositionOf(const Json& order) {
+        const Json* id = JsonRead::member(order, "fiscal_position_id");
+        if (id != nullptr && id->is_array() && !id->empty()) {
+            return JsonRead::refId((*id)[0]);
+        }
+        return id != nullptr ? JsonRead::refId(*id) : std::nullopt;
+    }
+
+    TaxEngine m_taxes;
+    std::optional<FiscalPositionInfo> m_fiscalPosition;
+};
+
 QString nameOf(const Json& line) {
     const Json* name = JsonRead::member(line, "name");
     return name != nullptr && name->is_string() ? QString::fromStdString(name->get<std::string>())
@@ -27,9 +55,10 @@ QString nameOf(const Json& line) {
 
 }  // namespace
 
-std::vector<ReturnModel::Reward> ReturnModel::rewardLines(const Json& order) {
-    // The rate of a tax set is read from the goods that carry it: their larger amounts give it more exactly than
-    // the reward line's own rounded amounts.
+std::vector<ReturnModel::Reward> ReturnModel::rewardLines(const Json& order, const PosBootstrap& boot) {
+    const DiscountKeys keys(order, boot);
+    // The rate of a tax set is read from the goods that carry exactly it: their larger amounts give it more exactly
+    // than the reward line's own rounded amounts.
     std::map<std::string, std::pair<double, double>> goods;  // tax set -> without taxes, with taxes
     for (const Json& line : ServerOrderActions::lines(order)) {
         if (!JsonRead::flag(line, "is_reward_line") && JsonRead::number(line, "qty") > 0) {
@@ -59,13 +88,14 @@ std::vector<ReturnModel::Reward> ReturnModel::rewardLines(const Json& order) {
         if (!included && sameTaxes != goods.end() && sameTaxes->second.first != 0) {
             rate = (sameTaxes->second.second - sameTaxes->second.first) / sameTaxes->second.first;
         }
-        result.push_back(Reward{id->get<int64_t>(), nameOf(line), max, unitIncl, taxKeyOf(line), priceUnit, included,
+        result.push_back(Reward{id->get<int64_t>(), nameOf(line), max, unitIncl, keys.reward(line), priceUnit, included,
                                 rate, qty, subtotalIncl});
     }
     return result;
 }
 
-std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order) {
+std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order, const PosBootstrap& boot) {
+    const DiscountKeys keys(order, boot);
     std::vector<Line> result;
     for (const Json& line : ServerOrderActions::lines(order)) {
         const Json* id = JsonRead::member(line, "id");
@@ -79,7 +109,7 @@ std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order) {
         }
         result.push_back(Line{id->get<int64_t>(), nameOf(line), max,
                               qty == 0 ? 0.0 : JsonRead::number(line, "price_subtotal_incl") / qty,
-                              line.value("product_id", Json()), taxKeyOf(line)});
+                              line.value("product_id", Json()), keys.goods(line)});
     }
     return result;
 }

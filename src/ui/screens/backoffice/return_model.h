@@ -37,7 +37,9 @@ public:
         double max = 0;       // "qty" minus "refunded_qty"
         double unitIncl = 0;  // "price_subtotal_incl" / "qty"
         Json productId;
-        std::string taxKey;  // the line's taxes as written by the server; rewards are shared within a tax set
+        // The taxes a discount over the line carries (see TaxEngine::discountKey): a reward is shared over the
+        // lines whose key is its own.
+        std::string taxKey;
     };
     // An order reward line and what is left of it: the part that comes back with returned lines.
     struct Reward {
@@ -58,10 +60,11 @@ public:
 
     using Refunding = ReturnRefunding;
 
-    // Lines with an integer id, not a reward, with something left to return, in the order's order.
-    static std::vector<Line> returnableLines(const Json& order);
+    // Lines with an integer id, not a reward, with something left to return, in the order's order. The boot gives
+    // the taxes and the order's fiscal position, which pair the lines with the reward lines.
+    static std::vector<Line> returnableLines(const Json& order, const PosBootstrap& boot);
     // The reward lines with something left.
-    static std::vector<Reward> rewardLines(const Json& order);
+    static std::vector<Reward> rewardLines(const Json& order, const PosBootstrap& boot);
 
     // currencyStep rounds each reward share the way the server rounds the reward line it refunds.
     ReturnModel(std::vector<Line> lines, std::vector<PaymentMethodInfo> methods, std::vector<Reward> rewards = {},

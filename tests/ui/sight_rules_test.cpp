@@ -28,6 +28,7 @@
 #include "ui/controls/pdf_dialog.h"
 #include "ui/controls/pdf_preview_plan.h"
 #include "ui/controls/primary_control.h"
+#include "ui/controls/toast_host.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
 
@@ -99,6 +100,30 @@ QListWidget* listOfThree(QWidget* page) {
     return list;
 }
 
+// Six tiles of 100x60 in two rows, in a grid of keys 300 px wide and 300 px high.
+QListWidget* gridOfTiles(QWidget* page) {
+    auto* grid = new QListWidget(page);
+    grid->setObjectName(QStringLiteral("tiles"));
+    grid->setGeometry(0, 0, 300, 300);
+    grid->setFlow(QListView::LeftToRight);
+    grid->setWrapping(true);
+    grid->setUniformItemSizes(true);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setProperty(ToastHost::kItemsAreKeysProperty, true);
+    for (int i = 0; i < 6; ++i) {
+        auto* tile = new QListWidgetItem(QStringLiteral("Article %1").arg(i), grid);
+        tile->setSizeHint(QSize(95, 60));
+    }
+    return grid;
+}
+
+QLabel* toastAt(QWidget* page, const QRect& at) {
+    auto* bar = new QLabel(QStringLiteral("Code inconnu"), page);
+    bar->setObjectName(QStringLiteral("toast"));
+    bar->setGeometry(at);
+    return bar;
+}
+
 QPushButton* keyAt(QWidget* parent, const QString& text, const QRect& at, int fontPixels = 0) {
     auto* key = new QPushButton(text, parent);
     key->setObjectName(text);
@@ -134,6 +159,27 @@ TEST(SightRules, EachRuleCatchesWhatTheCashierSees) {
              bar->setGeometry(20, 60, 200, 220);
          },
          {}},
+        {"a message bar over a tile of a grid of keys",
+         [](Scene& scene) {
+             gridOfTiles(scene.page);
+             toastAt(scene.page, QRect(20, 100, 200, 30));
+         },
+         {QStringLiteral("toast"), QStringLiteral("tiles"), QStringLiteral(" over ")}},
+        {"a message bar over a grid's empty end, below its tiles",
+         [](Scene& scene) {
+             gridOfTiles(scene.page);
+             toastAt(scene.page, QRect(20, 200, 200, 30));
+         },
+         {}},
+        {"a message bar over the line a list without selection marks as worked on",
+         [](Scene& scene) {
+             QListWidget* list = listOfThree(scene.page);
+             list->setSelectionMode(QAbstractItemView::NoSelection);
+             list->setProperty(ToastHost::kChosenRoleProperty, int(Qt::UserRole));
+             list->item(1)->setData(Qt::UserRole, true);
+             toastAt(scene.page, QRect(20, 5, 200, 280));
+         },
+         {QStringLiteral("toast"), QStringLiteral("lines"), QStringLiteral(" over ")}},
         {"keys drawn over a painted view",
          [](Scene& scene) {
              listOfThree(scene.page);

@@ -93,9 +93,9 @@ TEST(ToastPlacement, NowhereFreeTheLayoutMakesRoom) {
 }
 
 // The sale screen at a large zoom in outline: the tiles fill the start side, the cart's lines the end side, keys
-// at the foot and in the header. The keys, the selected line and the header's names are never covered; the tiles
-// give way to them, the other lines' texts before the tiles.
-TEST(ToastPlacement, TheKeysAndTheSelectedLineFirstThenTheTilesThenTheTexts) {
+// at the foot and in the header. The keys, the tiles, the selected line and the header's names are never covered:
+// the other lines' texts give way first, and where only tiles would leave room, the layout makes a band.
+TEST(ToastPlacement, TheKeysTilesAndSelectedLineNeverCoveredTheTextsGiveWay) {
     const std::vector<QRect> keys{QRect(0, 0, 1280, 80), QRect(0, 700, 1280, 100), QRect(700, 80, 580, 60)};
     const QRect tiles(0, 80, 700, 620);
     const QRect selected(700, 400, 580, 60);
@@ -103,36 +103,48 @@ TEST(ToastPlacement, TheKeysAndTheSelectedLineFirstThenTheTilesThenTheTexts) {
     const struct {
         const char* name;
         std::vector<QRect> avoided;
+        std::vector<QRect> tiles;
         std::vector<std::vector<QRect>> lesser;
-        std::vector<QRect> clearOfAll;
         bool band;
     } cases[] = {
         {"the texts give way: the bar over the other lines, clear of the selected one",
          {keys[0], keys[1], keys[2], selected},
-         {{tiles}, texts},
-         {keys[0], keys[1], keys[2], tiles, selected},
+         {tiles},
+         {texts},
          false},
-        {"the tiles give way before the selected line: the bar over the tiles",
-         {keys[0], keys[1], keys[2], selected},
-         {{tiles, QRect(700, 140, 580, 260), QRect(700, 460, 580, 240)}},
-         {keys[0], keys[1], keys[2], selected},
-         false},
-        {"the selected line across the whole free height and the tiles all keys: a band",
-         {keys[0], keys[1], keys[2], QRect(700, 140, 580, 560), QRect(0, 80, 700, 620)},
-         {},
+        {"only the tiles would leave room, the selected line across the cart: a band",
+         {keys[0], keys[1], keys[2], QRect(700, 140, 580, 560)},
+         {tiles},
          {},
          true},
+        {"a few tiles, the grid's end empty below them: the bar there, no band",
+         {keys[0], keys[1], keys[2], QRect(700, 140, 580, 560)},
+         {QRect(0, 80, 700, 300)},
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ToastPlacement::Inputs in = screen(c.avoided);
+        in.tiles = c.tiles;
         in.lesser = c.lesser;
         const ToastPlacement::Placement place = ToastPlacement::place(in);
-        EXPECT_TRUE(clearOf(place.bar, c.clearOfAll))
-            << place.bar.x() << "," << place.bar.y() << " " << place.bar.width() << "x" << place.bar.height();
         EXPECT_EQ(place.band > 0, c.band);
+        if (!c.band) {  // a band's bar lies where the page moves up from
+            EXPECT_TRUE(clearOf(place.bar, c.avoided)) << place.bar.x() << "," << place.bar.y();
+            EXPECT_TRUE(clearOf(place.bar, c.tiles)) << place.bar.x() << "," << place.bar.y();
+        }
     }
-    // Tiles across the top, keys across the rest but a gap the bar is too wide for: over the tiles, not a key,
+    // Only the tiles would leave room and the page cannot give up a band's height: the bar over the tiles, not a
+    // key nor the selected line.
+    ToastPlacement::Inputs tight = screen({keys[0], keys[1], keys[2], QRect(700, 140, 580, 560)});
+    tight.tiles = {tiles};
+    tight.spare = 40;
+    const ToastPlacement::Placement overTiles = ToastPlacement::place(tight);
+    EXPECT_EQ(overTiles.band, 0);
+    EXPECT_TRUE(clearOf(overTiles.bar, tight.avoided)) << overTiles.bar.x() << "," << overTiles.bar.y();
+
+    // Texts across the top, keys across the rest but a gap the bar is too wide for: over the texts, not a key,
     // though it covers more of the screen there.
     const std::vector<QRect> wall{QRect(0, 300, 440, 500), QRect(840, 300, 440, 500)};
     ToastPlacement::Inputs in = screen(wall);

@@ -14,6 +14,7 @@
 
 #include "ui/automation/text_fit.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/toast_host.h"
 
 namespace corvel {
 
@@ -85,10 +86,11 @@ QRect shownRect(const QWidget& window, const QWidget* widget) {
     return shown;
 }
 
-// The chosen rows a list shows (the line being worked on), each in the window's coordinates and clipped to what its
-// viewport shows: a message bar may lie over a list's other rows or its empty end when nowhere else is free, never
-// over the line being worked on.
-std::vector<QRect> chosenRows(const QWidget& window, const QAbstractItemView* view) {
+// What of a list a message bar may not lie over, each in the window's coordinates and clipped to what its viewport
+// shows: the chosen rows (the line being worked on, selected or marked with the list's chosen role) and every tile
+// of a grid of keys but a sliver scrolled nearly out of view. Over a list's other rows or its empty end a bar is the
+// layout's last resort.
+std::vector<QRect> keptRows(const QWidget& window, const QAbstractItemView* view) {
     std::vector<QRect> rows;
     const QAbstractItemModel* model = view->model();
     if (model == nullptr) {
@@ -100,8 +102,23 @@ std::vector<QRect> chosenRows(const QWidget& window, const QAbstractItemView* vi
     const QModelIndex root = view->rootIndex();
     const int columns = model->columnCount(root);
     const QItemSelectionModel* selection = view->selectionModel();
+    const QVariant chosenRole = view->property(ToastHost::kChosenRoleProperty);
+    if (view->property(ToastHost::kItemsAreKeysProperty).toBool()) {
+        constexpr int kSliver = 16;
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const QRect tile = view->visualRect(model->index(row, column, root)).translated(origin) & shown;
+                if (tile.height() >= kSliver && tile.width() > 1) {
+                    rows.push_back(tile);
+                }
+            }
+        }
+        return rows;
+    }
     for (int row = 0; row < model->rowCount(root); ++row) {
-        if (selection == nullptr || !selection->isRowSelected(row, root)) {
+        const bool chosen = (selection != nullptr && selection->isRowSelected(row, root)) ||
+                            (chosenRole.isValid() && model->index(row, 0, root).data(chosenRole.toInt()).toBool());
+        if (!chosen) {
             continue;
         }
         QRect rect;
@@ -176,14 +193,17 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
             if (toastOverCaption) {
                 continue;
             }
-            // Over a list, a message bar hides the chosen rows it crosses.
+            // Over a list, a message bar hides the chosen rows and the tiles it crosses.
             const QWidget* listed = inToast(one) ? other : inToast(other) ? one : nullptr;
             const auto* list = qobject_cast<const QAbstractItemView*>(listed);
             if (list != nullptr && !inToast(list)) {
                 const QRect bar = listed == one ? controls[j].rect : controls[i].rect;
                 QRect hidden;
-                for (const QRect& row : chosenRows(window, list)) {
-                    hidden |= row & bar;
+                for (const QRect& row : keptRows(window, list)) {
+                    const QRect common = row & bar;
+                    if (common.width() > 2 && common.height() > 2) {
+                        hidden |= common;
+                    }
                 }
                 if (hidden.width() > 1 && hidden.height() > 1) {
                     found.push_back({TextFit::nameOf(controls[i].widget), TextFit::nameOf(controls[j].widget), hidden});

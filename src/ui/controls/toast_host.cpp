@@ -234,13 +234,18 @@ QRect shownIn(const QWidget* area, const QWidget* widget) {
     return shown;
 }
 
-// The items a list or a grid paints itself, which no child widget stands for. In a view that keeps no selection
-// (the product tiles) each item is a key the cashier presses, which gives way to the keys drawn as widgets, fewer
-// and smaller: a bar kept off every tile of a full grid would find room only over them. In one that does (the
-// cart's lines) the selected item is the one the cashier works on, never covered (as is the item a view marks
-// with its kChosenRoleProperty role); the others are texts the bar would rather leave readable.
-void itemsOf(const QWidget* area, const QAbstractItemView* view, std::vector<QRect>& must, std::vector<QRect>& items,
-             std::vector<QRect>& rather) {
+// The items a list or a grid paints itself, which no child widget stands for. In a grid of keys (the product
+// tiles) each item is a key the cashier presses, never covered. In a list the item the cashier works on (selected,
+// or marked with the view's kChosenRoleProperty role) is never covered either; the other items are texts the bar
+// would rather leave readable, those of a list that keeps no selection before the others.
+struct ViewItems {
+    std::vector<QRect>& must;
+    std::vector<QRect>& tiles;
+    std::vector<QRect>& items;
+    std::vector<QRect>& rather;
+};
+
+void itemsOf(const QWidget* area, const QAbstractItemView* view, ViewItems out) {
     const QAbstractItemModel* model = view->model();
     const QWidget* port = view->viewport();
     if (model == nullptr || !port->isVisible()) {
@@ -248,7 +253,8 @@ void itemsOf(const QWidget* area, const QAbstractItemView* view, std::vector<QRe
     }
     const QRect visible = port->rect();
     const QRect shown = shownIn(area, port);
-    const bool keys = view->selectionMode() == QAbstractItemView::NoSelection;
+    const bool keys = view->property(ToastHost::kItemsAreKeysProperty).toBool();
+    const bool noSelection = view->selectionMode() == QAbstractItemView::NoSelection;
     const QItemSelectionModel* selection = view->selectionModel();
     // A view that draws the chosen item itself names the role that marks it.
     const QVariant chosenRole = view->property(ToastHost::kChosenRoleProperty);
@@ -261,15 +267,16 @@ void itemsOf(const QWidget* area, const QAbstractItemView* view, std::vector<QRe
             }
             const bool chosen = (selection != nullptr && selection->isSelected(index)) ||
                                 (chosenRole.isValid() && index.data(chosenRole.toInt()).toBool());
-            (chosen ? must : keys ? items : rather)
-                .push_back(QRect(port->mapTo(area, item.topLeft()), item.size()) & shown);
+            std::vector<QRect>& into = keys ? out.tiles : chosen ? out.must : noSelection ? out.items : out.rather;
+            into.push_back(QRect(port->mapTo(area, item.topLeft()), item.size()) & shown);
         }
     }
 }
 
 }  // namespace
 
-void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& items, std::vector<QRect>& rather) const {
+void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& tiles, std::vector<QRect>& items,
+                        std::vector<QRect>& rather) const {
     if (m_avoided.isValid()) {
         rather.push_back(m_avoided);
     }
@@ -290,7 +297,7 @@ void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& items, std
             continue;
         }
         if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
-            itemsOf(m_area, view, must, items, rather);
+            itemsOf(m_area, view, {must, tiles, items, rather});
         } else if (pressable(widget) || widget->property("alwaysWhole").toBool()) {
             must.push_back(shown);
         } else if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty()) {
@@ -324,14 +331,18 @@ void ToastHost::relayout(int bottomInset) {
             inputs.sizes.push_back(sizeAt(width));
         }
     }
-    // A message over a dialog's buttons, over a page's actions and figures or over the line being worked on hides
-    // what the cashier is about to press or read; the tiles, the dialog's title and the page's captions may be
-    // covered where nothing else is free.
+    // A message over a dialog's buttons, over a page's actions, tiles and figures or over the line being worked on
+    // hides what the cashier is about to press or read; a list's other lines, the dialog's title and the page's
+    // captions may be covered where nothing else is free.
     std::vector<QRect> items;
     std::vector<QRect> rather;
-    collect(inputs.avoided, items, rather);
+    collect(inputs.avoided, inputs.tiles, items, rather);
     inputs.lesser = {items, rather};
     inputs.band = m_band;
+    inputs.bandSize = sizeAt(available);
+    if (m_route && m_route->isVisible()) {
+        inputs.spare = m_area->height() - bottomInset - m_route->minimumSizeHint().height();
+    }
     const ToastPlacement::Placement place = ToastPlacement::place(inputs);
     m_bar->setGeometry(place.bar);
     m_bar->raise();

@@ -36,9 +36,9 @@ public:
 
     // Places the bar above the bottom inset of the area (ToastPlacement): never over a control of the top route
     // the cashier may press or type in, a text or figure that must stay readable ("alwaysWhole": a total, the
-    // header's names), the line selected in a list or a widget the page names; clear of the avoided rectangle (an
-    // open dialog's card), the tiles and the page's other texts too where the area leaves room. Where nothing
-    // leaves it room, the bar asks for a band at the foot (bandChanged), kept until it hides.
+    // header's names), the line selected in a list, the tiles of a grid of keys or a widget the page names; clear of
+    // the avoided rectangle (an open dialog's card) and the page's other texts too where the area leaves room. Where
+    // nothing leaves it room, the bar asks for a band at the foot (bandChanged), kept until it hides.
     void relayout(int bottomInset);
     // The room the routes leave free at the foot of the area for the bar, above the bottom inset.
     int band() const { return m_band; }
@@ -53,6 +53,8 @@ public:
     // The property of a list that draws its chosen item itself (no selection): the item role that marks the item
     // the cashier works on, which the bar never covers.
     static constexpr const char* kChosenRoleProperty = "toastChosenRole";
+    // The property of a list whose every item is a key the cashier presses (the product tiles): the bar covers none.
+    static constexpr const char* kItemsAreKeysProperty = "toastItemsAreKeys";
 
     // The messages waiting for the one showing, oldest first.
     QStringList waiting() const;
@@ -95,7 +97,8 @@ private:
     // What the bar lies over in the route, in the area's coordinates: what it must keep clear (the keys, the
     // selected line), then the items a view paints as keys (the tiles), then the texts it would rather leave
     // readable.
-    void collect(std::vector<QRect>& must, std::vector<QRect>& items, std::vector<QRect>& rather) const;
+    void collect(std::vector<QRect>& must, std::vector<QRect>& tiles, std::vector<QRect>& items,
+                 std::vector<QRect>& rather) const;
     void relayoutSoon();
     void setBand(int pixels);
 

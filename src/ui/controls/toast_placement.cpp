@@ -65,7 +65,9 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
     if (inputs.sizes.empty()) {
         return {QRect(), inputs.band};
     }
-    std::vector<std::vector<QRect>> groups{inputs.avoided};
+    std::vector<QRect> first = inputs.avoided;
+    first.insert(first.end(), inputs.tiles.begin(), inputs.tiles.end());
+    std::vector<std::vector<QRect>> groups{first};
     groups.insert(groups.end(), inputs.lesser.begin(), inputs.lesser.end());
     std::vector<QRect> every;
     for (const std::vector<QRect>& group : groups) {
@@ -89,19 +91,23 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
     // Nowhere free: a band at the foot for the bar at its preferred size, the page laid out above it, unless the
     // band would take more than half of what the page has.
     const QSize size = inputs.sizes.front();
+    const QSize banded = inputs.bandSize.isEmpty() ? size : inputs.bandSize;
     const int room = inputs.area.height() - inputs.bottomInset;
-    const int band = std::max(inputs.band, size.height() + 2 * inputs.margin);
-    if (band <= room / 2 && size.width() <= inputs.area.width() - 2 * inputs.margin) {
-        return {QRect(QPoint((inputs.area.width() - size.width()) / 2, room - inputs.margin - size.height()), size),
+    const int band = std::max(inputs.band, banded.height() + 2 * inputs.margin);
+    if (band <= room / 2 && band <= inputs.spare && banded.width() <= inputs.area.width() - 2 * inputs.margin) {
+        return {QRect(QPoint((inputs.area.width() - banded.width()) / 2, room - inputs.margin - banded.height()),
+                      banded),
                 band};
     }
-    // The bar hides as little as it can of the first rectangles, then of each lesser group in turn, the foot
-    // winning ties.
+    // The bar hides as little as it can of the first rectangles, then of the tiles, then of each lesser group in
+    // turn, the foot winning ties.
+    std::vector<std::vector<QRect>> ranked{inputs.avoided, inputs.tiles};
+    ranked.insert(ranked.end(), inputs.lesser.begin(), inputs.lesser.end());
     QRect best;
     std::vector<qint64> least;
     for (const Candidate& candidate : candidates(inputs, every, size)) {
         std::vector<qint64> covered;
-        for (const std::vector<QRect>& group : groups) {
+        for (const std::vector<QRect>& group : ranked) {
             covered.push_back(coveredArea(candidate.rect, group));
         }
         if (best.isNull() || covered < least) {

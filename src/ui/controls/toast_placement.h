@@ -2,17 +2,18 @@
 
 #include <QRect>
 #include <QSize>
+#include <limits>
 #include <vector>
 
 namespace corvel {
 
 // Where the message bar goes: the first place, nearest the foot of the area and its middle, where it lies over
-// none of the rectangles to keep clear (the controls the cashier may press, the figures read aloud, the line being
-// worked on, the names in the header). Each size offered (the bar at its widest, then narrower and taller) is
+// none of the rectangles to keep clear (the controls the cashier may press, the tiles of a grid of keys, the
+// figures read aloud, the line being worked on, the names in the header). Each size offered (the bar at its widest, then narrower and taller) is
 // tried in turn; where no size finds a free place, the least wanted of the lesser rectangles are given up first.
 // Where even the first rectangles leave no free place, the layout makes room: a band at the foot of the area that
-// pushes the page up, the bar in it. Only where the area is too small for a band does the bar take the place that
-// covers the least of them, then of the lesser ones.
+// pushes the page up, the bar in it. Only where the area or the page is too small for a band does the bar take the
+// place that covers the least of the first rectangles, then of the tiles, then of the lesser ones.
 class ToastPlacement {
 public:
     struct Inputs {
@@ -21,10 +22,17 @@ public:
         int margin = 0;              // kept from the area's edges and from what the bar avoids
         std::vector<QSize> sizes;    // the bar's sizes, in order of preference
         std::vector<QRect> avoided;  // in the area's coordinates
+        // The tiles of a grid of keys, kept clear as the avoided ones are: where only tiles leave room, a band.
+        std::vector<QRect> tiles;
         // Kept clear too where the room allows, most wanted first: the last group is given up first.
         std::vector<std::vector<QRect>> lesser;
         // The band already kept for the bar above the bottom inset: the page is laid out above it.
         int band = 0;
+        // The bar in a band of its own, as wide as the area allows so that the band takes the least height; empty:
+        // the preferred size.
+        QSize bandSize;
+        // The height the page can give up at the foot without being squeezed below what it needs: no band beyond.
+        int spare = std::numeric_limits<int>::max();
     };
     struct Placement {
         QRect bar;

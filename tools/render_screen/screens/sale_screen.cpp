@@ -490,6 +490,17 @@ CORVEL_RENDER_SCREEN("sale.toast_reward", "The message of a reward just applied"
     pos.applyReward(pos.loyaltyProgram()->rewards[0]);
 });
 
+CORVEL_RENDER_SCREEN("sale.toast_unknown_scan", "The message of a code the shop does not know, over a cart of three",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4, 13});
+                         PosScreen* screen = showScreen(ctx);
+                         // Alone on the bar, as a scan at a till that has been working a while shows it.
+                         if (Navigator* nav = Navigator::of(screen)) {
+                             nav->toasts().hide();
+                         }
+                         till().pos().scan(QStringLiteral("6119999999990"));
+                     });
+
 CORVEL_RENDER_SCREEN("sale.toast_customer", "The message of a customer just chosen", [](RenderContext& ctx) {
     cartOf({1, 4});
     showScreen(ctx);

@@ -20,6 +20,7 @@
 #include "l10n/tr_context.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/painted_text.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/pos/product_column_plan.h"
 #include "ui/screens/pos/product_tile_model.h"
 #include "ui/theme/theme.h"
@@ -370,6 +371,8 @@ ProductGrid::ProductGrid(QWidget* parent)
     m_view->setUniformItemSizes(true);
     m_view->setMovement(QListView::Static);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    // Each tile is a key: a message never hides one.
+    m_view->setProperty(ToastHost::kItemsAreKeysProperty, true);
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QToolButton>
 
@@ -118,6 +120,69 @@ TEST_F(ZoomFitTest, ANoticeLeavesTheSelectedLineAndTheHeaderNamesInView) {
             }
             sale.nav->toasts().hide();
         }
+    }
+}
+
+// A notice the sale screen has no free place for, at a zoom where the page cannot give up the height of a band for it
+// either (the window lower still under the strip of a close waiting for the sale): the tiles fold away and the page
+// lays out above a band that holds the notice, so that it lies over no tile, no key and not the line being worked
+// on; the tiles come back when it goes. It lay over the tiles.
+TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
+    const QString withheld = S(QStringLiteral("ar")).t(
+        QStringLiteral("pos.msg_withheld_barcode"), {{QStringLiteral("name"), QStringLiteral("شاي أخضر بالنعناع")}});
+    const QString offline = S(QStringLiteral("ar")).t(QStringLiteral("notice.offline_start"));
+    const struct {
+        double scale;
+        QSize window;
+        int lines;
+        QString text;
+    } cases[] = {
+        {1.6, QSize(1280, 698), 2, offline},
+        // A band the page can spare: the tiles stay.
+        {1.4, QSize(1280, 800), 5, withheld},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.window.height()) + " " +
+                     std::to_string(c.lines));
+        test::applyTheme(QStringLiteral("ar"), c.scale, true);
+        test::SaleWindow sale;
+        ASSERT_TRUE(sale.open(till.app.context()));
+        sale.window->resize(c.window);
+        PosController& pos = till.pos();
+        pos.clearCart();
+        for (int i = 0; i < c.lines; ++i) {
+            pos.addProduct(till.productById(100 + i));
+        }
+        QListWidget* lines = sale.screen->cartPanel()->lines();
+        CORVEL_WAIT_TRUE(lines->count() == c.lines);
+        const QListView* tiles = sale.shown<QListView>(QStringLiteral("productList"));
+        ASSERT_NE(tiles, nullptr);
+        ToastHost& toasts = sale.nav->toasts();
+        toasts.show(c.text, ToastKind::Warning);
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+        const QRect bar = toasts.bar()->geometry();
+        if (tiles->isVisible()) {
+            for (int row = 0; row < tiles->model()->rowCount(); ++row) {
+                const QRect tile = inNav(sale.nav, tiles->viewport(), tiles->visualRect(tiles->model()->index(row, 0))) &
+                                   inNav(sale.nav, tiles->viewport(), tiles->viewport()->rect());
+                EXPECT_FALSE(bar.intersects(tile)) << "tile " << row << " at " << tile.y() << ", bar at " << bar.y();
+            }
+        }
+        for (const QAbstractButton* key : sale.screen->findChildren<QAbstractButton*>()) {
+            if (key->isVisible()) {
+                EXPECT_FALSE(bar.intersects(inNav(sale.nav, key, key->rect()))) << key->objectName().toStdString();
+            }
+        }
+        const QRect line = inNav(sale.nav, lines->viewport(), lines->visualItemRect(lines->item(c.lines - 1))) &
+                           inNav(sale.nav, lines->viewport(), lines->viewport()->rect());
+        EXPECT_FALSE(line.isEmpty());
+        EXPECT_FALSE(bar.intersects(line));
+        toasts.hide();
+        QApplication::processEvents();
+        EXPECT_EQ(toasts.band(), 0);
+        EXPECT_TRUE(tiles->isVisible());
     }
 }
 

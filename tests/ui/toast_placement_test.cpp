@@ -82,6 +82,14 @@ TEST(ToastPlacement, NowhereFreeTheLayoutMakesRoom) {
     above.band = room.band;
     EXPECT_EQ(ToastPlacement::place(above).bar, room.bar);
     EXPECT_EQ(ToastPlacement::place(above).band, room.band);
+    // The band is the bar's place while it shows, across the area, though the page laid out above it leaves room
+    // for the narrower bar elsewhere (it went over the lines' texts and left the band empty).
+    ToastPlacement::Inputs held = screen({QRect(0, 0, 1280, 608)}, 100);
+    held.lesser = {{QRect(0, 608, 1280, 92)}};
+    held.band = room.band;
+    held.bandSize = QSize(1248, 40);
+    EXPECT_EQ(ToastPlacement::place(held).bar, QRect(16, 800 - 100 - 16 - 40, 1248, 40));
+    EXPECT_EQ(ToastPlacement::place(held).band, room.band);
 
     // A window too low for a band: the least covered, over the gap between the two foot keys.
     ToastPlacement::Inputs low = screen(avoided);
@@ -143,6 +151,32 @@ TEST(ToastPlacement, TheKeysTilesAndSelectedLineNeverCoveredTheTextsGiveWay) {
     const ToastPlacement::Placement overTiles = ToastPlacement::place(tight);
     EXPECT_EQ(overTiles.band, 0);
     EXPECT_TRUE(clearOf(overTiles.bar, tight.avoided)) << overTiles.bar.x() << "," << overTiles.bar.y();
+
+    // The page cannot give up the band, but its tiles fold away for it: the band, the tiles folded. Folded or not,
+    // too little: over the tiles as before. A page that can spare it keeps its tiles.
+    const struct {
+        const char* name;
+        int spare;
+        int folding;
+        int band;
+        bool fold;
+    } folds[] = {
+        {"the tiles' room makes up the band", 40, 100, 60 + 2 * 16, true},
+        {"even folded, too little", 40, 30, 0, false},
+        {"the page spares the band", 200, 100, 60 + 2 * 16, false},
+    };
+    for (const auto& f : folds) {
+        SCOPED_TRACE(f.name);
+        ToastPlacement::Inputs in = tight;
+        in.spare = f.spare;
+        in.folding = f.folding;
+        const ToastPlacement::Placement place = ToastPlacement::place(in);
+        EXPECT_EQ(place.band, f.band);
+        EXPECT_EQ(place.fold, f.fold);
+        if (f.band > 0) {
+            EXPECT_EQ(place.bar, QRect(390, 800 - 16 - 60, 500, 60));
+        }
+    }
 
     // Texts across the top, keys across the rest but a gap the bar is too wide for: over the texts, not a key,
     // though it covers more of the screen there.

@@ -8,10 +8,12 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "ui/controls/toast_placement.h"
 #include "ui/theme/theme.h"
@@ -120,6 +122,15 @@ void ToastHost::hide() {
 void ToastHost::setBand(int pixels) {
     if (pixels != m_band) {
         m_band = pixels;
+        if (pixels == 0) {
+            // Before the page is laid out again without the band.
+            const QList<QPointer<QWidget>> folded = std::exchange(m_folded, {});
+            for (const QPointer<QWidget>& widget : folded) {
+                if (widget) {
+                    widget->show();
+                }
+            }
+        }
         emit bandChanged(pixels);
     }
 }
@@ -306,6 +317,51 @@ void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& tiles, std
     }
 }
 
+namespace {
+
+// The layout under root that holds widget itself.
+const QLayout* holding(const QLayout* root, const QWidget* widget) {
+    if (root->indexOf(widget) >= 0) {
+        return root;
+    }
+    for (int i = 0; i < root->count(); ++i) {
+        if (const QLayout* inner = root->itemAt(i)->layout()) {
+            if (const QLayout* found = holding(inner, widget)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// What the page's least height loses when widget folds away: its own least height and the gap its layout keeps
+// beside it. A part in one column of several frees less where another column is as tall; the pages that fold a
+// part keep it in their tallest column.
+int freedBy(const QWidget* widget) {
+    const int least = widget->minimumHeight() > 0 ? widget->minimumHeight() : widget->minimumSizeHint().height();
+    int gap = 0;
+    if (const QWidget* parent = widget->parentWidget(); parent != nullptr && parent->layout() != nullptr) {
+        if (const QLayout* layout = holding(parent->layout(), widget)) {
+            gap = std::max(0, layout->spacing());
+        }
+    }
+    return std::max(0, least) + gap;
+}
+
+}  // namespace
+
+QList<QWidget*> ToastHost::foldable() const {
+    QList<QWidget*> found;
+    if (m_route && m_route->isVisible()) {
+        for (QWidget* widget : m_route->findChildren<QWidget*>()) {
+            if (widget->isVisible() && widget->property(kFoldsForBandProperty).toBool()) {
+                found.append(widget);
+            }
+        }
+    }
+    return found;
+}
+
 void ToastHost::relayout(int bottomInset) {
     m_bottomInset = bottomInset;
     if (!m_bar->isVisible()) {
@@ -340,12 +396,23 @@ void ToastHost::relayout(int bottomInset) {
     inputs.lesser = {items, rather};
     inputs.band = m_band;
     inputs.bandSize = sizeAt(available);
+    const QList<QWidget*> folding = foldable();
     if (m_route && m_route->isVisible()) {
         inputs.spare = m_area->height() - bottomInset - m_route->minimumSizeHint().height();
+        for (const QWidget* widget : folding) {
+            inputs.folding += freedBy(widget);
+        }
     }
     const ToastPlacement::Placement place = ToastPlacement::place(inputs);
     m_bar->setGeometry(place.bar);
     m_bar->raise();
+    if (place.fold) {
+        // Before the band lays the page out again, so that it fits above it.
+        for (QWidget* widget : folding) {
+            m_folded.append(widget);
+            widget->hide();
+        }
+    }
     setBand(place.band);
 }
 

@@ -55,6 +55,9 @@ public:
     static constexpr const char* kChosenRoleProperty = "toastChosenRole";
     // The property of a list whose every item is a key the cashier presses (the product tiles): the bar covers none.
     static constexpr const char* kItemsAreKeysProperty = "toastItemsAreKeys";
+    // The property of a part of the page that scrolls what it shows (the product tiles) and may fold away while the
+    // bar holds a band the page cannot otherwise give up; it comes back when the band goes.
+    static constexpr const char* kFoldsForBandProperty = "toastFoldsForBand";
 
     // The messages waiting for the one showing, oldest first.
     QStringList waiting() const;
@@ -101,10 +104,14 @@ private:
                  std::vector<QRect>& rather) const;
     void relayoutSoon();
     void setBand(int pixels);
+    // The route's parts that may fold away for a band, shown now.
+    QList<QWidget*> foldable() const;
 
     QRect m_avoided;
     QList<QPointer<QWidget>> m_avoidedWidgets;
     QPointer<QWidget> m_route;
+    // The parts folded away for the band, shown again when it goes.
+    QList<QPointer<QWidget>> m_folded;
     bool m_relayoutPosted = false;
 };
 

@@ -63,7 +63,15 @@ std::vector<Candidate> candidates(const ToastPlacement::Inputs& in, const std::v
 
 ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
     if (inputs.sizes.empty()) {
-        return {QRect(), inputs.band};
+        return {QRect(), inputs.band, false};
+    }
+    const QSize banded = inputs.bandSize.isEmpty() ? inputs.sizes.front() : inputs.bandSize;
+    const int room = inputs.area.height() - inputs.bottomInset;
+    const QRect inBand(QPoint((inputs.area.width() - banded.width()) / 2, room - inputs.margin - banded.height()),
+                       banded);
+    // A band given is the bar's place while it shows (the page laid out above it), as long as the bar fits in it.
+    if (inputs.band > 0 && banded.height() + 2 * inputs.margin <= inputs.band) {
+        return {inBand, inputs.band, false};
     }
     std::vector<QRect> first = inputs.avoided;
     first.insert(first.end(), inputs.tiles.begin(), inputs.tiles.end());
@@ -83,21 +91,20 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
                 const bool free = std::none_of(avoided.begin(), avoided.end(),
                                                [&](const QRect& rect) { return rect.intersects(candidate.rect); });
                 if (free) {
-                    return {candidate.rect, inputs.band};
+                    return {candidate.rect, inputs.band, false};
                 }
             }
         }
     }
     // Nowhere free: a band at the foot for the bar at its preferred size, the page laid out above it, unless the
-    // band would take more than half of what the page has.
+    // band would take more than half of what the page has, or more than the page can give up with its folding
+    // areas folded away.
     const QSize size = inputs.sizes.front();
-    const QSize banded = inputs.bandSize.isEmpty() ? size : inputs.bandSize;
-    const int room = inputs.area.height() - inputs.bottomInset;
     const int band = std::max(inputs.band, banded.height() + 2 * inputs.margin);
-    if (band <= room / 2 && band <= inputs.spare && banded.width() <= inputs.area.width() - 2 * inputs.margin) {
-        return {QRect(QPoint((inputs.area.width() - banded.width()) / 2, room - inputs.margin - banded.height()),
-                      banded),
-                band};
+    const qint64 spare = inputs.spare;
+    if (band <= room / 2 && band <= spare + std::max(0, inputs.folding) &&
+        banded.width() <= inputs.area.width() - 2 * inputs.margin) {
+        return {inBand, band, band > spare};
     }
     // The bar hides as little as it can of the first rectangles, then of the tiles, then of each lesser group in
     // turn, the foot winning ties.
@@ -119,7 +126,7 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
         // An area smaller than the bar: at its foot, from its start.
         best = QRect(QPoint(inputs.margin, std::max(0, room - inputs.margin - size.height())), size);
     }
-    return {best, inputs.band};
+    return {best, inputs.band, false};
 }
 
 }  // namespace corvel

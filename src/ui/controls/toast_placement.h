@@ -12,8 +12,10 @@ namespace corvel {
 // figures read aloud, the line being worked on, the names in the header). Each size offered (the bar at its widest, then narrower and taller) is
 // tried in turn; where no size finds a free place, the least wanted of the lesser rectangles are given up first.
 // Where even the first rectangles leave no free place, the layout makes room: a band at the foot of the area that
-// pushes the page up, the bar in it. Only where the area or the page is too small for a band does the bar take the
-// place that covers the least of the first rectangles, then of the tiles, then of the lesser ones.
+// pushes the page up, the bar in it; where the page cannot give up that height, the areas of it that scroll what they
+// show (the tiles) fold away while the band stays. Only where the area or the page is too small for a band even so
+// does the bar take the place that covers the least of the first rectangles, then of the tiles, then of the lesser
+// ones.
 class ToastPlacement {
 public:
     struct Inputs {
@@ -33,12 +35,16 @@ public:
         QSize bandSize;
         // The height the page can give up at the foot without being squeezed below what it needs: no band beyond.
         int spare = std::numeric_limits<int>::max();
+        // The height the page's folding areas free when they fold away: a band may take it beyond the spare.
+        int folding = 0;
     };
     struct Placement {
         QRect bar;
         // The band the page must leave free at the foot, above the bottom inset; 0 for none. A band given stays
         // while the bar shows: handing it back would move the page again under the cashier's eyes.
         int band = 0;
+        // The band takes more than the page can spare: the folding areas fold away while it stays.
+        bool fold = false;
     };
 
     static Placement place(const Inputs& inputs);

@@ -209,6 +209,8 @@ void PosScreen::buildLayout() {
     });
     connect(m_grid, &ProductGrid::productChosen, this, [this](const Product& product) { m_pos.addProduct(product); });
     products->addWidget(m_grid, 1);
+    // Where the tiles fold away for a message's band, the room left stays where they were.
+    products->addStretch(0);
     m_asideBelow = new QVBoxLayout();
     m_asideBelow->setContentsMargins(0, 0, 0, margin);
     products->addLayout(m_asideBelow);
@@ -369,7 +371,10 @@ void PosScreen::fitCategories() {
             column -= aside->sizeHint().height() + m_products->spacing();
         }
     }
-    const int room = ProductColumnPlan::categoryRoom(column, m_grid->leastRowHeight());
+    // A page laid out under its least height (a message's band with the tiles folded away) folds the bar too: its
+    // "no limit" is only for a page not laid out yet.
+    const int fitted = ProductColumnPlan::categoryRoom(column, m_grid->leastRowHeight());
+    const int room = height() > 0 ? std::max(1, fitted) : fitted;
     m_categories->setRoom(room);
     // Picture tiles while a line of them in each row fits that room; a shorter column (a large zoom, the cart's rows
     // lent to the products) shows the tiles without their pictures, half as tall, rather than a cut line of pictures.

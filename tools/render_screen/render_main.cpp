@@ -5,16 +5,19 @@
 //   render_screen --gallery shots/            (every screen x style x light/dark x fr/ar)
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -35,6 +38,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/painted_text.h"
 #include "ui/controls/route.h"
+#include "ui/controls/toast_host.h"
 #include "ui/theme/font_resolver.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
@@ -78,6 +82,58 @@ QImage render(const ScreenRegistry::Entry& entry, const ThemeInputs& inputs, QSi
     nav->closeAll();
     settle();
     return image;
+}
+
+// Where the message bar lies and what it reads, the frame of each page (a band under it moves the page up), and each
+// list's rows, chosen rows and scroll: two drawings of a screen that differ here show its notice over another place
+// or another sale. The header's chips are left out: the till's journal, which grows with the sales the screens
+// record, shows there.
+QStringList placement(const QWidget& window) {
+    QStringList lines;
+    const auto where = [&window](const QWidget* widget) {
+        const QRect at(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        return QStringLiteral("%1 %2 %3,%4 %5x%6")
+            .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+            .arg(at.x())
+            .arg(at.y())
+            .arg(at.width())
+            .arg(at.height());
+    };
+    auto* nav = window.findChild<Navigator*>();
+    if (nav == nullptr) {
+        return lines;
+    }
+    if (nav->toasts().isShowing()) {
+        lines.append(where(nav->toasts().bar()) + QStringLiteral(" \"%1\"").arg(nav->toasts().text()));
+    }
+    for (const QWidget* page : nav->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (page->isVisible() && page != nav->toasts().bar()) {
+            lines.append(where(page));
+        }
+    }
+    for (const QAbstractItemView* view : nav->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || view->model() == nullptr) {
+            continue;
+        }
+        QStringList chosen;
+        if (view->selectionModel() != nullptr) {
+            for (const QModelIndex& index : view->selectionModel()->selectedIndexes()) {
+                chosen.append(QString::number(index.row()));
+            }
+        }
+        // A list that draws its chosen item itself names the role that marks it.
+        const QVariant role = view->property(ToastHost::kChosenRoleProperty);
+        for (int row = 0; role.isValid() && row < view->model()->rowCount(view->rootIndex()); ++row) {
+            if (view->model()->index(row, 0, view->rootIndex()).data(role.toInt()).toBool()) {
+                chosen.append(QString::number(row));
+            }
+        }
+        lines.append(where(view) + QStringLiteral(" rows %1 chosen %2 scrolled %3")
+                                       .arg(view->model()->rowCount(view->rootIndex()))
+                                       .arg(chosen.join(QLatin1Char(',')))
+                                       .arg(view->verticalScrollBar()->value()));
+    }
+    return lines;
 }
 
 QSize parseSize(const QString& text) {
@@ -139,6 +195,11 @@ int main(int argc, char** argv) {
          QStringLiteral("Opens the screens (all, or --screen) in French and, on each whose top page or dialog shows a "
                         "back, close or cancel key, presses Escape; lists those Escape neither leaves nor sends "
                         "through that key, and exits 1 when there is one.")},
+        {QStringLiteral("check-order"),
+         QStringLiteral("Draws each screen (all, or --screen), in the language and look given, first alone, then after "
+                        "each registered screen in turn, and lists those whose message bar, page or lists lie or read "
+                        "otherwise after another screen than alone (a state an earlier drawing left behind); exits 1 "
+                        "when there is one.")},
         {QStringLiteral("zoom"),
          QStringLiteral("With --check-text: the zooms in percent, comma-separated (default 100,120,140,160)."),
          QStringLiteral("percents")},
@@ -298,6 +359,53 @@ int main(int argc, char** argv) {
         std::printf("%d new fault(s), %d known, over %lld screen(s)\n", cuts, waiting,
                     static_cast<long long>(names.size()));
         return cuts == 0 ? 0 : 1;
+    }
+
+    if (parser.isSet(QStringLiteral("check-order"))) {
+        QStringList every;
+        for (const auto& [name, entry] : registry.entries()) {
+            every.append(name);
+        }
+        if (names.isEmpty()) {
+            names = every;
+        }
+        int changed = 0;
+        for (const QString& name : names) {
+            const ScreenRegistry::Entry& entry = *registry.find(name);
+            QStringList alone;
+            render(entry, inputs, pictureSize(entry, size),
+                   [&](const QWidget& window) { alone = placement(window); });
+            for (const QString& before : every) {
+                if (before == name) {
+                    continue;
+                }
+                render(*registry.find(before), inputs, pictureSize(*registry.find(before), size));
+                QStringList after;
+                render(entry, inputs, pictureSize(entry, size),
+                       [&](const QWidget& window) { after = placement(window); });
+                if (after != alone) {
+                    ++changed;
+                    // What is shown only alone, then only after: the first few tell where.
+                    QStringList gone;
+                    QStringList come;
+                    for (const QString& line : alone) {
+                        if (!after.contains(line) && gone.size() < 3) {
+                            gone.append(line);
+                        }
+                    }
+                    for (const QString& line : after) {
+                        if (!alone.contains(line) && come.size() < 3) {
+                            come.append(line);
+                        }
+                    }
+                    std::printf("%s after %s: alone [%s], after [%s]\n", qPrintable(name), qPrintable(before),
+                                qPrintable(gone.join(QStringLiteral("; "))),
+                                qPrintable(come.join(QStringLiteral("; "))));
+                }
+            }
+        }
+        std::printf("%d drawing(s) that depend on the one before\n", changed);
+        return changed == 0 ? 0 : 1;
     }
 
     if (parser.isSet(QStringLiteral("check-escape"))) {

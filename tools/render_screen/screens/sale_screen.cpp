@@ -511,6 +511,9 @@ CORVEL_RENDER_SCREEN("sale.toast_customer", "The message of a customer just chos
 
 CORVEL_RENDER_SCREEN("sale.toast_withheld", "The message of a scanned product withheld for an unreadable tax",
                      [](RenderContext& ctx) {
+                         // Over a sale of its own, the scanned line worked on: not over whatever sale the screen drawn
+                         // before left in the till.
+                         cartOf({1, 4, 13});
                          // Alone: the offline start's notice and the sale's earlier messages would be shown first.
                          till().app.controller().clearNotice();
                          till().pos().takeUntoldMessages();

@@ -266,6 +266,13 @@ void cartOf(std::initializer_list<int64_t> ids) {
     }
 }
 
+// Nothing left to tell when the screen opens: neither the offline start's notice, told by the first screen drawn
+// only, nor the messages of the sale the screen was given.
+void nothingToTell() {
+    till().app.controller().clearNotice();
+    till().pos().takeUntoldMessages();
+}
+
 PosScreen* showScreen(RenderContext& ctx) {
     auto* screen = new PosScreen(till().app.context());
     ctx.nav->show(new Route(Route::Kind::Page, screen));
@@ -486,6 +493,7 @@ CORVEL_RENDER_SCREEN("sale.toast_reward", "The message of a reward just applied"
     pos.setPartner(till().partner(7));
     pos._cart().loyaltyPoints = 500;
     pos._recompute();
+    nothingToTell();
     showScreen(ctx);
     pos.applyReward(pos.loyaltyProgram()->rewards[0]);
 });
@@ -503,6 +511,7 @@ CORVEL_RENDER_SCREEN("sale.toast_unknown_scan", "The message of a code the shop 
 
 CORVEL_RENDER_SCREEN("sale.toast_customer", "The message of a customer just chosen", [](RenderContext& ctx) {
     cartOf({1, 4});
+    nothingToTell();
     showScreen(ctx);
     Json customer = till().partner(7).data();
     customer["name"] = ctx.language == QLatin1String("ar") ? "نادية بنعبد الجليل الفاسي الفهري" : "Nadia Benabdeljalil";
@@ -515,8 +524,7 @@ CORVEL_RENDER_SCREEN("sale.toast_withheld", "The message of a scanned product wi
                          // before left in the till.
                          cartOf({1, 4, 13});
                          // Alone: the offline start's notice and the sale's earlier messages would be shown first.
-                         till().app.controller().clearNotice();
-                         till().pos().takeUntoldMessages();
+                         nothingToTell();
                          showScreen(ctx);
                          const char* name =
                              ctx.language == QLatin1String("ar") ? "شاي أخضر بالنعناع" : "Thé vert à la menthe";
@@ -527,6 +535,8 @@ CORVEL_RENDER_SCREEN("sale.toast_withheld", "The message of a scanned product wi
 // What a start tells of a program stopped in the middle of sales: receipts that never reached the printer.
 CORVEL_RENDER_SCREEN("sale.toast_receipts_not_printed", "Receipts a stopped program never printed, told at the start",
                      [](RenderContext& ctx) {
+                         // The sale a restart brings back, whatever screen was drawn before.
+                         cartOf({1, 4});
                          PosScreen* screen = showScreen(ctx);
                          // Alone on the bar, as a start with the server at hand shows it.
                          if (Navigator* nav = Navigator::of(screen)) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPointer>
 #include <QToolButton>
 
 #include "l10n/s.h"
@@ -16,6 +17,7 @@
 #include "support/app/applied_theme.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
+#include "ui/controls/route.h"
 #include "ui/screens/pos/cart_line_delegate.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/sale_cart_panel.h"
@@ -136,10 +138,11 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
         QSize window;
         int lines;
         QString text;
+        bool folds;
     } cases[] = {
-        {1.6, QSize(1280, 698), 2, offline},
+        {1.6, QSize(1280, 698), 2, offline, true},
         // A band the page can spare: the tiles stay.
-        {1.4, QSize(1280, 800), 5, withheld},
+        {1.4, QSize(1280, 800), 5, withheld, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.window.height()) + " " +
@@ -163,6 +166,8 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
             QApplication::processEvents();
         }
         const QRect bar = toasts.bar()->geometry();
+        EXPECT_GT(toasts.band(), 0);
+        EXPECT_EQ(tiles->isVisible(), !c.folds);
         if (tiles->isVisible()) {
             for (int row = 0; row < tiles->model()->rowCount(); ++row) {
                 const QRect tile = inNav(sale.nav, tiles->viewport(), tiles->visualRect(tiles->model()->index(row, 0))) &
@@ -179,10 +184,26 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
                            inNav(sale.nav, lines->viewport(), lines->viewport()->rect());
         EXPECT_FALSE(line.isEmpty());
         EXPECT_FALSE(bar.intersects(line));
+        // The sale screen built again under the notice (a new sale): its tiles fold too, the page fits above the band.
+        QPointer<QListView> again;
+        if (c.folds) {
+            sale.nav->show(new Route(Route::Kind::Page, new PosScreen(till.app.context())));
+            for (int i = 0; i < 5; ++i) {
+                QApplication::processEvents();
+            }
+            for (QListView* view : sale.nav->findChildren<QListView*>(QStringLiteral("productList"))) {
+                if (view != tiles) {
+                    again = view;
+                }
+            }
+            ASSERT_TRUE(again);
+            EXPECT_FALSE(again->isVisible());
+            EXPECT_EQ(toasts.bar()->geometry(), bar);
+        }
         toasts.hide();
         QApplication::processEvents();
         EXPECT_EQ(toasts.band(), 0);
-        EXPECT_TRUE(tiles->isVisible());
+        EXPECT_TRUE((again ? again.data() : tiles)->isVisible());
     }
 }
 

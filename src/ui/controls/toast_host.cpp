@@ -124,6 +124,7 @@ void ToastHost::setBand(int pixels) {
         m_band = pixels;
         if (pixels == 0) {
             // Before the page is laid out again without the band.
+            m_foldsHeld = false;
             const QList<QPointer<QWidget>> folded = std::exchange(m_folded, {});
             for (const QPointer<QWidget>& widget : folded) {
                 if (widget) {
@@ -406,7 +407,9 @@ void ToastHost::relayout(int bottomInset) {
     const ToastPlacement::Placement place = ToastPlacement::place(inputs);
     m_bar->setGeometry(place.bar);
     m_bar->raise();
-    if (place.fold) {
+    // A page opened under a band the tiles had to fold for (a new sale's screen) folds its own as well.
+    if (place.fold || (place.band > 0 && m_foldsHeld)) {
+        m_foldsHeld = true;
         // Before the band lays the page out again, so that it fits above it.
         for (QWidget* widget : folding) {
             m_folded.append(widget);

@@ -38,7 +38,8 @@ public:
     // the cashier may press or type in, a text or figure that must stay readable ("alwaysWhole": a total, the
     // header's names), the line selected in a list, the tiles of a grid of keys or a widget the page names; clear of
     // the avoided rectangle (an open dialog's card) and the page's other texts too where the area leaves room. Where
-    // nothing leaves it room, the bar asks for a band at the foot (bandChanged), kept until it hides.
+    // nothing leaves it room, the bar asks for a band at the foot (bandChanged), kept until it hides; where the page
+    // cannot give that height up, its parts marked kFoldsForBandProperty fold away until then.
     void relayout(int bottomInset);
     // The room the routes leave free at the foot of the area for the bar, above the bottom inset.
     int band() const { return m_band; }
@@ -112,6 +113,7 @@ private:
     QPointer<QWidget> m_route;
     // The parts folded away for the band, shown again when it goes.
     QList<QPointer<QWidget>> m_folded;
+    bool m_foldsHeld = false;
     bool m_relayoutPosted = false;
 };
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -130,8 +130,9 @@ TEST_F(ZoomFitTest, ANoticeLeavesTheSelectedLineAndTheHeaderNamesInView) {
 // lays out above a band that holds the notice, so that it lies over no tile, no key and not the line being worked
 // on; the tiles come back when it goes. It lay over the tiles.
 TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
-    const QString withheld = S(QStringLiteral("ar")).t(
-        QStringLiteral("pos.msg_withheld_barcode"), {{QStringLiteral("name"), QStringLiteral("شاي أخضر بالنعناع")}});
+    const QString withheld = S(QStringLiteral("ar"))
+                                 .t(QStringLiteral("pos.msg_withheld_barcode"),
+                                    {{QStringLiteral("name"), QStringLiteral("شاي أخضر بالنعناع")}});
     const QString offline = S(QStringLiteral("ar")).t(QStringLiteral("notice.offline_start"));
     const struct {
         double scale;
@@ -145,8 +146,7 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
         {1.4, QSize(1280, 800), 5, withheld, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.window.height()) + " " +
-                     std::to_string(c.lines));
+        SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.window.height()) + " " + std::to_string(c.lines));
         test::applyTheme(QStringLiteral("ar"), c.scale, true);
         test::SaleWindow sale;
         ASSERT_TRUE(sale.open(till.app.context()));
@@ -170,8 +170,9 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
         EXPECT_EQ(tiles->isVisible(), !c.folds);
         if (tiles->isVisible()) {
             for (int row = 0; row < tiles->model()->rowCount(); ++row) {
-                const QRect tile = inNav(sale.nav, tiles->viewport(), tiles->visualRect(tiles->model()->index(row, 0))) &
-                                   inNav(sale.nav, tiles->viewport(), tiles->viewport()->rect());
+                const QRect tile =
+                    inNav(sale.nav, tiles->viewport(), tiles->visualRect(tiles->model()->index(row, 0))) &
+                    inNav(sale.nav, tiles->viewport(), tiles->viewport()->rect());
                 EXPECT_FALSE(bar.intersects(tile)) << "tile " << row << " at " << tile.y() << ", bar at " << bar.y();
             }
         }

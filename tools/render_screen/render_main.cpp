@@ -373,8 +373,7 @@ int main(int argc, char** argv) {
         for (const QString& name : names) {
             const ScreenRegistry::Entry& entry = *registry.find(name);
             QStringList alone;
-            render(entry, inputs, pictureSize(entry, size),
-                   [&](const QWidget& window) { alone = placement(window); });
+            render(entry, inputs, pictureSize(entry, size), [&](const QWidget& window) { alone = placement(window); });
             for (const QString& before : every) {
                 if (before == name) {
                     continue;

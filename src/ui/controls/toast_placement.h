@@ -9,13 +9,13 @@ namespace corvel {
 
 // Where the message bar goes: the first place, nearest the foot of the area and its middle, where it lies over
 // none of the rectangles to keep clear (the controls the cashier may press, the tiles of a grid of keys, the
-// figures read aloud, the line being worked on, the names in the header). Each size offered (the bar at its widest, then narrower and taller) is
-// tried in turn; where no size finds a free place, the least wanted of the lesser rectangles are given up first.
-// Where even the first rectangles leave no free place, the layout makes room: a band at the foot of the area that
-// pushes the page up, the bar in it; where the page cannot give up that height, the areas of it that scroll what they
-// show (the tiles) fold away while the band stays. Only where the area or the page is too small for a band even so
-// does the bar take the place that covers the least of the first rectangles, then of the tiles, then of the lesser
-// ones.
+// figures read aloud, the line being worked on, the names in the header). Each size offered (the bar at its widest,
+// then narrower and taller) is tried in turn; where no size finds a free place, the least wanted of the lesser
+// rectangles are given up first. Where even the first rectangles leave no free place, the layout makes room: a band at
+// the foot of the area that pushes the page up, the bar in it; where the page cannot give up that height, the areas of
+// it that scroll what they show (the tiles) fold away while the band stays. Only where the area or the page is too
+// small for a band even so does the bar take the place that covers the least of the first rectangles, then of the
+// tiles, then of the lesser ones.
 class ToastPlacement {
 public:
     struct Inputs {

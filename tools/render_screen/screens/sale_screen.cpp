@@ -261,6 +261,9 @@ void cartOf(std::initializer_list<int64_t> ids) {
     pos.setCategory(std::nullopt);
     pos.addProduct(till().productById(2));  // a new sale clears the last-sale card
     pos.clearCart();
+    // What emptying the till's cart said (a stock warning for that line, which depends on the sale before) is not
+    // this screen's to tell.
+    pos.takeUntoldMessages();
     for (const int64_t id : ids) {
         pos.addProduct(till().productById(id));
     }
@@ -296,6 +299,8 @@ void pin(QMenu* menu, QWidget* window, QPoint at) {
 // The window's strip over the sale screen while a close waits for the sale under way.
 CORVEL_RENDER_SCREEN("sale.closing_pending", "Sale screen under the notice of a close that waits for the sale",
                      [](RenderContext& ctx) {
+                         // Under the message of its own sale only, whatever screen was drawn before.
+                         nothingToTell();
                          cartOf({1, 4});
                          auto* page = new QWidget;
                          auto* column = new QVBoxLayout(page);

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "l10n/s.h"
 #include "sale_window.h"
@@ -159,7 +159,6 @@ TEST_F(ZoomFitTest, TheSearchHintIsWhole) {
             << hint.toStdString() << " in " << field->width() << " px";
     }
 }
-
 
 // The cart shows whole rows only, at rest: a row cut at the view's bottom just under its figures lost the tail of
 // its comma, and a reward read "-6.67 DH" among amounts that read "165,41 DH" (Arabic, touch, 160 %). The line

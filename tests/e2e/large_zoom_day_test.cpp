@@ -199,6 +199,12 @@ QStringList LargeZoomDay::faultsNow(const Needs& needs) const {
     size_t wholeLines = 0;
     for (const json& line : lines) {
         wholeLines += line.value("whole", false) ? 1 : 0;
+        // A row cut under its figures reads wrong: a comma without its tail made "-6,67 DH" read "-6.67 DH".
+        if (!line.value("whole", false)) {
+            faults << QStringLiteral("cartLines: row %1 \"%2\" shows %3 only")
+                          .arg(line.value("row", -1))
+                          .arg(str(line["text"]), shown(rectOf(line["rect"])));
+        }
     }
     if (lines.size() >= 3 && wholeLines < 3) {
         faults << QStringLiteral("cartLines: %1 whole line(s) of %2, not three").arg(wholeLines).arg(lines.size());

@@ -644,11 +644,12 @@ TEST_F(CartZoomTest, TheSelectedLineStaysInViewWhenTheLoyaltyStripShows) {
         return list->viewport()->rect().contains(list->visualItemRect(list->item(list->count() - 1)));
     };
     CORVEL_WAIT_TRUE(selectedInView());
-    const int before = list->viewport()->height();
+    // The list's own height: its view leaves blank the room of a row it cannot show whole.
+    const int before = list->height();
     pos.setPartner(till.partner(7));
     pos._cart().loyaltyPoints = 500;
     pos._recompute();
-    CORVEL_WAIT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible() && list->viewport()->height() < before);
+    CORVEL_WAIT_TRUE(panel.findChild<LoyaltyStrip*>()->isVisible() && list->height() < before);
     // Scrolled to it once the list is laid out shorter (it stayed cut under the list's edge before).
     CORVEL_WAIT_TRUE(selectedInView());
 }

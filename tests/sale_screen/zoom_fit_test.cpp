@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "l10n/s.h"
 #include "sale_window.h"
@@ -155,6 +157,82 @@ TEST_F(ZoomFitTest, TheSearchHintIsWhole) {
         }
         EXPECT_LE(field->fontMetrics().horizontalAdvance(hint) + icons + 8, field->width())
             << hint.toStdString() << " in " << field->width() << " px";
+    }
+}
+
+// The cart shows whole rows only, at rest: a row cut at the view's bottom just under its figures lost the tail of
+// its comma, and a reward read "-6.67 DH" among amounts that read "165,41 DH" (Arabic, touch, 160 %). The line
+// being worked on is one of the rows shown; after a scroll by hand the list rests on whole rows too.
+TEST_F(ZoomFitTest, TheCartShowsWholeRowsOnly) {
+    const struct {
+        const char* language;
+        double scale;
+        bool touch;
+        QSize window;
+    } cases[] = {
+        {"fr", 1.0, false, QSize(1366, 768)},
+        {"fr", 1.6, false, QSize(1366, 768)},
+        {"ar", 1.6, true, QSize(1280, 800)},
+    };
+    for (const auto& c : cases) {
+        for (const int count : {3, 4, 5, 7, 12}) {
+            const QString language = QString::fromLatin1(c.language);
+            test::applyTheme(language, c.scale, c.touch);
+            test::SaleWindow sale;
+            ASSERT_TRUE(sale.open(till.app.context()));
+            sale.window->resize(c.window);
+            PosController& pos = till.pos();
+            pos.clearCart();
+            pos.setPartner(till.partner(7));
+            for (int i = 0; i < count; ++i) {
+                pos.addProduct(till.productById(100 + i));
+            }
+            pos._cart().loyaltyPoints = 500;
+            pos._recompute();
+            pos.applyReward(pos.loyaltyProgram()->rewards[0]);
+            QListWidget* lines = sale.screen->cartPanel()->lines();
+            // Every row the view shows any of is whole in it; the selected one among them when it is followed.
+            const auto cut = [lines](bool followed) {
+                QStringList rows;
+                bool selectedShown = false;
+                for (int row = 0; row < lines->count(); ++row) {
+                    const QRect rect = lines->visualItemRect(lines->item(row));
+                    const bool selected = lines->item(row)->data(CartLineDelegate::selectedRole).toBool();
+                    if (rect.intersects(lines->viewport()->rect())) {
+                        selectedShown = selectedShown || selected;
+                        if (!lines->viewport()->rect().contains(rect)) {
+                            rows << QStringLiteral("row %1: %2 px of %3 in view")
+                                        .arg(row)
+                                        .arg((rect & lines->viewport()->rect()).height())
+                                        .arg(rect.height());
+                        }
+                    }
+                }
+                if (followed && !selectedShown) {
+                    rows << QStringLiteral("the selected line is not in view");
+                }
+                return rows;
+            };
+            for (const size_t selected : {size_t(count) - 1, size_t(0)}) {
+                SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.scale) + (c.touch ? " touch " : " ") +
+                             std::to_string(count) + " lines and a reward, line " + std::to_string(selected) +
+                             " selected");
+                pos.selectLine(till.lineAt(selected));
+                CORVEL_WAIT_TRUE(lines->count() == count + 1 && cut(true).isEmpty());
+                EXPECT_TRUE(cut(true).isEmpty()) << cut(true).join(QStringLiteral("; ")).toStdString();
+            }
+            // By hand, to a row's middle: the list comes to rest on whole rows.
+            if (lines->verticalScrollBar()->maximum() > 0) {
+                SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.scale) + " " + std::to_string(count) +
+                             " lines, scrolled by hand");
+                QWheelEvent wheel(QPointF(10, 10), lines->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(lines->viewport(), &wheel);
+                lines->verticalScrollBar()->setValue(lines->verticalScrollBar()->maximum() / 2 + 7);
+                CORVEL_WAIT_TRUE(cut(false).isEmpty());
+                EXPECT_TRUE(cut(false).isEmpty()) << cut(false).join(QStringLiteral("; ")).toStdString();
+            }
+        }
     }
 }
 

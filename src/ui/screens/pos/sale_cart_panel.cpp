@@ -189,7 +189,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_middleRow = new QHBoxLayout();
     m_middleRow->setSpacing(0);
     m_middle = new QStackedWidget(this);
-    m_lines = new QListWidget(m_middle);
+    m_lines = new WholeRowsList(m_middle);
     m_lines->setObjectName(QStringLiteral("cartLines"));
     m_lines->setFocusPolicy(Qt::NoFocus);
     m_lines->setFrameShape(QFrame::NoFrame);
@@ -205,7 +205,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_lines->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     m_delegate = new CartLineDelegate(false, m_lines);
     m_lines->setItemDelegate(m_delegate);
-    m_lines->viewport()->installEventFilter(this);
+    m_lines->installEventFilter(this);
     connect(m_lines, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_lines->row(item);
         if (row >= 0 && static_cast<size_t>(row) < m_uuids.size() && !m_uuids[static_cast<size_t>(row)].isEmpty()) {
@@ -616,8 +616,9 @@ void SaleCartPanel::keepSelectedInView() {
     }
     const auto found = std::find(m_uuids.begin(), m_uuids.end(), *m_reveal.uuid);
     if (found != m_uuids.end()) {
-        m_lines->scrollToItem(m_lines->item(static_cast<int>(found - m_uuids.begin())),
-                              QAbstractItemView::EnsureVisible);
+        const int row = static_cast<int>(found - m_uuids.begin());
+        m_lines->scrollToItem(m_lines->item(row), QAbstractItemView::EnsureVisible);
+        m_lines->followRow(row);
     }
 }
 
@@ -634,6 +635,7 @@ void SaleCartPanel::revealSelected() {
     if (row == static_cast<int>(m_reveal.count) - 1) {
         m_lines->verticalScrollBar()->setValue(m_lines->verticalScrollBar()->maximum());
     }
+    m_lines->followRow(row);
 }
 
 void SaleCartPanel::placeLineCost(const PosState& state, const Inputs& inputs) {
@@ -694,7 +696,8 @@ bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
     }
     // A list made shorter (the loyalty strip shows, the column fits a larger zoom) keeps the selected line in view:
     // the line keys act on it.
-    if (watched == m_lines->viewport() && event->type() == QEvent::Resize &&
+    // The list's own height, not its view's: the view gives up the room of a row it cannot show whole.
+    if (watched == m_lines && event->type() == QEvent::Resize &&
         static_cast<QResizeEvent*>(event)->size().height() < static_cast<QResizeEvent*>(event)->oldSize().height()) {
         QTimer::singleShot(0, this, &SaleCartPanel::keepSelectedInView);
     }

@@ -12,6 +12,7 @@
 #include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/pos_shortcuts.h"
 #include "ui/screens/pos/sale_actions.h"
+#include "ui/screens/pos/whole_rows_list.h"
 
 class QBoxLayout;
 class QLabel;
@@ -160,7 +161,7 @@ private:
     IconNote* m_banner;
     IconNote* m_cardBanner;
     QStackedWidget* m_middle;
-    QListWidget* m_lines;
+    WholeRowsList* m_lines;
     CartLineDelegate* m_delegate;
     LastSaleCard* m_lastSale;
     QWidget* m_lastSaleView;  // the card's scroll area, the page of the stack

@@ -112,6 +112,8 @@ QCoro::Task<PrintOutcome> DocumentService::printDocument(ReceiptData receipt, QS
                                                          QString language, bool showTaxes, Translate translate,
                                                          PrintJobSale sale) {
     const PrinterService::OpenWatch open = queueWatch();
+    // Taken before the first wait, kept until the job is in the queue, which holds the sale from then on.
+    const std::shared_ptr<const void> preparing = m_printer.preparingSale(sale.uuid);
     const PrintTemplate tpl = co_await templateFor(bootstrap.config().id(), docType);
     const QByteArray pdf =
         co_await render(receipt, tpl, std::move(bootstrap), std::move(language), showTaxes, std::move(translate));

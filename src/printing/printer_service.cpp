@@ -406,8 +406,28 @@ void PrinterService::cancelJob(const QString& id) {
 }
 
 bool PrinterService::holdsSale(const QString& uuid) const {
+    if (uuid.isEmpty()) {
+        return false;
+    }
     const auto ofSale = [&uuid](const std::shared_ptr<QueuedJob>& job) { return job->sale.uuid == uuid; };
-    return !uuid.isEmpty() && std::any_of(m_jobs.cbegin(), m_jobs.cend(), ofSale);
+    m_preparing.removeIf([](const std::weak_ptr<const QString>& entry) { return entry.expired(); });
+    const auto made = [&uuid](const std::weak_ptr<const QString>& entry) {
+        const std::shared_ptr<const QString> sale = entry.lock();
+        return sale && *sale == uuid;
+    };
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), ofSale) ||
+           std::any_of(m_preparing.cbegin(), m_preparing.cend(), made);
+}
+
+std::shared_ptr<const void> PrinterService::preparingSale(const QString& uuid) {
+    if (uuid.isEmpty()) {
+        return nullptr;
+    }
+    // Held by the token alone: it may outlive the service, and nothing has to be told when it goes.
+    auto token = std::make_shared<const QString>(uuid);
+    m_preparing.removeIf([](const std::weak_ptr<const QString>& entry) { return entry.expired(); });
+    m_preparing.append(token);
+    return token;
 }
 
 bool PrinterService::isLive(const std::shared_ptr<QueuedJob>& job) const {

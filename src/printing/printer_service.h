@@ -81,8 +81,12 @@ public:
     // Every job in the queue tried again now, also those stopped until a user retries them.
     void retryEvery();
 
-    // Whether a job of that sale is still in the queue (waiting, or stopped until a user retries it).
+    // Whether a job of that sale is still in the queue (waiting, or stopped until a user retries it), or its document
+    // is still being made for it (see preparingSale).
     bool holdsSale(const QString& uuid) const;
+    // Counts a document of that sale as held from before it is rendered until the returned token goes, which its
+    // maker keeps until the job is queued: a cashier who leaves meanwhile must not settle what the job will.
+    std::shared_ptr<const void> preparingSale(const QString& uuid);
 
     // The queue as users see it, in submission order.
     const QList<PrintJobInfo>& queue() const { return m_queue; }
@@ -130,6 +134,8 @@ private:
     QTimer m_retryTimer;
     int64_t m_sequence = 0;
     QList<PrintJobInfo> m_queue;
+    // The sales whose documents are being made; an entry ends with its maker's token.
+    mutable QList<std::weak_ptr<const QString>> m_preparing;
     // Settled by close; shared with the waiting coroutines, which may outlive the service.
     std::shared_ptr<OneShotSignal> m_closed;
 };

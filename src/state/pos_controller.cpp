@@ -404,18 +404,20 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
     }
     if (!saleUuid.isEmpty()) {
         std::optional<PendingOrder> row;
-        bool unreadable = false;
+        std::optional<QString> unreadable;
         try {
             row = co_await m_services.store().getOrder(saleUuid);
         } catch (const std::exception& e) {
-            unreadable = true;
-            m_services.logger().warning(QStringLiteral("The sale of the saved cart could not be read: ") +
-                                        errorText(e));
+            unreadable = errorText(e);
         }
+        // Told after the check: the services are reached through a member, gone with a controller destroyed meanwhile.
         if (alive.expired() || generation != m_loadGeneration) {
             co_return;
         }
-        const bool sold = unreadable || (row && row->status != QLatin1String(PendingOrder::kCancelled));
+        if (unreadable) {
+            m_services.logger().warning(QStringLiteral("The sale of the saved cart could not be read: ") + *unreadable);
+        }
+        const bool sold = unreadable.has_value() || (row && row->status != QLatin1String(PendingOrder::kCancelled));
         if (sold) {
             m_restoring = false;
             m_services.logger().info(QStringLiteral("Saved cart of sale ") + saleUuid +

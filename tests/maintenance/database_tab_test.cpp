@@ -146,7 +146,7 @@ TEST_F(DatabaseTab, CraftedRestoreFilesAreRefusedByTheTabAndByTheStart) {
         {"extra table", {"CREATE TABLE extra (x)"}, "unexpected table extra", schema},
         {"virtual table", {"CREATE VIRTUAL TABLE search USING fts5(name)"}, "unexpected table search", schema},
         {"wrong version", {"PRAGMA user_version = 2"}, "schema version 2", "db.refused_version"},
-        {"damaged", {}, "malformed", "db.refused_damaged"},
+        {"damaged", {}, "the database file is damaged", "db.refused_damaged"},
         {"truncated", {}, "", "db.refused_damaged"},
         {"not SQLite", {}, "no SQLite header", "db.refused_not_database"},
     };

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 
+#include <QPushButton>
 #include <QWidget>
 
 #include "core/clock.h"
@@ -20,11 +21,14 @@
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
+#include "ui/controls/navigator.h"
 #include "ui/controls/print_queue_chip.h"
 #include "ui/screens/payment/finish_plan.h"
 #include "ui/screens/payment/receipt_flow.h"
 #include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/receipt_printer.h"
+#include "ui/screens/payment/receipt_screen.h"
+#include "ui/screens/payment/sale_finish.h"
 #include "ui/theme/theme.h"
 
 namespace corvel::test {
@@ -222,6 +226,61 @@ TEST(ReceiptPrinter, AReceiptIsOwedUntilThePrinterTookIt) {
     EXPECT_TRUE(told);
     ASSERT_NE(till.state().lastSale(), nullptr);
     EXPECT_EQ(till.state().lastSale()->uuid, second.order.uuid) << "its reprint at hand";
+}
+
+QCoro::Task<void> finishInto(QWidget* context, AppContext* app, SaleOutcome outcome, bool* done) {
+    co_await finishSale(context, *app, std::move(outcome));
+    *done = true;
+}
+
+// The cashier prints from the receipt screen and leaves it at once, before the receipt's document is made and
+// queued: the print is on its way, so the leaving settles nothing. The printer refuses it, so it stays owed until
+// the queue prints it.
+TEST(ReceiptPrinter, AReceiptOnItsWayWhenTheReceiptScreenIsLeftStaysOwed) {
+    SaleTillOptions options;
+    options.settings = options.settings.copyWith({.askDocTypeAfterSale = true});
+    options.changeBoot = [](Json& boot) {
+        boot["payment_methods"] = Json::parse(R"([{"id": 1, "name": "Espèces", "type": "cash"}])");
+        boot["config"]["cash_rounding"] = false;
+    };
+    SaleTill till(options);
+    till.app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    till.app.printerBackend.answers[QStringLiteral("Ticket")] = {FakePrinterBackend::Answer::refuse};
+    till.start();
+    const PosBootstrap boot = *till.app.controller().state().boot();
+    const auto owed = [&] {
+        QStringList uuids;
+        for (const PendingOrder& row : runTask(till.app.services().orderService().receiptsOwed(1))) {
+            uuids << row.uuid;
+        }
+        return uuids;
+    };
+    till.pos().addProduct(till.productById(2));
+    const std::optional<SaleOutcome> sale = runTask(till.pos().quickPay(boot.paymentMethods().front(), std::nullopt));
+    ASSERT_TRUE(sale && sale->receipt);
+
+    QWidget window;
+    window.resize(1024, 768);
+    auto* nav = new Navigator(&window);
+    nav->resize(window.size());
+    bool finished = false;
+    QCoro::Task<void> finishing = finishInto(nav, &till.app.context(), *sale, &finished);
+    ReceiptScreen* screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = nav->findChild<ReceiptScreen*>()) != nullptr; }));
+    auto* print = screen->findChild<QPushButton*>(QStringLiteral("print_thermal"));
+    ASSERT_NE(print, nullptr);
+    print->click();
+    screen->newSaleButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([&] { return till.app.printerBackend.attemptedCalls == 1; }));
+    till.settle();
+    EXPECT_TRUE(till.app.printer.holdsSale(sale->order.uuid));
+    EXPECT_EQ(owed(), QStringList{sale->order.uuid}) << "refused by the printer after the cashier left";
+
+    till.app.printer.retryEvery();
+    ASSERT_TRUE(waitUntil([&] { return till.app.printer.queue().isEmpty(); }));
+    till.settle();
+    EXPECT_TRUE(owed().isEmpty()) << "settled by the job once printed";
 }
 
 TEST(FinishPlan, DecidesByStateSettingAndTemplate) {

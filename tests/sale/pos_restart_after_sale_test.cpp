@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <atomic>
+#include <memory>
+
 #include "core/app_exception.h"
 #include "data/orders/order_service.h"
+#include "data/store/sql_database.h"
+#include "data/store/sqlite_store.h"
 #include "printing/print_template.h"
 #include "support/app/controller_checks.h"
 #include "support/app/sale_till.h"
@@ -199,6 +206,98 @@ TEST(PosRestart, OnlyAJournaledSaleWhoseReceiptNeverLeftIsOwed) {
     EXPECT_TRUE(till.cart().isEmpty());
     ASSERT_NE(till.state().lastSale(), nullptr);
     EXPECT_EQ(till.state().lastSale()->uuid, unsure->order.uuid);
+}
+
+// Holds the database's worker at one point of its queue until released.
+class WorkerGate {
+public:
+    explicit WorkerGate(SqlDatabase& database) {
+        database.post([open = m_open, entered = m_entered](SqliteConnection&) {
+            entered->store(true);
+            open->acquire();
+        });
+    }
+    ~WorkerGate() { release(); }
+    bool entered() const { return m_entered->load(); }
+    void release() {
+        if (!m_released) {
+            m_released = true;
+            m_open->release();
+        }
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_open = std::make_shared<QSemaphore>(0);
+    std::shared_ptr<std::atomic<bool>> m_entered = std::make_shared<std::atomic<bool>>(false);
+    bool m_released = false;
+};
+
+// A sale controller that goes while it reads the journal for its saved cart's sale, which cannot be read: what
+// the read's failure says comes from a controller that is gone, so nothing of it may run. Stepped one wait at a
+// time: each step lets the database answer what was asked before it, and resumes what waited for that.
+TEST(PosRestart, AControllerGoneWhileItsCartsSaleIsReadTouchesNothing) {
+    SaleTill till(shop());
+    till.start();
+    const QString uuid = QStringLiteral("0b7e6c4a-1d2f-4e5a-9b8c-7d6e5f4a3b2c");
+    SqliteStore& store = till.app.folder.store();
+    store.database()
+        .post([uuid](SqliteConnection& c) {
+            c.execute(
+                "INSERT INTO orders (uuid, config_id, session_id, created_at, payload, status, total, reference) "
+                "VALUES (?, 1, 7, '2026-12-16T10:00:00.000Z', '{}', 'lost', 1.0, 'Order 00007-002-0001')",
+                {uuid});
+        })
+        .waitForFinished();
+    // Each controller below makes the value its own cart once it has read it.
+    const auto saveCart = [&] {
+        store.setValue(QStringLiteral("cart.current.1"), QString::fromStdString(OrderService::endedCart(uuid).dump()))
+            .waitForFinished();
+    };
+    const QString told = QStringLiteral("The sale of the saved cart could not be read");
+    const auto makeController = [&] {
+        return std::make_unique<PosController>(till.app.services(), till.app.context(),
+                                               [](std::vector<Json>) -> QCoro::Task<void> { co_return; });
+    };
+
+    till.app.logger.clear();
+    saveCart();
+    auto kept = makeController();
+    ASSERT_TRUE(waitUntil([&] { return kept->runningTasks() == 0; }));
+    ASSERT_TRUE(till.app.logger.contains(LogLevel::warning, told)) << "the journal's row is unreadable";
+    kept.reset();
+
+    for (int steps = 0;; ++steps) {
+        SCOPED_TRACE(steps);
+        till.app.logger.clear();
+        saveCart();
+        auto gate = std::make_unique<WorkerGate>(store.database());
+        const auto step = [&] {
+            auto next = std::make_unique<WorkerGate>(store.database());
+            gate->release();
+            ASSERT_TRUE(waitUntil([&] { return next->entered(); }));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            gate = std::move(next);
+        };
+        auto gone = makeController();
+        for (int i = 0; i < steps; ++i) {
+            step();
+        }
+        gone.reset();
+        gate->release();
+        for (int i = 0; i < 4; ++i) {
+            store.database().post([](SqliteConnection&) {}).waitForFinished();
+            QCoreApplication::processEvents();
+        }
+        const bool actedOn =
+            till.app.logger.contains(LogLevel::info, QStringLiteral("not restored: the journal holds"));
+        EXPECT_EQ(till.app.logger.contains(LogLevel::warning, told), actedOn)
+            << "told by the controller that lives on to act on the read, and by no other";
+        if (actedOn) {
+            break;  // every step before the read's answer has been gone through
+        }
+        ASSERT_LT(steps, 7);
+    }
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST_F(SqliteStoreTest, NewFileGetsTheSchemaTextVersionAndPragmas) {
          "NULL,\n        reference TEXT NOT NULL, offline INTEGER NOT NULL DEFAULT 0, attempts INTEGER NOT NULL "
          "DEFAULT 0,\n        last_error_code TEXT, last_error TEXT, result TEXT, synced_at TEXT, receipt TEXT)"},
         {"orders_status", "CREATE INDEX orders_status ON orders (config_id, status)"},
+        {"orders_session", "CREATE INDEX orders_session ON orders (session_id, reference)"},
         {"templates",
          "CREATE TABLE templates (\n        config_id INTEGER NOT NULL, doc_type TEXT NOT NULL, data TEXT NOT NULL,\n"
          "        PRIMARY KEY (config_id, doc_type))"},
@@ -76,6 +77,31 @@ TEST_F(SqliteStoreTest, ExistingVersionOneFileGetsPragmasButNoSchemaStatement) {
     EXPECT_EQ(await(store().database().query("PRAGMA journal_mode")).front().at(0).toText(), "wal");
     EXPECT_EQ(await(store().database().query("PRAGMA foreign_keys")).front().at(0).toInteger(), 1);
     EXPECT_EQ(countRows(dbPath(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 1);
+}
+
+// A file made before the journal's session index: still this program's (a backup of it restores), and opening it
+// adds the index, which the numbering's read of the session's journal then uses alone.
+TEST_F(SqliteStoreTest, AFileMadeBeforeTheSessionIndexGetsItWhenOpened) {
+    store();
+    closeStore();
+    const auto hasIndex = [&] {
+        return countRows(dbPath(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'orders_session'") == 1;
+    };
+    {
+        SqliteConnection older(dbPath().toStdString(), SqliteConnection::Mode::readWriteCreate);
+        older.execute("DROP INDEX orders_session");
+    }
+    ASSERT_FALSE(hasIndex());
+    EXPECT_NO_THROW(await(SqliteStore::inspect(dbPath())));
+
+    store();
+    EXPECT_TRUE(hasIndex());
+    const SqlRows plan = await(
+        store().database().query("EXPLAIN QUERY PLAN SELECT rowid, reference FROM orders WHERE session_id = ?", {7}));
+    ASSERT_FALSE(plan.empty());
+    EXPECT_NE(plan.front().at(3).toText().value_or("").find("COVERING INDEX orders_session"), std::string::npos);
+    closeStore();
+    EXPECT_NO_THROW(await(SqliteStore::inspect(dbPath())));
 }
 
 TEST_F(SqliteStoreTest, FileOfAnotherSchemaVersionIsRefused) {

@@ -20,9 +20,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <memory>
 
 #include "state/app_settings.h"
+#include "ui/controls/scrim.h"
 #include "support/run_task.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/choice_box.h"
@@ -63,6 +65,42 @@ TEST(ThemeTest, PrimaryIsTheSeedInLightModernAndContrastOnly) {
     EXPECT_EQ(dark.scheme.primary, ColorScheme::fromSeed(kTeal, true, SchemeVariant::Vibrant).primary);
     EXPECT_EQ(dark.scheme.onPrimary, QColor(Qt::black));
     EXPECT_EQ(buildTheme(inputs("modern")).scheme.onPrimary, QColor(Qt::white));
+}
+
+// WCAG contrast of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& below) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + below.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + below.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+// A dialog card covers part of the page: the texts it cuts must read as background, not as a page cut short.
+TEST(ThemeTest, ThePageUnderADialogReadsAsBackground) {
+    for (const char* style : {"modern", "classic", "contrast"}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(style) + (dark ? " dark" : " light"));
+            const Theme theme = buildTheme(inputs(style, dark));
+            const QColor dim = Scrim::dimming(theme);
+            const double own = contrast(theme.scheme.onSurface, theme.scheme.surface);
+            const double dimmed = contrast(over(dim, theme.scheme.onSurface), over(dim, theme.scheme.surface));
+            EXPECT_LE(dimmed, 0.4 * own) << own << " -> " << dimmed;
+            if (dark) {
+                // Light type on a dark page keeps its shape under any dimming: it must fall below what body text needs.
+                EXPECT_LT(dimmed, 3.0) << own << " -> " << dimmed;
+            }
+        }
+    }
 }
 
 TEST(ThemeTest, ShapesAndContrastOutlinesFollowTheStyle) {

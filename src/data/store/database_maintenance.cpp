@@ -497,7 +497,9 @@ void DatabaseMaintenance::checkDatabase(SqliteConnection& connection) {
         }
     }
     for (const auto& entry : ours) {
-        if (!findEntry(theirs, entry)) {
+        // A file made before a later index is ours: the store adds the index when it opens the file.
+        const bool later = std::get<0>(entry) == "index" && SqliteStore::isLaterIndex(std::get<1>(entry));
+        if (!later && !findEntry(theirs, entry)) {
             throw RestoreRefusal(
                 RestoreRefusal::Kind::otherSchema,
                 std::string(kNotOurs) + " (missing " + std::get<0>(entry) + " " + std::get<1>(entry) + ")");

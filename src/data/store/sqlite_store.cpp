@@ -245,6 +245,38 @@ int64_t countOf(SqliteConnection& c, const char* table) {
     return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
 }
 
+// Indexes added to this schema version after files of it were made: new files get them with the schema, and
+// older files when the store opens them.
+struct LaterIndex {
+    const char* name;
+    const char* table;
+    const char* columns;
+
+    std::string statement(bool ifMissing) const {
+        return std::string("CREATE INDEX ") + (ifMissing ? "IF NOT EXISTS " : "") + name + " ON " + table + " (" +
+               columns + ")";
+    }
+};
+
+// Every sale's number is checked against its session's journal: read from this index alone, never the rows.
+constexpr LaterIndex kLaterIndexes[] = {{"orders_session", "orders", "session_id, reference"}};
+
+// Where the table exists. These only make reads faster: a table that cannot be indexed (its pages damaged) is opened
+// without, as before, and its reads meet the damage and say so.
+void addLaterIndexes(SqliteConnection& c) {
+    for (const LaterIndex& index : kLaterIndexes) {
+        if (c.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(index.table)})
+                .empty()) {
+            continue;
+        }
+        try {
+            c.execute(index.statement(true));
+        } catch (const DbError&) {
+            // Opened without it.
+        }
+    }
+}
+
 }  // namespace
 
 const std::vector<std::string>& SqliteStore::schemaStatements() {
@@ -268,6 +300,7 @@ const std::vector<std::string>& SqliteStore::schemaStatements() {
         "        reference TEXT NOT NULL, offline INTEGER NOT NULL DEFAULT 0, attempts INTEGER NOT NULL DEFAULT 0,\n"
         "        last_error_code TEXT, last_error TEXT, result TEXT, synced_at TEXT, receipt TEXT)",
         "CREATE INDEX orders_status ON orders (config_id, status)",
+        kLaterIndexes[0].statement(false),
         "CREATE TABLE templates (\n"
         "        config_id INTEGER NOT NULL, doc_type TEXT NOT NULL, data TEXT NOT NULL,\n"
         "        PRIMARY KEY (config_id, doc_type))",
@@ -276,6 +309,11 @@ const std::vector<std::string>& SqliteStore::schemaStatements() {
         "        PRIMARY KEY (session_id, login_number))",
     };
     return statements;
+}
+
+bool SqliteStore::isLaterIndex(const std::string& name) {
+    return std::any_of(std::begin(kLaterIndexes), std::end(kLaterIndexes),
+                       [&name](const LaterIndex& index) { return name == index.name; });
 }
 
 SqliteStore::SqliteStore(QString path, const Clock* clock)
@@ -290,6 +328,7 @@ void SqliteStore::prepare(SqliteConnection& c) {
     c.execute("PRAGMA synchronous=FULL");
     const int64_t version = c.userVersion();
     if (version == kSchemaVersion) {
+        addLaterIndexes(c);
         return;
     }
     if (version != 0) {

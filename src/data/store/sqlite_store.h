@@ -54,6 +54,9 @@ public:
 
     // The statements that create the schema of a new file, in order.
     static const std::vector<std::string>& schemaStatements();
+    // The indexes among them that files of this version made before them lack: the store makes them when it opens
+    // such a file, and a file without them is still of this schema.
+    static bool isLaterIndex(const std::string& name);
 
     // Opens or creates the file. clock, when given, must outlive the store; by default the system clock is used.
     static QCoro::Task<std::unique_ptr<SqliteStore>> open(QString path, const Clock* clock = nullptr);

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/fmt.h"
 #include "domain/pos/ean_code.h"
+#include "printing/documents/pdf_failed_on_error.h"
 #include "printing/layout/column_box.h"
 #include "printing/layout/fill_column.h"
 #include "printing/layout/fit_box.h"
@@ -23,20 +24,6 @@ constexpr double kMm = PagePlan::pointsPerMm;
 // The smallest name a shelf label prints, and the shortest bars a shop scanner still reads in one pass.
 constexpr double kSmallestName = 5;
 constexpr double kShortestBars = 5 * kMm;
-
-template <typename Build>
-QByteArray pdfFailedOnError(Build build) {
-    try {
-        return build();
-    } catch (const AppException& e) {
-        if (e.code() == QLatin1String(ErrorCode::pdfFailed)) {
-            throw;
-        }
-        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), e.toString(), false);
-    } catch (const std::exception& e) {
-        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), errorText(e), false);
-    }
-}
 
 bool allDigits(const QString& code) {
     return !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });

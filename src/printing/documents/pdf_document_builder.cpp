@@ -9,6 +9,7 @@
 #include "core/fmt.h"
 #include "printing/documents/card_slip_layout.h"
 #include "printing/documents/page_layout.h"
+#include "printing/documents/pdf_failed_on_error.h"
 #include "printing/documents/roll_layout.h"
 #include "printing/documents/session_report_layout.h"
 #include "printing/layout/column_box.h"
@@ -46,20 +47,6 @@ QString isolateNumbers(const QString& text) {
     }
     out += text.mid(last);
     return out;
-}
-
-template <typename F>
-QByteArray pdfFailedOnError(F&& work) {
-    try {
-        return work();
-    } catch (const AppException& e) {
-        if (e.code() == QLatin1String(ErrorCode::pdfFailed)) {
-            throw;
-        }
-        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), e.toString(), false);
-    } catch (const std::exception& e) {
-        throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), errorText(e), false);
-    }
 }
 
 }  // namespace

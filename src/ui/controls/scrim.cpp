@@ -31,13 +31,18 @@ void Scrim::placeCard(const QRect& area) {
     emit cardPlaced();
 }
 
+QColor Scrim::dimming(const Theme& theme) {
+    QColor dim = theme.scheme.scrim;
+    // The page under a card is only its background: the texts the card cuts must not read as a page cut short.
+    // Over a dark page a light dimming does not show at all.
+    dim.setAlphaF(theme.inputs.dark ? 0.75f : 0.45f);
+    return dim;
+}
+
 void Scrim::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Theme& theme = Theme::of(this);
-    QColor dim = theme.scheme.scrim;
-    // Over a dark page a light dimming does not show: the card would seem to float on nothing.
-    dim.setAlphaF(theme.inputs.dark ? 0.6f : 0.32f);
-    painter.fillRect(rect(), dim);
+    painter.fillRect(rect(), dimming(theme));
     if (m_card->isVisible()) {
         ElevationShadow::paint(painter, QRectF(m_card->geometry()), theme.px(theme.shapes.dialogRadius),
                                dialogElevation, theme);

@@ -4,6 +4,8 @@
 
 namespace corvel {
 
+class Theme;
+
 // The dimmed layer under a dialog card. It takes every press so nothing below sees it, and reports a click
 // that started and ended on it (not on the card).
 class Scrim : public QWidget {
@@ -16,6 +18,8 @@ public:
     static constexpr int dialogElevation = 6;
     // Centres the card in area (the part of the scrim not covered by a bottom panel).
     void placeCard(const QRect& area);
+    // The colour laid over the page under the card.
+    static QColor dimming(const Theme& theme);
 
 signals:
     void clicked();

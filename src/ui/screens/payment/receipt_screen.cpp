@@ -335,6 +335,10 @@ QCoro::Task<void> ReceiptScreen::autoPrint() {
     DocumentService documents = documentServiceOf(m_app);
     const QString docType = settings.defaultDocType();
     const int64_t configId = m_bootstrap.config().id();
+    // The receipt is on its way from here: a cashier leaving before the template is read leaves it owed, told at
+    // the next start if it never reaches the printer, rather than settled with nothing printed.
+    const std::shared_ptr<const void> preparing =
+        m_app.services().printerService().preparingSale(m_flow->receipt()->uuid);
     const PrintTemplate tpl = co_await documents.templateFor(configId, docType);
     if (!*alive) {
         co_return;

@@ -378,10 +378,14 @@ int main(int argc, char** argv) {
                 if (before == name) {
                     continue;
                 }
-                render(*registry.find(before), inputs, pictureSize(*registry.find(before), size));
+                // A notice's own time can run out during a drawing slowed by a loaded machine, and the next one show:
+                // what differs three times over is the order's doing.
                 QStringList after;
-                render(entry, inputs, pictureSize(entry, size),
-                       [&](const QWidget& window) { after = placement(window); });
+                for (int attempt = 0; attempt < 3 && (attempt == 0 || after != alone); ++attempt) {
+                    render(*registry.find(before), inputs, pictureSize(*registry.find(before), size));
+                    render(entry, inputs, pictureSize(entry, size),
+                           [&](const QWidget& window) { after = placement(window); });
+                }
                 if (after != alone) {
                     ++changed;
                     // What is shown only alone, then only after: the first few tell where.

@@ -163,7 +163,8 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
         const QListView* tiles = sale.shown<QListView>(QStringLiteral("productList"));
         ASSERT_NE(tiles, nullptr);
         ToastHost& toasts = sale.nav->toasts();
-        toasts.show(c.text, ToastKind::Warning);
+        // An error's time, the longest, shown again before each look: a loaded machine never sees it run out.
+        toasts.show(c.text, ToastKind::Error);
         for (int i = 0; i < 5; ++i) {
             QApplication::processEvents();
         }
@@ -191,6 +192,7 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
         QPointer<QListView> again;
         if (c.folds) {
             sale.nav->show(new Route(Route::Kind::Page, new PosScreen(till.app.context())));
+            toasts.show(c.text, ToastKind::Error);
             for (int i = 0; i < 5; ++i) {
                 QApplication::processEvents();
             }

@@ -64,6 +64,7 @@ QImage render(const ScreenRegistry::Entry& entry, const ThemeInputs& inputs, QSi
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* nav = new Navigator(&window);
+    nav->toasts().holdMessages();
     layout->addWidget(nav);
     window.resize(size);
     window.show();
@@ -378,14 +379,10 @@ int main(int argc, char** argv) {
                 if (before == name) {
                     continue;
                 }
-                // A notice's own time can run out during a drawing slowed by a loaded machine, and the next one show:
-                // what differs three times over is the order's doing.
                 QStringList after;
-                for (int attempt = 0; attempt < 3 && (attempt == 0 || after != alone); ++attempt) {
-                    render(*registry.find(before), inputs, pictureSize(*registry.find(before), size));
-                    render(entry, inputs, pictureSize(entry, size),
-                           [&](const QWidget& window) { after = placement(window); });
-                }
+                render(*registry.find(before), inputs, pictureSize(*registry.find(before), size));
+                render(entry, inputs, pictureSize(entry, size),
+                       [&](const QWidget& window) { after = placement(window); });
                 if (after != alone) {
                     ++changed;
                     // What is shown only alone, then only after: the first few tell where.

@@ -95,6 +95,9 @@ void ToastHost::display(const Message& message) {
 }
 
 void ToastHost::plan() {
+    if (m_held) {
+        return;
+    }
     const int shown = m_shownFor.isValid() ? int(std::min<qint64>(m_shownFor.elapsed(), 60'000)) : 0;
     const int total = m_waiting.empty() ? durationMs(m_kind) : readingMs(m_kind);
     m_timer.start(std::max(0, total - shown));

@@ -27,6 +27,9 @@ public:
     // Hides the message showing and drops those waiting.
     void hide();
     bool isShowing() const;
+    // For drawings of screens: a message stays until hidden, however long the drawing takes, so what is drawn never
+    // depends on the machine's speed.
+    void holdMessages() { m_held = true; }
     QString text() const;
     ToastKind kind() const { return m_kind; }
     int remainingMs() const { return m_timer.isActive() ? m_timer.remainingTime() : 0; }
@@ -97,6 +100,7 @@ private:
     std::deque<Message> m_waiting;
     ToastKind m_kind = ToastKind::Info;
     int m_bottomInset = 0;
+    bool m_held = false;
     int m_band = 0;
     // What the bar lies over in the route, in the area's coordinates: what it must keep clear (the keys, the
     // selected line), then the items a view paints as keys (the tiles), then the texts it would rather leave

@@ -3,35 +3,15 @@
 #include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
-#include <QScroller>
 #include <QWheelEvent>
-#include <algorithm>
-
-#include "ui/screens/payment/payment_layout.h"
 
 namespace corvel {
 
-namespace {
-
-// Long enough for the next step of a wheel or of a flick to come first: the list is set on a line when it rests.
-constexpr int kRestMs = 150;
-
-}  // namespace
-
-WholeLinesScroll::WholeLinesScroll(QWidget* parent) : QScrollArea(parent) {
-    m_layoutSettle.setSingleShot(true);
-    m_layoutSettle.setInterval(0);
-    connect(&m_layoutSettle, &QTimer::timeout, this, [this] { settle(); });
-    m_scrollSettle.setSingleShot(true);
-    m_scrollSettle.setInterval(kRestMs);
-    connect(&m_scrollSettle, &QTimer::timeout, this, [this] { settle(); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_scrollSettle.start(); });
-    connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { byHand(); });
-    connect(QScroller::scroller(viewport()), &QScroller::stateChanged, this, [this](QScroller::State state) {
-        if (state == QScroller::Dragging) {
-            byHand();
-        }
-    });
+WholeLinesScroll::WholeLinesScroll(QWidget* parent)
+    : QScrollArea(parent),
+      m_rest(new WholeRowsRest(
+          this, [this] { return rows(); }, [this](int clip) { setViewportMargins(0, 0, 0, clip); },
+          [this] { m_followSelected = false; })) {
     viewport()->installEventFilter(this);
 }
 
@@ -42,17 +22,17 @@ void WholeLinesScroll::setLines(std::vector<QWidget*> rows, QWidget* selected) {
     if (widget() != nullptr) {
         widget()->installEventFilter(this);
     }
-    m_layoutSettle.start();
+    m_rest->schedule();
 }
 
 void WholeLinesScroll::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
-    m_layoutSettle.start();
+    m_rest->schedule();
 }
 
 void WholeLinesScroll::wheelEvent(QWheelEvent* event) {
     // A step of the wheel is a line: a step of pixels shorter than the line would come back to it at rest.
-    byHand();
+    m_followSelected = false;
     const int delta = event->angleDelta().y();
     if (delta == 0) {
         QScrollArea::wheelEvent(event);
@@ -80,13 +60,9 @@ void WholeLinesScroll::wheelEvent(QWheelEvent* event) {
 bool WholeLinesScroll::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == widget() && event->type() == QEvent::LayoutRequest) ||
         (watched == viewport() && event->type() == QEvent::Resize)) {
-        m_layoutSettle.start();
+        m_rest->schedule();
     }
     return QScrollArea::eventFilter(watched, event);
-}
-
-void WholeLinesScroll::byHand() {
-    m_followSelected = false;
 }
 
 std::vector<int> WholeLinesScroll::heights() const {
@@ -99,46 +75,26 @@ std::vector<int> WholeLinesScroll::heights() const {
     return out;
 }
 
-void WholeLinesScroll::settle() {
-    const bool scrollerMoving =
-        QScroller::hasScroller(viewport()) && QScroller::scroller(viewport())->state() != QScroller::Inactive;
-    if (verticalScrollBar()->isSliderDown() || scrollerMoving) {
-        m_scrollSettle.start();
-        return;
-    }
+WholeRowsRest::Rows WholeLinesScroll::rows() {
+    WholeRowsRest::Rows out;
     if (widget() == nullptr || widget()->layout() == nullptr) {
-        return;
+        return out;
     }
     widget()->layout()->activate();
-    int selected = -1;
+    out.heights = heights();
+    out.spacing = widget()->layout()->spacing();
     if (m_followSelected && m_selected) {
         int index = 0;
         for (const QPointer<QWidget>& row : m_rows) {
             if (row && row->isVisibleTo(widget())) {
                 if (row == m_selected) {
-                    selected = index;
+                    out.selected = index;
                 }
                 ++index;
             }
         }
     }
-    const PaymentLayout::LinesWindow window =
-        PaymentLayout::linesWindow(heights(), widget()->layout()->spacing(), contentsRect().height(),
-                                   verticalScrollBar()->value(), selected);
-    if (window.clip != m_clip) {
-        m_clip = window.clip;
-        setViewportMargins(0, 0, 0, m_clip);
-    }
-    if (window.value != verticalScrollBar()->value()) {
-        // The range follows the view's new height at its next layout: this comes back then.
-        verticalScrollBar()->setValue(window.value);
-        m_scrollSettle.stop();
-        if (verticalScrollBar()->value() != window.value && ++m_retries < 3) {
-            m_layoutSettle.start();
-            return;
-        }
-    }
-    m_retries = 0;
+    return out;
 }
 
 }  // namespace corvel

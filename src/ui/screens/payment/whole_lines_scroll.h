@@ -2,13 +2,13 @@
 
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <vector>
+
+#include "ui/screens/payment/whole_rows_rest.h"
 
 namespace corvel {
 
-// The payment lines' list. It comes to rest on whole lines only, never with a line cut at its bottom (a half
-// amount can be misread), and keeps a newly selected line in view until the cashier scrolls it by hand.
+// The payment lines' list. It comes to rest on whole lines only (WholeRowsRest), and keeps a newly selected line in view until the cashier scrolls it by hand.
 class WholeLinesScroll : public QScrollArea {
 public:
     explicit WholeLinesScroll(QWidget* parent);
@@ -22,17 +22,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void byHand();
-    void settle();
     std::vector<int> heights() const;
+    WholeRowsRest::Rows rows();
 
     std::vector<QPointer<QWidget>> m_rows;
     QPointer<QWidget> m_selected;
     bool m_followSelected = false;
-    int m_clip = 0;
-    int m_retries = 0;  // a value the scroll bar's range does not reach yet
-    QTimer m_layoutSettle;  // after a change of the list or of its room
-    QTimer m_scrollSettle;  // after the cashier's scroll comes to rest
+    WholeRowsRest* m_rest;
 };
 
 }  // namespace corvel

@@ -410,7 +410,6 @@ bool PrinterService::holdsSale(const QString& uuid) const {
         return false;
     }
     const auto ofSale = [&uuid](const std::shared_ptr<QueuedJob>& job) { return job->sale.uuid == uuid; };
-    m_preparing.removeIf([](const std::weak_ptr<const QString>& entry) { return entry.expired(); });
     const auto made = [&uuid](const std::weak_ptr<const QString>& entry) {
         const std::shared_ptr<const QString> sale = entry.lock();
         return sale && *sale == uuid;

@@ -135,7 +135,7 @@ private:
     int64_t m_sequence = 0;
     QList<PrintJobInfo> m_queue;
     // The sales whose documents are being made; an entry ends with its maker's token.
-    mutable QList<std::weak_ptr<const QString>> m_preparing;
+    QList<std::weak_ptr<const QString>> m_preparing;
     // Settled by close; shared with the waiting coroutines, which may outlive the service.
     std::shared_ptr<OneShotSignal> m_closed;
 };

@@ -99,8 +99,8 @@ void ToastHost::plan() {
         return;
     }
     const int shown = m_shownFor.isValid() ? int(std::min<qint64>(m_shownFor.elapsed(), 60'000)) : 0;
-    const int total = m_waiting.empty() ? durationMs(m_kind) : readingMs(m_kind);
-    m_timer.start(std::max(0, total - shown));
+    m_plannedTotal = m_waiting.empty() ? durationMs(m_kind) : readingMs(m_kind);
+    m_timer.start(std::max(0, m_plannedTotal - shown));
 }
 
 void ToastHost::next() {

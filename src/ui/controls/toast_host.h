@@ -33,8 +33,9 @@ public:
     QString text() const;
     ToastKind kind() const { return m_kind; }
     int remainingMs() const { return m_timer.isActive() ? m_timer.remainingTime() : 0; }
-    // The time the message showing was given when it was last planned.
-    int plannedMs() const { return m_timer.isActive() ? m_timer.interval() : 0; }
+    // The time the message showing is given in all, from when it came on the bar, as last planned: its reading time
+    // while another waits, else its full time (the timer runs for what is left of it).
+    int plannedMs() const { return m_timer.isActive() ? m_plannedTotal : 0; }
     QWidget* bar() const { return m_bar; }
 
     // Places the bar above the bottom inset of the area (ToastPlacement): never over a control of the top route
@@ -100,6 +101,7 @@ private:
     std::deque<Message> m_waiting;
     ToastKind m_kind = ToastKind::Info;
     int m_bottomInset = 0;
+    int m_plannedTotal = 0;
     bool m_held = false;
     int m_band = 0;
     // What the bar lies over in the route, in the area's coordinates: what it must keep clear (the keys, the

@@ -2,65 +2,58 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QXmlStreamReader>
+#include <zbar.h>
+
 #include <algorithm>
 #include <vector>
 
 namespace corvel::test {
 
+namespace {
+
+using namespace zbar;
+
+// Every symbol in one grey image, read by a scanner of its own: zbar's command-line reader keeps one scanner for a
+// batch of images, and misses in near-identical images codes it reads alone.
+QStringList readOne(const QImage& image, int density) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const int width = grey.width();
+    const int height = grey.height();
+    // zbar wants the rows packed one after the other, without the padding a QImage line may carry.
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(grey.constScanLine(y), width, pixels.begin() + std::ptrdiff_t(y) * width);
+    }
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    // The reader's own defaults: every symbology it enables unasked.
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_X_DENSITY, density);
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_Y_DENSITY, density);
+    zbar_image_t* zimage = zbar_image_create();
+    zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(zimage, unsigned(width), unsigned(height));
+    zbar_image_set_data(zimage, pixels.data(), pixels.size(), nullptr);
+    QStringList codes;
+    if (zbar_scan_image(scanner, zimage) < 0) {
+        ADD_FAILURE() << "zbar could not scan an image of " << width << "x" << height;
+    }
+    for (const zbar_symbol_t* symbol = zbar_image_first_symbol(zimage); symbol;
+         symbol = zbar_symbol_next(symbol)) {
+        codes << QString::fromLatin1(zbar_get_symbol_name(zbar_symbol_get_type(symbol))) + QLatin1Char(':') +
+                     QString::fromUtf8(zbar_symbol_get_data(symbol), int(zbar_symbol_get_data_length(symbol)));
+    }
+    zbar_image_destroy(zimage);
+    zbar_image_scanner_destroy(scanner);
+    codes.sort();
+    return codes;
+}
+
+}  // namespace
+
 std::vector<QStringList> BarcodeReader::read(const std::vector<QImage>& images, int density) {
-    std::vector<QStringList> codes(images.size());
-    if (images.empty()) {
-        return codes;
-    }
-    QTemporaryDir dir;
-    QStringList files;
-    for (size_t i = 0; i < images.size(); ++i) {
-        // Portable grey maps: nothing to compress, so large images are written at once.
-        files << dir.filePath(QString::number(i) + QStringLiteral(".pgm"));
-        if (!images[i].save(files.back())) {
-            ADD_FAILURE() << "cannot write " << files.back().toStdString();
-            return codes;
-        }
-    }
-    QProcess zbar;
-    QStringList args{QStringLiteral("--xml"), QStringLiteral("-q")};
-    if (density > 1) {
-        args << QStringLiteral("-Sx-density=") + QString::number(density)
-             << QStringLiteral("-Sy-density=") + QString::number(density);
-    }
-    zbar.start(QStringLiteral("zbarimg"), args + files);
-    if (!zbar.waitForFinished(120000)) {
-        ADD_FAILURE() << "zbarimg did not finish";
-        return codes;
-    }
-    // zbarimg ends with 4 when it decodes nothing, which is an answer too.
-    if (zbar.exitStatus() != QProcess::NormalExit || (zbar.exitCode() != 0 && zbar.exitCode() != 4)) {
-        ADD_FAILURE() << "zbarimg failed: " << zbar.readAllStandardError().toStdString();
-        return codes;
-    }
-    QXmlStreamReader xml(zbar.readAllStandardOutput());
-    qsizetype source = -1;
-    QString type;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        if (xml.name() == QLatin1String("source")) {
-            source = files.indexOf(xml.attributes().value(QStringLiteral("href")).toString());
-        } else if (xml.name() == QLatin1String("symbol")) {
-            type = xml.attributes().value(QStringLiteral("type")).toString();
-        } else if (xml.name() == QLatin1String("data") && source >= 0) {
-            codes[size_t(source)] << type + QLatin1Char(':') + xml.readElementText();
-        }
-    }
-    if (xml.hasError()) {
-        ADD_FAILURE() << "zbarimg output unreadable: " << xml.errorString().toStdString();
-    }
-    for (QStringList& list : codes) {
-        list.sort();
+    std::vector<QStringList> codes;
+    codes.reserve(images.size());
+    for (const QImage& image : images) {
+        codes.push_back(readOne(image, density));
     }
     return codes;
 }

@@ -6,11 +6,10 @@
 
 namespace corvel::test {
 
-// Reads codes back from images with zbar's command-line reader, the way a shop's scanner reads the paper.
+// Reads codes back from images with zbar's decoder, the way a shop's scanner reads the paper.
 class BarcodeReader {
 public:
     // Every symbol decoded in each image, as "TYPE:data", sorted; one list per image, in the order given.
-    // A failure to run the reader fails the calling test.
     // density: zbar scans every density-th line and column (1: all of them).
     static std::vector<QStringList> read(const std::vector<QImage>& images, int density = 1);
     static QStringList read(const QImage& image);

@@ -65,24 +65,29 @@ TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteThenThePaidRowGiveWayToThePayme
     struct Case {
         int room;
         int lines;
+        int count;
         bool hint;
         bool note;
         bool paid;
     };
     const Case cases[] = {
-        {640, 150, true, true, true},
-        {580, 150, false, true, true},  // a line more: the hint goes
-        {580, 200, false, false, true},
-        {530, 200, false, false, false},  // a card line on two rows beside a cash line: the paid row goes too
-        {400, 300, false, false, false},  // the lines scroll, nothing else is left to give way
+        {640, 150, 2, true, true, true},
+        {580, 150, 2, false, true, true},  // a line more: the hint goes
+        {580, 200, 2, false, false, true},
+        {530, 200, 2, false, false, false},  // a card line on two rows beside a cash line, all whole: the paid row goes
+        {400, 130, 1, false, false, false},  // one line: it is what was paid
+        // A split whose lines scroll (three lines at 160 % in touch mode) keeps its sum in view.
+        {400, 300, 2, false, false, true},
+        {500, 450, 3, false, false, true},
     };
     for (const Case& c : cases) {
         in.room = c.room;
         in.lines = c.lines;
+        in.lineCount = c.count;
         const PaymentLayout::SummaryParts out = PaymentLayout::summary(in);
         EXPECT_EQ(out.keyHint, c.hint) << c.room << " " << c.lines;
         EXPECT_EQ(out.roundingNote, c.note) << c.room << " " << c.lines;
-        EXPECT_EQ(out.paid, c.paid) << c.room << " " << c.lines;
+        EXPECT_EQ(out.paid, c.paid) << c.room << " " << c.lines << " " << c.count;
     }
 }
 

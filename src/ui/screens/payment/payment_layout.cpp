@@ -40,6 +40,7 @@ PaymentLayout::SummaryParts PaymentLayout::summary(const Summary& in) {
     }
     if (height() > in.room) {
         out.paid = false;
+        out.paid = in.lineCount > 1 && height() > in.room;
     }
     return out;
 }

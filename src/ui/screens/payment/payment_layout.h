@@ -34,12 +34,14 @@ public:
     static ColumnWidths columns(const Columns& in);
 
     // The summary column, top to bottom: what stays (the due, the remaining and the change, the rules) and the
-    // lines, which ask for their whole height; the key hint, then the cash-rounding note, then the paid row (the sum
-    // of the lines shown just above it) give way.
+    // lines, which ask for their whole height; the key hint, then the cash-rounding note give way. The paid row (the
+    // sum of the lines shown just above it) gives way last, and only where every line then shows whole or there is
+    // one line: a split whose lines scroll keeps its sum in view, which the cashier checks before validating.
     struct Summary {
         int room = 0;
         int kept = 0;
         int lines = 0;
+        int lineCount = 0;
         int keyHint = 0;
         int roundingNote = 0;
         int paid = 0;

@@ -35,6 +35,7 @@
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/summed_rows.h"
 #include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/payment/payment_layout.h"
@@ -575,6 +576,7 @@ void PaymentScreen::build() {
     summaryColumn->addWidget(scroll, 1);
     summaryColumn->addWidget(rule(summary, false));
     m_paid = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.paid")), QStringLiteral("paid"), false);
+    SummedRows::declare(scroll, m_paid);
     m_remaining =
         amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.remaining")), QStringLiteral("remaining"), false);
     m_change = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.change")), QStringLiteral("change"), true);
@@ -768,6 +770,7 @@ void PaymentScreen::fitHeights() {
             const auto* line = dynamic_cast<const LineRow*>(row);
             summary.lines += (line != nullptr ? line->heightAt(linesWidth) : row->sizeHint().height()) +
                              m_lines->spacing();
+            summary.lineCount += line != nullptr ? 1 : 0;
         }
     }
     summary.keyHint = m_keyHint->heightForWidth(m_summary->width() - margins.left() - margins.right());

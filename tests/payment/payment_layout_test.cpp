@@ -91,6 +91,35 @@ TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteThenThePaidRowGiveWayToThePayme
     }
 }
 
+// Arabic at 160 % in touch mode: cash and a card line waiting for the terminal, whose note makes it the tallest line.
+// The paid row stays beside the list, and the note gives way so that the card line shows whole.
+TEST(PaymentLayout, TheTerminalsNoteGivesWayLastSoThatTheTallestLineShowsWhole) {
+    PaymentLayout::Summary in;
+    in.kept = 400;
+    in.paid = 45;
+    in.spacing = 10;
+    in.lineCount = 2;
+    in.lines = 130 + 180 + 20;
+    in.tallestLine = 180;
+    in.tallestLineBare = 130;
+    struct Case {
+        int room;
+        bool paid;
+        bool notes;
+    };
+    const Case cases[] = {
+        {800, true, true},   // every line whole, with its note
+        {655, true, true},   // the card line whole with its note beside the paid row
+        {600, true, false},  // 145 px for the list: the card line without its note
+    };
+    for (const Case& c : cases) {
+        in.room = c.room;
+        const PaymentLayout::SummaryParts out = PaymentLayout::summary(in);
+        EXPECT_EQ(out.paid, c.paid) << c.room;
+        EXPECT_EQ(out.lineNotes, c.notes) << c.room;
+    }
+}
+
 TEST(PaymentLayout, KeysShrinkToTheirLeastBeforeTheCaptionsAndQuickCashGiveWayInOrder) {
     PaymentLayout::Actions in;
     in.spacing = 10;

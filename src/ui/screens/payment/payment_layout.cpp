@@ -42,6 +42,8 @@ PaymentLayout::SummaryParts PaymentLayout::summary(const Summary& in) {
         out.paid = false;
         out.paid = in.lineCount > 1 && height() > in.room;
     }
+    const int listRoom = in.room - (height() - in.lines);
+    out.lineNotes = listRoom >= in.tallestLine || in.tallestLineBare >= in.tallestLine;
     return out;
 }
 

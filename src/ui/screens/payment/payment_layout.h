@@ -42,6 +42,8 @@ public:
         int kept = 0;
         int lines = 0;
         int lineCount = 0;
+        int tallestLine = 0;      // the tallest payment line, with the terminal's note under it
+        int tallestLineBare = 0;  // the same line without its note
         int keyHint = 0;
         int roundingNote = 0;
         int paid = 0;
@@ -51,6 +53,9 @@ public:
         bool keyHint = true;
         bool roundingNote = true;
         bool paid = true;
+        // The terminal's notes under the lines (sent at validation, accepted) give way last, where the list cannot
+        // hold its tallest line whole with them: the line's method and amount are what the cashier checks.
+        bool lineNotes = true;
     };
     static SummaryParts summary(const Summary& in);
 

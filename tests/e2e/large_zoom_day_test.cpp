@@ -179,6 +179,28 @@ QStringList LargeZoomDay::faultsNow(const Needs& needs) const {
         faults << QStringLiteral("paymentLine: the line the keys change shows %1 of %2")
                       .arg(shown(rectOf(lastLine["visible_rect"])), shown(rectOf(lastLine["rect"])));
     }
+    // A split adds up on screen: every payment line whole in view, or the paid total beside the ones that are.
+    int splitLines = 0;
+    int wholeSplitLines = 0;
+    bool paidInView = false;
+    for (const json& widget : widgets) {
+        if (widget.value("window", -1) != windowIndex) {
+            continue;
+        }
+        const QRect visible = rectOf(widget["visible_rect"]);
+        if (str(widget["name"]) == QLatin1String("paymentLine")) {
+            ++splitLines;
+            wholeSplitLines += visible == rectOf(widget["rect"]) ? 1 : 0;
+        }
+        if (str(widget["name"]) == QLatin1String("amount_paid")) {
+            paidInView = !visible.isEmpty() && visible == rectOf(widget["rect"]);
+        }
+    }
+    if (splitLines > 1 && wholeSplitLines < splitLines && !paidInView) {
+        faults << QStringLiteral("paymentLines: %1 of the split's %2 lines whole in view, and the paid total not in view")
+                      .arg(wholeSplitLines)
+                      .arg(splitLines);
+    }
     if (!needs.saleScreen) {
         return faults;
     }

@@ -65,24 +65,58 @@ TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteThenThePaidRowGiveWayToThePayme
     struct Case {
         int room;
         int lines;
+        int count;
         bool hint;
         bool note;
         bool paid;
     };
     const Case cases[] = {
-        {640, 150, true, true, true},
-        {580, 150, false, true, true},  // a line more: the hint goes
-        {580, 200, false, false, true},
-        {530, 200, false, false, false},  // a card line on two rows beside a cash line: the paid row goes too
-        {400, 300, false, false, false},  // the lines scroll, nothing else is left to give way
+        {640, 150, 2, true, true, true},
+        {580, 150, 2, false, true, true},  // a line more: the hint goes
+        {580, 200, 2, false, false, true},
+        {530, 200, 2, false, false, false},  // a card line on two rows beside a cash line, all whole: the paid row goes
+        {400, 130, 1, false, false, false},  // one line: it is what was paid
+        // A split whose lines scroll (three lines at 160 % in touch mode) keeps its sum in view.
+        {400, 300, 2, false, false, true},
+        {500, 450, 3, false, false, true},
     };
     for (const Case& c : cases) {
         in.room = c.room;
         in.lines = c.lines;
+        in.lineCount = c.count;
         const PaymentLayout::SummaryParts out = PaymentLayout::summary(in);
         EXPECT_EQ(out.keyHint, c.hint) << c.room << " " << c.lines;
         EXPECT_EQ(out.roundingNote, c.note) << c.room << " " << c.lines;
-        EXPECT_EQ(out.paid, c.paid) << c.room << " " << c.lines;
+        EXPECT_EQ(out.paid, c.paid) << c.room << " " << c.lines << " " << c.count;
+    }
+}
+
+// Arabic at 160 % in touch mode: cash and a card line waiting for the terminal, whose note makes it the tallest line.
+// The paid row stays beside the list, and the note gives way so that the card line shows whole.
+TEST(PaymentLayout, TheTerminalsNoteGivesWayLastSoThatTheTallestLineShowsWhole) {
+    PaymentLayout::Summary in;
+    in.kept = 400;
+    in.paid = 45;
+    in.spacing = 10;
+    in.lineCount = 2;
+    in.lines = 130 + 180 + 20;
+    in.tallestLine = 180;
+    in.tallestLineBare = 130;
+    struct Case {
+        int room;
+        bool paid;
+        bool notes;
+    };
+    const Case cases[] = {
+        {800, true, true},   // every line whole, with its note
+        {655, true, true},   // the card line whole with its note beside the paid row
+        {600, true, false},  // 145 px for the list: the card line without its note
+    };
+    for (const Case& c : cases) {
+        in.room = c.room;
+        const PaymentLayout::SummaryParts out = PaymentLayout::summary(in);
+        EXPECT_EQ(out.paid, c.paid) << c.room;
+        EXPECT_EQ(out.lineNotes, c.notes) << c.room;
     }
 }
 

@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "ui/controls/pdf_dialog.h"
 #include "ui/controls/pdf_preview_plan.h"
 #include "ui/controls/primary_control.h"
+#include "ui/controls/summed_rows.h"
 #include "ui/controls/toast_host.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
@@ -134,6 +138,62 @@ QPushButton* keyAt(QWidget* parent, const QString& text, const QRect& at, int fo
     return key;
 }
 
+// Three payment lines of 80 px in a list 200 px high at the top of the page, and their paid total under it; the list
+// scrolled to its end shows the last two lines whole.
+QLabel* splitOfThree(QWidget* page, int listHeight = 200) {
+    auto* list = new QScrollArea(page);
+    list->setObjectName(QStringLiteral("paymentLines"));
+    list->setGeometry(0, 0, 300, listHeight);
+    list->setWidgetResizable(true);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    for (const QString& method : {QStringLiteral("Espèces"), QStringLiteral("Carte"), QStringLiteral("Virement")}) {
+        auto* line = new QLabel(method + QStringLiteral("  100,00 DH"));
+        line->setFixedHeight(80);
+        column->addWidget(line);
+    }
+    column->addStretch(1);
+    list->setWidget(content);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    auto* paid = new QLabel(QStringLiteral("300,00 DH"), page);
+    paid->setObjectName(QStringLiteral("amount_paid"));
+    paid->setGeometry(0, 320, 200, 30);
+    SummedRows::declare(list, paid);
+    return paid;
+}
+
+// An A4 page whose letterhead (a logo and the shop's address) fills its top third, then a report's figures.
+QByteArray letterheadPdf() {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(40, 40, 200, 160), Qt::darkGreen);
+        painter.drawText(40, 240, QStringLiteral("Atlas Market - 12 boulevard Zerktouni - Casablanca"));
+        painter.drawText(40, 260, QStringLiteral("ICE 001234567000089 - Tel 0522 00 00 00 - 17.12.2026"));
+        for (int line = 0; line < 12; ++line) {
+            painter.drawText(40, 420 + line * 24, QStringLiteral("Ventes %1").arg(line));
+            painter.drawText(400, 420 + line * 24, QStringLiteral("1 2%1,50 DH").arg(line + 10));
+        }
+    }
+    return buffer.data();
+}
+
+QPdfView* previewOf(QWidget* page, QPdfDocument* document, QRect at) {
+    auto* view = new QPdfView(page);
+    view->setObjectName(QStringLiteral("pdfView"));
+    view->setDocument(document);
+    view->setPageMode(QPdfView::PageMode::MultiPage);
+    view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    view->setGeometry(at);
+    return view;
+}
+
 // Each rule catches its case, and lets the case next to it pass.
 TEST(SightRules, EachRuleCatchesWhatTheCashierSees) {
     applyLook(QStringLiteral("fr"), false, 1.0);
@@ -228,6 +288,18 @@ TEST(SightRules, EachRuleCatchesWhatTheCashierSees) {
              keyAt(scene.page, QStringLiteral("Payer"), QRect(0, 300, 180, 60), 22);
              keyAt(scene.page, QStringLiteral("Attente"), QRect(190, 300, 180, 60), 16);
          },
+         {}},
+        {"a split whose first line scrolled out of view, its paid total hidden",
+         [](Scene& scene) { splitOfThree(scene.page)->hide(); },
+         {QStringLiteral("paymentLines: 2 of its 3 parts show whole, and their sum"), QStringLiteral("amount_paid")}},
+        {"a split whose first line scrolled out of view, its paid total beside it",
+         [](Scene& scene) { splitOfThree(scene.page); },
+         {}},
+        {"a split whose paid total lies below the window's edge",
+         [](Scene& scene) { splitOfThree(scene.page)->move(0, 390); },
+         {QStringLiteral("paymentLines: 2 of its 3 parts show whole")}},
+        {"every line of a split whole in view, its paid total hidden",
+         [](Scene& scene) { splitOfThree(scene.page, 280)->hide(); },
          {}},
     };
     for (const Case& c : cases) {
@@ -354,6 +426,91 @@ TEST(PdfPreviewTest, FitsItsWindowWithItsKeysUnderThePage) {
         EXPECT_LE(page.bottom(), key.top()) << "the page runs under the keys";
         EXPECT_TRUE(scene.window.rect().contains(key));
         EXPECT_EQ(faultsOf(scene.window), QString());
+        scene.nav->closeAll();
+        test::runTask(std::move(dialog));
+    }
+    applyLook(QStringLiteral("fr"), false, 1.0);
+}
+
+// A document preview is opened for its figures: a view that holds only the letterhead is a fault, one that shows the
+// figures is not, and a document without figures asks nothing.
+TEST(SightRules, APreviewShowsAFigureOfItsDocument) {
+    applyLook(QStringLiteral("fr"), false, 1.0);
+    QBuffer bytes;
+    const QByteArray pdf = letterheadPdf();
+    bytes.setData(pdf);
+    bytes.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&bytes);
+    ASSERT_EQ(document.status(), QPdfDocument::Status::Ready);
+    Scene scene(QSize(700, 400));
+    QPdfView* view = previewOf(scene.page, &document, QRect(0, 0, 680, 300));
+    scene.show();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0);
+    view->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(hasFault(faultsOf(scene.window), {QStringLiteral("pdfView: the preview shows"),
+                                                  QStringLiteral("none of its 12 figures")}))
+        << faultsOf(scene.window).toStdString();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 3);
+    EXPECT_EQ(faultsOf(scene.window), QString());
+    // Words alone: nothing to look for.
+    QBuffer wordsBytes;
+    const QByteArray words = reportPdf();
+    wordsBytes.setData(words);
+    wordsBytes.open(QIODevice::ReadOnly);
+    QPdfDocument wordsOnly;
+    wordsOnly.load(&wordsBytes);
+    view->setDocument(&wordsOnly);
+    view->verticalScrollBar()->setValue(0);
+    settle();
+    EXPECT_EQ(faultsOf(scene.window), QString());
+    view->setDocument(nullptr);
+}
+
+// The figures a document prints, told from the other numbers on it.
+TEST(PdfPreviewPlanTest, FiguresAreAmountsAndQuantitiesNotCodesDatesOrPhones) {
+    const auto figures = [](const QString& text) {
+        QStringList found;
+        for (const auto& [start, length] : PdfPreviewPlan::figureSpans(text)) {
+            found << text.mid(start, length);
+        }
+        return found.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(figures(QStringLiteral("Total 1 234,56 DH")), QStringLiteral("1 234,56"));
+    EXPECT_EQ(figures(QStringLiteral("2,000 kg x 12.50")), QStringLiteral("2,000|12.50"));
+    EXPECT_EQ(figures(QStringLiteral("المجموع ١٢٣٫٤٥ د.م.")), QStringLiteral("١٢٣٫٤٥"));
+    EXPECT_EQ(figures(QStringLiteral("ICE 001234567000089 Tel 0522 00 00 00, le 17.12.2026 à 10:30")), QString());
+}
+
+// The preview of a document whose letterhead fills the top of its page starts on its figures, at each zoom and in
+// a small window, and stays where the cashier scrolls it.
+TEST(PdfPreviewTest, StartsOnTheFiguresUnderTheLetterhead) {
+    struct Look {
+        const char* language;
+        bool touch;
+        double scale;
+        QSize window;
+    };
+    const QByteArray pdf = letterheadPdf();
+    for (const Look& look : {Look{"fr", false, 1.0, {1024, 600}}, Look{"ar", true, 1.6, {1280, 800}},
+                             Look{"fr", false, 1.6, {1366, 768}}, Look{"ar", true, 1.2, {1024, 600}}}) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2 %3").arg(look.language).arg(look.scale).arg(look.window.width()).toStdString());
+        applyLook(QString::fromLatin1(look.language), look.touch, look.scale);
+        Scene scene(look.window);
+        scene.show();
+        QCoro::Task<void> dialog = showPdfDialog(scene.page, pdf, QStringLiteral("Rapport.pdf"),
+                                                 []() -> QCoro::Task<bool> { co_return true; });
+        settle();
+        EXPECT_EQ(faultsOf(scene.window), QString());
+        auto* view = scene.window.findChild<QPdfView*>(QStringLiteral("pdfView"));
+        ASSERT_NE(view, nullptr);
+        // Scrolled back to the letterhead by the cashier, it stays there through a change of the window.
+        QTest::keyClick(view, Qt::Key_Home);
+        view->verticalScrollBar()->setValue(0);
+        scene.window.resize(look.window + QSize(0, 10));
+        settle();
+        EXPECT_EQ(view->verticalScrollBar()->value(), 0);
         scene.nav->closeAll();
         test::runTask(std::move(dialog));
     }

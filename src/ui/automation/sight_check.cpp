@@ -3,13 +3,18 @@
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QLayout>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWidget>
 #include <algorithm>
 
 #include "ui/automation/layout_overlap.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/pdf_view_figures.h"
 #include "ui/controls/primary_control.h"
+#include "ui/controls/summed_rows.h"
 #include "ui/screens/pos/fit_button.h"
 
 namespace corvel {
@@ -95,6 +100,69 @@ void cardFaults(const QWidget& window, const QWidget* card, std::vector<TextFit:
     }
 }
 
+// The parts of a sum (the payment lines of a split) partly out of view, and their sum not in view either: nothing on
+// screen adds up what the cashier checks.
+void summedFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
+    for (const QScrollArea* list : window.findChildren<QScrollArea*>()) {
+        const QWidget* sum = SummedRows::sumOf(list);
+        if (sum == nullptr || list->widget() == nullptr || !sees(list)) {
+            continue;
+        }
+        const QRect view = shownRect(window, list->viewport());
+        int rows = 0;
+        int whole = 0;
+        for (const QWidget* row : list->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!row->isVisible() || row->size().isEmpty()) {
+                continue;
+            }
+            ++rows;
+            whole += view.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(windowRect(window, row)) ? 1 : 0;
+        }
+        if (rows < 2 || whole == rows) {
+            continue;
+        }
+        const QRect placed = windowRect(window, sum);
+        const QRect shown = shownRect(window, sum);
+        const bool sumInView = sees(sum) && shown.width() >= placed.width() - kSlack &&
+                               shown.height() >= placed.height() - kSlack;
+        if (!sumInView) {
+            faults.push_back({TextFit::nameOf(list), QString(),
+                              QStringLiteral("%1 of its %2 parts show whole, and their sum %3 is not in view")
+                                  .arg(whole)
+                                  .arg(rows)
+                                  .arg(TextFit::nameOf(sum))});
+        }
+    }
+}
+
+// A document preview whose view holds none of the figures its document prints (only a logo, a letterhead): what
+// it is opened for is not readable without scrolling.
+void previewFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
+    for (const QPdfView* view : window.findChildren<QPdfView*>()) {
+        if (!sees(view) || view->document() == nullptr || view->document()->status() != QPdfDocument::Status::Ready) {
+            continue;
+        }
+        const std::vector<PdfViewFigures::Figure> figures = PdfViewFigures::of(*view->document());
+        if (figures.empty()) {
+            continue;
+        }
+        const std::vector<QRect> pages = PdfViewFigures::pageRects(*view);
+        const QRect shown = PdfViewFigures::shown(*view);
+        const bool any = std::any_of(figures.begin(), figures.end(), [&](const PdfViewFigures::Figure& figure) {
+            return shown.contains(PdfViewFigures::placed(*view, pages, figure));
+        });
+        if (!any) {
+            const QRect first = PdfViewFigures::placed(*view, pages, figures.front());
+            faults.push_back({TextFit::nameOf(view), QString(),
+                              QStringLiteral("the preview shows %1 px of its document and none of its %2 figures; "
+                                             "the first lies %3 px down")
+                                  .arg(sizeText(shown))
+                                  .arg(figures.size())
+                                  .arg(first.top())});
+        }
+    }
+}
+
 struct Key {
     const QAbstractButton* button;
     QRect rect;
@@ -157,6 +225,8 @@ std::vector<TextFit::Cut> SightCheck::check(const QWidget& window) {
         }
     }
     smallTypeFaults(window, faults);
+    summedFaults(window, faults);
+    previewFaults(window, faults);
     return faults;
 }
 

@@ -4,12 +4,17 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "core/logger.h"
 #include "core/spawn.h"
@@ -18,6 +23,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/pdf_preview_plan.h"
+#include "ui/controls/pdf_view_figures.h"
 #include "ui/controls/primary_control.h"
 #include "ui/controls/route.h"
 #include "ui/theme/theme.h"
@@ -26,7 +32,10 @@ namespace corvel {
 
 namespace {
 
-// The document and its buffer live as long as the view.
+// The document and its buffer live as long as the view. The page is as wide as the view allows, up to a readable
+// scale at the interface's zoom (a roll is not blown up until its logo fills the view), and the view starts on the
+// document's first figure, a few lines above it, until the cashier scrolls: a report or an order is opened for its
+// figures, and its letterhead is one scroll up.
 class PdfPreview : public QPdfView {
 public:
     PdfPreview(QByteArray pdf, QWidget* parent) : QPdfView(parent), m_bytes(std::move(pdf)) {
@@ -35,9 +44,14 @@ public:
         m_document.load(&m_buffer);
         setDocument(&m_document);
         setPageMode(QPdfView::PageMode::MultiPage);
-        setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        setZoomMode(QPdfView::ZoomMode::Custom);
+        connect(&m_document, &QPdfDocument::statusChanged, this, [this] { fitPage(); });
+        const auto byHand = [this] { m_scrolled = true; };
+        connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, byHand);
+        connect(verticalScrollBar(), &QScrollBar::sliderPressed, this, byHand);
     }
     ~PdfPreview() override {
+        m_document.disconnect(this);
         setDocument(nullptr);
         // The view's renderer draws in a thread that its destructor stops but never frees; going back to one
         // thread frees it.
@@ -59,9 +73,67 @@ public:
     QSize sizeHint() const override { return QSize(QPdfView::sizeHint().width(), m_preferred); }
     QSize minimumSizeHint() const override { return QSize(QPdfView::minimumSizeHint().width(), m_minimum); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPdfView::resizeEvent(event);
+        fitPage();
+    }
+    void showEvent(QShowEvent* event) override {
+        QPdfView::showEvent(event);
+        fitPage();
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        m_scrolled = true;
+        QPdfView::wheelEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        m_scrolled = true;
+        QPdfView::keyPressEvent(event);
+    }
+
 private:
+    void fitPage() {
+        if (m_document.status() != QPdfDocument::Status::Ready || m_document.pageCount() == 0) {
+            return;
+        }
+        double widest = 0;
+        for (int page = 0; page < m_document.pageCount(); ++page) {
+            widest = std::max(widest, m_document.pagePointSize(page).width());
+        }
+        const QMargins margins = documentMargins();
+        const double scale = PdfPreviewPlan::pageScale(widest, viewport()->width() - margins.left() - margins.right(),
+                                                       Theme::of(this).scale());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double resolution = screen != nullptr ? screen->logicalDotsPerInch() / 72.0 : 1.0;
+        if (scale <= 0 || resolution <= 0) {
+            return;
+        }
+        if (!qFuzzyCompare(zoomFactor(), scale / resolution)) {
+            setZoomFactor(scale / resolution);
+        }
+        if (m_scrolled) {
+            return;
+        }
+        if (!m_figures) {
+            m_figures = PdfViewFigures::of(m_document);
+        }
+        const std::vector<QRect> pages = PdfViewFigures::pageRects(*this);
+        QRect first;
+        for (const PdfViewFigures::Figure& figure : *m_figures) {
+            const QRect at = PdfViewFigures::placed(*this, pages, figure);
+            if (first.isNull() || at.top() < first.top()) {
+                first = at;
+            }
+        }
+        verticalScrollBar()->setValue(PdfPreviewPlan::startAt(first.isNull() ? -1 : first.top(),
+                                                              first.isNull() ? -1 : first.bottom() + 1,
+                                                              viewport()->height(), verticalScrollBar()->maximum()));
+    }
+
     int m_preferred = 0;
     int m_minimum = 0;
+    bool m_scrolled = false;  // by the cashier: the view stays where they left it
+    std::optional<std::vector<PdfViewFigures::Figure>> m_figures;
     QByteArray m_bytes;
     QBuffer m_buffer;
     QPdfDocument m_document;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
+#include <utility>
+#include <vector>
 
 namespace corvel {
 
@@ -24,10 +27,23 @@ public:
 
     static PdfPreviewPlan fit(const Input& input);
 
+    // The figures a page's text holds (amounts, quantities: digits on both sides of a decimal separator), as spans
+    // of that text: what a cashier or a manager opens a report or an order to read.
+    static std::vector<std::pair<qsizetype, qsizetype>> figureSpans(const QString& text);
+    // The page's scale in pixels per point: as wide as the view allows, but never larger than a readable size at
+    // this zoom, so that a narrow roll is not blown up until its logo fills the view.
+    static double pageScale(double pageWidthPoints, int viewWidth, double zoom);
+    // Where the view starts (its scroll value): at the top when the first figure shows whole from there, else with
+    // that figure a quarter down the view, the lines above it (a table's heading) still in sight. Pixels of the
+    // view's content; figureTop < 0: the document holds no figure.
+    static int startAt(int figureTop, int figureBottom, int viewHeight, int scrollMaximum);
+
     static constexpr int kDesignWidth = 760;
     static constexpr int kDesignViewHeight = 700;
     static constexpr int kDesignViewMinimum = 160;
     static constexpr int kDesignMargin = 24;  // the card's distance from the window's edges
+    // The largest scale of a page at 100 %: a 9-point line of a roll reads 18 px high.
+    static constexpr double kMostPixelsPerPoint = 2.0;
 };
 
 }  // namespace corvel

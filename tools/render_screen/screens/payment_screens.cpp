@@ -156,6 +156,20 @@ CORVEL_RENDER_SCREEN("payment.split3", "Payment screen: an approved card, a tran
                          });
                      });
 
+// 300 in cash, then a card and a transfer added over it, as a cashier tries each method: three lines to check, two of
+// them at nothing, and the screen's reason why Validate waits.
+CORVEL_RENDER_SCREEN("payment.split_tried", "Payment screen: 300 in cash, a card and a transfer added at nothing",
+                     [](RenderContext& ctx) {
+                         PaymentScreen* screen = showPayment(ctx, till(), true, false);
+                         QTimer::singleShot(0, screen, [screen] {
+                             PaymentEntry& entry = screen->entry();
+                             entry.setInput(QStringLiteral("300"));
+                             entry.addMethod(entry.offered()[1]);
+                             entry.addMethod(entry.offered()[2]);
+                             screen->refresh();
+                         });
+                     });
+
 // Cash and a bank transfer, the transfer's amount being typed, before a customer is chosen: the keys' column
 // names the method and says that an invoice needs a customer.
 CORVEL_RENDER_SCREEN("payment.transfer", "Payment screen: cash and a bank transfer being typed, no customer yet",

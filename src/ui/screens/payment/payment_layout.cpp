@@ -40,7 +40,10 @@ PaymentLayout::SummaryParts PaymentLayout::summary(const Summary& in) {
     }
     if (height() > in.room) {
         out.paid = false;
+        out.paid = in.lineCount > 1 && height() > in.room;
     }
+    const int listRoom = in.room - (height() - in.lines);
+    out.lineNotes = listRoom >= in.tallestLine || in.tallestLineBare >= in.tallestLine;
     return out;
 }
 

@@ -34,12 +34,16 @@ public:
     static ColumnWidths columns(const Columns& in);
 
     // The summary column, top to bottom: what stays (the due, the remaining and the change, the rules) and the
-    // lines, which ask for their whole height; the key hint, then the cash-rounding note, then the paid row (the sum
-    // of the lines shown just above it) give way.
+    // lines, which ask for their whole height; the key hint, then the cash-rounding note give way. The paid row (the
+    // sum of the lines shown just above it) gives way last, and only where every line then shows whole or there is
+    // one line: a split whose lines scroll keeps its sum in view, which the cashier checks before validating.
     struct Summary {
         int room = 0;
         int kept = 0;
         int lines = 0;
+        int lineCount = 0;
+        int tallestLine = 0;      // the tallest payment line, with the terminal's note under it
+        int tallestLineBare = 0;  // the same line without its note
         int keyHint = 0;
         int roundingNote = 0;
         int paid = 0;
@@ -49,6 +53,9 @@ public:
         bool keyHint = true;
         bool roundingNote = true;
         bool paid = true;
+        // The terminal's notes under the lines (sent at validation, accepted) give way last, where the list cannot
+        // hold its tallest line whole with them: the line's method and amount are what the cashier checks.
+        bool lineNotes = true;
     };
     static SummaryParts summary(const Summary& in);
 

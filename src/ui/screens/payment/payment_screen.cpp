@@ -35,6 +35,7 @@
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/summed_rows.h"
 #include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/payment/payment_layout.h"
@@ -280,17 +281,23 @@ public:
         setCursor(Qt::PointingHandCursor);
     }
 
-    void setParts(const AmountRow* pair, const WrapLabel* note) {
+    void setParts(const AmountRow* pair, WrapLabel* note) {
         m_pair = pair;
         m_note = note;
     }
 
-    // The height at a width the row has not been given yet (the summary is measured before its layout runs).
-    int heightAt(int width) const {
+    // The height at a width the row has not been given yet (the summary is measured before its layout runs), with
+    // its note or without.
+    int heightAt(int width, bool withNote = true) const {
         const QMargins frame = layout()->contentsMargins();
         const int inner = width - frame.left() - frame.right();
         return frame.top() + frame.bottom() + m_pair->heightAt(inner) +
-               (m_note != nullptr ? layout()->spacing() + m_note->heightAt(inner) : 0);
+               (m_note != nullptr && withNote ? layout()->spacing() + m_note->heightAt(inner) : 0);
+    }
+    void showNote(bool shown) {
+        if (m_note != nullptr && m_note->isVisibleTo(this) != shown) {
+            m_note->setVisible(shown);
+        }
     }
 
 protected:
@@ -303,7 +310,7 @@ protected:
 private:
     std::function<void()> m_onTap;
     const AmountRow* m_pair = nullptr;
-    const WrapLabel* m_note = nullptr;
+    WrapLabel* m_note = nullptr;
 };
 
 Icon methodIcon(const PaymentMethodInfo& method) {
@@ -575,6 +582,7 @@ void PaymentScreen::build() {
     summaryColumn->addWidget(scroll, 1);
     summaryColumn->addWidget(rule(summary, false));
     m_paid = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.paid")), QStringLiteral("paid"), false);
+    SummedRows::declare(scroll, m_paid);
     m_remaining =
         amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.remaining")), QStringLiteral("remaining"), false);
     m_change = amountRow(summaryColumn, summary, texts.t(QStringLiteral("pay.change")), QStringLiteral("change"), true);
@@ -768,6 +776,13 @@ void PaymentScreen::fitHeights() {
             const auto* line = dynamic_cast<const LineRow*>(row);
             summary.lines += (line != nullptr ? line->heightAt(linesWidth) : row->sizeHint().height()) +
                              m_lines->spacing();
+            if (line != nullptr) {
+                ++summary.lineCount;
+                if (line->heightAt(linesWidth) > summary.tallestLine) {
+                    summary.tallestLine = line->heightAt(linesWidth);
+                    summary.tallestLineBare = line->heightAt(linesWidth, false);
+                }
+            }
         }
     }
     summary.keyHint = m_keyHint->heightForWidth(m_summary->width() - margins.left() - margins.right());
@@ -778,6 +793,11 @@ void PaymentScreen::fitHeights() {
     m_paid->parentWidget()->setVisible(parts.paid);
     m_keyHint->setVisible(parts.keyHint);
     m_roundingNote->setVisible(m_wantRoundingNote && parts.roundingNote);
+    for (int i = 0; i < m_lines->count(); ++i) {
+        if (auto* line = dynamic_cast<LineRow*>(m_lines->itemAt(i)->widget())) {
+            line->showNote(parts.lineNotes);
+        }
+    }
 
     // The keys' column: the keys never smaller than at 100 %, what the cashier can do without gives way.
     if (m_keypad == nullptr) {

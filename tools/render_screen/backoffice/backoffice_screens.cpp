@@ -73,8 +73,11 @@ Shop& shop(RenderContext& ctx, std::function<void(Json&)> changeBoot = {}) {
     return *current;
 }
 
-// The tax names of the demonstration shop, the longest a till shows in its choices.
-void demoTaxNames(Json& boot) {
+// The tax and category names of the demonstration shop, the longest a till shows in its choices.
+void demoShopNames(Json& boot) {
+    boot["pos_categories"] = Json::parse(R"([
+        {"id": 1, "name": "Épicerie"}, {"id": 2, "name": "Boissons - مشروبات / Sélection"},
+        {"id": 3, "name": "Hygiène / Essentiels"}])");
     const std::map<int64_t, std::string> names = {{1, "TVA 20% TTC"}, {2, "Écotaxe + TVA 20%"}, {3, "TVA 0% export"}};
     for (Json& tax : boot["taxes"]) {
         const auto it = names.find(tax.value("id", int64_t{0}));
@@ -225,7 +228,7 @@ CORVEL_RENDER_SCREEN("backoffice.sale_order", "Sale order options for a cart of 
 });
 
 CORVEL_RENDER_SCREEN("backoffice.product", "New product after an unknown scan", [](RenderContext& ctx) {
-    Shop& s = shop(ctx, demoTaxNames);
+    Shop& s = shop(ctx, demoShopNames);
     salePage(ctx);
     openCreateProductDialog(ctx.nav, *s.office, QStringLiteral("6111245590012"));
 });

@@ -78,6 +78,15 @@ DocumentCompany DocumentService::company(const PosBootstrap& bootstrap) {
     block.posName = bootstrap.config().name();
     block.receiptHeader = bootstrap.config().receiptHeader();
     block.receiptFooter = bootstrap.config().receiptFooter();
+    QStringList rounded;
+    if (bootstrap.config().cashRoundingEnabled() && bootstrap.cashRoundingDef()) {
+        for (const PaymentMethodInfo& method : bootstrap.paymentMethods()) {
+            if (!bootstrap.config().onlyRoundCashMethod() || method.isCash()) {
+                rounded.push_back(method.name());
+            }
+        }
+    }
+    block.cashRoundedMethods = rounded;
     return block;
 }
 

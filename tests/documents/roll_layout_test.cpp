@@ -6,6 +6,7 @@
 #include "core/app_exception.h"
 #include "document_test_support.h"
 #include "pdf_probe.h"
+#include "printing/documents/document_company.h"
 #include "printing/documents/document_parts.h"
 
 namespace corvel {
@@ -208,7 +209,7 @@ TEST(CashRounding, RowsFollowTheAmountSettled) {
         if (!c.paymentLines) {
             r.payments.clear();
         }
-        const auto rows = DocumentParts(b, tpl).roundingRows(r);
+        const auto rows = DocumentParts(b, tpl).roundingRows(r, DocumentCompany{});
         EXPECT_EQ(rows.has_value(), !c.rounding.isEmpty()) << c.name;
         if (rows) {
             EXPECT_EQ(rows->roundingLabel, "Rounding") << c.name;
@@ -218,6 +219,20 @@ TEST(CashRounding, RowsFollowTheAmountSettled) {
         }
         EXPECT_EQ(DocumentParts::showsChange(r), c.changeShown) << c.name;
     }
+
+    // On a point of sale that rounds cash only, a difference paid by transfer is no rounding.
+    DocumentCompany shop;
+    shop.cashRoundedMethods = QStringList{QStringLiteral("Espèces")};
+    ReceiptData refund = DocumentSamples::cashRoundedSale();
+    refund.total = -412.34;
+    refund.paid = -412.33;
+    refund.change = 0;
+    EXPECT_TRUE(DocumentParts(b, tpl).roundingRows(refund, shop)) << "cash";
+    refund.payments = {ReceiptPayment{QStringLiteral("Virement bancaire"), -412.33, std::nullopt}};
+    EXPECT_FALSE(DocumentParts(b, tpl).roundingRows(refund, shop)) << "transfer";
+    shop.cashRoundedMethods = QStringList{};
+    refund.payments = {ReceiptPayment{QStringLiteral("Espèces"), -412.33, std::nullopt}};
+    EXPECT_FALSE(DocumentParts(b, tpl).roundingRows(refund, shop)) << "a point of sale without cash rounding";
 }
 
 // Each amount on the line of its label, at the end side, the rows top to bottom in the order given.

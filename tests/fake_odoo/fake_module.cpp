@@ -1003,6 +1003,9 @@ Json FakeModule::sessionReport(const Json& config, const Json& args, const Json&
         for (const auto& l : o["lines"]) {
             const double qty = l["qty"].get<double>();
             discount += l["price_unit"].get<double>() * qty * l.value("discount", 0.0) / 100.0;
+            // A reward is no article sold or returned: it lowered the sale's total and comes back with the goods.
+            if (l.value("is_reward_line", false) == true)
+                continue;
             auto& table = qty < 0 ? returned : sold;
             const std::string key = std::to_string(l["product_id"].get<int64_t>());
             Json& row = table[key];
@@ -1204,6 +1207,59 @@ Json FakeModule::priceLines(const Json& payloadLines, const Json& fiscalPosition
     }
     priced["lines"] = std::move(lines);
     return priced;
+}
+
+void FakeModule::takeWhatIsLeft(const Json& original, const std::vector<int64_t>& fromLines, Json& priced) const {
+    std::vector<const Json*> earlier;
+    for (const auto& o : section("orders")) {
+        if (o.value("refunded_order_id", Json(false)) == original["id"])
+            earlier.push_back(&o);
+    }
+    const auto left = [&earlier](const Json& of, const char* key, auto&& counts) {
+        double sum = of.value(key, 0.0);
+        for (const Json* refund : earlier) {
+            for (const Json& part : counts(*refund))
+                sum += part.value(key, 0.0);
+        }
+        return money(0.0 - sum);  // never -0,00
+    };
+    const auto whole = [](const Json& refund) { return Json::array({refund}); };
+    priced["amount_untaxed"] = left(original, "amount_untaxed", whole);
+    priced["amount_tax"] = left(original, "amount_tax", whole);
+    priced["amount_total"] = left(original, "amount_total", whole);
+    for (size_t i = 0; i < fromLines.size(); ++i) {
+        const auto sameLine = [&fromLines, i](const Json& refund) {
+            Json parts = Json::array();
+            for (const Json& l : refund["lines"]) {
+                if (l.value("refunded_orderline_id", Json(false)) == fromLines[i])
+                    parts.push_back(l);
+            }
+            return parts;
+        };
+        for (const Json& l : original["lines"]) {
+            if (l["id"] == fromLines[i]) {
+                priced["lines"][i]["price_subtotal"] = left(l, "price_subtotal", sameLine);
+                priced["lines"][i]["price_subtotal_incl"] = left(l, "price_subtotal_incl", sameLine);
+            }
+        }
+    }
+    Json groups = Json::array();
+    for (const Json& g : original.value("tax_groups", Json::array())) {
+        const auto sameGroup = [&g](const Json& refund) {
+            Json parts = Json::array();
+            for (const Json& other : refund["tax_groups"]) {
+                if (other["id"] == g["id"])
+                    parts.push_back(other);
+            }
+            return parts;
+        };
+        Json group = g;
+        group["base"] = left(g, "base", sameGroup);
+        group["amount"] = left(g, "amount", sameGroup);
+        if (group["base"] != 0.0 || group["amount"] != 0.0)
+            groups.push_back(std::move(group));
+    }
+    priced["tax_groups"] = std::move(groups);
 }
 
 void FakeModule::reportMismatch(const std::string& uuid, double expected, const Json& priced) {
@@ -1739,11 +1795,8 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
         refuse("PAYMENT_METHOD_NOT_ALLOWED", "Payment method not available on this point of sale.");
     }
     const Json& wanted = kw(kwargs, "lines");
-    Json payloadLines = Json::array();
+    // The quantities asked, checked against what is left of each line; none asked means everything left.
     std::map<int64_t, double> taken;
-    // Reward lines come back with the goods they reduced: whole on a full refund, in the asked part otherwise, so a
-    // refund never gives back more than was paid.
-    bool anyGoods = false;
     for (const auto& l : (*original)["lines"]) {
         const int64_t lineId = l["id"].get<int64_t>();
         const double remaining = l["qty"].get<double>() - l["refunded_qty"].get<double>();
@@ -1757,12 +1810,38 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
                 refuse("VALIDATION", "Invalid quantity to return for line " + key + ".");
             }
         }
-        if (qty <= 0)
+        if (qty > 0)
+            taken[lineId] = qty;
+    }
+    bool anyGoods = false;
+    bool everything = true;
+    for (const auto& l : (*original)["lines"]) {
+        if (l["is_reward_line"] != true) {
+            const double remaining = l["qty"].get<double>() - l["refunded_qty"].get<double>();
+            const auto it = taken.find(l["id"].get<int64_t>());
+            anyGoods = anyGoods || it != taken.end();
+            everything = everything && (it != taken.end() ? it->second : 0.0) >= remaining - 1e-9;
+        }
+    }
+    if (!anyGoods) {
+        refuse("ORDER_ALREADY_REFUNDED", "This sale has already been (partly) refunded.");
+    }
+    // Reward lines come back with the goods they reduced: in the asked part, and whole with the last goods, so a
+    // refund never gives back more than was paid.
+    Json payloadLines = Json::array();
+    std::vector<int64_t> fromLines;
+    for (const auto& l : (*original)["lines"]) {
+        const int64_t lineId = l["id"].get<int64_t>();
+        const double remaining = l["qty"].get<double>() - l["refunded_qty"].get<double>();
+        if (everything && remaining > 1e-9) {
+            taken[lineId] = remaining;
+        }
+        const auto it = taken.find(lineId);
+        if (it == taken.end())
             continue;
-        anyGoods = anyGoods || l["is_reward_line"] != true;
-        taken[lineId] = qty;
+        fromLines.push_back(lineId);
         payloadLines.push_back({{"product_id", l["product_id"]},
-                                {"qty", qty},
+                                {"qty", it->second},
                                 {"discount", l["discount"]},
                                 {"price_unit", l["price_unit"]},
                                 {"tax_ids", l["tax_ids"]},
@@ -1770,38 +1849,33 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
                                 {"name", l["name"]},
                                 {"is_reward_line", l["is_reward_line"] == true}});
     }
-    if (!anyGoods) {
-        refuse("ORDER_ALREADY_REFUNDED", "This sale has already been (partly) refunded.");
-    }
     Json fiscal = false;
     for (const auto& f : m_data.fiscalPositions()) {
         if (f["id"] == (*original)["fiscal_position_id"])
             fiscal = f;
     }
+    // A part is priced afresh, as Odoo prices a refund's lines; the last part is what is left of the sale once the
+    // earlier refunds are taken off, so the sale and all its refunds come to nothing, line by line and tax by tax.
     Json priced = priceLines(payloadLines, fiscal, -1.0);
+    if (everything) {
+        takeWhatIsLeft(*original, fromLines, priced);
+    }
     const int64_t id = m_store.nextId("order");
     int64_t lineId = id * 1000;
     for (size_t i = 0; i < priced["lines"].size(); ++i) {
         priced["lines"][i]["id"] = ++lineId;
         priced["lines"][i]["is_reward_line"] = payloadLines[i]["is_reward_line"];
+        priced["lines"][i]["refunded_orderline_id"] = fromLines[i];
     }
     const double total = priced["amount_total"].get<double>();
-    // The money goes back as Odoo's payment of a refund pays it: the whole order gives back what was paid for it,
-    // a part gives back its value; with the method's cash rounding (pos.order._get_rounded_amount), and never more
-    // than what is left of what was paid, so that the refunds of one sale never add up to more than it took.
+    // The refund pays back its own total, with the method's cash rounding (pos.order._get_rounded_amount), and never
+    // more than what is left of what was paid, so that the refunds of one sale never add up to more than it took.
+    // The last of a sale in cash gives back what is left of what was paid, rounded: the coins it took.
     const double paidLeft = money((*original)["amount_paid"].get<double>() - (*original).value("refunded_amount", 0.0));
-    bool everything = true;
-    for (const auto& l : (*original)["lines"]) {
-        if (l["is_reward_line"] != true) {
-            const double remaining = l["qty"].get<double>() - l["refunded_qty"].get<double>();
-            const auto it = taken.find(l["id"].get<int64_t>());
-            everything = everything && (it != taken.end() ? it->second : 0.0) >= remaining - 1e-9;
-        }
-    }
     const Json& cashRounding = m_data.cashRounding();
     const bool rounds = config["cash_rounding"] == true && cashRounding.is_object() &&
                         (config["only_round_cash_method"] != true || (*method)["is_cash_count"] == true);
-    double refunded = everything ? paidLeft : -total;
+    double refunded = everything && rounds ? paidLeft : -total;
     if (rounds) {
         refunded = floatRound(refunded, cashRounding["rounding"].get<double>(),
                               cashRounding["rounding_method"].get<std::string>());
@@ -2016,6 +2090,19 @@ Json FakeModule::createPartner(const Json& args) {
     return r;
 }
 
+double FakeModule::listPrice(const Json& taxIds, double price, bool includesTax) const {
+    // The shelf price the cashier typed, with or without the taxes, is an affine function of the list price (a
+    // percentage scales it, a fixed amount adds to it): read it at two points and solve.
+    const FakeTaxPricing pricing(m_data);
+    const auto shelf = [&](double listPrice) {
+        const Json line = pricing.price({{listPrice, 1, 0, taxIds.get<std::vector<int64_t>>()}})["lines"][0];
+        return line[includesTax ? "price_subtotal_incl" : "price_subtotal"].get<double>();
+    };
+    const double atZero = shelf(0);
+    const double slope = (shelf(1000) - atZero) / 1000;
+    return slope > 0 ? floatRound((price - atZero) / slope, 0.01) : price;
+}
+
 Json FakeModule::createProduct(const Json& config, const Json& args) {
     if (config["corvel_allow_product_create"] != true) {
         refuse("PRODUCT_CREATE_DISABLED", "Product creation is not allowed on this point of sale.");
@@ -2040,8 +2127,13 @@ Json FakeModule::createProduct(const Json& config, const Json& args) {
         }
     }
     const int64_t id = m_store.nextId("product", m_data.productCount() + 1);
-    const Json& taxes = values.value("taxes_id", Json(nullptr));
-    const Json& categ = values.value("pos_categ_ids", Json(nullptr));
+    // The till sends "tax_ids" (absent: the point of sale's default taxes), "pos_categ_id" (absent: none), "price"
+    // and whether that price includes the taxes; the product stores the list price its taxes are computed from.
+    const Json& taxes = values.value("tax_ids", Json(nullptr));
+    const Json taxIds = taxes.is_array() ? taxes : config["corvel_default_sale_tax_ids"];
+    const Json& categ = values.value("pos_categ_id", Json(nullptr));
+    const double price = numberOf(values.value("price", Json(0)));
+    const bool includesTax = values.value("price_includes_tax", Json(true)) != false;
     Json r = {
         {"id", id},
         {"display_name", name},
@@ -2049,14 +2141,14 @@ Json FakeModule::createProduct(const Json& config, const Json& args) {
         {"barcode", barcode.empty() ? Json(false) : Json(barcode)},
         {"default_code", values.value("default_code", Json(false)).is_string() ? values["default_code"] : Json(false)},
         {"uom_name", "Unité(s)"},
-        {"lst_price", numberOf(values.value("lst_price", Json(0)))},
+        {"lst_price", listPrice(taxIds, price, includesTax)},
         {"standard_price", numberOf(values.value("standard_price", Json(0)))},
         {"categ_id", 1},
         {"product_tmpl_id", id},
-        {"taxes_id", taxes.is_array() ? taxes : config["corvel_default_sale_tax_ids"]},
-        {"pos_categ_ids", categ.is_array() ? categ : Json::array()},
-        {"is_storable", false},
-        {"to_weight", values.value("to_weight", false) == true},
+        {"taxes_id", taxIds},
+        {"pos_categ_ids", categ.is_number_integer() ? Json::array({categ}) : Json::array()},
+        {"is_storable", values.value("is_storable", false) == true},
+        {"to_weight", false},
         {"is_combo", false},
         {"has_image", false},
         {"image_stamp", false},

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/json.h"
 #include "fake_data_set.h"
@@ -86,6 +87,11 @@ private:
 
     // Lines priced with the product taxes (mapped by the fiscal position), the order amounts and tax groups.
     Json priceLines(const Json& payloadLines, const Json& fiscalPosition, double sign) const;
+    // Sets the amounts of a refund that takes everything left of a sale (its lines, by the sale's line each one
+    // comes from, its tax groups and totals) to the sale's less those of its earlier refunds.
+    // The list price whose shelf price under these taxes, with them or without, is the given price.
+    double listPrice(const Json& taxIds, double price, bool includesTax) const;
+    void takeWhatIsLeft(const Json& original, const std::vector<int64_t>& fromLines, Json& priced) const;
     void applyEffects(const Json& order, double direction);
     void reportMismatch(const std::string& uuid, double expected, const Json& priced);
     // The finders that give a session or an order to change tell the store it may change before the next save.

@@ -181,10 +181,34 @@ TEST(FakeOdooModule, PeopleAndRecords) {
     EXPECT_TRUE(
         refusalMessage(odoo.executeKw("create_partner", {1, {{"name", " "}}})).starts_with("[CORVEL:VALIDATION]"));
 
+    // The keys the till sends: a price with or without its taxes, "tax_ids" (absent: the default taxes),
+    // "pos_categ_id", "is_storable".
     const FakeJson product =
-        odoo.executeKw("create_product", {1, {{"name", "Article créé"}, {"lst_price", 3.5}}})["result"];
+        odoo.executeKw("create_product", {1, {{"name", "Article créé"}, {"price", 3.5}}})["result"];
     EXPECT_EQ(product["id"], 201);
-    EXPECT_EQ(odoo.executeKw("load_product_ids", {1})["result"].back(), 201);
+    EXPECT_EQ(product["lst_price"], 3.5) << "a price with the default tax, included in it";
+    EXPECT_EQ(product["taxes_id"], FakeJson({1}));
+    EXPECT_EQ(product["pos_categ_ids"], FakeJson::array());
+    const FakeJson excluded = odoo.executeKw("create_product", {1,
+                                                                {{"name", "Huile"},
+                                                                 {"price", 12.5},
+                                                                 {"price_includes_tax", false},
+                                                                 {"tax_ids", {2}},
+                                                                 {"pos_categ_id", 3},
+                                                                 {"is_storable", true}}})["result"];
+    EXPECT_EQ(excluded["lst_price"], 12.5) << "without its tax, which is not included";
+    EXPECT_EQ(excluded["taxes_id"], FakeJson({2}));
+    EXPECT_EQ(excluded["pos_categ_ids"], FakeJson({3}));
+    EXPECT_EQ(excluded["is_storable"], true);
+    const FakeJson included = odoo.executeKw(
+        "create_product",
+        {1, {{"name", "Miel"}, {"price", 12}, {"price_includes_tax", true}, {"tax_ids", {2}}}})["result"];
+    EXPECT_EQ(included["lst_price"], 10.91) << "12,00 with 10 % on top of it";
+    const FakeJson untaxed = odoo.executeKw(
+        "create_product", {1, {{"name", "Pain"}, {"price", 2}, {"tax_ids", FakeJson::array()}}})["result"];
+    EXPECT_EQ(untaxed["taxes_id"], FakeJson::array());
+    EXPECT_EQ(untaxed["lst_price"], 2.0);
+    EXPECT_EQ(odoo.executeKw("load_product_ids", {1})["result"].back(), 204);
     EXPECT_TRUE(
         refusalMessage(
             odoo.executeKw("create_product",

@@ -78,7 +78,9 @@ Json DocumentSamples::bootstrapJson() {
   "currency": {"id": 110, "name": "MAD", "symbol": "DH", "position": "after", "rounding": 0.01,
                "decimal_places": 2},
   "config": {"id": 3, "name": "Caisse 1", "receipt_header": "Bienvenue chez Atlas Market",
-             "receipt_footer": "Merci de votre visite - شكرا لزيارتكم"},
+             "receipt_footer": "Merci de votre visite - شكرا لزيارتكم", "cash_rounding": true,
+             "only_round_cash_method": true},
+  "cash_rounding": {"rounding": 0.05, "rounding_method": "HALF-UP", "strategy": "add_invoice_line"},
   "user": {"id": 2, "name": "Salma Benali"},
   "payment_methods": [
     {"id": 1, "name": "Espèces", "type": "cash", "is_cash_count": true, "terminal": false, "terminal_logo": false},

@@ -20,6 +20,10 @@ struct DocumentCompany {
     QString posName;
     QString receiptHeader;
     QString receiptFooter;
+    // The names of the payment methods this point of sale rounds to its cash step: a receipt settled at other than
+    // its total shows a rounding only when paid with one of them. None when drawn without a point of sale: any
+    // difference then shows as a rounding.
+    std::optional<QStringList> cashRoundedMethods;
 };
 
 }  // namespace corvel

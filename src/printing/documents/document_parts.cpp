@@ -168,8 +168,15 @@ std::vector<std::pair<QString, QString>> DocumentParts::loyaltyRows(const Receip
     return rows;
 }
 
-std::optional<RoundingRows> DocumentParts::roundingRows(const ReceiptData& receipt) const {
+std::optional<RoundingRows> DocumentParts::roundingRows(const ReceiptData& receipt,
+                                                        const DocumentCompany& company) const {
     if (!receipt.isSale() || receipt.payments.empty()) {
+        return std::nullopt;
+    }
+    if (company.cashRoundedMethods &&
+        std::none_of(receipt.payments.begin(), receipt.payments.end(), [&company](const ReceiptPayment& payment) {
+            return company.cashRoundedMethods->contains(payment.name);
+        })) {
         return std::nullopt;
     }
     const SaleFigures figures = SaleFigures::of(receipt);

@@ -41,9 +41,10 @@ public:
     ElementPtr logo(const DocumentCompany& company) const;
     Qt::Alignment align(const QString& logoAlign) const;
     std::vector<std::pair<QString, QString>> loyaltyRows(const ReceiptData& receipt) const;
-    // A paid sale settled at other than its total (cash rounding): the rounding, signed, then the amount settled,
-    // so that the total, the payments and the change add up on paper. None otherwise.
-    std::optional<RoundingRows> roundingRows(const ReceiptData& receipt) const;
+    // A paid sale settled at other than its total by a cash rounding (a payment with a method the point of sale
+    // rounds): the rounding, signed, then the amount settled, so that the total, the payments and the change add up
+    // on paper. None otherwise: a transfer or a card is never rounded.
+    std::optional<RoundingRows> roundingRows(const ReceiptData& receipt, const DocumentCompany& company) const;
     // Whether the receipt prints a change line: some change was given back.
     static bool showsChange(const ReceiptData& receipt);
     double unitPrice(const ReceiptLine& line) const;

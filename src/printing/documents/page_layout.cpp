@@ -246,7 +246,7 @@ ElementPtr PageLayout::totalsBlock() const {
         totals.push_back(thinRule());
     }
     totals.push_back(totalRow(m_b.t(QStringLiteral("doc.total")), m_b.money(r, r.total), true, 1.25));
-    if (const auto rounding = m_parts.roundingRows(r)) {
+    if (const auto rounding = m_parts.roundingRows(r, m_company)) {
         totals.push_back(totalRow(rounding->roundingLabel, rounding->rounding));
         totals.push_back(totalRow(rounding->settledLabel, rounding->settled, true));
     }

@@ -154,7 +154,7 @@ std::vector<ElementPtr> RollLayout::content() const {
         out.push_back(m_parts.rollRow(m_b.t(QStringLiteral("doc.taxes")), m_b.money(r, r.tax)));
     }
     out.push_back(m_parts.rollRow(m_b.t(QStringLiteral("doc.total")), m_b.money(r, r.total), true, 1.3));
-    if (const auto rounding = m_parts.roundingRows(r)) {
+    if (const auto rounding = m_parts.roundingRows(r, m_company)) {
         out.push_back(m_parts.rollRow(rounding->roundingLabel, rounding->rounding));
         out.push_back(m_parts.rollRow(rounding->settledLabel, rounding->settled, true));
     }

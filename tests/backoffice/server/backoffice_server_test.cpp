@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
+#include <set>
 
 #include "core/float_round.h"
 #include "core/fmt.h"
@@ -436,11 +438,52 @@ TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
     ASSERT_EQ(cart.lines.size(), 1u);
     EXPECT_EQ(cart.lines[0].product.name(), QStringLiteral("Pain aux olives"));
     ASSERT_TRUE(state().catalog()->byId(cart.lines[0].product.id())) << "the catalogue holds the new product";
+    const int64_t olivesId = cart.lines[0].product.id();
 
-    // Sold: the server records it with the new product.
-    const SaleOutcome outcome = checkout(cart, true);
+    // A second one, priced without its tax of 10 %, in a category.
+    office->start(showCreateProductDialog(salePage, *office), QStringLiteral("product"));
+    type("name", QStringLiteral("Huile d'argan 25 cl"));
+    type("price", QStringLiteral("10"));
+    click("priceExcl");
+    auto* tax = find<QComboBox>("tax");
+    ASSERT_NE(tax, nullptr);
+    tax->setCurrentIndex(tax->findData(QVariant::fromValue<qlonglong>(2)));
+    ASSERT_GE(tax->currentIndex(), 0);
+    auto* category = find<QComboBox>("category");
+    ASSERT_GT(category->count(), 1);
+    category->setCurrentIndex(1);
+    const int64_t categoryId = category->currentData().toLongLong();
+    click("createButton");
+    ASSERT_TRUE(gone("productDialog"));
+    ASSERT_EQ(requests("create_product"), 2u);
+
+    // Back from a synchronisation at their prices, with their taxes and category.
+    runTask(app.controller().syncNow(true));
+    const std::optional<Product> olives = state().catalog()->byId(olivesId);
+    ASSERT_TRUE(olives);
+    EXPECT_DOUBLE_EQ(olives->lstPrice(), 12.5);
+    EXPECT_EQ(olives->taxIds(), state().boot()->config().defaultSaleTaxIds());
+    const Product* argan = nullptr;
+    for (const Product& product : state().catalog()->products()) {
+        argan = product.name() == QStringLiteral("Huile d'argan 25 cl") ? &product : argan;
+    }
+    ASSERT_NE(argan, nullptr);
+    EXPECT_DOUBLE_EQ(argan->lstPrice(), 10.0);
+    EXPECT_EQ(argan->taxIds(), std::vector<int64_t>{2});
+    EXPECT_EQ(argan->data()["pos_categ_ids"], Json::array({categoryId}));
+
+    // Sold at those prices: the server's lines read 12,50 and 11,00 with the tax.
+    const Cart sold = app.context().posController().state().cart();
+    ASSERT_EQ(sold.lines.size(), 2u);
+    const SaleOutcome outcome = checkout(sold, true);
     EXPECT_EQ(outcome.state, SaleState::confirmed);
     EXPECT_EQ(requests("submit_order"), 1u);
+    ASSERT_TRUE(outcome.order.result);
+    const Json& lines = (*outcome.order.result)["lines"];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NEAR(lines[0]["price_subtotal_incl"].get<double>(), 12.5, 0.001) << lines.dump();
+    EXPECT_NEAR(lines[1]["price_subtotal"].get<double>(), 10.0, 0.001) << lines.dump();
+    EXPECT_NEAR(lines[1]["price_subtotal_incl"].get<double>(), 11.0, 0.001) << lines.dump();
 }
 
 TEST_F(BackofficeAgainstServer, SaleOrderAndProformaOfTheCart) {
@@ -881,6 +924,202 @@ TEST_F(BackofficeAgainstServer, CashRefundsAreRoundedLikeTheSaleAndNeverGiveBack
         EXPECT_NEAR(-last["amount_paid"].get<double>(), rest.total(), 0.001);
         EXPECT_NEAR(-(first["amount_paid"].get<double>() + last["amount_paid"].get<double>()), paid, 0.001)
             << "everything returned gives back exactly what was paid";
+    }
+}
+
+// Returns in parts then the rest, over rewards, a fiscal position that takes the tax out of the price, cash and
+// transfer: each refund pays back its own total (a cash refund differs from it only by a cash rounding), the
+// return dialog promises what the server refunds, and the session report's net is its payments once the cash
+// roundings are counted, to the cent when none was made.
+TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) {
+    const PosBootstrap& boot = *state().boot();
+    std::optional<Partner> customer;
+    for (const Partner& partner : state().partners()) {
+        if ((partner.id() * 37) % 400 >= 300) {
+            customer = partner;
+            break;
+        }
+    }
+    ASSERT_TRUE(customer);
+    std::map<std::vector<int64_t>, std::vector<Product>> byTaxes;
+    for (const Product& product : state().catalog()->products()) {
+        if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+            product.lstPrice() > 30) {
+            byTaxes[product.taxIds()].push_back(product);
+        }
+    }
+    const std::vector<int64_t> eco{1, 4}, included{1}, excluded{2}, reduced{3};
+    for (const auto& taxes : {eco, included, excluded, reduced}) {
+        ASSERT_GE(byTaxes[taxes].size(), 2u) << taxes.size();
+    }
+    const std::optional<int64_t> none, professional = 2;
+    const std::optional<int64_t> tenOff = 1, fivePercent = 2;
+    using Returns = std::vector<std::vector<std::pair<size_t, double>>>;  // each part: line index, quantity
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::vector<int64_t>, double>> lines;  // a product's taxes, quantity
+        std::optional<int64_t> fiscalPosition;
+        std::optional<int64_t> reward;
+        size_t saleMethod;    // index in the point of sale's methods: 0 cash, 1 transfer
+        size_t refundMethod;  // the same, for every refund of the sale
+        Returns parts;        // then the rest
+    };
+    const std::vector<Case> cases = {
+        {"10 off, transfer, one item then the rest",
+         {{included, 2}, {excluded, 1}, {reduced, 3}},
+         none,
+         tenOff,
+         1,
+         1,
+         {{{0, 1}}}},
+        {"5 % off under the tax-excluded position, one of two",
+         {{included, 2}, {included, 1}},
+         professional,
+         fivePercent,
+         1,
+         1,
+         {{{0, 1}}}},
+        {"10 off in cash, three parts",
+         {{included, 3}, {reduced, 2}, {excluded, 1}},
+         none,
+         tenOff,
+         0,
+         0,
+         {{{0, 1}}, {{0, 1}, {1, 1}}}},
+        {"5 % off in cash under the position, one by one",
+         {{included, 1}, {eco, 2}, {excluded, 1}},
+         professional,
+         fivePercent,
+         0,
+         0,
+         {{{1, 1}}, {{0, 1}}, {{1, 1}}}},
+        {"no reward, transfer, lines back one at a time",
+         {{excluded, 3}, {reduced, 1}},
+         professional,
+         none,
+         1,
+         1,
+         {{{0, 1}}, {{1, 1}}, {{0, 1}}}},
+        {"10 off, transfer, the rest at once", {{eco, 1}, {included, 1}}, none, tenOff, 1, 1, {}},
+    };
+    CartCalculator calculator(boot);
+    calculator.setProgram(LoyaltyProgramDef::fromBootstrap(boot.raw()).front());
+    const std::vector<PaymentMethodInfo> methods = boot.paymentMethods();
+    ASSERT_TRUE(methods[0].isCash());
+    ASSERT_FALSE(methods[1].isCash());
+    const int64_t cfg = boot.config().id();
+    std::shared_ptr<CorvelApi> api = app.controller().moduleClient();
+    ASSERT_NE(api, nullptr);
+    double roundings = 0;  // what cash rounding took or gave, over the session
+    std::set<std::string> rewardNames;
+    for (const Case& c : cases) {
+        Cart cart(boot.config().pricelistId(), c.fiscalPosition);
+        cart.partner = customer;
+        cart.loyaltyPoints = 100000;
+        cart.loyaltyProgramId = 1;
+        std::map<std::vector<int64_t>, size_t> used;
+        for (const auto& [taxes, qty] : c.lines) {
+            cart.add(byTaxes[taxes][used[taxes]++ % byTaxes[taxes].size()], false, qty);
+        }
+        if (c.reward) {
+            cart.rewardRequests.push_back(LoyaltyRewardRequest{*c.reward});
+        }
+        const CartTotals totals = calculator.compute(cart);
+        ASSERT_TRUE(totals.loyalty && !totals.loyalty->errorCode) << c.what;
+        const PaymentMethodInfo& paidWith = methods[c.saleMethod];
+        const double due = paidWith.isCash() ? totals.dueCash : totals.total;
+        std::vector<PaymentLine> payments{PaymentLine(paidWith, due)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                cart,
+                                totals,
+                                std::move(payments),
+                                0.0,
+                                state().cashierName(),
+                                "Till 1",
+                                state().employee()->id()};
+        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        ASSERT_EQ(sale.state, SaleState::confirmed) << c.what;
+        const Json record = *sale.order.result;
+        const int64_t orderId = record["id"].get<int64_t>();
+        roundings += record["amount_total"].get<double>() - record["amount_paid"].get<double>();
+        for (const Json& line : record["lines"]) {
+            if (line.value("is_reward_line", false) == true) {
+                rewardNames.insert(line["name"].get<std::string>());
+            }
+        }
+
+        double back = 0;
+        double earlierRoundings = 0;
+        for (size_t part = 0; part <= c.parts.size(); ++part) {
+            const std::string step = std::string(c.what) + ", refund " + std::to_string(part + 1);
+            const Json order = runTask(api->getOrder(cfg, orderId));
+            // The dialog's model, built as the orders screen builds it.
+            ReturnModel model(ReturnModel::returnableLines(order, boot), ServerOrderActions::refundMethods(boot),
+                              ReturnModel::rewardLines(order, boot), boot.currency().rounding,
+                              ReturnModel::Refunding::of(order, boot));
+            if (part < c.parts.size()) {
+                for (const auto& [index, qty] : c.parts[part]) {
+                    const int64_t lineId = record["lines"][index]["id"].get<int64_t>();
+                    model.step(lineId, qty);
+                }
+            } else {
+                model.returnAll();
+            }
+            const PaymentMethodInfo& refundWith = methods[c.refundMethod];
+            for (size_t m = 0; m < model.methods().size(); ++m) {
+                if (model.methods()[m].id() == refundWith.id()) {
+                    model.chooseMethod(m);
+                }
+            }
+            ASSERT_EQ(model.method()->id(), refundWith.id()) << step;
+            const Json refund =
+                runTask(api->refundOrder(cfg, orderId, std::nullopt, refundWith.id(), "Till 1", model.chosenLines()));
+            const double total = -refund["amount_total"].get<double>();
+            const double paid = -refund["amount_paid"].get<double>();
+            EXPECT_NEAR(paid, model.total(), 0.001) << step << ": the dialog promises what the server refunds";
+            // The order tells what its refunds paid back, not their totals: after a refund rounded in cash, the
+            // value of the rest is read off by that rounding (the amount promised is still exact).
+            const bool rest = part == c.parts.size();
+            EXPECT_NEAR(total - (rest ? earlierRoundings : 0.0), model.value(), 0.001)
+                << step << ": the dialog's value";
+            double lines = 0;
+            for (const Json& line : refund["lines"]) {
+                lines -= line["price_subtotal_incl"].get<double>();
+            }
+            EXPECT_NEAR(lines, total, 0.001) << step << ": the refund's lines, its reward's share too, make its total";
+            if (refundWith.isCash()) {
+                EXPECT_LT(std::fabs(paid - total), 0.05) << step << ": only a cash rounding";
+                EXPECT_NEAR(floatRound(paid, 0.05), paid, 0.001) << step << ": coins exist for it";
+            } else {
+                EXPECT_NEAR(paid, total, 0.001) << step << ": a refund pays back its own total";
+            }
+            roundings += paid - total;
+            earlierRoundings += paid - total;
+            back += paid;
+        }
+        EXPECT_LE(back, record["amount_paid"].get<double>() + 0.001) << c.what << ": never more than was paid";
+        if (c.refundMethod == c.saleMethod) {
+            EXPECT_NEAR(back, record["amount_paid"].get<double>(), 0.001) << c.what << ": all of it, in the end";
+        }
+        const Json after = runTask(api->getOrder(cfg, orderId));
+        EXPECT_FALSE(after.value("refundable", true)) << c.what;
+    }
+
+    // The session's report: the refunds bring the net back to what was paid and paid back, cash roundings apart.
+    const Json report = runTask(api->sessionReport(cfg, state().session()->id(), true));
+    double payments = 0;
+    for (const Json& p : report["payments"]) {
+        payments += p["amount"].get<double>();
+    }
+    EXPECT_NEAR(report["net_total"].get<double>(), 0.0, 0.001) << "every sale came back whole";
+    EXPECT_NEAR(report["net_total"].get<double>() - payments, floatRound(roundings, 0.01), 0.001) << report.dump();
+    for (const char* table : {"products_sold", "products_returned"}) {
+        ASSERT_TRUE(report.contains(table)) << table;
+        for (const Json& row : report[table]) {
+            EXPECT_FALSE(rewardNames.count(row["name"].get<std::string>())) << table << ": a reward is no article";
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTabWidget>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "data/store/sqlite_store.h"
@@ -36,8 +38,9 @@ using test::SaleTill;
 using test::SaleTillOptions;
 
 struct Shop {
-    explicit Shop(const QString& language)
-        : till(options(language)), office(std::make_shared<BackofficeContext>(till.app.context())) {
+    explicit Shop(const QString& language, std::function<void(Json&)> changeBoot = {})
+        : till(options(language, std::move(changeBoot))),
+          office(std::make_shared<BackofficeContext>(till.app.context())) {
         till.start();
         for (PendingOrder row : BackofficeShop::journalRows(till.app.clock.nowUtc())) {
             till.app.services().store().saveOrder(std::move(row)).waitForFinished();
@@ -47,10 +50,15 @@ struct Shop {
         test::runTask(till.app.controller().beat());
         till.settle();
     }
-    static SaleTillOptions options(const QString& language) {
+    static SaleTillOptions options(const QString& language, std::function<void(Json&)> changeBoot) {
         SaleTillOptions options;
         options.settings = AppSettings().copyWith({.language = language});
-        options.changeBoot = [](Json& boot) { BackofficeShop::extendBoot(boot); };
+        options.changeBoot = [changeBoot](Json& boot) {
+            BackofficeShop::extendBoot(boot);
+            if (changeBoot) {
+                changeBoot(boot);
+            }
+        };
         return options;
     }
     SaleTill till;
@@ -58,11 +66,25 @@ struct Shop {
 };
 
 // One shop at a time: the previous one goes when the next screen is drawn (its routes were closed by then).
-Shop& shop(RenderContext& ctx) {
+Shop& shop(RenderContext& ctx, std::function<void(Json&)> changeBoot = {}) {
     static std::unique_ptr<Shop> current;
     current.reset();
-    current = std::make_unique<Shop>(ctx.language);
+    current = std::make_unique<Shop>(ctx.language, std::move(changeBoot));
     return *current;
+}
+
+// The tax and category names of the demonstration shop, the longest a till shows in its choices.
+void demoShopNames(Json& boot) {
+    boot["pos_categories"] = Json::parse(R"([
+        {"id": 1, "name": "Épicerie"}, {"id": 2, "name": "Boissons - مشروبات / Sélection"},
+        {"id": 3, "name": "Hygiène / Essentiels"}])");
+    const std::map<int64_t, std::string> names = {{1, "TVA 20% TTC"}, {2, "Écotaxe + TVA 20%"}, {3, "TVA 0% export"}};
+    for (Json& tax : boot["taxes"]) {
+        const auto it = names.find(tax.value("id", int64_t{0}));
+        if (it != names.end()) {
+            tax["name"] = it->second;
+        }
+    }
 }
 
 OrdersScreen* ordersPage(RenderContext& ctx, Shop& s, int tab) {
@@ -205,13 +227,10 @@ CORVEL_RENDER_SCREEN("backoffice.sale_order", "Sale order options for a cart of 
     showSaleOrderDialog(ctx.nav, *s.office);
 });
 
-CORVEL_RENDER_SCREEN(
-    "backoffice.product", "New product after an unknown scan",
-    [](RenderContext& ctx) {
-        Shop& s = shop(ctx);
-        salePage(ctx);
-        openCreateProductDialog(ctx.nav, *s.office, QStringLiteral("6111245590012"));
-    },
-    QSize(1280, 900));
+CORVEL_RENDER_SCREEN("backoffice.product", "New product after an unknown scan", [](RenderContext& ctx) {
+    Shop& s = shop(ctx, demoShopNames);
+    salePage(ctx);
+    openCreateProductDialog(ctx.nav, *s.office, QStringLiteral("6111245590012"));
+});
 
 }  // namespace corvel

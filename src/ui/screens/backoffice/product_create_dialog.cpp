@@ -119,8 +119,14 @@ public:
                 m_tax->addItem(label, QVariant::fromValue<qlonglong>(id));
             }
         }
+        // A box as wide as its longest choice (a default tax named in full) would widen the whole form past the
+        // card: each takes its share of the row instead, the tax the larger one, as its names are the longer.
+        for (QComboBox* box : {static_cast<QComboBox*>(m_category), static_cast<QComboBox*>(m_tax)}) {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(8);
+        }
         choices->addWidget(BackofficeWidgets::labelled(t("product.category"), m_category, this), 1);
-        choices->addWidget(BackofficeWidgets::labelled(t("product.tax"), m_tax, this), 1);
+        choices->addWidget(BackofficeWidgets::labelled(t("product.tax"), m_tax, this), 2);
         body()->addLayout(choices);
 
         m_storable = new QCheckBox(t("product.storable"), this);

@@ -32,6 +32,11 @@ public:
         return m_taxes.discountKey(m_fiscalPosition ? m_fiscalPosition->mapTaxIds(ids) : ids);
     }
     std::string reward(const Json& line) const { return m_taxes.discountKey(JsonRead::idList(line, "tax_ids")); }
+    // The taxes the server prices a part of the line with.
+    std::vector<int64_t> mapped(const Json& line) const {
+        const std::vector<int64_t> ids = JsonRead::idList(line, "tax_ids");
+        return m_fiscalPosition ? m_fiscalPosition->mapTaxIds(ids) : ids;
+    }
 
 private:
     static std::optional<int64_t> fiscalPositionOf(const Json& order) {
@@ -89,7 +94,7 @@ std::vector<ReturnModel::Reward> ReturnModel::rewardLines(const Json& order, con
             rate = (sameTaxes->second.second - sameTaxes->second.first) / sameTaxes->second.first;
         }
         result.push_back(Reward{id->get<int64_t>(), nameOf(line), max, unitIncl, keys.reward(line), priceUnit, included,
-                                rate, qty, subtotalIncl});
+                                rate, qty, subtotalIncl, JsonRead::idList(line, "tax_ids")});
     }
     return result;
 }
@@ -109,7 +114,8 @@ std::vector<ReturnModel::Line> ReturnModel::returnableLines(const Json& order, c
         }
         result.push_back(Line{id->get<int64_t>(), nameOf(line), max,
                               qty == 0 ? 0.0 : JsonRead::number(line, "price_subtotal_incl") / qty,
-                              line.value("product_id", Json()), keys.goods(line)});
+                              line.value("product_id", Json()), JsonRead::number(line, "price_unit"),
+                              JsonRead::number(line, "discount"), keys.mapped(line), keys.goods(line)});
     }
     return result;
 }
@@ -122,8 +128,16 @@ ReturnRefunding ReturnRefunding::of(const Json& order, const PosBootstrap& boot)
     refunding.cashOnly = boot.config().onlyRoundCashMethod();
     const Json* paid = JsonRead::member(order, "amount_paid");
     if (paid != nullptr && paid->is_number()) {
-        refunding.paidLeft = std::max(0.0, paid->get<double>() - JsonRead::number(order, "refunded_amount"));
+        // To the cent, as the server caps with it: a difference of binary noise would turn a rounding up into the
+        // step below.
+        const double step = boot.currency().rounding;
+        const double refunded = JsonRead::number(order, "refunded_amount");
+        refunding.paidLeft = std::max(0.0, floatRound(paid->get<double>() - refunded, step));
+        // The order does not tell its refunds' totals, only what they paid: after a cash refund rounded, this is
+        // off by that rounding.
+        refunding.valueLeft = std::max(0.0, floatRound(JsonRead::number(order, "amount_total") - refunded, step));
     }
+    refunding.pricer = std::make_shared<RefundPricer>(boot);
     return refunding;
 }
 
@@ -202,7 +216,45 @@ double ReturnModel::rewardAmount(const Reward& reward, double qty) const {
     return reward.taxIncluded ? base : base + floatRound(base * reward.taxRate, m_currencyStep);
 }
 
+bool ReturnModel::everything() const {
+    return !m_lines.empty() &&
+           std::all_of(m_lines.begin(), m_lines.end(), [this](const Line& l) { return quantity(l.id) >= l.max; });
+}
+
+std::vector<RefundPricer::Part> ReturnModel::chosenParts(bool withRewards) const {
+    std::vector<RefundPricer::Part> parts;
+    for (const Line& line : m_lines) {
+        if (quantity(line.id) > 0) {
+            parts.push_back(RefundPricer::Part{line.priceUnit, quantity(line.id), line.discount, line.taxIds});
+        }
+    }
+    if (withRewards && !parts.empty()) {
+        for (const Reward& reward : m_rewards) {
+            const double qty = rewardQuantity(reward);
+            if (qty > 0) {
+                parts.push_back(RefundPricer::Part{reward.priceUnit, qty, 0, reward.taxIds});
+            }
+        }
+    }
+    return parts;
+}
+
+double ReturnModel::goodsValue() const {
+    if (m_refunding.pricer) {
+        return m_refunding.pricer->total(chosenParts(false));
+    }
+    double sum = 0;
+    for (const Line& line : m_lines) {
+        sum += quantity(line.id) * line.unitIncl;
+    }
+    return floatRound(sum, m_currencyStep);
+}
+
 double ReturnModel::rewardShare() const {
+    if (m_refunding.pricer || (everything() && m_refunding.valueLeft)) {
+        // What the rewards take off is what the refund comes to less its goods alone.
+        return std::min(0.0, floatRound(value() - goodsValue(), m_currencyStep));
+    }
     double sum = 0;
     for (const Reward& reward : m_rewards) {
         sum += rewardAmount(reward, rewardQuantity(reward));
@@ -211,6 +263,14 @@ double ReturnModel::rewardShare() const {
 }
 
 double ReturnModel::value() const {
+    // The last of the order comes to what is left of its total, as the server refunds it: the parts priced one
+    // refund at a time would not add up to it to the cent.
+    if (everything() && m_refunding.valueLeft) {
+        return std::max(0.0, floatRound(*m_refunding.valueLeft, m_currencyStep));
+    }
+    if (m_refunding.pricer) {
+        return std::max(0.0, m_refunding.pricer->total(chosenParts(true)));
+    }
     double sum = 0;
     for (const Line& line : m_lines) {
         sum += quantity(line.id) * line.unitIncl;
@@ -223,11 +283,11 @@ double ReturnModel::total() const {
     const std::optional<CashRoundingDef>& cash = m_refunding.cashRounding;
     const bool rounds = cash && chosen != nullptr && (!m_refunding.cashOnly || chosen->isCash());
     const std::optional<double>& left = m_refunding.paidLeft;
-    // Everything left comes back: what is left of what was paid, as the server refunds a whole order.
-    const bool everything =
-        left && !m_lines.empty() &&
-        std::all_of(m_lines.begin(), m_lines.end(), [this](const Line& l) { return quantity(l.id) >= l.max; });
-    double amount = everything ? *left : value();
+    double amount = value();
+    // Everything left back in cash is what is left of what was paid, rounded: the coins the sale took come back.
+    if (left && everything() && (rounds || !m_refunding.valueLeft)) {
+        amount = *left;
+    }
     if (rounds) {
         amount = floatRound(amount, cash->rounding, cash->roundingMethod);
     }

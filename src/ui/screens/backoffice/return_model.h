@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "data/models/payment_method_info.h"
 #include "data/rpc/corvel_api.h"
 #include "domain/pricing/cash_rounding_def.h"
+#include "ui/screens/backoffice/refund_pricer.h"
 
 namespace corvel {
 
@@ -23,6 +25,11 @@ struct ReturnRefunding {
     bool cashOnly = true;
     // The order's "amount_paid" less its "refunded_amount"; none when the order does not say (no cap).
     std::optional<double> paidLeft;
+    // What is left of the order's total once its refunds are taken off ("amount_total" less "refunded_amount"):
+    // the refund of everything left comes to it.
+    std::optional<double> valueLeft;
+    // Prices a part as the server prices a refund; without it, a part is its lines' share of what they cost.
+    std::shared_ptr<const RefundPricer> pricer;
 
     static ReturnRefunding of(const Json& order, const PosBootstrap& boot);
 };
@@ -37,6 +44,10 @@ public:
         double max = 0;       // "qty" minus "refunded_qty"
         double unitIncl = 0;  // "price_subtotal_incl" / "qty"
         Json productId;
+        // What the server prices a part of the line from: its unit price, discount and mapped taxes.
+        double priceUnit = 0;
+        double discount = 0;
+        std::vector<int64_t> taxIds;
         // The taxes a discount over the line carries (see TaxEngine::discountKey): a reward is shared over the
         // lines whose key is its own.
         std::string taxKey;
@@ -56,6 +67,7 @@ public:
         // The whole line as it was charged: given back as it stands when all of it comes back.
         double lineQty = 0;
         double lineIncl = 0;
+        std::vector<int64_t> taxIds;  // as priced on the order (already mapped)
     };
 
     using Refunding = ReturnRefunding;
@@ -80,10 +92,11 @@ public:
     const PaymentMethodInfo* method() const { return m_method ? &m_methods[*m_method] : nullptr; }
     void chooseMethod(size_t index);
 
-    // The value of what comes back: the chosen lines less their share of the order's rewards.
+    // The value of what comes back, as the server totals the refund: the chosen lines less their share of the
+    // order's rewards, priced afresh; everything left comes to what is left of the order's total.
     double value() const;
-    // What the customer gets back with the chosen method: the value, or what is left of what was paid when
-    // everything left comes back, rounded like the sale when the method is cash-rounded, and never more than what
+    // What the customer gets back with the chosen method: the value, rounded like the sale when the method is
+    // cash-rounded (everything left back in cash: what is left of what was paid, rounded), and never more than what
     // is left of what was paid.
     double total() const;
     // total() less value(): the cash rounding (0 when none).
@@ -100,6 +113,10 @@ private:
     // the chosen part of the value left in its tax set (all of it when every line of the set goes back).
     double rewardQuantity(const Reward& reward) const;
     double rewardAmount(const Reward& reward, double qty) const;
+    bool everything() const;
+    // The chosen lines' value before their rewards.
+    double goodsValue() const;
+    std::vector<RefundPricer::Part> chosenParts(bool withRewards) const;
 
     std::vector<Line> m_lines;
     std::vector<Reward> m_rewards;

@@ -350,18 +350,18 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
         }
         std::rethrow_exception(failure);
     }
-    if (!(co_await hasOfflineData())) {
-        const std::optional<QString> problem = co_await offlineProblem();
-        if (problem) {
-            throw AppException(*problem);
-        }
-        std::rethrow_exception(failure);
-    }
-    m_services.logger().info(QStringLiteral("Server unreachable at login (") + failureName(failure) +
-                             QStringLiteral("): offline login"));
-    publish({.busy = false, .error = std::nullopt});
     std::exception_ptr offline;
     try {
+        if (!(co_await hasOfflineData())) {
+            const std::optional<QString> problem = co_await offlineProblem();
+            if (problem) {
+                throw AppException(*problem);
+            }
+            std::rethrow_exception(failure);
+        }
+        m_services.logger().info(QStringLiteral("Server unreachable at login (") + failureName(failure) +
+                                 QStringLiteral("): offline login"));
+        publish({.busy = false, .error = std::nullopt});
         co_await loginOffline(database, login, secret);
     } catch (...) {
         offline = std::current_exception();
@@ -514,6 +514,13 @@ QCoro::Task<std::optional<PosBootstrap>> AppController::usableBootstrap(int64_t 
         boot = co_await m_services.syncService().cachedBootstrap(configId);
     } catch (const AppException&) {
         throw;
+    } catch (const DbError& error) {
+        // A damaged page is the file's, not the saved point of sale's: told as such, with the offer of a backup.
+        constexpr int kNotADatabase = 26;
+        if (error.primaryCode() == DbError::kCorrupt || error.primaryCode() == kNotADatabase) {
+            throw;
+        }
+        throw AppException(ErrorCode::configUnreadable, errorText(error));
     } catch (const std::exception& error) {
         throw AppException(ErrorCode::configUnreadable, errorText(error));
     }

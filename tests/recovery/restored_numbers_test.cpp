@@ -353,7 +353,8 @@ TEST(RestoredNumbers, ADamagedRecordOfNumbersOfflineIsOfferedItsBackupOrRebuilt)
     FakeOdooOptions serverOptions;
     serverOptions.size = 40;
     FakeOdoo odoo(serverOptions);
-    for (const char* table : {"orders", "kv", "sequences"}) {
+    // The journal last: its point of sale's check of owed receipts, which meets the damage, may outlive the start.
+    for (const char* table : {"kv", "sequences", "orders"}) {
         SCOPED_TRACE(table);
         odoo.start();
         Till till;

@@ -334,6 +334,21 @@ QWidget* topDialog(Till& till) {
     }
 }
 
+// Lets the point of sale's check of owed receipts, started on its own when the till opened, end before the start
+// that runs it goes: it reads the journal, and must not resume into a start that ended.
+void letReceiptsCheckEnd(Till& till) {
+    const QDir logs(QDir(till.startup().supportPath()).filePath(QStringLiteral("logs")));
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (const QString& name : logs.entryList(QDir::Files)) {
+            QFile log(logs.filePath(name));
+            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("Receipts owed")) {
+                return;
+            }
+        }
+    }
+}
+
 bool offersRestore(QWidget* dialog) {
     if (!dialog) {
         return false;
@@ -381,11 +396,31 @@ TEST(RestoredNumbers, ADamagedRecordOfNumbersOfflineIsOfferedItsBackupOrRebuilt)
             EXPECT_EQ(loginAndSequence(sale.order.reference).second,
                       loginAndSequence(day.references.back()).second + 1);
             till.settle();
+            letReceiptsCheckEnd(till);
             continue;
         }
         ASSERT_TRUE(till.state().error().has_value());
-        EXPECT_TRUE(offersRestore(topDialog(till)));
+        QWidget* offer = topDialog(till);
+        EXPECT_TRUE(offersRestore(offer));
+        // Declined, so that nothing of the offer waits when the start goes.
+        if (offer) {
+            for (QPushButton* button : offer->findChildren<QPushButton*>()) {
+                if (button->objectName() == QStringLiteral("cancelButton")) {
+                    button->click();
+                }
+            }
+            for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                Route* route = till.startup().window()->navigator().current();
+                if (!route || route->kind() != Route::Kind::Dialog) {
+                    break;
+                }
+            }
+        }
         till.settle();
+        if (std::string(table) == "orders") {
+            letReceiptsCheckEnd(till);
+        }
     }
 }
 

@@ -20,6 +20,8 @@
 #include "core/windows_secret_store.h"
 #include "customer_display/monitors.h"
 #include "data/store/database_maintenance.h"
+#include "data/store/restore_carry_over.h"
+#include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
 #include "l10n/tr_context.h"
 #include "platform/linux_platform_host.h"
@@ -170,6 +172,9 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
     if (change.kind != DatabaseMaintenance::StartChange::Kind::restored) {
         co_return co_await open();
     }
+    if (!change.keptAs.isEmpty()) {
+        carryOver(change.keptAs);
+    }
     std::exception_ptr failure;
     try {
         co_return co_await open();
@@ -182,6 +187,45 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
     m_logger->warning(QStringLiteral("The previous database is back; the restored file was kept as ") + keptAs);
     m_startNotice = QStringLiteral("notice.restore_reverted");
     co_return co_await open();
+}
+
+// The sales and receipt numbers of the database the restore set aside go on in the restored one: a sale made since
+// the backup is never lost nor a number given twice.
+void PosStartup::carryOver(const QString& setAside) {
+    try {
+        const RestoreCarryOver::Result carried = RestoreCarryOver::carry(databasePath(), setAside);
+        m_logger->info(QStringLiteral("Restore: %1 sales carried over from ").arg(carried.carried) + setAside);
+        if (!carried.numbersKnown) {
+            m_logger->error(QStringLiteral("Restore: the receipt numbers given since the backup are not all known; "
+                                           "no offline sale until the server gives a new login number"),
+                            carried.problem);
+            m_startNotice = QStringLiteral("notice.restore_unvouched");
+        } else if (carried.unread > 0) {
+            m_logger->error(QStringLiteral("Restore: sales of the set-aside database could not be read and stay "
+                                           "there (%1)")
+                                .arg(carried.unread),
+                            carried.problem);
+            m_startNotice = QStringLiteral("notice.restore_sales_left");
+        } else {
+            if (!carried.problem.isEmpty()) {
+                m_logger->warning(QStringLiteral("Restore: read around damage: ") + carried.problem);
+            }
+            if (carried.carried > 0) {
+                m_startNotice = QStringLiteral("notice.restore_carried");
+            }
+        }
+    } catch (...) {
+        m_logger->error(QStringLiteral("Restore: nothing could be carried over from ") + setAside,
+                        errorText(std::current_exception()));
+        m_startNotice = QStringLiteral("notice.restore_unvouched");
+        try {
+            SqliteConnection restored(databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+            restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)",
+                             {std::string(RestoreCarryOver::kUnvouchedKey), std::string("nothing carried over")});
+        } catch (...) {
+            // The store meets the same failure when it opens the file, and the start says so.
+        }
+    }
 }
 
 QCoro::Task<void> PosStartup::purge() {

@@ -103,6 +103,7 @@ private:
     // through the same checks; once per run.
     QCoro::Task<void> offerBackup(QString details);
     QCoro::Task<AppSettings> openDatabase();
+    void carryOver(const QString& setAside);
 
     StartupOptions m_options;
     SystemClock m_systemClock;

@@ -33,6 +33,7 @@ const QStringList& all() {
         noPaymentMethod,
         taxesUnreadable,
         noSession,
+        receiptNumbersUsedUp,
         pendingOrders,
         orderAlreadyRecorded,
         printerUnavailable,

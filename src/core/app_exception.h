@@ -43,6 +43,8 @@ inline constexpr const char* noPaymentMethod = "NO_PAYMENT_METHOD";
 // A tax or fiscal position the saved point of sale applies cannot be read, so prices cannot be computed.
 inline constexpr const char* taxesUnreadable = "TAXES_UNREADABLE";
 inline constexpr const char* noSession = "NO_SESSION";
+// Every receipt number of the session's login number is given: a new login number from the server goes on.
+inline constexpr const char* receiptNumbersUsedUp = "RECEIPT_NUMBERS_USED_UP";
 inline constexpr const char* pendingOrders = "PENDING_ORDERS";
 inline constexpr const char* orderAlreadyRecorded = "ORDER_ALREADY_RECORDED";
 inline constexpr const char* printerUnavailable = "PRINTER_UNAVAILABLE";

@@ -161,16 +161,25 @@ QCoro::Task<void> AppController::init() {
     }
     const std::optional<AppException> appError = asAppException(failure);
     if (appError && appError->retryable() && savedConfig) {
-        if (co_await hasOfflineData()) {
-            co_await enterOffline(*savedConfig, *secret);
-            co_return;
+        // A damaged page met on the way is this workstation's own failure: told as such, with the offer of a backup.
+        std::exception_ptr local;
+        try {
+            if (co_await hasOfflineData()) {
+                co_await enterOffline(*savedConfig, *secret);
+                co_return;
+            }
+            // Saved, but not enough to sell with: that is what the cashier needs to know, not the network's state.
+            if (const std::optional<QString> problem = co_await offlineProblem()) {
+                failure = std::make_exception_ptr(AppException(*problem));
+            }
+        } catch (...) {
+            local = std::current_exception();
         }
-        // Saved, but not enough to sell with: that is what the cashier needs to know, not the network's state.
-        if (const std::optional<QString> problem = co_await offlineProblem()) {
-            failure = std::make_exception_ptr(AppException(*problem));
+        if (local) {
+            failure = local;
         }
     }
-    if (!appError) {
+    if (!asAppException(failure)) {
         m_services.logger().error(QStringLiteral("Automatic connection failed"), errorText(failure));
     }
     publish({.phase = AppPhase::connect, .error = failure});
@@ -341,17 +350,32 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
         }
         std::rethrow_exception(failure);
     }
-    if (!(co_await hasOfflineData())) {
-        const std::optional<QString> problem = co_await offlineProblem();
-        if (problem) {
-            throw AppException(*problem);
+    std::exception_ptr offline;
+    try {
+        if (!(co_await hasOfflineData())) {
+            const std::optional<QString> problem = co_await offlineProblem();
+            if (problem) {
+                throw AppException(*problem);
+            }
+            std::rethrow_exception(failure);
         }
-        std::rethrow_exception(failure);
+        m_services.logger().info(QStringLiteral("Server unreachable at login (") + failureName(failure) +
+                                 QStringLiteral("): offline login"));
+        publish({.busy = false, .error = std::nullopt});
+        co_await loginOffline(database, login, secret);
+    } catch (...) {
+        offline = std::current_exception();
     }
-    m_services.logger().info(QStringLiteral("Server unreachable at login (") + failureName(failure) +
-                             QStringLiteral("): offline login"));
-    publish({.busy = false, .error = std::nullopt});
-    co_await loginOffline(database, login, secret);
+    if (offline) {
+        // Published as well as thrown: a damaged page met here is offered its backup like any other.
+        if (!asAppException(offline)) {
+            m_services.logger().error(QStringLiteral("Offline login failed on a local error (") +
+                                          failureName(offline) + QStringLiteral(")"),
+                                      errorText(offline));
+            publish({.phase = AppPhase::connect, .error = offline});
+        }
+        std::rethrow_exception(offline);
+    }
     if (remember) {
         co_await m_services.secretStore().write(key(keyRememberSecret), QStringLiteral("1"));
         co_await m_services.secretStore().write(key(keySecret), secret);
@@ -414,6 +438,9 @@ QCoro::Task<void> AppController::workOffline() {
         failure = std::current_exception();
     }
     if (failure) {
+        if (!asAppException(failure)) {
+            m_services.logger().error(QStringLiteral("Offline work failed on a local error"), errorText(failure));
+        }
         publish({.error = failure});
     }
 }
@@ -487,6 +514,13 @@ QCoro::Task<std::optional<PosBootstrap>> AppController::usableBootstrap(int64_t 
         boot = co_await m_services.syncService().cachedBootstrap(configId);
     } catch (const AppException&) {
         throw;
+    } catch (const DbError& error) {
+        // A damaged page is the file's, not the saved point of sale's: told as such, with the offer of a backup.
+        constexpr int kNotADatabase = 26;
+        if (error.primaryCode() == DbError::kCorrupt || error.primaryCode() == kNotADatabase) {
+            throw;
+        }
+        throw AppException(ErrorCode::configUnreadable, errorText(error));
     } catch (const std::exception& error) {
         throw AppException(ErrorCode::configUnreadable, errorText(error));
     }

@@ -151,6 +151,9 @@ public:
     // Session, cashier and lock.
     QCoro::Task<void> _afterConfig();
     QCoro::Task<void> checkSession();
+    // Online, asks the server for a new login number of the open session, for a login whose receipt numbers are
+    // used up; false when there is no server to ask or it gave the same number.
+    QCoro::Task<bool> renewLoginNumber();
     QCoro::Task<void> _cacheSession(SessionInfo session);
     QCoro::Task<void> openSession(QString notes, double openingCash);
     QCoro::Task<Json> closingData();

@@ -6,6 +6,7 @@
 #include "core/pin_cache.h"
 #include "data/orders/local_session_report.h"
 #include "data/store/local_store.h"
+#include "data/store/restore_carry_over.h"
 #include "data/store/sqlite_store.h"
 #include "data/sync/sync_service.h"
 #include "state/app_context.h"
@@ -54,6 +55,8 @@ QCoro::Task<void> AppController::checkSession() {
             if (session && session->isOpen()) {
                 const int64_t number = co_await api->sessionLogin(cfg, session->id());
                 co_await storeValue(_loginKey(session->id()), QString::number(number));
+                // A login number fresh from the server starts a range no restored file can hold numbers of.
+                co_await m_services.store().removeValue(QString::fromLatin1(RestoreCarryOver::kUnvouchedKey));
                 co_await _cacheSession(*session);
                 publish({.phase = AppPhase::pos, .loginNumber = number});
             } else {
@@ -76,6 +79,19 @@ QCoro::Task<void> AppController::checkSession() {
     const std::optional<SessionInfo> session = m_state.session();
     std::optional<int64_t> number;
     bool unreadable = false;
+    bool unvouched = false;
+    if (session && session->isOpen()) {
+        const std::optional<QString> restored =
+            co_await m_services.store().getValue(QString::fromLatin1(RestoreCarryOver::kUnvouchedKey));
+        unvouched = restored.has_value();
+    }
+    if (unvouched) {
+        // A restore left numbers given under the stored login number that this file cannot see.
+        m_services.logger().warning(QStringLiteral("Offline selling refused: the receipt numbers given before the "
+                                                   "restore are not all known"));
+        publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_restore_unvouched")});
+        co_return;
+    }
     if (session && session->isOpen()) {
         const std::optional<QString> stored = co_await m_services.store().getValue(_loginKey(session->id()));
         if (stored) {
@@ -94,6 +110,24 @@ QCoro::Task<void> AppController::checkSession() {
     } else {
         publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_no_session")});
     }
+}
+
+QCoro::Task<bool> AppController::renewLoginNumber() {
+    const std::optional<SessionInfo> session = m_state.session();
+    if (!m_state.online() || !m_api || !session || !session->isOpen()) {
+        co_return false;
+    }
+    const std::shared_ptr<CorvelApi> api = m_api;
+    const int64_t cfg = requireConfigId();
+    const std::optional<int64_t> before = m_state.loginNumber();
+    const int64_t number = co_await api->sessionLogin(cfg, session->id());
+    co_await storeValue(_loginKey(session->id()), QString::number(number));
+    co_await m_services.store().removeValue(QString::fromLatin1(RestoreCarryOver::kUnvouchedKey));
+    m_services.logger().info(QStringLiteral("Receipt numbers of login %1 used up: the server gave login %2")
+                                 .arg(before.value_or(0))
+                                 .arg(number));
+    publish({.loginNumber = number});
+    co_return number != before;
 }
 
 QCoro::Task<std::optional<int64_t>> AppController::loginNumberOfJournal(int64_t configId, int64_t sessionId,

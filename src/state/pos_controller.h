@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -273,6 +274,11 @@ private:
     // Checkout.
     bool onlineForSale() const;
     void afterSale(const SaleOutcome& outcome, const SaleFigures& figures);
+    // Whether a failure to number a sale is the end of the login number's receipt numbers, with a server to ask
+    // for a new login number, under which the sale is numbered again.
+    bool numbersUsedUp(const std::exception_ptr& failure) const;
+    QCoro::Task<bool> renewLoginNumber();
+    void logSaleFailure(const std::exception_ptr& failure);
     // The journal changed: a last sale that the server has not settled yet reads its row again.
     void followLastSale();
     QCoro::Task<void> _followLastSale(QString uuid);

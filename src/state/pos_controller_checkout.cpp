@@ -160,21 +160,49 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
         paid += payment.amount;
     }
     const SaleFigures figures = SaleFigures::of(currency, m_state.totals().total, paid, change);
-    const std::optional<EmployeeInfo>& employee = app.employee();
-    CheckoutRequest request{*m_boot,
-                            *app.session(),
-                            *app.loginNumber(),
-                            *m_cart,
-                            m_state.totals(),
-                            std::move(payments),
-                            change,
-                            app.cashierName(),
-                            _settings().terminalName(),
-                            employee ? std::optional<int64_t>(employee->id()) : std::nullopt,
-                            _cartKey(m_boot->config().id())};
-    const bool online = onlineForSale();
+    // Made again for a second attempt under a new login number: the cart and the state are read when it is made.
+    const auto request = [this, &payments, change] {
+        const AppState& now = _app();
+        const std::optional<EmployeeInfo>& employee = now.employee();
+        return CheckoutRequest{*m_boot,
+                               *now.session(),
+                               *now.loginNumber(),
+                               *m_cart,
+                               m_state.totals(),
+                               payments,
+                               change,
+                               now.cashierName(),
+                               _settings().terminalName(),
+                               employee ? std::optional<int64_t>(employee->id()) : std::nullopt,
+                               _cartKey(m_boot->config().id())};
+    };
     OrderService& orders = m_services.orderService();
-    SaleOutcome outcome = co_await orders.checkout(std::move(request), online);
+    std::optional<SaleOutcome> sold;
+    std::exception_ptr failure;
+    try {
+        sold = co_await orders.checkout(request(), onlineForSale());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    bool again = false;
+    if (failure && !alive.expired() && numbersUsedUp(failure)) {
+        again = co_await renewLoginNumber();
+    }
+    if (again && !alive.expired()) {
+        failure = nullptr;
+        try {
+            sold = co_await orders.checkout(request(), onlineForSale());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        if (!alive.expired()) {
+            logSaleFailure(failure);
+        }
+        std::rethrow_exception(failure);
+    }
+    SaleOutcome outcome = std::move(*sold);
     if (alive.expired()) {
         co_return outcome;
     }
@@ -423,16 +451,80 @@ std::optional<ReceiptData> PosController::proformaReceipt() const {
                               {.kind = QString::fromLatin1(ReceiptData::kProforma), .provisional = std::nullopt});
 }
 
+bool PosController::numbersUsedUp(const std::exception_ptr& failure) const {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& error) {
+        return error.code() == QLatin1String(ErrorCode::receiptNumbersUsedUp) && onlineForSale();
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<bool> PosController::renewLoginNumber() {
+    // The services outlive every controller; this one may end while the server answers.
+    Logger& logger = m_services.logger();
+    logger.warning(QStringLiteral("Receipt numbers of the login used up: asking the server for a new login number"));
+    bool renewed = false;
+    try {
+        renewed = co_await m_context.appController().renewLoginNumber();
+    } catch (const std::exception& error) {
+        logger.warning(QStringLiteral("No new login number: ") + QString::fromUtf8(error.what()));
+    }
+    co_return renewed;
+}
+
+// A failure of this workstation (its database, a stored value) is told as "the details are in the log": it is.
+void PosController::logSaleFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& error) {
+        if (error.code() == QLatin1String(ErrorCode::receiptNumbersUsedUp)) {
+            m_services.logger().warning(QStringLiteral("Sale not recorded: ") + error.details());
+        }
+    } catch (const std::exception& error) {
+        m_services.logger().error(QStringLiteral("Sale not recorded"), QString::fromUtf8(error.what()));
+    } catch (...) {
+        m_services.logger().error(QStringLiteral("Sale not recorded"), QStringLiteral("unknown failure"));
+    }
+}
+
 QCoro::Task<QString> PosController::terminalReference() {
     const AppState& app = _app();
     if (!app.canSell()) {
         throw noSession();
     }
     const int64_t sessionId = app.session()->id();
-    const int64_t loginNumber = *app.loginNumber();
+    int64_t loginNumber = *app.loginNumber();
     if (!m_cart->reservedSequence || m_cart->reservedSessionId != sessionId) {
         const std::weak_ptr<bool> alive = m_alive;
-        const int64_t sequence = co_await m_services.orderService().reserveSequence(sessionId, loginNumber);
+        std::optional<int64_t> reserved;
+        std::exception_ptr failure;
+        try {
+            reserved = co_await m_services.orderService().reserveSequence(sessionId, loginNumber);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        bool again = false;
+        if (failure && !alive.expired() && numbersUsedUp(failure)) {
+            again = co_await renewLoginNumber();
+        }
+        if (again && !alive.expired()) {
+            failure = nullptr;
+            loginNumber = *_app().loginNumber();
+            try {
+                reserved = co_await m_services.orderService().reserveSequence(sessionId, loginNumber);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure) {
+            if (!alive.expired()) {
+                logSaleFailure(failure);
+            }
+            std::rethrow_exception(failure);
+        }
+        const int64_t sequence = *reserved;
         if (alive.expired()) {
             co_return OrderService::receiptRef(sessionId, loginNumber, sequence);
         }

@@ -92,10 +92,10 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"menu", 8, "title orders sync cash close_session lock fullscreen logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
-    {"notice", 10,
-     "offline_start sync_failed_cache offline_no_session offline_login_unreadable sync_done "
+    {"notice", 14,
+     "offline_start sync_failed_cache offline_no_session offline_login_unreadable offline_restore_unvouched sync_done "
      "offline_start_no_sales online_relogin "
-     "restore_title restore_rejected restore_reverted"},
+     "restore_title restore_rejected restore_reverted restore_carried restore_sales_left restore_unvouched"},
     {"set_aside", 16,
      "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "
      "emptied_products emptied_partners emptied_stock emptied_images login_number"},
@@ -149,14 +149,14 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "return_line remove_line clear_cart open_price invoice reprint sale_order customer_create "
      "product_create refund_order modify_order cash_in_out close_session denied validation_title "
      "validation_text no_manager manager manager_pin settings_password validate session_report view_cost"},
-    {"err", 109,
+    {"err", 110,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED "
      "api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK "
      "TIMEOUT CERTIFICATE REOPENED REOPEN_FAILED PAYMENT_IN_PROGRESS INVALID_URL FORBIDDEN_DOMAIN "
      "NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING "
      "MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND "
-     "PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION "
+     "PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION RECEIPT_NUMBERS_USED_UP "
      "PENDING_ORDERS CARD_PAYMENT_UNSETTLED offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST "
      "api.CONFIG_NOT_FOUND api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED "
      "api.EMPLOYEE_NOT_ALLOWED api.VALIDATION api.HR_DISABLED api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED "
@@ -1032,10 +1032,10 @@ inline constexpr FixedText kFixedTexts[] = {
      "Replace this workstation's database with {file} ({products} products, {partners} customers, {orders} sales)? The "
      "current database is kept as a copy in the application folder. The replacement happens at the next start."},
     {"db.restore_unsynced_warning",
-     "Attention : {n} vente(s) de ce poste ne sont pas encore dans Odoo. Synchronisez-les avant de restaurer, sinon "
-     "elles ne seront plus dans la base active.",
-     "Warning: {n} sale(s) of this workstation are not in Odoo yet. Synchronize them before restoring, otherwise they "
-     "will not be in the active database."},
+     "Attention : {n} vente(s) de ce poste ne sont pas encore dans Odoo. Synchronisez-les avant de restaurer : sinon, "
+     "elles sont reprises de la base actuelle au redémarrage, là où elle se lit encore.",
+     "Warning: {n} sale(s) of this workstation are not in Odoo yet. Synchronize them before restoring: otherwise they "
+     "are carried over from the current database at the restart, wherever it can still be read."},
     {"db.wipe_word", "SUPPRIMER", "DELETE"},
     {"db.wipe_type", "Tapez {word} pour confirmer", "Type {word} to confirm"},
 };

@@ -5,6 +5,7 @@
 
 #include "core/app_exception.h"
 #include "data/orders/order_service.h"
+#include "data/store/sqlite_store.h"
 #include "support/app/controller_checks.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
@@ -467,6 +468,50 @@ TEST(PosCheckout, TheTerminalReferenceSurvivesALoginChange) {
         ASSERT_TRUE(next) << c.what;
         EXPECT_EQ(next->order.reference, QString::fromLatin1(c.next)) << c.what;
     }
+}
+
+// The last receipt number of a login (below 2^31-1, the largest integer the server keeps) is given once; online the
+// next sale asks the server for a new login number and is numbered under it, offline it is refused in plain words
+// with the cart kept, and nothing is journaled.
+TEST(PosCheckout, AtTheEndOfTheNumbersANewLoginNumberGoesOnOrTheRefusalIsTold) {
+    SaleTill till(shop());
+    goOnline(till);
+    till.start();
+    ASSERT_EQ(till.app.controller().state().loginNumber(), 2);
+    PosController& pos = till.pos();
+    SqlDatabase& database = till.app.folder.store().database();
+    database.execute("INSERT OR REPLACE INTO sequences VALUES (7, 2, 2147483645)").waitForFinished();
+    till.app.module->answer("submit_order", Json{{"id", 41}, {"name", "Caisse 1/00001"}});
+    till.app.module->answer("submit_order", Json{{"id", 42}, {"name", "Caisse 1/00002"}});
+    till.app.module->clear("session_login");
+    till.app.module->answer("session_login", 3);
+
+    pos.addProduct(till.productById(2), 1);
+    const std::optional<SaleOutcome> last = runTask(pos.quickPay(method(till, 1), 20.0));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->order.reference, QStringLiteral("Order 00007-002-2147483646"));
+    pos.addProduct(till.productById(2), 1);
+    const std::optional<SaleOutcome> renewed = runTask(pos.quickPay(method(till, 1), 20.0));
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(renewed->order.reference, QStringLiteral("Order 00007-003-0001"));
+    EXPECT_EQ(renewed->state, SaleState::confirmed);
+    EXPECT_EQ(till.app.controller().state().loginNumber(), 3);
+    EXPECT_EQ(till.stored(QStringLiteral("login_number.7")), QStringLiteral("3")) << "offline goes on under it";
+
+    // Offline at the end of the new login's numbers: told, the cart kept, nothing journaled.
+    database.execute("UPDATE sequences SET last_seq = 2147483646 WHERE session_id = 7 AND login_number = 3")
+        .waitForFinished();
+    till.app.controller()._setOnline(false);
+    pos.addProduct(till.productById(2), 1);
+    const int64_t journaled = till.app.folder.store().countOrders(1, QStringLiteral("pending")).result();
+    try {
+        runTask(pos.quickPay(method(till, 1), 20.0));
+        ADD_FAILURE() << "a number past the end was given";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), QString::fromLatin1(ErrorCode::receiptNumbersUsedUp));
+    }
+    EXPECT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.app.folder.store().countOrders(1, QStringLiteral("pending")).result(), journaled);
 }
 
 // Rewards are not parked with a held sale: the held list shows the price without them and the recall says plainly

@@ -4,6 +4,7 @@
 #include <functional>
 #include <numeric>
 
+#include "core/app_exception.h"
 #include "core/db_error.h"
 #include "core/format_error.h"
 #include "core/json_type_error.h"
@@ -225,6 +226,41 @@ TEST_F(SqliteStoreTest, TheNextSequenceIsAboveTheStoredNumberAndTheJournal) {
             EXPECT_TRUE(told.front().reason.contains(QStringLiteral("after 4"))) << told.front().reason.toStdString();
         }
     }
+}
+
+// The range ends below 2^31-1, the largest integer the server keeps: that number is never given, whichever record
+// holds the last one, and the end is told as such (a new login number goes on) rather than as damaged data.
+TEST_F(SqliteStoreTest, NoNumberIsGivenAtOrPastTheEndOfTheRange) {
+    auto& s = store();
+    const auto usedUp = [&](int64_t session, int64_t login) {
+        try {
+            await(s.nextSequence(session, login));
+        } catch (const AppException& error) {
+            return error.code() == QLatin1String(ErrorCode::receiptNumbersUsedUp);
+        }
+        return false;
+    };
+    // Stored: the number before the last is given, then none.
+    await(s.database().execute("INSERT INTO sequences VALUES (5, 1, 2147483645)"));
+    EXPECT_EQ(await(s.nextSequence(5, 1)), 2147483646);
+    EXPECT_TRUE(usedUp(5, 1));
+    EXPECT_TRUE(usedUp(5, 1)) << "and it stays so";
+    EXPECT_EQ(await(s.database().query("SELECT last_seq FROM sequences WHERE session_id = 5 AND login_number = 1"))
+                  .front()
+                  .at(0)
+                  .toInteger(),
+              2147483646);
+    EXPECT_EQ(await(s.nextSequence(5, 2)), 1) << "a new login number starts a new range";
+    // The stored number of the report.
+    await(s.database().execute("INSERT INTO sequences VALUES (6, 1, 2147483646)"));
+    EXPECT_TRUE(usedUp(6, 1));
+    // The journal alone holds the last number.
+    PendingOrder last = order(QStringLiteral("u7"), 1, QStringLiteral("synced"), m_clock.nowUtc());
+    last.sessionId = 7;
+    last.reference = QStringLiteral("Order 00007-001-2147483646");
+    await(s.saveOrder(last));
+    EXPECT_TRUE(usedUp(7, 1));
+    EXPECT_TRUE(await(s.database().query("SELECT 1 FROM sequences WHERE session_id = 7")).empty());
 }
 
 TEST_F(SqliteStoreTest, PageWithOneBadRowWritesNothing) {
@@ -646,7 +682,8 @@ int64_t overwriteRootPage(const QString& path, const char* table) {
 }  // namespace
 
 // A damaged page of each table in turn: a cache table is emptied (a sound file again, the others untouched, the
-// marks of the pull forgotten, told once); a table with no other copy is never dropped, and its error goes on.
+// marks of the pull forgotten, told once); the sequences are made anew from the journal; a table with no other copy is
+// never dropped, and its error goes on.
 TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
     // read: what the table gives to its own reader (a cache table found damaged by the read itself gives nothing).
     const struct Case {
@@ -701,6 +738,20 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
                 .at(0)
                 .toInteger();
         };
+        if (std::string(c.table) == "sequences") {
+            // The one record the journal can give again: made anew, numbering goes on after the journal's sale 1,
+            // and it is told.
+            EXPECT_TRUE(emptied.empty());
+            EXPECT_EQ(c.read(*s), 2);
+            EXPECT_EQ(await(s->nextSequence(5, 1)), 3);
+            EXPECT_EQ(await(s->database().query("PRAGMA quick_check")).front().at(0).toText(), "ok");
+            EXPECT_EQ(await(s->countOrders(1, QStringLiteral("pending"))), 1);
+            const std::vector<SetAsideRow> told = s->setAside().takeUntold(1);
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.front().kind, SetAsideRow::Kind::sequence);
+            EXPECT_TRUE(told.front().reason.contains(QStringLiteral("made anew"))) << told.front().reason.toStdString();
+            continue;
+        }
         if (!c.refillable) {
             EXPECT_TRUE(emptied.empty());
             EXPECT_THROW(c.read(*s), DbError);

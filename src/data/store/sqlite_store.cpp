@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "core/app_exception.h"
 #include "core/db_error.h"
 #include "core/format_error.h"
 #include "core/json_text.h"
@@ -18,6 +19,7 @@
 #include "data/store/parallel_json_decoder.h"
 #include "data/store/store_json.h"
 #include "data/store/store_time.h"
+#include "data/store/table_remake.h"
 
 namespace corvel {
 
@@ -139,6 +141,9 @@ QString jsonIdKey(const Json& record) {
 // The highest receipt number a sale can carry: the server keeps sequence and login numbers in 32-bit integers
 // (Odoo's Integer fields), so a larger one could never be recorded there.
 constexpr int64_t kMaxSequence = std::numeric_limits<int32_t>::max();
+// The last number given: the range ends below the largest such integer, which stays a mark of "past the end" rather
+// than a sale's number. A login number used up asks the server for another; offline, selling waits for it.
+constexpr int64_t kLastSequence = kMaxSequence - 1;
 
 // A sale's login number and sequence number.
 struct JournaledNumbers {
@@ -238,6 +243,25 @@ int64_t sessionConfigId(SqliteConnection& c, int64_t sessionId) {
     bool read = false;
     const qlonglong configId = saved.front().at(0).toQString().value_or(QString()).toLongLong(&read);
     return read ? configId : 0;
+}
+
+// Runs body(); when it meets a damaged page of the sequences table, makes the table anew and runs it once more.
+// Every sale needs that table, and its rows are the one record the journal can give again: the next number is
+// then the journal's highest plus one, as for a lost row.
+template <typename Body>
+auto onSequences(SqliteConnection& c, SetAsideRows& aside, int64_t sessionId, Body& body) {
+    try {
+        return body();
+    } catch (const DbError& error) {
+        if (error.primaryCode() != DbError::kCorrupt || c.inTransaction() || !TableRemake::damaged(c, "sequences")) {
+            throw;
+        }
+        TableRemake::remake(c, "sequences");
+        aside.add({SetAsideRow::Kind::sequence, sessionConfigId(c, sessionId), QStringLiteral("sequences"), QString(),
+                   QStringLiteral("the table was damaged (") + QString::fromUtf8(error.what()) +
+                       QStringLiteral("): made anew, numbering goes on after the journal's highest")});
+    }
+    return body();
 }
 
 int64_t countOf(SqliteConnection& c, const char* table) {
@@ -745,59 +769,68 @@ QFuture<std::vector<std::string>> SqliteStore::checkCacheTables(int64_t configId
 
 QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumber) {
     return m_db->post([sessionId, loginNumber, aside = m_setAside.get()](SqliteConnection& c) {
-        return c.transaction([&] {
-            // The stored number and the journal are two records of the numbers given: the next one is above
-            // both, so a row that was lost, written back from an older copy or damaged never gives one twice.
-            const int64_t journaled = highestJournaledSequence(c, sessionId, loginNumber);
-            const auto rows = c.query("SELECT last_seq FROM sequences WHERE session_id = ? AND login_number = ?",
-                                      {sessionId, loginNumber});
-            QString problem;
-            int64_t last = journaled;
-            if (rows.empty()) {
-                if (journaled > 0) {
-                    problem = QStringLiteral("no last_seq while the journal holds numbers");
-                }
-            } else {
-                const std::optional<int64_t> stored = rows.front().at(0).toInteger();
-                if (!stored || *stored < 0) {
-                    problem = QStringLiteral("last_seq is not a whole number");
-                } else if (*stored >= kMaxSequence) {
-                    problem = QStringLiteral("last_seq ") + QString::number(*stored) +
-                              QStringLiteral(" is past any receipt number");
-                } else if (*stored < journaled) {
-                    problem = QStringLiteral("last_seq ") + QString::number(*stored) +
-                              QStringLiteral(" is behind the journal");
+        const auto number = [&] {
+            return c.transaction([&] {
+                // The stored number and the journal are two records of the numbers given: the next one is above
+                // both, so a row that was lost, written back from an older copy or damaged never gives one twice.
+                const int64_t journaled = highestJournaledSequence(c, sessionId, loginNumber);
+                const auto rows = c.query("SELECT last_seq FROM sequences WHERE session_id = ? AND login_number = ?",
+                                          {sessionId, loginNumber});
+                QString problem;
+                int64_t last = journaled;
+                if (rows.empty()) {
+                    if (journaled > 0) {
+                        problem = QStringLiteral("no last_seq while the journal holds numbers");
+                    }
                 } else {
-                    last = *stored;
+                    const std::optional<int64_t> stored = rows.front().at(0).toInteger();
+                    if (!stored || *stored < 0) {
+                        problem = QStringLiteral("last_seq is not a whole number");
+                    } else if (*stored >= kMaxSequence) {
+                        problem = QStringLiteral("last_seq ") + QString::number(*stored) +
+                                  QStringLiteral(" is past any receipt number");
+                    } else if (*stored < journaled) {
+                        problem = QStringLiteral("last_seq ") + QString::number(*stored) +
+                                  QStringLiteral(" is behind the journal");
+                    } else {
+                        last = *stored;
+                    }
                 }
-            }
-            if (!problem.isEmpty()) {
-                aside->add({SetAsideRow::Kind::sequence, sessionConfigId(c, sessionId),
-                            QString::number(sessionId) + QLatin1Char('-') + QString::number(loginNumber), QString(),
-                            problem + QStringLiteral("; numbering goes on after ") + QString::number(last) +
-                                QStringLiteral(", the highest in the journal")});
-            }
-            if (last >= kMaxSequence) {
-                throw FormatError("no receipt number is left for session " + std::to_string(sessionId) + " and login " +
-                                  std::to_string(loginNumber));
-            }
-            const int64_t next = last + 1;
-            c.execute("INSERT OR REPLACE INTO sequences (session_id, login_number, last_seq) VALUES (?, ?, ?)",
-                      {sessionId, loginNumber, next});
-            return next;
-        });
+                if (!problem.isEmpty()) {
+                    aside->add({SetAsideRow::Kind::sequence, sessionConfigId(c, sessionId),
+                                QString::number(sessionId) + QLatin1Char('-') + QString::number(loginNumber),
+                                QString(),
+                                problem + QStringLiteral("; numbering goes on after ") + QString::number(last) +
+                                    QStringLiteral(", the highest in the journal")});
+                }
+                if (last >= kLastSequence) {
+                    throw AppException(ErrorCode::receiptNumbersUsedUp,
+                                       QStringLiteral("no receipt number is left after ") + QString::number(last) +
+                                           QStringLiteral(" for session ") + QString::number(sessionId) +
+                                           QStringLiteral(" and login ") + QString::number(loginNumber));
+                }
+                const int64_t next = last + 1;
+                c.execute("INSERT OR REPLACE INTO sequences (session_id, login_number, last_seq) VALUES (?, ?, ?)",
+                          {sessionId, loginNumber, next});
+                return next;
+            });
+        };
+        return onSequences(c, *aside, sessionId, number);
     });
 }
 
 QFuture<std::optional<int64_t>> SqliteStore::journaledLoginNumber(int64_t sessionId) {
-    return m_db->post([sessionId](SqliteConnection& c) -> std::optional<int64_t> {
+    return m_db->post([sessionId, aside = m_setAside.get()](SqliteConnection& c) -> std::optional<int64_t> {
         int64_t highest = 0;
         for (const JournaledNumbers& numbers : journaledNumbers(c, sessionId)) {
             if (numbers.login <= kMaxSequence) {
                 highest = std::max(highest, numbers.login);
             }
         }
-        for (const SqlRow& row : c.query("SELECT login_number FROM sequences WHERE session_id = ?", {sessionId})) {
+        const auto logins = [&] {
+            return c.query("SELECT login_number FROM sequences WHERE session_id = ?", {sessionId});
+        };
+        for (const SqlRow& row : onSequences(c, *aside, sessionId, logins)) {
             const int64_t login = row.at(0).toInteger().value_or(0);
             if (login <= kMaxSequence) {
                 highest = std::max(highest, login);

@@ -110,6 +110,16 @@ CORVEL_RENDER_SCREEN("back.session_offline", "Session screen offline, session ne
     page(ctx, screen);
 });
 
+CORVEL_RENDER_SCREEN("back.session_restore_unvouched", "Session screen offline after a restore whose numbers are unknown",
+                     [](RenderContext& ctx) {
+                         auto* screen = new SessionScreen(fixture().context(), *ctx.nav);
+                         screen->showState(AppFixture::signedIn().copyWith(
+                             {.online = false,
+                              .session = SessionInfo(Json{{"id", 7}, {"name", "POS/00007"}, {"state", "opened"}}),
+                              .notice = QStringLiteral("notice.offline_restore_unvouched")}));
+                         page(ctx, screen);
+                     });
+
 CORVEL_RENDER_SCREEN("back.diagnostics", "Diagnostics without a server", [](RenderContext& ctx) {
     auto* screen = new DiagnosticsScreen(fixture().context());
     const QDateTime t = QDateTime::fromString(QStringLiteral("2026-12-14T09:00:00"), Qt::ISODate);

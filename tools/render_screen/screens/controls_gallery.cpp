@@ -306,6 +306,12 @@ CORVEL_RENDER_SCREEN("dialog.info", "Information dialog", [](RenderContext& ctx)
     infoDialog(ctx.nav, tr(ctx, "pay.offline_title"), tr(ctx, "pay.offline_confirm"));
 });
 
+CORVEL_RENDER_SCREEN("dialog.restore_unvouched", "The start's notice of a restore whose numbers are unknown",
+                     [](RenderContext& ctx) {
+                         showGallery(ctx);
+                         infoDialog(ctx.nav, tr(ctx, "notice.restore_title"), tr(ctx, "notice.restore_unvouched"));
+                     });
+
 CORVEL_RENDER_SCREEN("dialog.confirm", "Confirmation dialog", [](RenderContext& ctx) {
     showGallery(ctx);
     confirmDialog(ctx.nav, tr(ctx, "print.reset"), tr(ctx, "print.reset_confirm"));

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace corvel {
+
+// What a restore would leave behind in the database it set aside: the sales made since the backup and the receipt
+// numbers given since. The start carries them into the restored file before it opens it, so that no sale is lost
+// and no number is given twice; the server knows each sale by its uuid, so one it holds already is not doubled.
+class RestoreCarryOver {
+public:
+    // The key/value entry of a restored file whose numbering the set-aside file could not vouch for: its value says
+    // why. While it is there, no sale is numbered offline under a stored login number; the next login number the
+    // server gives removes it.
+    static constexpr const char* kUnvouchedKey = "restore.numbers_unvouched";
+
+    struct Result {
+        int64_t carried = 0;       // sales copied into the restored journal, each with its state
+        int64_t unread = 0;        // sales of the set-aside journal that could not be read: they stay there
+        bool numbersKnown = true;  // every receipt number the set-aside file gave is now below the restored numbering
+        QString problem;           // what could not be read, for the log
+    };
+
+    // Copies into the restored database every sale of the set-aside one that it lacks (by uuid), as it was (a
+    // synced sale stays synced, a pending one is sent), raises its numbering above every number the set-aside
+    // journal and sequences hold, and keeps the higher of the login numbers each stored. Reads what it can of a
+    // damaged set-aside file, row by row. Raises DbError only when the restored file cannot be written.
+    static Result carry(const QString& restoredPath, const QString& setAsidePath);
+};
+
+}  // namespace corvel

@@ -196,9 +196,10 @@ TEST(SyncPaging, ANextOffsetThatIsNotAForwardWholeNumberFailsAndKeepsTheMarks) {
                 } else {
                     runTask(bench.service->syncStock(api, kCfg));
                 }
-                FAIL() << "expected a server error";
+                FAIL() << "expected the server's bad answer";
             } catch (const AppException& e) {
-                EXPECT_EQ(e.code(), "SERVER_ERROR");
+                EXPECT_EQ(e.code(), "BAD_ANSWER");
+                EXPECT_TRUE(e.details().startsWith(QStringLiteral("corvel.pos.api.") + operation));
                 EXPECT_FALSE(e.retryable());
             }
             EXPECT_EQ(api->callsOf(operation).size(), 1u);
@@ -263,7 +264,13 @@ TEST(SyncImages, InvalidBase64IsAnError) {
     settle(bench.store->upsertProducts(kCfg, {product(1, true, "a")}));
     auto api = std::make_shared<ScriptedApi>();
     api->images = [](const auto&) { return std::vector<Json>{{{"id", 1}, {"image", "not*base64"}}}; };
-    EXPECT_THROW(runTask(bench.service->syncImages(api, kCfg)), FormatError);
+    try {
+        runTask(bench.service->syncImages(api, kCfg));
+        FAIL() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "BAD_ANSWER");
+        EXPECT_TRUE(e.details().startsWith("corvel.pos.api.load_images: ")) << e.details().toStdString();
+    }
     EXPECT_TRUE(settle(bench.store->imageStamps(kCfg)).empty());
 }
 
@@ -344,9 +351,8 @@ TEST(SyncImages, AFailedBatchKeepsTheBatchesBeforeItAndTheNextRunFetchesTheRest)
             runTask(bench.service->syncImages(api, kCfg, bench.recorder()));
             FAIL() << "the failed batch went unnoticed";
         } catch (const AppException& e) {
-            EXPECT_EQ(e.code(), ErrorCode::timeout);
-        } catch (const FormatError&) {
-            EXPECT_EQ(std::string(name), "a picture is not base64");
+            EXPECT_EQ(e.code(),
+                      std::string(name) == "a picture is not base64" ? ErrorCode::badAnswer : ErrorCode::timeout);
         }
         EXPECT_EQ(answered, api->callsOf("load_images").size());
         EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"images 100/450", "images 200/450"}));
@@ -395,7 +401,7 @@ TEST(SyncStock, TimeStampsAndPaging) {
     EXPECT_EQ(api->callsOf("load_stock")[0].args, Json::array({kCfg, 0, Json::array({100})}));
 }
 
-TEST(SyncStock, QuantityThatIsNotANumberIsATypeError) {
+TEST(SyncStock, QuantityThatIsNotANumberIsTheServersBadAnswer) {
     SyncBench bench;
     auto api = std::make_shared<ScriptedApi>();
     api->stock = [](int64_t, const auto&) {
@@ -403,7 +409,13 @@ TEST(SyncStock, QuantityThatIsNotANumberIsATypeError) {
             {"records", Json::array({{{"id", 1}, {"qty_available", "5"}, {"virtual_available", 0}, {"free_qty", 0}}})},
             {"next_offset", false}};
     };
-    EXPECT_THROW(runTask(bench.service->syncStock(api, kCfg)), JsonTypeError);
+    try {
+        runTask(bench.service->syncStock(api, kCfg));
+        FAIL() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "BAD_ANSWER");
+        EXPECT_TRUE(e.details().startsWith("corvel.pos.api.load_stock: ")) << e.details().toStdString();
+    }
     EXPECT_EQ(bench.value(SyncService::stockAtKey(kCfg)), std::nullopt);
 }
 
@@ -564,11 +576,16 @@ TEST_F(Synchronize, ServerFailureIsReportedAndKeepsTheMarks) {
     EXPECT_TRUE(bench.logger.texts(LogLevel::warning).contains("Synchronization of POS 3 failed: NETWORK"));
 }
 
-TEST_F(Synchronize, OtherErrorsPassWithoutEventOrLog) {
+TEST_F(Synchronize, APageOfTheWrongShapeIsTheServersBadAnswer) {
     api->products = [](int64_t, const auto&) { return Json{{"records", "nope"}}; };
-    EXPECT_THROW(runTask(bench.service->synchronize(api, kCfg, bench.recorder())), JsonTypeError);
-    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"bootstrap 0/0"}));
-    EXPECT_FALSE(bench.logger.contains(LogLevel::warning, "failed"));
+    try {
+        runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
+        FAIL() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "BAD_ANSWER");
+        EXPECT_TRUE(e.details().startsWith("corvel.pos.api.load_products: ")) << e.details().toStdString();
+    }
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"bootstrap 0/0", "error 0/0 BAD_ANSWER"}));
     EXPECT_EQ(runTask(bench.service->lastSuccess(kCfg)), std::nullopt);
 }
 

@@ -15,6 +15,7 @@
 #include "core/uuid.h"
 #include "data/orders/order_service.h"
 #include "data/rpc/corvel_api.h"
+#include "data/store/sqlite_store.h"
 #include "domain/pos/payment_rules.h"
 #include "printing/document_service.h"
 #include "state/app_context.h"
@@ -142,9 +143,24 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
         throw AppException(QString::fromLatin1(ErrorCode::modulePrefix) + QStringLiteral("EMPTY_ORDER"),
                            QStringLiteral("empty cart"));
     }
+    const std::weak_ptr<bool> alive = m_alive;
+    // Validating a cart kept for its unconfirmed sale shows that sale again: the journal holds it, and selling its
+    // lines once more would sell them twice.
+    if (m_cart->saleUuid) {
+        std::optional<SaleOutcome> sold = co_await journaledSaleOfCart();
+        if (sold) {
+            if (!alive.expired()) {
+                afterSale(*sold, sold->receipt ? SaleFigures::of(*sold->receipt) : SaleFigures());
+            }
+            co_return std::move(*sold);
+        }
+        if (alive.expired() || m_cart->isEmpty()) {
+            throw AppException(QString::fromLatin1(ErrorCode::modulePrefix) + QStringLiteral("EMPTY_ORDER"),
+                               QStringLiteral("empty cart"));
+        }
+    }
     m_deleted.flush();
     publish({.busy = true});
-    const std::weak_ptr<bool> alive = m_alive;
     const BusyScope busy(alive, [this] { publish({.busy = false}); });
     // The cart as it is goes to the store now, ahead of the journal's step that ends it; nothing is saved after
     // that step until the journal has answered.
@@ -227,6 +243,31 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
     if (outcome.state == SaleState::confirmed) {
         appController.startStockRefresh(std::move(sold));
     }
+}
+
+QCoro::Task<std::optional<SaleOutcome>> PosController::journaledSaleOfCart() {
+    const QString uuid = *m_cart->saleUuid;
+    std::optional<PendingOrder> row;
+    std::exception_ptr unreadable;
+    SqliteStore& store = m_services.store();
+    Logger& logger = m_services.logger();
+    try {
+        row = co_await store.getOrder(uuid);
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    if (unreadable) {
+        // Unreadable is not absent: the sale may exist, so the cart is not sold again.
+        logger.warning(QStringLiteral("The sale of the cart could not be read: ") + errorText(unreadable));
+        std::rethrow_exception(unreadable);
+    }
+    if (!row || row->status == QLatin1String(PendingOrder::kCancelled)) {
+        co_return std::nullopt;
+    }
+    // A cart names its sale only while the sale is unconfirmed: a sale still waiting is still unconfirmed.
+    const LastSale last = lastSaleOf(*row);
+    const SaleState state = last.state == SaleState::pendingOffline ? SaleState::unconfirmed : last.state;
+    co_return SaleOutcome{state, std::move(*row), std::nullopt, last.receipt};
 }
 
 void PosController::tellJournaledSale(const PendingOrder& row) {

@@ -273,8 +273,6 @@ private:
     // Checkout.
     bool onlineForSale() const;
     void afterSale(const SaleOutcome& outcome, const SaleFigures& figures);
-    // The outcome of the sale the cart names when the journal holds it (not cancelled): that cart was sold.
-    QCoro::Task<std::optional<SaleOutcome>> journaledSaleOfCart();
     // The journal changed: a last sale that the server has not settled yet reads its row again.
     void followLastSale();
     QCoro::Task<void> _followLastSale(QString uuid);

@@ -110,6 +110,29 @@ LastSale lastSaleOf(const PendingOrder& row) {
     return followed(std::move(last), row);
 }
 
+// The outcome of the sale a cart names, when the journal holds it (not cancelled): that cart was sold. A cart names
+// its sale only while the sale is unconfirmed, so a sale still waiting is still unconfirmed. An unreadable row is
+// not an absent one: the sale may exist, and the error is raised.
+QCoro::Task<std::optional<SaleOutcome>> journaledSaleOf(SqliteStore& store, Logger& logger, QString uuid) {
+    std::optional<PendingOrder> row;
+    std::exception_ptr unreadable;
+    try {
+        row = co_await store.getOrder(std::move(uuid));
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    if (unreadable) {
+        logger.warning(QStringLiteral("The sale of the cart could not be read: ") + errorText(unreadable));
+        std::rethrow_exception(unreadable);
+    }
+    if (!row || row->status == QLatin1String(PendingOrder::kCancelled)) {
+        co_return std::nullopt;
+    }
+    const LastSale last = lastSaleOf(*row);
+    const SaleState state = last.state == SaleState::pendingOffline ? SaleState::unconfirmed : last.state;
+    co_return SaleOutcome{state, std::move(*row), std::nullopt, last.receipt};
+}
+
 }  // namespace
 
 QString PosController::proformaReference(const QDateTime& localTime) {
@@ -147,7 +170,8 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
     // Validating a cart kept for its unconfirmed sale shows that sale again: the journal holds it, and selling its
     // lines once more would sell them twice.
     if (m_cart->saleUuid) {
-        std::optional<SaleOutcome> sold = co_await journaledSaleOfCart();
+        std::optional<SaleOutcome> sold =
+            co_await journaledSaleOf(m_services.store(), m_services.logger(), *m_cart->saleUuid);
         if (sold) {
             if (!alive.expired()) {
                 afterSale(*sold, sold->receipt ? SaleFigures::of(*sold->receipt) : SaleFigures());
@@ -243,31 +267,6 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
     if (outcome.state == SaleState::confirmed) {
         appController.startStockRefresh(std::move(sold));
     }
-}
-
-QCoro::Task<std::optional<SaleOutcome>> PosController::journaledSaleOfCart() {
-    const QString uuid = *m_cart->saleUuid;
-    std::optional<PendingOrder> row;
-    std::exception_ptr unreadable;
-    SqliteStore& store = m_services.store();
-    Logger& logger = m_services.logger();
-    try {
-        row = co_await store.getOrder(uuid);
-    } catch (...) {
-        unreadable = std::current_exception();
-    }
-    if (unreadable) {
-        // Unreadable is not absent: the sale may exist, so the cart is not sold again.
-        logger.warning(QStringLiteral("The sale of the cart could not be read: ") + errorText(unreadable));
-        std::rethrow_exception(unreadable);
-    }
-    if (!row || row->status == QLatin1String(PendingOrder::kCancelled)) {
-        co_return std::nullopt;
-    }
-    // A cart names its sale only while the sale is unconfirmed: a sale still waiting is still unconfirmed.
-    const LastSale last = lastSaleOf(*row);
-    const SaleState state = last.state == SaleState::pendingOffline ? SaleState::unconfirmed : last.state;
-    co_return SaleOutcome{state, std::move(*row), std::nullopt, last.receipt};
 }
 
 void PosController::tellJournaledSale(const PendingOrder& row) {

@@ -92,7 +92,7 @@ TEST(SyncProducts, FailureInPruneKeepsMark) {
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id = 7"), 1);  // the page stays stored
 }
 
-// The next page travels while the one before is stored: a page the database refuses, or a next page that fails
+// The next page travels while the one before is stored: a page that cannot be read, or a next page that fails
 // to come, still fails the run, keeps the mark, and leaves stored exactly the pages stored before it.
 TEST(SyncProducts, APageThatFailsWhileTheNextTravelsFailsTheRunAndKeepsTheMark) {
     SyncBench bench;
@@ -104,15 +104,19 @@ TEST(SyncProducts, APageThatFailsWhileTheNextTravelsFailsTheRunAndKeepsTheMark) 
         }
         if (offset == 2) {
             Json refused = product(3);
-            refused["id"] = "3";  // not a product id: the database refuses the page
+            refused["id"] = "3";  // not a product id: the server's bad answer, never handed to the database
             return page(Json::array({refused}), 5, 3, nullptr);
         }
         return page(Json::array({product(4), product(5)}), 5, false, nullptr);
     };
     api->productIds = [] { return std::vector<int64_t>{1, 2, 3, 4, 5}; };
-    EXPECT_THROW(runTask(bench.service->syncProducts(api, kCfg, false, bench.recorder())), DbError);
-    // The refused page was counted when it was handed to the database, not when it was stored.
-    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"products 2/5", "products 3/5"}));
+    try {
+        runTask(bench.service->syncProducts(api, kCfg, false, bench.recorder()));
+        ADD_FAILURE() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "BAD_ANSWER");
+    }
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"products 2/5"}));
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE config_id = 3"), 2);
     EXPECT_TRUE(api->callsOf("load_product_ids").empty());
     EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));

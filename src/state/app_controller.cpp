@@ -603,7 +603,13 @@ QCoro::Task<void> AppController::beat() {
             attachJournalClient(m_api);
             publish({.serverInfo = connection->serverInfo});
         }
+        const bool wasOnline = m_state.online();
         _setOnline(true);
+        // A sale left waiting while the server answered (its answer could not be read, the journal failed after
+        // sending it) goes again at the next beat, not at the next start. Coming online flushes by itself.
+        if (wasOnline && m_state.pendingCount() > 0) {
+            startTask(flushOrders(), QStringLiteral("flushOrders"));
+        }
         co_return;
     }
     try {

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/pin_cache.h"
 #include "data/orders/local_session_report.h"
+#include "data/rpc/server_answer.h"
 #include "data/store/local_store.h"
 #include "data/store/restore_carry_over.h"
 #include "data/store/sqlite_store.h"
@@ -47,10 +48,8 @@ QCoro::Task<void> AppController::checkSession() {
         std::exception_ptr failure;
         try {
             const Json answer = co_await api->getSessionState(cfg);
-            std::optional<SessionInfo> session;
-            if (answer.is_object() && answer.contains("session") && answer.at("session").is_object()) {
-                session.emplace(answer.at("session"));
-            }
+            const std::optional<SessionInfo> session =
+                ServerAnswer::sessionState(answer, QStringLiteral("get_session_state"));
             publish({.session = session});
             if (session && session->isOpen()) {
                 const int64_t number = co_await api->sessionLogin(cfg, session->id());
@@ -177,7 +176,7 @@ QCoro::Task<void> AppController::openSession(QString notes, double openingCash) 
     try {
         const std::optional<int64_t> employee = employeeId();
         const Json answer = co_await api->openSession(cfg, employee, std::move(notes), openingCash);
-        const SessionInfo session(answer);
+        const SessionInfo session = ServerAnswer::session(answer, QStringLiteral("open_session"));
         publish({.busy = false, .session = session});
         m_services.logger().info(QStringLiteral("Session ") + session.name() + QStringLiteral(" opened"));
         co_await checkSession();
@@ -231,7 +230,7 @@ QCoro::Task<Json> AppController::closeSession(std::optional<double> countedCash,
     if (answer.is_object() && answer.value("successful", Json()) == true) {
         std::optional<SessionInfo> next;
         if (answer.contains("session") && answer.at("session").is_object()) {
-            next.emplace(answer.at("session"));
+            next = ServerAnswer::session(answer.at("session"), QStringLiteral("close_session"));
         }
         m_services.logger().info(QStringLiteral("Session closed"));
         publish({.phase = AppPhase::session, .session = next, .loginNumber = std::nullopt});

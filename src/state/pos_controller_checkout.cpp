@@ -15,6 +15,7 @@
 #include "core/uuid.h"
 #include "data/orders/order_service.h"
 #include "data/rpc/corvel_api.h"
+#include "data/store/sqlite_store.h"
 #include "domain/pos/payment_rules.h"
 #include "printing/document_service.h"
 #include "state/app_context.h"
@@ -109,6 +110,29 @@ LastSale lastSaleOf(const PendingOrder& row) {
     return followed(std::move(last), row);
 }
 
+// The outcome of the sale a cart names, when the journal holds it (not cancelled): that cart was sold. A cart names
+// its sale only while the sale is unconfirmed, so a sale still waiting is still unconfirmed. An unreadable row is
+// not an absent one: the sale may exist, and the error is raised.
+QCoro::Task<std::optional<SaleOutcome>> journaledSaleOf(SqliteStore& store, Logger& logger, QString uuid) {
+    std::optional<PendingOrder> row;
+    std::exception_ptr unreadable;
+    try {
+        row = co_await store.getOrder(std::move(uuid));
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    if (unreadable) {
+        logger.warning(QStringLiteral("The sale of the cart could not be read: ") + errorText(unreadable));
+        std::rethrow_exception(unreadable);
+    }
+    if (!row || row->status == QLatin1String(PendingOrder::kCancelled)) {
+        co_return std::nullopt;
+    }
+    const LastSale last = lastSaleOf(*row);
+    const SaleState state = last.state == SaleState::pendingOffline ? SaleState::unconfirmed : last.state;
+    co_return SaleOutcome{state, std::move(*row), std::nullopt, last.receipt};
+}
+
 }  // namespace
 
 QString PosController::proformaReference(const QDateTime& localTime) {
@@ -142,9 +166,25 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
         throw AppException(QString::fromLatin1(ErrorCode::modulePrefix) + QStringLiteral("EMPTY_ORDER"),
                            QStringLiteral("empty cart"));
     }
+    const std::weak_ptr<bool> alive = m_alive;
+    // Validating a cart kept for its unconfirmed sale shows that sale again: the journal holds it, and selling its
+    // lines once more would sell them twice.
+    if (m_cart->saleUuid) {
+        std::optional<SaleOutcome> sold =
+            co_await journaledSaleOf(m_services.store(), m_services.logger(), *m_cart->saleUuid);
+        if (sold) {
+            if (!alive.expired()) {
+                afterSale(*sold, sold->receipt ? SaleFigures::of(*sold->receipt) : SaleFigures());
+            }
+            co_return std::move(*sold);
+        }
+        if (alive.expired() || m_cart->isEmpty()) {
+            throw AppException(QString::fromLatin1(ErrorCode::modulePrefix) + QStringLiteral("EMPTY_ORDER"),
+                               QStringLiteral("empty cart"));
+        }
+    }
     m_deleted.flush();
     publish({.busy = true});
-    const std::weak_ptr<bool> alive = m_alive;
     const BusyScope busy(alive, [this] { publish({.busy = false}); });
     // The cart as it is goes to the store now, ahead of the journal's step that ends it; nothing is saved after
     // that step until the journal has answered.

@@ -3,6 +3,8 @@
 // moment is reached by watching what the program shows, the server's request log or the program's log, never by a
 // pause. After each restart: no cart of a journaled sale is on screen, the server holds each sale once, and every
 // sale whose receipt the printer never took is told by its reference, also one that was waiting in the print queue.
+// And sales whose submission the server answers with a list instead of the order, the program killed and started
+// again between them: each sale reaches the server once, with its own lines only.
 
 #include <QRegularExpression>
 #include <map>
@@ -189,6 +191,73 @@ TEST_F(CrashedSales, KilledAtEveryMomentOfASale) {
         }
         ASSERT_TRUE(till.running());
     }
+}
+
+TEST_F(CrashedSales, AnAnswerThatIsNoOrderNeverSellsTheCartAgain) {
+    TillDriver& till = *m_till;
+    till.start(environment());
+    connectAndOpen();
+    configureTill(30);
+    const QString emptyCart = till.textOf(total);
+    const Find retry = Find::named(QStringLiteral("saleRetry"));
+
+    // The server records the first sale and answers "[]"; it does not record the second, and answers "[]" too.
+    // Each is shown unconfirmed, told as the server's, then the program is killed and started again.
+    struct Step {
+        const char* name;
+        const char* code;
+        const char* kind;
+    };
+    const Step steps[] = {{"recorded-then-list", kWashingPowder, "patch"}, {"list-unrecorded", kPasta, "result"}};
+    std::map<QString, QString> sold;
+    qsizetype runStart = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(till.textOf(total).toStdString(), emptyCart.toStdString()) << "a sold cart is on screen";
+        till.click(search);
+        till.scan(QString::fromLatin1(step.code));
+        till.waitUntil([&] { return till.textOf(total) != emptyCart; }, 20000, QStringLiteral("a line"));
+        m_odoo->setFault(
+            {{"method", "submit_order"}, {"kind", step.kind}, {"result", FakeJson::array()}, {"times", 1}});
+        till.key(QStringLiteral("F9"));
+        till.waitClickable(retry, 30000);
+        // Told as the server's answer, not as a silence.
+        const QString told = t(QStringLiteral("sale.unconfirmed_bad_answer_msg")).section(QLatin1Char('{'), 0, 0);
+        till.waitFor(Find::containing(told), 5000);
+        till.shot(QString::fromLatin1(step.name) + QStringLiteral("-unconfirmed"));
+        till.kill();
+        m_odoo->clearFaults();
+        const std::map<QString, QString> journaledNow = journaled(logSince(runStart));
+        ASSERT_EQ(journaledNow.size(), 1u);
+        sold.insert(journaledNow.begin(), journaledNow.end());
+        runStart = till.logText().size();
+        startAgain();
+        till.shot(QString::fromLatin1(step.name) + QStringLiteral("-restarted"));
+        checkServerHoldsEachOnce(sold.size());
+    }
+
+    // A third sale on the cart the restart left empty: its own line only.
+    ASSERT_EQ(till.textOf(total).toStdString(), emptyCart.toStdString()) << "a sold cart is on screen";
+    till.click(search);
+    till.scan(QString::fromLatin1(kBiscuits));
+    till.waitUntil([&] { return till.textOf(total) != emptyCart; }, 20000, QStringLiteral("a line"));
+    till.key(QStringLiteral("F9"));
+    till.waitUntil([&] { return till.textOf(total) == emptyCart; }, 30000, QStringLiteral("the third sale"));
+    const std::map<QString, QString> third = journaled(logSince(runStart));
+    ASSERT_EQ(third.size(), 1u);
+    sold.insert(third.begin(), third.end());
+    checkServerHoldsEachOnce(sold.size());
+
+    // Each order holds the one product sold in it.
+    std::set<int64_t> products;
+    for (const json& summary : serverOrders()) {
+        const FakeJson order = m_odoo->executeKw("get_order", FakeJson::array({1, summary.at("id")}))["result"];
+        ASSERT_EQ(order["lines"].size(), 1u) << summary.dump();
+        EXPECT_EQ(order["lines"][0]["qty"], 1) << summary.dump();
+        products.insert(order["lines"][0]["product_id"].get<int64_t>());
+    }
+    EXPECT_EQ(products.size(), 3u) << "a line carried into the next sale";
+    ASSERT_TRUE(till.running());
 }
 
 }  // namespace

@@ -315,23 +315,33 @@ TEST_F(CorvelApiContract, EveryOperationSendsItsArgumentsInOrder) {
 namespace corvel {
 namespace {
 
-TEST_F(CorvelApiContract, AnswersOfTheWrongShapeAreTypeErrors) {
+TEST_F(CorvelApiContract, AnswersOfTheWrongShapeAreTheServersBadAnswer) {
     const auto api = connectAs(FakeOdoo::login, FakeOdoo::password).api;
     auto script = [](const char* method, FakeJson result) {
         server->setFault({{"method", method}, {"kind", "result"}, {"result", std::move(result)}});
     };
+    const auto badAnswer = [](auto&& task, const char* call) {
+        try {
+            runTask(std::move(task));
+            ADD_FAILURE() << call << ": no error";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.code(), "BAD_ANSWER") << call;
+            EXPECT_TRUE(e.details().startsWith(QStringLiteral("corvel.pos.api.") + call + ": "))
+                << e.details().toStdString();
+        }
+    };
 
     script("list_configs", FakeJson::object());
-    EXPECT_THROW(runTask(api->listConfigs()), JsonTypeError);
+    badAnswer(api->listConfigs(), "list_configs");
     script("list_configs", FakeJson::array({1}));
-    EXPECT_THROW(runTask(api->listConfigs()), JsonTypeError);
+    badAnswer(api->listConfigs(), "list_configs");
     script("load_bootstrap", FakeJson::array());
-    EXPECT_THROW(runTask(api->loadBootstrap(1)), JsonTypeError);
+    badAnswer(api->loadBootstrap(1), "load_bootstrap");
     script("load_product_ids", FakeJson::array({1, "2"}));
-    EXPECT_THROW(runTask(api->loadProductIds(1)), JsonTypeError);
+    badAnswer(api->loadProductIds(1), "load_product_ids");
 
     script("session_login", FakeJson::object());
-    EXPECT_THROW(runTask(api->sessionLogin(1, 1)), JsonTypeError);
+    badAnswer(api->sessionLogin(1, 1), "session_login");
     script("session_login", {{"login_number", 7.9}});
     EXPECT_EQ(runTask(api->sessionLogin(1, 1)), 7);
 

@@ -53,22 +53,23 @@ TEST_F(RpcTransport, EveryAnswerOfTheServerMapsToItsRow) {
     // 20 KB nested 10,000 deep: copying or printing such a value would overflow the stack.
     const std::string deep =
         R"({"jsonrpc":"2.0","id":1,"result":)" + std::string(10'000, '[') + std::string(10'000, ']') + "}";
+    // Once signed in, an answer that is no JSON-RPC answer is the server's bad answer to that call.
     const std::vector<Row> rows = {
-        {"404", {{"kind", "status"}, {"status", 404}}, "NOT_ODOO", "HTTP 404", false, ""},
-        {"401", {{"kind", "status"}, {"status", 401}}, "NOT_ODOO", "HTTP 401", false, ""},
+        {"404", {{"kind", "status"}, {"status", 404}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: HTTP 404", false, ""},
+        {"401", {{"kind", "status"}, {"status", 401}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: HTTP 401", false, ""},
         // Statuses Qt files under protocol or proxy errors are still answers of the server, never retried.
-        {"400", {{"kind", "status"}, {"status", 400}}, "NOT_ODOO", "HTTP 400", false, ""},
-        {"407", {{"kind", "status"}, {"status", 407}}, "NOT_ODOO", "HTTP 407", false, ""},
-        {"418", {{"kind", "status"}, {"status", 418}}, "NOT_ODOO", "HTTP 418", false, ""},
+        {"400", {{"kind", "status"}, {"status", 400}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: HTTP 400", false, ""},
+        {"407", {{"kind", "status"}, {"status", 407}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: HTTP 407", false, ""},
+        {"418", {{"kind", "status"}, {"status", 418}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: HTTP 418", false, ""},
         {"500", {{"kind", "status"}, {"status", 500}}, "SERVER_ERROR", "HTTP 500", false, " HTTP 500"},
         {"501", {{"kind", "status"}, {"status", 501}}, "SERVER_ERROR", "HTTP 501", false, " HTTP 501"},
         {"502", {{"kind", "status"}, {"status", 502}}, "SERVER_ERROR", "HTTP 502", true, " HTTP 502"},
         {"503", {{"kind", "status"}, {"status", 503}}, "SERVER_ERROR", "HTTP 503", true, " HTTP 503"},
-        {"html page", {{"kind", "body"}, {"body", "html"}}, "NOT_ODOO", "invalid JSON", false, ""},
-        {"invalid UTF-8", {{"kind", "body"}, {"body", "invalid_utf8"}}, "NOT_ODOO", "invalid JSON", false, ""},
-        {"empty body", {{"kind", "body"}, {"body", "empty"}}, "NOT_ODOO", "invalid JSON", false, ""},
-        {"JSON array", {{"kind", "body"}, {"body", "json_array"}}, "NOT_ODOO", "invalid JSON-RPC", false, ""},
-        {"nested too deep", {{"kind", "body"}, {"body", deep}}, "NOT_ODOO", "invalid JSON", false, ""},
+        {"html page", {{"kind", "body"}, {"body", "html"}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: invalid JSON", false, ""},
+        {"invalid UTF-8", {{"kind", "body"}, {"body", "invalid_utf8"}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: invalid JSON", false, ""},
+        {"empty body", {{"kind", "body"}, {"body", "empty"}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: invalid JSON", false, ""},
+        {"JSON array", {{"kind", "body"}, {"body", "json_array"}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: invalid JSON-RPC", false, ""},
+        {"nested too deep", {{"kind", "body"}, {"body", deep}}, "BAD_ANSWER", "corvel.pos.api.get_server_info: invalid JSON", false, ""},
         {"session expired",
          {{"kind", "rpc_error"}, {"error", "session_expired"}},
          "SESSION_EXPIRED",
@@ -204,7 +205,7 @@ TEST_F(RpcTransport, ATimeOutStopsWaitingAndTheClientGoesOn) {
     EXPECT_TRUE(info.contains("api_version"));
 }
 
-TEST_F(RpcTransport, AnAnswerPastItsCallsSizeFailsAsNotOdooWithoutBeingReadToItsEnd) {
+TEST_F(RpcTransport, AnAnswerPastItsCallsSizeFailsAsABadAnswerWithoutBeingReadToItsEnd) {
     struct Case {
         const char* what;
         FakeJson fault;
@@ -231,8 +232,8 @@ TEST_F(RpcTransport, AnAnswerPastItsCallsSizeFailsAsNotOdooWithoutBeingReadToIts
                 continue;
             }
             const AppException error = failureOf(api->getServerInfo());
-            EXPECT_EQ(error.code(), "NOT_ODOO");
-            EXPECT_EQ(error.details(), "answer larger than 8388608 bytes");
+            EXPECT_EQ(error.code(), "BAD_ANSWER");
+            EXPECT_EQ(error.details(), "corvel.pos.api.get_server_info: answer larger than 8388608 bytes");
             EXPECT_FALSE(error.retryable());
         } else {
             if (c.read) {
@@ -240,8 +241,8 @@ TEST_F(RpcTransport, AnAnswerPastItsCallsSizeFailsAsNotOdooWithoutBeingReadToIts
                 continue;
             }
             const AppException error = failureOf(api->loadProducts(1, 0, std::nullopt));
-            EXPECT_EQ(error.code(), "NOT_ODOO");
-            EXPECT_EQ(error.details(), "answer larger than 33554432 bytes");
+            EXPECT_EQ(error.code(), "BAD_ANSWER");
+            EXPECT_EQ(error.details(), "corvel.pos.api.load_products: answer larger than 33554432 bytes");
         }
         ASSERT_EQ(log.lines.filter("warning").size(), 1) << log.all().toStdString();
         EXPECT_TRUE(log.lines.filter("warning")[0].contains(" refused: answer larger than "))

@@ -280,6 +280,41 @@ int64_t flushJournal(SaleTill& till) {
     return accepted;
 }
 
+// Whatever the submission raises once the sale is journaled, the sale has its outcome: unconfirmed, its cart kept
+// only to be settled. F9 again over that cart shows the same sale and sends nothing; once the queue has sent it, F9
+// ends the cart.
+TEST(PosCheckout, AnyErrorAfterTheJournalEndsInTheSalesOutcome) {
+    SaleTill till(shop());
+    goOnline(till);
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2));
+    till.app.module->failWith("submit_order", std::make_exception_ptr(std::runtime_error("not an AppException")));
+    const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 2), std::nullopt));
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->state, SaleState::unconfirmed);
+    EXPECT_EQ(sale->order.status, QStringLiteral("pending"));
+    ASSERT_TRUE(till.cart().saleUuid);
+    EXPECT_EQ(*till.cart().saleUuid, sale->order.uuid);
+
+    const int sent = till.app.module->count("submit_order");
+    const std::optional<SaleOutcome> again = runTask(pos.quickPay(method(till, 2), std::nullopt));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->state, SaleState::unconfirmed);
+    EXPECT_EQ(again->order.uuid, sale->order.uuid);
+    EXPECT_EQ(till.app.module->count("submit_order"), sent) << "the cart was sold again";
+
+    till.app.module->clear("submit_order");
+    till.app.module->answer("submit_order", Json{{"id", 41}, {"name", "Caisse 1/00001"}});
+    EXPECT_EQ(flushJournal(till), 1);
+    const std::optional<SaleOutcome> settled = runTask(pos.quickPay(method(till, 2), std::nullopt));
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->state, SaleState::confirmed);
+    EXPECT_EQ(settled->order.uuid, sale->order.uuid);
+    EXPECT_TRUE(till.cart().isEmpty());
+    EXPECT_EQ(till.app.module->count("submit_order"), sent + 1);
+}
+
 TEST(PosLastSale, AKeptSaleTurnsConfirmedWhenTheQueueSendsIt) {
     SaleTill till(shop());
     till.start();

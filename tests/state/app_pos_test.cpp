@@ -153,17 +153,19 @@ TEST_F(PointOfSale, TheChoiceUsesTheCacheOrSynchronises) {
     }
 }
 
-TEST_F(PointOfSale, AFailureThatIsNoServerAnswerLeavesTheChoiceUsable) {
+// A page the till cannot read is the server's bad answer: told on the choice, which stays usable.
+TEST_F(PointOfSale, ABadAnswerOfTheSynchronisationLeavesTheChoiceUsable) {
     TestApp a;
     a.module->answer("list_configs", Json::array({configJson(1, "Caisse 1")}));
     scriptSynchronisation(*a.module, bootstrapJson(), {});
     a.module->clear("load_products");
     a.module->answer("load_products", Json{{"records", "not a list"}});
-    EXPECT_ANY_THROW(runTask(a.controller().connect(TestApp::url, TestApp::db, TestApp::user, TestApp::secret,
-                                                    QStringLiteral("password"), false)));
+    runTask(a.controller().connect(TestApp::url, TestApp::db, TestApp::user, TestApp::secret,
+                                   QStringLiteral("password"), false));
     EXPECT_EQ(a.controller().state().phase(), AppPhase::selectConfig);
     EXPECT_FALSE(a.controller().state().busy());
-    EXPECT_TRUE(a.controller().state().error().has_value());
+    ASSERT_TRUE(a.controller().state().appError().has_value());
+    EXPECT_EQ(a.controller().state().appError()->code(), QStringLiteral("BAD_ANSWER"));
 }
 
 TEST_F(PointOfSale, OpenPriceProductsJoinTheCatalogueOnce) {

@@ -241,7 +241,7 @@ TEST_F(SyncAgainstServer, AnAnswerThatCannotBeReadIsToldAsABadAnswer) {
         FAIL() << "the page of HTML went unnoticed";
     } catch (const AppException& e) {
         EXPECT_EQ(e.code(), ErrorCode::badAnswer);
-        EXPECT_EQ(e.details(), "invalid JSON");
+        EXPECT_EQ(e.details(), "corvel.pos.api.load_stock: invalid JSON");
         EXPECT_FALSE(e.retryable());
     }
     EXPECT_EQ(bench.events.back().error()->code(), ErrorCode::badAnswer);

@@ -92,7 +92,7 @@ TEST(SyncProducts, FailureInPruneKeepsMark) {
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE id = 7"), 1);  // the page stays stored
 }
 
-// The next page travels while the one before is stored: a page the database refuses, or a next page that fails
+// The next page travels while the one before is stored: a page that cannot be read, or a next page that fails
 // to come, still fails the run, keeps the mark, and leaves stored exactly the pages stored before it.
 TEST(SyncProducts, APageThatFailsWhileTheNextTravelsFailsTheRunAndKeepsTheMark) {
     SyncBench bench;
@@ -104,15 +104,19 @@ TEST(SyncProducts, APageThatFailsWhileTheNextTravelsFailsTheRunAndKeepsTheMark) 
         }
         if (offset == 2) {
             Json refused = product(3);
-            refused["id"] = "3";  // not a product id: the database refuses the page
+            refused["id"] = "3";  // not a product id: the server's bad answer, never handed to the database
             return page(Json::array({refused}), 5, 3, nullptr);
         }
         return page(Json::array({product(4), product(5)}), 5, false, nullptr);
     };
     api->productIds = [] { return std::vector<int64_t>{1, 2, 3, 4, 5}; };
-    EXPECT_THROW(runTask(bench.service->syncProducts(api, kCfg, false, bench.recorder())), DbError);
-    // The refused page was counted when it was handed to the database, not when it was stored.
-    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"products 2/5", "products 3/5"}));
+    try {
+        runTask(bench.service->syncProducts(api, kCfg, false, bench.recorder()));
+        ADD_FAILURE() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "BAD_ANSWER");
+    }
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"products 2/5"}));
     EXPECT_EQ(bench.count("SELECT COUNT(*) FROM products WHERE config_id = 3"), 2);
     EXPECT_TRUE(api->callsOf("load_product_ids").empty());
     EXPECT_EQ(bench.value(SyncService::productsSinceKey(kCfg)), QString("2026-01-01 00:00:00"));
@@ -196,9 +200,10 @@ TEST(SyncPaging, ANextOffsetThatIsNotAForwardWholeNumberFailsAndKeepsTheMarks) {
                 } else {
                     runTask(bench.service->syncStock(api, kCfg));
                 }
-                FAIL() << "expected a server error";
+                FAIL() << "expected the server's bad answer";
             } catch (const AppException& e) {
-                EXPECT_EQ(e.code(), "SERVER_ERROR");
+                EXPECT_EQ(e.code(), "BAD_ANSWER");
+                EXPECT_TRUE(e.details().startsWith(QStringLiteral("corvel.pos.api.") + operation));
                 EXPECT_FALSE(e.retryable());
             }
             EXPECT_EQ(api->callsOf(operation).size(), 1u);
@@ -263,7 +268,13 @@ TEST(SyncImages, InvalidBase64IsAnError) {
     settle(bench.store->upsertProducts(kCfg, {product(1, true, "a")}));
     auto api = std::make_shared<ScriptedApi>();
     api->images = [](const auto&) { return std::vector<Json>{{{"id", 1}, {"image", "not*base64"}}}; };
-    EXPECT_THROW(runTask(bench.service->syncImages(api, kCfg)), FormatError);
+    try {
+        runTask(bench.service->syncImages(api, kCfg));
+        FAIL() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "BAD_ANSWER");
+        EXPECT_TRUE(e.details().startsWith("corvel.pos.api.load_images: ")) << e.details().toStdString();
+    }
     EXPECT_TRUE(settle(bench.store->imageStamps(kCfg)).empty());
 }
 
@@ -344,9 +355,8 @@ TEST(SyncImages, AFailedBatchKeepsTheBatchesBeforeItAndTheNextRunFetchesTheRest)
             runTask(bench.service->syncImages(api, kCfg, bench.recorder()));
             FAIL() << "the failed batch went unnoticed";
         } catch (const AppException& e) {
-            EXPECT_EQ(e.code(), ErrorCode::timeout);
-        } catch (const FormatError&) {
-            EXPECT_EQ(std::string(name), "a picture is not base64");
+            EXPECT_EQ(e.code(),
+                      std::string(name) == "a picture is not base64" ? ErrorCode::badAnswer : ErrorCode::timeout);
         }
         EXPECT_EQ(answered, api->callsOf("load_images").size());
         EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"images 100/450", "images 200/450"}));
@@ -395,7 +405,7 @@ TEST(SyncStock, TimeStampsAndPaging) {
     EXPECT_EQ(api->callsOf("load_stock")[0].args, Json::array({kCfg, 0, Json::array({100})}));
 }
 
-TEST(SyncStock, QuantityThatIsNotANumberIsATypeError) {
+TEST(SyncStock, QuantityThatIsNotANumberIsTheServersBadAnswer) {
     SyncBench bench;
     auto api = std::make_shared<ScriptedApi>();
     api->stock = [](int64_t, const auto&) {
@@ -403,7 +413,13 @@ TEST(SyncStock, QuantityThatIsNotANumberIsATypeError) {
             {"records", Json::array({{{"id", 1}, {"qty_available", "5"}, {"virtual_available", 0}, {"free_qty", 0}}})},
             {"next_offset", false}};
     };
-    EXPECT_THROW(runTask(bench.service->syncStock(api, kCfg)), JsonTypeError);
+    try {
+        runTask(bench.service->syncStock(api, kCfg));
+        FAIL() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "BAD_ANSWER");
+        EXPECT_TRUE(e.details().startsWith("corvel.pos.api.load_stock: ")) << e.details().toStdString();
+    }
     EXPECT_EQ(bench.value(SyncService::stockAtKey(kCfg)), std::nullopt);
 }
 
@@ -564,11 +580,16 @@ TEST_F(Synchronize, ServerFailureIsReportedAndKeepsTheMarks) {
     EXPECT_TRUE(bench.logger.texts(LogLevel::warning).contains("Synchronization of POS 3 failed: NETWORK"));
 }
 
-TEST_F(Synchronize, OtherErrorsPassWithoutEventOrLog) {
+TEST_F(Synchronize, APageOfTheWrongShapeIsTheServersBadAnswer) {
     api->products = [](int64_t, const auto&) { return Json{{"records", "nope"}}; };
-    EXPECT_THROW(runTask(bench.service->synchronize(api, kCfg, bench.recorder())), JsonTypeError);
-    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"bootstrap 0/0"}));
-    EXPECT_FALSE(bench.logger.contains(LogLevel::warning, "failed"));
+    try {
+        runTask(bench.service->synchronize(api, kCfg, bench.recorder()));
+        FAIL() << "no error";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), "BAD_ANSWER");
+        EXPECT_TRUE(e.details().startsWith("corvel.pos.api.load_products: ")) << e.details().toStdString();
+    }
+    EXPECT_EQ(bench.eventTexts(), (std::vector<std::string>{"bootstrap 0/0", "error 0/0 BAD_ANSWER"}));
     EXPECT_EQ(runTask(bench.service->lastSuccess(kCfg)), std::nullopt);
 }
 

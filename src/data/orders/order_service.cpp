@@ -12,6 +12,7 @@
 #include "core/json_read.h"
 #include "core/uuid.h"
 #include "data/rpc/corvel_api.h"
+#include "data/rpc/server_answer.h"
 #include "data/store/sqlite_store.h"
 
 namespace corvel {
@@ -53,17 +54,24 @@ private:
     bool& m_flag;
 };
 
-// Whether the server's answer is about this sale: its uuid, or its reference ("pos_reference", or the name a
-// module may give it). Only then is it known that the server recorded the sale; a map naming nothing (an empty one,
-// a bare id, another sale's record) proves nothing, and the sale is asked about again.
+// Whether the server's answer is about this sale. A uuid is the sale's own: an answer that carries one confirms only
+// when it is this sale's, whatever reference it shows (a reference can be shared, a uuid cannot). An answer with no
+// uuid names the sale by its reference ("pos_reference", or the name a module may give it). Only then is it known
+// that the server recorded the sale; a map naming nothing (an empty one, a bare id, another sale's record) proves
+// nothing, and the sale is asked about again.
 bool namesSale(const Json& answer, const PendingOrder& order) {
     if (!answer.is_object()) {
         return false;
     }
+    if (const Json* uuid = JsonRead::member(answer, "uuid");
+        uuid && !uuid->is_null() && !(uuid->is_boolean() && !uuid->get<bool>())) {
+        return uuid->is_string() && !order.uuid.isEmpty() &&
+               QString::fromStdString(uuid->get<std::string>()) == order.uuid;
+    }
     const auto holds = [&answer](const char* key, const QString& expected) {
         return !expected.isEmpty() && JsonRead::qtext(answer, key) == expected;
     };
-    return holds("uuid", order.uuid) || holds("pos_reference", order.reference) || holds("name", order.reference);
+    return holds("pos_reference", order.reference) || holds("name", order.reference);
 }
 
 QString flagText(bool value) {
@@ -233,9 +241,10 @@ QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder order
     if (answer && !namesSale(*answer, row)) {
         // Not a refusal either: the server may hold the sale, so it stays unconfirmed and is sent again; the
         // server knows it by its uuid and answers a second sending as a duplicate.
-        sent.failure = AppException(
-            QString::fromLatin1(ErrorCode::badAnswer),
-            QString::fromUtf8("the answer names no sale: ") + QString::fromStdString(answer->dump().substr(0, 120)));
+        sent.failure = ServerAnswer::fault(
+            row.isSaleOrder() ? QString::fromUtf8("create_sale_order") : QString::fromUtf8("submit_order"),
+            QString::fromUtf8("the answer names no sale of this uuid: ") +
+                QString::fromStdString(answer->dump().substr(0, 120)));
         answer.reset();
     }
 
@@ -347,41 +356,70 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
         co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};
     }
 
-    Submission sent = co_await trySubmit(std::move(order));
-    order = std::move(sent.order);
-    const std::optional<Json>& answer = sent.answer;
-    const std::optional<AppException>& failure = sent.failure;
-    if (answer) {
-        ReceiptData receipt =
-            confirmedReceipt(order, *answer, QString::fromLatin1(ReceiptData::kSale), local, request.payments);
-        co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt)};
-    }
-    if (failure->retryable()) {
-        std::optional<AppException> limit;
-        try {
-            co_await checkOfflineAllowed(boot, total);
-        } catch (const AppException& error) {
-            limit = error;
+    // From here the sale exists: whatever the submission raises, the checkout ends with the sale's outcome, never
+    // with an error that would leave its cart to be sold again.
+    const QString journaledUuid = order.uuid;
+    std::optional<PendingOrder> journaled = order;
+    std::exception_ptr unexpected;
+    try {
+        Submission sent = co_await trySubmit(std::move(order));
+        order = std::move(sent.order);
+        const std::optional<Json>& answer = sent.answer;
+        const std::optional<AppException>& failure = sent.failure;
+        if (answer) {
+            ReceiptData receipt =
+                confirmedReceipt(order, *answer, QString::fromLatin1(ReceiptData::kSale), local, request.payments);
+            co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt)};
         }
-        if (limit) {
-            co_return SaleOutcome{SaleState::unconfirmed, std::move(order), failure, local};
+        if (failure->retryable()) {
+            std::optional<AppException> limit;
+            try {
+                co_await checkOfflineAllowed(boot, total);
+            } catch (const AppException& error) {
+                limit = error;
+            }
+            if (limit) {
+                co_return SaleOutcome{SaleState::unconfirmed, std::move(order), failure, local};
+            }
+            order.payload["offline"] = true;
+            co_await save(order);
+            emitChange();
+            co_return SaleOutcome{SaleState::pendingOffline, std::move(order), failure, local};
         }
-        order.payload["offline"] = true;
-        co_await save(order);
-        emitChange();
-        co_return SaleOutcome{SaleState::pendingOffline, std::move(order), failure, local};
+        if (isModuleRefusal(*failure)) {
+            order.status = kCancelled;
+            order.lastErrorCode = failure->code();
+            order.lastError = failure->details();
+            co_await save(order);
+            emitChange();
+            co_return SaleOutcome{SaleState::rejected, std::move(order), failure, std::nullopt};
+        }
+        // The server may hold the sale: it stays pending for the queue, whose re-send the server answers as a
+        // duplicate if it does.
+        co_return SaleOutcome{SaleState::unconfirmed, std::move(order), failure, local};
+    } catch (...) {
+        unexpected = std::current_exception();
     }
-    if (isModuleRefusal(*failure)) {
-        order.status = kCancelled;
-        order.lastErrorCode = failure->code();
-        order.lastError = failure->details();
-        co_await save(order);
-        emitChange();
-        co_return SaleOutcome{SaleState::rejected, std::move(order), failure, std::nullopt};
+    m_logger.error(QString::fromUtf8("Sale ") + reference + QString::fromUtf8(" journaled, but its submission failed"),
+                   errorText(unexpected));
+    try {
+        if (auto row = co_await m_store.getOrder(journaledUuid)) {
+            journaled = std::move(*row);
+        }
+    } catch (const std::exception& error) {
+        m_logger.warning(QString::fromUtf8("Sale ") + reference + QString::fromUtf8(" could not be read again: ") +
+                         errorText(error));
     }
-    // The server may hold the sale: it stays pending for the queue, whose re-send the server answers as a
-    // duplicate if it does.
-    co_return SaleOutcome{SaleState::unconfirmed, std::move(order), failure, local};
+    emitChange();
+    if (journaled->status == kSynced) {
+        std::optional<ReceiptData> receipt = receiptOf(*journaled);
+        if (receipt) {
+            receipt->reprint = false;
+        }
+        co_return SaleOutcome{SaleState::confirmed, std::move(*journaled), std::nullopt,
+                              receipt ? std::move(*receipt) : local};
+    }
+    co_return SaleOutcome{SaleState::unconfirmed, std::move(*journaled), std::nullopt, local};
 }
 
 QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, QString cashierName, bool confirm,

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "core/app_exception.h"
-#include "core/json_type_error.h"
 #include "data/rpc/corvel_rpc_api.h"
 #include "data/rpc/odoo_rpc_client.h"
+#include "data/rpc/server_answer.h"
 
 namespace corvel {
 
@@ -66,7 +66,7 @@ QCoro::Task<CorvelConnection> CorvelApi::connect(std::shared_ptr<OdooRpcClient> 
     const auto user = info.find("user");
     const bool userReadable = user == info.end() || user->is_null() || user->is_object();
     if (!userReadable)
-        throw JsonTypeError("corvel.pos.api.get_server_info: \"user\" is not a map");
+        throw ServerAnswer::fault(QStringLiteral("get_server_info"), QStringLiteral("\"user\" is not a map"));
     const bool posUser = user != info.end() && user->is_object() && user->contains("is_pos_user") &&
                          user->at("is_pos_user").is_boolean() && user->at("is_pos_user").get<bool>();
     if (!posUser)

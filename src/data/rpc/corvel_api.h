@@ -29,8 +29,8 @@ struct CorvelConnection {
 };
 
 // The client of the companion module (model "corvel.pos.api") on the Odoo server. Every operation is one call of
-// the module; transport and server failures pass unchanged as AppException, answers of the wrong shape fail with
-// JsonTypeError. The real client talks JSON-RPC (CorvelRpcApi); tests of the callers may script a fake.
+// the module; transport and server failures pass unchanged as AppException, and an answer of the wrong shape is the
+// server's bad answer (ServerAnswer). The real client talks JSON-RPC (CorvelRpcApi); tests may script a fake.
 //
 // "map" answers are JSON objects, "maps" answers lists of JSON objects.
 class CorvelApi : public DeletedLinesSender {

@@ -1,10 +1,9 @@
 #include "data/rpc/corvel_rpc_api.h"
 
-#include <cmath>
 #include <map>
 #include <utility>
 
-#include "core/json_type_error.h"
+#include "data/rpc/server_answer.h"
 
 namespace corvel {
 
@@ -64,29 +63,6 @@ Json idArray(const std::vector<int64_t>& ids) {
     return list;
 }
 
-[[noreturn]] void wrongShape(const QString& method, const char* expected) {
-    throw JsonTypeError(std::string(CorvelRpcApi::model) + "." + utf8(method) + ": the answer is not " + expected);
-}
-
-Json asMap(Json answer, const QString& method) {
-    if (!answer.is_object())
-        wrongShape(method, "a map");
-    return answer;
-}
-
-std::vector<Json> asMaps(Json answer, const QString& method) {
-    if (!answer.is_array())
-        wrongShape(method, "a list of maps");
-    std::vector<Json> maps;
-    maps.reserve(answer.size());
-    for (Json& element : answer) {
-        if (!element.is_object())
-            wrongShape(method, "a list of maps");
-        maps.push_back(std::move(element));
-    }
-    return maps;
-}
-
 }  // namespace
 
 CorvelRpcApi::CorvelRpcApi(std::shared_ptr<OdooRpcClient> client, OdooCredentials credentials, int64_t uid)
@@ -98,23 +74,34 @@ QCoro::Task<Json> CorvelRpcApi::callModule(QString method, Json args, std::optio
     const std::shared_ptr<OdooRpcClient> client = m_client;
     const qint64 answerLimit = answerLimitOf(method);
     auto pending = client->executeKw(
-        m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1(model), std::move(method),
-        std::move(args), kwargs ? std::move(kwargs) : std::optional<Json>(Json::object()), timeout, answerLimit);
-    co_return co_await std::move(pending);
+        m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1(model), method, std::move(args),
+        kwargs ? std::move(kwargs) : std::optional<Json>(Json::object()), timeout, answerLimit);
+    std::optional<AppException> notOdoo;
+    try {
+        co_return co_await std::move(pending);
+    } catch (const AppException& error) {
+        if (error.code() != QLatin1String(ErrorCode::notOdoo)) {
+            throw;
+        }
+        notOdoo = error;
+    }
+    // The server signed this workstation in as Odoo: a body that is no JSON-RPC answer (a proxy's page, an answer
+    // past its size) is a bad answer to this call, not a sign that the address is wrong.
+    throw ServerAnswer::fault(method, notOdoo->details());
 }
 
 QCoro::Task<Json> CorvelRpcApi::callMap(QString method, Json args, std::optional<Json> kwargs,
                                         std::optional<Millis> timeout) {
     auto pending = callModule(method, std::move(args), std::move(kwargs), timeout);
     Json answer = co_await std::move(pending);
-    co_return asMap(std::move(answer), method);
+    co_return ServerAnswer::map(std::move(answer), method);
 }
 
 QCoro::Task<std::vector<Json>> CorvelRpcApi::callMaps(QString method, Json args, std::optional<Json> kwargs,
                                                       std::optional<Millis> timeout) {
     auto pending = callModule(method, std::move(args), std::move(kwargs), timeout);
     Json answer = co_await std::move(pending);
-    co_return asMaps(std::move(answer), method);
+    co_return ServerAnswer::maps(std::move(answer), method);
 }
 
 QCoro::Task<Json> CorvelRpcApi::getServerInfo() {
@@ -150,16 +137,7 @@ QCoro::Task<std::vector<int64_t>> CorvelRpcApi::loadProductIds(int64_t cfg) {
     Json args = Json::array({cfg});
     auto pending = callModule(method, std::move(args), {}, listTimeout);
     const Json answer = co_await std::move(pending);
-    if (!answer.is_array())
-        wrongShape(method, "a list of ids");
-    std::vector<int64_t> ids;
-    ids.reserve(answer.size());
-    for (const Json& element : answer) {
-        if (!element.is_number_integer())
-            wrongShape(method, "a list of ids");
-        ids.push_back(element.get<int64_t>());
-    }
-    co_return ids;
+    co_return ServerAnswer::ids(answer, method);
 }
 
 QCoro::Task<std::vector<Json>> CorvelRpcApi::loadImages(int64_t cfg, std::vector<int64_t> productIds) {
@@ -194,15 +172,7 @@ QCoro::Task<int64_t> CorvelRpcApi::sessionLogin(int64_t cfg, int64_t sessionId) 
     Json args = Json::array({cfg, sessionId});
     auto pending = callMap(method, std::move(args));
     const Json answer = co_await std::move(pending);
-    const auto found = answer.find("login_number");
-    if (found == answer.end() || !found->is_number())
-        wrongShape(method, "a map with a numeric login_number");
-    if (found->is_number_integer())
-        co_return found->get<int64_t>();
-    const double number = std::trunc(found->get<double>());
-    if (!std::isfinite(number) || std::fabs(number) > 9.0e18)
-        wrongShape(method, "a map with a usable login_number");
-    co_return static_cast<int64_t>(number);
+    co_return ServerAnswer::loginNumber(answer, method);
 }
 
 QCoro::Task<Json> CorvelRpcApi::getSessionState(int64_t cfg) {
@@ -428,12 +398,9 @@ QCoro::Task<std::map<int64_t, QString>> CorvelRpcApi::loadCategoryImages(std::ve
         client->executeKw(m_credentials.db(), m_uid, m_credentials.secret(), QString::fromLatin1("pos.category"),
                           QString::fromLatin1("search_read"), std::move(args), std::move(kwargs), {},
                           answerLimitOf(QStringLiteral("pos.category.search_read")));
-    const Json answer = co_await std::move(pending);
-    if (!answer.is_array())
-        throw JsonTypeError("pos.category.search_read: the answer is not a list of maps");
-    for (const Json& record : answer) {
-        if (!record.is_object())
-            throw JsonTypeError("pos.category.search_read: the answer is not a list of maps");
+    Json answer = co_await std::move(pending);
+    const std::vector<Json> records = ServerAnswer::maps(std::move(answer), QStringLiteral("pos.category.search_read"));
+    for (const Json& record : records) {
         const auto id = record.find("id");
         const auto image = record.find("image_128");
         if (id == record.end() || !id->is_number_integer())

@@ -19,8 +19,8 @@
 
 #include "core/json_read.h"
 #include "core/json_text.h"
-#include "core/json_type_error.h"
 #include "data/rpc/rpc_reply_wait.h"
+#include "data/rpc/server_answer.h"
 #include "data/rpc/system_ca_bundle.h"
 
 namespace corvel {
@@ -362,7 +362,7 @@ QCoro::Task<QStringList> OdooRpcClient::listDatabases() {
         throw AppException(ErrorCode::dbListDisabled, error.details());
     }
     if (!answer.is_array())
-        throw JsonTypeError("db.list: the answer is not a list");
+        throw ServerAnswer::fault(QStringLiteral("db.list"), QStringLiteral("the answer is not a list"));
     QStringList names;
     for (const Json& element : answer)
         names.append(textForm(element));

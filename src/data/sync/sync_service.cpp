@@ -19,8 +19,8 @@
 #include "core/db_error.h"
 #include "core/format_error.h"
 #include "core/json_read.h"
-#include "core/json_type_error.h"
 #include "data/rpc/corvel_api.h"
+#include "data/rpc/server_answer.h"
 #include "data/store/local_store.h"
 #include "data/store/sqlite_store.h"
 #include "data/store/store_time.h"
@@ -59,16 +59,6 @@ int64_t countOf(const Json* value) {
     return 0;
 }
 
-// The server that was just signed in to answered one of the synchronisation's calls with something that is no
-// answer (a page of HTML, a body past its size, a JSON-RPC envelope of another shape): the fault is in that answer,
-// not in the address, which the client's NOT_ODOO would tell.
-AppException answerFault(const AppException& error) {
-    if (error.code() != QLatin1String(ErrorCode::notOdoo)) {
-        return error;
-    }
-    return AppException(QString::fromLatin1(ErrorCode::badAnswer), error.details(), error.retryable());
-}
-
 // The offset of the next page, none after the last one (false, null or absent). A server whose next page does not
 // move forward would keep the workstation paging forever, and one that names it in another form (500.0, "500")
 // would end the pull early and move the mark past products never fetched: both answers fail the run instead.
@@ -78,30 +68,26 @@ std::optional<int64_t> nextOffset(const Json& page, int64_t offset, const char* 
         return std::nullopt;
     }
     if (!next->is_number_integer()) {
-        throw AppException(QString::fromLatin1(ErrorCode::serverError),
-                           QString::fromLatin1(operation) + u": next_offset is "_qs +
-                               QString::fromLatin1(next->type_name()) + u", not a whole number"_qs);
+        throw ServerAnswer::fault(
+            QString::fromLatin1(operation),
+            u"next_offset is "_qs + QString::fromLatin1(next->type_name()) + u", not a whole number"_qs);
     }
     const auto value = next->get<int64_t>();
     if (value <= offset) {
-        throw AppException(QString::fromLatin1(ErrorCode::serverError),
-                           QString::fromLatin1(operation) + u": next_offset "_qs + QString::number(value) +
-                               u" does not move past "_qs + QString::number(offset));
+        throw ServerAnswer::fault(
+            QString::fromLatin1(operation),
+            u"next_offset "_qs + QString::number(value) + u" does not move past "_qs + QString::number(offset));
     }
     return value;
 }
 
-// The page's "records": a list whose elements are all maps.
+// The page's "records": a list of maps, each with the id the cache keeps it by.
 Json takeRecords(Json& page, const char* operation) {
     Json* records = page.is_object() && page.contains("records") ? &page["records"] : nullptr;
-    if (!records || !records->is_array()) {
-        throw JsonTypeError(std::string(operation) + ": 'records' is not a list");
+    if (!records) {
+        throw ServerAnswer::fault(QString::fromLatin1(operation), u"the page has no \"records\""_qs);
     }
-    for (const auto& record : *records) {
-        if (!record.is_object()) {
-            throw JsonTypeError(std::string(operation) + ": a record is not a map");
-        }
-    }
+    ServerAnswer::requireIds(*records, QString::fromLatin1(operation));
     return std::move(*records);
 }
 
@@ -161,7 +147,9 @@ QCoro::Task<ProductPage> fetchProducts(std::shared_ptr<CorvelApi> api, int64_t c
             for (auto& record : records) {
                 products.push_back(std::move(record));
             }
-            prepared.rows = SqliteStore::prepareProducts(std::move(products), withRecords);
+            prepared.rows = ServerAnswer::read(u"load_products"_qs, [&products, withRecords] {
+                return SqliteStore::prepareProducts(std::move(products), withRecords);
+            });
             prepared.page = std::move(page);
         } catch (...) {
             prepared.failure = std::current_exception();
@@ -199,7 +187,9 @@ DecodedImages decodeImages(const std::vector<Json>& answer, const std::vector<st
             if (const auto found = byId.find(id); found != byId.end()) {
                 const Json* image = JsonRead::member(*found->second, "image");
                 if (image && image->is_string()) {
-                    data = decodeImage(image->get_ref<const std::string&>(), id);
+                    data = ServerAnswer::read(u"load_images"_qs, [image, productId = id] {
+                        return decodeImage(image->get_ref<const std::string&>(), productId);
+                    });
                 }
             }
             decoded.rows.push_back(StoredImage{id, stamp, std::move(data)});
@@ -310,8 +300,14 @@ QCoro::Task<SyncService::Outcome> SyncService::run(std::shared_ptr<CorvelApi> ap
         report(onProgress, u"bootstrap"_qs, 0, 0);
         Json raw = co_await api->loadBootstrap(cfg);
         raw = co_await withCategoryImages(api, std::move(raw));
-        co_await LocalStore(m_store).setJson(bootKey(cfg), raw);
-        bootstrap.emplace(std::move(raw));
+        // Read before it is kept: a bootstrap the till cannot read is the server's bad answer, and the copy kept
+        // from the last good one stays.
+        bootstrap.emplace(ServerAnswer::read(u"load_bootstrap"_qs, [&raw] { return PosBootstrap(std::move(raw)); }));
+        // Its session numbers the receipts of an offline start.
+        if (const Json* session = JsonRead::member(bootstrap->raw(), "session"); session && session->is_object()) {
+            ServerAnswer::session(*session, u"load_bootstrap"_qs);
+        }
+        co_await LocalStore(m_store).setJson(bootKey(cfg), bootstrap->raw());
         products = co_await pullProducts(api, cfg, forceFull, onProgress, keepCatalogue);
         co_await syncImages(api, cfg, onProgress);
         co_await syncStock(api, cfg, onProgress);
@@ -319,11 +315,10 @@ QCoro::Task<SyncService::Outcome> SyncService::run(std::shared_ptr<CorvelApi> ap
         co_await storeNow(lastSyncKey(cfg));
     } catch (const AppException& e) {
         m_logger.warning(u"Synchronization of POS "_qs + cfgText(cfg) + u" failed: "_qs + e.code());
-        const AppException told = answerFault(e);
         if (onProgress) {
-            onProgress(SyncProgress(u"error"_qs, 0, 0, told));
+            onProgress(SyncProgress(u"error"_qs, 0, 0, e));
         }
-        throw told;
+        throw;
     }
     report(onProgress, u"done"_qs, 0, 0);
     m_logger.info(u"Synchronization of POS "_qs + cfgText(cfg) + u" completed"_qs);
@@ -617,11 +612,13 @@ QCoro::Task<void> SyncService::syncStock(std::shared_ptr<CorvelApi> api, int64_t
         const Json records = takeRecords(page, "load_stock");
         std::vector<StockInfo> stock;
         stock.reserve(records.size());
-        for (const auto& record : records) {
-            stock.emplace_back(JsonRead::requireInt(record, "id"), JsonRead::requireNumber(record, "qty_available"),
-                               JsonRead::requireNumber(record, "virtual_available"),
-                               JsonRead::requireNumber(record, "free_qty"), at);
-        }
+        ServerAnswer::read(u"load_stock"_qs, [&records, &stock, &at] {
+            for (const auto& record : records) {
+                stock.emplace_back(JsonRead::requireInt(record, "id"), JsonRead::requireNumber(record, "qty_available"),
+                                   JsonRead::requireNumber(record, "virtual_available"),
+                                   JsonRead::requireNumber(record, "free_qty"), at);
+            }
+        });
         handled += static_cast<int64_t>(stock.size());
         storing = m_store.putStock(cfg, std::move(stock));
         report(onProgress, u"stock"_qs, handled, 0);
@@ -649,6 +646,7 @@ QCoro::Task<void> SyncService::syncPartners(std::shared_ptr<CorvelApi> api, int6
                                             SyncProgressCallback onProgress) {
     report(onProgress, u"partners"_qs, 0, 0);
     std::vector<Json> partners = co_await api->loadPartners(cfg);
+    ServerAnswer::requireIds(partners, u"load_partners"_qs);
     co_await m_store.upsertPartners(cfg, std::move(partners));
 }
 

@@ -1,5 +1,7 @@
 #include "printing/records/receipt_read.h"
 
+#include <cmath>
+
 #include "core/json_read.h"
 #include "core/json_type_error.h"
 
@@ -15,6 +17,16 @@ namespace {
 
 bool isAbsent(const Json* value) {
     return !value || value->is_null();
+}
+
+// No sale comes near: a larger figure is damage or a bad answer, which would print as "inf" or hundreds of digits.
+constexpr double kMaxFigure = 1e13;
+
+double bounded(std::string_view key, double value, const Json* source) {
+    if (!(std::fabs(value) < kMaxFigure)) {
+        typeError(key, "a figure below 10^13", source);
+    }
+    return value;
 }
 
 const Json& emptyList() {
@@ -55,11 +67,11 @@ double ReceiptRead::number(const Json& map, std::string_view key, double fallbac
     if (!value->is_number()) {
         typeError(key, "a number", value);
     }
-    return value->get<double>();
+    return bounded(key, value->get<double>(), value);
 }
 
 double ReceiptRead::requiredNumber(const Json& map, std::string_view key) {
-    return JsonRead::requireNumber(map, key);
+    return bounded(key, JsonRead::requireNumber(map, key), JsonRead::member(map, key));
 }
 
 QStringList ReceiptRead::texts(const Json& map, std::string_view key) {

@@ -19,7 +19,7 @@ public:
     // Like text, but null gives none (the stored form of "no value").
     static std::optional<QString> optionalText(const Json& map, std::string_view key);
     static QString requiredText(const Json& map, std::string_view key);
-    // Absent or null: the fallback; an integer or a real: its value; anything else raises.
+    // Absent or null: the fallback; an integer or a real below 10^13 in size: its value; anything else raises.
     static double number(const Json& map, std::string_view key, double fallback);
     static double requiredNumber(const Json& map, std::string_view key);
     // Absent or null: empty; a list of texts: them; anything else raises.

@@ -214,7 +214,7 @@ TEST_F(CheckoutTest, SubmissionFailuresDecideTheOutcome) {
          Json::object(),
          SaleState::unconfirmed,
          "pending",
-         "NOT_ODOO",
+         "BAD_ANSWER",
          false},
     };
     for (const auto& c : cases) {

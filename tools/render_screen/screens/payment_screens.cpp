@@ -298,8 +298,10 @@ SaleOutcome outcome(SaleState state) {
     return out;
 }
 
-void showReceipt(RenderContext& ctx, SaleState state) {
-    auto* screen = new ReceiptScreen(till().app.context(), outcome(state), *till().app.controller().state().boot());
+void showReceipt(RenderContext& ctx, SaleState state, std::optional<AppException> error = std::nullopt) {
+    SaleOutcome sale = outcome(state);
+    sale.error = std::move(error);
+    auto* screen = new ReceiptScreen(till().app.context(), std::move(sale), *till().app.controller().state().boot());
     auto* route = new Route(Route::Kind::Page, screen);
     route->setToastClearOf(screen->keptClear());
     ctx.nav->show(route);
@@ -317,6 +319,14 @@ CORVEL_RENDER_SCREEN("receipt.print_failed", "Receipt screen with the toast of a
 
 CORVEL_RENDER_SCREEN("receipt.unconfirmed", "Receipt screen: a sale Odoo did not confirm",
                      [](RenderContext& ctx) { showReceipt(ctx, SaleState::unconfirmed); });
+
+CORVEL_RENDER_SCREEN("receipt.bad_answer", "Receipt screen: a sale whose answer from Odoo could not be read",
+                     [](RenderContext& ctx) {
+                         showReceipt(ctx, SaleState::unconfirmed,
+                                     AppException(QString::fromLatin1(ErrorCode::badAnswer),
+                                                  QStringLiteral("corvel.pos.api.submit_order: the answer is array, "
+                                                                 "not a map")));
+                     });
 
 // Two documents whose printer refuses them, and the chip that shows them.
 CORVEL_RENDER_SCREEN("print.queue", "Print-queue chip and dialog with two receipts waiting for their printer",

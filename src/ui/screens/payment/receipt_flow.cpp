@@ -26,9 +26,14 @@ ReceiptFlow::Header ReceiptFlow::header() const {
         case SaleState::pendingOffline:
             return {Icon::pending, QColor(0xFFEA580Cu), QStringLiteral("sale.pending"),
                     QStringLiteral("sale.pending_msg"), ref};
-        case SaleState::unconfirmed:
-            return {Icon::unconfirmed, QColor(0xFFDC2626u), QStringLiteral("sale.unconfirmed"),
-                    QStringLiteral("sale.unconfirmed_msg"), ref};
+        case SaleState::unconfirmed: {
+            // The server answered, but not with this sale: said so, not as a silence.
+            const bool badAnswer = m_outcome.error && m_outcome.error->code() == QLatin1String(ErrorCode::badAnswer);
+            return {
+                Icon::unconfirmed, QColor(0xFFDC2626u), QStringLiteral("sale.unconfirmed"),
+                badAnswer ? QStringLiteral("sale.unconfirmed_bad_answer_msg") : QStringLiteral("sale.unconfirmed_msg"),
+                ref};
+        }
         case SaleState::rejected:
             break;
     }
@@ -74,9 +79,22 @@ QCoro::Task<bool> ReceiptFlow::retry() {
     std::exception_ptr failure;
     try {
         const QString uuid = m_outcome.order.uuid;
-        const PendingOrder row = co_await m_port.retry(uuid);
+        std::optional<PendingOrder> row;
+        bool recorded = false;
+        try {
+            row = co_await m_port.retry(uuid);
+        } catch (const AppException& error) {
+            // The queue sent it meanwhile: the journal holds its confirmation.
+            if (error.code() != QLatin1String(ErrorCode::orderAlreadyRecorded)) {
+                throw;
+            }
+            recorded = true;
+        }
+        if (recorded && *alive) {
+            row = co_await m_port.readOrder(uuid);
+        }
         if (*alive) {
-            confirm(row.result);
+            confirm(row ? row->result : std::nullopt);
             if (m_port.reachable) {
                 m_port.reachable();
             }

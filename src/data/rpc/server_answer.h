@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app_exception.h"
+#include "core/json.h"
+#include "core/json_type_error.h"
+#include "data/models/session_info.h"
+
+namespace corvel {
+
+// Where the server's answers are read against the shape their call expects. An answer of any other shape is the
+// server's bad answer: one error, BAD_ANSWER, whose details name the call ("corvel.pos.api.submit_order: ..."),
+// never a type error loose in a flow and never told as this workstation's own data. Every reader of a call's
+// answer passes through here: the module client for the answer's outer shape, the services for what they read
+// inside it.
+class ServerAnswer {
+public:
+    // Login and receipt numbers are Odoo integer fields: 32-bit, numbered from 1.
+    static constexpr int64_t kMaxServerInteger = 2147483647;
+
+    // The name of a module call as the error tells it.
+    static QString callName(const QString& method);
+
+    // The server's bad answer to the call.
+    static AppException fault(const QString& method, const QString& what);
+    // Whether an error is the server's bad answer.
+    static bool isFault(const AppException& error);
+
+    // The answer as a map / a list of maps / a list of integers.
+    static Json map(Json answer, const QString& method);
+    static std::vector<Json> maps(Json answer, const QString& method);
+    static std::vector<int64_t> ids(const Json& answer, const QString& method);
+    // Records that the workstation keeps by their id: each a map whose "id" is a positive integer.
+    static void requireIds(const std::vector<Json>& records, const QString& method);
+    static void requireIds(const Json& records, const QString& method);
+    // A login number: a positive integer within the server's integer range (a real is cut to its whole part).
+    static int64_t loginNumber(const Json& answer, const QString& method);
+    // A session record: a map whose id, which goes into every receipt reference, is a server integer.
+    static SessionInfo session(const Json& record, const QString& method);
+    // The "session" of a session state: a session record, or none (false or null).
+    static std::optional<SessionInfo> sessionState(const Json& answer, const QString& method);
+
+    // Runs a reader over (part of) the call's answer; a reading error (a member of the wrong kind, text that is not
+    // in its format) becomes the call's bad answer. Other errors (the database, the network) pass unchanged.
+    template <typename Reader>
+    static auto read(const QString& method, Reader&& reader) -> decltype(reader()) {
+        try {
+            return std::forward<Reader>(reader)();
+        } catch (const AppException&) {
+            throw;
+        } catch (...) {
+            rethrowAsFault(method, std::current_exception());
+        }
+    }
+
+    // A record's id: a positive integer.
+    static void requireId(const Json& record, const QString& method);
+    // The error as the call's bad answer when it is a reading error; else rethrown as it is.
+    [[noreturn]] static void rethrowAsFault(const QString& method, std::exception_ptr error);
+};
+
+}  // namespace corvel

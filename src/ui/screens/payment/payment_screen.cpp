@@ -402,7 +402,12 @@ QCoro::Task<void> PaymentScreen::askKeptPayments() {
 void PaymentScreen::removeLine(const QString& uuid) {
     const auto& lines = m_entry->lines();
     const auto found = std::find_if(lines.begin(), lines.end(), [&](const PaymentLine& l) { return l.uuid == uuid; });
-    if (found == lines.end() || m_busy || found->approved) {
+    if (found == lines.end() || m_busy) {
+        return;
+    }
+    if (found->approved) {
+        // The money is taken: the line ends only with the sale that records it.
+        showToast(this, S::of(this).t(QStringLiteral("terminal.must_validate")), false, true);
         return;
     }
     if (found->terminalSent) {
@@ -766,8 +771,8 @@ void PaymentScreen::fitHeights() {
     for (int i = 0; i < m_lines->count(); ++i) {
         if (const QWidget* row = m_lines->itemAt(i)->widget()) {
             const auto* line = dynamic_cast<const LineRow*>(row);
-            summary.lines += (line != nullptr ? line->heightAt(linesWidth) : row->sizeHint().height()) +
-                             m_lines->spacing();
+            summary.lines +=
+                (line != nullptr ? line->heightAt(linesWidth) : row->sizeHint().height()) + m_lines->spacing();
         }
     }
     summary.keyHint = m_keyHint->heightForWidth(m_summary->width() - margins.left() - margins.right());
@@ -1132,7 +1137,7 @@ bool PaymentScreen::handleKey(const QKeyEvent& event) {
             refresh();
             return true;
         case Qt::Key_Delete:
-            if (const PaymentLine* line = m_entry->selectedLine(); line && line->terminalSent) {
+            if (const PaymentLine* line = m_entry->selectedLine(); line && line->heldByTerminal()) {
                 removeLine(line->uuid);
                 return true;
             }

@@ -151,6 +151,8 @@ struct Operation {
     std::function<bool(KeptSale&)> done;
     // A logout forgets the saved password: the next start stops at the connection, before any sale.
     bool startsAfter = true;
+    // What an operation that goes on beside the held payment did.
+    std::function<void(KeptSale&)> besideThePayment = {};
 };
 
 QCoro::Task<void> relogin(AppController& app) {
@@ -206,7 +208,15 @@ std::vector<Operation> operations() {
                  Json{{"lines", Json::array({Json{{"product_id", 1}, {"qty", 1}}})}, {"expected_total", 3}},
                  QStringLiteral("Shop/0042"));
          },
-         [](KeptSale& s) { return s.till.cart().lines.size() == 1 && s.till.cart().lines[0].product.id() == 1; }},
+         [](KeptSale& s) { return s.till.cart().lines.size() == 1 && s.till.cart().lines[0].product.id() == 1; }, true,
+         [](KeptSale& s) {
+             // Held, and saved: a reopened sale that lived only in memory would be lost with the program.
+             EXPECT_EQ(s.till.messageKey(), QStringLiteral("pos.msg_reopened_held"));
+             ASSERT_EQ(s.till.state().held().size(), 2u);
+             s.till.settle();
+             EXPECT_TRUE(
+                 s.till.stored(QStringLiteral("held.1")).value_or(QString()).contains(QStringLiteral("Shop/0042")));
+         }},
         {"another point of sale and back", WhenHeld::kept, true,
          [](KeptSale& s) {
              runTask(s.till.app.controller().selectConfig(2));
@@ -257,6 +267,10 @@ TEST(PosKeptCard, EveryOperationThatChangesTheCartKeepsTheCardPaymentOrIsRefused
                 EXPECT_EQ(sale.till.state().held().size(), 1u) << "nothing parked";
             } else {
                 EXPECT_FALSE(sale.refusedWithTheReason());
+                EXPECT_TRUE(op.done(sale) || op.besideThePayment);
+                if (op.besideThePayment) {
+                    op.besideThePayment(sale);
+                }
             }
             if (op.startsAfter) {
                 sale.expectSavedAndRestored();

@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QStringList>
+#include <algorithm>
 
 #include "core/app_exception.h"
 #include "core/json_text.h"
@@ -183,7 +184,9 @@ void PosController::onAppState(const AppState* previous, const AppState& next) {
 
     if (changed) {
         m_cart->clear();
-        // The lines are not deleted: they are saved with the cart of the point of sale they were made on.
+        // The lines are not deleted: they are saved with the cart of the point of sale they were made on, and so is
+        // a card payment the terminal holds, restored with it.
+        m_keptCart.reset();
         m_deleted.discard();
     }
     if (changed || m_cart->isEmpty()) {
@@ -228,8 +231,64 @@ std::optional<LoyaltyProgramDef> PosController::loyaltyProgram() const {
 
 void PosController::_recompute(std::optional<PosMessage> message) {
     m_saleOrderUuid.reset();
+    auto totals = std::make_shared<CartTotals>(computeTotals(message));
+    const auto total = [&] { return m_calculator ? std::optional<double>(totals->total) : std::nullopt; };
+    if (m_keptCart && !keepsCardPayments(*m_cart, total())) {
+        // Every change of the cart is priced here, whichever key or flow made it: one that would forget a card
+        // payment the terminal holds or approved is undone, so the customer is neither charged twice nor loses it.
+        m_services.logger().warning(QStringLiteral(
+            "A change of the sale on screen was undone: it would lose its card payment at the terminal"));
+        *m_cart = *m_keptCart;
+        message = PosMessage{QStringLiteral("pos.msg_card_payment_kept"), {}, true};
+        *totals = computeTotals(message);
+    }
+    acceptKeptCart();
     _scheduleCartSave();
-    auto totals = std::make_shared<CartTotals>();
+    PosState::Changes changes{.totals = std::move(totals)};
+    if (message) {
+        changes.message = std::move(*message);
+    }
+    publish(std::move(changes));
+}
+
+bool PosController::keepsCardPayments(const Cart& next, std::optional<double> nextTotal) const {
+    if (!m_keptCart) {
+        return true;
+    }
+    for (const PaymentLine& kept : m_keptCart->terminalPayments) {
+        if (!kept.heldByTerminal()) {
+            continue;
+        }
+        const auto same = std::find_if(next.terminalPayments.begin(), next.terminalPayments.end(),
+                                       [&](const PaymentLine& line) { return line.uuid == kept.uuid; });
+        if (same == next.terminalPayments.end() || !same->heldByTerminal()) {
+            return false;
+        }
+    }
+    // A payment whose lines all left the catalogue comes back alone: it waits for the lines the cashier adds.
+    if (!next.hasLines() && m_keptCart->hasLines()) {
+        return false;
+    }
+    if (!nextTotal || !m_calculator || !m_boot) {
+        return true;
+    }
+    // Only a change that lowers the total counts, both priced alike: new prices from the server may have taken the
+    // sale below its payment already, and the cashier then adds to it.
+    const CurrencyInfo& currency = m_boot->currency();
+    return currency.compare(*nextTotal, next.heldCardAmount()) >= 0 ||
+           currency.compare(*nextTotal, m_calculator->compute(*m_keptCart).total) >= 0;
+}
+
+void PosController::acceptKeptCart() {
+    if (m_cart->holdsCardPayment()) {
+        m_keptCart = *m_cart;
+    } else {
+        m_keptCart.reset();
+    }
+}
+
+CartTotals PosController::computeTotals(std::optional<PosMessage>& message) {
+    CartTotals totals;
     if (m_calculator) {
         std::optional<LoyaltyProgramDef> program = loyaltyProgram();
         const std::optional<int64_t> programId = program ? std::optional<int64_t>(program->id) : std::nullopt;
@@ -241,20 +300,16 @@ void PosController::_recompute(std::optional<PosMessage> message) {
         if (!programId) {
             m_cart->rewardRequests.clear();
         }
-        *totals = m_calculator->compute(*m_cart);
+        totals = m_calculator->compute(*m_cart);
         // Refused rewards are withdrawn, the last requested first, until the calculator accepts the rest.
-        while (totals->loyalty && totals->loyalty->errorCode && !m_cart->rewardRequests.empty()) {
+        while (totals.loyalty && totals.loyalty->errorCode && !m_cart->rewardRequests.empty()) {
             m_cart->rewardRequests.pop_back();
             message = PosMessage{
-                QStringLiteral("loyalty.err.") + QString::fromStdString(*totals->loyalty->errorCode), {}, true};
-            *totals = m_calculator->compute(*m_cart);
+                QStringLiteral("loyalty.err.") + QString::fromStdString(*totals.loyalty->errorCode), {}, true};
+            totals = m_calculator->compute(*m_cart);
         }
     }
-    PosState::Changes changes{.totals = std::move(totals)};
-    if (message) {
-        changes.message = std::move(*message);
-    }
-    publish(std::move(changes));
+    return totals;
 }
 
 void PosController::_say(const QString& key, TextParams params, bool warning) {
@@ -441,13 +496,14 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
     } catch (const std::exception&) {
         co_return;  // a damaged line: the cart was left as it was
     }
-    if (m_cart->isEmpty()) {
-        co_return;
-    }
+    // Before the cart is judged empty: a card payment the terminal holds keeps its sale even without a line.
     if (const Json value = Json::parse(text->toStdString(), nullptr, false); value.is_object()) {
         if (const auto checkout = value.find("checkout"); checkout != value.end()) {
             SavedCheckout::restoreInto(*checkout, *m_cart);
         }
+    }
+    if (m_cart->isEmpty()) {
+        co_return;
     }
     if (_dropUnreadableFiscalPosition(*m_cart)) {
         _recompute(PosMessage{QStringLiteral("pos.msg_fiscal_position_unreadable"), {}, true});

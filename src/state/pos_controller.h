@@ -94,7 +94,9 @@ public:
     void _sayUnknownCode(const QString& code, const QString& productCode = {});
     // A card payment sent to a terminal (approved or not yet answered) belongs to the sale on screen: parking,
     // clearing or paying that sale another way would lose its reference, and the customer could be charged again.
-    // Every way out of the sale but the payment screen asks here; says so when it refuses.
+    // Every way out of the sale but the payment screen asks here first; says so when it refuses. Every change of the
+    // cart passes the same rule when it is priced (_recompute): one that would lose such a payment, leave its sale
+    // without a line or take the total below what the payment holds is undone, with the same reason.
     bool _refusedForKeptCardPayment();
     // Says why, when the cart on screen is a journaled sale the server has not confirmed yet.
     bool _refusedForJournaledSale();
@@ -233,6 +235,14 @@ private:
     void publish(PosState::Changes changes);
     void startTask(QCoro::Task<void> task, const QString& label);
 
+    // The one rule of a card payment the terminal holds or approved: the cart as a change leaves it (`next`, priced
+    // at nextTotal when it could be priced) still holds every such payment of the cart last accepted, a line, and a
+    // total not taken below what the payments hold.
+    bool keepsCardPayments(const Cart& next, std::optional<double> nextTotal) const;
+    // The cart as last accepted becomes the rule's reference while it holds such a payment.
+    void acceptKeptCart();
+    CartTotals computeTotals(std::optional<PosMessage>& message);
+
     void _scheduleCartSave();
     // Counts itself in the counter while held; each change is published.
     std::shared_ptr<const void> countedHold(int& counter);
@@ -325,6 +335,8 @@ private:
     int m_terminalRuns = 0;
     int m_finishing = 0;
     std::deque<std::shared_ptr<const PosMessage>> m_untold;
+    // The cart as last accepted, while it holds a card payment the terminal holds or approved.
+    std::optional<Cart> m_keptCart;
 };
 
 }  // namespace corvel

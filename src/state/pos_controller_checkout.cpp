@@ -162,7 +162,7 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
         throw noSession();
     }
     // Validating again over a cart that a finished sale emptied must not journal a sale of nothing.
-    if (m_cart->isEmpty()) {
+    if (!m_cart->hasLines()) {
         throw AppException(QString::fromLatin1(ErrorCode::modulePrefix) + QStringLiteral("EMPTY_ORDER"),
                            QStringLiteral("empty cart"));
     }
@@ -178,9 +178,20 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
             }
             co_return std::move(*sold);
         }
-        if (alive.expired() || m_cart->isEmpty()) {
+        if (alive.expired() || !m_cart->hasLines()) {
             throw AppException(QString::fromLatin1(ErrorCode::modulePrefix) + QStringLiteral("EMPTY_ORDER"),
                                QStringLiteral("empty cart"));
+        }
+    }
+    // The sale ends the cart with its card payments: one the terminal holds or approved must be among the payments
+    // it records, approved, or the money taken would be recorded nowhere.
+    for (const PaymentLine& kept : m_cart->terminalPayments) {
+        const auto recorded = std::find_if(payments.begin(), payments.end(), [&](const PaymentLine& line) {
+            return line.uuid == kept.uuid && line.approved;
+        });
+        if (kept.heldByTerminal() && recorded == payments.end()) {
+            _say(QStringLiteral("pos.msg_card_payment_kept"), {}, true);
+            throw AppException(QStringLiteral("CARD_PAYMENT_KEPT"));
         }
     }
     m_deleted.flush();
@@ -269,7 +280,9 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
         writeWaitingCartSave();
         return;
     }
-    // The sale is journaled: whatever happens from here, it is finished and the cart is handed back empty.
+    // The sale is journaled: whatever happens from here, it is finished and the cart is handed back empty. Its card
+    // payments are recorded with it, so the cart lets them go.
+    m_keptCart.reset();
     std::vector<int64_t> sold;
     std::set<int64_t> seen;
     for (const CartLine& l : m_cart->lines) {
@@ -479,7 +492,7 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool conf
 }
 
 std::optional<ReceiptData> PosController::proformaReceipt() const {
-    if (m_cart->isEmpty() || !m_boot) {
+    if (!m_cart->hasLines() || !m_boot) {
         return std::nullopt;
     }
     const AppState& app = _app();
@@ -658,7 +671,7 @@ std::shared_ptr<const void> PosController::holdSaleFinish() {
 void PosController::keepTerminalPayment(const PaymentLine& line) {
     std::vector<PaymentLine>& kept = m_cart->terminalPayments;
     const auto it = std::find_if(kept.begin(), kept.end(), [&](const PaymentLine& k) { return k.uuid == line.uuid; });
-    const bool keep = line.terminalRef && (line.approved || line.terminalSent);
+    const bool keep = line.terminalRef && line.heldByTerminal();
     if (!keep) {
         if (it == kept.end()) {
             return;
@@ -678,6 +691,8 @@ void PosController::keepTerminalPayment(const PaymentLine& line) {
         m_cartSaveConfigId.reset();
         startTask(writeCart(m_boot->config().id(), cartText()), QStringLiteral("saveCurrentCart"));
     }
+    // The rule's reference follows the payment as the terminal leaves it: held from now on, or let go.
+    acceptKeptCart();
     publish({});
 }
 

@@ -52,7 +52,7 @@ QString PosController::holdLabel(int heldBefore, bool withCustomer) const {
 }
 
 bool PosController::_refusedForKeptCardPayment() {
-    if (m_cart->terminalPayments.empty()) {
+    if (!m_cart->holdsCardPayment()) {
         return false;
     }
     _say(QStringLiteral("pos.msg_card_payment_kept"), {}, true);
@@ -203,6 +203,13 @@ void PosController::reopenRefusedSale(const Json& order, const QString& label, s
     const QString id = reopened.id();
     std::vector<HeldOrder> held = m_state.held();
     held.push_back(std::move(reopened));
+    if (m_cart->holdsCardPayment()) {
+        // The sale on screen keeps a card payment the terminal holds and cannot be parked: the reopened sale waits,
+        // saved, among the held sales until that sale is finished.
+        _saveHeld(std::move(held));
+        _say(QStringLiteral("pos.msg_reopened_held"), {{QStringLiteral("label"), label}}, true);
+        return;
+    }
     publish({.held = std::move(held)});
     recall(id);
 }

@@ -5,6 +5,8 @@
 // sale whose receipt the printer never took is told by its reference, also one that was waiting in the print queue.
 // And sales whose submission the server answers with a list instead of the order, the program killed and started
 // again between them: each sale reaches the server once, with its own lines only.
+// A card payment left open at the terminal by a kill stays with its sale through every restart: Delete on the sale's
+// only line is refused with the reason, and the sale ends only with the payment the terminal approved.
 
 #include <QRegularExpression>
 #include <map>
@@ -258,6 +260,83 @@ TEST_F(CrashedSales, AnAnswerThatIsNoOrderNeverSellsTheCartAgain) {
     }
     EXPECT_EQ(products.size(), 3u) << "a line carried into the next sale";
     ASSERT_TRUE(till.running());
+}
+
+// Killed while the terminal waits for the card; after the restart Delete on the only line is refused with the
+// reason, and after another kill the payment is still there. The customer's card is then taken under the same
+// reference: the server ends with the one order that uses it, and no payment left open at the terminal.
+TEST_F(CrashedSales, APaymentOpenAtTheTerminalOutlivesDeleteAndRestarts) {
+    TillDriver& till = *m_till;
+    till.start(environment());
+    connectAndOpen();
+    configureTill(30);
+    const QString emptyCart = till.textOf(total);
+    // The sale screen's banner of a kept payment.
+    const Find banner =
+        Find::containing(t(QStringLiteral("pos.card_payment_pending")).section(QLatin1Char(':'), 0, 0).trimmed());
+
+    till.click(search);
+    till.scan(QString::fromLatin1(kWashingPowder));
+    till.waitUntil([&] { return till.textOf(total) != emptyCart; }, 20000, QStringLiteral("a line"));
+    const QString saleTotal = till.textOf(total);
+    m_odoo->setTerminalOutcome("", "pending");
+    till.key(QStringLiteral("F12"));
+    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
+    // F3 is the card at the terminal; it takes the place of the line the screen added.
+    till.key(QStringLiteral("F3"));
+    till.waitUntil([&] { return till.findAll(Find::named(QStringLiteral("paymentLine"))).size() == 1; }, 10000,
+                   QStringLiteral("the card line alone"));
+    till.waitClickable(Find::named(QStringLiteral("paymentValidate")), 10000);
+    till.key(QStringLiteral("Return"));
+    till.waitFor(Find::named(QStringLiteral("terminalPhase")).withText(t(QStringLiteral("terminal.waiting"))), 30000);
+    // The payment is saved with the cart as it is sent, before the terminal is asked; two questions since.
+    till.waitUntil([&] { return m_odoo->requests("terminal_payment_status").size() >= 2; }, 30000,
+                   QStringLiteral("the terminal asked about the payment"));
+    const json starts = m_odoo->requests("terminal_payment_start");
+    ASSERT_EQ(starts.size(), 1u);
+    const int64_t methodId = starts[0]["args"][1].get<int64_t>();
+    const std::string reference = starts[0]["args"][3].get<std::string>();
+    till.shot(QStringLiteral("terminal-pending"));
+    till.kill();
+
+    startAgain();
+    till.waitFor(banner, 30000);
+    EXPECT_EQ(till.textOf(total), saleTotal);
+    till.key(QStringLiteral("Delete"));
+    const QString reason = t(QStringLiteral("pos.msg_card_payment_kept")).section(QLatin1Char(':'), 0, 0).trimmed();
+    till.waitFor(Find::containing(reason), 20000);
+    till.shot(QStringLiteral("delete-refused"));
+    EXPECT_EQ(till.textOf(total), saleTotal) << "the line was removed";
+    EXPECT_TRUE(till.find(banner).has_value()) << "the banner went empty";
+    till.kill();
+
+    startAgain();
+    till.waitFor(banner, 30000);
+    till.shot(QStringLiteral("payment-kept-again"));
+    EXPECT_EQ(till.textOf(total), saleTotal);
+    EXPECT_TRUE(serverOrders().empty());
+
+    // The customer's card is taken meanwhile: the payment screen asks under the same reference and records it.
+    m_odoo->setTerminalOutcome(reference, "approved");
+    till.key(QStringLiteral("F12"));
+    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
+    till.waitFor(Find::named(QStringLiteral("lineTerminalState")).withTextPart(t(QStringLiteral("terminal.approved"))),
+                 60000);
+    till.waitGone(Find::named(QStringLiteral("terminalDialog")));
+    till.shot(QStringLiteral("payment-approved"));
+    till.waitClickable(Find::named(QStringLiteral("paymentValidate")), 30000);
+    till.key(QStringLiteral("Return"));
+    till.waitUntil([&] { return serverOrders().size() == 1; }, 60000, QStringLiteral("the sale on the server"));
+    till.waitUntil([&] { return till.textOf(total) == emptyCart; }, 30000, QStringLiteral("the cart ended"));
+    till.shot(QStringLiteral("sold-with-the-card"));
+
+    EXPECT_EQ(m_odoo->requests("terminal_payment_start").size(), 1u) << "the card was asked for once";
+    const json submits = m_odoo->requests("submit_order");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_NE(submits[0].dump().find(reference), std::string::npos) << "the order carries the terminal's payment";
+    const json status = m_odoo->executeKw("terminal_payment_status", json::array({1, methodId, reference}))["result"];
+    EXPECT_EQ(status.value("status", std::string()), "approved") << status.dump();
+    checkServerHoldsEachOnce(1);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(TextTable, HoldsExactlyTheKeysOfEveryGroupInOrder) {
 TEST(TextTable, CountsKeysPerFirstWord) {
     const std::pair<const char*, int> counts[] = {
         {"common", 11}, {"conn", 24},    {"config", 6},     {"sync", 10},      {"cashier", 5},    {"session", 15},
-        {"close", 11},  {"cash", 7},     {"pos", 88},       {"stock", 1},      {"pay", 35},       {"sale", 13},
+        {"close", 11},  {"cash", 7},     {"pos", 89},       {"stock", 1},      {"pay", 35},       {"sale", 13},
         {"print", 88},  {"doc", 45},     {"orders", 52},    {"cust", 16},      {"menu", 8},       {"status", 4},
         {"lock", 5},    {"notice", 16},  {"set_aside", 16}, {"startfail", 11}, {"settings", 119}, {"vk", 4},
         {"keys", 31},   {"so", 19},      {"proforma", 4},   {"labels", 88},    {"perm", 40},      {"err", 110},
@@ -101,7 +101,7 @@ TEST(TextTable, ThreeLanguagesCarryTheSamePlaceholders) {
         }
         withPlaceholders += french.isEmpty() ? 0 : 1;
     }
-    EXPECT_EQ(withPlaceholders, 131);
+    EXPECT_EQ(withPlaceholders, 132);
 }
 
 // In a right-to-left line, a sign, a leading dot or a percent sign beside a figure or a Latin word has no direction

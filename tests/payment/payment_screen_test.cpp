@@ -41,7 +41,8 @@ void settle(int ms = 30) {
 }
 
 struct OfflineTill {
-    explicit OfflineTill(bool offlineSales) {
+    // before: what the sale holds before the screen opens.
+    explicit OfflineTill(bool offlineSales, const std::function<void(SaleTill&)>& before = {}) {
         SaleTillOptions options;
         options.changeBoot = [offlineSales](Json& boot) {
             boot["payment_methods"] = Json::parse(R"([
@@ -54,6 +55,9 @@ struct OfflineTill {
         till = std::make_unique<SaleTill>(options);
         till->start();
         till->pos().addProduct(till->productById(2), 2);
+        if (before) {
+            before(*till);
+        }
         nav.resize(1280, 800);
         nav.show(new Route(Route::Kind::Page, new QWidget));
         screen = new PaymentScreen(till->app.context());
@@ -116,6 +120,48 @@ TEST(PaymentScreen, AnApprovedCardHoldsTheCashierOnTheScreen) {
     EXPECT_TRUE(plain.key(Qt::Key_Escape));
     settle();
     EXPECT_EQ(plain.nav.depth(), 1);
+}
+
+// A card payment the sale kept from the terminal (after a crash, or a step back to the cart) comes back on the
+// screen, and none of its keys lets it go without the terminal: Delete tells why (approved: the sale must be
+// validated; unanswered and offline: the terminal cannot be reached to cancel it), another method's key adds a line
+// beside it, typed figures do not change it, and Escape leaves it with the sale.
+TEST(PaymentScreen, ACardPaymentKeptWithTheSaleComesBackAndItsKeysKeepIt) {
+    for (const bool approved : {true, false}) {
+        SCOPED_TRACE(approved ? "approved" : "unanswered");
+        OfflineTill till(true, [approved](SaleTill& sale) {
+            PaymentLine card(sale.app.controller().state().boot()->paymentMethods()[1], sale.state().totals().total);
+            card.terminalRef = QStringLiteral("00001-002-0001");
+            card.approved = approved;
+            card.terminalSent = !approved;
+            sale.pos().keepTerminalPayment(card);
+        });
+        const PaymentLine kept = till.till->cart().terminalPayments.at(0);
+        ASSERT_EQ(till.screen->entry().lines().size(), 1u);
+        EXPECT_EQ(till.screen->entry().lines()[0].uuid, kept.uuid);
+
+        EXPECT_TRUE(till.key(Qt::Key_Delete));
+        settle();
+        EXPECT_EQ(till.toast(), fr.t(approved ? QStringLiteral("terminal.must_validate")
+                                              : QStringLiteral("terminal.remove_offline")));
+        ASSERT_EQ(till.screen->entry().lines().size(), 1u);
+        QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+        till.screen->handleKey(five);
+        EXPECT_EQ(till.screen->entry().lines()[0].amount, kept.amount) << "typed figures change nothing";
+        EXPECT_TRUE(till.key(Qt::Key_F1));
+        ASSERT_EQ(till.screen->entry().lines().size(), 2u) << "another method goes beside it";
+        EXPECT_EQ(till.screen->entry().lines()[0].uuid, kept.uuid);
+        till.screen->entry().select(kept.uuid);
+        EXPECT_TRUE(till.key(Qt::Key_Delete));
+        settle();
+        EXPECT_EQ(till.screen->entry().lines()[0].uuid, kept.uuid);
+
+        EXPECT_TRUE(till.key(Qt::Key_Escape));
+        settle();
+        EXPECT_EQ(till.nav.depth(), approved ? 2 : 1) << "back to the cart only while nothing is approved";
+        ASSERT_EQ(till.till->cart().terminalPayments.size(), 1u) << "the sale keeps the payment";
+        EXPECT_EQ(till.till->cart().terminalPayments[0].uuid, kept.uuid);
+    }
 }
 
 // The sizes the style sheet would otherwise impose at each polish: a 72-pixel validate button and 60-pixel

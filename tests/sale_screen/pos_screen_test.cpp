@@ -133,6 +133,70 @@ protected:
     int64_t nowMs = 5'000'000;
 };
 
+// A card payment the terminal still holds, as a crash leaves it: every key and button of the sale that would remove
+// its line, make it a return, clear or park the sale ends in the sale controller's one rule, which refuses it with
+// the reason; the line, the payment and the held sale stay as they were.
+TEST_F(PosScreenTest, EveryKeyOverAKeptCardPaymentEndsInTheSameRefusal) {
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(5));
+    ASSERT_TRUE(pos.holdCurrent());
+    pos.addProduct(till.productById(2));
+    PaymentLine card(
+        PaymentMethodInfo(Json::parse(R"({"id": 3, "name": "Carte", "type": "bank", "terminal": "corvel"})")),
+        till.state().totals().total);
+    card.terminalRef = QStringLiteral("00001-002-0001");
+    card.terminalSent = true;
+    pos.keepTerminalPayment(card);
+    QApplication::processEvents();
+    nav->toasts().hide();
+    const QString reason = TrContext::tr(screen, QStringLiteral("pos.msg_card_payment_kept"));
+    const auto refused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        CORVEL_WAIT_TRUE(nav->toasts().isShowing());
+        EXPECT_EQ(nav->toasts().text(), reason);
+        ASSERT_EQ(till.cart().lines.size(), 1u);
+        EXPECT_EQ(till.cart().lines[0].qty, 1);
+        EXPECT_EQ(till.cart().terminalPayments.size(), 1u);
+        EXPECT_EQ(till.state().held().size(), 1u);
+        nav->toasts().hide();
+        QApplication::processEvents();
+    };
+    key(Qt::Key_Delete);
+    refused("Delete");
+    nowMs += 2000;
+    key(Qt::Key_Minus, QStringLiteral("-"), Qt::KeypadModifier);
+    refused("keypad minus");
+    nowMs += 2000;
+    keys(QStringLiteral("*0"), 200);
+    enter(200);
+    refused("*0");
+    nowMs += 2000;
+    key(Qt::Key_Slash, QStringLiteral("/"), Qt::KeypadModifier);
+    refused("a return");
+    nowMs += 2000;
+    key(Qt::Key_Delete, {}, Qt::ControlModifier);
+    refused("Ctrl+Delete");
+    nowMs += 2000;
+    key(Qt::Key_F4);
+    refused("F4");
+    pos.selectLine(till.lineAt(0));
+    QApplication::processEvents();
+    QPushButton* remove = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>(QStringLiteral("lineAction7"))) {
+        remove = button->isVisible() ? button : remove;
+    }
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    refused("the line's remove button");
+    QPushButton* minus = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>(QStringLiteral("lineAction0"))) {
+        minus = button->isVisible() ? button : minus;
+    }
+    ASSERT_NE(minus, nullptr);
+    QTest::mouseClick(minus, Qt::LeftButton);
+    refused("the line's minus button");
+}
+
 TEST_F(PosScreenTest, ScriptedKeyboardSession) {
     // A scanner burst with a quantity prefix, Enter 10 ms after the last character: one line of 3.
     keys(QStringLiteral("3*") + kCafeCode, 10);

@@ -56,6 +56,21 @@ void Cart::clear() {
     note.clear();
 }
 
+bool Cart::holdsCardPayment() const {
+    return std::any_of(terminalPayments.begin(), terminalPayments.end(),
+                       [](const PaymentLine& line) { return line.heldByTerminal(); });
+}
+
+double Cart::heldCardAmount() const {
+    double amount = 0;
+    for (const PaymentLine& line : terminalPayments) {
+        if (line.heldByTerminal()) {
+            amount += line.amount;
+        }
+    }
+    return amount;
+}
+
 const CartLine* Cart::selectedLine() const {
     if (!selectedUuid) {
         return nullptr;

@@ -57,7 +57,14 @@ struct Cart {
 
     const CartLine* selectedLine() const;
     CartLine* selectedLine();
-    bool isEmpty() const { return lines.empty(); }
+    // A card payment the terminal holds or approved: the sale is under way even without a line, and whatever
+    // empties, replaces or parks the cart would lose the money or charge the customer twice.
+    bool holdsCardPayment() const;
+    // What the card payments the terminal holds or approved add up to.
+    double heldCardAmount() const;
+    bool hasLines() const { return !lines.empty(); }
+    // Empty: no line and no card payment the terminal holds or approved (an empty cart is saved as nothing).
+    bool isEmpty() const { return lines.empty() && !holdsCardPayment(); }
 };
 
 }  // namespace corvel

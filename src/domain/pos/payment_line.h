@@ -25,6 +25,10 @@ struct PaymentLine {
     // How the terminal last ended this payment without money, when it did: the line may be sent again.
     enum class TerminalEnd { none, refused, cancelled };
     TerminalEnd terminalEnd = TerminalEnd::none;
+
+    // The terminal holds this payment (sent, not answered since) or approved it: the money may be or is taken, so
+    // the line belongs to its sale until the sale is recorded with it or the terminal says it ended without money.
+    bool heldByTerminal() const { return approved || terminalSent; }
 };
 
 }  // namespace corvel

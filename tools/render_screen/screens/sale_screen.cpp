@@ -259,6 +259,14 @@ void cartOf(std::initializer_list<int64_t> ids) {
     }
     PosController& pos = till().pos();
     pos.setCategory(std::nullopt);
+    // A card payment kept by a screen drawn before ends at the terminal first: nothing else empties its cart.
+    const std::vector<PaymentLine> kept = pos.state().cart().terminalPayments;
+    for (PaymentLine card : kept) {
+        card.approved = false;
+        card.terminalSent = false;
+        card.terminalEnd = PaymentLine::TerminalEnd::cancelled;
+        pos.keepTerminalPayment(card);
+    }
     pos.addProduct(till().productById(2));  // a new sale clears the last-sale card
     pos.clearCart();
     // What emptying the till's cart said (a stock warning for that line, which depends on the sale before) is not

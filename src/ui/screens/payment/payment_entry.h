@@ -43,7 +43,7 @@ public:
     void select(const QString& uuid);
     // A line approved by the terminal, or sent to it and not answered since, is the terminal's: it is neither removed,
     // replaced nor changed here (its removal cancels it at the terminal first).
-    static bool removable(const PaymentLine& line) { return !line.approved && !line.terminalSent; }
+    static bool removable(const PaymentLine& line) { return !line.heldByTerminal(); }
     void remove(const QString& uuid);
     void removeSelected();
     // The selected line takes the amount typed (0 when it does not read as a number); nothing on a line the terminal

@@ -409,7 +409,12 @@ QCoro::Task<void> PaymentScreen::askKeptPayments() {
 void PaymentScreen::removeLine(const QString& uuid) {
     const auto& lines = m_entry->lines();
     const auto found = std::find_if(lines.begin(), lines.end(), [&](const PaymentLine& l) { return l.uuid == uuid; });
-    if (found == lines.end() || m_busy || found->approved) {
+    if (found == lines.end() || m_busy) {
+        return;
+    }
+    if (found->approved) {
+        // The money is taken: the line ends only with the sale that records it.
+        showToast(this, S::of(this).t(QStringLiteral("terminal.must_validate")), false, true);
         return;
     }
     if (found->terminalSent) {
@@ -1152,7 +1157,7 @@ bool PaymentScreen::handleKey(const QKeyEvent& event) {
             refresh();
             return true;
         case Qt::Key_Delete:
-            if (const PaymentLine* line = m_entry->selectedLine(); line && line->terminalSent) {
+            if (const PaymentLine* line = m_entry->selectedLine(); line && line->heldByTerminal()) {
                 removeLine(line->uuid);
                 return true;
             }

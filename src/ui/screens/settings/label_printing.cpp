@@ -194,7 +194,7 @@ QCoro::Task<void> LabelPrinting::showDialog(QWidget* screen, AppContext& context
         co_return;
     }
     PosController& pos = context.posController();
-    if (pos.state().cart().isEmpty()) {
+    if (!pos.state().cart().hasLines()) {
         showToast(screen, TrContext::tr(screen, QStringLiteral("labels.empty")), false, true);
         co_return;
     }

@@ -100,7 +100,7 @@ TEST(DatabaseStartFailure, AFullDiskIsToldAsOneWithNoRestoreOffered) {
                                        diskFullDetails(dir.filePath(QStringLiteral("full.db"))));
     EXPECT_EQ(failure.kind(), DatabaseStartFailure::Kind::diskFull);
     EXPECT_FALSE(failure.newestBackup()) << "a backup brings no room";
-    for (const QString language : {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en")}) {
+    for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en")}) {
         SCOPED_TRACE(language.toStdString());
         const S texts(language);
         const QString told = failure.message(texts.translator());

@@ -35,6 +35,7 @@
 #include "state/app_services.h"
 #include "state/app_state.h"
 #include "state/set_aside_notice.h"
+#include "state/settings_controller.h"
 #include "support/damaged_page.h"
 #include "support/run_task.h"
 #include "support/server/card_sale.h"

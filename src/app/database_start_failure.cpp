@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 
@@ -17,9 +18,14 @@ namespace corvel {
 namespace {
 
 DatabaseStartFailure::Kind kindOf(const QString& details) {
-    // SQLite's codes as our connection reports them: 11 a damaged file, 26 a file that is not a database.
+    // SQLite's codes as our connection reports them: 11 a damaged file, 26 a file that is not a database, 13 a full
+    // disk (also told by its message where a write of the operating system's own failed first).
     if (details.contains(QStringLiteral("(code 11)")) || details.contains(QStringLiteral("(code 26)"))) {
         return DatabaseStartFailure::Kind::damaged;
+    }
+    if (details.contains(QStringLiteral("(code 13)")) || details.contains(QStringLiteral("database or disk is full")) ||
+        details.contains(QStringLiteral("No space left on device"))) {
+        return DatabaseStartFailure::Kind::diskFull;
     }
     if (details.contains(QStringLiteral("schema version"))) {
         return DatabaseStartFailure::Kind::otherVersion;
@@ -35,9 +41,13 @@ QString native(const QString& path) {
 
 DatabaseStartFailure::DatabaseStartFailure(QString databasePath, QString backupFolder, QString details)
     : m_databasePath(std::move(databasePath)), m_backupFolder(std::move(backupFolder)), m_kind(kindOf(details)) {
+    // A full disk is not mended by a backup, and copying one in needs the room there is not.
+    if (m_kind == Kind::diskFull) {
+        return;
+    }
     const std::vector<DatabaseTabModel::Backup> backups = DatabaseTabModel::listBackups(m_backupFolder);
     if (!backups.empty()) {
-        m_newest = Backup{backups.front().path, backups.front().fileName, backups.front().modified};
+        m_newest = Backup{backups.front().path, backups.front().fileName, backups.front().taken};
     }
 }
 
@@ -46,6 +56,11 @@ QString DatabaseStartFailure::title(const Translate& tr) const {
 }
 
 QString DatabaseStartFailure::message(const Translate& tr, bool running) const {
+    if (m_kind == Kind::diskFull) {
+        return tr(QStringLiteral("err.disk_full"), {}) + QStringLiteral("\n\n") +
+               tr(QStringLiteral("startfail.support_folder"),
+                  {{QStringLiteral("path"), native(QFileInfo(m_databasePath).path())}});
+    }
     const char* what = m_kind == Kind::damaged        ? (running ? "startfail.damaged_running" : "startfail.damaged")
                        : m_kind == Kind::otherVersion ? "startfail.other_version"
                                                       : "startfail.unopenable";
@@ -53,7 +68,7 @@ QString DatabaseStartFailure::message(const Translate& tr, bool running) const {
     text += QStringLiteral("\n\n");
     if (m_newest) {
         text += tr(QStringLiteral("startfail.backup"), {{QStringLiteral("name"), Fmt::isolated(m_newest->fileName)},
-                                                        {QStringLiteral("date"), Fmt::dateTime(m_newest->modified)}});
+                                                        {QStringLiteral("date"), Fmt::dateTime(m_newest->taken)}});
     } else {
         text += tr(QStringLiteral("startfail.no_backup"), {{QStringLiteral("folder"), native(m_backupFolder)}});
     }

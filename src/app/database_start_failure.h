@@ -19,11 +19,12 @@ namespace corvel {
 // at the next start.
 class DatabaseStartFailure {
 public:
-    enum class Kind { damaged, otherVersion, unopenable };
+    // diskFull: the disk is full, so nothing can be written, whatever the file holds; no backup helps then.
+    enum class Kind { damaged, otherVersion, diskFull, unopenable };
     struct Backup {
         QString path;
         QString fileName;
-        QDateTime modified;
+        QDateTime taken;  // see DatabaseTabModel::Backup
     };
 
     // details: the error that stopped the start (or the running program); backupFolder: where the database page

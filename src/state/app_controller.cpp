@@ -16,6 +16,7 @@
 #include "data/orders/order_service.h"
 #include "data/rpc/odoo_rpc_client.h"
 #include "data/store/local_store.h"
+#include "data/store/sqlite_store.h"
 #include "state/app_context.h"
 #include "state/app_controller_support.h"
 #include "state/app_services.h"
@@ -76,6 +77,10 @@ AppController::AppController(AppServices& services, AppContext& context)
     QObject::connect(&m_lockTimer, &QTimer::timeout, this, [this] { lockTick(); });
     QObject::connect(&m_autoSync, &QTimer::timeout, this,
                      [this] { startTask(autoSyncTick(), QStringLiteral("automatic synchronization")); });
+    // Queued: the store's worker announces it, and no handler may run inside a read of the store.
+    QObject::connect(
+        &services.store().setAside().events(), &CacheEvents::tableEmptied, this,
+        [this](qint64 configId, const QString&) { cacheTableEmptied(configId); }, Qt::QueuedConnection);
 }
 
 AppController::~AppController() {
@@ -414,8 +419,12 @@ QCoro::Task<void> AppController::loginOffline(QString database, QString login, Q
     if (!accepted) {
         throw AppException(ErrorCode::offlineBadCredentials);
     }
+    // The check ignores case, the server does not: the reconnection signs in with the login as the server took it
+    // at the last successful connection, which the hash was made from, not as typed here.
+    const QString known = (co_await m_services.secretStore().read(key(keyLogin))).value_or(QString()).trimmed();
+    const bool sameLogin = known.compare(login.trimmed(), Qt::CaseInsensitive) == 0;
     m_services.logger().info(QStringLiteral("Offline login"));
-    publish({.database = database.trimmed(), .login = login.trimmed()});
+    publish({.database = database.trimmed(), .login = !known.isEmpty() && sameLogin ? known : login.trimmed()});
     co_await enterOffline(*saved, secret);
 }
 
@@ -620,8 +629,42 @@ QCoro::Task<void> AppController::beat() {
         } else if (e.code() == QLatin1String(ErrorCode::badCredentials)) {
             m_credentialsRefused = true;
             m_services.logger().warning(QStringLiteral("Credentials refused by the server"));
-            publish({.online = false, .error = failure});
+            // The beats stop signing in (a server locks an account that keeps failing): only the cashier can
+            // give the password the server now wants, and the unsent sales wait for it.
+            publish({.online = false, .error = failure, .notice = noticeKey(kCredentialsRefusedNotice)});
         }
+    }
+}
+
+QCoro::Task<void> AppController::reconnect(QString secret) {
+    const std::shared_ptr<OdooRpcClient> client = m_client;
+    if (!client) {
+        throw AppException(ErrorCode::network, QStringLiteral("offline"));
+    }
+    const uint64_t link = m_link;
+    OdooCredentials credentials(client->baseUrl(), m_state.database(), m_state.login(), secret);
+    const CorvelConnection connection = co_await m_services.connectModule(client, credentials);
+    if (link != m_link || m_disposed) {
+        co_return;  // logged out, or another connection, meanwhile
+    }
+    m_api = connection.api;
+    m_credentials = credentials;
+    m_credentialsRefused = false;
+    attachJournalClient(m_api);
+    m_services.logger().info(QStringLiteral("Signed in again after a refusal of the saved credentials"));
+    if (m_state.rememberSecret()) {
+        co_await storeSecret(key(keySecret), secret);
+    }
+    co_await storeValue(key(keyOfflineAuth),
+                        PinCache::hash(_offlineAuthMaterial(m_state.database(), m_state.login(), secret)));
+    if (link != m_link || m_disposed) {
+        co_return;
+    }
+    publish({.serverInfo = connection.serverInfo, .error = std::nullopt});
+    if (m_state.online()) {
+        startTask(flushOrders(), QStringLiteral("flushOrders"));
+    } else {
+        _setOnline(true);
     }
 }
 

@@ -102,6 +102,12 @@ public:
 
     // The heartbeat's work, run by its timer every 20 s.
     QCoro::Task<void> beat();
+    // The notice published when the server refuses the saved credentials: the screens ask the cashier for the
+    // password (see reconnect).
+    static constexpr const char* kCredentialsRefusedNotice = "notice.credentials_refused";
+    // Signs in again with the saved login and the secret the cashier gives, after the server refused the saved
+    // one; the unsent sales then go. Raises what the server answered (BAD_CREDENTIALS for a wrong secret again).
+    QCoro::Task<void> reconnect(QString secret);
     void _setOnline(bool online);
 
     // Whether a failed login may fall back to the offline login: the server could not be reached or did not
@@ -212,6 +218,12 @@ private:
     QCoro::Task<void> syncSelected(int64_t configId);
     // Empties the cache tables found damaged (see SqliteStore::checkCacheTables); true when one was.
     QCoro::Task<bool> emptyDamagedCaches(int64_t configId);
+    // A cache table was emptied, whichever read met its damage: online, the unsent sales are sent and the point of
+    // sale is synchronised whole at once; offline, the mark the store keeps waits for the server.
+    void cacheTableEmptied(int64_t configId);
+    // The whole synchronisation an emptied cache table owes (SyncService::refillOwed), after any busy operation
+    // and running automatic synchronisation; one at a time.
+    QCoro::Task<void> refillEmptied(int64_t configId);
     // Sends the unsent sales before a pull; a failure is only logged, the flush after the pull tries again.
     QCoro::Task<void> sendUnsentFirst(int64_t configId);
     QCoro::Task<void> afterSyncFailure(int64_t configId, std::exception_ptr failure);
@@ -262,6 +274,9 @@ private:
     QTimer m_heartbeat;
     QTimer m_autoSync;
     bool m_autoSyncRunning = false;
+    // flushOrders runs under way; the last to end pulls what an emptied cache table owes.
+    int m_flushesRunning = 0;
+    bool m_refilling = false;
     QTimer m_lockTimer;
     QMetaObject::Connection m_journalSubscription;
     QDateTime m_lastActivity;

@@ -60,7 +60,8 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
         // A copy that leaves entries out is fetched again while the server answers.
         const std::optional<PosBootstrap> saved = co_await sync.cachedBootstrap(configId);
         cached = saved && saved->setAside().empty();
-        synced = (co_await sync.lastSuccess(configId)).has_value();
+        // A copy that lost a table since its last synchronisation is not the server's: it is pulled whole first.
+        synced = (co_await sync.lastSuccess(configId)).has_value() && !(co_await sync.refillOwed(configId));
     } catch (...) {
         // An unreadable cached configuration is replaced by the synchronisation below.
         m_services.logger().warning(QStringLiteral("Cached point of sale unreadable, synchronizing it again: ") +
@@ -406,12 +407,93 @@ QCoro::Task<void> AppController::flushOrders() {
     if (!cfg || !m_state.online()) {
         co_return;
     }
+    struct Running {
+        int& count;
+        explicit Running(int& c) : count(c) { ++count; }
+        ~Running() { --count; }
+    } running(m_flushesRunning);
     const int64_t sent = co_await flushJournal(*cfg);
     if (sent > 0) {
         m_services.logger().info(QString::number(sent) + QStringLiteral(" pending sales synchronized"));
     }
     co_await refreshCounts();
     co_await flushDeletedLines();
+    // A flush that another one overlapped may have sent nothing (one sends at a time): the last to end has seen
+    // every unsent sale go, and only then is an emptied cache table pulled.
+    if (m_flushesRunning == 1) {
+        co_await refillEmptied(*cfg);
+    }
+}
+
+void AppController::cacheTableEmptied(int64_t emptiedFor) {
+    const std::optional<int64_t> current = configId();
+    // Another point of sale's copy, or offline: the store's mark waits for that point of sale or for the server
+    // (a reconnection flushes, and the flush pulls). A flush under way pulls when it ends.
+    if (m_disposed || (current && *current != emptiedFor) || !m_state.online() || m_flushesRunning > 0) {
+        return;
+    }
+    startTask(flushOrders(), QStringLiteral("flushOrders"));
+}
+
+QCoro::Task<void> AppController::refillEmptied(int64_t configId) {
+    if (m_refilling) {
+        co_return;
+    }
+    m_refilling = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_refilling};
+    SyncService& sync = m_services.syncService();
+    // Twice at most: a table damaged again during the first pull is pulled by the second, or that one fails.
+    for (int round = 0; round < 2; ++round) {
+        if (!(co_await sync.refillOwed(configId))) {
+            co_return;
+        }
+        // One run on the store at a time: a choice or a manual synchronisation under way ends first (and may
+        // well leave nothing owed), then any automatic one.
+        while (!m_disposed && m_state.busy()) {
+            co_await qCoro(this, &AppController::stateChanged);
+        }
+        if (m_disposed || !(co_await sync.refillOwed(configId))) {
+            co_return;
+        }
+        co_await autoSyncIdle();
+        // Nothing is awaited from here until the run is marked as running.
+        const std::shared_ptr<CorvelApi> api = m_api;
+        if (m_disposed || !api || !m_state.online() || m_state.busy() || this->configId() != configId) {
+            co_return;
+        }
+        m_autoSyncRunning = true;
+        std::exception_ptr failure;
+        try {
+            m_services.logger().info(QStringLiteral("Emptied cache tables: synchronizing POS ") +
+                                     QString::number(configId));
+            SyncProgressCallback noProgress;
+            SyncService::Outcome outcome =
+                co_await sync.synchronizeKeepingCatalogue(api, configId, std::move(noProgress));
+            if (!m_disposed && this->configId() == configId) {
+                const std::optional<SessionInfo> known = m_state.session();
+                co_await _loadLocal(configId, std::move(outcome.products));
+                if (known) {
+                    publish({.session = *known});
+                }
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_autoSyncRunning = false;
+        emit autoSyncFinished();
+        if (failure) {
+            // The mark stays: the next flush (a sale, the server back) tries again.
+            m_services.logger().warning(QStringLiteral("Emptied cache tables not synchronized: ") + errorText(failure));
+            const std::optional<AppException> appError = asAppException(failure);
+            if (appError && appError->retryable()) {
+                _setOnline(false);
+            }
+            co_return;
+        }
+    }
 }
 
 QCoro::Task<void> AppController::refreshCounts() {

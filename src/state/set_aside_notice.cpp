@@ -11,7 +11,7 @@ QString SetAsideNotice::title(const Translate& tr) {
     return tr(QStringLiteral("set_aside.title"), {});
 }
 
-QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Translate& tr) {
+QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Translate& tr, bool online) {
     QStringList sales;
     int products = 0;
     int customers = 0;
@@ -73,7 +73,9 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     // A whole table emptied weighs more than a row: it comes first.
     for (const char* table : {"products", "partners", "stock", "images"}) {
         if (emptied.contains(QString::fromLatin1(table))) {
-            paragraphs << tr(QStringLiteral("set_aside.emptied_") + QString::fromLatin1(table), {});
+            paragraphs << tr(QStringLiteral("set_aside.emptied_") + QString::fromLatin1(table) +
+                                 (online ? QString() : QStringLiteral("_offline")),
+                             {});
         }
     }
     const auto counted = [&](int count, const char* key) {

@@ -4,14 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
+
+#include "core/app_exception.h"
+#include "core/db_error.h"
+#include "core/fmt.h"
+#include "data/store/sqlite_connection.h"
 
 #include "app/database_failure_box.h"
 #include "app/database_start_failure.h"
 #include "l10n/s.h"
+#include "ui/screens/settings/database_tab_model.h"
 
 namespace corvel {
 namespace {
@@ -57,6 +66,77 @@ TEST(DatabaseFailureBox, EveryWordShowsWithinTheScreenWhateverThePaths) {
             box->hide();
         }
     }
+}
+
+// What SQLite says when a write finds the disk full, as a start that stops on it reports it.
+QString diskFullDetails(const QString& path) {
+    SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWriteCreate);
+    file.execute("CREATE TABLE filler (data BLOB)");
+    const int64_t pages = *file.query("PRAGMA page_count").front().at(0).toInteger();
+    file.query("PRAGMA max_page_count = " + std::to_string(pages));
+    try {
+        file.execute("INSERT INTO filler VALUES (zeroblob(100000))");
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.primaryCode(), DbError::kDiskFull);
+        return errorText(error);
+    }
+    ADD_FAILURE() << "the disk did not fill";
+    return {};
+}
+
+// A backup file of that name whose modification time is now, as a copy brought back from elsewhere has.
+void copiedBackup(const QString& folder, const QString& name) {
+    QFile file(folder + QLatin1Char('/') + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SQLite format 3");
+}
+
+TEST(DatabaseStartFailure, AFullDiskIsToldAsOneWithNoRestoreOffered) {
+    QTemporaryDir dir;
+    const QString backups = dir.filePath(QStringLiteral("Sauvegardes"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    copiedBackup(backups, QStringLiteral("corvel_pos_2026-03-01_09-30.db"));
+    const DatabaseStartFailure failure(dir.filePath(QStringLiteral("corvel_pos.db")), backups,
+                                       diskFullDetails(dir.filePath(QStringLiteral("full.db"))));
+    EXPECT_EQ(failure.kind(), DatabaseStartFailure::Kind::diskFull);
+    EXPECT_FALSE(failure.newestBackup()) << "a backup brings no room";
+    for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        const S texts(language);
+        const QString told = failure.message(texts.translator());
+        EXPECT_TRUE(told.startsWith(texts.t(QStringLiteral("err.disk_full")))) << told.toStdString();
+        EXPECT_TRUE(told.contains(texts.t(QStringLiteral("startfail.support_folder")).section(QLatin1Char('\n'), 0, 0)))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(DatabaseStartFailure::shownPath(dir.path())));
+        EXPECT_FALSE(told.contains(texts.t(QStringLiteral("startfail.unopenable")).section(QLatin1Char('\n'), 0, 0)));
+        QPushButton* restore = nullptr;
+        const std::unique_ptr<QMessageBox> box = makeDatabaseFailureBox(failure, texts, &restore);
+        EXPECT_EQ(restore, nullptr);
+    }
+}
+
+TEST(DatabaseStartFailure, TheBackupOfferedIsDatedByItsName) {
+    QTemporaryDir dir;
+    const QString backups = dir.filePath(QStringLiteral("Sauvegardes"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    // Both copied today, the older one last: the names say which is the newest and when it was taken.
+    copiedBackup(backups, QStringLiteral("corvel_pos_2026-03-01_09-30.db"));
+    copiedBackup(backups, QStringLiteral("corvel_pos_2026-02-01_18-05.db"));
+    QFile older(backups + QStringLiteral("/corvel_pos_2026-02-01_18-05.db"));
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    older.close();
+    const DatabaseStartFailure failure(dir.filePath(QStringLiteral("corvel_pos.db")), backups,
+                                       QStringLiteral("database disk image is malformed (code 11)"));
+    ASSERT_TRUE(failure.newestBackup());
+    EXPECT_EQ(failure.newestBackup()->fileName, QStringLiteral("corvel_pos_2026-03-01_09-30.db"));
+    const QDateTime taken(QDate(2026, 3, 1), QTime(9, 30), Qt::LocalTime);
+    EXPECT_EQ(failure.newestBackup()->taken, taken);
+    const QString told = failure.message(S(QStringLiteral("fr")).translator());
+    EXPECT_TRUE(told.contains(Fmt::dateTime(taken))) << told.toStdString();
+    // A name that holds no time is dated by the file.
+    EXPECT_EQ(DatabaseTabModel::timeOfName(QStringLiteral("ma sauvegarde.db")), std::nullopt);
+    EXPECT_EQ(DatabaseTabModel::timeOfName(QStringLiteral("corvel_pos_2026-13-01_09-30.db")), std::nullopt);
 }
 
 TEST(DatabaseStartFailure, APathLongerThanALineKeepsItsStartAndItsFile) {

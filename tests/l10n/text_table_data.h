@@ -92,13 +92,15 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"menu", 8, "title orders sync cash close_session lock fullscreen logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
-    {"notice", 14,
+    {"notice", 15,
      "offline_start sync_failed_cache offline_no_session offline_login_unreadable offline_restore_unvouched sync_done "
-     "offline_start_no_sales online_relogin "
+     "offline_start_no_sales online_relogin credentials_refused "
      "restore_title restore_rejected restore_reverted restore_carried restore_sales_left restore_unvouched"},
-    {"set_aside", 16,
+    {"relogin", 4, "title secret confirm done"},
+    {"set_aside", 20,
      "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "
-     "emptied_products emptied_partners emptied_stock emptied_images login_number"},
+     "emptied_products emptied_products_offline emptied_partners emptied_partners_offline emptied_stock "
+     "emptied_stock_offline emptied_images emptied_images_offline login_number"},
     {"startfail", 11,
      "title damaged other_version damaged_running unopenable backup no_backup restore quit refused support_folder"},
     {"notice", 2, "connection_set_aside connection_unreadable"},
@@ -120,7 +122,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "credentials_not_saved permissions perm_manager perm_cash perm_partner logs_note about about_text "
      "tab_screens nomenclature nomenclature_none nomenclature_rules category_images category_images_help "
      "low_stock_warning low_stock_warning_help scan_sounds scan_sounds_help scan_sounds_test "
-     "sync_on_login sync_on_login_help tab_database password_required password_wrong password_unreadable unlock save_failed "
+     "sync_on_login sync_on_login_help tab_database password_required password_wrong password_unreadable unlock "
+     "save_failed "
      "page_pending"},
     {"vk", 4, "space hide shift lang"},
     {"keys", 31,

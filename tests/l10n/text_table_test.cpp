@@ -47,9 +47,9 @@ TEST(TextTable, HoldsExactlyTheKeysOfEveryGroupInOrder) {
             expected.append(QString::fromUtf8(group.prefix) + QLatin1Char('.') + entry);
         }
     }
-    EXPECT_EQ(expected.size(), 1156);
+    EXPECT_EQ(expected.size(), 1160);
     EXPECT_EQ(table().keys(), expected);
-    EXPECT_EQ(QSet<QString>(table().keys().cbegin(), table().keys().cend()).size(), 1156);
+    EXPECT_EQ(QSet<QString>(table().keys().cbegin(), table().keys().cend()).size(), 1160);
 }
 
 TEST(TextTable, CountsKeysPerFirstWord) {
@@ -57,11 +57,11 @@ TEST(TextTable, CountsKeysPerFirstWord) {
         {"common", 11}, {"conn", 24},    {"config", 6},     {"sync", 10},      {"cashier", 5},    {"session", 15},
         {"close", 11},  {"cash", 7},     {"pos", 89},       {"stock", 1},      {"pay", 35},       {"sale", 13},
         {"print", 88},  {"doc", 45},     {"orders", 52},    {"cust", 16},      {"menu", 8},       {"status", 4},
-        {"lock", 5},    {"notice", 16},  {"set_aside", 16}, {"startfail", 11}, {"settings", 119}, {"vk", 4},
-        {"keys", 31},   {"so", 19},      {"proforma", 4},   {"labels", 88},    {"perm", 40},      {"err", 110},
+        {"lock", 5},    {"notice", 13},  {"set_aside", 20}, {"startfail", 11}, {"settings", 119}, {"vk", 4},
+        {"keys", 31},   {"so", 19},      {"proforma", 4},   {"labels", 88},    {"perm", 40},      {"err", 109},
         {"theme", 11},  {"product", 21}, {"terminal", 31},  {"slip", 17},      {"report", 40},    {"cost", 5},
         {"margin", 4},  {"diag", 19},    {"error", 5},      {"screens", 33},   {"cd", 7},         {"loyalty", 19},
-        {"support", 1}, {"db", 41},
+        {"support", 1}, {"db", 41},      {"relogin", 4},
     };
     QHash<QString, int> actual;
     for (const QString& key : table().keys()) {
@@ -72,7 +72,7 @@ TEST(TextTable, CountsKeysPerFirstWord) {
         EXPECT_EQ(actual.value(QString::fromUtf8(prefix)), count) << prefix;
         total += count;
     }
-    EXPECT_EQ(total, 1156);
+    EXPECT_EQ(total, 1160);
     EXPECT_EQ(actual.size(), static_cast<qsizetype>(std::size(counts)));
 }
 

@@ -35,6 +35,8 @@
 #include "state/app_services.h"
 #include "state/app_state.h"
 #include "state/set_aside_notice.h"
+#include "state/settings_controller.h"
+#include "support/damaged_page.h"
 #include "support/run_task.h"
 #include "support/server/card_sale.h"
 #include "ui/controls/navigator.h"
@@ -221,7 +223,7 @@ TEST(DamagedRows, OneUnreadableRowIsSetAsideAndThePointOfSaleWorksOn) {
         const SetAsideRow& aside = till.state().setAside().front();
         EXPECT_EQ(aside.kind, c.kind);
         EXPECT_EQ(aside.key, key);
-        const QString told = SetAsideNotice::text(till.state().setAside(), S(QStringLiteral("fr")).translator());
+        const QString told = SetAsideNotice::text(till.state().setAside(), S(QStringLiteral("fr")).translator(), true);
         if (c.kind == SetAsideRow::Kind::sale) {
             EXPECT_EQ(aside.reference, seeded.firstReference);
             EXPECT_TRUE(told.contains(seeded.firstReference)) << told.toStdString();
@@ -325,7 +327,7 @@ TEST(DamagedRows, ADamagedProductAtALoginThatSynchronizesKeepsTheTillOnline) {
         ASSERT_EQ(till.state().setAside().size(), 1u);
         EXPECT_EQ(till.state().setAside().front().kind, SetAsideRow::Kind::product);
         EXPECT_EQ(till.state().setAside().front().key, QString::number(seeded.product));
-        const QString told = SetAsideNotice::text(till.state().setAside(), S(QStringLiteral("fr")).translator());
+        const QString told = SetAsideNotice::text(till.state().setAside(), S(QStringLiteral("fr")).translator(), true);
         EXPECT_TRUE(told.contains(QStringLiteral("prochaine synchronisation"))) << told.toStdString();
         EXPECT_FALSE(till.state().catalog()->byId(seeded.product).has_value());
 
@@ -343,6 +345,10 @@ TEST(DamagedRows, ADamagedProductAtALoginThatSynchronizesKeepsTheTillOnline) {
         till.settle();
         odoo.kill();
     }
+}
+
+QCoro::Task<std::optional<QByteArray>> awaitedImage(QFuture<std::optional<QByteArray>> reading) {
+    co_return co_await reading;
 }
 
 // Garbage over the root page of a table of the closed live database, as a torn write or a failing sector leaves it;
@@ -408,7 +414,7 @@ TEST(DamagedRows, ADamagedCacheTableIsEmptiedAndPulledAgain) {
             }
             EXPECT_EQ(aside.front().kind, SetAsideRow::Kind::emptiedTable);
             EXPECT_EQ(aside.front().key, QString::fromLatin1(table));
-            const QString told = SetAsideNotice::text(aside, S(QStringLiteral("fr")).translator());
+            const QString told = SetAsideNotice::text(aside, S(QStringLiteral("fr")).translator(), true);
             EXPECT_TRUE(told.contains(QStringLiteral("endommag"))) << told.toStdString();
             till.controller().clearSetAside();
         };
@@ -458,6 +464,124 @@ TEST(DamagedRows, ADamagedCacheTableIsEmptiedAndPulledAgain) {
         }
         emptiedTold();
         EXPECT_TRUE(till.state().catalog()->byId(seeded.product).has_value());
+        runTask(till.controller().checkSession());
+        ASSERT_TRUE(till.state().canSell());
+        EXPECT_EQ(till.sell().state, SaleState::confirmed);
+        till.settle();
+        odoo.kill();
+    }
+}
+
+// Every image of the catalogue, as the product grid asks for them while it scrolls.
+void readEveryImage(Workstation& till) {
+    SqliteStore& store = till.startup().store();
+    for (const Product& product : till.state().catalog()->products()) {
+        runTask(awaitedImage(store.getImage(1, product.id())));
+    }
+}
+
+// Damage at a page in the middle of each cache table, past the first rows the start reads: whichever read meets
+// it empties the table. Offline the till opens on the rest, says the table will be fetched once the server answers,
+// and still shows when it last synchronised; when the server answers, the unsent sales go first, then the point of
+// sale is synchronised whole, with no automatic synchronisation set. The same damage met by a live start is pulled
+// at once: the products scan and sell.
+TEST(DamagedRows, DamageAtAMiddlePageOfACacheTableIsPulledAtOnce) {
+    const char* tables[] = {"products", "partners", "stock", "images"};
+    FakeOdoo odoo;
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        const bool catalogue = std::string(table) == "products";
+        odoo.start();
+        Workstation till;
+        const Seeded seeded = seed(till, odoo);
+        ASSERT_EQ(till.startup().context().settings().state().autoSyncMinutes(), 0);
+        const QDateTime synchronised = *till.state().lastSync();
+        // A product with a barcode, from the middle of the catalogue.
+        const std::vector<Product>& products = till.state().catalog()->products();
+        const auto withBarcode = std::find_if(products.begin() + static_cast<std::ptrdiff_t>(products.size() / 2),
+                                              products.end(), [](const Product& p) { return !p.barcode().isEmpty(); });
+        ASSERT_NE(withBarcode, products.end());
+        const Product sold = *withBarcode;
+        till.stop();
+        int64_t rows = 0;
+        {
+            SqliteConnection file(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
+            rows = *file.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger();
+        }
+        const auto storedRows = [&] {
+            SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
+            return *live.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger();
+        };
+        const auto told = [&](bool online) {
+            const std::vector<SetAsideRow> aside = till.state().setAside();
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(aside.front().kind, SetAsideRow::Kind::emptiedTable);
+            EXPECT_EQ(aside.front().key, QString::fromLatin1(table));
+            const QString text =
+                SetAsideNotice::text(aside, S(QStringLiteral("fr")).translator(), till.state().online());
+            EXPECT_EQ(text.contains(QStringLiteral("dès que celui-ci répondra")), !online) << text.toStdString();
+            till.controller().clearSetAside();
+        };
+
+        // Offline: the start meets the damage (the grid, for the images) and opens on the rest.
+        ASSERT_GT(overwriteMiddlePage(till.databasePath(), table), 0);
+        till.start();
+        runTask(till.controller().init());
+        till.settle();
+        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+        ASSERT_FALSE(till.state().online());
+        if (std::string(table) == "images") {
+            readEveryImage(till);
+            till.controller().tellSetAsideNow();
+        }
+        told(false);
+        EXPECT_EQ(till.state().lastSync(), synchronised) << "not \"never synchronised\"";
+        runTask(till.controller().checkSession());
+        ASSERT_TRUE(till.state().canSell());
+        std::vector<std::string> unsent = {seeded.firstSale.toStdString(), seeded.secondSale.toStdString()};
+        if (catalogue) {
+            EXPECT_FALSE(till.state().catalog()->matchCode(sold.barcode()).has_value());
+        } else {
+            const SaleOutcome offline = till.sell();
+            EXPECT_EQ(offline.state, SaleState::pendingOffline);
+            unsent.push_back(offline.order.uuid.toStdString());
+        }
+
+        // The server answers again: the sales go, then the table comes back whole, with no restart.
+        odoo.start();
+        odoo.clearLog();
+        runTask(till.controller().beat());
+        till.settle();
+        ASSERT_TRUE(till.state().online());
+        const std::map<std::string, int> sent = submissions(odoo);
+        for (const std::string& uuid : unsent) {
+            EXPECT_EQ(sent.count(uuid) ? sent.at(uuid) : 0, 1) << uuid;
+        }
+        ASSERT_TRUE(firstSeq(odoo, "submit_order") && firstSeq(odoo, "load_bootstrap"));
+        EXPECT_LT(*firstSeq(odoo, "submit_order"), *firstSeq(odoo, "load_bootstrap")) << "sent before the pull";
+        EXPECT_EQ(storedRows(), rows);
+        ASSERT_TRUE(till.state().catalog()->matchCode(sold.barcode()).has_value());
+        EXPECT_EQ(till.sell().state, SaleState::confirmed);
+        till.stop();
+
+        // Live: the same damage met by the start is pulled at once.
+        ASSERT_GT(overwriteMiddlePage(till.databasePath(), table), 0);
+        odoo.clearLog();
+        till.start();
+        runTask(till.controller().init());
+        till.settle();
+        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+        ASSERT_TRUE(till.state().online());
+        if (std::string(table) == "images") {
+            readEveryImage(till);
+            till.controller().tellSetAsideNow();
+        }
+        told(true);
+        till.settle();
+        EXPECT_FALSE(odoo.requests("load_bootstrap").empty()) << "a whole synchronisation";
+        EXPECT_EQ(storedRows(), rows);
+        EXPECT_TRUE(till.state().lastSync().has_value());
+        EXPECT_TRUE(till.state().catalog()->matchCode(sold.barcode()).has_value()) << "a scan finds the product";
         runTask(till.controller().checkSession());
         ASSERT_TRUE(till.state().canSell());
         EXPECT_EQ(till.sell().state, SaleState::confirmed);
@@ -655,7 +779,8 @@ TEST(DamagedRows, ADamagedEntryOfTheSavedPointOfSaleCostsOnlyItselfOrIsTold) {
             EXPECT_TRUE(runTask(till.controller().hasOfflineData()));
             ASSERT_EQ(till.state().setAside().size(), 1u);
             EXPECT_EQ(till.state().setAside().front().kind, *c.kind);
-            const QString told = SetAsideNotice::text(till.state().setAside(), S(QStringLiteral("fr")).translator());
+            const QString told =
+                SetAsideNotice::text(till.state().setAside(), S(QStringLiteral("fr")).translator(), true);
             EXPECT_TRUE(told.contains(QStringLiteral("prochaine synchronisation"))) << told.toStdString();
             if (c.kind == SetAsideRow::Kind::tax) {
                 // The products of the tax that could not be read are not sold at a price without it.

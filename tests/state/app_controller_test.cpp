@@ -248,6 +248,7 @@ void preparePastConnection(TestApp& app) {
     fixture.employeeLogin = true;
     app.cachePointOfSale(fixture);
     app.secrets.set(QStringLiteral("conn.config_id"), QStringLiteral("1"));
+    app.secrets.set(QStringLiteral("conn.login"), QStringLiteral("admin"));
     app.folder.setValue(QStringLiteral("offline.auth"),
                         PinCache::hash(AppController::_offlineAuthMaterial("corvel", "admin", "s3cret")));
     runTask(app.controller().init());
@@ -330,7 +331,8 @@ TEST_F(LoginFallback, OnlyAnUnreachableServerFallsBackToTheOfflineLogin) {
         EXPECT_FALSE(s.error().has_value());
         EXPECT_EQ(s.notice(), QStringLiteral("notice.offline_start"));
         EXPECT_EQ(s.database(), QString::fromUtf8(c.database).trimmed());
-        EXPECT_EQ(s.login(), QString::fromUtf8(c.login).trimmed());
+        // The login the server took at the last connection, whatever its case here: the reconnection uses it.
+        EXPECT_EQ(s.login(), QStringLiteral("admin"));
         EXPECT_EQ(fresh.controller().configId(), 1);
         EXPECT_EQ(fresh.secrets.value(QStringLiteral("conn.remember_secret")), QStringLiteral("1"));
         EXPECT_EQ(fresh.secrets.value(QStringLiteral("conn.secret")), QString::fromUtf8(c.secret));

@@ -12,6 +12,7 @@
 #include "data/store/store_time.h"
 #include "l10n/s.h"
 #include "store_fixture.h"
+#include "support/damaged_page.h"
 
 using namespace corvel;
 using corvel::test::await;
@@ -768,7 +769,10 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
         EXPECT_EQ(await(s->getTemplate(1, "thermal")), (Json{{"title", "T"}}));
         EXPECT_EQ(await(s->nextSequence(5, 1)), 3);
         EXPECT_EQ(await(s->getValue(QStringLiteral("boot.1"))), QStringLiteral("{}"));
-        EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.last_success"))), std::nullopt);
+        // The last synchronisation stays what it was; the point of sale owes a whole one.
+        EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.last_success"))),
+                  QStringLiteral("2026-03-01T09:00:00.000Z"));
+        EXPECT_EQ(await(s->getValue(SqliteStore::refillOwedKey(1))), QStringLiteral("1"));
         EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.products_since"))).has_value(),
                   std::string(c.table) != "products");
         for (const char* other : {"products", "images", "stock", "partners"}) {
@@ -793,3 +797,89 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
         EXPECT_TRUE(await(s->checkCacheTables(1)).empty());
     }
 }
+
+namespace {
+
+// Damage at a page in the middle of a cache table, which the start's probe of the first rows does not reach: the
+// first statement that meets it, whichever, empties the table, keeps the time of the last synchronisation, marks
+// the whole synchronisation owed and announces it; the synchronisation that ends without a new emptying settles
+// the mark.
+TEST_F(SqliteStoreTest, DamageAtAMiddlePageOfACacheTableIsMendedByWhicheverStatementMeetsIt) {
+    const struct Case {
+        const char* table;
+        const char* reader;
+        std::function<void(SqliteStore&)> read;
+    } cases[] = {
+        {"products", "the catalogue", [](SqliteStore& s) { await(s.loadProductRecords(1)); }},
+        {"products", "the image states", [](SqliteStore& s) { await(s.productImageStates(1)); }},
+        {"images", "each image as the grid asks",
+         [](SqliteStore& s) {
+             for (int64_t id = 1; id <= 60; ++id) {
+                 await(s.getImage(1, id));
+             }
+         }},
+        {"images", "the image stamps", [](SqliteStore& s) { await(s.imageStamps(1)); }},
+        {"stock", "the stock", [](SqliteStore& s) { await(s.loadStock(1)); }},
+        {"partners", "the customers", [](SqliteStore& s) { await(s.loadPartners(1)); }},
+    };
+    const QDateTime now = m_clock.nowUtc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " read by " + c.reader);
+        const QString path = file(QString::fromLatin1(c.table) + QStringLiteral("-") + QString::number(&c - cases) +
+                                  QStringLiteral(".db"));
+        {
+            auto s = openStore(path);
+            std::vector<Json> products;
+            std::vector<StoredImage> images;
+            std::vector<StockInfo> stock;
+            std::vector<Json> partners;
+            for (int64_t id = 1; id <= 400; ++id) {
+                products.push_back(Json{{"id", id},
+                                        {"name", "Produit " + std::to_string(id)},
+                                        {"barcode", "3700000" + std::to_string(100000 + id)}});
+                stock.push_back(StockInfo{id, 3, 3, 3, now});
+                partners.push_back(Json{{"id", id}, {"name", "Client " + std::to_string(id)}});
+                if (id <= 60) {
+                    images.push_back(StoredImage{id, QStringLiteral("s"), QByteArray(1500, char('a' + id % 26))});
+                }
+            }
+            await(s->upsertProducts(1, products));
+            await(s->putImages(1, images));
+            await(s->putStock(1, stock));
+            await(s->upsertPartners(1, partners));
+            await(s->setValue(QStringLiteral("boot.1"), QStringLiteral("{}")));
+            await(s->setValue(QStringLiteral("sync.1.last_success"), QStringLiteral("2026-03-01T09:00:00.000Z")));
+        }
+        ASSERT_GT(test::overwriteMiddlePage(path, c.table), 0);
+        auto s = openStore(path);
+        std::atomic<int> announced{0};
+        QObject::connect(
+            &s->setAside().events(), &CacheEvents::tableEmptied, &s->setAside().events(),
+            [&announced, &c](qint64 configId, const QString& table) {
+                EXPECT_EQ(configId, 1);
+                EXPECT_EQ(table, QString::fromLatin1(c.table));
+                ++announced;
+            },
+            Qt::DirectConnection);
+        EXPECT_TRUE(await(s->checkCacheTables(1)).empty()) << "the first rows read";
+        EXPECT_EQ(announced.load(), 0);
+
+        const uint64_t before = s->setAside().timesEmptied();
+        EXPECT_NO_THROW(c.read(*s));
+        EXPECT_EQ(announced.load(), 1);
+        EXPECT_EQ(await(s->database().query("PRAGMA quick_check")).front().at(0).toText(), "ok");
+        EXPECT_EQ(await(s->database().query(std::string("SELECT COUNT(*) FROM ") + c.table)).front().at(0).toInteger(),
+                  0);
+        EXPECT_EQ(await(s->getValue(QStringLiteral("sync.1.last_success"))),
+                  QStringLiteral("2026-03-01T09:00:00.000Z"));
+        EXPECT_EQ(await(s->getValue(SqliteStore::refillOwedKey(1))), QStringLiteral("1"));
+
+        // A synchronisation that began before the emptying may not have filled the table: the mark stays.
+        await(s->settleRefill(1, before));
+        EXPECT_TRUE(await(s->getValue(SqliteStore::refillOwedKey(1))).has_value());
+        await(s->settleRefill(1, s->setAside().timesEmptied()));
+        EXPECT_FALSE(await(s->getValue(SqliteStore::refillOwedKey(1))).has_value());
+    }
+}
+
+}  // namespace

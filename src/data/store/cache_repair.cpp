@@ -120,22 +120,30 @@ bool CacheRepair::emptyDamaged(SqliteConnection& c, SetAsideRows& aside, int64_t
         if (emptied.empty()) {
             return false;
         }
-        // What is left of a pull is pulled whole again, before the point of sale opens on the local copy alone.
+        configs = knownConfigs(c, configId);
+        // What is left of a pull is pulled whole again, and each point of sale owes the server a whole
+        // synchronisation, which the file remembers: a till that found the damage offline, or stopped before the
+        // pull, pulls at its next start. The time of the last synchronisation stays: it is still when the shop's
+        // data last came.
         c.transaction([&] {
-            c.execute("DELETE FROM kv WHERE key LIKE 'sync.%.last_success'");
             if (std::find(emptied.begin(), emptied.end(), "products") != emptied.end()) {
                 c.execute("DELETE FROM kv WHERE key LIKE 'sync.%.products_since'");
             }
+            for (const int64_t config : configs) {
+                c.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, '1')",
+                          {SqliteStore::refillOwedKey(config)});
+            }
         });
-        configs = knownConfigs(c, configId);
     } catch (const std::exception&) {
         return false;
     }
     aside.noteEmptied();
     const QString reason = QString::fromUtf8(error.what());
     for (const std::string& table : emptied) {
+        const QString name = QString::fromStdString(table);
         for (const int64_t config : configs) {
-            aside.add({SetAsideRow::Kind::emptiedTable, config, QString::fromStdString(table), QString(), reason});
+            aside.add({SetAsideRow::Kind::emptiedTable, config, name, QString(), reason});
+            emit aside.events().tableEmptied(config, name);
         }
     }
     return true;

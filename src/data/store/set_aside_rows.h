@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "data/store/cache_events.h"
+
 namespace corvel {
 
 // A stored row that could not be read. It stays in the file as it is: the rest of its list is used without it.
@@ -61,6 +63,8 @@ public:
     // had written before.
     void noteEmptied() { ++m_emptied; }
     uint64_t timesEmptied() const { return m_emptied.load(); }
+    // Where an emptied table is announced, from whichever thread emptied it.
+    CacheEvents& events() { return m_events; }
 
 private:
     using Id = std::tuple<int, int64_t, QString>;
@@ -70,6 +74,7 @@ private:
     std::vector<SetAsideRow> m_rows;
     std::set<Id> m_told;
     std::atomic<uint64_t> m_emptied{0};
+    CacheEvents m_events;
 };
 
 }  // namespace corvel

@@ -760,6 +760,19 @@ QFuture<void> SqliteStore::saveTemplate(int64_t configId, QString docType, Json 
     });
 }
 
+QString SqliteStore::refillOwedKey(int64_t configId) {
+    return QStringLiteral("sync.") + QString::number(configId) + QStringLiteral(".refill_owed");
+}
+
+QFuture<void> SqliteStore::settleRefill(int64_t configId, uint64_t emptiedBefore) {
+    // Compared on the worker, where tables are emptied: no emptying can fall between the look and the delete.
+    return m_db->post([configId, emptiedBefore, aside = m_setAside.get()](SqliteConnection& c) {
+        if (aside->timesEmptied() == emptiedBefore) {
+            c.execute("DELETE FROM kv WHERE key = ?", {refillOwedKey(configId)});
+        }
+    });
+}
+
 QFuture<std::vector<std::string>> SqliteStore::checkCacheTables(int64_t configId) {
     return m_db->post(
         [configId, aside = m_setAside.get()](SqliteConnection& c) { return CacheRepair::probe(c, *aside, configId); });
@@ -973,13 +986,15 @@ QFuture<int64_t> SqliteStore::countOrders(int64_t configId, QString status) {
 // ---- Maintenance
 
 QFuture<TableCounts> SqliteStore::tableCounts() {
-    return m_db->post([](SqliteConnection& c) {
+    auto job = [](SqliteConnection& c) {
         TableCounts counts;
         for (const char* table : {"products", "images", "stock", "partners", "orders", "templates", "kv"}) {
             counts.emplace_back(QString::fromLatin1(table), countOf(c, table));
         }
         return counts;
-    });
+    };
+    // Counting walks every page of each table: a damaged cache table met here is emptied as anywhere else.
+    return m_db->post(onCacheTables(m_setAside.get(), 0, CacheRepair::tables(), std::move(job)));
 }
 
 QFuture<int64_t> SqliteStore::purgeOrders(QDateTime before) {

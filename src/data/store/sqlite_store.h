@@ -111,6 +111,13 @@ public:
     // CacheRepair). This reads the first row of each, so that damage where it most often lies is found before
     // the point of sale decides how to open; gives the tables emptied.
     QFuture<std::vector<std::string>> checkCacheTables(int64_t configId);
+    // The key/value mark a point of sale keeps while it owes the server a whole synchronisation, because a cache
+    // table of it was emptied; the synchronisation that fills it again removes it.
+    static QString refillOwedKey(int64_t configId);
+    // A whole synchronisation of the point of sale ended: its refill mark goes, unless a cache table was emptied
+    // after emptiedBefore (SetAsideRows::timesEmptied() when the synchronisation began), which that run may not
+    // have filled again.
+    QFuture<void> settleRefill(int64_t configId, uint64_t emptiedBefore);
 
     // Document templates. One that cannot be read gives none, as if absent, and is set aside until saved again.
     QFuture<std::optional<Json>> getTemplate(int64_t configId, QString docType);

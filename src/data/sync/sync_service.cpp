@@ -296,6 +296,7 @@ QCoro::Task<SyncService::Outcome> SyncService::run(std::shared_ptr<CorvelApi> ap
                                                    bool keepCatalogue) {
     std::optional<PosBootstrap> bootstrap;
     std::optional<std::vector<Product>> products;
+    const uint64_t emptiedBefore = m_store.setAside().timesEmptied();
     try {
         report(onProgress, u"bootstrap"_qs, 0, 0);
         Json raw = co_await api->loadBootstrap(cfg);
@@ -313,6 +314,7 @@ QCoro::Task<SyncService::Outcome> SyncService::run(std::shared_ptr<CorvelApi> ap
         co_await syncStock(api, cfg, onProgress);
         co_await syncPartners(api, cfg, onProgress);
         co_await storeNow(lastSyncKey(cfg));
+        co_await m_store.settleRefill(cfg, emptiedBefore);
     } catch (const AppException& e) {
         m_logger.warning(u"Synchronization of POS "_qs + cfgText(cfg) + u" failed: "_qs + e.code());
         if (onProgress) {
@@ -715,6 +717,10 @@ QCoro::Task<std::optional<QDateTime>> SyncService::lastSuccess(int64_t cfg) {
         co_return std::nullopt;
     }
     co_return StoreTime::parse(text->toStdString());
+}
+
+QCoro::Task<bool> SyncService::refillOwed(int64_t cfg) {
+    co_return (co_await m_store.getValue(SqliteStore::refillOwedKey(cfg))).has_value();
 }
 
 QCoro::Task<void> SyncService::storeNow(QString key) {

@@ -40,7 +40,8 @@ public:
     SyncService(SqliteStore& store, Logger& logger, const Clock& clock);
 
     // The whole synchronisation: bootstrap (with category images), products, images, stock of every product,
-    // customers, then the last-success mark. An AppException in any step is logged, reported as an "error" event
+    // customers, then the last-success mark (and the refill a damaged cache table owed, unless one was emptied
+    // again meanwhile). An AppException in any step is logged, reported as an "error" event
     // and raised again; any other error reaches the caller unchanged, without event.
     QCoro::Task<PosBootstrap> synchronize(std::shared_ptr<CorvelApi> api, int64_t cfg, SyncProgressCallback onProgress,
                                           bool forceFull = false);
@@ -73,6 +74,9 @@ public:
     QCoro::Task<std::vector<Product>> cachedProducts(int64_t cfg);
     // The time of the last complete synchronisation; none when absent or unreadable.
     QCoro::Task<std::optional<QDateTime>> lastSuccess(int64_t cfg);
+    // Whether a cache table of the point of sale was emptied since its last whole synchronisation: the local copy
+    // then lacks what the server holds, and only a whole synchronisation brings it back.
+    QCoro::Task<bool> refillOwed(int64_t cfg);
 
     static QString bootKey(int64_t cfg);
     static QString lastSyncKey(int64_t cfg);

@@ -129,6 +129,42 @@ QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, 
     co_return result.toString();
 }
 
+QCoro::Task<std::optional<QString>> secretDialog(QWidget* context, QString title, QString message, QString fieldLabel,
+                                                 QString confirmLabel) {
+    auto* card = new DialogCard(title);
+    card->setParent(Navigator::of(context));
+    card->body()->addWidget(messageLabel(message, card, false));
+    auto* label = new QLabel(fieldLabel, card);
+    label->setProperty("role", QStringLiteral("label"));
+    card->body()->addWidget(label);
+    auto* line = new QLineEdit(card);
+    line->setObjectName(QStringLiteral("secretField"));
+    line->setEchoMode(QLineEdit::Password);
+    line->setMaxLength(TextLimits::kDialogText);
+    line->setMinimumWidth(Theme::of(card).px(380));
+    label->setBuddy(line);
+    card->body()->addWidget(line);
+    QPushButton* cancel = card->addButton(ButtonKind::Text, TrContext::tr(card, QStringLiteral("common.cancel")));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton* ok = card->addButton(ButtonKind::Filled, confirmLabel);
+    ok->setObjectName(QStringLiteral("okButton"));
+    // Nothing typed gives nothing to try.
+    ok->setEnabled(false);
+    QObject::connect(line, &QLineEdit::textChanged, ok, [ok](const QString& text) { ok->setEnabled(!text.isEmpty()); });
+    QObject::connect(line, &QLineEdit::returnPressed, card, [card, line] {
+        if (!line->text().isEmpty()) {
+            finishCard(card, line->text());
+        }
+    });
+    QObject::connect(cancel, &QPushButton::clicked, card, [card] { finishCard(card, {}); });
+    QObject::connect(ok, &QPushButton::clicked, card, [card, line] { finishCard(card, line->text()); });
+    const QVariant result = co_await openDialog(context, card, line, {});
+    if (result.isNull()) {
+        co_return std::nullopt;
+    }
+    co_return result.toString();
+}
+
 QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title, NumberDialogOptions options) {
     auto* card = new DialogCard(title);
     card->setParent(Navigator::of(context));

@@ -32,6 +32,11 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message
 QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, QString initial, int maxLines = 1,
                                                int maxLength = TextLimits::kDialogText);
 
+// A secret typed in a hidden field below the message, or none when cancelled; confirmLabel names the button that
+// gives it.
+QCoro::Task<std::optional<QString>> secretDialog(QWidget* context, QString title, QString message, QString fieldLabel,
+                                                 QString confirmLabel);
+
 struct NumberDialogOptions {
     std::optional<double> hint;
     std::optional<double> initial;

@@ -8,6 +8,7 @@
 
 #include "data/orders/order_service.h"
 #include "fake_odoo_fixture.h"
+#include "support/app/controller_checks.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 #include "support/server/card_sale.h"
@@ -215,6 +216,98 @@ TEST_F(AppAgainstServer, WorkOfflineThenTheHeartbeatSignsInAgain) {
     EXPECT_EQ(&*app.services().orderService().api(), &*controller().moduleClient());
     EXPECT_EQ(odoo->requests("common.authenticate").size(), 1u);
     EXPECT_EQ(lines("Server reachable again"), 1);
+}
+
+// The sale the server holds under that uuid, by how many submissions reached it.
+int submissionsOf(FakeOdoo& odoo, const QString& uuid) {
+    int count = 0;
+    for (const auto& request : odoo.requests("submit_order")) {
+        count += request["args"][1]["uuid"] == uuid.toStdString() ? 1 : 0;
+    }
+    return count;
+}
+
+// Offline, the login is checked without case; the server is not so lenient. The reconnection signs in with the
+// login the server took at the last connection, so the sale made offline goes as soon as the server answers, with
+// no logout.
+TEST_F(AppAgainstServer, AnOfflineLoginInAnotherCaseSendsTheUnsentSalesWhenTheServerIsBack) {
+    const QString url = odoo->baseUrl();
+    runTask(
+        controller().login(url, FakeOdoo::db, FakeOdoo::login, FakeOdoo::password, QStringLiteral("password"), false));
+    ASSERT_EQ(state().phase(), AppPhase::cashier);
+    runTask(controller().checkSession());
+    runTask(controller().logout());
+
+    odoo->kill();
+    runTask(controller().login(url, FakeOdoo::db, QStringLiteral(" ADMIN "), FakeOdoo::password,
+                               QStringLiteral("password"), false));
+    ASSERT_EQ(state().phase(), AppPhase::cashier);
+    ASSERT_FALSE(state().online());
+    EXPECT_EQ(state().login(), QString::fromLatin1(FakeOdoo::login));
+    runTask(controller().checkSession());
+    ASSERT_TRUE(state().canSell());
+    const SaleOutcome sale = sellOffline();
+    ASSERT_EQ(sale.state, SaleState::pendingOffline);
+    settleStartedWork();
+
+    odoo->start();
+    odoo->clearLog();
+    runTask(controller().beat());
+    settleStartedWork();
+    EXPECT_TRUE(state().online());
+    EXPECT_FALSE(state().error().has_value());
+    EXPECT_EQ(odoo->requests("common.authenticate").front()["args"][1], FakeOdoo::login);
+    EXPECT_EQ(submissionsOf(*odoo, sale.order.uuid), 1);
+    EXPECT_EQ(state().pendingCount(), 0);
+}
+
+// The password was changed on the server while the till worked offline with the saved one: the refusal is told
+// (the screens then ask the cashier), the heartbeat stops signing in, and the password the cashier gives signs in
+// again and sends the sale, with no logout.
+TEST_F(AppAgainstServer, RefusedSavedCredentialsAreToldAndTheCashiersPasswordSendsTheSales) {
+    app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
+    runTask(controller().init());
+    ASSERT_EQ(state().phase(), AppPhase::cashier);
+    runTask(controller().checkSession());
+
+    odoo->kill();
+    app.restart();
+    app.secrets.set(QStringLiteral("conn.secret"), QStringLiteral("the old password"));
+    runTask(controller().init());
+    ASSERT_EQ(state().phase(), AppPhase::cashier);
+    ASSERT_FALSE(state().online());
+    runTask(controller().checkSession());
+    ASSERT_TRUE(state().canSell());
+    const SaleOutcome sale = sellOffline();
+    ASSERT_EQ(sale.state, SaleState::pendingOffline);
+    settleStartedWork();
+
+    odoo->start();
+    odoo->clearLog();
+    runTask(controller().beat());
+    EXPECT_FALSE(state().online());
+    EXPECT_EQ(state().notice(), QString::fromLatin1(AppController::kCredentialsRefusedNotice));
+    EXPECT_EQ(codeOf(state().error()), QStringLiteral("BAD_CREDENTIALS"));
+    runTask(controller().beat());
+    EXPECT_EQ(odoo->requests("common.authenticate").size(), 1u) << "no sign-in the server would count as an attack";
+
+    try {
+        runTask(controller().reconnect(QStringLiteral("still wrong")));
+        ADD_FAILURE() << "a wrong password signs in";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("BAD_CREDENTIALS"));
+    }
+    EXPECT_FALSE(state().online());
+    runTask(controller().reconnect(QString::fromLatin1(FakeOdoo::password)));
+    settleStartedWork();
+    EXPECT_TRUE(state().online());
+    EXPECT_FALSE(state().error().has_value());
+    EXPECT_EQ(submissionsOf(*odoo, sale.order.uuid), 1);
+    EXPECT_EQ(state().pendingCount(), 0);
+    EXPECT_EQ(app.secrets.value(QStringLiteral("conn.secret")), QString::fromLatin1(FakeOdoo::password))
+        << "remembered as the cashier chose at the connection";
+    runTask(controller().beat());
+    EXPECT_TRUE(state().online());
 }
 
 TEST_F(AppAgainstServer, CashierLockAndClosing) {

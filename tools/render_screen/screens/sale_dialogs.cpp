@@ -190,19 +190,43 @@ CORVEL_RENDER_SCREEN("sale.set_aside",
                              row(SetAsideRow::Kind::sequence, "12-4", ""),
                              row(SetAsideRow::Kind::loginNumber, "login_number.12", "")};
                          const Translate tr = S::of(ctx.nav).translator();
-                         infoDialog(ctx.nav, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr));
+                         infoDialog(ctx.nav, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr, true));
                      });
 
-// A whole cache table emptied beside an unreadable print template: what the cashier reads after such a start.
-CORVEL_RENDER_SCREEN("sale.set_aside_emptied", "Damaged catalogue and customer tables emptied, a template set aside",
+namespace {
+
+// A whole cache table emptied beside an unreadable print template: what the cashier reads after such a start,
+// with the server answering (the tables are being pulled) or not.
+void showEmptied(RenderContext& ctx, bool online) {
+    backdrop(ctx);
+    const std::vector<SetAsideRow> rows{{SetAsideRow::Kind::emptiedTable, 1, QStringLiteral("products"), {}, {}},
+                                        {SetAsideRow::Kind::emptiedTable, 1, QStringLiteral("partners"), {}, {}},
+                                        {SetAsideRow::Kind::emptiedTable, 1, QStringLiteral("stock"), {}, {}},
+                                        {SetAsideRow::Kind::emptiedTable, 1, QStringLiteral("images"), {}, {}},
+                                        {SetAsideRow::Kind::printTemplate, 1, QStringLiteral("thermal"), {}, {}}};
+    const Translate tr = S::of(ctx.nav).translator();
+    infoDialog(ctx.nav, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr, online));
+}
+
+}  // namespace
+
+// The server refused the password saved on this workstation: the cashier is asked for it over the sale.
+CORVEL_RENDER_SCREEN("sale.relogin", "The password asked again after the server refused the saved one",
                      [](RenderContext& ctx) {
                          backdrop(ctx);
-                         const std::vector<SetAsideRow> rows{
-                             {SetAsideRow::Kind::emptiedTable, 1, QStringLiteral("products"), {}, {}},
-                             {SetAsideRow::Kind::emptiedTable, 1, QStringLiteral("partners"), {}, {}},
-                             {SetAsideRow::Kind::printTemplate, 1, QStringLiteral("thermal"), {}, {}}};
                          const Translate tr = S::of(ctx.nav).translator();
-                         infoDialog(ctx.nav, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr));
+                         const TextParams none;
+                         secretDialog(ctx.nav, tr(QStringLiteral("relogin.title"), none),
+                                      tr(QString::fromLatin1(AppController::kCredentialsRefusedNotice), none),
+                                      tr(QStringLiteral("relogin.secret"), none),
+                                      tr(QStringLiteral("relogin.confirm"), none));
                      });
+
+CORVEL_RENDER_SCREEN("sale.set_aside_emptied", "Damaged cache tables emptied and being pulled, a template set aside",
+                     [](RenderContext& ctx) { showEmptied(ctx, true); });
+
+CORVEL_RENDER_SCREEN("sale.set_aside_emptied_offline",
+                     "Damaged cache tables emptied offline, to be pulled once the server answers",
+                     [](RenderContext& ctx) { showEmptied(ctx, false); });
 
 }  // namespace corvel

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -39,6 +40,7 @@
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
 #include "ui/screens/common/permission_guard.h"
+#include "ui/screens/common/screen_error.h"
 #include "ui/screens/payment/session_report_printing.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/cost_reveal.h"
@@ -393,10 +395,10 @@ void PosScreen::fitSearchHint() {
     option.rect = m_search->rect();
     option.lineWidth = m_search->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_search);
     // The text margins keep the clear key's room while it shows.
-    const QRect contents = m_search->style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &option, m_search)
-                               .marginsRemoved(QMargins(m_search->textMargins().left(), 0,
-                                                        m_search->textMargins().right(), 0));
+    const QRect contents =
+        m_search->style()
+            ->subElementRect(QStyle::SE_LineEditContents, &option, m_search)
+            .marginsRemoved(QMargins(m_search->textMargins().left(), 0, m_search->textMargins().right(), 0));
     std::vector<std::pair<int, int>> taken;
     for (const QWidget* side : m_search->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (side->isVisibleTo(m_search) && qobject_cast<const QToolButton*>(side) != nullptr) {
@@ -829,12 +831,55 @@ void PosScreen::onAppState(const AppState* previous, const AppState& next) {
 }
 
 void PosScreen::tellNotice(const QString& notice) {
-    toast(TrContext::tr(this, notice), false);
+    if (notice == QLatin1String(AppController::kCredentialsRefusedNotice)) {
+        if (!std::exchange(m_askingSecret, true)) {
+            spawn(askSecretAgain(), QStringLiteral("Password prompt"), m_context.services().logger());
+        }
+    } else {
+        toast(TrContext::tr(this, notice), false);
+    }
     QTimer::singleShot(0, this, [this, notice] {
         if (m_app.state().notice() == notice) {
             m_app.clearNotice();
         }
     });
+}
+
+QCoro::Task<void> PosScreen::askSecretAgain() {
+    const QPointer<PosScreen> self(this);
+    // The controller lives as long as the application; this screen may be rebuilt while the dialog is open.
+    AppController* app = &m_app;
+    const Translate tr = S::of(this).translator();
+    const TextParams none;
+    const QString title = tr(QStringLiteral("relogin.title"), none);
+    const QString field = tr(QStringLiteral("relogin.secret"), none);
+    const QString confirm = tr(QStringLiteral("relogin.confirm"), none);
+    QString message = tr(QString::fromLatin1(AppController::kCredentialsRefusedNotice), none);
+    for (;;) {
+        const std::optional<QString> secret = co_await secretDialog(self, title, message, field, confirm);
+        if (!self || !secret) {
+            break;
+        }
+        std::exception_ptr failure;
+        try {
+            co_await app->reconnect(*secret);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            co_return;
+        }
+        if (!failure) {
+            self->toast(tr(QStringLiteral("relogin.done"), none), false);
+            break;
+        }
+        // Asked again with what the server said (a wrong password again, or the server gone meanwhile).
+        message = tr(QString::fromLatin1(AppController::kCredentialsRefusedNotice), none) + QStringLiteral("\n\n") +
+                  ScreenErrors::text(self, failure);
+    }
+    if (self) {
+        self->m_askingSecret = false;
+    }
 }
 
 // What was published while the point of sale loaded, before this screen was in the window.
@@ -875,7 +920,7 @@ void PosScreen::tellSetAside() {
             return;
         }
         const Translate tr = S::of(this).translator();
-        spawn(infoDialog(this, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr)),
+        spawn(infoDialog(this, SetAsideNotice::title(tr), SetAsideNotice::text(rows, tr, m_app.state().online())),
               QStringLiteral("Set-aside rows notice"), m_context.services().logger());
         m_app.clearSetAside();
     });

@@ -135,6 +135,9 @@ private:
     // (and again by start()) make one notice, not one per step stacked over each other.
     void tellSetAside();
     void tellNotice(const QString& notice);
+    // After the server refused the saved credentials: asks the cashier for the password until the server takes
+    // one or the cashier cancels (the heartbeat no longer signs in by itself).
+    QCoro::Task<void> askSecretAgain();
     // The set-aside rows, the notice and the sale messages published before the screen was in the window.
     void tellWaiting();
     void tellUntoldMessages();
@@ -195,6 +198,8 @@ private:
     QPointer<QWindow> m_window;
     bool m_started = false;
     bool m_setAsideTelling = false;
+    // The password prompt after the server refused the saved credentials is open.
+    bool m_askingSecret = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

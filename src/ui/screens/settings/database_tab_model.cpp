@@ -92,12 +92,30 @@ std::vector<DatabaseTabModel::Backup> DatabaseTabModel::listBackups(const QStrin
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QFileInfo& file : files) {
         if (file.isFile() && file.fileName().endsWith(QStringLiteral(".db"), Qt::CaseInsensitive)) {
-            backups.push_back({file.absoluteFilePath(), file.fileName(), file.lastModified(), file.size()});
+            const QDateTime modified = file.lastModified();
+            backups.push_back({file.absoluteFilePath(), file.fileName(), modified, file.size(),
+                               timeOfName(file.fileName()).value_or(modified)});
         }
     }
+    // Newest taken first: a backup copied back from elsewhere is as old as its name says, not as its copy.
     std::stable_sort(backups.begin(), backups.end(),
-                     [](const Backup& a, const Backup& b) { return a.modified > b.modified; });
+                     [](const Backup& a, const Backup& b) { return a.taken > b.taken; });
     return backups;
+}
+
+std::optional<QDateTime> DatabaseTabModel::timeOfName(const QString& fileName) {
+    static const QString prefix = QStringLiteral("corvel_pos_");
+    static const QString suffix = QStringLiteral(".db");
+    if (!fileName.startsWith(prefix) || !fileName.endsWith(suffix, Qt::CaseInsensitive)) {
+        return std::nullopt;
+    }
+    const QString stamp = fileName.mid(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+    QDateTime time = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd_HH-mm"));
+    if (!time.isValid()) {
+        return std::nullopt;
+    }
+    time.setTimeSpec(Qt::LocalTime);
+    return time;
 }
 
 QCoro::Task<DatabaseTabModel::Figures> DatabaseTabModel::refresh(std::optional<int64_t> configId) const {

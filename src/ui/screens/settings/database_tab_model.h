@@ -28,6 +28,9 @@ public:
         QString fileName;
         QDateTime modified;
         int64_t size = 0;
+        // When the backup was taken: the time its name holds (see backupFileName), which a copy of the file keeps
+        // where its modification time does not; the modification time for a name that holds none.
+        QDateTime taken;
     };
 
     struct Figures {
@@ -64,6 +67,8 @@ public:
     static QString backupFolderOf(const QString& documentsDir);
     // The ".db" files (any case) of a folder, newest first.
     static std::vector<Backup> listBackups(const QString& folder);
+    // The local time a name made by backupFileName holds; none for any other name.
+    static std::optional<QDateTime> timeOfName(const QString& fileName);
 
     QCoro::Task<Figures> refresh(std::optional<int64_t> configId) const;
     // Named after the local time to the minute: a second export in the same minute replaces the first.

@@ -251,8 +251,7 @@ void DatabaseTabPage::showFigures() {
     for (const DatabaseTabModel::Backup& backup : m_figures.backups) {
         auto* row = new SettingRow(
             backup.fileName,
-            Fmt::dateTime(backup.modified) + QStringLiteral(" · ") + DatabaseTabModel::sizeText(backup.size),
-            m_backups);
+            Fmt::dateTime(backup.taken) + QStringLiteral(" · ") + DatabaseTabModel::sizeText(backup.size), m_backups);
         row->setObjectName(QStringLiteral("backup"));
         QPushButton* restoreButton = Buttons::outlined(t(QStringLiteral("db.restore")), row);
         restoreButton->setObjectName(QStringLiteral("restoreButton"));

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#include "data/store/sqlite_connection.h"
+
+namespace corvel::test {
+
+// Garbage over a page in the middle of a table of a closed database file, as a failing sector leaves it: a child
+// of the table's root, halfway along it, so that the table's first rows (and its root) still read. The table must
+// span more than one page. Gives the page's number; 0 (with a test failure) when the table has one page only.
+inline int64_t overwriteMiddlePage(const QString& path, const char* table) {
+    int64_t root = 0;
+    int64_t pageSize = 0;
+    {
+        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
+        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        root = *file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
+                    .front()
+                    .at(0)
+                    .toInteger();
+        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.seek((root - 1) * pageSize));
+    const QByteArray page = file.read(pageSize);
+    // An interior page of a table's B-tree: flag 5, its cell count at 3, its cell pointers from 12, each cell
+    // starting with the child's page number (all big-endian).
+    const auto byte = [&page](int at) { return static_cast<uint32_t>(static_cast<uint8_t>(page.at(at))); };
+    if (page.size() != pageSize || byte(0) != 5) {
+        ADD_FAILURE() << table << " holds a single page: no middle page to damage";
+        return 0;
+    }
+    const auto pageNumberAt = [&byte](int at) {
+        return static_cast<int64_t>(byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
+    };
+    // Never the first child, which holds the rows read first; with two children, the right-most one.
+    const int half = static_cast<int>(byte(3) << 8 | byte(4)) / 2;
+    const int64_t child = half == 0
+                              ? pageNumberAt(8)
+                              : pageNumberAt(static_cast<int>(byte(12 + 2 * half) << 8 | byte(12 + 2 * half + 1)));
+    EXPECT_TRUE(file.seek((child - 1) * pageSize));
+    EXPECT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
+    return child;
+}
+
+}  // namespace corvel::test

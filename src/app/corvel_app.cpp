@@ -164,6 +164,18 @@ void CorvelApp::closeEvent(QCloseEvent* event) {
     }
 }
 
+void CorvelApp::closeForShutdown() {
+    const qsizetype waiting = m_context.services().printerService().queue().size();
+    if (waiting > 0 || terminalWaiting()) {
+        m_context.services().logger().warning(
+            QStringLiteral("Closing for a shutdown with %1 print job(s) waiting%2")
+                .arg(waiting)
+                .arg(terminalWaiting() ? QStringLiteral(" and a card payment waiting for the terminal") : QString()));
+    }
+    m_closeConfirmed = true;
+    close();
+}
+
 QWidget* CorvelApp::questionContext() const {
     if (auto* lock = qobject_cast<LockScreen*>(m_shell->lockScreen())) {
         return &lock->nav();

@@ -43,6 +43,10 @@ public:
     // cashier chooses (see ClosingPrintJobs, ClosingCardPayment); true while that question or the wait it leads to
     // is under way.
     bool holdsCloseForPrints() const { return m_askingToClose || m_pendingClose.pending(); }
+    // Closes for the system's shutdown (SIGTERM): nobody is there to answer a question nor to wait for the printer,
+    // so the window closes as "close anyway" would. The print queue, ending with the program, logs each job it did
+    // not print; a card payment still sent to the terminal stays saved with the cart for the next start to ask.
+    void closeForShutdown();
     // The strip that says the window waits to close, with its cancel button; hidden when no close waits.
     PendingCloseBanner& pendingCloseBanner() const { return *m_pendingCloseBanner; }
 

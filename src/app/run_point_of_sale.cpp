@@ -111,7 +111,8 @@ int runPointOfSale(int& argc, char** argv) {
     bool failed = false;
     QObject::connect(&application, &CorvelApplication::quitRequested, &application, [&startup, &failed] {
         if (CorvelApp* window = startup->window()) {
-            window->close();
+            // A shutdown asks no question: nobody is there to answer it, and the program would stay.
+            window->closeForShutdown();
         } else {
             // Also while the failure's message box is open.
             QCoreApplication::exit(failed ? 1 : 0);

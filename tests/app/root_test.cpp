@@ -33,6 +33,7 @@
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/print_queue_chip.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/pending_close_banner.h"
 #include "ui/screens/pos/pos_screen.h"
@@ -279,6 +280,53 @@ TEST_F(SellingRootTest, ClosingWithADocumentWaitingAsksAndWaitsForItOrClosesAnyw
     waitFor([&] { return !window->isVisible(); });
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(app.printer.queue().size(), 1) << "still queued: the program's end reports it as not printed";
+}
+
+// The system's shutdown (SIGTERM) closes the window with a document waiting, without the question nobody would be
+// there to answer: the program stayed. What waits is told in the log.
+TEST_F(SellingRootTest, AShutdownClosesWithADocumentWaitingWithoutAsking) {
+    app.printerBackend.printers = {};
+    queueReport();
+    ASSERT_EQ(app.printer.queue().size(), 1);
+    window->closeForShutdown();
+    waitFor([&] { return !window->isVisible(); });
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(closingQuestion(), nullptr);
+    EXPECT_EQ(app.logger.texts(LogLevel::warning).count(QStringLiteral("Closing for a shutdown with 1 print job(s) waiting")),
+              1)
+        << app.logger.texts(LogLevel::warning).join(QLatin1Char('\n')).toStdString();
+}
+
+// The print queue's dialog says what is true once nothing waits: a job cancelled from it was not printed (it said
+// "Tout est imprimé.").
+TEST_F(SellingRootTest, ThePrintQueueSaysACancelledJobWasNotPrinted) {
+    app.printerBackend.printers = {};
+    queueReport();
+    ASSERT_EQ(app.printer.queue().size(), 1);
+    showPrintQueueDialog(&window->navigator(), app.printer);
+    QWidget* row = nullptr;
+    waitFor([&] { return (row = window->findChild<QWidget*>(QStringLiteral("queueRow"))) != nullptr; });
+    ASSERT_NE(row, nullptr);
+    const QList<QPushButton*> keys = row->findChildren<QPushButton*>();
+    ASSERT_EQ(keys.size(), 2) << "retry, then cancel";
+    keys.back()->click();
+    QLabel* empty = nullptr;
+    waitFor([&] {
+        empty = nullptr;
+        for (QLabel* label : window->findChildren<QLabel*>(QStringLiteral("queueEmpty"))) {
+            if (label->isVisible()) {
+                empty = label;
+            }
+        }
+        return empty != nullptr;
+    });
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(app.printer.queue().isEmpty());
+    const S fr(QStringLiteral("fr"));
+    EXPECT_EQ(empty->text(), PrintQueueView::emptyText(1, fr));
+    EXPECT_NE(empty->text(), fr.t(QStringLiteral("print.queue_empty")));
+    EXPECT_TRUE(empty->text().contains(QStringLiteral("non imprimée"))) << empty->text().toStdString();
+    window->navigator().current()->cancel();
 }
 
 // After "wait", the window says that it waits to close and offers to call the close off. It never closes over a

@@ -339,5 +339,35 @@ TEST_F(CrashedSales, APaymentOpenAtTheTerminalOutlivesDeleteAndRestarts) {
     checkServerHoldsEachOnce(1);
 }
 
+// The system's shutdown (SIGTERM) with a receipt waiting for a printer that refuses jobs: the program ends, as a
+// window close would, without the question about the waiting receipt that nobody is there to answer (it stayed
+// open under it), and its log tells the receipt was not printed.
+TEST_F(CrashedSales, AShutdownEndsTheProgramWithAReceiptWaiting) {
+    TillDriver& till = *m_till;
+    till.start(environment());
+    connectAndOpen();
+    configureTill(30);
+    ASSERT_TRUE(m_cups.admin(QStringLiteral("cupsreject"), {QString::fromLatin1(PrivateCups::rawQueue)}));
+    const QString emptyCart = till.textOf(total);
+    till.click(search);
+    till.scan(QString::fromLatin1(kWashingPowder));
+    till.waitUntil([&] { return till.textOf(total) != emptyCart; }, 20000, QStringLiteral("a line"));
+    till.key(QStringLiteral("F9"));
+    till.waitFor(Find::ofClass(QStringLiteral("PrintQueueChip")), 30000);
+    till.shot(QStringLiteral("shutdown-receipt-waiting"));
+    const std::map<QString, QString> sold = journaled(till.logText());
+    ASSERT_EQ(sold.size(), 1u);
+    const QString reference = sold.begin()->first;
+    EXPECT_EQ(till.endWhenAsked(20000), std::optional<int>(0)) << till.logText().right(3000).toStdString();
+    const QString log = till.logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Closing for a shutdown with 1 print job(s) waiting")))
+        << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Print job \"") + reference))
+        << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" not printed: the print queue closed"))) << log.right(3000).toStdString();
+    EXPECT_FALSE(printed(log, reference));
+    ASSERT_TRUE(m_cups.admin(QStringLiteral("cupsaccept"), {QString::fromLatin1(PrivateCups::rawQueue)}));
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -19,6 +19,7 @@
 #include "support/app/applied_theme.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
+#include "ui/automation/layout_overlap.h"
 #include "ui/controls/route.h"
 #include "ui/screens/pos/cart_line_delegate.h"
 #include "ui/screens/pos/pos_header.h"
@@ -123,6 +124,144 @@ TEST_F(ZoomFitTest, ANoticeLeavesTheSelectedLineAndTheHeaderNamesInView) {
                 }
             }
             sale.nav->toasts().hide();
+        }
+    }
+}
+
+// What the sale screen names as never under a notice, each shown part in the navigator's coordinates: every shown
+// row of the cart (not only the selected one), the header's names and the cashier's and session's chips, the sale
+// keys (enabled or not) with the line's keys, and the customer's loyalty balance.
+std::vector<std::pair<std::string, QRect>> keptClear(const test::SaleWindow& sale) {
+    std::vector<std::pair<std::string, QRect>> kept;
+    const auto add = [&](const std::string& name, const QWidget* widget) {
+        if (widget != nullptr && widget->isVisible()) {
+            const QRect rect = inNav(sale.nav, widget, widget->rect());
+            if (!rect.isEmpty()) {
+                kept.emplace_back(name, rect);
+            }
+        }
+    };
+    const QListWidget* lines = sale.screen->cartPanel()->lines();
+    if (lines->isVisible()) {
+        const QRect port = inNav(sale.nav, lines->viewport(), lines->viewport()->rect());
+        for (int row = 0; row < lines->count(); ++row) {
+            const QRect rect = inNav(sale.nav, lines->viewport(), lines->visualItemRect(lines->item(row))) & port;
+            if (!rect.isEmpty()) {
+                kept.emplace_back("cart row " + std::to_string(row), rect);
+            }
+        }
+    }
+    for (const char* name :
+         {"headerCompany", "headerPlace", "headerSession", "headerLogo", "cashierChip", "sessionChip", "cashButton",
+          "cardButton", "quickCash", "payButton", "holdButton", "moreActions", "loyaltyText", "rewardsButton"}) {
+        add(name, sale.screen->findChild<QWidget*>(QString::fromLatin1(name)));
+    }
+    return kept;
+}
+
+// Every notice the sale screen raises keeps clear of what the cashier reads and presses, at every zoom, mode and
+// window size, in French and Arabic: checked on the bar the screen placed and by the automation probe's overlap
+// check. The recall notice lay over the cart's rows above the selected one, the rejected scan's over the cashier
+// and session chips (French 140 %), a notice after a hold over the sale keys (disabled then, enabled by the next
+// scan under it), and in a 1024x600 window the reward and scan notices over the loyalty balance.
+TEST_F(ZoomFitTest, EveryNoticeKeepsClearOfWhatTheCashierReads) {
+    struct Notice {
+        const char* what;
+        QString key;
+        TextParams params;
+        ToastKind kind;
+    };
+    const std::vector<Notice> overSale{
+        {"recall", QStringLiteral("pos.msg_recalled_rewards_removed"), {{QStringLiteral("label"), QStringLiteral("#1")}},
+         ToastKind::Warning},
+        {"rejected scan", QStringLiteral("pos.msg_unknown_barcode_create"),
+         {{QStringLiteral("code"), QStringLiteral("6119999999990")}}, ToastKind::Error},
+        {"reward", QStringLiteral("loyalty.msg_applied"), {{QStringLiteral("reward"), QStringLiteral("10 DH")}},
+         ToastKind::Info},
+    };
+    const std::vector<Notice> afterHold{
+        {"hold", QStringLiteral("pos.msg_held"), {{QStringLiteral("label"), QStringLiteral("#2")}}, ToastKind::Info},
+        {"rejected scan", QStringLiteral("pos.msg_unknown_barcode_create"),
+         {{QStringLiteral("code"), QStringLiteral("6119999999990")}}, ToastKind::Error},
+    };
+    int failures = 0;
+    for (const char* language : {"fr", "ar"}) {
+        for (const QSize window : {QSize(1024, 600), QSize(1280, 800), QSize(1366, 768)}) {
+            for (const bool touch : {false, true}) {
+                for (const double scale : {1.0, 1.2, 1.4, 1.6}) {
+                    const std::string setting = std::string(language) + " " + std::to_string(window.width()) + "x" +
+                                                std::to_string(window.height()) + (touch ? " touch " : " mouse ") +
+                                                std::to_string(int(scale * 100)) + "%";
+                    SCOPED_TRACE(setting);
+                    test::applyTheme(QString::fromLatin1(language), scale, touch);
+                    test::SaleWindow sale;
+                    ASSERT_TRUE(sale.open(till.app.context()));
+                    sale.window->resize(window);
+                    PosController& pos = till.pos();
+                    const S texts{QString::fromLatin1(language)};
+                    // A 1024x600 screen at 160 %: the sale screen itself needs more height than the window has (its
+                    // own parts are cut), so no place is free and no band can be given; the bar takes the place that
+                    // covers the least. Checked again as soon as the page fits.
+                    QApplication::processEvents();
+                    if (sale.screen->minimumSizeHint().height() > sale.nav->height()) {
+                        continue;
+                    }
+                    const auto check = [&](const std::string& state, const std::vector<Notice>& notices) {
+                        for (const Notice& notice : notices) {
+                            SCOPED_TRACE(state + ", " + notice.what);
+                            ToastHost& toasts = sale.nav->toasts();
+                            toasts.show(texts.t(notice.key, notice.params), notice.kind);
+                            for (int i = 0; i < 5; ++i) {
+                                QApplication::processEvents();
+                            }
+                            const QRect bar = toasts.bar()->geometry();
+                            for (const auto& [name, rect] : keptClear(sale)) {
+                                if (bar.intersects(rect)) {
+                                    ++failures;
+                                    ADD_FAILURE() << "over " << name << ": bar " << bar.x() << "," << bar.y() << " "
+                                                  << bar.width() << "x" << bar.height() << ", " << name << " "
+                                                  << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+                                                  << rect.height();
+                                }
+                            }
+                            for (const LayoutOverlap::Overlap& overlap : LayoutOverlap::check(*sale.window)) {
+                                if (overlap.first.contains(QStringLiteral("toast")) ||
+                                    overlap.second.contains(QStringLiteral("toast"))) {
+                                    ++failures;
+                                    ADD_FAILURE() << "the probe: " << overlap.first.toStdString() << " over "
+                                                  << overlap.second.toStdString();
+                                }
+                            }
+                            toasts.hide();
+                            QApplication::processEvents();
+                        }
+                    };
+                    // A customer's sale of five lines with a claimed reward, its last line selected.
+                    pos.clearCart();
+                    pos.setPartner(till.partner(7));
+                    for (int i = 0; i < 5; ++i) {
+                        pos.addProduct(till.productById(100 + i));
+                    }
+                    pos._cart().loyaltyPoints = 500;
+                    pos._recompute();
+                    pos.applyReward(pos.loyaltyProgram()->rewards[0]);
+                    pos.selectLine(till.lineAt(4));
+                    QListWidget* lines = sale.screen->cartPanel()->lines();
+                    CORVEL_WAIT_TRUE(lines->count() == 6);
+                    sale.nav->toasts().hide();
+                    QApplication::processEvents();
+                    check("a customer's sale", overSale);
+                    // The sale held: the cart empty, its keys disabled until the next scan.
+                    pos.clearCart();
+                    CORVEL_WAIT_TRUE(lines->count() == 0 || !lines->isVisible());
+                    sale.nav->toasts().hide();
+                    QApplication::processEvents();
+                    check("after a hold", afterHold);
+                    if (failures > 40) {
+                        FAIL() << "too many to go on";
+                    }
+                }
+            }
         }
     }
 }

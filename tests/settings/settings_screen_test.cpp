@@ -276,6 +276,58 @@ TEST_F(SettingsScreenTest, ZoomKeepsThePlaceAndThemeRedrawsTheBackArrow) {
     CORVEL_WAIT_TRUE(back->icon().pixmap(24).toImage() != light);
 }
 
+// Stepped by its arrow keys, the zoom slider keeps the keyboard through the page made again at each new zoom: the
+// next arrow steps the zoom again. The focus fell to the tab bar, and the next arrow switched the tab.
+TEST_F(SettingsScreenTest, TheZoomSliderKeepsTheKeyboardAcrossEachStep) {
+    followSettingsLikeTheRoot();
+    SettingsScreen* screen = open();
+    screen->selectTab(SettingsTab::interface);
+    settleScreen();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto slider = [&] { return screen->page(SettingsTab::interface)->findChild<QSlider*>(QStringLiteral("zoom")); };
+    QSlider* zoom = slider();
+    ASSERT_NE(zoom, nullptr);
+    zoom->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), zoom);
+    const int tab = screen->tabBar()->currentIndex();
+    double scale = settings().uiScale();
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Right);
+        CORVEL_WAIT_TRUE(settings().uiScale() > scale && slider() != nullptr && slider() != zoom &&
+                         QApplication::focusWidget() != focused);
+        settleScreen();
+        scale = settings().uiScale();
+        zoom = slider();
+        EXPECT_EQ(QApplication::focusWidget(), zoom)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        EXPECT_EQ(screen->tabBar()->currentIndex(), tab);
+    }
+}
+
+// Full screen counts as done once the window covers its screen, not once it is asked: a window the window manager
+// does not act on (here, one not on screen) is refused, and its asked state put back. The asked state was read as
+// the answer, so a refused request was saved.
+TEST_F(SettingsScreenTest, FullScreenIsDoneOnlyOnceTheWindowCoversItsScreen) {
+    QWidget unmapped;
+    unmapped.resize(400, 300);
+    EXPECT_FALSE(runTask(InterfaceTabPage::windowFullScreen(&unmapped, true)));
+    EXPECT_FALSE(unmapped.isFullScreen());
+
+    QWidget shown;
+    shown.resize(400, 300);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    EXPECT_FALSE(InterfaceTabPage::coversScreen(shown));
+    EXPECT_TRUE(runTask(InterfaceTabPage::windowFullScreen(&shown, true)));
+    EXPECT_TRUE(InterfaceTabPage::coversScreen(shown));
+    EXPECT_TRUE(runTask(InterfaceTabPage::windowFullScreen(&shown, false)));
+    EXPECT_FALSE(shown.isFullScreen());
+}
+
 TEST_F(SettingsScreenTest, APermissionChangedOnTheTabGovernsTheNextCheckAtOnce) {
     Json boot = settingsBoot();
     boot["user"]["is_pos_manager"] = false;  // a basic user

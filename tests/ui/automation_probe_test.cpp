@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/painted_text.h"
+#include "ui/controls/toast_host.h"
 
 #include <QApplication>
 #include <QFile>
@@ -190,6 +191,76 @@ TEST(AutomationProbe, FitListsTheTextsNotWholeAndTheControlsOverEachOther) {
     ASSERT_NE(shown, widgets.end());
     EXPECT_FALSE((*shown)["items"].at(0).value("selected", true));
     EXPECT_TRUE((*shown)["items"].at(1).value("selected", false));
+}
+
+// A notice over what a page keeps clear of notices is an overlap to the probe, enabled or not: a disabled key in a
+// row of keys, a chip of the header, a row of a list that is not the selected one. Over a disabled key or an
+// unselected row it passed for a caption.
+TEST(AutomationProbe, FitTellsANoticeOverWhatThePageKeepsClearOfNotices) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* keys = new QWidget(&window);
+    keys->setObjectName(QStringLiteral("keys"));
+    keys->setProperty(ToastHost::kKeptClearProperty, true);
+    keys->setGeometry(0, 200, 400, 60);
+    auto* pay = new QPushButton(QStringLiteral("Pay"), keys);
+    pay->setObjectName(QStringLiteral("pay"));
+    pay->setGeometry(0, 0, 180, 60);
+    pay->setEnabled(false);
+    auto* chip = new QLabel(QStringLiteral("Yasmine"), &window);
+    chip->setObjectName(QStringLiteral("chip"));
+    chip->setProperty(ToastHost::kKeptClearProperty, true);
+    chip->setGeometry(300, 0, 100, 30);
+    auto* list = new QListWidget(&window);
+    list->setObjectName(QStringLiteral("lines"));
+    list->setProperty(ToastHost::kKeptClearProperty, true);
+    list->setGeometry(0, 0, 280, 190);
+    list->addItems({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
+    list->setCurrentRow(2);
+    auto* caption = new QLabel(QStringLiteral("A caption"), &window);
+    caption->setObjectName(QStringLiteral("caption"));
+    caption->setGeometry(290, 100, 110, 30);
+    // A notice over the first row, the chip, the caption and the disabled key.
+    auto* toast = new QFrame(&window);
+    toast->setObjectName(QStringLiteral("toast"));
+    auto* text = new QLabel(QStringLiteral("Commande reprise"), toast);
+    text->setGeometry(0, 0, 100, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect firstRow = list->visualItemRect(list->item(0)).translated(list->viewport()->mapTo(&window, QPoint()));
+    const struct {
+        const char* over;
+        QRect bar;
+    } cases[] = {
+        {"lines", QRect(firstRow.topLeft(), QSize(200, firstRow.height()))},
+        {"chip", QRect(250, 0, 120, 24)},
+        {"keys", QRect(20, 210, 120, 40)},
+        {nullptr, QRect(290, 100, 110, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.over ? c.over : "the caption");
+        toast->setGeometry(c.bar);
+        toast->raise();
+        QApplication::processEvents();
+        const Json answer = AutomationProbe::answer(QStringLiteral("fit"));
+        std::set<std::string> covered;
+        for (const Json& overlap : answer["overlaps"]) {
+            const std::string first = overlap["first"].get<std::string>();
+            const std::string second = overlap["second"].get<std::string>();
+            if (first.rfind("toast", 0) == 0) {
+                covered.insert(second);
+            } else if (second.rfind("toast", 0) == 0) {
+                covered.insert(first);
+            }
+        }
+        if (c.over == nullptr) {
+            EXPECT_TRUE(covered.empty()) << answer.dump(1);
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(covered.begin(), covered.end(),
+                                [&](const std::string& name) { return name.rfind(c.over, 0) == 0; }))
+            << answer.dump(1);
+    }
 }
 
 bool clickable(const std::string& text) {

@@ -18,6 +18,7 @@
 #include "shots.h"
 #include "support/qt_wait.h"
 #include "support/run_task.h"
+#include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
@@ -80,6 +81,29 @@ protected:
     QPushButton* m_pageButton = nullptr;
     QLineEdit* m_pageField = nullptr;
 };
+
+// A card whose keys ask for more than its design width (a wide font at a large zoom) is measured at the width it
+// really gets: its wrapped message reads whole. It was measured at the keys' width, and the card kept a line short
+// (the close question with prints waiting, in Poppins at 160 %).
+TEST_F(NavigatorTest, ACardNarrowerThanItsKeysIsTallEnoughForItsWrappedMessage) {
+    auto* card = new DialogCard(QStringLiteral("Fermer le programme ?"));
+    card->setDesignWidth(300);
+    auto* message = new QLabel(QStringLiteral("3 document(s) attendent l'imprimante : 1 rapport(s) de session, 2 "
+                                              "ticket(s). Ils ne sortiront pas si le programme se ferme maintenant."),
+                               card);
+    message->setWordWrap(true);
+    card->body()->addWidget(message);
+    card->addButton(ButtonKind::Text, QStringLiteral("Fermer quand même, sans les imprimer"));
+    card->addButton(ButtonKind::Filled, QStringLiteral("Attendre qu'ils soient imprimés, puis fermer"));
+    ASSERT_GT(card->sizeHint().width(), card->maximumWidth()) << "keys wider than the card";
+    m_nav->push(new Route(Route::Kind::Dialog, card, false));
+    for (int i = 0; i < 3; ++i) {
+        settle();
+    }
+    EXPECT_EQ(card->width(), card->maximumWidth());
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    m_nav->dismissTop();
+}
 
 TEST_F(NavigatorTest, ConfirmGivesTrueOnlyForTheConfirmButton) {
     auto task = confirmDialog(m_nav, QStringLiteral("Vider"), QStringLiteral("Retirer toutes les lignes ?"));

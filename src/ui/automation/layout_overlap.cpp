@@ -64,6 +64,11 @@ bool inToast(const QWidget* widget) {
 // total, the change, the order's reference).
 // The page names the figures a message speaks of (the order's reference on the receipt screen).
 bool toastMayCover(const QWidget* widget, const Route* top) {
+    // The page names what a message must never cover, enabled or not (the sale keys, the header's names, a
+    // customer's balance).
+    if (ToastHost::keptClear(widget)) {
+        return false;
+    }
     if (top != nullptr) {
         for (const QPointer<QWidget>& kept : top->toastClearOf()) {
             if (kept && (kept == widget || kept->isAncestorOf(widget))) {
@@ -87,9 +92,9 @@ QRect shownRect(const QWidget& window, const QWidget* widget) {
 }
 
 // What of a list a message bar may not lie over, each in the window's coordinates and clipped to what its viewport
-// shows: the chosen rows (the line being worked on, selected or marked with the list's chosen role) and every tile
-// of a grid of keys but a sliver scrolled nearly out of view. Over a list's other rows or its empty end a bar is the
-// layout's last resort.
+// shows: the chosen rows (the line being worked on, selected or marked with the list's chosen role), every row of a
+// list the page keeps clear (the cart's lines) and every tile of a grid of keys but a sliver scrolled nearly out of
+// view. Over a list's other rows or its empty end a bar is the layout's last resort.
 std::vector<QRect> keptRows(const QWidget& window, const QAbstractItemView* view) {
     std::vector<QRect> rows;
     const QAbstractItemModel* model = view->model();
@@ -115,8 +120,9 @@ std::vector<QRect> keptRows(const QWidget& window, const QAbstractItemView* view
         }
         return rows;
     }
+    const bool kept = ToastHost::keptClear(view);
     for (int row = 0; row < model->rowCount(root); ++row) {
-        const bool chosen = (selection != nullptr && selection->isRowSelected(row, root)) ||
+        const bool chosen = kept || (selection != nullptr && selection->isRowSelected(row, root)) ||
                             (chosenRole.isValid() && model->index(row, 0, root).data(chosenRole.toInt()).toBool());
         if (!chosen) {
             continue;
@@ -168,15 +174,22 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
     struct Shown {
         const QWidget* widget;
         QRect rect;
+        // Looked at only under a message bar: a part the page keeps clear of messages that shows nothing of its
+        // own (a row of keys, a painted chip), whose every pixel a bar must leave alone.
+        bool underBarOnly = false;
     };
     std::vector<Shown> controls;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->isVisible() || !showsSomething(widget) || overlaysByDesign(widget) || outOfSight(widget)) {
+        if (!widget->isVisible() || overlaysByDesign(widget) || outOfSight(widget)) {
+            continue;
+        }
+        const bool shows = showsSomething(widget);
+        if (!shows && !widget->property(ToastHost::kKeptClearProperty).toBool()) {
             continue;
         }
         const QRect rect = shownRect(window, widget);
         if (rect.width() > 1 && rect.height() > 1) {
-            controls.push_back({widget, rect});
+            controls.push_back({widget, rect, !shows});
         }
     }
     std::vector<Overlap> found;
@@ -186,6 +199,9 @@ std::vector<LayoutOverlap::Overlap> LayoutOverlap::check(const QWidget& window) 
             const QWidget* one = controls[i].widget;
             const QWidget* other = controls[j].widget;
             if (common.width() <= 1 || common.height() <= 1 || holds(one, other)) {
+                continue;
+            }
+            if ((controls[i].underBarOnly || controls[j].underBarOnly) && inToast(one) == inToast(other)) {
                 continue;
             }
             const bool toastOverCaption = (inToast(one) && !inToast(other) && toastMayCover(other, top)) ||

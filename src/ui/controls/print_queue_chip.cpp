@@ -36,6 +36,11 @@ QString PrintQueueView::shortText(const QList<PrintJobInfo>& jobs) {
     return QString::number(jobs.size());
 }
 
+QString PrintQueueView::emptyText(int cancelled, const S& texts) {
+    return cancelled > 0 ? texts.t(QStringLiteral("print.queue_empty_cancelled"), {{QStringLiteral("count"), cancelled}})
+                         : texts.t(QStringLiteral("print.queue_empty"));
+}
+
 QString PrintQueueView::subtitle(const PrintJobInfo& job, const S& texts) {
     const QString printer =
         job.printerName.isEmpty() ? texts.t(QStringLiteral("print.default_printer")) : job.printerName;
@@ -124,8 +129,9 @@ private:
         const S texts = S::of(this);
         const QList<PrintJobInfo> jobs = m_printer.queue();
         if (jobs.isEmpty()) {
-            auto* empty = new QLabel(texts.t(QStringLiteral("print.queue_empty")), this);
+            auto* empty = new QLabel(PrintQueueView::emptyText(m_cancelled, texts), this);
             empty->setObjectName(QStringLiteral("queueEmpty"));
+            empty->setWordWrap(true);
             m_column->addWidget(empty);
             return;
         }
@@ -160,7 +166,14 @@ private:
             const QString id = job.id;
             PrinterService* printer = &m_printer;
             connect(retry, &QPushButton::clicked, this, [printer, id] { printer->retryJob(id); });
-            connect(cancel, &QPushButton::clicked, this, [printer, id] { printer->cancelJob(id); });
+            connect(cancel, &QPushButton::clicked, this, [this, printer, id] {
+                const qsizetype before = printer->queue().size();
+                printer->cancelJob(id);
+                if (printer->queue().size() < before) {
+                    ++m_cancelled;
+                    rebuild();
+                }
+            });
             line->addWidget(retry);
             line->addWidget(cancel);
             m_column->addWidget(row);
@@ -169,6 +182,8 @@ private:
 
     PrinterService& m_printer;
     QVBoxLayout* m_column;
+    // The jobs cancelled from this dialog: they left the queue without being printed.
+    int m_cancelled = 0;
 };
 
 }  // namespace

@@ -21,6 +21,9 @@ struct PrintQueueView {
     static QString chipText(const QList<PrintJobInfo>& jobs, const S& texts);
     // The chip short of room: the number alone.
     static QString shortText(const QList<PrintJobInfo>& jobs);
+    // What the dialog says once nothing waits: everything printed only when no job was cancelled from it, since a
+    // cancelled job is not printed.
+    static QString emptyText(int cancelled, const S& texts);
     // Printer (or the default printer), creation time, and the retry state with the attempts.
     static QString subtitle(const PrintJobInfo& job, const S& texts);
 };

@@ -22,7 +22,10 @@ void Scrim::placeCard(const QRect& area) {
     const int margin = theme.px(24);
     const QSize hint = m_card->sizeHint().expandedTo(m_card->minimumSizeHint());
     const int maxWidth = std::max(theme.px(120), area.width() - 2 * margin);
-    const int width = std::min(std::max(hint.width(), m_card->minimumWidth()), maxWidth);
+    // A card's hint may be wider than the card allows (keys wider than its design width): measured at the width it
+    // will really have, or its wrapped texts are measured on longer lines than they get.
+    const int width =
+        std::min({std::max(hint.width(), m_card->minimumWidth()), m_card->maximumWidth(), maxWidth});
     // Wrapped texts ask for less height at the card's real width than their size hint says.
     int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : hint.height();
     height = std::max(height, m_card->minimumSizeHint().height());

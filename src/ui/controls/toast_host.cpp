@@ -224,6 +224,15 @@ QString ToastHost::text() const {
     return isShowing() ? m_label->text() : QString();
 }
 
+bool ToastHost::keptClear(const QWidget* widget) {
+    for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        if (at->property(kKeptClearProperty).toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 
 // A control the cashier may press or type in now.
@@ -269,6 +278,8 @@ void itemsOf(const QWidget* area, const QAbstractItemView* view, ViewItems out) 
     const QRect visible = port->rect();
     const QRect shown = shownIn(area, port);
     const bool keys = view->property(ToastHost::kItemsAreKeysProperty).toBool();
+    // Rows the page reads as a whole (the cart's lines): none covered, the chosen one or not.
+    const bool kept = ToastHost::keptClear(view);
     const bool noSelection = view->selectionMode() == QAbstractItemView::NoSelection;
     const QItemSelectionModel* selection = view->selectionModel();
     // A view that draws the chosen item itself names the role that marks it.
@@ -282,7 +293,10 @@ void itemsOf(const QWidget* area, const QAbstractItemView* view, ViewItems out) 
             }
             const bool chosen = (selection != nullptr && selection->isSelected(index)) ||
                                 (chosenRole.isValid() && index.data(chosenRole.toInt()).toBool());
-            std::vector<QRect>& into = keys ? out.tiles : chosen ? out.must : noSelection ? out.items : out.rather;
+            std::vector<QRect>& into = keys             ? out.tiles
+                                       : chosen || kept ? out.must
+                                       : noSelection    ? out.items
+                                                        : out.rather;
             into.push_back(QRect(port->mapTo(area, item.topLeft()), item.size()) & shown);
         }
     }
@@ -313,7 +327,8 @@ void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& tiles, std
         }
         if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
             itemsOf(m_area, view, {must, tiles, items, rather});
-        } else if (pressable(widget) || widget->property("alwaysWhole").toBool()) {
+        } else if (pressable(widget) || widget->property("alwaysWhole").toBool() ||
+                   widget->property(kKeptClearProperty).toBool()) {
             must.push_back(shown);
         } else if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty()) {
             rather.push_back(shown);

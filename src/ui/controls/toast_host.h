@@ -55,6 +55,13 @@ public:
     // the bar is placed and whenever the route lays out.
     void setRoute(QWidget* content);
 
+    // The property a page sets on what the bar must never cover, whether the cashier may press it now or not: a
+    // key disabled for a moment (the sale keys after a sale, which the next scan enables under the bar), the names
+    // in the header, the balance read to the customer, or a part that holds such things. On a list: every item it
+    // shows, not its empty end.
+    static constexpr const char* kKeptClearProperty = "toastKeptClear";
+    // Whether widget, or a part holding it, carries kKeptClearProperty.
+    static bool keptClear(const QWidget* widget);
     // The property of a list that draws its chosen item itself (no selection): the item role that marks the item
     // the cashier works on, which the bar never covers.
     static constexpr const char* kChosenRoleProperty = "toastChosenRole";

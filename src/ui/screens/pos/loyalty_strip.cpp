@@ -11,6 +11,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/pos/loyalty_view.h"
 #include "ui/theme/theme.h"
 
@@ -18,6 +19,8 @@ namespace corvel {
 
 LoyaltyStrip::LoyaltyStrip(PosController& pos, std::function<void()> openRewards, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("loyaltyStrip"));
+    // The customer's balance is read out at the till: a message finds another place.
+    setProperty(ToastHost::kKeptClearProperty, true);
     const Theme& theme = Theme::of(this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(theme.px(10), theme.px(4), theme.px(6), theme.px(4));

@@ -19,6 +19,7 @@
 #include "ui/controls/print_queue_chip.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/pos/give_way.h"
 #include "ui/screens/pos/sync_moment.h"
 #include "ui/theme/pos_look.h"
@@ -102,6 +103,9 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     m_session = new StatusChip(QString(), kGreen, std::nullopt, solid, this);
     m_session->setObjectName(QStringLiteral("sessionChip"));
     m_session->setCompactIcon(Icon::PointOfSale);
+    // Who works the till and in which session stay readable under a message, as the names do.
+    m_cashier->setProperty(ToastHost::kKeptClearProperty, true);
+    m_session->setProperty(ToastHost::kKeptClearProperty, true);
     row->addWidget(m_cashier);
     row->addWidget(m_session);
     row->addStretch(1);

@@ -194,8 +194,10 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_lines->setFocusPolicy(Qt::NoFocus);
     m_lines->setFrameShape(QFrame::NoFrame);
     m_lines->setSelectionMode(QAbstractItemView::NoSelection);
-    // The line being worked on stays in view under a message.
+    // The line being worked on stays in view under a message, and so do the others: the cashier reads the sale
+    // back from them, names and amounts.
     m_lines->setProperty(ToastHost::kChosenRoleProperty, int(CartLineDelegate::selectedRole));
+    m_lines->setProperty(ToastHost::kKeptClearProperty, true);
     m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lines->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A name wraps by the width it gets: rows are measured again when the list is resized.
@@ -255,6 +257,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_column->addLayout(m_middleRow, 1);
 
     m_lineActions = new LineActions(this);
+    m_lineActions->setProperty(ToastHost::kKeptClearProperty, true);
     connect(m_lineActions, &LineActions::command, this, &SaleCartPanel::lineCommand);
     connect(m_lineActions, &LineActions::edit, this, &SaleCartPanel::editLine);
     connect(m_lineActions, &LineActions::note, this, &SaleCartPanel::editNote);
@@ -270,6 +273,8 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     // The payment keys, the quick-cash amounts and the toolbar: one block, which a short column lends to the
     // products (fitColumn).
     m_payBlock = new QWidget(this);
+    // Never under a message, even while disabled: the next scan enables them under it.
+    m_payBlock->setProperty(ToastHost::kKeptClearProperty, true);
     auto* payColumn = new QVBoxLayout(m_payBlock);
     payColumn->setContentsMargins(0, 0, 0, 0);
     payColumn->setSpacing(theme.px(6));

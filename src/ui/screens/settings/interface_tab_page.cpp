@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -17,7 +18,9 @@
 #include "core/spawn.h"
 #include "state/app_context.h"
 #include "state/app_services.h"
+#include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/dialogs.h"
 #include "ui/screens/settings/appearance_tiles.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
@@ -50,7 +53,8 @@ void InterfaceTabPage::buildInterface() {
             InterfaceTabModel::FullScreenRequest request = m_fullScreen;
             if (!request) {
                 QPointer<QWidget> window = this->window();
-                request = [window](bool wanted) { return windowFullScreen(window, wanted); };
+                QPointer<QWidget> page = this;
+                request = [window, page](bool wanted) { return askWindow(window, page, wanted); };
             }
             spawn(
                 [](QPointer<InterfaceTabPage> self, SettingsWriter writer, InterfaceTabModel::FullScreenRequest request,
@@ -162,20 +166,49 @@ void InterfaceTabPage::buildZoom(SettingsSection* section) {
     });
 }
 
+QCoro::Task<bool> InterfaceTabPage::askWindow(QPointer<QWidget> window, QPointer<QWidget> page, bool fullScreen) {
+    const bool done = co_await windowFullScreen(window, fullScreen);
+    if (!done && page) {
+        showToast(page, TrContext::tr(page, QStringLiteral("menu.fullscreen_refused")), false, true);
+    }
+    co_return done;
+}
+
+bool InterfaceTabPage::coversScreen(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    return screen != nullptr && window.isVisible() && window.geometry().contains(screen->geometry());
+}
+
 QCoro::Task<bool> InterfaceTabPage::windowFullScreen(QPointer<QWidget> window, bool fullScreen) {
     if (!window) {
         co_return false;
     }
-    if (window->isFullScreen() == fullScreen) {
+    if (window->isFullScreen() == fullScreen && coversScreen(*window) == fullScreen) {
         co_return true;
     }
-    window->setWindowState(fullScreen ? (window->windowState() | Qt::WindowFullScreen)
-                                      : (window->windowState() & ~Qt::WindowFullScreen));
-    // The window manager answers when it has done it; give it a moment.
-    for (int waited = 0; waited < 2000 && window && window->isFullScreen() != fullScreen; waited += 50) {
+    const Qt::WindowStates before = window->windowState();
+    const QRect place = window->geometry();
+    // Left: no longer over the whole screen, or moved (a window kept maximised may still cover a screen without
+    // panels).
+    const auto done = [&window, fullScreen, place] {
+        return fullScreen ? coversScreen(*window) : (!coversScreen(*window) || window->geometry() != place);
+    };
+    window->setWindowState(fullScreen ? (before | Qt::WindowFullScreen) : (before & ~Qt::WindowFullScreen));
+    // The window manager answers when it has done it; give it a moment. What it did is read from the window's
+    // place on the screen: the asked state reads as done at once.
+    for (int waited = 0; waited < 2000 && window && !done(); waited += 50) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
     }
-    co_return window && window->isFullScreen() == fullScreen;
+    if (!window) {
+        co_return false;
+    }
+    if (!done()) {
+        // Refused: the toolkit would take the window for what was asked, and the next request for nothing.
+        window->setWindowState(fullScreen ? (window->windowState() & ~Qt::WindowFullScreen)
+                                          : (window->windowState() | Qt::WindowFullScreen));
+        co_return false;
+    }
+    co_return true;
 }
 
 }  // namespace corvel

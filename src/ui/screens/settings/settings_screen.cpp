@@ -1,5 +1,6 @@
 #include "ui/screens/settings/settings_screen.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -169,6 +170,12 @@ void SettingsScreen::rebuild(const Shape& shape) {
         // Where the view's top is in the whole page (the page grows with the zoom, the window does not).
         scrolled = double(bar->value()) / (bar->maximum() + bar->pageStep());
     }
+    // The control in use keeps the keyboard (the zoom slider stepped by its arrow keys makes the page again): the
+    // focus would fall to the tab bar, and the next arrow would switch the tab.
+    QString focused;
+    if (const QWidget* widget = QApplication::focusWidget(); widget && m_body->isAncestorOf(widget)) {
+        focused = widget->objectName();
+    }
     m_shape = shape;
     m_built = true;
     m_showsGate = shape.gate;
@@ -214,6 +221,13 @@ void SettingsScreen::rebuild(const Shape& shape) {
             .arg(StyleSheetBuilder::css(theme.style == UiStyle::Modern ? theme.scheme.surface : theme.pageBackground)));
     bodyLayout->addWidget(shape.gate ? buildGate() : buildFrame());
     redrawGlyphs();
+    if (SettingsPage* shown = page(m_selected); shown && !focused.isEmpty() && !shape.gate) {
+        if (QWidget* again = shown->findChild<QWidget*>(focused)) {
+            again->setFocus(Qt::OtherFocusReason);
+            // Again once the new page shows: a hidden widget passes the focus on when its page appears.
+            QTimer::singleShot(0, again, [again] { again->setFocus(Qt::OtherFocusReason); });
+        }
+    }
     if (SettingsPage* shown = page(m_selected); shown && scrolled && !shape.gate) {
         // As the new page is laid out its scroll range grows: the place follows it until the layout has settled.
         QScrollBar* bar = shown->verticalScrollBar();

@@ -54,10 +54,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "offline_confirm rejected_title err_no_payment err_amount_positive err_split_not_allowed "
      "err_unsupported_method err_customer_required err_insufficient err_change_only_cash "
      "err_non_cash_exceeds hint_keys err_refund_negative err_refund_exact"},
-    {"sale", 13,
-     "confirmed confirmed_msg pending pending_msg unconfirmed unconfirmed_msg unconfirmed_hint retry "
+    {"sale", 14,
+     "confirmed confirmed_msg pending pending_msg unconfirmed unconfirmed_msg unconfirmed_bad_answer_msg "
+     "unconfirmed_hint retry "
      "check_cancel cancel_title cancel_confirm cancelled new_order"},
-    {"print", 88,
+    {"print", 89,
      "choose print preview reprint sent official_invoice defaults default_type ask_after_sale no_printers "
      "printer default_printer offline roll_width copies auto auto_help preview_before edit_layout test "
      "template_saved reset reset_confirm paper_width margin_top margin_bottom margin_left margin_right "
@@ -66,7 +67,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "show_discount show_tax_column show_tax_breakdown show_payments show_barcode show_qr queued "
      "close_title close_message kind_report kind_receipt kind_card_slip kind_document kind_labels "
      "kind_separator close_wait close_anyway close_when_printed close_pending_prints close_pending_sale "
-     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_help queue_waiting "
+     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_empty_cancelled queue_help queue_waiting "
      "queue_stopped queue_retry queue_cancel queue_retry_all show_offline_notice roll_layout "
      "layout_normal layout_table mode mode_escpos mode_driver mode_escpos_help mode_driver_help "
      "printer_width darkness auto_cut"},
@@ -89,7 +90,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"cust", 16,
      "title search_hint none offline_cache remove create person company err_name field_name field_phone "
      "field_email field_street field_city field_zip field_vat"},
-    {"menu", 8, "title orders sync cash close_session lock fullscreen logout_confirm"},
+    {"menu", 9, "title orders sync cash close_session lock fullscreen fullscreen_refused logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
     {"notice", 15,
@@ -152,7 +153,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "return_line remove_line clear_cart open_price invoice reprint sale_order customer_create "
      "product_create refund_order modify_order cash_in_out close_session denied validation_title "
      "validation_text no_manager manager manager_pin settings_password validate session_report view_cost"},
-    {"err", 110,
+    {"err", 111,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED "
      "api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK "

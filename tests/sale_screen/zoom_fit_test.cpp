@@ -283,8 +283,10 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
         bool folds;
     } cases[] = {
         {1.6, QSize(1280, 698), 2, offline, true},
-        // A band the page can spare: the tiles stay.
-        {1.4, QSize(1280, 800), 5, withheld, false},
+        // A band the page can spare with a whole row of tiles left above it: the tiles stay.
+        {1.0, QSize(1280, 800), 5, withheld, false},
+        // A band the page could spare only by squeezing the tiles below a whole row: they fold away instead.
+        {1.4, QSize(1280, 800), 5, withheld, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.window.height()) + " " + std::to_string(c.lines));
@@ -311,6 +313,8 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
         EXPECT_GT(toasts.band(), 0);
         EXPECT_EQ(tiles->isVisible(), !c.folds);
         if (tiles->isVisible()) {
+            const QRect first = tiles->visualRect(tiles->model()->index(0, 0));
+            EXPECT_GE(tiles->viewport()->height(), first.bottom() + 1) << "less than a whole row of tiles";
             for (int row = 0; row < tiles->model()->rowCount(); ++row) {
                 const QRect tile =
                     inNav(sale.nav, tiles->viewport(), tiles->visualRect(tiles->model()->index(row, 0))) &

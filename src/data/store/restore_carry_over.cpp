@@ -113,7 +113,7 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
     std::map<std::string, int64_t> logins;  // "login_number.<session>" -> the login number stored
     std::optional<SqliteConnection> aside;
     try {
-        aside.emplace(setAsidePath.toStdString(), SqliteConnection::Mode::readOnly);
+        aside.emplace(setAsidePath.toStdString(), SqliteConnection::Mode::readOnlyAsItIs);
         aside->distrustSchema();
     } catch (const std::exception& error) {
         aside.reset();

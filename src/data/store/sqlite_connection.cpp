@@ -59,8 +59,27 @@ SqliteConnection::SqliteConnection(const std::string& path, Mode mode) : m_path(
         case Mode::readOnly:
             flags |= SQLITE_OPEN_READONLY;
             break;
+        case Mode::readOnlyAsItIs:
+            flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            break;
     }
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    std::string name = path;
+    if (mode == Mode::readOnlyAsItIs) {
+        // As a URI: the characters a URI gives a meaning to are escaped.
+        name = "file:";
+        for (const char c : path) {
+            if (c == '%' || c == '?' || c == '#' || c == ' ') {
+                static const char digits[] = "0123456789ABCDEF";
+                name += '%';
+                name += digits[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                name += digits[static_cast<unsigned char>(c) & 0xF];
+            } else {
+                name += c;
+            }
+        }
+        name += "?immutable=1";
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message =
             std::string("cannot open database ") + path + ": " + (m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));

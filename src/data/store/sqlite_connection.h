@@ -40,7 +40,9 @@ private:
 // Statements are prepared once and kept, keyed by their text. Every failure raises DbError.
 class SqliteConnection {
 public:
-    enum class Mode { readWriteCreate, readWrite, readOnly };
+    // readOnlyAsItIs: a file nothing writes any more (a database set aside), read without its locks and without
+    // the -wal and -shm files a reader of a write-ahead-logged file would otherwise leave beside it.
+    enum class Mode { readWriteCreate, readWrite, readOnly, readOnlyAsItIs };
 
     // Initialises the SQLite library once per process; safe to call from any thread.
     static void ensureLibrary();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -367,6 +368,31 @@ int freedBy(const QWidget* widget) {
     return std::max(0, least) + gap;
 }
 
+// The height a folding part of keys needs beyond its least to show one whole row of them: squeezed below that, it
+// shows only parts of keys, so a band that would squeeze it so folds it away instead.
+int shortOfAWholeRow(const QWidget* widget) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(widget);
+    if (view == nullptr) {
+        for (const QAbstractItemView* inner : widget->findChildren<const QAbstractItemView*>()) {
+            if (inner->isVisible() && inner->property(ToastHost::kItemsAreKeysProperty).toBool()) {
+                view = inner;
+                break;
+            }
+        }
+    }
+    if (view == nullptr || view->model() == nullptr || view->model()->rowCount() == 0) {
+        return 0;
+    }
+    const QRect first = view->visualRect(view->model()->index(0, 0));
+    if (first.isEmpty()) {
+        return 0;
+    }
+    const int row = first.height() + 2 * std::max(0, first.top() + view->verticalScrollBar()->value()) +
+                    (widget->height() - view->viewport()->height());
+    const int least = widget->minimumHeight() > 0 ? widget->minimumHeight() : widget->minimumSizeHint().height();
+    return std::max(0, row - std::max(0, least));
+}
+
 }  // namespace
 
 QList<QWidget*> ToastHost::foldable() const {
@@ -419,7 +445,11 @@ void ToastHost::relayout(int bottomInset) {
     if (m_route && m_route->isVisible()) {
         inputs.spare = m_area->height() - bottomInset - m_route->minimumSizeHint().height();
         for (const QWidget* widget : folding) {
-            inputs.folding += freedBy(widget);
+            // What a part of keys needs for a whole row is no height the page can spare: a band that takes it
+            // folds the part instead, which frees it as well.
+            const int missing = shortOfAWholeRow(widget);
+            inputs.spare -= missing;
+            inputs.folding += freedBy(widget) + missing;
         }
     }
     const ToastPlacement::Placement place = ToastPlacement::place(inputs);

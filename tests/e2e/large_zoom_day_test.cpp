@@ -240,7 +240,9 @@ QStringList LargeZoomDay::faultsNow(const Needs& needs) const {
     }
     const bool wholeRow =
         std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.second.first == row.second.second; });
-    if (!wholeRow) {
+    // Tiles folded away under a notice's band (the page had no whole row to spare them) are not in view at all:
+    // nothing of them is cut, and they come back with the band.
+    if (grid.is_object() && !wholeRow) {
         QStringList seen;
         for (const auto& [top, count] : rows) {
             seen << QStringLiteral("%1 of %2 whole at y %3").arg(count.second).arg(count.first).arg(top);

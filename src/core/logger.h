@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/alive_token.h"
+
 namespace corvel {
 
 enum class LogLevel { debug, info, warning, error };
@@ -16,6 +18,12 @@ public:
     virtual void warning(const QString& message) = 0;
     // Records: message, " | ", the error's text form, and the first 12 lines of the stack trace when given.
     virtual void error(const QString& message, const QString& error, const QString& stackTrace = {}) = 0;
+
+    // Work started without being waited for may end after the start that owned this logger; it asks first.
+    AliveToken::Watch alive() const { return m_alive.watch(); }
+
+private:
+    AliveToken m_alive;
 };
 
 // A logger that drops everything, for code paths that run before the real one exists.

@@ -2,16 +2,24 @@
 
 #include "core/app_exception.h"
 
+#include <cstdio>
+
 namespace corvel {
 
 namespace {
 
 QCoro::Task<void> guarded(QCoro::Task<void> task, QString label, Logger* logger) {
+    const AliveToken::Watch alive = logger->alive();
     try {
         co_await std::move(task);
     } catch (...) {
-        logger->error(QStringLiteral("Unhandled error"),
-                      label + QStringLiteral(": ") + errorText(std::current_exception()));
+        const QString error = label + QStringLiteral(": ") + errorText(std::current_exception());
+        if (alive) {
+            logger->error(QStringLiteral("Unhandled error"), error);
+        } else {
+            // The start that owned the log has ended (a restart on a restored file): still told, on stderr.
+            std::fprintf(stderr, "Unhandled error after the log was closed | %s\n", qPrintable(error));
+        }
     }
 }
 

@@ -105,14 +105,14 @@ void AppController::publishState(AppState next) {
 }
 
 void AppController::startTask(QCoro::Task<void> task, const QString& label) {
-    ++m_running;
+    ++*m_running;
     spawn(tracked(std::move(task)), label, m_services.logger());
 }
 
 QCoro::Task<void> AppController::tracked(QCoro::Task<void> task) {
     struct Finished {
-        int& running;
-        ~Finished() { --running; }
+        std::shared_ptr<int> running;
+        ~Finished() { --*running; }
     } finished{m_running};
     co_await std::move(task);
 }
@@ -490,8 +490,9 @@ QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) 
 }
 
 QCoro::Task<bool> AppController::hasOfflineData() {
+    const AliveToken::Watch alive = m_alive.watch();
     const std::optional<int64_t> saved = co_await savedConfigId();
-    if (!saved) {
+    if (!saved || !alive) {
         co_return false;
     }
     bool usable = false;
@@ -504,8 +505,9 @@ QCoro::Task<bool> AppController::hasOfflineData() {
 }
 
 QCoro::Task<std::optional<QString>> AppController::offlineProblem() {
+    const AliveToken::Watch alive = m_alive.watch();
     const std::optional<int64_t> saved = co_await savedConfigId();
-    if (!saved) {
+    if (!saved || !alive) {
         co_return std::nullopt;
     }
     try {
@@ -514,6 +516,23 @@ QCoro::Task<std::optional<QString>> AppController::offlineProblem() {
         co_return error.code();
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<AppController::OfflineData> AppController::offlineData() {
+    const AliveToken::Watch alive = m_alive.watch();
+    OfflineData data;
+    try {
+        const std::optional<int64_t> saved = co_await savedConfigId();
+        if (!saved || !alive) {
+            co_return data;
+        }
+        data.present = (co_await usableBootstrap(*saved)).has_value();
+    } catch (const AppException& error) {
+        data.problem = error.code();
+    } catch (const std::exception&) {
+        // A damaged file: the start's own error says so, with the offer of a backup.
+    }
+    co_return data;
 }
 
 QCoro::Task<std::optional<PosBootstrap>> AppController::usableBootstrap(int64_t configId) {

@@ -70,7 +70,7 @@ public:
     const std::shared_ptr<CorvelApi>& moduleClient() const { return m_api; }
     bool hasCredentials() const { return m_credentials.has_value(); }
     // Work the controller started without waiting (heartbeat beats, flushes) that has not ended yet.
-    int runningTasks() const { return m_running; }
+    int runningTasks() const { return *m_running; }
     bool heartbeatActive() const { return m_heartbeat.isActive(); }
 
     // Calls the listener on every new state while context lives; with callNow, once at once with no previous one.
@@ -87,6 +87,14 @@ public:
     QCoro::Task<void> enterOffline(int64_t configId, QString secret);
     // Whether the saved point of sale can be sold with offline; never raises.
     QCoro::Task<bool> hasOfflineData();
+    struct OfflineData {
+        bool present = false;
+        // As offlineProblem's; none also when the saved copy met a damaged file, which the start tells itself.
+        std::optional<QString> problem;
+    };
+    // Both at once, for a screen that may go while it waits: nothing of the controller is touched once it has gone,
+    // and it never raises.
+    QCoro::Task<OfflineData> offlineData();
     // Why offline work is closed while a point of sale is saved (an ErrorCode: the saved copy cannot be read, or
     // holds nothing to take payments with or to price with); none when it is open or nothing is saved.
     QCoro::Task<std::optional<QString>> offlineProblem();
@@ -269,7 +277,8 @@ private:
     // The point of sale whose unsent sales were read through once since it was opened.
     std::optional<int64_t> m_journalCheckedFor;
     bool m_disposed = false;
-    int m_running = 0;
+    // Shared with the tasks, which count themselves out even when they end after the controller.
+    std::shared_ptr<int> m_running = std::make_shared<int>(0);
 
     QTimer m_heartbeat;
     QTimer m_autoSync;

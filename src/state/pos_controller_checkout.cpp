@@ -341,7 +341,9 @@ QCoro::Task<void> PosController::tellOwedReceipts(int64_t configId, uint64_t gen
             printHere = co_await receiptsPrintHere(configId);
         }
     } catch (const std::exception& e) {
-        logger.warning(QStringLiteral("Receipts owed not read: ") + errorText(e));
+        if (!alive.expired()) {
+            logger.warning(QStringLiteral("Receipts owed not read: ") + errorText(e));
+        }
         co_return;
     }
     if (alive.expired() || generation != m_loadGeneration) {

@@ -57,6 +57,16 @@ TEST(Spawn, LogsAnEscapedErrorAsUnhandled) {
     EXPECT_EQ(logger.errors.first(), "Unhandled error | sync: AppException(NETWORK: offline)");
 }
 
+TEST(Spawn, AnErrorAfterItsLogHasGoneIsToldWithoutIt) {
+    // A start that ends (a restart on a restored file) takes its log with it; its work still in flight fails later.
+    auto logger = std::make_unique<CaptureLogger>();
+    bool reached = false;
+    spawn(failLater(&reached), "sync", *logger);
+    logger.reset();
+    spinUntil([&] { return reached; });
+    EXPECT_TRUE(reached);
+}
+
 TEST(Uuid, IsVersionFourText) {
     const QString a = newUuid();
     const QString b = newUuid();

@@ -505,19 +505,29 @@ QCoro::Task<void> OrderService::settleReceipt(int64_t configId, QString uuid) {
 }
 
 QCoro::Task<std::vector<PendingOrder>> OrderService::receiptsOwed(int64_t configId) {
+    const AliveToken::Watch alive = m_alive.watch();
     const QString prefix = receiptOwedKey(configId, QString());
     const QList<std::pair<QString, QString>> marks = co_await m_store.valuesWithPrefix(prefix);
     std::vector<PendingOrder> owed;
     for (const auto& [key, reference] : marks) {
+        if (!alive) {
+            co_return {};
+        }
         const QString uuid = key.mid(prefix.size());
         std::optional<PendingOrder> row;
         try {
             row = co_await m_store.getOrder(uuid);
         } catch (const std::exception& error) {
+            if (!alive) {
+                co_return {};
+            }
             // An unreadable row is set aside and told by the journal's own check; its mark waits.
             m_logger.warning(QString::fromUtf8("Sale ") + reference + QString::fromUtf8(" could not be read: ") +
                              errorText(error));
             continue;
+        }
+        if (!alive) {
+            co_return {};
         }
         if (!row || row->status == kCancelled) {
             co_await m_store.removeValue(key);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/alive_token.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/logger.h"
@@ -149,6 +150,8 @@ private:
     bool m_flushing = false;
     // Uuids with an operation under way; shared with the guards so that a guard outliving the service is harmless.
     std::shared_ptr<QSet<QString>> m_busy = std::make_shared<QSet<QString>>();
+    // Asked by reads that run while a start may end (the receipts owed, read as a point of sale opens).
+    AliveToken m_alive;
 };
 
 }  // namespace corvel

@@ -357,12 +357,11 @@ void ConnectionScreen::askOfflineData() {
     startScreenTask(
         m_context,
         [](QPointer<ConnectionScreen> screen, AppController& controller, int ask) -> QCoro::Task<void> {
-            const bool present = co_await controller.hasOfflineData();
-            std::optional<QString> problem;
-            if (!present) {
-                problem = co_await controller.offlineProblem();
-            }
+            // One call: the controller may be gone by the time a second one would be made.
+            const AppController::OfflineData data = co_await controller.offlineData();
+            const std::optional<QString> problem = data.present ? std::nullopt : data.problem;
             if (screen && screen->m_offlineAsk == ask) {
+                const bool present = data.present;
                 screen->m_offline->setVisible(present);
                 screen->m_offlineKnown = true;
                 // Saved but not enough to sell with: said in place of the button, so the cashier knows why.

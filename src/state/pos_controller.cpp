@@ -380,11 +380,14 @@ QCoro::Task<void> PosController::_saveCurrentCart(int64_t configId) {
 
 QCoro::Task<void> PosController::writeCart(int64_t configId, QString text) {
     Logger& logger = m_services.logger();
+    const AliveToken::Watch logging = logger.alive();
     try {
         co_await m_services.store().setValue(_cartKey(configId), std::move(text));
     } catch (const std::exception& e) {
         // Best effort: the next change saves the cart again.
-        logger.warning(QStringLiteral("Current cart not saved: ") + errorText(e));
+        if (logging) {
+            logger.warning(QStringLiteral("Current cart not saved: ") + errorText(e));
+        }
     }
 }
 

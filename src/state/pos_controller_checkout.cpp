@@ -114,6 +114,7 @@ LastSale lastSaleOf(const PendingOrder& row) {
 // its sale only while the sale is unconfirmed, so a sale still waiting is still unconfirmed. An unreadable row is
 // not an absent one: the sale may exist, and the error is raised.
 QCoro::Task<std::optional<SaleOutcome>> journaledSaleOf(SqliteStore& store, Logger& logger, QString uuid) {
+    const AliveToken::Watch logging = logger.alive();
     std::optional<PendingOrder> row;
     std::exception_ptr unreadable;
     try {
@@ -122,7 +123,9 @@ QCoro::Task<std::optional<SaleOutcome>> journaledSaleOf(SqliteStore& store, Logg
         unreadable = std::current_exception();
     }
     if (unreadable) {
-        logger.warning(QStringLiteral("The sale of the cart could not be read: ") + errorText(unreadable));
+        if (logging) {
+            logger.warning(QStringLiteral("The sale of the cart could not be read: ") + errorText(unreadable));
+        }
         std::rethrow_exception(unreadable);
     }
     if (!row || row->status == QLatin1String(PendingOrder::kCancelled)) {
@@ -517,14 +520,17 @@ bool PosController::numbersUsedUp(const std::exception_ptr& failure) const {
 }
 
 QCoro::Task<bool> PosController::renewLoginNumber() {
-    // The services outlive every controller; this one may end while the server answers.
+    // The services outlive every controller, and the log asks whether its start has ended meanwhile.
     Logger& logger = m_services.logger();
+    const AliveToken::Watch logging = logger.alive();
     logger.warning(QStringLiteral("Receipt numbers of the login used up: asking the server for a new login number"));
     bool renewed = false;
     try {
         renewed = co_await m_context.appController().renewLoginNumber();
     } catch (const std::exception& error) {
-        logger.warning(QStringLiteral("No new login number: ") + QString::fromUtf8(error.what()));
+        if (logging) {
+            logger.warning(QStringLiteral("No new login number: ") + QString::fromUtf8(error.what()));
+        }
     }
     co_return renewed;
 }

@@ -234,6 +234,7 @@ void PosController::_saveHeld(std::vector<HeldOrder> held) {
 QCoro::Task<void> PosController::writeHeld(int64_t configId, QString text) {
     const std::weak_ptr<bool> alive = m_alive;
     Logger& logger = m_services.logger();
+    const AliveToken::Watch logging = logger.alive();
     QString failure;
     try {
         co_await m_services.store().setValue(_heldKey(configId), std::move(text));
@@ -241,7 +242,9 @@ QCoro::Task<void> PosController::writeHeld(int64_t configId, QString text) {
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    logger.warning(QStringLiteral("Held sales not saved: ") + failure);
+    if (logging) {
+        logger.warning(QStringLiteral("Held sales not saved: ") + failure);
+    }
     if (!alive.expired()) {
         // Queued: a write that fails at once must not be hidden by the notice of the operation that started it.
         QMetaObject::invokeMethod(

@@ -71,6 +71,9 @@ public:
     bool hasCredentials() const { return m_credentials.has_value(); }
     // Work the controller started without waiting (heartbeat beats, flushes) that has not ended yet.
     int runningTasks() const { return *m_running; }
+    // For work started from a screen that calls the controller again after a wait: the screen may be rebuilt
+    // meanwhile, and the whole start may end.
+    AliveToken::Watch alive() const { return m_alive.watch(); }
     bool heartbeatActive() const { return m_heartbeat.isActive(); }
 
     // Calls the listener on every new state while context lives; with callNow, once at once with no previous one.

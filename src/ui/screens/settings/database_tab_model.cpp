@@ -174,6 +174,8 @@ QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent,
                                                                  std::function<void(const Export&)> exported) const {
     // Once started, the wipe is decided even when the page goes meanwhile: the waits go on with a copy.
     const DatabaseTabModel model = *this;
+    const std::optional<AliveToken::Watch> controllerAlive =
+        controller ? std::optional<AliveToken::Watch>(controller->alive()) : std::nullopt;
     const Export backup = co_await model.exportBackup();
     if (exported) {
         exported(backup);
@@ -186,7 +188,7 @@ QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent,
     } catch (const std::exception&) {
         co_return WipeResult::failed;
     }
-    if (controller) {
+    if (controller && *controllerAlive) {
         // The wipe is staged whatever happens here: the next start applies it.
         try {
             co_await controller->forgetPointOfSale();

@@ -385,6 +385,7 @@ QCoro::Task<void> ConnectionScreen::test() {
     }
     QPointer<ConnectionScreen> self = this;
     AppController& controller = m_context.appController();
+    const AliveToken::Watch controllerAlive = controller.alive();
     m_testing = true;
     m_testMessage.reset();
     m_ownError.reset();
@@ -396,6 +397,9 @@ QCoro::Task<void> ConnectionScreen::test() {
     try {
         const Json version = co_await controller.testConnection(address);
         serie = ConnectionForm::requireSupportedSerie(version);
+        if (!controllerAlive) {
+            co_return;
+        }
         try {
             names = co_await controller.listDatabases(address);
         } catch (const AppException& error) {
@@ -427,6 +431,7 @@ QCoro::Task<void> ConnectionScreen::test() {
 QCoro::Task<void> ConnectionScreen::connectNow() {
     QPointer<ConnectionScreen> self = this;
     AppController& controller = m_context.appController();
+    const AliveToken::Watch controllerAlive = controller.alive();
     m_ownError.reset();
     m_testMessage.reset();
     const QString database = m_database->text();
@@ -445,6 +450,9 @@ QCoro::Task<void> ConnectionScreen::connectNow() {
         const QString method = m_method;
         const bool remember = m_remember->isChecked();
         co_await controller.setPosBinding(binding);
+        if (!controllerAlive) {
+            co_return;
+        }
         co_await controller.login(address, database, login, secret, method, remember);
     } catch (...) {
         failure = std::current_exception();
@@ -466,6 +474,7 @@ QCoro::Task<void> ConnectionScreen::workOffline() {
     }
     QPointer<ConnectionScreen> self = this;
     AppController& controller = m_context.appController();
+    const AliveToken::Watch controllerAlive = controller.alive();
     m_ownError.reset();
     refresh();
     const QString secret = m_secret->text();
@@ -475,6 +484,9 @@ QCoro::Task<void> ConnectionScreen::workOffline() {
         const QString database = m_database->text();
         const QString login = m_login->text();
         co_await controller.setPosBinding(binding);
+        if (!controllerAlive) {
+            co_return;
+        }
         if (!secret.isEmpty()) {
             co_await controller.loginOffline(database, login, secret);
             if (self) {

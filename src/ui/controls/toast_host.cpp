@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/controls/least_height.h"
+#include "ui/controls/scrim.h"
 #include "ui/controls/toast_placement.h"
 #include "ui/theme/theme.h"
 
@@ -443,7 +445,13 @@ void ToastHost::relayout(int bottomInset) {
     inputs.bandSize = sizeAt(available);
     const QList<QWidget*> folding = foldable();
     if (m_route && m_route->isVisible()) {
-        inputs.spare = m_area->height() - bottomInset - m_route->minimumSizeHint().height();
+        // A dialog's card needs the scrim's margins around it; a page or a card needs its wrapped texts whole at
+        // the width they have, which is more than its minimum size hint says.
+        const auto* scrim = qobject_cast<const Scrim*>(m_route->parentWidget());
+        const bool dialog = scrim != nullptr && scrim->card() == m_route;
+        const int needed = dialog ? scrim->roomNeeded() : LeastHeight::at(m_route, m_route->width());
+        inputs.spare = m_area->height() - bottomInset - needed;
+        inputs.bandYields = dialog;
         for (const QWidget* widget : folding) {
             // What a part of keys needs for a whole row is no height the page can spare: a band that takes it
             // folds the part instead, which frees it as well.

@@ -651,15 +651,12 @@ void LargeZoomDay::walk() {
 
 class LargeZoomDayFrenchLaptop : public LargeZoomDay {
 protected:
-    // The PIN dialog's keypad over the lock screen at 160 % lays its rows over each other on some runs: waiting.
-    LargeZoomDayFrenchLaptop()
-        : LargeZoomDay(QStringLiteral("fr"), QSize(1366, 768), false, {QStringLiteral("pinDialog/numericKeypad/key_")}) {}
+    LargeZoomDayFrenchLaptop() : LargeZoomDay(QStringLiteral("fr"), QSize(1366, 768), false) {}
 };
 
 class LargeZoomDayArabicTouch : public LargeZoomDay {
 protected:
-    LargeZoomDayArabicTouch()
-        : LargeZoomDay(QStringLiteral("ar"), QSize(1280, 800), true, {QStringLiteral("pinDialog/numericKeypad/key_")}) {}
+    LargeZoomDayArabicTouch() : LargeZoomDay(QStringLiteral("ar"), QSize(1280, 800), true) {}
 };
 
 TEST_F(LargeZoomDayFrenchLaptop, EveryStepWholeWithTheMouse) {

@@ -14,16 +14,24 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "data/models/employee_info.h"
 #include "l10n/s.h"
 #include "sale_window.h"
 #include "support/app/applied_theme.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
 #include "ui/automation/layout_overlap.h"
+#include "ui/controls/dialog_card.h"
+#include "ui/controls/least_height.h"
+#include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
+#include "ui/screens/common/screen_tasks.h"
 #include "ui/screens/pos/cart_line_delegate.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/sale_cart_panel.h"
+#include "ui/screens/settings/label_printing.h"
+#include "ui/screens/startup/lock_screen.h"
+#include "ui/screens/startup/pin_login.h"
 
 namespace corvel {
 namespace {
@@ -352,6 +360,79 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
         QApplication::processEvents();
         EXPECT_EQ(toasts.band(), 0);
         EXPECT_TRUE((again ? again.data() : tiles)->isVisible());
+    }
+}
+
+// The PIN dialog over the lock screen at 160 %, with a notice at the foot that needs a band of its own, shown before
+// the lock or once the dialog is open: the dialog has the height it needs and its keys lie apart. The band made for
+// the sale screen under the lock shortened the lock screen, and the keys, which never go below a finger's height,
+// were laid over each other in the card squeezed under it.
+TEST_F(ZoomFitTest, ThePinKeysLieApartWhicheverComesFirstOfTheNoticeAndTheLock) {
+    const struct {
+        const char* language;
+        bool touch;
+        QSize window;
+    } cases[] = {
+        {"fr", false, QSize(1366, 768)},
+        {"ar", true, QSize(1280, 800)},
+    };
+    const EmployeeInfo cashier(Json{{"id", 1}, {"name", "Yasmine Benali"}, {"has_pin", true}});
+    for (const auto& c : cases) {
+        for (const bool noticeFirst : {true, false}) {
+            const QString language = QString::fromLatin1(c.language);
+            SCOPED_TRACE(std::string(c.language) + (noticeFirst ? ", the notice first" : ", the lock first"));
+            test::applyTheme(language, 1.6, c.touch);
+            test::SaleWindow sale;
+            ASSERT_TRUE(sale.open(till.app.context()));
+            sale.window->resize(c.window);
+            PosController& pos = till.pos();
+            pos.clearCart();
+            for (int i = 0; i < 3; ++i) {
+                pos.addProduct(till.productById(100 + i));
+            }
+            ToastHost& toasts = sale.nav->toasts();
+            const auto settle = [] {
+                for (int i = 0; i < 5; ++i) {
+                    QApplication::processEvents();
+                }
+            };
+            const auto notice = [&] {
+                toasts.show(S(language).t(QStringLiteral("notice.offline_start")), ToastKind::Error);
+                settle();
+            };
+            if (noticeFirst) {
+                notice();
+                ASSERT_GT(toasts.band(), 0) << "the notice lies in a band of its own over the sale screen";
+            }
+            auto* lock = new LockScreen(till.app.context());
+            sale.nav->setCover(lock);
+            lock->show();
+            Navigator& lockNav = lock->nav();
+            startScreenTask(till.app.context(), discard(PinLogin::run(&lockNav, till.app.context(), cashier, true)),
+                            QStringLiteral("pin"));
+            settle();
+            if (!noticeFirst) {
+                notice();
+            }
+            auto* card = lockNav.findChild<DialogCard*>(QStringLiteral("pinDialog"));
+            ASSERT_NE(card, nullptr);
+            ASSERT_TRUE(card->isVisible());
+            EXPECT_GE(card->height(), LeastHeight::at(card, card->width())) << "the card has the height it needs";
+            EXPECT_TRUE(QRect(QPoint(0, 0), sale.window->size())
+                            .contains(QRect(card->mapTo(sale.window.get(), QPoint(0, 0)), card->size())));
+            const QList<QPushButton*> keys = card->findChild<NumericKeypad*>()->findChildren<QPushButton*>();
+            for (QPushButton* key : keys) {
+                for (QPushButton* other : keys) {
+                    if (other != key && key->isVisible() && other->isVisible()) {
+                        EXPECT_FALSE(key->geometry().intersects(other->geometry()))
+                            << key->objectName().toStdString() << " over " << other->objectName().toStdString();
+                    }
+                }
+            }
+            toasts.hide();
+            lockNav.dismissTop();
+            settle();
+        }
     }
 }
 

@@ -91,6 +91,33 @@ TEST(ToastPlacement, NowhereFreeTheLayoutMakesRoom) {
     EXPECT_EQ(ToastPlacement::place(held).bar, QRect(16, 800 - 100 - 16 - 40, 1248, 40));
     EXPECT_EQ(ToastPlacement::place(held).band, room.band);
 
+    // A dialog opened over the band whose card needs that height: the band is handed back and the card laid out
+    // whole (the label dialog's note lost its last lines under the offline notice's band at 160 %); the bar lies
+    // beside the card. A page keeps its band though it could not give it up now (its folded tiles would come back
+    // into the band's room), and a dialog that can spare it keeps it.
+    const QRect card(290, 40, 700, 560);
+    const struct {
+        const char* name;
+        bool yields;
+        int spare;
+        int band;
+    } kept[] = {
+        {"a dialog that needs the band's height", true, 40, 0},
+        {"a dialog that spares it", true, 200, room.band},
+        {"a page", false, 40, room.band},
+    };
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.name);
+        ToastPlacement::Inputs over = screen({card}, 100);
+        over.band = room.band;
+        over.spare = k.spare;
+        over.bandYields = k.yields;
+        const ToastPlacement::Placement place = ToastPlacement::place(over);
+        EXPECT_EQ(place.band, k.band);
+        EXPECT_FALSE(place.fold);
+        EXPECT_FALSE(place.bar.intersects(card));
+    }
+
     // A window too low for a band: the least covered, over the gap between the two foot keys.
     ToastPlacement::Inputs low = screen(avoided);
     low.area = QSize(1280, 150);

@@ -255,14 +255,24 @@ void Navigator::setCover(QWidget* cover) {
         cover->setGeometry(routeArea());
         cover->setVisible(visible);
         cover->installEventFilter(this);
+        // A dialog the cover opens (the PIN over the lock screen) is kept clear of by the bar lying over the cover.
+        for (Navigator* inner : cover->findChildren<Navigator*>()) {
+            connect(inner, &Navigator::currentChanged, this, [this] {
+                if (m_toasts != nullptr && isCovered()) {
+                    m_toasts->relayout(m_bottomInset);
+                }
+            });
+        }
         if (visible) {
             coverShownOrHidden(true);
         }
     }
     raiseOverlays();
+    placeToasts();
 }
 
 void Navigator::coverShownOrHidden(bool shown) {
+    placeToasts();
     if (shown) {
         QWidget* focus = QApplication::focusWidget();
         if (focus != nullptr && isInRoutes(focus)) {
@@ -353,6 +363,15 @@ void Navigator::layoutAll() {
 
 void Navigator::placeToasts() {
     if (m_toasts == nullptr) {
+        return;
+    }
+    // Under the lock screen the pages are not what the cashier sees: the bar keeps clear of the cover's controls
+    // and takes no band from it, which would shorten it and squeeze the dialog it opens (the PIN keys lay over
+    // each other).
+    if (isCovered()) {
+        m_toasts->setAvoided(QRect());
+        m_toasts->setAvoidedWidgets({});
+        m_toasts->setRoute(m_cover, true);
         return;
     }
     // The scrim covers the navigator from its origin, so the card's geometry is in the navigator's coordinates.

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ui/controls/elevation_shadow.h"
+#include "ui/controls/least_height.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -19,19 +20,24 @@ Scrim::Scrim(QWidget* card, QWidget* parent) : QWidget(parent), m_card(card) {
 void Scrim::placeCard(const QRect& area) {
     m_area = area;
     const Theme& theme = Theme::of(this);
-    const int margin = theme.px(24);
+    const int margin = theme.px(kMargin);
     const QSize hint = m_card->sizeHint().expandedTo(m_card->minimumSizeHint());
     const int maxWidth = std::max(theme.px(120), area.width() - 2 * margin);
     // A card's hint may be wider than the card allows (keys wider than its design width): measured at the width it
     // will really have, or its wrapped texts are measured on longer lines than they get.
     const int width =
         std::min({std::max(hint.width(), m_card->minimumWidth()), m_card->maximumWidth(), maxWidth});
-    // Wrapped texts ask for less height at the card's real width than their size hint says.
+    // Wrapped texts ask for less height at the card's real width than their size hint says, and for more than
+    // their minimum size hint says.
     int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : hint.height();
-    height = std::max(height, m_card->minimumSizeHint().height());
+    height = std::max(height, LeastHeight::at(m_card, width));
     height = std::min(height, std::max(theme.px(80), area.height() - 2 * margin));
     m_card->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
     emit cardPlaced();
+}
+
+int Scrim::roomNeeded() const {
+    return LeastHeight::at(m_card, m_card->width()) + 2 * Theme::of(this).px(kMargin);
 }
 
 QColor Scrim::dimming(const Theme& theme) {

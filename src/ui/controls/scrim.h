@@ -18,6 +18,9 @@ public:
     static constexpr int dialogElevation = 6;
     // Centres the card in area (the part of the scrim not covered by a bottom panel).
     void placeCard(const QRect& area);
+    // The height the card needs of the area, its wrapped texts whole at its width, with the margins around it: a
+    // band at the foot may take only what is left.
+    int roomNeeded() const;
     // The colour laid over the page under the card.
     static QColor dimming(const Theme& theme);
 
@@ -32,6 +35,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Kept between the card and the area's edges, in design pixels.
+    static constexpr int kMargin = 24;
+
     QWidget* m_card;
     QRect m_area;
     bool m_pressed = false;

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/controls/least_height.h"
+#include "ui/controls/scrim.h"
 #include "ui/controls/toast_placement.h"
 #include "ui/theme/theme.h"
 
@@ -172,10 +174,11 @@ void ToastHost::setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets) {
     }
 }
 
-void ToastHost::setRoute(QWidget* content) {
-    if (content == m_route) {
+void ToastHost::setRoute(QWidget* content, bool whole) {
+    if (content == m_route && whole == m_routeWhole) {
         return;
     }
+    m_routeWhole = whole;
     if (m_route && !m_avoidedWidgets.contains(m_route)) {
         m_route->removeEventFilter(this);
     }
@@ -443,7 +446,15 @@ void ToastHost::relayout(int bottomInset) {
     inputs.bandSize = sizeAt(available);
     const QList<QWidget*> folding = foldable();
     if (m_route && m_route->isVisible()) {
-        inputs.spare = m_area->height() - bottomInset - m_route->minimumSizeHint().height();
+        // A dialog's card needs the scrim's margins around it; a page or a card needs its wrapped texts whole at
+        // the width they have, which is more than its minimum size hint says.
+        const auto* scrim = qobject_cast<const Scrim*>(m_route->parentWidget());
+        const bool dialog = scrim != nullptr && scrim->card() == m_route;
+        const int needed = m_routeWhole ? m_area->height() - bottomInset
+                           : dialog     ? scrim->roomNeeded()
+                                        : LeastHeight::at(m_route, m_route->width());
+        inputs.spare = m_area->height() - bottomInset - needed;
+        inputs.bandYields = dialog || m_routeWhole;
         for (const QWidget* widget : folding) {
             // What a part of keys needs for a whole row is no height the page can spare: a band that takes it
             // folds the part instead, which frees it as well.

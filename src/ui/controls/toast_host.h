@@ -52,8 +52,9 @@ public:
     // again whenever one of them moves or changes size (the page lays out after it opens, a scrolling page later).
     void setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets);
     // The top route's page or dialog card, whose controls and figures the bar keeps clear, found again each time
-    // the bar is placed and whenever the route lays out.
-    void setRoute(QWidget* content);
+    // the bar is placed and whenever the route lays out. A route laid out whole over the area (the lock screen
+    // over the pages, with the dialogs it opens) gives up no height: the bar takes no band over it.
+    void setRoute(QWidget* content, bool whole = false);
 
     // The property a page sets on what the bar must never cover, whether the cashier may press it now or not: a
     // key disabled for a moment (the sale keys after a sale, which the next scan enables under the bar), the names
@@ -124,6 +125,7 @@ private:
     QRect m_avoided;
     QList<QPointer<QWidget>> m_avoidedWidgets;
     QPointer<QWidget> m_route;
+    bool m_routeWhole = false;
     // The parts folded away for the band, shown again when it goes.
     QList<QPointer<QWidget>> m_folded;
     bool m_foldsHeld = false;

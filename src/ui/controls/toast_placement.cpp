@@ -69,9 +69,11 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
     const int room = inputs.area.height() - inputs.bottomInset;
     const QRect inBand(QPoint((inputs.area.width() - banded.width()) / 2, room - inputs.margin - banded.height()),
                        banded);
-    // A band given is the bar's place while it shows (the page laid out above it), as long as the bar fits in it.
-    if (inputs.band > 0 && banded.height() + 2 * inputs.margin <= inputs.band) {
-        return {inBand, inputs.band, false};
+    // A band given is the bar's place while it shows (the page laid out above it), as long as the bar fits in it;
+    // a dialog that cannot give up its height hands it back, and the bar is placed as a new message would be.
+    const int given = inputs.band > 0 && (!inputs.bandYields || inputs.band <= inputs.spare) ? inputs.band : 0;
+    if (given > 0 && banded.height() + 2 * inputs.margin <= given) {
+        return {inBand, given, false};
     }
     std::vector<QRect> first = inputs.avoided;
     first.insert(first.end(), inputs.tiles.begin(), inputs.tiles.end());
@@ -91,7 +93,7 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
                 const bool free = std::none_of(avoided.begin(), avoided.end(),
                                                [&](const QRect& rect) { return rect.intersects(candidate.rect); });
                 if (free) {
-                    return {candidate.rect, inputs.band, false};
+                    return {candidate.rect, given, false};
                 }
             }
         }
@@ -100,7 +102,7 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
     // band would take more than half of what the page has, or more than the page can give up with its folding
     // areas folded away.
     const QSize size = inputs.sizes.front();
-    const int band = std::max(inputs.band, banded.height() + 2 * inputs.margin);
+    const int band = std::max(given, banded.height() + 2 * inputs.margin);
     const qint64 spare = inputs.spare;
     if (band <= room / 2 && band <= spare + std::max(0, inputs.folding) &&
         banded.width() <= inputs.area.width() - 2 * inputs.margin) {
@@ -126,7 +128,7 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
         // An area smaller than the bar: at its foot, from its start.
         best = QRect(QPoint(inputs.margin, std::max(0, room - inputs.margin - size.height())), size);
     }
-    return {best, inputs.band, false};
+    return {best, given, false};
 }
 
 }  // namespace corvel

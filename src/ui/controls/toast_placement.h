@@ -30,6 +30,10 @@ public:
         std::vector<std::vector<QRect>> lesser;
         // The band already kept for the bar above the bottom inset: the page is laid out above it.
         int band = 0;
+        // The band kept is handed back where it takes more than the spare: a dialog opened over a page's band,
+        // whose card would be squeezed under it. A page keeps it (it would move again under the cashier's eyes,
+        // and its folded areas would unfold into the band's room).
+        bool bandYields = false;
         // The bar in a band of its own, as wide as the area allows so that the band takes the least height; empty:
         // the preferred size.
         QSize bandSize;
@@ -41,7 +45,8 @@ public:
     struct Placement {
         QRect bar;
         // The band the page must leave free at the foot, above the bottom inset; 0 for none. A band given stays
-        // while the bar shows: handing it back would move the page again under the cashier's eyes.
+        // while the bar shows and the page can give it up: handing it back would move the page again under the
+        // cashier's eyes.
         int band = 0;
         // The band takes more than the page can spare: the folding areas fold away while it stays.
         bool fold = false;

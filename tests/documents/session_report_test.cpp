@@ -86,6 +86,9 @@ TEST(SessionReport, XAndZReports) {
     EXPECT_TRUE(x.contains("in progress"));
     EXPECT_TRUE(x.contains("Espèces (41)"));
     EXPECT_TRUE(x.contains("4 780.45 DH") || x.contains("4,780.45 DH"));
+    // The net and the cash rounding make what was collected.
+    EXPECT_TRUE(x.contains(QRegularExpression(QStringLiteral("Cash rounding\\s+-0\\.15 DH")))) << x.toStdString();
+    EXPECT_TRUE(x.contains("4 780.30 DH") || x.contains("4,780.30 DH")) << x.toStdString();
     EXPECT_TRUE(x.contains("Expected cash"));
     EXPECT_FALSE(x.contains("Counted cash")) << "an X report never shows counted cash";
     EXPECT_FALSE(x.contains("Difference"));
@@ -111,12 +114,14 @@ TEST(SessionReport, OptionalRowsAndOfflineBox) {
     Json r = DocumentSamples::sessionReport(false);
     r["refund_count"] = 0;
     r["refunds_total"] = 0;
+    r["rounding_total"] = 0.004;  // nothing to the cent
     r["cash"]["control"] = false;
     r["payments"] = Json::parse(R"([{"name": "Chèque", "amount": 12.5}])");
     r["offline"] = true;
     r["provisional_count"] = 0;
     const QString text = reportText(r);
     EXPECT_FALSE(text.contains("Refunds"));
+    EXPECT_FALSE(text.contains("Cash rounding"));
     EXPECT_FALSE(text.contains("CASH\n"));
     EXPECT_TRUE(text.contains("Chèque (0)"));
     EXPECT_TRUE(text.contains("PROVISIONAL – OFFLINE"));

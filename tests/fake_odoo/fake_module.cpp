@@ -974,7 +974,7 @@ Json FakeModule::sessionReport(const Json& config, const Json& args, const Json&
     const bool details = kw(kwargs, "details") == true;
     const int64_t sessionId = (*s)["id"].get<int64_t>();
     int orders = 0, sales = 0, refunds = 0, invoices = 0;
-    double salesTotal = 0, refundsTotal = 0, discount = 0, untaxed = 0, tax = 0;
+    double salesTotal = 0, refundsTotal = 0, discount = 0, untaxed = 0, tax = 0, rounding = 0;
     std::map<std::string, std::pair<int, double>> payments;
     std::map<std::string, Json> sold, returned;
     for (const auto& o : section("orders")) {
@@ -995,6 +995,9 @@ Json FakeModule::sessionReport(const Json& config, const Json& args, const Json&
         }
         untaxed += o["amount_untaxed"].get<double>();
         tax += o["amount_tax"].get<double>();
+        // What cash rounding took or gave: the session books it apart from the sales (pos.session, rounding
+        // difference), so the payments are the net and it.
+        rounding += o.value("amount_paid", total) - total;
         for (const auto& p : o["payments"]) {
             auto& entry = payments[p["name"].get<std::string>()];
             entry.first += p.value("is_change", false) ? 0 : 1;
@@ -1046,6 +1049,7 @@ Json FakeModule::sessionReport(const Json& config, const Json& args, const Json&
                    {"untaxed_total", money(untaxed)},
                    {"tax_total", money(tax)},
                    {"net_total", money(salesTotal + refundsTotal)},
+                   {"rounding_total", money(rounding) + 0.0},  // never -0,00
                    {"currency", m_data.currency()},
                    {"payments", paymentList},
                    {"cash",
@@ -1868,23 +1872,26 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
         priced["lines"][i]["refunded_orderline_id"] = fromLines[i];
     }
     const double total = priced["amount_total"].get<double>();
-    // The refund pays back its own total, with the method's cash rounding (pos.order._get_rounded_amount), and never
-    // more than what is left of what was paid, so that the refunds of one sale never add up to more than it took.
-    // The last of a sale in cash gives back what is left of what was paid, rounded: the coins it took.
+    // The refund pays back its own total (pos.order._get_rounded_amount): exactly with a method that is not rounded,
+    // so its paper adds up, even when the sale's cash rounding then stays with the session's roundings; with the
+    // method's cash rounding otherwise, and never more than what is left of what was paid, so that the coins given
+    // back never add up to more than the sale took. The last of a sale in cash gives back what is left of what was
+    // paid, rounded: the coins it took.
     const double paidLeft = money((*original)["amount_paid"].get<double>() - (*original).value("refunded_amount", 0.0));
     const Json& cashRounding = m_data.cashRounding();
     const bool rounds = config["cash_rounding"] == true && cashRounding.is_object() &&
                         (config["only_round_cash_method"] != true || (*method)["is_cash_count"] == true);
-    double refunded = everything && rounds ? paidLeft : -total;
+    double refunded = -total;
     if (rounds) {
-        refunded = floatRound(refunded, cashRounding["rounding"].get<double>(),
+        refunded = floatRound(everything ? paidLeft : refunded, cashRounding["rounding"].get<double>(),
                               cashRounding["rounding_method"].get<std::string>());
-    }
-    if (refunded > paidLeft + 1e-9) {
-        refunded = rounds ? floatRound(paidLeft, cashRounding["rounding"].get<double>(), "DOWN") : paidLeft;
+        if (refunded > paidLeft + 1e-9) {
+            refunded = floatRound(paidLeft, cashRounding["rounding"].get<double>(), "DOWN");
+        }
     }
     refunded = std::max(0.0, money(refunded));
     (*original)["refunded_amount"] = money((*original).value("refunded_amount", 0.0) + refunded);
+    (*original)["refunded_total"] = money((*original).value("refunded_total", 0.0) - total);
     Json refund = *original;
     refund["id"] = id;
     refund["name"] = config["name"].get<std::string>() + "/" + pad(id, 5);
@@ -1902,6 +1909,7 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     refund["amount_total"] = total;
     refund["amount_paid"] = 0.0 - refunded;  // never -0,00
     refund["refunded_amount"] = 0.0;
+    refund["refunded_total"] = 0.0;
     refund["amount_return"] = 0.0;
     refund["tax_groups"] = priced["tax_groups"];
     // Like Odoo's refund payment, nothing is paid back and no payment is recorded when the refund comes to 0,00.

@@ -191,11 +191,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"slip", 17,
      "title customer_copy merchant_copy method date merchant terminal card auth stan transaction debit "
      "refund approved keep_customer keep_merchant print_failed"},
-    {"report", 40,
+    {"report", 41,
      "setting setting_help mode_none mode_summary mode_detailed menu title_x title_z summary detailed pos "
      "session responsible opened closed in_progress printed sales order_count sale_count refund_count "
-     "invoice_count sales_total refunds_total discount_total net_total payments payments_total cash "
-     "cash_expected cash_counted cash_difference products_sold products_returned signature print_failed "
+     "invoice_count sales_total refunds_total discount_total net_total rounding_total payments payments_total "
+     "cash cash_expected cash_counted cash_difference products_sold products_returned signature print_failed "
      "offline_title offline_note offline_pending offline_moves"},
     {"cost", 5, "setting setting_help show hide label"},
     {"margin", 4, "label show hide no_cost"},

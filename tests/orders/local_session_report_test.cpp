@@ -125,13 +125,13 @@ TEST(LocalSessionReportTest, ADayWithSalesRefundsAndSalesNotYetSent) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : report.items())
         keys.push_back(key);
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{
-                  "offline",       "provisional_count", "session_name",   "config_name", "company_name",  "user_name",
-                  "start_at",      "stop_at",           "printed_at",     "state",       "currency",      "order_count",
-                  "sale_count",    "refund_count",      "invoice_count",  "sales_total", "refunds_total", "net_total",
-                  "tax_total",     "untaxed_total",     "discount_total", "payments",    "cash",          "details",
-                  "products_sold", "products_returned"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "offline",       "provisional_count", "session_name", "config_name",    "company_name",
+                        "user_name",     "start_at",          "stop_at",      "printed_at",     "state",
+                        "currency",      "order_count",       "sale_count",   "refund_count",   "invoice_count",
+                        "sales_total",   "refunds_total",     "net_total",    "rounding_total", "tax_total",
+                        "untaxed_total", "discount_total",    "payments",     "cash",           "details",
+                        "products_sold", "products_returned"}));
     EXPECT_EQ(report["offline"], true);
     EXPECT_EQ(report["provisional_count"], 2);
     EXPECT_EQ(report["session_name"], "POS/00012");
@@ -148,6 +148,7 @@ TEST(LocalSessionReportTest, ADayWithSalesRefundsAndSalesNotYetSent) {
     EXPECT_DOUBLE_EQ(report["sales_total"], 42.0);
     EXPECT_DOUBLE_EQ(report["refunds_total"], -5.0);
     EXPECT_DOUBLE_EQ(report["net_total"], 37.0);
+    EXPECT_EQ(report["rounding_total"].dump(), "0.0");
     EXPECT_DOUBLE_EQ(report["tax_total"], 6.17);
     EXPECT_DOUBLE_EQ(report["untaxed_total"], 30.83);
     EXPECT_DOUBLE_EQ(report["discount_total"], 10.0);  // the 100 % line adds nothing
@@ -181,6 +182,26 @@ TEST(LocalSessionReportTest, ChangeComesOffCashOnlyOnceACashEntryExists) {
     report = buildLocalSessionReport(shop(), false, cashFirst, session(), "Karim", kNow);
     EXPECT_EQ(report["payments"][0]["amount"], 4.0);
     EXPECT_EQ(report["cash"]["expected"], 104.0);
+}
+
+// Sales and refunds settled in cash to the 0,05 step, whether sent or not: the net and the roundings make what was
+// collected, as the server's report has them.
+TEST(LocalSessionReportTest, CashRoundingIsCountedApartFromTheNet) {
+    const QList<PendingOrder> rows = {
+        // 12,02 settled 12,00 in cash (20 given, 8 back); 7,48 settled 7,50 by card and cash, sent.
+        row(receipt({line(1, "A", 1, 12.02)}, {pay("Cash", 20)}, 8), "pending"),
+        row(receipt({line(2, "B", 1, 7.48)}, {pay("Card", 5), pay("Cash", 2.5)}, 0), "synced"),
+        // A refund of 4,99 given back 5,00 in cash, and one of 3,01 given back by card, exactly.
+        row(receipt({line(1, "A", -1, -4.99)}, {pay("Cash", -5)}, 0), "pending"),
+        row(receipt({line(2, "B", -1, -3.01)}, {pay("Card", -3.01)}, 0), "synced"),
+    };
+    const Json report = buildLocalSessionReport(shop(), false, rows, session(), "Karim", kNow);
+    EXPECT_DOUBLE_EQ(report["net_total"], 11.5);
+    EXPECT_DOUBLE_EQ(report["rounding_total"], -0.01);
+    double collected = 0;
+    for (const Json& payment : report["payments"])
+        collected += payment["amount"].get<double>();
+    EXPECT_NEAR(report["net_total"].get<double>() + report["rounding_total"].get<double>(), collected, 1e-9);
 }
 
 // A refund of 0,00 carries a cash line of -0,00: no money moved, so no payment is counted for it.

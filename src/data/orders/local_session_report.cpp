@@ -123,7 +123,7 @@ Json buildLocalSessionReport(const PosBootstrap& bootstrap, bool details, const 
     };
 
     int64_t saleCount = 0, refundCount = 0, invoiceCount = 0;
-    double salesTotal = 0, refundsTotal = 0, netTotal = 0, taxTotal = 0, discountTotal = 0;
+    double salesTotal = 0, refundsTotal = 0, netTotal = 0, taxTotal = 0, discountTotal = 0, roundingTotal = 0;
     ProductGroups sold, returned;
     for (const ReceiptData& receipt : receipts) {
         for (const ReceiptPayment& payment : receipt.payments) {
@@ -153,6 +153,8 @@ Json buildLocalSessionReport(const PosBootstrap& bootstrap, bool details, const 
             ++invoiceCount;
         }
         netTotal += receipt.total;
+        // What the customer settled beyond the total: the cash rounding, booked apart from the sales.
+        roundingTotal += receipt.settled() - receipt.total;
         taxTotal += receipt.tax;
         for (const ReceiptLine& line : receipt.lines) {
             if (line.discount > 0 && line.discount < 100) {
@@ -204,6 +206,7 @@ Json buildLocalSessionReport(const PosBootstrap& bootstrap, bool details, const 
     report["sales_total"] = currency.round(salesTotal);
     report["refunds_total"] = currency.round(refundsTotal);
     report["net_total"] = net;
+    report["rounding_total"] = currency.round(roundingTotal) + 0.0;  // never -0,00
     report["tax_total"] = tax;
     report["untaxed_total"] = currency.round(net - tax);
     report["discount_total"] = currency.round(discountTotal);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/float_round.h"
 #include "core/fmt.h"
 #include "printing/layout/column_box.h"
 #include "printing/layout/frame_box.h"
@@ -202,6 +203,10 @@ std::vector<ElementPtr> SessionReportLayout::content() const {
         out.push_back(row(tr("doc.taxes"), amount(value("tax_total"))));
     }
     out.push_back(row(tr("report.net_total"), amount(value("net_total")), true, 1.25));
+    // Cash rounding is booked apart from the sales: the net and it make what was collected.
+    if (!floatIsZero(number(r, "rounding_total"), m_currency.rounding)) {
+        out.push_back(row(tr("report.rounding_total"), amount(value("rounding_total"))));
+    }
 
     out.push_back(DocumentParts::separator());
     out.push_back(heading(QStringLiteral("report.payments")));

@@ -28,6 +28,8 @@
 #include "data/orders/order_service.h"
 #include "domain/pos/cart_calculator.h"
 #include "fake_odoo_fixture.h"
+#include "printing/document_service.h"
+#include "printing/records/receipt_data.h"
 #include "state/pos_controller.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
@@ -43,6 +45,7 @@
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/backoffice/server_order_actions.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
+#include "ui/screens/payment/receipt_printing.h"
 
 namespace corvel::test {
 namespace {
@@ -929,8 +932,8 @@ TEST_F(BackofficeAgainstServer, CashRefundsAreRoundedLikeTheSaleAndNeverGiveBack
 
 // Returns in parts then the rest, over rewards, a fiscal position that takes the tax out of the price, cash and
 // transfer: each refund pays back its own total (a cash refund differs from it only by a cash rounding), the
-// return dialog promises what the server refunds, and the session report's net is its payments once the cash
-// roundings are counted, to the cent when none was made.
+// return dialog promises what the server refunds and values it as the server does, and the session report's net
+// and its cash roundings are its payments.
 TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) {
     const PosBootstrap& boot = *state().boot();
     std::optional<Partner> customer;
@@ -960,9 +963,10 @@ TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) 
         std::vector<std::pair<std::vector<int64_t>, double>> lines;  // a product's taxes, quantity
         std::optional<int64_t> fiscalPosition;
         std::optional<int64_t> reward;
-        size_t saleMethod;    // index in the point of sale's methods: 0 cash, 1 transfer
-        size_t refundMethod;  // the same, for every refund of the sale
-        Returns parts;        // then the rest
+        size_t saleMethod;                                // index in the point of sale's methods: 0 cash, 1 transfer
+        size_t refundMethod;                              // the same, for every refund of the sale
+        Returns parts;                                    // then the rest
+        std::optional<size_t> restMethod = std::nullopt;  // the rest's, when not the parts' method
     };
     const std::vector<Case> cases = {
         {"10 off, transfer, one item then the rest",
@@ -1001,6 +1005,22 @@ TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) 
          1,
          {{{0, 1}}, {{1, 1}}, {{0, 1}}}},
         {"10 off, transfer, the rest at once", {{eco, 1}, {included, 1}}, none, tenOff, 1, 1, {}},
+        // A sale whose cash rounding a transfer does not give back: the rest is its own total.
+        {"10 off in cash, one item then the rest by transfer",
+         {{included, 1}, {reduced, 2}, {excluded, 1}},
+         none,
+         tenOff,
+         0,
+         1,
+         {{{1, 1}}}},
+        {"in cash, one item in cash, the rest by transfer", {{eco, 1}, {excluded, 2}}, none, none, 0, 0, {{{1, 1}}}, 1},
+        {"5 % off in cash under the position, all at once by transfer",
+         {{reduced, 2}, {included, 1}},
+         professional,
+         fivePercent,
+         0,
+         1,
+         {}},
     };
     CartCalculator calculator(boot);
     calculator.setProgram(LoyaltyProgramDef::fromBootstrap(boot.raw()).front());
@@ -1043,7 +1063,11 @@ TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) 
         ASSERT_EQ(sale.state, SaleState::confirmed) << c.what;
         const Json record = *sale.order.result;
         const int64_t orderId = record["id"].get<int64_t>();
-        roundings += record["amount_total"].get<double>() - record["amount_paid"].get<double>();
+        if (paidWith.isCash() &&
+            (c.refundMethod != c.saleMethod || c.restMethod.value_or(c.saleMethod) != c.saleMethod)) {
+            ASSERT_NE(totals.dueCash, totals.total) << c.what << ": a sale with a cash rounding";
+        }
+        roundings += record["amount_paid"].get<double>() - record["amount_total"].get<double>();
         for (const Json& line : record["lines"]) {
             if (line.value("is_reward_line", false) == true) {
                 rewardNames.insert(line["name"].get<std::string>());
@@ -1051,7 +1075,8 @@ TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) 
         }
 
         double back = 0;
-        double earlierRoundings = 0;
+        bool sameMethod = true;
+        bool rounded = false;  // a refund in a method that is rounded
         for (size_t part = 0; part <= c.parts.size(); ++part) {
             const std::string step = std::string(c.what) + ", refund " + std::to_string(part + 1);
             const Json order = runTask(api->getOrder(cfg, orderId));
@@ -1067,7 +1092,11 @@ TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) 
             } else {
                 model.returnAll();
             }
-            const PaymentMethodInfo& refundWith = methods[c.refundMethod];
+            const bool rest = part == c.parts.size();
+            const PaymentMethodInfo& refundWith =
+                methods[rest ? c.restMethod.value_or(c.refundMethod) : c.refundMethod];
+            sameMethod = sameMethod && refundWith.id() == paidWith.id();
+            rounded = rounded || refundWith.isCash();
             for (size_t m = 0; m < model.methods().size(); ++m) {
                 if (model.methods()[m].id() == refundWith.id()) {
                     model.chooseMethod(m);
@@ -1079,11 +1108,7 @@ TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) 
             const double total = -refund["amount_total"].get<double>();
             const double paid = -refund["amount_paid"].get<double>();
             EXPECT_NEAR(paid, model.total(), 0.001) << step << ": the dialog promises what the server refunds";
-            // The order tells what its refunds paid back, not their totals: after a refund rounded in cash, the
-            // value of the rest is read off by that rounding (the amount promised is still exact).
-            const bool rest = part == c.parts.size();
-            EXPECT_NEAR(total - (rest ? earlierRoundings : 0.0), model.value(), 0.001)
-                << step << ": the dialog's value";
+            EXPECT_NEAR(total, model.value(), 0.001) << step << ": the dialog's value is the refund's total";
             double lines = 0;
             for (const Json& line : refund["lines"]) {
                 lines -= line["price_subtotal_incl"].get<double>();
@@ -1095,32 +1120,208 @@ TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) 
             } else {
                 EXPECT_NEAR(paid, total, 0.001) << step << ": a refund pays back its own total";
             }
-            roundings += paid - total;
-            earlierRoundings += paid - total;
+            roundings += total - paid;  // the refund's amount_paid less its amount_total
             back += paid;
         }
-        EXPECT_LE(back, record["amount_paid"].get<double>() + 0.001) << c.what << ": never more than was paid";
-        if (c.refundMethod == c.saleMethod) {
+        if (sameMethod) {
             EXPECT_NEAR(back, record["amount_paid"].get<double>(), 0.001) << c.what << ": all of it, in the end";
+        } else if (!rounded) {
+            // Given back the value it took: the sale's cash rounding stays in the session's roundings.
+            EXPECT_NEAR(back, record["amount_total"].get<double>(), 0.001) << c.what << ": its value, in the end";
         }
         const Json after = runTask(api->getOrder(cfg, orderId));
         EXPECT_FALSE(after.value("refundable", true)) << c.what;
     }
 
-    // The session's report: the refunds bring the net back to what was paid and paid back, cash roundings apart.
+    // The session's report: every sale came back whole, and its net and its cash roundings are its payments.
     const Json report = runTask(api->sessionReport(cfg, state().session()->id(), true));
     double payments = 0;
     for (const Json& p : report["payments"]) {
         payments += p["amount"].get<double>();
     }
     EXPECT_NEAR(report["net_total"].get<double>(), 0.0, 0.001) << "every sale came back whole";
-    EXPECT_NEAR(report["net_total"].get<double>() - payments, floatRound(roundings, 0.01), 0.001) << report.dump();
+    EXPECT_NEAR(report["rounding_total"].get<double>(), floatRound(roundings, 0.01), 0.001) << report.dump();
+    EXPECT_NEAR(report["net_total"].get<double>() + report["rounding_total"].get<double>(), payments, 0.001)
+        << report.dump();
     for (const char* table : {"products_sold", "products_returned"}) {
         ASSERT_TRUE(report.contains(table)) << table;
         for (const Json& row : report[table]) {
             EXPECT_FALSE(rewardNames.count(row["name"].get<std::string>())) << table << ": a reward is no article";
         }
     }
+}
+
+// A sale of 574,91 after a 10 DH reward, paid by transfer: one item back (162,58), then everything left (412,33);
+// and a sale of 30,02 paid 30,00 in cash: one item back by transfer, then the rest by transfer, its own total. The
+// return dialog, the printed refund ticket and the server's refund say the same, the transfer refunds print no
+// rounding, and the X and Z reports' net and cash rounding make their payments.
+TEST_F(BackofficeAgainstServer, TheRestOfAReturnAddsUpOnEveryPaper) {
+    runTask(app.settings().update(app.settings().state().copyWith({.defaultDocType = QStringLiteral("a4")})));
+    const PosBootstrap& boot = *state().boot();
+    DocumentService documents = documentServiceOf(app.context());
+    const CurrencyInfo& currency = boot.currency();
+    const QString fr = QStringLiteral("fr");
+    const S texts(fr);
+    const std::vector<PaymentMethodInfo> methods = boot.paymentMethods();
+    const PaymentMethodInfo& cash = methods[0];
+    const PaymentMethodInfo& transfer = methods[1];
+    ASSERT_TRUE(cash.isCash());
+    ASSERT_FALSE(transfer.isCash());
+    ASSERT_TRUE(boot.config().cashRoundingEnabled());
+    const int64_t cfg = boot.config().id();
+    std::shared_ptr<CorvelApi> api = app.controller().moduleClient();
+    ASSERT_NE(api, nullptr);
+    std::vector<Product> included;  // the price holds its 20 % tax
+    for (const Product& product : state().catalog()->products()) {
+        if (product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+            product.taxIds() == std::vector<int64_t>{1}) {
+            included.push_back(product);
+        }
+    }
+    ASSERT_GE(included.size(), 2u);
+    CartCalculator calculator(boot);
+    calculator.setProgram(LoyaltyProgramDef::fromBootstrap(boot.raw()).front());
+    // A sale of the prices given, with a reward or none, paid by transfer or in cash (the amount due in cash).
+    const auto sell = [&](std::vector<double> prices, std::optional<int64_t> reward, const PaymentMethodInfo& with) {
+        Cart cart(boot.config().pricelistId());
+        for (const Partner& partner : state().partners()) {
+            if ((partner.id() * 37) % 400 >= 300) {
+                cart.partner = partner;
+                break;
+            }
+        }
+        cart.loyaltyPoints = 100000;
+        cart.loyaltyProgramId = 1;
+        for (size_t i = 0; i < prices.size(); ++i) {
+            cart.add(included[i], false, 1).manualPrice = prices[i];
+        }
+        if (reward) {
+            cart.rewardRequests.push_back(LoyaltyRewardRequest{*reward});
+        }
+        const CartTotals totals = calculator.compute(cart);
+        EXPECT_TRUE(totals.loyalty && !totals.loyalty->errorCode);
+        std::vector<PaymentLine> payments{PaymentLine(with, with.isCash() ? totals.dueCash : totals.total)};
+        CheckoutRequest request{boot,
+                                *state().session(),
+                                *state().loginNumber(),
+                                cart,
+                                totals,
+                                std::move(payments),
+                                0.0,
+                                state().cashierName(),
+                                "Till 1",
+                                state().employee()->id()};
+        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        EXPECT_EQ(sale.state, SaleState::confirmed);
+        return sale.order.result.value_or(Json::object());
+    };
+    const auto shown = [&](double amount) { return Fmt::isolated(Fmt::money(amount, currency, fr)); };
+    // Returns through the orders screen's dialog by transfer: one unit of the sale's first line, or everything left.
+    // The dialog's amount, the printed ticket and the server's refund are the amount expected.
+    int refunds = 0;
+    const auto giveBack = [&](const Json& sale, bool everything, double expected, const std::string& step) {
+        Route* route = OrdersScreen::open(*nav, office);
+        auto* screen = static_cast<OrdersScreen*>(route->content());
+        ASSERT_TRUE(waitFor([&] { return !screen->loading(); })) << step;
+        screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(2);
+        type("orderSearch", QString::fromStdString(sale.value("pos_reference", "")));
+        find<QLineEdit>("orderSearch")->returnPressed();
+        ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().serverOrders().size() == 1; })) << step;
+        click("serverOrder");
+        click("option_return");
+        QWidget* dialog = find<QWidget>("returnDialog");
+        ASSERT_NE(dialog, nullptr) << step;
+        if (everything) {
+            click("returnAll");
+        } else {
+            const QString row = QStringLiteral("returnLine_%1").arg(sale["lines"][0]["id"].get<int64_t>());
+            auto* plus = dialog->findChild<QWidget*>(row)->findChild<QPushButton*>(QStringLiteral("plus"));
+            ASSERT_NE(plus, nullptr) << step;
+            plus->click();
+        }
+        auto* method = find<QComboBox>("refundMethod");
+        ASSERT_NE(method, nullptr) << step;
+        method->setCurrentIndex(method->findText(transfer.name()));
+        EXPECT_EQ(find<QLabel>("returnTotal")->text(),
+                  texts.t(QStringLiteral("orders.return_total"), {{QStringLiteral("amount"), shown(expected)}}))
+            << step;
+        auto* rounding = dialog->findChild<QLabel*>(QStringLiteral("returnRounding"));
+        ASSERT_NE(rounding, nullptr) << step;
+        EXPECT_FALSE(rounding->isVisible()) << step << ": a transfer is not rounded";
+        const int before = app.printerBackend.calls.size();
+        click("confirmButton");
+        ++refunds;
+        ASSERT_TRUE(waitFor([&] {
+            return requests("refund_order") == static_cast<size_t>(refunds) && app.printerBackend.calls.size() > before;
+        })) << step;
+        const Json refund = runTask(api->getOrder(cfg, sale["id"].get<int64_t>() + (everything ? 2 : 1)));
+        ASSERT_EQ(refund.value("refunded_order_id", Json()), sale["id"]) << refund.dump();
+        EXPECT_NEAR(refund["amount_total"].get<double>(), -expected, 0.001) << step;
+        EXPECT_NEAR(refund["amount_paid"].get<double>(), -expected, 0.001) << step;
+        // The printed page and the roll ticket of the refund: the total, paid back by transfer, with no rounding and
+        // no other amount due.
+        const PrintTemplate roll = runTask(documents.templateFor(cfg, QStringLiteral("thermal")));
+        const QByteArray rollTicket = runTask(documents.render(ReceiptData::fromServer(refund), roll, boot, fr,
+                                                               app.settings().state().showTaxes(), texts.translator()));
+        for (const QString& ticket : {pdfWords(app.printerBackend.calls.back().bytes), pdfWords(rollTicket)}) {
+            EXPECT_TRUE(
+                ticket.contains(compact(texts.t(QStringLiteral("doc.total")) + Fmt::money(-expected, currency, fr))))
+                << step << ": " << ticket.toStdString();
+            EXPECT_TRUE(ticket.contains(compact(transfer.name() + Fmt::money(-expected, currency, fr))))
+                << step << ": " << ticket.toStdString();
+            EXPECT_FALSE(ticket.contains(compact(texts.t(QStringLiteral("pos.rounding")))))
+                << step << ": " << ticket.toStdString();
+            EXPECT_FALSE(ticket.contains(compact(texts.t(QStringLiteral("pay.due")))))
+                << step << ": " << ticket.toStdString();
+        }
+        nav->closeAll();
+    };
+
+    const Json rewarded = sell({165.41, 419.50}, 1, transfer);
+    ASSERT_NEAR(rewarded["amount_total"].get<double>(), 574.91, 0.001) << rewarded.dump();
+    giveBack(rewarded, false, 162.58, "one item of the rewarded sale");
+    giveBack(rewarded, true, 412.33, "the rest of the rewarded sale");
+
+    const Json rounded = sell({10.02, 20.00}, std::nullopt, cash);
+    ASSERT_NEAR(rounded["amount_total"].get<double>(), 30.02, 0.001) << rounded.dump();
+    ASSERT_NEAR(rounded["amount_paid"].get<double>(), 30.00, 0.001) << rounded.dump();
+    giveBack(rounded, false, 10.02, "one item of the sale rounded in cash");
+    giveBack(rounded, true, 20.00, "the rest of the sale rounded in cash");
+    // A sale that stays: 12,49 paid 12,50 in cash.
+    const Json kept = sell({12.49}, std::nullopt, cash);
+    ASSERT_NEAR(kept["amount_paid"].get<double>(), 12.50, 0.001) << kept.dump();
+
+    // The X report, then the Z report of the closed session: net 12,49, the two cash roundings -0,02 and +0,01,
+    // and the payments 12,48.
+    const auto reportSays = [&](const QString& report, const std::string& which) {
+        EXPECT_TRUE(
+            report.contains(compact(texts.t(QStringLiteral("report.net_total")) + Fmt::money(12.49, currency, fr))))
+            << which << report.toStdString();
+        EXPECT_TRUE(report.contains(
+            compact(texts.t(QStringLiteral("report.rounding_total")) + Fmt::money(-0.01, currency, fr))))
+            << which << report.toStdString();
+        EXPECT_TRUE(report.contains(
+            compact(texts.t(QStringLiteral("report.payments_total")) + Fmt::money(12.48, currency, fr))))
+            << which << report.toStdString();
+    };
+    // As the preview shows it and the printer gets it.
+    const auto report = [&](bool details, std::optional<int64_t> sessionId) {
+        const Json data = runTask(app.controller().sessionReport(details, sessionId));
+        return pdfWords(runTask(
+            documents.renderSessionReport(data, boot, fr, app.settings().state().showTaxes(), texts.translator())));
+    };
+    const QString x = report(true, std::nullopt);
+    EXPECT_TRUE(x.contains(compact(texts.t(QStringLiteral("report.title_x"))))) << x.toStdString();
+    reportSays(x, "X: ");
+
+    const int64_t sessionId = state().session()->id();
+    const Json closing = runTask(app.controller().closingData());
+    const Json closed =
+        runTask(app.controller().closeSession(closing["default_cash_details"]["amount"].get<double>(), QString(), {}));
+    ASSERT_EQ(closed.value("successful", Json()), true) << closed.dump();
+    const QString z = report(false, sessionId);
+    EXPECT_TRUE(z.contains(compact(texts.t(QStringLiteral("report.title_z"))))) << z.toStdString();
+    reportSays(z, "Z: ");
 }
 
 }  // namespace

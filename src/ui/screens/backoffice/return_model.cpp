@@ -133,9 +133,11 @@ ReturnRefunding ReturnRefunding::of(const Json& order, const PosBootstrap& boot)
         const double step = boot.currency().rounding;
         const double refunded = JsonRead::number(order, "refunded_amount");
         refunding.paidLeft = std::max(0.0, floatRound(paid->get<double>() - refunded, step));
-        // The order does not tell its refunds' totals, only what they paid: after a cash refund rounded, this is
-        // off by that rounding.
-        refunding.valueLeft = std::max(0.0, floatRound(JsonRead::number(order, "amount_total") - refunded, step));
+        // An order that does not tell its refunds' totals is read off by what they paid: after a cash refund
+        // rounded, that is off by its rounding.
+        const Json* totals = JsonRead::member(order, "refunded_total");
+        const double taken = totals != nullptr && totals->is_number() ? totals->get<double>() : refunded;
+        refunding.valueLeft = std::max(0.0, floatRound(JsonRead::number(order, "amount_total") - taken, step));
     }
     refunding.pricer = std::make_shared<RefundPricer>(boot);
     return refunding;
@@ -284,16 +286,18 @@ double ReturnModel::total() const {
     const bool rounds = cash && chosen != nullptr && (!m_refunding.cashOnly || chosen->isCash());
     const std::optional<double>& left = m_refunding.paidLeft;
     double amount = value();
+    // A method that is not rounded pays the refund's own total, so its paper adds up.
+    if (!rounds) {
+        return amount;
+    }
     // Everything left back in cash is what is left of what was paid, rounded: the coins the sale took come back.
-    if (left && everything() && (rounds || !m_refunding.valueLeft)) {
+    if (left && everything()) {
         amount = *left;
     }
-    if (rounds) {
-        amount = floatRound(amount, cash->rounding, cash->roundingMethod);
-    }
+    amount = floatRound(amount, cash->rounding, cash->roundingMethod);
     // Rounding up never gives back more than was paid: the step below then.
     if (left && amount > *left) {
-        amount = rounds ? floatRound(*left, cash->rounding, "DOWN") : *left;
+        amount = floatRound(*left, cash->rounding, "DOWN");
     }
     return std::max(0.0, floatRound(amount, m_currencyStep));
 }

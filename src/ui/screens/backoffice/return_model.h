@@ -18,15 +18,16 @@ namespace corvel {
 
 class PosBootstrap;
 
-// How the money goes back, as the server pays a refund: with the point of sale's cash rounding (none when it is
-// off; only for cash when it rounds cash only), and never more than what is left of what the customer paid.
+// How the money goes back, as the server pays a refund: its own total, with the point of sale's cash rounding
+// (none when it is off; only for cash when it rounds cash only) and then never more than what is left of what the
+// customer paid.
 struct ReturnRefunding {
     std::optional<CashRoundingDef> cashRounding;
     bool cashOnly = true;
     // The order's "amount_paid" less its "refunded_amount"; none when the order does not say (no cap).
     std::optional<double> paidLeft;
-    // What is left of the order's total once its refunds are taken off ("amount_total" less "refunded_amount"):
-    // the refund of everything left comes to it.
+    // What is left of the order's total once its refunds are taken off ("amount_total" less "refunded_total", or
+    // less "refunded_amount" from a server that does not send it): the refund of everything left comes to it.
     std::optional<double> valueLeft;
     // Prices a part as the server prices a refund; without it, a part is its lines' share of what they cost.
     std::shared_ptr<const RefundPricer> pricer;
@@ -95,9 +96,9 @@ public:
     // The value of what comes back, as the server totals the refund: the chosen lines less their share of the
     // order's rewards, priced afresh; everything left comes to what is left of the order's total.
     double value() const;
-    // What the customer gets back with the chosen method: the value, rounded like the sale when the method is
-    // cash-rounded (everything left back in cash: what is left of what was paid, rounded), and never more than what
-    // is left of what was paid.
+    // What the customer gets back with the chosen method: the value, exactly when the method is not cash-rounded;
+    // otherwise rounded like the sale (everything left: what is left of what was paid, rounded) and never more than
+    // what is left of what was paid.
     double total() const;
     // total() less value(): the cash rounding (0 when none).
     double rounding() const;

@@ -19,6 +19,9 @@ namespace corvel {
 
 namespace {
 
+// The saved cart's sale order, sent again under the same uuid after a restart.
+constexpr const char* kCartSaleOrder = "sale_order_uuid";
+
 QCoro::Task<void> tracked(QCoro::Task<void> task, std::shared_ptr<int> running) {
     struct Finished {
         std::shared_ptr<int> running;
@@ -230,7 +233,6 @@ std::optional<LoyaltyProgramDef> PosController::loyaltyProgram() const {
 }
 
 void PosController::_recompute(std::optional<PosMessage> message) {
-    m_saleOrderUuid.reset();
     auto totals = std::make_shared<CartTotals>(computeTotals(message));
     const auto total = [&] { return m_calculator ? std::optional<double>(totals->total) : std::nullopt; };
     if (m_keptCart && !keepsCardPayments(*m_cart, total())) {
@@ -368,6 +370,9 @@ QString PosController::cartText() const {
     if (m_cart->saleUuid) {
         saved[OrderService::kEndedCartSale] = m_cart->saleUuid->toStdString();
     }
+    if (m_cart->saleOrderUuid) {
+        saved[kCartSaleOrder] = m_cart->saleOrderUuid->toStdString();
+    }
     return QString::fromStdString(saved.dump());
 }
 
@@ -503,6 +508,9 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
     if (const Json value = Json::parse(text->toStdString(), nullptr, false); value.is_object()) {
         if (const auto checkout = value.find("checkout"); checkout != value.end()) {
             SavedCheckout::restoreInto(*checkout, *m_cart);
+        }
+        if (const auto order = value.find(kCartSaleOrder); order != value.end() && order->is_string()) {
+            m_cart->saleOrderUuid = QString::fromStdString(order->get<std::string>());
         }
     }
     if (m_cart->isEmpty()) {

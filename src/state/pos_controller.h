@@ -82,7 +82,6 @@ public:
     void clearUserSelectedLine() { m_userSelectedLine = false; }
     const std::optional<QString>& lastUnknownCode() const { return m_lastUnknownCode; }
     void clearLastUnknownCode() { m_lastUnknownCode.reset(); }
-    const std::optional<QString>& saleOrderUuid() const { return m_saleOrderUuid; }
 
     // ---- state, notices and persistence
     void _recompute(std::optional<PosMessage> message = std::nullopt);
@@ -304,7 +303,6 @@ private:
     std::optional<BarcodeNomenclature> m_nomenclature;
     bool m_userSelectedLine = false;
     std::optional<QString> m_lastUnknownCode;
-    std::optional<QString> m_saleOrderUuid;
     Guarded m_guarded;
     // Moves with every balance request: only the latest answer is applied.
     uint64_t m_loyaltyRequest = 0;

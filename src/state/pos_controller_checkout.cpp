@@ -200,6 +200,16 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
     m_deleted.flush();
     publish({.busy = true});
     const BusyScope busy(alive, [this] { publish({.busy = false}); });
+    // Sold, a cart whose sale order the server may hold would reach it twice: that order goes first.
+    if (const std::optional<QString> order = m_cart->saleOrderUuid) {
+        co_await m_services.orderService().letSaleOrderGo(*order);
+        if (alive.expired()) {
+            throw AppException(QString::fromLatin1(ErrorCode::noSession), QStringLiteral("sale screen closed"));
+        }
+        if (m_cart->saleOrderUuid == order) {
+            m_cart->saleOrderUuid.reset();
+        }
+    }
     // The cart as it is goes to the store now, ahead of the journal's step that ends it; nothing is saved after
     // that step until the journal has answered.
     writeWaitingCartSave();
@@ -429,15 +439,16 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool conf
     if (m_cart->isEmpty() || m_state.busy() || !m_boot || _refusedForKeptCardPayment()) {
         co_return std::nullopt;
     }
+    // A cart kept for its journaled sale is that sale: made an order as well, it would be sold twice.
+    if (m_cart->saleUuid) {
+        _say(QStringLiteral("so.msg_sale_waiting"), {}, true);
+        co_return std::nullopt;
+    }
     m_deleted.flush();
     if (!m_cart->partner) {
         _say(QStringLiteral("so.msg_customer"), {}, true);
         co_return std::nullopt;
     }
-    if (!m_saleOrderUuid) {
-        m_saleOrderUuid = newUuid();
-    }
-    const QString uuid = *m_saleOrderUuid;
     publish({.busy = true});
     const std::weak_ptr<bool> alive = m_alive;
     const BusyScope busy(alive, [this] { publish({.busy = false}); });
@@ -447,7 +458,6 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool conf
     const AppState& app = _app();
     const std::optional<EmployeeInfo>& employee = app.employee();
     Json payload = Json::object();
-    payload["uuid"] = uuid.toStdString();
     payload["partner_id"] = m_cart->partner->id();
     payload["pricelist_id"] = m_cart->pricelistId ? Json(*m_cart->pricelistId) : Json(false);
     payload["fiscal_position_id"] = m_cart->fiscalPositionId ? Json(*m_cart->fiscalPositionId) : Json(false);
@@ -458,17 +468,24 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool conf
     const std::optional<SessionInfo>& session = app.session();
     const int64_t sessionId = session ? session->id() : 0;
     const QString sessionName = session ? session->name() : QString();
+    const QString cashierName = app.cashierName();
+    const bool online = onlineForSale();
     OrderService& orders = m_services.orderService();
     PosBootstrap boot = *m_boot;
     Partner customer = *m_cart->partner;
     CartTotals totals = m_state.totals();
     const int64_t configId = m_boot->config().id();
+    std::optional<QString> earlier = m_cart->saleOrderUuid;
+    // Known once the journal has chosen it: a cart kept after its sale order names it from then on.
+    QString uuid;
     std::optional<SaleOutcome> answered;
     std::exception_ptr failure;
     try {
-        answered = co_await orders.createSaleOrder(std::move(boot), app.cashierName(), confirm, onlineForSale(),
-                                                   std::move(customer), std::move(payload), sessionId, sessionName,
-                                                   std::move(totals), _cartKey(configId));
+        uuid = co_await orders.saleOrderUuid(std::move(earlier), payload, confirm);
+        payload["uuid"] = uuid.toStdString();
+        answered = co_await orders.createSaleOrder(std::move(boot), cashierName, confirm, online, std::move(customer),
+                                                   std::move(payload), sessionId, sessionName, std::move(totals),
+                                                   _cartKey(configId));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -480,7 +497,11 @@ QCoro::Task<std::optional<SaleOutcome>> PosController::createSaleOrder(bool conf
     }
     savesHeld.release();
     if (failure) {
-        // Refused: the cart stays, and its saved copy, which the journal ended, is written again.
+        // Not confirmed: the cart stays with the sale order it names, and its saved copy, which the journal ended,
+        // is written again.
+        if (!uuid.isEmpty()) {
+            m_cart->saleOrderUuid = uuid;
+        }
         _scheduleCartSave();
         writeWaitingCartSave();
         std::rethrow_exception(failure);

@@ -60,12 +60,16 @@ bool PosController::_refusedForKeptCardPayment() {
 }
 
 bool PosController::_refusedForJournaledSale() {
-    if (!m_cart->saleUuid) {
-        return false;
+    // Parked, the cart would forget its sale or its sale order: recalled later, it would be sold a second time.
+    if (m_cart->saleUuid) {
+        _say(QStringLiteral("pos.msg_hold_unconfirmed_sale"), {}, true);
+        return true;
     }
-    // Parked, the cart would forget its sale: recalled later, it would be sold a second time.
-    _say(QStringLiteral("pos.msg_hold_unconfirmed_sale"), {}, true);
-    return true;
+    if (m_cart->saleOrderUuid) {
+        _say(QStringLiteral("pos.msg_hold_sale_order_waiting"), {}, true);
+        return true;
+    }
+    return false;
 }
 
 bool PosController::holdCurrent() {

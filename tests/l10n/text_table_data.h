@@ -29,7 +29,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash no_login_offline"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 89,
+    {"pos", 90,
      "search_hint search_hint_short search_hint_shortest all_categories no_products no_match cash_unavailable "
      "card_unavailable customer_none "
      "pricelist fiscal_position fiscal_position_none cart_empty discount discounts manual_price untaxed "
@@ -37,7 +37,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed "
      "msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create hold "
      "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept msg_reopened_held "
-     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_held_save_failed "
+     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting msg_held_save_failed "
      "msg_held_unreadable msg_held_list_unreadable msg_sale_already_recorded msg_receipts_not_printed "
      "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
      "msg_recalled_missing "
@@ -131,10 +131,10 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "zoom sale_order proforma labels new_product numpad_qty title press_f1 help customer search hold "
      "recall discount price qty cash card card_method pay lines plusminus delete clear reprint escape "
      "multiply pay_screen loyalty return open_price"},
-    {"so", 19,
+    {"so", 20,
      "section title enable enable_help not_available default_mode mode_ask mode_draft mode_confirmed "
      "mode_draft_help mode_confirmed_help print change_customer lines create created_quotation "
-     "created_order queued msg_customer"},
+     "created_order queued msg_customer msg_sale_waiting"},
     {"proforma", 4, "title print enable enable_help"},
     {"labels", 88,
      "title menu empty none too_many sent remove_title remove_confirm remove_logged remove_queued failed "
@@ -153,7 +153,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "return_line remove_line clear_cart open_price invoice reprint sale_order customer_create "
      "product_create refund_order modify_order cash_in_out close_session denied validation_title "
      "validation_text no_manager manager manager_pin settings_password validate session_report view_cost"},
-    {"err", 111,
+    {"err", 113,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED "
      "api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK "
@@ -174,6 +174,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "api.ODOO_REJECTED api.ORDER_NOT_PAID api.INVOICE_FAILED api.ORDER_NOT_FOUND api.NO_INVOICE "
      "api.LOYALTY_NOT_ENOUGH_POINTS api.LOYALTY_REWARD_PRODUCT_MISSING api.LOYALTY_REWARD_NOT_APPLICABLE "
      "api.LOYALTY_REWARD_UNAVAILABLE api.LOYALTY_FAILED OFFLINE_NO_CACHE ORDER_ALREADY_RECORDED "
+     "SALE_ORDER_RECORDED SALE_ORDER_WAITING "
      "api.ORDER_NOT_REFUNDABLE api.ORDER_ALREADY_REFUNDED api.RESET_NOT_ALLOWED api.ORDER_INVOICED "
      "api.ORDER_NOT_RESETTABLE api.SESSION_CLOSED_ORDER api.STOCK_RETURN_FAILED OFFLINE_BAD_CREDENTIALS "
      "OFFLINE_PASSWORD_REQUIRED OFFLINE_CHECK_UNREADABLE CONFIG_UNREADABLE NO_PAYMENT_METHOD "

@@ -303,6 +303,12 @@ TEST(PosCheckout, AnyErrorAfterTheJournalEndsInTheSalesOutcome) {
     EXPECT_EQ(again->state, SaleState::unconfirmed);
     EXPECT_EQ(again->order.uuid, sale->order.uuid);
     EXPECT_EQ(till.app.module->count("submit_order"), sent) << "the cart was sold again";
+    // Nor does it become a sale order as well.
+    pos.setPartner(till.partner(7));
+    till.settle();
+    EXPECT_FALSE(runTask(pos.createSaleOrder(true)));
+    EXPECT_EQ(till.messageKey(), QStringLiteral("so.msg_sale_waiting"));
+    EXPECT_EQ(till.app.module->count("create_sale_order"), 0);
 
     till.app.module->clear("submit_order");
     till.app.module->answer("submit_order", Json{{"id", 41}, {"name", "Caisse 1/00001"}});
@@ -387,6 +393,10 @@ TEST(PosLastSale, OnlyTheLastSalesOwnRowMovesTheCard) {
     EXPECT_EQ(till.cart().lines[0].qty, 2);
 }
 
+// A sale order whose answer is not a confirmation keeps its cart and its uuid: pricing the cart again, a restart and
+// the queue's own sending leave it the same order. Once the cart changes, a new order goes only after the server
+// said it does not hold the first, which is then withdrawn; while the server holds it or cannot be asked, neither a
+// new order nor a sale of the cart goes, and the cart cannot be parked.
 TEST(PosCheckout, SaleOrdersKeepTheirUuidUntilTheCartChanges) {
     SaleTill till(shop());
     goOnline(till);
@@ -397,37 +407,94 @@ TEST(PosCheckout, SaleOrdersKeepTheirUuidUntilTheCartChanges) {
     EXPECT_EQ(till.messageKey(), QStringLiteral("so.msg_customer"));
     pos.setPartner(till.partner(7));
 
-    till.app.module->fail("create_sale_order", AppException(ErrorCode::serverError, QStringLiteral("boom")));
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // The controller of the moment: a restart makes a new one.
+    const auto attempt = [&till](bool confirm) -> QString {
         try {
-            runTask(pos.createSaleOrder(false));
-            ADD_FAILURE() << "a server error is the caller's";
+            runTask(till.pos().createSaleOrder(confirm));
+            ADD_FAILURE() << "no error";
         } catch (const AppException& e) {
-            EXPECT_EQ(e.code(), QString::fromLatin1(ErrorCode::serverError));
+            return e.code();
         }
-        EXPECT_FALSE(till.state().busy());
-        EXPECT_EQ(till.cart().lines.size(), 1u) << "the cart is kept";
-    }
-    pos.setNote(till.lineAt(0), QStringLiteral("emballé"));
-    try {
-        runTask(pos.createSaleOrder(false));
-    } catch (const AppException&) {
-    }
-    const auto calls = till.app.module->callsOf("create_sale_order");
-    ASSERT_EQ(calls.size(), 3u);
+        return QString();
+    };
+    const auto journaled = [&till](const QString& uuid) {
+        auto row = till.app.folder.store().getOrder(uuid);
+        row.waitForFinished();
+        return row.result();
+    };
+    till.app.module->fail("create_sale_order", AppException(ErrorCode::serverError, QStringLiteral("boom")));
+    EXPECT_EQ(attempt(false), QString::fromLatin1(ErrorCode::serverError));
+    EXPECT_FALSE(till.state().busy());
+    EXPECT_EQ(till.cart().lines.size(), 1u) << "the cart is kept";
+    // Priced again with nothing changed, then the program restarted over its saved cart.
+    pos._recompute();
+    EXPECT_EQ(attempt(false), QString::fromLatin1(ErrorCode::serverError));
+    till.settle();
+    till.restart();
+    goOnline(till);
+    till.start();
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(attempt(false), QString::fromLatin1(ErrorCode::serverError));
+    auto calls = till.app.module->callsOf("create_sale_order");
+    ASSERT_GE(calls.size(), 3u);
     const Json first = calls[0].args[1];
-    EXPECT_EQ(calls[1].args[1]["uuid"], first["uuid"]) << "the unchanged cart is the same order";
-    EXPECT_NE(calls[2].args[1]["uuid"], first["uuid"]);
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.args[1]["uuid"], first["uuid"]) << "the unchanged cart is the same order";
+    }
     EXPECT_EQ(first["partner_id"], 7);
     EXPECT_EQ(first["pricelist_id"], 1);
     EXPECT_EQ(first["employee_id"], false);
     EXPECT_EQ(first["lines"].size(), 1u);
+    const QString firstUuid = QString::fromStdString(first["uuid"].get<std::string>());
+    ASSERT_TRUE(journaled(firstUuid));
+    EXPECT_EQ(journaled(firstUuid)->attempts, static_cast<int64_t>(calls.size())) << "journaled once, sent again";
+    EXPECT_FALSE(till.pos().holdCurrent());
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_hold_sale_order_waiting"));
 
+    // Changed: the server says it does not hold the first, which is withdrawn before a new one goes.
+    PosController& after = till.pos();
+    after.setNote(till.lineAt(0), QStringLiteral("emballé"));
+    till.app.module->answer("sale_order_status", Json{{"exists", false}});
+    EXPECT_EQ(attempt(false), QString::fromLatin1(ErrorCode::serverError));
+    calls = till.app.module->callsOf("create_sale_order");
+    const QString second = QString::fromStdString(calls.back().args[1]["uuid"].get<std::string>());
+    EXPECT_NE(second, firstUuid);
+    EXPECT_EQ(journaled(firstUuid)->status, QStringLiteral("cancelled"));
+    EXPECT_EQ(journaled(second)->status, QStringLiteral("pending"));
+
+    // Changed again while the server cannot be asked, then while it holds the second: nothing new goes, and the
+    // cart is not sold either.
+    after.addProduct(till.productById(5));
+    const size_t sent = calls.size();
+    till.app.module->clear("sale_order_status");
+    till.app.module->fail("sale_order_status", unreachableError());
+    EXPECT_EQ(attempt(false), QString::fromLatin1(OrderService::kSaleOrderWaiting));
+    till.app.module->clear("sale_order_status");
+    till.app.module->answer("sale_order_status",
+                            Json{{"exists", true}, {"id", 31}, {"name", "S00031"}, {"state", "draft"}});
+    EXPECT_EQ(attempt(true), QString::fromLatin1(OrderService::kSaleOrderRecorded));
+    try {
+        runTask(after.quickPay(method(till, 1), std::nullopt));
+        ADD_FAILURE() << "the cart of a recorded sale order was sold";
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), QString::fromLatin1(OrderService::kSaleOrderRecorded));
+    }
+    EXPECT_EQ(till.app.module->callsOf("create_sale_order").size(), sent);
+    EXPECT_EQ(till.app.module->count("submit_order"), 0);
+    EXPECT_EQ(journaled(second)->status, QStringLiteral("synced"));
+    EXPECT_EQ(till.cart().lines.size(), 2u);
+    EXPECT_FALSE(till.state().busy());
+
+    // A new cart is a new order.
+    after.clearCart();
+    after.addProduct(till.productById(2));
+    after.setPartner(till.partner(7));
     till.app.module->clear("create_sale_order");
-    till.app.module->answer("create_sale_order", Json{{"id", 31}, {"name", "S00031"}, {"state", "sale"}});
-    const std::optional<SaleOutcome> order = runTask(pos.createSaleOrder(true));
+    till.app.module->answer("create_sale_order", Json{{"id", 32}, {"name", "S00032"}, {"state", "sale"}});
+    const std::optional<SaleOutcome> order = runTask(after.createSaleOrder(true));
     ASSERT_TRUE(order);
     EXPECT_EQ(order->state, SaleState::confirmed);
+    EXPECT_NE(order->order.uuid, second);
     EXPECT_TRUE(till.cart().isEmpty());
 }
 

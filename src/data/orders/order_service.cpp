@@ -422,29 +422,119 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
     co_return SaleOutcome{SaleState::unconfirmed, std::move(*journaled), std::nullopt, local};
 }
 
+bool OrderService::sameSaleOrder(const Json& journaled, const Json& payload, bool confirm) {
+    if (!journaled.is_object() || !payload.is_object() || JsonRead::flag(journaled, "confirm") != confirm) {
+        return false;
+    }
+    const auto member = [](const Json& map, const char* key) {
+        const Json* value = JsonRead::member(map, key);
+        return value ? *value : Json(nullptr);
+    };
+    for (const char* key : {"partner_id", "pricelist_id", "fiscal_position_id", "note"}) {
+        if (member(journaled, key) != member(payload, key)) {
+            return false;
+        }
+    }
+    // A line's uuid is the till's own: a cart restored after a restart may give its lines new ones.
+    const auto lines = [&member](const Json& map) {
+        Json list = member(map, "lines");
+        if (list.is_array()) {
+            for (Json& line : list) {
+                if (line.is_object()) {
+                    line.erase("uuid");
+                }
+            }
+        }
+        return list;
+    };
+    return lines(journaled) == lines(payload);
+}
+
+QCoro::Task<QString> OrderService::saleOrderUuid(std::optional<QString> earlier, Json payload, bool confirm) {
+    if (!earlier) {
+        co_return newUuid();
+    }
+    std::optional<PendingOrder> row = co_await m_store.getOrder(*earlier);
+    if (!row || row->status == kCancelled || !row->isSaleOrder()) {
+        co_return newUuid();
+    }
+    if (sameSaleOrder(row->payload, payload, confirm)) {
+        co_return *earlier;
+    }
+    // The cart changed since: a second sale order goes to the server only once the first is known not to be there.
+    co_await letSaleOrderGo(*earlier);
+    co_return newUuid();
+}
+
+QCoro::Task<void> OrderService::letSaleOrderGo(QString earlier) {
+    const std::optional<PendingOrder> row = co_await m_store.getOrder(earlier);
+    if (!row || row->status == kCancelled || !row->isSaleOrder()) {
+        co_return;
+    }
+    std::optional<AppException> failure;
+    try {
+        co_await withdrawForCorrection(earlier);
+    } catch (const AppException& error) {
+        failure = error;
+    }
+    if (!failure) {
+        m_logger.info(QString::fromUtf8("Sale order ") + row->reference + QString::fromUtf8(" (") + earlier +
+                      QString::fromUtf8(") withdrawn: its cart changed before the server had it"));
+        co_return;
+    }
+    if (failure->code() == QLatin1String(ErrorCode::orderAlreadyRecorded)) {
+        throw AppException(QString::fromLatin1(kSaleOrderRecorded), earlier);
+    }
+    if (failure->retryable()) {
+        throw AppException(QString::fromLatin1(kSaleOrderWaiting), failure->details());
+    }
+    throw *failure;
+}
+
 QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, QString cashierName, bool confirm,
                                                        bool online, Partner customer, Json payload, int64_t sessionId,
                                                        QString sessionName, CartTotals totals, QString savedCartKey) {
     const QString uuid = QString::fromStdString(JsonRead::requireText(payload, "uuid"));
-    const QDateTime now = m_clock.nowUtc();
-    const QString reference = OrderPayload::saleOrderReference(now);
-    const QString kind =
-        confirm ? QString::fromLatin1(ReceiptData::kSaleOrder) : QString::fromLatin1(ReceiptData::kQuotation);
-    const ReceiptData local = ReceiptData::local(cashierName, bootstrap.currency(), now, customer, {}, reference, 0,
-                                                 sessionName, totals, uuid, {.kind = kind, .provisional = true});
-
-    payload["corvel_kind"] = "sale_order";
-    payload["confirm"] = confirm;
-    payload["offline"] = !online;
-    PendingOrder order = newRow(uuid, bootstrap.config().id(), sessionId, now, std::move(payload), totals.total,
-                                reference, online, local);
-
     UuidGuard guard = co_await hold(uuid);
-    std::vector<SqliteStore::ValueWrite> with;
-    if (!savedCartKey.isEmpty()) {
-        with.push_back({savedCartKey, QString::fromStdString(endedCart(uuid).dump())});
+    std::optional<PendingOrder> journaled = co_await m_store.getOrder(uuid);
+    if (journaled && journaled->status == kCancelled) {
+        journaled.reset();
     }
-    co_await journal(order, QString::fromUtf8("Sale order"), online, std::move(with));
+    PendingOrder order;
+    ReceiptData local;
+    if (journaled) {
+        // Sent again as it was journaled: its reference and date stay, and the server knows it by its uuid.
+        order = std::move(*journaled);
+        std::optional<ReceiptData> kept = receiptOf(order);
+        if (kept) {
+            kept->reprint = false;
+        }
+        if (order.status == kSynced) {
+            co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(kept)};
+        }
+        local = kept ? std::move(*kept) : ReceiptData();
+        order.status = kPending;
+        m_logger.info(QString::fromUtf8("Sale order ") + order.reference + QString::fromUtf8(" (") + order.uuid +
+                      QString::fromUtf8(") sent again, online=") + flagText(online));
+    } else {
+        const QDateTime now = m_clock.nowUtc();
+        const QString reference = OrderPayload::saleOrderReference(now);
+        const QString kind =
+            confirm ? QString::fromLatin1(ReceiptData::kSaleOrder) : QString::fromLatin1(ReceiptData::kQuotation);
+        local = ReceiptData::local(cashierName, bootstrap.currency(), now, customer, {}, reference, 0, sessionName,
+                                   totals, uuid, {.kind = kind, .provisional = true});
+
+        payload["corvel_kind"] = "sale_order";
+        payload["confirm"] = confirm;
+        payload["offline"] = !online;
+        order = newRow(uuid, bootstrap.config().id(), sessionId, now, std::move(payload), totals.total, reference,
+                       online, local);
+        std::vector<SqliteStore::ValueWrite> with;
+        if (!savedCartKey.isEmpty()) {
+            with.push_back({savedCartKey, QString::fromStdString(endedCart(uuid).dump())});
+        }
+        co_await journal(order, QString::fromUtf8("Sale order"), online, std::move(with));
+    }
 
     if (!online || !m_api) {
         co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::nullopt, local};

@@ -40,6 +40,10 @@ class OrderService : public QObject {
     Q_OBJECT
 public:
     static constexpr int64_t kFlushBatch = 500;
+    // The cart changed since its sale order was journaled, and the server holds that sale order already.
+    static constexpr const char* kSaleOrderRecorded = "SALE_ORDER_RECORDED";
+    // The cart changed since its sale order was journaled, and the server could not be asked whether it holds it.
+    static constexpr const char* kSaleOrderWaiting = "SALE_ORDER_WAITING";
 
     // store, logger and clock must outlive the service.
     OrderService(SqliteStore& store, Logger& logger, const Clock& clock, QObject* parent = nullptr);
@@ -55,9 +59,24 @@ public:
     QCoro::Task<SaleOutcome> checkout(CheckoutRequest request, bool online);
     // Journals a quotation (confirm false) or a sale order (confirm true) built by the sale controller and, when
     // online, submits it. Session id 0 and an empty name stand for no session. A refusal by the server raises.
+    // A payload whose uuid the journal already holds (not cancelled) is that sale order sent again as it was
+    // journaled, or its outcome when the server has it: never journaled twice.
     QCoro::Task<SaleOutcome> createSaleOrder(PosBootstrap bootstrap, QString cashierName, bool confirm, bool online,
                                              Partner customer, Json payload, int64_t sessionId, QString sessionName,
                                              CartTotals totals, QString savedCartKey = QString());
+    // The uuid a cart's sale order (payload without its uuid) goes under, when the cart named `earlier`, a sale
+    // order journaled for it before: that one while the journal holds it (not cancelled) with the same content, so
+    // that the server records it once; a new one once the earlier is known absent from the server (refused, or
+    // withdrawn after the server said it does not hold it). Raises SALE_ORDER_RECORDED when the cart changed and the
+    // server holds the earlier one, SALE_ORDER_WAITING when it changed and the server cannot be asked.
+    QCoro::Task<QString> saleOrderUuid(std::optional<QString> earlier, Json payload, bool confirm);
+    // Lets a cart's earlier sale order go before the cart reaches the server in another form (changed, or sold):
+    // nothing to do when the journal does not hold it or cancelled it; else it is withdrawn once the server says it
+    // does not hold it. Raises SALE_ORDER_RECORDED or SALE_ORDER_WAITING as saleOrderUuid does.
+    QCoro::Task<void> letSaleOrderGo(QString earlier);
+    // Whether a sale order payload is the journaled one's order: the same customer, pricing, note, kind and lines
+    // (the uuid, the date, the cashier and the lines' own uuids aside).
+    static bool sameSaleOrder(const Json& journaled, const Json& payload, bool confirm);
     QCoro::Task<int64_t> reserveSequence(int64_t sessionId, int64_t loginNumber);
     // Completes when an offline sale of the amount is allowed; raises OFFLINE_NOT_ALLOWED or OFFLINE_LIMIT.
     QCoro::Task<void> checkOfflineAllowed(PosBootstrap bootstrap, double amount);

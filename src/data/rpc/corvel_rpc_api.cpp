@@ -63,6 +63,24 @@ Json idArray(const std::vector<int64_t>& ids) {
     return list;
 }
 
+// The answers whose amounts are shown and summed as they come, with the members they cannot go without. Not in the
+// coroutines: GCC 12 cannot build a braced list inside one.
+Json figuresOfGetClosingData(Json answer) {
+    return ServerAnswer::figures(std::move(answer), QString::fromLatin1("get_closing_data"), {"orders_details"});
+}
+
+Json figuresOfSessionReport(Json answer) {
+    return ServerAnswer::figures(std::move(answer), QString::fromLatin1("session_report"), {"sales_total"});
+}
+
+std::vector<Json> figuresOfListOrders(std::vector<Json> answer) {
+    return ServerAnswer::figures(std::move(answer), QString::fromLatin1("list_orders"), {"id", "amount_total"});
+}
+
+Json figuresOfGetOrder(Json answer) {
+    return ServerAnswer::figures(std::move(answer), QString::fromLatin1("get_order"), {"id", "amount_total"});
+}
+
 }  // namespace
 
 CorvelRpcApi::CorvelRpcApi(std::shared_ptr<OdooRpcClient> client, OdooCredentials credentials, int64_t uid)
@@ -195,7 +213,7 @@ QCoro::Task<Json> CorvelRpcApi::openSession(int64_t cfg, std::optional<int64_t> 
 QCoro::Task<Json> CorvelRpcApi::getClosingData(int64_t cfg, int64_t sessionId) {
     Json args = Json::array({cfg, sessionId});
     auto pending = callMap(QString::fromLatin1("get_closing_data"), std::move(args));
-    co_return co_await std::move(pending);
+    co_return figuresOfGetClosingData(co_await std::move(pending));
 }
 
 QCoro::Task<Json> CorvelRpcApi::closeSession(int64_t cfg, int64_t sessionId, BankDifferences bankDifferences,
@@ -220,7 +238,7 @@ QCoro::Task<Json> CorvelRpcApi::sessionReport(int64_t cfg, int64_t sessionId, bo
     kwargs["details"] = details;
     Json args = Json::array({cfg, sessionId});
     auto pending = callMap(QString::fromLatin1("session_report"), std::move(args), std::move(kwargs), listTimeout);
-    co_return co_await std::move(pending);
+    co_return figuresOfSessionReport(co_await std::move(pending));
 }
 
 QCoro::Task<Json> CorvelRpcApi::cashInOut(int64_t cfg, int64_t sessionId, QString type, double amount, QString reason,
@@ -265,13 +283,13 @@ QCoro::Task<std::vector<Json>> CorvelRpcApi::listOrders(int64_t cfg, QString que
     kwargs["limit"] = orderListLimit;
     Json args = Json::array({cfg});
     auto pending = callMaps(QString::fromLatin1("list_orders"), std::move(args), std::move(kwargs));
-    co_return co_await std::move(pending);
+    co_return figuresOfListOrders(co_await std::move(pending));
 }
 
 QCoro::Task<Json> CorvelRpcApi::getOrder(int64_t cfg, int64_t orderId) {
     Json args = Json::array({cfg, orderId});
     auto pending = callMap(QString::fromLatin1("get_order"), std::move(args));
-    co_return co_await std::move(pending);
+    co_return figuresOfGetOrder(co_await std::move(pending));
 }
 
 QCoro::Task<Json> CorvelRpcApi::invoiceOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> partnerId) {

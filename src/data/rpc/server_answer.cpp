@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "core/format_error.h"
 
@@ -36,7 +37,130 @@ std::optional<int64_t> serverInteger(const Json& value) {
     return number;
 }
 
+// Members that hold an amount, a price or a quantity in the answers that carry figures.
+bool namesFigure(const std::string& key) {
+    static const std::set<std::string> keys = {
+        "amount",
+        "amount_total",
+        "amount_paid",
+        "amount_tax",
+        "amount_untaxed",
+        "amount_return",
+        "base",
+        "price_unit",
+        "price_subtotal",
+        "price_subtotal_incl",
+        "qty",
+        "refunded_qty",
+        "discount",
+        "quantity",
+        "opening",
+        "expected",
+        "counted",
+        "difference",
+        "payment_amount",
+        "cash_difference",
+        "sales_total",
+        "refunds_total",
+        "discount_total",
+        "untaxed_total",
+        "tax_total",
+        "net_total",
+        "cash_expected",
+        "cash_counted",
+        "cash_register_balance_start",
+    };
+    return keys.contains(key);
+}
+
+// Members that group figures: a map, or a list, of them.
+bool namesFigureMap(const std::string& key) {
+    static const std::set<std::string> keys = {"orders_details", "default_cash_details", "cash"};
+    return keys.contains(key);
+}
+
+bool namesFigureList(const std::string& key) {
+    static const std::set<std::string> keys = {"lines", "payments", "moves", "non_cash_payment_methods", "tax_groups"};
+    return keys.contains(key);
+}
+
+void checkFigures(const Json& value, const std::string& path, const QString& method) {
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!(std::fabs(number) < ServerAnswer::kMaxFigure)) {
+            throw ServerAnswer::fault(method, QStringLiteral("%1 is %2, not a figure below 10^13")
+                                                  .arg(QString::fromStdString(path.empty() ? "the answer" : path))
+                                                  .arg(QString::fromStdString(value.dump().substr(0, 40))));
+        }
+    } else if (value.is_number_integer()) {
+        // Integers beyond an amount's bound are ids or counts no Odoo field holds.
+        const double number = value.is_number_unsigned() ? static_cast<double>(value.get<uint64_t>())
+                                                         : static_cast<double>(value.get<int64_t>());
+        if (!(std::fabs(number) < ServerAnswer::kMaxFigure)) {
+            throw ServerAnswer::fault(method, QStringLiteral("%1 is %2, out of range")
+                                                  .arg(QString::fromStdString(path.empty() ? "the answer" : path))
+                                                  .arg(QString::fromStdString(value.dump().substr(0, 40))));
+        }
+    } else if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            const std::string& key = it.key();
+            const Json& member = it.value();
+            const std::string at = path + "/" + key;
+            const bool none = member.is_null() || (member.is_boolean() && !member.get<bool>());
+            const char* expected = nullptr;
+            if (namesFigure(key) && !member.is_number()) {
+                expected = "an amount";
+            } else if (namesFigureMap(key) && !member.is_object()) {
+                expected = "a map";
+            } else if (namesFigureList(key) && !member.is_array()) {
+                expected = "a list";
+            }
+            if (expected != nullptr && !none) {
+                throw ServerAnswer::fault(method, QStringLiteral("%1 is %2, not %3")
+                                                      .arg(QString::fromStdString(at))
+                                                      .arg(QString::fromLatin1(kindOf(member)))
+                                                      .arg(QString::fromLatin1(expected)));
+            }
+            checkFigures(member, at, method);
+        }
+    } else if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i) {
+            checkFigures(value[i], path + "/" + std::to_string(i), method);
+        }
+    }
+}
+
 }  // namespace
+
+namespace {
+
+void checkRequired(const Json& record, const std::string& path, const QString& method,
+                   std::initializer_list<const char*> required) {
+    for (const char* key : required) {
+        const auto found = record.is_object() ? record.find(key) : record.end();
+        if (found == record.end() || found->is_null() || (found->is_boolean() && !found->get<bool>())) {
+            throw ServerAnswer::fault(
+                method, QStringLiteral("%1/%2 is missing").arg(QString::fromStdString(path), QString::fromLatin1(key)));
+        }
+    }
+}
+
+}  // namespace
+
+Json ServerAnswer::figures(Json answer, const QString& method, std::initializer_list<const char*> required) {
+    checkRequired(answer, std::string(), method, required);
+    checkFigures(answer, std::string(), method);
+    return answer;
+}
+
+std::vector<Json> ServerAnswer::figures(std::vector<Json> answer, const QString& method,
+                                        std::initializer_list<const char*> required) {
+    for (size_t i = 0; i < answer.size(); ++i) {
+        checkRequired(answer[i], "/" + std::to_string(i), method, required);
+        checkFigures(answer[i], "/" + std::to_string(i), method);
+    }
+    return answer;
+}
 
 QString ServerAnswer::callName(const QString& method) {
     // Module methods are named alone; the standard services and other models carry their own prefix.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "core/json.h"
 #include "core/json_type_error.h"
 #include "data/models/session_info.h"
+#include "printing/records/receipt_read.h"
 
 namespace corvel {
 
@@ -25,6 +27,9 @@ class ServerAnswer {
 public:
     // Login and receipt numbers are Odoo integer fields: 32-bit, numbered from 1.
     static constexpr int64_t kMaxServerInteger = 2147483647;
+
+    // Amounts: the bound of the till's own readers of receipts and carts.
+    static constexpr double kMaxFigure = ReceiptRead::kMaxFigure;
 
     // The name of a module call as the error tells it.
     static QString callName(const QString& method);
@@ -47,6 +52,14 @@ public:
     static SessionInfo session(const Json& record, const QString& method);
     // The "session" of a session state: a session record, or none (false or null).
     static std::optional<SessionInfo> sessionState(const Json& answer, const QString& method);
+
+    // An answer that carries amounts (orders, a list of them, a session's report or closing data), checked whole:
+    // every number in it finite and below kMaxFigure in size, every member that names an amount a number, every
+    // one that names a group of figures a map or a list as its kind is, each of them possibly null or false (Odoo's
+    // "none"), and the members named `required` present and not none. Returns the answer.
+    static Json figures(Json answer, const QString& method, std::initializer_list<const char*> required = {});
+    static std::vector<Json> figures(std::vector<Json> answer, const QString& method,
+                                     std::initializer_list<const char*> required = {});
 
     // Runs a reader over (part of) the call's answer; a reading error (a member of the wrong kind, text that is not
     // in its format) becomes the call's bad answer. Other errors (the database, the network) pass unchanged.

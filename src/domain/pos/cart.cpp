@@ -45,6 +45,7 @@ void Cart::clear() {
     reservedLoginNumber.reset();
     terminalPayments.clear();
     saleUuid.reset();
+    saleOrderUuid.reset();
     partner.reset();
     selectedUuid.reset();
     loyaltyPoints.reset();

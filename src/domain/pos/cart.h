@@ -40,6 +40,10 @@ struct Cart {
     // The journaled sale this cart still shows (a sale the server did not confirm yet, kept on screen until it is
     // settled): saved with the cart, so that it is never restored and sold again.
     std::optional<QString> saleUuid;
+    // The sale order journaled for this cart whose submission kept the cart (the server's answer was not a
+    // confirmation): sent again under this uuid while the cart is unchanged, so the server records it once. Saved
+    // with the cart; a new sale order of a changed cart waits until this one is known absent from the server.
+    std::optional<QString> saleOrderUuid;
 
     explicit Cart(std::optional<int64_t> pricelistId = std::nullopt,
                   std::optional<int64_t> fiscalPositionId = std::nullopt)

@@ -19,11 +19,8 @@ bool isAbsent(const Json* value) {
     return !value || value->is_null();
 }
 
-// No sale comes near: a larger figure is damage or a bad answer, which would print as "inf" or hundreds of digits.
-constexpr double kMaxFigure = 1e13;
-
 double bounded(std::string_view key, double value, const Json* source) {
-    if (!(std::fabs(value) < kMaxFigure)) {
+    if (!(std::fabs(value) < ReceiptRead::kMaxFigure)) {
         typeError(key, "a figure below 10^13", source);
     }
     return value;

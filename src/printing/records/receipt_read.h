@@ -14,6 +14,10 @@ namespace corvel {
 // half-understood data. Odoo sends an empty text field as false, so false reads as the empty text like null does.
 class ReceiptRead {
 public:
+    // No sale comes near: a larger figure is damage or a bad answer, which would print as "inf" or hundreds of
+    // digits. Every reader of amounts, the till's own and the server's, bounds them alike.
+    static constexpr double kMaxFigure = 1e13;
+
     // Absent, null or false: the empty text; text: itself; anything else raises.
     static QString text(const Json& map, std::string_view key);
     // Like text, but null gives none (the stored form of "no value").

@@ -317,38 +317,235 @@ TEST_F(BadAnswers, SessionStateAndLoginNumber) {
     EXPECT_LE(*controller().state().loginNumber(), 2147483647);
 }
 
-// A sale order (or quotation) whose answer is bad stays with its cart and its uuid: sent again, the server holds it
-// once.
+// A sale order (or quotation) whose answer is bad stays with its cart and its uuid, whatever prices the cart again
+// meanwhile and whether or not the server recorded it: the queue's heartbeat sends it under that uuid, and the next
+// attempt over the unchanged cart ends with it. Changed after a bad answer, the cart becomes a new order only once
+// the server said it does not hold the first; while it holds it, nothing new goes. Every cart is one sale order on
+// the server.
 TEST_F(BadAnswers, SaleOrderAnswers) {
     const FakeJson partners = odoo->executeKw("load_partners", FakeJson::array({1}))["result"];
     ASSERT_FALSE(partners.empty());
-    pos().setPartner(Partner(Json::parse(partners[0].dump())));
-    ASSERT_TRUE(pos().addProduct(products().front(), 1));
-    settle();  // the customer's loyalty balance, which prices the cart again
+    const Partner customer(Json::parse(partners[0].dump()));
+    struct Case {
+        const char* name;
+        FakeJson fault;
+    };
+    std::vector<Case> cases;
     for (const Answer& answer : shapesOfNothing()) {
-        SCOPED_TRACE(answer.name);
-        odoo->setFault(withMethod(answer.fault, "create_sale_order"));
+        cases.push_back({answer.name, answer.fault});
+    }
+    cases.insert(cases.end(), {
+                                  {"[] once recorded", {{"kind", "patch"}, {"result", FakeJson::array()}}},
+                                  {"a string once recorded", {{"kind", "patch"}, {"result", "done"}}},
+                                  {"another sale order's uuid once recorded",
+                                   {{"kind", "patch"}, {"result", {{"uuid", "00000000-0000-4000-8000-000000000000"}}}}},
+                              });
+    const std::vector<Product> sellable = products();
+    ASSERT_GE(sellable.size(), cases.size() + 2);
+    // The uuids each cart was sent under, and how many of them the server holds.
+    const auto sentSince = [this](size_t since) {
+        std::set<std::string> uuids;
+        const FakeJson requests = odoo->requests("create_sale_order");
+        for (size_t i = since; i < requests.size(); ++i) {
+            uuids.insert(requests[i]["args"][1]["uuid"].get<std::string>());
+        }
+        return uuids;
+    };
+    const auto held = [this](const std::set<std::string>& uuids) {
+        int count = 0;
+        for (const std::string& uuid : uuids) {
+            const FakeJson status = odoo->executeKw("sale_order_status", FakeJson::array({1, uuid}))["result"];
+            count += status.value("exists", FakeJson(false)) == true ? 1 : 0;
+        }
+        return count;
+    };
+    const auto failed = [this](bool confirm) -> std::optional<AppException> {
         try {
-            runTask(pos().createSaleOrder(true));
-            ADD_FAILURE() << "no error";
+            runTask(pos().createSaleOrder(confirm));
         } catch (const AppException& e) {
-            expectBadAnswerOf(e, QStringLiteral("create_sale_order"));
+            return e;
+        }
+        return std::nullopt;
+    };
+    const auto newCart = [&](const Product& product) {
+        ASSERT_TRUE(pos().state().cart().isEmpty());
+        pos().setPartner(customer);
+        ASSERT_TRUE(pos().addProduct(product, 1));
+        settle();  // the customer's loyalty balance, which prices the cart again
+    };
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const bool confirm = i % 2 == 0;
+        const size_t since = odoo->requests("create_sale_order").size();
+        newCart(sellable[i]);
+        odoo->setFault(withMethod(c.fault, "create_sale_order"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::optional<AppException> error = failed(confirm);
+            ASSERT_TRUE(error) << "no error";
+            expectBadAnswerOf(*error, QStringLiteral("create_sale_order"));
+            EXPECT_FALSE(pos().state().cart().isEmpty());
+            // Priced again with nothing changed.
+            pos()._recompute();
         }
         odoo->clearFaults();
+        // Online all along: the heartbeat sends it from the queue.
+        runTask(controller().beat());
+        settle();
+        EXPECT_EQ(controller().state().pendingCount(), 0);
+        const std::optional<SaleOutcome> order = runTask(pos().createSaleOrder(confirm));
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->state, SaleState::confirmed);
+        EXPECT_TRUE(pos().state().cart().isEmpty());
+        const std::set<std::string> uuids = sentSince(since);
+        EXPECT_EQ(uuids.size(), 1u) << "each attempt is the same sale order";
+        EXPECT_EQ(held(uuids), 1);
+        settle();
+    }
+
+    // Changed after an answer the server gave without recording: the first is withdrawn, the changed cart is one
+    // new order.
+    {
+        SCOPED_TRACE("changed, not recorded");
+        const size_t since = odoo->requests("create_sale_order").size();
+        newCart(sellable[cases.size()]);
+        odoo->setFault(withMethod(shapesOfNothing().back().fault, "create_sale_order"));
+        ASSERT_TRUE(failed(true));
+        odoo->clearFaults();
+        pos().setNote(pos().state().cart().lines.front().uuid, QStringLiteral("emballé"));
+        const std::optional<SaleOutcome> order = runTask(pos().createSaleOrder(true));
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->state, SaleState::confirmed);
+        const std::set<std::string> uuids = sentSince(since);
+        EXPECT_EQ(uuids.size(), 2u);
+        EXPECT_EQ(held(uuids), 1);
+        for (const std::string& uuid : uuids) {
+            if (uuid != order->order.uuid.toStdString()) {
+                EXPECT_EQ(row(QString::fromStdString(uuid)).status, QStringLiteral("cancelled"));
+            }
+        }
+        runTask(controller().beat());
+        settle();
+        EXPECT_EQ(held(sentSince(since)), 1) << "the withdrawn order was sent by the queue";
+    }
+    // Changed after the server recorded it: refused, as a sale of the cart is; nothing new reaches the server.
+    {
+        SCOPED_TRACE("changed, recorded");
+        const size_t since = odoo->requests("create_sale_order").size();
+        newCart(sellable[cases.size() + 1]);
+        odoo->setFault(withMethod(cases.back().fault, "create_sale_order"));
+        ASSERT_TRUE(failed(true));
+        odoo->clearFaults();
+        pos().setNote(pos().state().cart().lines.front().uuid, QStringLiteral("emballé"));
+        const std::optional<AppException> error = failed(true);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), QString::fromLatin1(OrderService::kSaleOrderRecorded));
+        const size_t orders = odoo->requests("submit_order").size();
+        EXPECT_THROW(runTask(pos().quickPay(cash(), std::nullopt)), AppException);
+        EXPECT_EQ(odoo->requests("submit_order").size(), orders);
         EXPECT_FALSE(pos().state().cart().isEmpty());
+        EXPECT_EQ(sentSince(since).size(), 1u);
+        EXPECT_EQ(held(sentSince(since)), 1);
+        pos().clearCart();
     }
-    const std::optional<SaleOutcome> order = runTask(pos().createSaleOrder(true));
-    ASSERT_TRUE(order);
-    EXPECT_EQ(order->state, SaleState::confirmed);
-    EXPECT_TRUE(pos().state().cart().isEmpty());
-    const FakeJson status =
-        odoo->executeKw("sale_order_status", FakeJson::array({1, order->order.uuid.toStdString()}))["result"];
-    EXPECT_EQ(status.value("exists", FakeJson(false)), true);
-    std::set<std::string> uuids;
-    for (const FakeJson& request : odoo->requests("create_sale_order")) {
-        uuids.insert(request["args"][1]["uuid"].get<std::string>());
+}
+
+// The answers whose amounts are shown and summed (the orders list, an order's details, the session's report and its
+// closing data), answered with each bad shape and with figures no shop has (huge, huge and negative, beyond any
+// double, given as text): each is the server's bad answer naming its call, never "inf" on screen or in a total; the
+// good answer after it reads as it is.
+TEST_F(BadAnswers, OrderListsAndSessionReport) {
+    ASSERT_TRUE(pos().addProduct(products().front(), 1));
+    const std::optional<SaleOutcome> sale = runTask(pos().quickPay(cash(), std::nullopt));
+    ASSERT_TRUE(sale && sale->state == SaleState::confirmed);
+    settle();
+    const std::shared_ptr<CorvelApi> api = controller().moduleClient();
+    ASSERT_TRUE(api);
+    const FakeJson summaries = odoo->executeKw("list_orders", FakeJson::array({1}), FakeJson{{"limit", 1}})["result"];
+    ASSERT_EQ(summaries.size(), 1u);
+    const int64_t orderId = summaries[0]["id"].get<int64_t>();
+
+    // A whole JSON-RPC answer as the server's bytes: a figure no double holds cannot be written otherwise.
+    const auto raw = [](const std::string& result) {
+        return FakeJson{{"kind", "body"}, {"body", R"({"jsonrpc":"2.0","id":1,"result":)" + result + "}"}};
+    };
+    const auto patch = [](FakeJson result) { return FakeJson{{"kind", "patch"}, {"result", std::move(result)}}; };
+    const auto summary = [](FakeJson amount) {
+        return FakeJson{
+            {"kind", "result"},
+            {"result", FakeJson::array({{{"id", 1}, {"name", "S/1"}, {"amount_total", std::move(amount)}}})}};
+    };
+    const std::map<std::string, std::vector<std::pair<std::string, FakeJson>>> figures = {
+        {"list_orders",
+         {{"a huge amount", summary(1e308)},
+          {"a huge negative amount", summary(-1e308)},
+          {"an amount as text", summary("12,00")},
+          {"an amount beyond any double", raw(R"([{"id":1,"amount_total":1e999}])")}}},
+        {"get_order",
+         {{"a huge amount", patch({{"amount_total", 1e308}})},
+          {"a huge negative amount", patch({{"amount_paid", -1e308}})},
+          {"an amount as text", patch({{"amount_total", "x"}})},
+          {"a huge line", patch({{"lines", FakeJson::array({{{"id", 1}, {"price_subtotal_incl", 1e20}}})}})},
+          {"an amount beyond any double", raw(R"({"id":1,"amount_total":1e999})")}}},
+        {"session_report",
+         {{"a huge amount", patch({{"sales_total", 1e308}})},
+          {"a huge negative amount", patch({{"net_total", -1e308}})},
+          {"an amount as text", patch({{"sales_total", "x"}})},
+          {"a huge payment", patch({{"payments", FakeJson::array({{{"name", "Espèces"}, {"amount", 1e20}}})}})},
+          {"an amount beyond any double", raw(R"({"sales_total":-1e999})")}}},
+        {"get_closing_data",
+         {{"a huge amount", patch({{"default_cash_details", {{"amount", 1e308}}}})},
+          {"a huge negative amount", patch({{"orders_details", {{"amount", -1e308}}}})},
+          {"an amount as text", patch({{"default_cash_details", {{"opening", "x"}}}})},
+          {"an amount beyond any double", raw(R"({"orders_details":{"amount":1e999}})")}}},
+    };
+    // Each call as the till makes it, with the figures it would show.
+    const auto call = [&](const std::string& method) -> std::vector<double> {
+        if (method == "list_orders") {
+            std::vector<double> amounts;
+            for (const Json& order : runTask(api->listOrders(1, QString(), std::nullopt))) {
+                amounts.push_back(order.value("amount_total", 0.0));
+            }
+            return amounts;
+        }
+        if (method == "get_order") {
+            return {runTask(api->getOrder(1, orderId)).value("amount_total", 0.0)};
+        }
+        if (method == "session_report") {
+            return {runTask(controller().sessionReport(false, std::nullopt)).value("sales_total", 0.0)};
+        }
+        const Json closing = runTask(controller().closingData());
+        return {closing.value("default_cash_details", Json::object()).value("amount", 0.0)};
+    };
+    for (const auto& [method, bad] : figures) {
+        std::vector<std::pair<std::string, FakeJson>> answers;
+        for (const Answer& answer : shapesOfNothing()) {
+            // A list is what the orders list answers: an empty one says there is nothing, which is no bad answer.
+            if (method != "list_orders" || std::string(answer.name) != "[]") {
+                answers.emplace_back(answer.name, answer.fault);
+            }
+        }
+        answers.insert(answers.end(), bad.begin(), bad.end());
+        for (const auto& [name, fault] : answers) {
+            SCOPED_TRACE(method + ": " + name);
+            odoo->setFault(withMethod(fault, method.c_str()));
+            try {
+                call(method);
+                ADD_FAILURE() << "no error";
+            } catch (const AppException& e) {
+                expectBadAnswerOf(e, QString::fromStdString(method));
+            }
+            odoo->clearFaults();
+        }
+        SCOPED_TRACE(method + ": the good answer");
+        const std::vector<double> amounts = call(method);
+        ASSERT_FALSE(amounts.empty());
+        for (double amount : amounts) {
+            EXPECT_TRUE(std::isfinite(amount) && std::fabs(amount) < 1e6) << amount;
+        }
     }
-    EXPECT_EQ(uuids.size(), 1u) << "each attempt is the same sale order";
+    EXPECT_TRUE(controller().state().online()) << "a bad answer is no lost server";
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
         } else {
             m_store = co_await SqliteStore::open(databasePath(), m_clock);
         }
-        co_return co_await loadSettings();
+        co_return co_await SettingsController::load(*m_store);
     };
     if (change.kind != DatabaseMaintenance::StartChange::Kind::restored) {
         co_return co_await open();
@@ -187,23 +187,6 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
     m_logger->warning(QStringLiteral("The previous database is back; the restored file was kept as ") + keptAs);
     m_startNotice = QStringLiteral("notice.restore_reverted");
     co_return co_await open();
-}
-
-// The settings are a row of the file like any other: a damaged page under them costs them alone. A start stopped
-// there would leave the journal's unsent sales unsent, readable as they are.
-QCoro::Task<AppSettings> PosStartup::loadSettings() {
-    std::exception_ptr failure;
-    try {
-        co_return co_await SettingsController::load(*m_store);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!DatabaseStartFailure::isDamage(failure)) {
-        std::rethrow_exception(failure);
-    }
-    m_logger->error(QStringLiteral("Settings unreadable: the defaults are used"), errorText(failure));
-    m_settingsDamage = errorText(failure);
-    co_return AppSettings();
 }
 
 // The sales and receipt numbers of the database the restore set aside go on in the restored one: a sale made since
@@ -289,12 +272,6 @@ void PosStartup::showInterface() {
             });
         }
     });
-    if (m_settingsDamage && !m_backupOffered) {
-        m_backupOffered = true;
-        QTimer::singleShot(0, m_window.get(), [this, details = *m_settingsDamage] {
-            spawn(offerBackup(details), QStringLiteral("backup offer"), *m_logger);
-        });
-    }
 }
 
 QCoro::Task<void> PosStartup::offerBackup(QString details) {

@@ -103,8 +103,6 @@ private:
     // through the same checks; once per run.
     QCoro::Task<void> offerBackup(QString details);
     QCoro::Task<AppSettings> openDatabase();
-    // The stored settings; the defaults when a damaged page lies under them (see m_settingsDamage).
-    QCoro::Task<AppSettings> loadSettings();
     void carryOver(const QString& setAside);
 
     StartupOptions m_options;
@@ -127,9 +125,6 @@ private:
     std::optional<DatabaseStartFailure> m_databaseFailure;
     bool m_closing = false;
     bool m_backupOffered = false;
-    // Why the stored settings could not be read: the file is damaged, and its backup is offered once the window is
-    // up, while the till works on with the defaults.
-    std::optional<QString> m_settingsDamage;
     std::shared_ptr<bool> m_purgeRunning = std::make_shared<bool>(false);
 };
 

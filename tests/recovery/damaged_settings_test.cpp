@@ -28,7 +28,6 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/app_state.h"
-#include "state/settings_controller.h"
 #include "support/run_task.h"
 #include "support/server/card_sale.h"
 #include "ui/controls/navigator.h"
@@ -103,8 +102,8 @@ private:
     std::unique_ptr<PosStartup> m_startup;
 };
 
-// A day that sold once online, then twice while the server was away; the settings saved, so that the start reads
-// them back from the table, and a backup exported when asked. Gives the unsent sales' uuids.
+// A day that sold once online, then twice while the server was away, and a backup exported when asked. The settings
+// were never changed: the start reads none, and the damage is met by what follows it. Gives the unsent sales' uuids.
 std::vector<std::string> sellOfflineTwice(Till& till, FakeOdoo& odoo, bool backup) {
     till.remember(odoo);
     runTask(till.controller().init());
@@ -112,8 +111,6 @@ std::vector<std::string> sellOfflineTwice(Till& till, FakeOdoo& odoo, bool backu
     runTask(till.controller().checkSession());
     EXPECT_TRUE(till.state().canSell());
     EXPECT_EQ(till.sell().state, SaleState::confirmed);
-    SettingsController& settings = till.startup().context().settings();
-    EXPECT_TRUE(runTask(settings.save(settings.state())));
     odoo.kill();
     runTask(till.controller().beat());
     runTask(till.controller().beat());
@@ -247,7 +244,6 @@ TEST(DamagedSettings, TheUnsentSalesGoWhateverElseOfTheFileIsDamaged) {
                 odoo.start();
             }
 
-            // The start goes on whatever the table: only the file itself unreadable stops it.
             ASSERT_NO_THROW(till.start());
             till.startup().showInterface();
             runTask(till.controller().init());

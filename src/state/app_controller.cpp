@@ -183,6 +183,10 @@ QCoro::Task<void> AppController::init() {
         if (local) {
             failure = local;
         }
+        // Whatever closed the offline way, the saved point of sale's journal is owed to the server when it answers.
+        if (!m_client) {
+            keepLink(*secret);
+        }
     }
     if (!asAppException(failure)) {
         m_services.logger().error(QStringLiteral("Automatic connection failed"), errorText(failure));
@@ -209,6 +213,7 @@ void AppController::replaceClient(std::shared_ptr<OdooRpcClient> client) {
 QCoro::Task<void> AppController::connect(QString address, QString database, QString login, QString secret,
                                          QString authMethod, bool remember, std::optional<int64_t> autoSelectConfig) {
     publish({.busy = true, .error = std::nullopt});
+    const uint64_t link = m_link;
     std::exception_ptr failure;
     try {
         co_await connectSteps(std::move(address), database.trimmed(), login.trimmed(), std::move(secret),
@@ -219,6 +224,11 @@ QCoro::Task<void> AppController::connect(QString address, QString database, QStr
     if (failure) {
         // Whatever failed, the screen must be usable again.
         publish({.busy = false, .error = failure});
+        // The server took the credentials before the failure (this workstation's own files, as often as not): the
+        // unsent sales owe it nothing of what failed, and go at once.
+        if (m_link != link && m_state.online()) {
+            startTask(flushOrders(), QStringLiteral("flushOrders"));
+        }
         std::rethrow_exception(failure);
     }
 }
@@ -248,6 +258,9 @@ QCoro::Task<void> AppController::connectSteps(QString address, QString database,
     m_credentialsRefused = false;
     ++m_link;
     attachJournalClient(m_api);
+    // From here the link is kept, whatever fails next: the heartbeat goes on, and each beat sends the journal.
+    publish({.online = true});
+    _startHeartbeat();
 
     const QString uri = url.toString();
     SecretStore& secrets = m_services.secretStore();
@@ -455,6 +468,9 @@ QCoro::Task<void> AppController::workOffline() {
 }
 
 QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) {
+    // Before anything of this workstation's own is read: what it cannot read closes offline work, never the way
+    // back to the server.
+    keepLink(secret);
     std::exception_ptr closed;
     try {
         if (!(co_await usableBootstrap(configId))) {
@@ -467,16 +483,6 @@ QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) 
         m_services.logger().warning(QStringLiteral("Offline work closed: ") + errorText(closed));
         publish({.phase = AppPhase::connect, .error = closed});
         co_return;
-    }
-    const ServerUrlCheck check = m_services.domainPolicy().check(m_state.serverUrl());
-    if (check.ok()) {
-        replaceClient(_client(*check.uri()));
-        if (secret.isEmpty()) {
-            m_credentials.reset();
-        } else {
-            m_credentials.emplace(QUrl(*check.uri()), m_state.database(), m_state.login(), secret);
-        }
-        ++m_link;
     }
     // Offline, a damaged cache table is emptied and told; the server fills it again once it answers.
     co_await emptyDamagedCaches(configId);
@@ -587,6 +593,21 @@ void AppController::_startHeartbeat() {
     m_heartbeat.start();
 }
 
+void AppController::keepLink(const QString& secret) {
+    const ServerUrlCheck check = m_services.domainPolicy().check(m_state.serverUrl());
+    if (!check.ok()) {
+        return;
+    }
+    replaceClient(_client(*check.uri()));
+    if (secret.isEmpty()) {
+        m_credentials.reset();
+    } else {
+        m_credentials.emplace(QUrl(*check.uri()), m_state.database(), m_state.login(), secret);
+    }
+    ++m_link;
+    _startHeartbeat();
+}
+
 QCoro::Task<void> AppController::beat() {
     if (!m_client) {
         co_return;
@@ -634,8 +655,9 @@ QCoro::Task<void> AppController::beat() {
         const bool wasOnline = m_state.online();
         _setOnline(true);
         // A sale left waiting while the server answered (its answer could not be read, the journal failed after
-        // sending it) goes again at the next beat, not at the next start. Coming online flushes by itself.
-        if (wasOnline && m_state.pendingCount() > 0) {
+        // sending it) goes again at the next beat, not at the next start. Coming online flushes by itself. With no
+        // point of sale open nothing counts the saved one's unsent sales: its journal is read each beat.
+        if (wasOnline && (m_state.pendingCount() > 0 || !configId())) {
             startTask(flushOrders(), QStringLiteral("flushOrders"));
         }
         co_return;

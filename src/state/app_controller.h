@@ -214,6 +214,10 @@ private:
     QCoro::Task<void> connectSteps(QString address, QString database, QString login, QString secret, QString authMethod,
                                    bool remember, std::optional<int64_t> autoSelectConfig);
     void _startHeartbeat();
+    // Keeps the saved server and credentials (those of the state, and secret) as this workstation's link while it
+    // works without the server, or could not open its point of sale: the heartbeat signs in with them once the
+    // server answers, and the journal's unsent sales go then.
+    void keepLink(const QString& secret);
     void replaceClient(std::shared_ptr<OdooRpcClient> client);
     // The module client the journal sends with; none takes it back.
     void attachJournalClient(const std::shared_ptr<CorvelApi>& api);

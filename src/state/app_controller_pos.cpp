@@ -403,9 +403,18 @@ QCoro::Task<void> AppController::forgetPointOfSale() {
 // ---- journal and deleted lines ----------------------------------------------------------------------------
 
 QCoro::Task<void> AppController::flushOrders() {
-    const std::optional<int64_t> cfg = configId();
-    if (!cfg || !m_state.online()) {
+    if (!m_state.online()) {
         co_return;
+    }
+    std::optional<int64_t> cfg = configId();
+    if (!cfg) {
+        // No point of sale open, on the way to one or because this workstation could not read its own copy of it:
+        // the sales journaled for the saved one are owed to the server all the same.
+        const AliveToken::Watch alive = m_alive.watch();
+        cfg = co_await savedConfigId();
+        if (!alive || !cfg || !m_state.online()) {
+            co_return;
+        }
     }
     struct Running {
         int& count;
@@ -420,7 +429,7 @@ QCoro::Task<void> AppController::flushOrders() {
     co_await flushDeletedLines();
     // A flush that another one overlapped may have sent nothing (one sends at a time): the last to end has seen
     // every unsent sale go, and only then is an emptied cache table pulled.
-    if (m_flushesRunning == 1) {
+    if (m_flushesRunning == 1 && configId() == cfg) {
         co_await refillEmptied(*cfg);
     }
 }

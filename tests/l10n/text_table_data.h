@@ -24,9 +24,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "title phase_bootstrap phase_products phase_images phase_stock phase_partners phase_done phase_error "
      "never last"},
     {"cashier", 5, "title none manager pin_for switch"},
-    {"session", 15,
+    {"session", 16,
      "none needs_opening state_opened state_opening state_closing state_none open open_confirm "
-     "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash no_login_offline"},
+     "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline not_joined"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
     {"pos", 90,
@@ -285,8 +285,9 @@ inline constexpr FixedText kFixedTexts[] = {
     {"session.closing_in_odoo", nullptr,
      "The session is being closed: finish it from Odoo before opening a new session."},
     {"session.err_opening_cash", nullptr, "Enter a valid opening cash amount."},
-    {"session.no_login_offline", nullptr,
-     "The session is open but this workstation never joined it: a connection to the server is required."},
+    {"session.open_offline", nullptr,
+     "The session is open, but this workstation cannot sell in it while the server is unreachable."},
+    {"session.not_joined", nullptr, "The session is open, but this workstation could not join it."},
     {"close.title", nullptr, "Close session"},
     {"close.orders", "{count} commande(s)", "{count} order(s)"},
     {"close.drafts", "{count} commande(s) en brouillon : clôture impossible",

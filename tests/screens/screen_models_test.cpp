@@ -405,7 +405,9 @@ TEST(ScreenViews, SessionStateAndOpeningCash) {
         {FieldChange<SessionInfo>::clear(), FieldChange<int64_t>::clear(), true, "session.none", true},
         {session("opening_control"), FieldChange<int64_t>::clear(), true, "session.needs_opening", true},
         {session("closing_control"), FieldChange<int64_t>::clear(), true, "session.state_closing", false},
-        {session("opened"), FieldChange<int64_t>::clear(), false, "session.no_login_offline", false},
+        // Offline, whatever the notice says the workstation lacks, never that it did not join.
+        {session("opened"), FieldChange<int64_t>::clear(), false, "session.open_offline", false},
+        {session("opened"), FieldChange<int64_t>::clear(), true, "session.not_joined", false},
         {session("opened"), int64_t{3}, true, "session.state_opened", false},
         {session("closed"), FieldChange<int64_t>::clear(), true, "session.none", true},
         {FieldChange<SessionInfo>::clear(), FieldChange<int64_t>::clear(), false, "session.none", false},

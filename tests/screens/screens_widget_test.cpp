@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -112,6 +113,26 @@ TEST(SessionScreenWidget, OfflineOffersNoOpeningAndABadAmountOpensNothing) {
     screen->showState(app.controller().state().copyWith({.online = false}));
     EXPECT_FALSE(screen->openButton()->isVisibleTo(screen));
     EXPECT_FALSE(tooltips(screen->topBar()).contains(change));
+}
+
+// Offline, an open session this workstation holds no login number of is told as out of reach until the server
+// answers, never as one it did not join: the notice under it says what it lacks.
+TEST(SessionScreenWidget, OfflineWithoutALoginNumberTheSessionIsOutOfReachNotUnjoined) {
+    TestApp app;
+    app.cachePointOfSale();
+    app.rememberConnection(TestApp::url, TestApp::db, TestApp::user, TestApp::secret, 1);
+    app.module->fail("connect", unreachableError());
+    runTask(app.controller().init());
+    settleStarted(app.controller());
+    ASSERT_EQ(app.controller().state().phase(), AppPhase::session);
+    ASSERT_FALSE(app.controller().state().online());
+    ScreenShell shell(app.context());
+    auto* screen = shell.pageAs<SessionScreen>();
+    ASSERT_NE(screen, nullptr);
+    const QString headline = screen->stateLabel()->text();
+    EXPECT_EQ(headline, TrContext::tr(screen, QStringLiteral("session.open_offline")));
+    EXPECT_TRUE(headline.contains(QStringLiteral("injoignable"))) << headline.toStdString();
+    EXPECT_FALSE(headline.contains(QStringLiteral("jamais"))) << headline.toStdString();
 }
 
 TEST(SessionScreenWidget, OpeningCashIsCheckedBeforeTheConfirmation) {

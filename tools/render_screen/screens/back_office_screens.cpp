@@ -101,7 +101,7 @@ CORVEL_RENDER_SCREEN("back.session", "Session to open, with cash control and sal
     page(ctx, screen);
 });
 
-CORVEL_RENDER_SCREEN("back.session_offline", "Session screen offline, session never joined", [](RenderContext& ctx) {
+CORVEL_RENDER_SCREEN("back.session_offline", "Session screen offline, no usable session", [](RenderContext& ctx) {
     auto* screen = new SessionScreen(fixture().context(), *ctx.nav);
     screen->showState(AppFixture::signedIn().copyWith(
         {.online = false,

@@ -18,7 +18,12 @@ std::pair<QString, TextParams> SessionView::stateText(const AppState& state) {
         return {QStringLiteral("session.state_closing"), {}};
     }
     if (session->isOpen() && !state.loginNumber()) {
-        return {QStringLiteral("session.no_login_offline"), {}};
+        // Offline, the server cannot be asked for a login number; whether this workstation joined the session
+        // before is not known here, and the notice below says what it lacks.
+        if (!state.online()) {
+            return {QStringLiteral("session.open_offline"), {}};
+        }
+        return {QStringLiteral("session.not_joined"), {}};
     }
     return {QStringLiteral("session.state_opened"), {}};
 }

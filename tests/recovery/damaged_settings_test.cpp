@@ -1,0 +1,274 @@
+// A damaged page of a table that holds no sale (the settings and saved values, the receipt templates), met by the
+// real start-up and the real window against the fake server: the till offers its backup where the damage is met,
+// and, the offer declined or with no backup at all, the journal's unsent sales reach the server once each, live at
+// once and offline as soon as the server answers again.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/corvel_app.h"
+#include "app/pos_startup.h"
+#include "core/secret_store.h"
+#include "data/orders/order_service.h"
+#include "data/store/sqlite_connection.h"
+#include "fake_odoo_fixture.h"
+#include "printing/fake_printer_backend.h"
+#include "recording_window_operations.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/app_state.h"
+#include "support/run_task.h"
+#include "support/server/card_sale.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/screens/settings/database_tab_model.h"
+
+namespace corvel::test {
+namespace {
+
+// A workstation's folders and its start, made again as a new process would.
+class Till {
+public:
+    Till() { start(); }
+
+    void start() {
+        StartupOptions options;
+        options.supportPath = m_support.path();
+        options.documentsPath = m_documents.path();
+        options.caFile = FakeOdoo::caFile();
+        options.printerBackend = [] { return std::make_unique<FakePrinterBackend>(); };
+        options.windowOperations = &m_window;
+        m_startup = std::make_unique<PosStartup>(options);
+        runTask(m_startup->prepare());
+    }
+    void stop() {
+        settle();
+        m_startup.reset();
+    }
+
+    AppController& controller() { return m_startup->context().appController(); }
+    const AppState& state() { return controller().state(); }
+    PosStartup& startup() { return *m_startup; }
+
+    void remember(const FakeOdoo& odoo) {
+        SecretStore& secrets = m_startup->services().secretStore();
+        const std::pair<const char*, QString> values[] = {
+            {AppController::keyUrl, odoo.baseUrl()},
+            {AppController::keyDb, QString::fromLatin1(FakeOdoo::db)},
+            {AppController::keyLogin, QString::fromLatin1(FakeOdoo::login)},
+            {AppController::keyAuthMethod, QStringLiteral("password")},
+            {AppController::keyRememberSecret, QStringLiteral("1")},
+            {AppController::keySecret, QString::fromLatin1(FakeOdoo::password)},
+        };
+        for (const auto& [key, value] : values) {
+            runTask(secrets.write(QString::fromLatin1(key), value));
+        }
+    }
+
+    void settle() {
+        QDeadlineTimer deadline(30000);
+        QCoreApplication::processEvents();
+        while (m_startup && controller().runningTasks() > 0 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(controller().runningTasks(), 0);
+    }
+
+    SaleOutcome sell() { return sellTwoProductsByCard(state(), m_startup->services().orderService()); }
+    void exportBackup() {
+        const DatabaseTabModel tab(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
+                                   m_documents.path());
+        const DatabaseTabModel::Export exported = runTask(tab.exportBackup());
+        EXPECT_TRUE(exported.file) << exported.error.toStdString();
+    }
+
+    QString databasePath() const { return QDir(m_support.path()).filePath(QStringLiteral("corvel_pos.db")); }
+
+private:
+    QTemporaryDir m_support;
+    QTemporaryDir m_documents;
+    RecordingWindowOperations m_window;
+    std::unique_ptr<PosStartup> m_startup;
+};
+
+// A day that sold once online, then twice while the server was away, and a backup exported when asked. The settings
+// were never changed: the start reads none, and the damage is met by what follows it. Gives the unsent sales' uuids.
+std::vector<std::string> sellOfflineTwice(Till& till, FakeOdoo& odoo, bool backup) {
+    till.remember(odoo);
+    runTask(till.controller().init());
+    till.settle();
+    runTask(till.controller().checkSession());
+    EXPECT_TRUE(till.state().canSell());
+    EXPECT_EQ(till.sell().state, SaleState::confirmed);
+    odoo.kill();
+    runTask(till.controller().beat());
+    runTask(till.controller().beat());
+    EXPECT_FALSE(till.state().online());
+    std::vector<std::string> unsent;
+    for (int i = 0; i < 2; ++i) {
+        const SaleOutcome sale = till.sell();
+        EXPECT_EQ(sale.state, SaleState::pendingOffline);
+        unsent.push_back(sale.order.uuid.toStdString());
+    }
+    till.settle();
+    if (backup) {
+        till.exportBackup();
+    }
+    return unsent;
+}
+
+// Garbage over the root page of a table of the closed database, as a failing sector leaves it.
+void garbleRootPage(const QString& path, const char* table) {
+    int64_t root = 0;
+    int64_t pageSize = 0;
+    {
+        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
+        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        root = *file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
+                    .front()
+                    .at(0)
+                    .toInteger();
+        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((root - 1) * pageSize));
+    ASSERT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
+}
+
+// The dialog on top of the window's routes, null when there is none.
+QWidget* topDialog(Till& till) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Route* route = till.startup().window()->navigator().current();
+    return route && route->kind() == Route::Kind::Dialog ? route->content() : nullptr;
+}
+
+QPushButton* buttonNamed(QWidget* dialog, const char* name) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->objectName() == QLatin1String(name)) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// The offer of the backup, answered as a cashier who keeps the file: its restore declined, or, with no backup, its
+// message read. False when no offer came.
+bool declineTheOffer(Till& till) {
+    QWidget* offer = nullptr;
+    // The offer follows the failure through the event loop: a few rounds of it, not a time.
+    for (int round = 0; round < 50 && !offer; ++round) {
+        offer = topDialog(till);
+    }
+    if (!offer) {
+        return false;
+    }
+    QPushButton* answer = buttonNamed(offer, "cancelButton");
+    if (!answer) {
+        answer = buttonNamed(offer, "okButton");
+    }
+    EXPECT_NE(answer, nullptr);
+    if (answer) {
+        answer->click();
+    }
+    for (QDeadlineTimer deadline(30000); topDialog(till) == offer && !deadline.hasExpired();) {
+    }
+    return true;
+}
+
+// How many times each sale was submitted, over every run of the server.
+std::map<std::string, int> submissions(const FakeOdoo& odoo) {
+    std::map<std::string, int> counts;
+    for (const auto& request : odoo.requestLogFile()) {
+        if (request.value("label", std::string()) == "submit_order") {
+            ++counts[request["args"][1]["uuid"].get<std::string>()];
+        }
+    }
+    return counts;
+}
+
+// Waits until every one of the sales reached the server, or gives up after a while; the counts either way.
+std::map<std::string, int> awaitSent(Till& till, const FakeOdoo& odoo, const std::vector<std::string>& uuids) {
+    std::map<std::string, int> sent;
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+        sent = submissions(odoo);
+        const bool all =
+            std::all_of(uuids.begin(), uuids.end(), [&sent](const std::string& u) { return sent.count(u); });
+        if (all) {
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    till.settle();
+    return submissions(odoo);
+}
+
+// A damaged page of a table that holds no sale, met with the server up and with the server away then back: the
+// backup is offered where the settings' damage is met (with none, the damage is told), and once that is declined or
+// read, the unsent sales go to the server, each once. A damaged template table asks nothing: it prints the default
+// layout when a receipt is made.
+TEST(DamagedSettings, TheUnsentSalesGoWhateverElseOfTheFileIsDamaged) {
+    const struct Case {
+        const char* name;
+        const char* table;
+        bool backup;
+        bool offered;
+    } cases[] = {
+        {"settings, with a backup", "kv", true, true},
+        {"settings, with no backup", "kv", false, true},
+        {"receipt templates", "templates", true, false},
+    };
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    for (const Case& c : cases) {
+        for (const bool live : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (live ? ", live" : ", offline then the server back"));
+            odoo.start();
+            Till till;
+            const std::vector<std::string> unsent = sellOfflineTwice(till, odoo, c.backup);
+            till.stop();
+            garbleRootPage(till.databasePath(), c.table);
+            if (live) {
+                odoo.start();
+            }
+
+            ASSERT_NO_THROW(till.start());
+            till.startup().showInterface();
+            runTask(till.controller().init());
+            till.settle();
+            EXPECT_EQ(declineTheOffer(till), c.offered);
+            till.settle();
+            if (!live) {
+                odoo.start();
+                runTask(till.controller().beat());
+            }
+            const std::map<std::string, int> sent = awaitSent(till, odoo, unsent);
+            for (const std::string& uuid : unsent) {
+                EXPECT_EQ(sent.count(uuid) ? sent.at(uuid) : 0, 1) << uuid << " sent once";
+            }
+            // Another beat sends nothing again.
+            runTask(till.controller().beat());
+            till.settle();
+            for (const auto& [uuid, times] : submissions(odoo)) {
+                EXPECT_EQ(times, 1) << uuid;
+            }
+            till.stop();
+            odoo.kill();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvel::test

@@ -287,6 +287,10 @@ private:
     // for a new login number, under which the sale is numbered again.
     bool numbersUsedUp(const std::exception_ptr& failure) const;
     QCoro::Task<bool> renewLoginNumber();
+    // Runs call, which numbers a sale, and once more under a renewed login number when its numbers are used up;
+    // what fails in the end is logged while the controller lives, and raised.
+    template <typename T, typename Call>
+    QCoro::Task<T> numbered(Call call);
     void logSaleFailure(const std::exception_ptr& failure);
     // The journal changed: a last sale that the server has not settled yet reads its row again.
     void followLastSale();

@@ -241,32 +241,7 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
                                _cartKey(m_boot->config().id())};
     };
     OrderService& orders = m_services.orderService();
-    std::optional<SaleOutcome> sold;
-    std::exception_ptr failure;
-    try {
-        sold = co_await orders.checkout(request(), onlineForSale());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    bool again = false;
-    if (failure && !alive.expired() && numbersUsedUp(failure)) {
-        again = co_await renewLoginNumber();
-    }
-    if (again && !alive.expired()) {
-        failure = nullptr;
-        try {
-            sold = co_await orders.checkout(request(), onlineForSale());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (failure) {
-        if (!alive.expired()) {
-            logSaleFailure(failure);
-        }
-        std::rethrow_exception(failure);
-    }
-    SaleOutcome outcome = std::move(*sold);
+    SaleOutcome outcome = co_await numbered<SaleOutcome>([&] { return orders.checkout(request(), onlineForSale()); });
     if (alive.expired()) {
         co_return outcome;
     }
@@ -556,6 +531,37 @@ QCoro::Task<bool> PosController::renewLoginNumber() {
     co_return renewed;
 }
 
+template <typename T, typename Call>
+QCoro::Task<T> PosController::numbered(Call call) {
+    const std::weak_ptr<bool> alive = m_alive;
+    std::optional<T> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await call();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    bool again = false;
+    if (failure && !alive.expired() && numbersUsedUp(failure)) {
+        again = co_await renewLoginNumber();
+    }
+    if (again && !alive.expired()) {
+        failure = nullptr;
+        try {
+            result = co_await call();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        if (!alive.expired()) {
+            logSaleFailure(failure);
+        }
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(*result);
+}
+
 // A failure of this workstation (its database, a stored value) is told as "the details are in the log": it is.
 void PosController::logSaleFailure(const std::exception_ptr& failure) {
     try {
@@ -580,33 +586,11 @@ QCoro::Task<QString> PosController::terminalReference() {
     int64_t loginNumber = *app.loginNumber();
     if (!m_cart->reservedSequence || m_cart->reservedSessionId != sessionId) {
         const std::weak_ptr<bool> alive = m_alive;
-        std::optional<int64_t> reserved;
-        std::exception_ptr failure;
-        try {
-            reserved = co_await m_services.orderService().reserveSequence(sessionId, loginNumber);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        bool again = false;
-        if (failure && !alive.expired() && numbersUsedUp(failure)) {
-            again = co_await renewLoginNumber();
-        }
-        if (again && !alive.expired()) {
-            failure = nullptr;
+        // Read at each attempt: a second one runs under the login number renewed for it.
+        const int64_t sequence = co_await numbered<int64_t>([&] {
             loginNumber = *_app().loginNumber();
-            try {
-                reserved = co_await m_services.orderService().reserveSequence(sessionId, loginNumber);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        if (failure) {
-            if (!alive.expired()) {
-                logSaleFailure(failure);
-            }
-            std::rethrow_exception(failure);
-        }
-        const int64_t sequence = *reserved;
+            return m_services.orderService().reserveSequence(sessionId, loginNumber);
+        });
         if (alive.expired()) {
             co_return OrderService::receiptRef(sessionId, loginNumber, sequence);
         }

@@ -361,12 +361,8 @@ void CashierPaths::splitCardThenCashWithEnterOnTheTerminal(size_t& sales) {
     // One packet of biscuits, 164,61: 164,60 in cash. The card terminal keeps the first payment waiting.
     scanInto(QString::fromLatin1(kBiscuits));
     m_odoo->setTerminalOutcome("", "pending");
-    till.key(QStringLiteral("F12"));
-    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
-    // F3, the card, takes the place of the cash line the screen added; 100 on the card, then F1 for the rest.
-    till.key(QStringLiteral("F3"));
-    till.waitUntil([&] { return till.findAll(Find::named(QStringLiteral("paymentLine"))).size() == 1; }, 10000,
-                   QStringLiteral("the card line alone"));
+    payByCardAtTerminal();
+    // 100 on the card, then F1 for the rest.
     till.type(QStringLiteral("100"));
     till.waitUntil([&] { return std::abs(amountValue(till.textOf(paid)) - 100) < 0.001; }, 10000,
                    QStringLiteral("100,00 on the card"));

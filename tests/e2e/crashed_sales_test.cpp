@@ -41,25 +41,7 @@ protected:
 void CrashedSales::startAgain() {
     TillDriver& till = *m_till;
     till.start(environment());
-    till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 60000);
-    till.click(Find::named(QStringLiteral("secret")));
-    till.type(QString::fromLatin1(FakeOdoo::password));
-    till.key(QStringLiteral("Return"));
-    till.waitUntil(
-        [&] {
-            if (till.find(Find::ofClass(QStringLiteral("ConfigSelectScreen")))) {
-                till.click(
-                    Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
-            }
-            return till.find(Find::ofClass(QStringLiteral("CashierScreen"))).has_value();
-        },
-        60000, QStringLiteral("the cashiers"));
-    till.click(Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Yasmine Benali")));
-    till.waitFor(Find::named(QStringLiteral("pinDialog")));
-    for (const char digit : {'1', '2', '3', '4'}) {
-        till.click(Find::named(QStringLiteral("key_") + QLatin1Char(digit)));
-    }
-    till.click(Find::named(QStringLiteral("okButton")));
+    logInAgain();
     till.waitClickable(search, 60000);
 }
 
@@ -280,12 +262,7 @@ TEST_F(CrashedSales, APaymentOpenAtTheTerminalOutlivesDeleteAndRestarts) {
     till.waitUntil([&] { return till.textOf(total) != emptyCart; }, 20000, QStringLiteral("a line"));
     const QString saleTotal = till.textOf(total);
     m_odoo->setTerminalOutcome("", "pending");
-    till.key(QStringLiteral("F12"));
-    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
-    // F3 is the card at the terminal; it takes the place of the line the screen added.
-    till.key(QStringLiteral("F3"));
-    till.waitUntil([&] { return till.findAll(Find::named(QStringLiteral("paymentLine"))).size() == 1; }, 10000,
-                   QStringLiteral("the card line alone"));
+    payByCardAtTerminal();
     till.waitClickable(Find::named(QStringLiteral("paymentValidate")), 10000);
     till.key(QStringLiteral("Return"));
     till.waitFor(Find::named(QStringLiteral("terminalPhase")).withText(t(QStringLiteral("terminal.waiting"))), 30000);

@@ -27,25 +27,7 @@ TEST_F(DamagedCatalogue, AMiddlePageOfTheProductsIsPulledAgainAndTheScanSells) {
     ASSERT_GT(overwriteMiddlePage(m_work.path() + QStringLiteral("/support/corvel_pos.db"), "products"), 0);
     const qsizetype runStart = till.logText().size();
     till.start(environment());
-    till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 60000);
-    till.click(Find::named(QStringLiteral("secret")));
-    till.type(QString::fromLatin1(FakeOdoo::password));
-    till.key(QStringLiteral("Return"));
-    till.waitUntil(
-        [&] {
-            if (till.find(Find::ofClass(QStringLiteral("ConfigSelectScreen")))) {
-                till.click(
-                    Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
-            }
-            return till.find(Find::ofClass(QStringLiteral("CashierScreen"))).has_value();
-        },
-        60000, QStringLiteral("the cashiers"));
-    till.click(Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Yasmine Benali")));
-    till.waitFor(Find::named(QStringLiteral("pinDialog")));
-    for (const char digit : {'1', '2', '3', '4'}) {
-        till.click(Find::named(QStringLiteral("key_") + QLatin1Char(digit)));
-    }
-    till.click(Find::named(QStringLiteral("okButton")));
+    logInAgain();
 
     // Told as it is: emptied, and being fetched again now.
     const QString told = t(QStringLiteral("set_aside.emptied_products")).section(QLatin1Char(';'), 0, 0);

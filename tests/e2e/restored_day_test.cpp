@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "data/store/sqlite_connection.h"
+#include "support/damaged_page.h"
 #include "till_day.h"
 
 namespace corvel::test {
@@ -32,8 +32,6 @@ protected:
 
     // One sale of the washing powder by the one-key cash payment (F9), journaled: its reference.
     QString sellOne(const QString& emptyCart);
-    // The saved connection without its password, the cashier's PIN, the sale screen; online or not, as the server is.
-    void logIn();
     size_t serverCount() { return serverOrders().size(); }
 
     const Find search = Find::named(QStringLiteral("posSearch"));
@@ -65,30 +63,6 @@ QString RestoredDay::sellOne(const QString& emptyCart) {
         60000, QStringLiteral("the sale journaled"));
     till.waitUntil([&] { return till.textOf(total) == emptyCart; }, 60000, QStringLiteral("the cart emptied"));
     return reference;
-}
-
-void RestoredDay::logIn() {
-    TillDriver& till = *m_till;
-    till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 60000);
-    till.click(Find::named(QStringLiteral("secret")));
-    till.type(QString::fromLatin1(FakeOdoo::password));
-    till.key(QStringLiteral("Return"));
-    till.waitUntil(
-        [&] {
-            if (till.find(Find::ofClass(QStringLiteral("ConfigSelectScreen")))) {
-                till.click(
-                    Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
-            }
-            return till.find(Find::ofClass(QStringLiteral("CashierScreen"))).has_value();
-        },
-        60000, QStringLiteral("the cashiers"));
-    till.click(Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Yasmine Benali")));
-    till.waitFor(Find::named(QStringLiteral("pinDialog")));
-    for (const char digit : {'1', '2', '3', '4'}) {
-        till.click(Find::named(QStringLiteral("key_") + QLatin1Char(digit)));
-    }
-    till.click(Find::named(QStringLiteral("okButton")));
-    till.waitClickable(search, 60000);
 }
 
 TEST_F(RestoredDay, ARestoredBackupKeepsEverySaleOnceAndEveryNumberOnce) {
@@ -123,20 +97,7 @@ TEST_F(RestoredDay, ARestoredBackupKeepsEverySaleOnceAndEveryNumberOnce) {
     ASSERT_EQ(till.endWhenAsked(30000), 0);
 
     // The settings' page damaged: the start offers the backup, which the cashier restores.
-    {
-        int64_t root = 0;
-        int64_t pageSize = 0;
-        {
-            SqliteConnection file(database().toStdString(), SqliteConnection::Mode::readWrite);
-            file.query("PRAGMA wal_checkpoint(TRUNCATE)");
-            root = *file.query("SELECT rootpage FROM sqlite_master WHERE name = 'kv'").front().at(0).toInteger();
-            pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
-        }
-        QFile file(database());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek((root - 1) * pageSize));
-        ASSERT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
-    }
+    ASSERT_GT(overwriteRootPage(database(), "kv"), 0);
     till.start(homeEnvironment());
     const Find restore = Find::showing(t(QStringLiteral("startfail.restore")));
     till.waitClickable(restore, 60000);
@@ -147,8 +108,9 @@ TEST_F(RestoredDay, ARestoredBackupKeepsEverySaleOnceAndEveryNumberOnce) {
     till.shot(QStringLiteral("carried-over"));
     till.click(Find::named(QStringLiteral("okButton")));
 
-    // Offline: two more sales, numbered after every number given.
-    logIn();
+    // Offline, on the saved connection: two more sales, numbered after every number given.
+    logInAgain();
+    till.waitClickable(search, 60000);
     till.shot(QStringLiteral("restored-offline"));
     sold(sellOne(emptyCart));
     sold(sellOne(emptyCart));

@@ -123,12 +123,7 @@ void TillDay::connectAndOpen() {
 
     till.waitFor(Find::ofClass(QStringLiteral("CashierScreen")), 60000);
     till.shot(QStringLiteral("cashiers"));
-    till.click(Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Yasmine Benali")));
-    till.waitFor(Find::named(QStringLiteral("pinDialog")));
-    for (const char digit : {'1', '2', '3', '4'}) {
-        till.click(Find::named(QStringLiteral("key_") + QLatin1Char(digit)));
-    }
-    till.click(Find::named(QStringLiteral("okButton")));
+    signInCashier();
 
     till.waitFor(Find::ofClass(QStringLiteral("SessionScreen")), 30000);
     till.click(Find::ofClass(QStringLiteral("QLineEdit")));
@@ -139,6 +134,43 @@ void TillDay::connectAndOpen() {
     till.waitFor(Find::ofClass(QStringLiteral("PosScreen")), 30000);
     till.waitFor(Find::named(QStringLiteral("posSearch")));
     till.shot(QStringLiteral("sale-screen"));
+}
+
+void TillDay::logInAgain() {
+    TillDriver& till = *m_till;
+    till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 60000);
+    till.click(Find::named(QStringLiteral("secret")));
+    till.type(QString::fromLatin1(FakeOdoo::password));
+    till.key(QStringLiteral("Return"));
+    till.waitUntil(
+        [&] {
+            if (till.find(Find::ofClass(QStringLiteral("ConfigSelectScreen")))) {
+                till.click(
+                    Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
+            }
+            return till.find(Find::ofClass(QStringLiteral("CashierScreen"))).has_value();
+        },
+        60000, QStringLiteral("the cashiers"));
+    signInCashier();
+}
+
+void TillDay::signInCashier() {
+    TillDriver& till = *m_till;
+    till.click(Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Yasmine Benali")));
+    till.waitFor(Find::named(QStringLiteral("pinDialog")));
+    for (const char digit : {'1', '2', '3', '4'}) {
+        till.click(Find::named(QStringLiteral("key_") + QLatin1Char(digit)));
+    }
+    till.click(Find::named(QStringLiteral("okButton")));
+}
+
+void TillDay::payByCardAtTerminal() {
+    TillDriver& till = *m_till;
+    till.key(QStringLiteral("F12"));
+    till.waitFor(Find::named(QStringLiteral("paymentScreen")));
+    till.key(QStringLiteral("F3"));
+    till.waitUntil([&] { return till.findAll(Find::named(QStringLiteral("paymentLine"))).size() == 1; }, 10000,
+                   QStringLiteral("the card line alone"));
 }
 
 void TillDay::configureTill(int lockMinutes) {

@@ -52,6 +52,14 @@ protected:
     nlohmann::json serverOrders();
 
     void connectAndOpen();
+    // A start after the first, with the connection saved: its password given, the point of sale chosen where the
+    // server asks for it, the cashier's PIN. Ends as the PIN is accepted: the start may show a notice next.
+    void logInAgain();
+    // On the cashiers' screen: Yasmine Benali and her PIN.
+    void signInCashier();
+    // From the sale screen: the payment screen (F12) with the card at the terminal (F3) as its one line, in place of
+    // the line the screen added.
+    void payByCardAtTerminal();
     // Scanner bursts allowed 150 ms between keys, the receipt and PDF printers, the lock after lockMinutes without
     // input, the customer display on. A day that does not wait for the lock gives it long enough that no slow step
     // of a loaded machine meets it.

@@ -7,20 +7,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "app/corvel_app.h"
-#include "app/pos_startup.h"
-#include "core/secret_store.h"
 #include "data/orders/order_service.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
@@ -28,93 +24,17 @@
 #include "domain/pos/cart_calculator.h"
 #include "fake_odoo_fixture.h"
 #include "l10n/s.h"
-#include "printing/fake_printer_backend.h"
-#include "recording_window_operations.h"
-#include "state/app_context.h"
 #include "state/app_controller.h"
-#include "state/app_services.h"
 #include "state/app_state.h"
 #include "state/set_aside_notice.h"
 #include "state/settings_controller.h"
 #include "support/damaged_page.h"
 #include "support/run_task.h"
-#include "support/server/card_sale.h"
-#include "ui/controls/navigator.h"
-#include "ui/controls/route.h"
+#include "support/server/workstation.h"
 #include "ui/screens/settings/database_tab_model.h"
 
 namespace corvel::test {
 namespace {
-
-// A workstation's folders and its start, made again as a new process would.
-class Workstation {
-public:
-    Workstation() { start(); }
-
-    void start() {
-        StartupOptions options;
-        options.supportPath = m_support.path();
-        options.documentsPath = m_documents.path();
-        options.caFile = FakeOdoo::caFile();
-        options.printerBackend = [] { return std::make_unique<FakePrinterBackend>(); };
-        options.windowOperations = &m_window;
-        m_startup = std::make_unique<PosStartup>(options);
-        runTask(m_startup->prepare());
-    }
-    void restart() {
-        stop();
-        start();
-    }
-    // The process ends: its files stay.
-    void stop() {
-        settle();
-        m_startup.reset();
-    }
-
-    AppController& controller() { return m_startup->context().appController(); }
-    const AppState& state() { return controller().state(); }
-    PosStartup& startup() { return *m_startup; }
-    DatabaseTabModel tab() {
-        return DatabaseTabModel(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
-                                m_documents.path());
-    }
-
-    void remember(const FakeOdoo& odoo) {
-        SecretStore& secrets = m_startup->services().secretStore();
-        const std::pair<const char*, QString> values[] = {
-            {AppController::keyUrl, odoo.baseUrl()},
-            {AppController::keyDb, QString::fromLatin1(FakeOdoo::db)},
-            {AppController::keyLogin, QString::fromLatin1(FakeOdoo::login)},
-            {AppController::keyAuthMethod, QStringLiteral("password")},
-            {AppController::keyRememberSecret, QStringLiteral("1")},
-            {AppController::keySecret, QString::fromLatin1(FakeOdoo::password)},
-        };
-        for (const auto& [key, value] : values) {
-            runTask(secrets.write(QString::fromLatin1(key), value));
-        }
-    }
-
-    // Lets the work the controller started without waiting (the flush after opening) end.
-    void settle() {
-        QDeadlineTimer deadline(30000);
-        QCoreApplication::processEvents();
-        while (m_startup && controller().runningTasks() > 0 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_EQ(controller().runningTasks(), 0);
-    }
-
-    // One sale of two simple catalogue products paid by card.
-    SaleOutcome sell() { return sellTwoProductsByCard(state(), m_startup->services().orderService()); }
-
-    QString databasePath() const { return QDir(m_support.path()).filePath(QStringLiteral("corvel_pos.db")); }
-
-private:
-    QTemporaryDir m_support;
-    QTemporaryDir m_documents;
-    RecordingWindowOperations m_window;
-    std::unique_ptr<PosStartup> m_startup;
-};
 
 struct Seeded {
     QString backup;
@@ -141,10 +61,8 @@ Seeded seed(Workstation& till, FakeOdoo& odoo) {
     EXPECT_EQ(first.state, SaleState::pendingOffline);
     EXPECT_EQ(second.state, SaleState::pendingOffline);
     till.settle();
-    const DatabaseTabModel::Export exported = runTask(till.tab().exportBackup());
-    EXPECT_TRUE(exported.file) << exported.error.toStdString();
     Seeded seeded;
-    seeded.backup = till.tab().ensureBackupDir() + QLatin1Char('/') + exported.file.value_or(QString());
+    seeded.backup = till.backup();
     seeded.firstSale = first.order.uuid;
     seeded.firstReference = first.order.reference;
     seeded.secondSale = second.order.uuid;
@@ -351,27 +269,10 @@ QCoro::Task<std::optional<QByteArray>> awaitedImage(QFuture<std::optional<QByteA
     co_return co_await reading;
 }
 
-// Garbage over the root page of a table of the closed live database, as a torn write or a failing sector leaves it;
-// gives how many rows the table held.
-int64_t overwriteRootPage(const QString& path, const char* table) {
-    int64_t root = 0;
-    int64_t pageSize = 0;
-    int64_t rows = 0;
-    {
-        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
-        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
-        root = *file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
-                    .front()
-                    .at(0)
-                    .toInteger();
-        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
-        rows = *file.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger();
-    }
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-    EXPECT_TRUE(file.seek((root - 1) * pageSize));
-    EXPECT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
-    return rows;
+// How many rows a table of the closed database file holds.
+int64_t rowsOf(const QString& path, const char* table) {
+    SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readOnly);
+    return *file.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger();
 }
 
 // How many times each sale was submitted, over every run of the server.
@@ -405,7 +306,8 @@ TEST(DamagedRows, ADamagedCacheTableIsEmptiedAndPulledAgain) {
         Workstation till;
         const Seeded seeded = seed(till, odoo);
         till.stop();
-        const int64_t rows = overwriteRootPage(till.databasePath(), table);
+        const int64_t rows = rowsOf(till.databasePath(), table);
+        overwriteRootPage(till.databasePath(), table);
         const auto emptiedTold = [&] {
             const std::vector<SetAsideRow>& aside = till.state().setAside();
             EXPECT_EQ(aside.size(), 1u);
@@ -458,10 +360,7 @@ TEST(DamagedRows, ADamagedCacheTableIsEmptiedAndPulledAgain) {
         EXPECT_LT(*firstSeq(odoo, "submit_order"), *firstSeq(odoo, "load_products")) << "sent before the pull";
         EXPECT_EQ(odoo.requests("load_products").front()["kwargs"]["since"] == FakeJson(false), catalogue)
             << "a whole pull of the products only when they were emptied";
-        {
-            SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
-            EXPECT_EQ(live.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger(), rows);
-        }
+        EXPECT_EQ(rowsOf(till.databasePath(), table), rows);
         emptiedTold();
         EXPECT_TRUE(till.state().catalog()->byId(seeded.product).has_value());
         runTask(till.controller().checkSession());
@@ -503,15 +402,7 @@ TEST(DamagedRows, DamageAtAMiddlePageOfACacheTableIsPulledAtOnce) {
         ASSERT_NE(withBarcode, products.end());
         const Product sold = *withBarcode;
         till.stop();
-        int64_t rows = 0;
-        {
-            SqliteConnection file(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
-            rows = *file.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger();
-        }
-        const auto storedRows = [&] {
-            SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
-            return *live.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger();
-        };
+        const int64_t rows = rowsOf(till.databasePath(), table);
         const auto told = [&](bool online) {
             const std::vector<SetAsideRow> aside = till.state().setAside();
             ASSERT_EQ(aside.size(), 1u);
@@ -522,18 +413,22 @@ TEST(DamagedRows, DamageAtAMiddlePageOfACacheTableIsPulledAtOnce) {
             EXPECT_EQ(text.contains(QStringLiteral("dès que celui-ci répondra")), !online) << text.toStdString();
             till.controller().clearSetAside();
         };
+        // The start meets the damage (the grid, for the images) and opens on the rest.
+        const auto startOnDamage = [&](bool online) {
+            ASSERT_GT(overwriteMiddlePage(till.databasePath(), table), 0);
+            till.start();
+            runTask(till.controller().init());
+            till.settle();
+            ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+            ASSERT_EQ(till.state().online(), online);
+            if (std::string(table) == "images") {
+                readEveryImage(till);
+                till.controller().tellSetAsideNow();
+            }
+        };
 
-        // Offline: the start meets the damage (the grid, for the images) and opens on the rest.
-        ASSERT_GT(overwriteMiddlePage(till.databasePath(), table), 0);
-        till.start();
-        runTask(till.controller().init());
-        till.settle();
-        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
-        ASSERT_FALSE(till.state().online());
-        if (std::string(table) == "images") {
-            readEveryImage(till);
-            till.controller().tellSetAsideNow();
-        }
+        // Offline: the till opens on the rest.
+        ASSERT_NO_FATAL_FAILURE(startOnDamage(false));
         told(false);
         EXPECT_EQ(till.state().lastSync(), synchronised) << "not \"never synchronised\"";
         runTask(till.controller().checkSession());
@@ -559,27 +454,18 @@ TEST(DamagedRows, DamageAtAMiddlePageOfACacheTableIsPulledAtOnce) {
         }
         ASSERT_TRUE(firstSeq(odoo, "submit_order") && firstSeq(odoo, "load_bootstrap"));
         EXPECT_LT(*firstSeq(odoo, "submit_order"), *firstSeq(odoo, "load_bootstrap")) << "sent before the pull";
-        EXPECT_EQ(storedRows(), rows);
+        EXPECT_EQ(rowsOf(till.databasePath(), table), rows);
         ASSERT_TRUE(till.state().catalog()->matchCode(sold.barcode()).has_value());
         EXPECT_EQ(till.sell().state, SaleState::confirmed);
         till.stop();
 
         // Live: the same damage met by the start is pulled at once.
-        ASSERT_GT(overwriteMiddlePage(till.databasePath(), table), 0);
         odoo.clearLog();
-        till.start();
-        runTask(till.controller().init());
-        till.settle();
-        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
-        ASSERT_TRUE(till.state().online());
-        if (std::string(table) == "images") {
-            readEveryImage(till);
-            till.controller().tellSetAsideNow();
-        }
+        ASSERT_NO_FATAL_FAILURE(startOnDamage(true));
         told(true);
         till.settle();
         EXPECT_FALSE(odoo.requests("load_bootstrap").empty()) << "a whole synchronisation";
-        EXPECT_EQ(storedRows(), rows);
+        EXPECT_EQ(rowsOf(till.databasePath(), table), rows);
         EXPECT_TRUE(till.state().lastSync().has_value());
         EXPECT_TRUE(till.state().catalog()->matchCode(sold.barcode()).has_value()) << "a scan finds the product";
         runTask(till.controller().checkSession());
@@ -587,21 +473,6 @@ TEST(DamagedRows, DamageAtAMiddlePageOfACacheTableIsPulledAtOnce) {
         EXPECT_EQ(till.sell().state, SaleState::confirmed);
         till.settle();
         odoo.kill();
-    }
-}
-
-// The dialog on top of the window's routes, null when there is none; waits for one under load.
-QWidget* topDialog(Workstation& till) {
-    QDeadlineTimer deadline(30000);
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        Route* route = till.startup().window()->navigator().current();
-        if (route && route->kind() == Route::Kind::Dialog) {
-            return route->content();
-        }
-        if (deadline.hasExpired()) {
-            return nullptr;
-        }
     }
 }
 
@@ -631,7 +502,7 @@ TEST(DamagedRows, ADamagedJournalIsNeverEmptiedAndIsOfferedItsNewestBackup) {
     ASSERT_TRUE(till.state().error().has_value());
     EXPECT_FALSE(till.startup().store().setAside().holds(SetAsideRow::Kind::emptiedTable, 1));
 
-    QWidget* offer = topDialog(till);
+    QWidget* offer = till.topDialog();
     ASSERT_NE(offer, nullptr);
     const QString told = textOf(offer);
     EXPECT_TRUE(told.contains(QStringLiteral("endommagée"))) << told.toStdString();
@@ -646,7 +517,7 @@ TEST(DamagedRows, ADamagedJournalIsNeverEmptiedAndIsOfferedItsNewestBackup) {
     restore->click();
     QWidget* restart = nullptr;
     for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
-        restart = topDialog(till);
+        restart = till.topDialog();
     }
     ASSERT_NE(restart, offer);
     EXPECT_TRUE(till.tab().hasPending()) << "staged through the checked restore";

@@ -10,112 +10,27 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <map>
 #include <set>
 #include <string>
 
 #include "app/corvel_app.h"
-#include "app/pos_startup.h"
-#include "core/secret_store.h"
 #include "data/orders/order_service.h"
 #include "data/store/restore_carry_over.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
 #include "fake_odoo_fixture.h"
-#include "printing/fake_printer_backend.h"
-#include "recording_window_operations.h"
-#include "state/app_context.h"
 #include "state/app_controller.h"
-#include "state/app_services.h"
 #include "state/app_state.h"
+#include "support/damaged_page.h"
 #include "support/run_task.h"
-#include "support/server/card_sale.h"
+#include "support/server/workstation.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/database_tab_model.h"
 
 namespace corvel::test {
 namespace {
-
-// A workstation's folders and its start, made again as a new process would.
-class Till {
-public:
-    Till() { start(); }
-
-    void start() {
-        StartupOptions options;
-        options.supportPath = m_support.path();
-        options.documentsPath = m_documents.path();
-        options.caFile = FakeOdoo::caFile();
-        options.printerBackend = [] { return std::make_unique<FakePrinterBackend>(); };
-        options.windowOperations = &m_window;
-        m_startup = std::make_unique<PosStartup>(options);
-        runTask(m_startup->prepare());
-    }
-    void restart() {
-        stop();
-        start();
-    }
-    void stop() {
-        settle();
-        m_startup.reset();
-    }
-
-    AppController& controller() { return m_startup->context().appController(); }
-    const AppState& state() { return controller().state(); }
-    PosStartup& startup() { return *m_startup; }
-    DatabaseTabModel tab() {
-        return DatabaseTabModel(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
-                                m_documents.path());
-    }
-
-    void remember(const FakeOdoo& odoo) {
-        SecretStore& secrets = m_startup->services().secretStore();
-        const std::pair<const char*, QString> values[] = {
-            {AppController::keyUrl, odoo.baseUrl()},
-            {AppController::keyDb, QString::fromLatin1(FakeOdoo::db)},
-            {AppController::keyLogin, QString::fromLatin1(FakeOdoo::login)},
-            {AppController::keyAuthMethod, QStringLiteral("password")},
-            {AppController::keyRememberSecret, QStringLiteral("1")},
-            {AppController::keySecret, QString::fromLatin1(FakeOdoo::password)},
-        };
-        for (const auto& [key, value] : values) {
-            runTask(secrets.write(QString::fromLatin1(key), value));
-        }
-    }
-
-    void settle() {
-        QDeadlineTimer deadline(30000);
-        QCoreApplication::processEvents();
-        while (m_startup && controller().runningTasks() > 0 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_EQ(controller().runningTasks(), 0);
-    }
-
-    // The automatic start: online when the server answers, else on the saved point of sale.
-    void open() {
-        runTask(controller().init());
-        settle();
-        runTask(controller().checkSession());
-    }
-
-    SaleOutcome sell() { return sellTwoProductsByCard(state(), m_startup->services().orderService()); }
-    QString backup() {
-        const DatabaseTabModel::Export exported = runTask(tab().exportBackup());
-        EXPECT_TRUE(exported.file) << exported.error.toStdString();
-        return tab().ensureBackupDir() + QLatin1Char('/') + exported.file.value_or(QString());
-    }
-
-    QString databasePath() const { return QDir(m_support.path()).filePath(QStringLiteral("corvel_pos.db")); }
-
-private:
-    QTemporaryDir m_support;
-    QTemporaryDir m_documents;
-    RecordingWindowOperations m_window;
-    std::unique_ptr<PosStartup> m_startup;
-};
 
 // The server's sales: reference -> how many, and every uuid.
 struct ServerSales {
@@ -142,7 +57,7 @@ struct Day {
     std::vector<QString> references;
 };
 
-Day sellTheDay(Till& till, FakeOdoo& odoo) {
+Day sellTheDay(Workstation& till, FakeOdoo& odoo) {
     Day day;
     till.remember(odoo);
     till.open();
@@ -178,7 +93,7 @@ TEST(RestoredNumbers, AnOlderBackupRestoredOfflineLosesNoSaleAndGivesNoNumberTwi
     serverOptions.size = 40;
     FakeOdoo odoo(serverOptions);
     odoo.start();
-    Till till;
+    Workstation till;
     Day day = sellTheDay(till, odoo);
 
     // The backup restored through the checked restore, the server still away.
@@ -221,22 +136,6 @@ TEST(RestoredNumbers, AnOlderBackupRestoredOfflineLosesNoSaleAndGivesNoNumberTwi
     odoo.kill();
 }
 
-// Garbage over a page of a table of the closed database.
-void overwritePage(const QString& path, const char* table) {
-    int64_t root = 0;
-    int64_t pageSize = 0;
-    {
-        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
-        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
-        root = *file.query("SELECT rootpage FROM sqlite_master WHERE name = ?", {table}).front().at(0).toInteger();
-        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
-    }
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((root - 1) * pageSize));
-    ASSERT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
-}
-
 // The set-aside file read around its damage: a damaged page of the journal's rows still gives every number through
 // the index of references; a file that cannot be read at all gives none, and then no sale is numbered offline under
 // the stored login number until the server gives a new one.
@@ -255,7 +154,7 @@ TEST(RestoredNumbers, WhatTheSetAsideFileCannotGiveIsToldAndNeverNumberedOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         odoo.start();
-        Till till;
+        Workstation till;
         Day day = sellTheDay(till, odoo);
         runTask(till.tab().stageRestore(day.backup));
         till.stop();
@@ -266,7 +165,7 @@ TEST(RestoredNumbers, WhatTheSetAsideFileCannotGiveIsToldAndNeverNumberedOver) {
             ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
             damaged.write(QByteArray(8192, 'x'));
         } else {
-            overwritePage(till.databasePath(), "orders");
+            overwriteRootPage(till.databasePath(), "orders");
         }
         till.start();
         EXPECT_EQ(till.startup().startNotice(), QString::fromLatin1(c.notice));
@@ -319,24 +218,9 @@ TEST(RestoredNumbers, WhatTheSetAsideFileCannotGiveIsToldAndNeverNumberedOver) {
     }
 }
 
-// The dialog on top of the window's routes, null when there is none; waits for one under load.
-QWidget* topDialog(Till& till) {
-    QDeadlineTimer deadline(30000);
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        Route* route = till.startup().window()->navigator().current();
-        if (route && route->kind() == Route::Kind::Dialog) {
-            return route->content();
-        }
-        if (deadline.hasExpired()) {
-            return nullptr;
-        }
-    }
-}
-
 // Lets the point of sale's check of owed receipts, started on its own when the till opened, end before the start
 // that runs it goes: it reads the journal, and must not resume into a start that ended.
-void letReceiptsCheckEnd(Till& till) {
+void letReceiptsCheckEnd(Workstation& till) {
     const QDir logs(QDir(till.startup().supportPath()).filePath(QStringLiteral("logs")));
     for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -372,11 +256,11 @@ TEST(RestoredNumbers, ADamagedRecordOfNumbersOfflineIsOfferedItsBackupOrRebuilt)
     for (const char* table : {"kv", "sequences", "orders"}) {
         SCOPED_TRACE(table);
         odoo.start();
-        Till till;
+        Workstation till;
         Day day = sellTheDay(till, odoo);
         till.backup();
         till.stop();
-        overwritePage(till.databasePath(), table);
+        overwriteRootPage(till.databasePath(), table);
         try {
             till.start();
         } catch (const std::exception&) {
@@ -400,7 +284,7 @@ TEST(RestoredNumbers, ADamagedRecordOfNumbersOfflineIsOfferedItsBackupOrRebuilt)
             continue;
         }
         ASSERT_TRUE(till.state().error().has_value());
-        QWidget* offer = topDialog(till);
+        QWidget* offer = till.topDialog();
         EXPECT_TRUE(offersRestore(offer));
         // Declined, so that nothing of the offer waits when the start goes.
         if (offer) {

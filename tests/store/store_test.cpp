@@ -657,31 +657,6 @@ TEST_F(SqliteStoreTest, AJournalWriteNeverReplacesAnotherSalesRow) {
 
 }  // namespace
 
-namespace {
-
-// Garbage over the root page of a table of a closed file, as a torn write or a failing sector leaves it; gives the
-// page.
-int64_t overwriteRootPage(const QString& path, const char* table) {
-    int64_t root = 0;
-    int64_t pageSize = 0;
-    {
-        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
-        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
-        root = *file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
-                    .front()
-                    .at(0)
-                    .toInteger();
-        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
-    }
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-    EXPECT_TRUE(file.seek((root - 1) * pageSize));
-    EXPECT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
-    return root;
-}
-
-}  // namespace
-
 // A damaged page of each table in turn: a cache table is emptied (a sound file again, the others untouched, the
 // marks of the pull forgotten, told once); the sequences are made anew from the journal; a table with no other copy is
 // never dropped, and its error goes on.
@@ -721,14 +696,14 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
             await(s->setValue(QStringLiteral("sync.1.last_success"), QStringLiteral("2026-03-01T09:00:00.000Z")));
             await(s->setValue(QStringLiteral("sync.1.products_since"), QStringLiteral("2026-03-01 09:00:00")));
         }
-        const int64_t root = overwriteRootPage(path, c.table);
+        const int64_t root = test::overwriteRootPage(path, c.table);
         // Found by the probe of every cache table, and, the same damage again, by a statement of the table's own.
         auto s = openStore(path);
         const std::vector<std::string> emptied = await(s->checkCacheTables(1));
         if (c.refillable) {
             fillCaches(*s);
             s.reset();
-            overwriteRootPage(path, c.table);
+            test::overwriteRootPage(path, c.table);
             s = openStore(path);
             EXPECT_EQ(c.read(*s), 0);
             EXPECT_TRUE(await(s->checkCacheTables(1)).empty()) << "already emptied";

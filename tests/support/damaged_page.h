@@ -12,21 +12,43 @@
 
 namespace corvel::test {
 
+// Where a table of a closed database file starts: its root page and the file's page size, the write-ahead log
+// emptied into the file first.
+struct TablePages {
+    int64_t root = 0;
+    int64_t pageSize = 0;
+};
+
+inline TablePages tablePages(const QString& path, const char* table) {
+    SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
+    file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+    return {*file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
+                 .front()
+                 .at(0)
+                 .toInteger(),
+            *file.query("PRAGMA page_size").front().at(0).toInteger()};
+}
+
+inline void overwritePage(QFile& file, int64_t page, int64_t pageSize) {
+    EXPECT_TRUE(file.seek((page - 1) * pageSize));
+    EXPECT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
+}
+
+// Garbage over the root page of a table of a closed database file, as a torn write or a failing sector leaves it;
+// gives the page.
+inline int64_t overwriteRootPage(const QString& path, const char* table) {
+    const TablePages pages = tablePages(path, table);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    overwritePage(file, pages.root, pages.pageSize);
+    return pages.root;
+}
+
 // Garbage over a page in the middle of a table of a closed database file, as a failing sector leaves it: a child
 // of the table's root, halfway along it, so that the table's first rows (and its root) still read. The table must
 // span more than one page. Gives the page's number; 0 (with a test failure) when the table has one page only.
 inline int64_t overwriteMiddlePage(const QString& path, const char* table) {
-    int64_t root = 0;
-    int64_t pageSize = 0;
-    {
-        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
-        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
-        root = *file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
-                    .front()
-                    .at(0)
-                    .toInteger();
-        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
-    }
+    const auto [root, pageSize] = tablePages(path, table);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadWrite));
     EXPECT_TRUE(file.seek((root - 1) * pageSize));
@@ -46,8 +68,7 @@ inline int64_t overwriteMiddlePage(const QString& path, const char* table) {
     const int64_t child = half == 0
                               ? pageNumberAt(8)
                               : pageNumberAt(static_cast<int>(byte(12 + 2 * half) << 8 | byte(12 + 2 * half + 1)));
-    EXPECT_TRUE(file.seek((child - 1) * pageSize));
-    EXPECT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
+    overwritePage(file, child, pageSize);
     return child;
 }
 

@@ -134,6 +134,14 @@ QFuture<void> OrderService::save(const PendingOrder& order) {
     return m_store.saveOrder(order);
 }
 
+QCoro::Task<SaleOutcome> OrderService::keptOffline(PendingOrder order, std::optional<AppException> failure,
+                                                   ReceiptData local) {
+    order.payload["offline"] = true;
+    co_await save(order);
+    emitChange();
+    co_return SaleOutcome{SaleState::pendingOffline, std::move(order), std::move(failure), std::move(local)};
+}
+
 QCoro::Task<PendingOrder> OrderService::readOrder(QString uuid) {
     auto order = co_await m_store.getOrder(std::move(uuid));
     if (!order) {
@@ -381,10 +389,7 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
             if (limit) {
                 co_return SaleOutcome{SaleState::unconfirmed, std::move(order), failure, local};
             }
-            order.payload["offline"] = true;
-            co_await save(order);
-            emitChange();
-            co_return SaleOutcome{SaleState::pendingOffline, std::move(order), failure, local};
+            co_return co_await keptOffline(std::move(order), failure, local);
         }
         if (isModuleRefusal(*failure)) {
             order.status = kCancelled;
@@ -548,10 +553,7 @@ QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, Q
         co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt)};
     }
     if (failure->retryable()) {
-        order.payload["offline"] = true;
-        co_await save(order);
-        emitChange();
-        co_return SaleOutcome{SaleState::pendingOffline, std::move(order), failure, local};
+        co_return co_await keptOffline(std::move(order), failure, local);
     }
     if (isModuleRefusal(*failure)) {
         order.status = kCancelled;

@@ -155,6 +155,8 @@ private:
     QCoro::Task<PendingOrder> readOrder(QString uuid);
     // Not a coroutine: the store copies the order before this returns.
     QFuture<void> save(const PendingOrder& order);
+    // A sale the server could not be reached for, marked offline and saved for the queue to send.
+    QCoro::Task<SaleOutcome> keptOffline(PendingOrder order, std::optional<AppException> failure, ReceiptData local);
     // The order marked synced, with the server's record, when the server holds it; else unchanged.
     QCoro::Task<PendingOrder> reconcileHeld(PendingOrder order);
     void emitChange();

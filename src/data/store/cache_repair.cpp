@@ -7,6 +7,7 @@
 #include "data/store/set_aside_rows.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
+#include "data/store/table_remake.h"
 
 namespace corvel {
 
@@ -20,62 +21,6 @@ bool isCorrupt(const DbError& error) {
 std::string probeOf(const std::string& table) {
     const char* column = table == "images" ? "stamp" : table == "stock" ? "updated_at" : "data";
     return std::string("SELECT ") + column + " FROM " + table + " LIMIT 1";
-}
-
-// SQLite's own check of the table and its indexes, which reads every page of them and nothing else.
-bool damaged(SqliteConnection& c, const std::string& table) {
-    try {
-        const SqlRows rows = c.query("PRAGMA quick_check(" + table + ")");
-        return !(rows.size() == 1 && rows.front().at(0).toText() == "ok");
-    } catch (const DbError& error) {
-        if (isCorrupt(error)) {
-            return true;
-        }
-        throw;
-    }
-}
-
-// The statements of the schema that make the table and its indexes.
-void create(SqliteConnection& c, const std::string& table) {
-    const std::string asTable = "CREATE TABLE " + table + " (";
-    const std::string onTable = " ON " + table + " (";
-    for (const std::string& statement : SqliteStore::schemaStatements()) {
-        if (statement.starts_with(asTable) ||
-            (statement.starts_with("CREATE INDEX ") && statement.find(onTable) != std::string::npos)) {
-            c.execute(statement);
-        }
-    }
-}
-
-// Dropping frees the table's pages, which SQLite must walk; when the damaged page stops that walk, the table is
-// taken out of the schema instead, and a VACUUM then writes the file again without the pages nothing names any more
-// (a VACUUM that fails leaves them unused, which costs only their space).
-void empty(SqliteConnection& c, const std::string& table) {
-    try {
-        c.transaction([&] {
-            c.execute("DROP TABLE " + table);
-            create(c, table);
-        });
-        return;
-    } catch (const DbError& error) {
-        if (!isCorrupt(error)) {
-            throw;
-        }
-    }
-    c.execute("PRAGMA writable_schema=ON");
-    try {
-        c.transaction([&] { c.execute("DELETE FROM sqlite_master WHERE tbl_name = ?", {table}); });
-    } catch (...) {
-        c.execute("PRAGMA writable_schema=RESET");
-        throw;
-    }
-    c.execute("PRAGMA writable_schema=RESET");
-    c.transaction([&] { create(c, table); });
-    try {
-        c.execute("VACUUM");
-    } catch (const DbError&) {
-        // The file is damaged elsewhere too: the next statement that meets it says so.
-    }
 }
 
 // Every point of sale the file keeps a copy of, as "boot.<id>" keys.
@@ -112,8 +57,8 @@ bool CacheRepair::emptyDamaged(SqliteConnection& c, SetAsideRows& aside, int64_t
         for (const std::string& table : tables) {
             if (std::find(CacheRepair::tables().begin(), CacheRepair::tables().end(), table) !=
                     CacheRepair::tables().end() &&
-                damaged(c, table)) {
-                empty(c, table);
+                TableRemake::damaged(c, table)) {
+                TableRemake::remake(c, table);
                 emptied.push_back(table);
             }
         }

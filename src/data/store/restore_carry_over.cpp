@@ -12,6 +12,7 @@
 
 #include "core/db_error.h"
 #include "core/json_text.h"
+#include "data/store/receipt_reference.h"
 #include "data/store/sqlite_connection.h"
 
 namespace corvel {
@@ -48,24 +49,13 @@ std::optional<int64_t> wholeNumber(std::string_view text) {
     return value;
 }
 
-// "Order 00001-001-0042": session, login number and sequence.
+// The numbers of a sale's reference, when it gives them.
 bool noteReference(Numbers& numbers, std::string_view reference) {
-    const size_t blank = reference.rfind(' ');
-    std::string_view rest = blank == std::string_view::npos ? reference : reference.substr(blank + 1);
-    int64_t parts[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        const size_t dash = i < 2 ? rest.find('-') : rest.size();
-        if (dash == std::string_view::npos || dash == 0) {
-            return false;
-        }
-        const std::optional<int64_t> part = wholeNumber(rest.substr(0, dash));
-        if (!part) {
-            return false;
-        }
-        parts[i] = *part;
-        rest = i < 2 ? rest.substr(dash + 1) : std::string_view();
+    const std::optional<ReceiptReference> read = ReceiptReference::read(reference);
+    if (!read) {
+        return false;
     }
-    numbers.note(parts[0], parts[1], parts[2]);
+    numbers.note(read->session, read->login, read->sequence);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include <QPromise>
 #include <QStringList>
 #include <QThreadPool>
-#include <charconv>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -17,6 +16,7 @@
 #include "data/store/cache_repair.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/parallel_json_decoder.h"
+#include "data/store/receipt_reference.h"
 #include "data/store/store_json.h"
 #include "data/store/store_time.h"
 #include "data/store/table_remake.h"
@@ -154,25 +154,11 @@ struct JournaledNumbers {
 // From a sale's reference ("Order 00001-001-0042"), when it is one of that session's. Read in place: every sale of
 // the session is read so for each number given.
 std::optional<JournaledNumbers> referenceNumbers(std::string_view reference, int64_t sessionId) {
-    const size_t blank = reference.rfind(' ');
-    std::string_view rest = blank == std::string_view::npos ? reference : reference.substr(blank + 1);
-    int64_t parts[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        const size_t dash = i < 2 ? rest.find('-') : rest.size();
-        if (dash == std::string_view::npos || dash == 0) {
-            return std::nullopt;
-        }
-        const char* end = rest.data() + dash;
-        const auto [stop, error] = std::from_chars(rest.data(), end, parts[i]);
-        if (error != std::errc() || stop != end) {
-            return std::nullopt;
-        }
-        rest = i < 2 ? rest.substr(dash + 1) : std::string_view();
-    }
-    if (parts[0] != sessionId) {
+    const std::optional<ReceiptReference> read = ReceiptReference::read(reference);
+    if (!read || read->session != sessionId) {
         return std::nullopt;
     }
-    return JournaledNumbers{parts[1], parts[2]};
+    return JournaledNumbers{read->login, read->sequence};
 }
 
 // From the payload the server receives.

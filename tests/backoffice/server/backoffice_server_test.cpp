@@ -53,10 +53,7 @@ namespace {
 class BackofficeAgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        FakeOdooOptions options;
-        options.size = 40;
-        odoo = std::make_unique<FakeOdoo>(options);
-        odoo->start();
+        odoo = startedFakeServer();
         app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
         connectToFakeServer(app, *odoo);
         runTask(app.controller().checkSession());

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
@@ -19,6 +17,7 @@
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 #include "support/server/fake_server_app.h"
+#include "support/server/sale_server_fixture.h"
 
 namespace corvel::test {
 namespace {
@@ -45,46 +44,20 @@ FakeJson withMethod(FakeJson fault, const char* method) {
     return fault;
 }
 
-class BadAnswers : public ::testing::Test {
+class BadAnswers : public SaleServerFixture {
 protected:
     void SetUp() override {
-        FakeOdooOptions options;
-        options.size = 40;
-        odoo = std::make_unique<FakeOdoo>(options);
-        odoo->start();
+        odoo = startedFakeServer();
         connectToFakeServer(app, *odoo);
         ASSERT_TRUE(signInEmployee(app, 1, QStringLiteral("1234")));
         ASSERT_TRUE(controller().state().canSell());
         settle();
     }
 
-    AppController& controller() { return app.controller(); }
-    PosController& pos() { return app.context().posController(); }
-    void settle() {
-        QDeadlineTimer deadline(20000);
-        QCoreApplication::processEvents();
-        while ((controller().runningTasks() > 0 || pos().runningTasks() > 0) && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_EQ(controller().runningTasks() + pos().runningTasks(), 0);
-    }
-    PendingOrder row(const QString& uuid) {
-        auto found = app.folder.store().getOrder(uuid);
-        found.waitForFinished();
-        return *found.result();
-    }
     int64_t journalSize() {
         auto rows = app.folder.store().listOrders(1, {}, 1000, SqliteStore::OrderAge::oldestFirst);
         rows.waitForFinished();
         return rows.result().size();
-    }
-    PaymentMethodInfo cash() {
-        for (const PaymentMethodInfo& m : controller().state().boot()->paymentMethods()) {
-            if (m.isCash()) {
-                return m;
-            }
-        }
-        throw std::logic_error("no cash method");
     }
     // The products a sale can carry, each sold once so that every sale's lines can be told apart on the server.
     std::vector<Product> products() {
@@ -121,9 +94,6 @@ protected:
         }
         return orders;
     }
-
-    std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{fakeServerAppOptions()};
 };
 
 // A one-key cash sale (F9) whose submission is answered with each bad answer. A sale the answer does not name stays

@@ -18,12 +18,7 @@ namespace {
 
 class SaleAgainstServer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FakeOdooOptions options;
-        options.size = 40;
-        odoo = std::make_unique<FakeOdoo>(options);
-        odoo->start();
-    }
+    void SetUp() override { odoo = startedFakeServer(); }
 
     // Waits until the server has received `count` deleted-line requests and the work that sent them has ended.
     FakeJson sentRequests(size_t count) {

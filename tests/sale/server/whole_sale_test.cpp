@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <iostream>
 
 #include "data/orders/order_service.h"
@@ -14,6 +12,7 @@
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 #include "support/server/fake_server_app.h"
+#include "support/server/sale_server_fixture.h"
 
 namespace corvel::test {
 namespace {
@@ -30,48 +29,15 @@ QString weightCode(const Product& weighed, int grams) {
     return code;
 }
 
-class WholeSale : public ::testing::Test {
+class WholeSale : public SaleServerFixture {
 protected:
-    void SetUp() override {
-        FakeOdooOptions options;
-        options.size = 100;
-        odoo = std::make_unique<FakeOdoo>(options);
-        odoo->start();
-    }
+    void SetUp() override { odoo = startedFakeServer(100); }
     // The till and the server priced every sale alike.
     void TearDown() override {
         if (odoo && odoo->isRunning()) {
             EXPECT_EQ(odoo->pricingMismatches(), FakeJson::array());
         }
     }
-
-    AppController& controller() { return app.controller(); }
-    PosController& pos() { return app.context().posController(); }
-    // Lets the work both controllers started without waiting end.
-    void settle() {
-        QDeadlineTimer deadline(20000);
-        QCoreApplication::processEvents();
-        while ((controller().runningTasks() > 0 || pos().runningTasks() > 0) && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_EQ(controller().runningTasks() + pos().runningTasks(), 0);
-    }
-    PendingOrder row(const QString& uuid) {
-        auto found = app.folder.store().getOrder(uuid);
-        found.waitForFinished();
-        return *found.result();
-    }
-    PaymentMethodInfo cash() {
-        for (const PaymentMethodInfo& m : controller().state().boot()->paymentMethods()) {
-            if (m.isCash()) {
-                return m;
-            }
-        }
-        throw std::logic_error("no cash method");
-    }
-
-    std::unique_ptr<FakeOdoo> odoo;
-    TestApp app{fakeServerAppOptions()};
 };
 
 TEST_F(WholeSale, ScanRewardQuickPayOfflineAndBack) {

@@ -36,10 +36,7 @@ namespace {
 class SaleDialogsAgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        FakeOdooOptions options;
-        options.size = 40;
-        odoo = std::make_unique<FakeOdoo>(options);
-        odoo->start();
+        odoo = startedFakeServer();
         app.rememberConnection(odoo->baseUrl(), FakeOdoo::db, FakeOdoo::login, FakeOdoo::password);
     }
     void TearDown() override {

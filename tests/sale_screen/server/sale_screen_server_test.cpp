@@ -51,10 +51,7 @@ TestAppOptions serverOptions() {
 class SaleScreenAgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        FakeOdooOptions options;
-        options.size = 40;
-        odoo = std::make_unique<FakeOdoo>(options);
-        odoo->start();
+        odoo = startedFakeServer();
         connectToFakeServer(app, *odoo);
         ASSERT_EQ(app.controller().state().phase(), AppPhase::cashier);
         // Karim, a basic cashier.

@@ -33,12 +33,7 @@ const char* levelName(LogLevel level) {
 
 class AppAgainstServer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FakeOdooOptions options;
-        options.size = 40;
-        odoo = std::make_unique<FakeOdoo>(options);
-        odoo->start();
-    }
+    void SetUp() override { odoo = startedFakeServer(); }
 
     AppController& controller() { return app.controller(); }
     const AppState& state() { return app.controller().state(); }

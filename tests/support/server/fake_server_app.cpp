@@ -9,6 +9,14 @@
 
 namespace corvel::test {
 
+std::unique_ptr<FakeOdoo> startedFakeServer(int products) {
+    FakeOdooOptions options;
+    options.size = products;
+    auto odoo = std::make_unique<FakeOdoo>(options);
+    odoo->start();
+    return odoo;
+}
+
 TestAppOptions fakeServerAppOptions(AppSettings settings, PrinterService* printer) {
     CaptureLogger caLog;
     RpcClientOptions rpc;

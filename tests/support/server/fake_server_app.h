@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "fake_odoo_fixture.h"
 #include "state/app_settings.h"
@@ -12,6 +13,9 @@ class PrinterService;
 }
 
 namespace corvel::test {
+
+// The fake server with a shop of that many products, started.
+std::unique_ptr<FakeOdoo> startedFakeServer(int products = 40);
 
 // A test application that signs in through the real module client, trusting the fake server's certificate
 // authority, with these settings and, when given, this print queue.

@@ -144,9 +144,12 @@ void TillDay::logInAgain() {
     till.key(QStringLiteral("Return"));
     till.waitUntil(
         [&] {
-            if (till.find(Find::ofClass(QStringLiteral("ConfigSelectScreen")))) {
-                till.click(
-                    Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
+            // The saved point of sale may be opened without the tap: the list shows only while it is read, and
+            // the card is tapped only while it takes a tap.
+            const std::optional<nlohmann::json> card =
+                till.find(Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
+            if (card && card->value("clickable", false)) {
+                till.clickRect((*card)["visible_rect"]);
             }
             return till.find(Find::ofClass(QStringLiteral("CashierScreen"))).has_value();
         },

@@ -28,8 +28,10 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/app_state.h"
+#include "support/damaged_page.h"
 #include "support/run_task.h"
 #include "support/server/card_sale.h"
+#include "support/server/workstation.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/settings/database_tab_model.h"
@@ -37,70 +39,7 @@
 namespace corvel::test {
 namespace {
 
-// A workstation's folders and its start, made again as a new process would.
-class Till {
-public:
-    Till() { start(); }
-
-    void start() {
-        StartupOptions options;
-        options.supportPath = m_support.path();
-        options.documentsPath = m_documents.path();
-        options.caFile = FakeOdoo::caFile();
-        options.printerBackend = [] { return std::make_unique<FakePrinterBackend>(); };
-        options.windowOperations = &m_window;
-        m_startup = std::make_unique<PosStartup>(options);
-        runTask(m_startup->prepare());
-    }
-    void stop() {
-        settle();
-        m_startup.reset();
-    }
-
-    AppController& controller() { return m_startup->context().appController(); }
-    const AppState& state() { return controller().state(); }
-    PosStartup& startup() { return *m_startup; }
-
-    void remember(const FakeOdoo& odoo) {
-        SecretStore& secrets = m_startup->services().secretStore();
-        const std::pair<const char*, QString> values[] = {
-            {AppController::keyUrl, odoo.baseUrl()},
-            {AppController::keyDb, QString::fromLatin1(FakeOdoo::db)},
-            {AppController::keyLogin, QString::fromLatin1(FakeOdoo::login)},
-            {AppController::keyAuthMethod, QStringLiteral("password")},
-            {AppController::keyRememberSecret, QStringLiteral("1")},
-            {AppController::keySecret, QString::fromLatin1(FakeOdoo::password)},
-        };
-        for (const auto& [key, value] : values) {
-            runTask(secrets.write(QString::fromLatin1(key), value));
-        }
-    }
-
-    void settle() {
-        QDeadlineTimer deadline(30000);
-        QCoreApplication::processEvents();
-        while (m_startup && controller().runningTasks() > 0 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ASSERT_EQ(controller().runningTasks(), 0);
-    }
-
-    SaleOutcome sell() { return sellTwoProductsByCard(state(), m_startup->services().orderService()); }
-    void exportBackup() {
-        const DatabaseTabModel tab(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
-                                   m_documents.path());
-        const DatabaseTabModel::Export exported = runTask(tab.exportBackup());
-        EXPECT_TRUE(exported.file) << exported.error.toStdString();
-    }
-
-    QString databasePath() const { return QDir(m_support.path()).filePath(QStringLiteral("corvel_pos.db")); }
-
-private:
-    QTemporaryDir m_support;
-    QTemporaryDir m_documents;
-    RecordingWindowOperations m_window;
-    std::unique_ptr<PosStartup> m_startup;
-};
+using Till = Workstation;
 
 // A day that sold once online, then twice while the server was away, and a backup exported when asked. The settings
 // were never changed: the start reads none, and the damage is met by what follows it. Gives the unsent sales' uuids.
@@ -123,28 +62,9 @@ std::vector<std::string> sellOfflineTwice(Till& till, FakeOdoo& odoo, bool backu
     }
     till.settle();
     if (backup) {
-        till.exportBackup();
+        till.backup();
     }
     return unsent;
-}
-
-// Garbage over the root page of a table of the closed database, as a failing sector leaves it.
-void garbleRootPage(const QString& path, const char* table) {
-    int64_t root = 0;
-    int64_t pageSize = 0;
-    {
-        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
-        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
-        root = *file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table})
-                    .front()
-                    .at(0)
-                    .toInteger();
-        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
-    }
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((root - 1) * pageSize));
-    ASSERT_EQ(file.write(QByteArray(pageSize, char(0xA5))), pageSize);
 }
 
 // The dialog on top of the window's routes, null when there is none.
@@ -239,7 +159,7 @@ TEST(DamagedSettings, TheUnsentSalesGoWhateverElseOfTheFileIsDamaged) {
             Till till;
             const std::vector<std::string> unsent = sellOfflineTwice(till, odoo, c.backup);
             till.stop();
-            garbleRootPage(till.databasePath(), c.table);
+            overwriteRootPage(till.databasePath(), c.table);
             if (live) {
                 odoo.start();
             }

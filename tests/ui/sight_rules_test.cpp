@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -465,6 +466,10 @@ TEST(SightRules, APreviewShowsAFigureOfItsDocument) {
     settle();
     EXPECT_EQ(faultsOf(scene.window), QString());
     view->setDocument(nullptr);
+    // As the till's own preview does: the view's drawing thread is freed only by going back to one thread.
+    for (QPdfPageRenderer* renderer : view->findChildren<QPdfPageRenderer*>()) {
+        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
+    }
 }
 
 // The figures a document prints, told from the other numbers on it.

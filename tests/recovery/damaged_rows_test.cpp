@@ -275,17 +275,6 @@ int64_t rowsOf(const QString& path, const char* table) {
     return *file.query(std::string("SELECT COUNT(*) FROM ") + table).front().at(0).toInteger();
 }
 
-// How many times each sale was submitted, over every run of the server.
-std::map<std::string, int> submissions(const FakeOdoo& odoo) {
-    std::map<std::string, int> counts;
-    for (const auto& request : odoo.requestLogFile()) {
-        if (request.value("label", std::string()) == "submit_order") {
-            ++counts[request["args"][1]["uuid"].get<std::string>()];
-        }
-    }
-    return counts;
-}
-
 // The first call of that label in this run of the server; none when there is none.
 std::optional<int64_t> firstSeq(FakeOdoo& odoo, const std::string& label) {
     const FakeJson calls = odoo.requests(label);

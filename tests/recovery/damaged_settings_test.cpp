@@ -107,17 +107,6 @@ bool declineTheOffer(Till& till) {
     return true;
 }
 
-// How many times each sale was submitted, over every run of the server.
-std::map<std::string, int> submissions(const FakeOdoo& odoo) {
-    std::map<std::string, int> counts;
-    for (const auto& request : odoo.requestLogFile()) {
-        if (request.value("label", std::string()) == "submit_order") {
-            ++counts[request["args"][1]["uuid"].get<std::string>()];
-        }
-    }
-    return counts;
-}
-
 // Waits until every one of the sales reached the server, or gives up after a while; the counts either way.
 std::map<std::string, int> awaitSent(Till& till, const FakeOdoo& odoo, const std::vector<std::string>& uuids) {
     std::map<std::string, int> sent;

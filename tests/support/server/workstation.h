@@ -6,7 +6,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/corvel_app.h"
@@ -127,5 +129,16 @@ private:
     RecordingWindowOperations m_window;
     std::unique_ptr<PosStartup> m_startup;
 };
+
+// How many times each sale was submitted, over every run of the server.
+inline std::map<std::string, int> submissions(const FakeOdoo& odoo) {
+    std::map<std::string, int> counts;
+    for (const auto& request : odoo.requestLogFile()) {
+        if (request.value("label", std::string()) == "submit_order") {
+            ++counts[request["args"][1]["uuid"].get<std::string>()];
+        }
+    }
+    return counts;
+}
 
 }  // namespace corvel::test

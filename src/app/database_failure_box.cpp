@@ -20,10 +20,10 @@ std::unique_ptr<QMessageBox> makeDatabaseFailureBox(const DatabaseStartFailure& 
         *restore = Buttons::text(failure.restoreLabel(tr));
         box->addButton(*restore, QMessageBox::AcceptRole);
     }
-    QPushButton* quit = Buttons::filled(failure.quitLabel(tr));
-    box->addButton(quit, QMessageBox::RejectRole);
-    // Quitting changes nothing: it is what Enter does.
-    box->setDefaultButton(quit);
+    QPushButton* decline = Buttons::filled(failure.declineLabel(tr));
+    box->addButton(decline, QMessageBox::RejectRole);
+    // Quitting, or going on past settings that could not be read, changes nothing in the file: it is what Enter does.
+    box->setDefaultButton(decline);
     return box;
 }
 

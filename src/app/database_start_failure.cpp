@@ -39,8 +39,12 @@ QString native(const QString& path) {
 
 }  // namespace
 
-DatabaseStartFailure::DatabaseStartFailure(QString databasePath, QString backupFolder, QString details)
-    : m_databasePath(std::move(databasePath)), m_backupFolder(std::move(backupFolder)), m_kind(kindOf(details)) {
+DatabaseStartFailure::DatabaseStartFailure(QString databasePath, QString backupFolder, QString details,
+                                           bool settingsOnly)
+    : m_databasePath(std::move(databasePath)),
+      m_backupFolder(std::move(backupFolder)),
+      m_kind(kindOf(details)),
+      m_settingsOnly(settingsOnly) {
     // A full disk is not mended by a backup, and copying one in needs the room there is not.
     if (m_kind == Kind::diskFull) {
         return;
@@ -61,7 +65,8 @@ QString DatabaseStartFailure::message(const Translate& tr, bool running) const {
                tr(QStringLiteral("startfail.support_folder"),
                   {{QStringLiteral("path"), native(QFileInfo(m_databasePath).path())}});
     }
-    const char* what = m_kind == Kind::damaged        ? (running ? "startfail.damaged_running" : "startfail.damaged")
+    const char* what = canGoOn() && !running          ? "startfail.settings_damaged"
+                       : m_kind == Kind::damaged      ? (running ? "startfail.damaged_running" : "startfail.damaged")
                        : m_kind == Kind::otherVersion ? "startfail.other_version"
                                                       : "startfail.unopenable";
     QString text = tr(QString::fromLatin1(what), {{QStringLiteral("file"), native(m_databasePath)}});
@@ -79,8 +84,8 @@ QString DatabaseStartFailure::restoreLabel(const Translate& tr) const {
     return tr(QStringLiteral("startfail.restore"), {});
 }
 
-QString DatabaseStartFailure::quitLabel(const Translate& tr) const {
-    return tr(QStringLiteral("startfail.quit"), {});
+QString DatabaseStartFailure::declineLabel(const Translate& tr) const {
+    return tr(canGoOn() ? QStringLiteral("startfail.go_on") : QStringLiteral("startfail.quit"), {});
 }
 
 QString DatabaseStartFailure::refusedMessage(const Translate& tr) const {

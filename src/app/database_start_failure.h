@@ -15,8 +15,9 @@ namespace corvel {
 
 // What the start says when the local database cannot be opened, free of widgets: what is wrong, where the file is,
 // the newest backup and its date, and the offer to restore that backup through the same checks as the database
-// page. The start stays stopped either way, and nothing is deleted: a staged restore sets the damaged file aside
-// at the next start.
+// page. Nothing is deleted: a staged restore sets the damaged file aside at the next start. The start stays stopped
+// unless only the settings were unreadable: the file itself opened, so the till can go on with the default settings
+// and send the sales it holds.
 class DatabaseStartFailure {
 public:
     // diskFull: the disk is full, so nothing can be written, whatever the file holds; no backup helps then.
@@ -28,10 +29,12 @@ public:
     };
 
     // details: the error that stopped the start (or the running program); backupFolder: where the database page
-    // writes its backups.
-    DatabaseStartFailure(QString databasePath, QString backupFolder, QString details);
+    // writes its backups; settingsOnly: the file opened and only the settings' row could not be read.
+    DatabaseStartFailure(QString databasePath, QString backupFolder, QString details, bool settingsOnly = false);
 
     Kind kind() const { return m_kind; }
+    // Whether declining the offer lets the start go on (with the default settings) rather than end it.
+    bool canGoOn() const { return m_settingsOnly && m_kind == Kind::damaged; }
     const QString& databasePath() const { return m_databasePath; }
     const std::optional<Backup>& newestBackup() const { return m_newest; }
 
@@ -39,7 +42,8 @@ public:
     // running: the database was found damaged while the program ran, not at its start.
     QString message(const Translate& tr, bool running = false) const;
     QString restoreLabel(const Translate& tr) const;
-    QString quitLabel(const Translate& tr) const;
+    // The answer that keeps the file as it is: quit, or go on where the start can.
+    QString declineLabel(const Translate& tr) const;
     // Why the newest backup could not be staged.
     QString refusedMessage(const Translate& tr) const;
 
@@ -62,6 +66,7 @@ private:
     QString m_databasePath;
     QString m_backupFolder;
     Kind m_kind;
+    bool m_settingsOnly;
     std::optional<Backup> m_newest;
 };
 

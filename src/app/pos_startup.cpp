@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
+#include <QStringList>
 #include <QSysInfo>
 #include <QTimer>
 #include <stdexcept>
@@ -112,7 +113,8 @@ QCoro::Task<void> PosStartup::prepare() {
         try {
             opened.emplace(co_await openDatabase());
         } catch (...) {
-            m_databaseFailure.emplace(databasePath(), backupFolder(), errorText(std::current_exception()));
+            m_databaseFailure.emplace(databasePath(), backupFolder(), errorText(std::current_exception()),
+                                      m_settingsUnreadable);
             throw;
         }
         const AppSettings settings = *opened;
@@ -167,7 +169,7 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
         } else {
             m_store = co_await SqliteStore::open(databasePath(), m_clock);
         }
-        co_return co_await SettingsController::load(*m_store);
+        co_return co_await loadSettings();
     };
     if (change.kind != DatabaseMaintenance::StartChange::Kind::restored) {
         co_return co_await open();
@@ -187,6 +189,65 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
     m_logger->warning(QStringLiteral("The previous database is back; the restored file was kept as ") + keptAs);
     m_startNotice = QStringLiteral("notice.restore_reverted");
     co_return co_await open();
+}
+
+// The settings are one row of the file: a damaged page under them costs the preferences they hold, never the sales
+// beside them. The start stops so that the backup is offered first; the cashier may then go on without them.
+QCoro::Task<AppSettings> PosStartup::loadSettings() {
+    m_settingsUnreadable = false;
+    std::exception_ptr failure;
+    try {
+        co_return co_await SettingsController::load(*m_store);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!DatabaseStartFailure::isDamage(failure)) {
+        std::rethrow_exception(failure);
+    }
+    if (!m_options.defaultSettingsOnDamage) {
+        m_settingsUnreadable = true;
+        std::rethrow_exception(failure);
+    }
+    m_logger->error(QStringLiteral("Settings unreadable: the defaults are used"), errorText(failure));
+    m_backupOffered = true;
+    // The values beside them are made anew from what can be read, so that signing in, selling and saving the
+    // settings again write to sound pages.
+    co_await salvageValues();
+    co_return AppSettings();
+}
+
+// A damaged page under the saved values, once the cashier keeps the file: the values are made anew from what of them
+// can be read (nothing is done when they read whole). Every path that goes on past the offer passes here.
+QCoro::Task<void> PosStartup::salvageValues() {
+    std::exception_ptr unsalvaged;
+    try {
+        QFuture<ValuesSalvage::Result> salvaging = m_store->salvageValues();
+        const ValuesSalvage::Result salvaged = co_await salvaging;
+        if (!salvaged.remade) {
+            co_return;
+        }
+        QStringList lost;
+        for (const std::string& key : salvaged.lost) {
+            lost << QString::fromStdString(key);
+        }
+        m_logger->warning(QStringLiteral("Saved values made anew: %1 kept, %2 lost%3%4")
+                              .arg(salvaged.kept)
+                              .arg(salvaged.lost.size())
+                              .arg(lost.isEmpty()
+                                       ? QString()
+                                       : QStringLiteral(" (") + lost.join(QStringLiteral(", ")) + QLatin1Char(')'))
+                              .arg(salvaged.keysKnown ? QString() : QStringLiteral(", some keys unknown")));
+        if (salvaged.unvouched) {
+            m_logger->error(QStringLiteral("Restore: the receipt numbers given are not all known; no offline sale "
+                                           "until the server gives a new login number"),
+                            QStringLiteral("the mark that said so lay on the damaged page, and was set again"));
+        }
+    } catch (...) {
+        unsalvaged = std::current_exception();
+    }
+    if (unsalvaged) {
+        m_logger->error(QStringLiteral("Saved values could not be made anew"), errorText(unsalvaged));
+    }
 }
 
 // The sales and receipt numbers of the database the restore set aside go on in the restored one: a sale made since
@@ -285,16 +346,21 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
     // Every text is made before its wait: GCC 12 may destroy a temporary inside a co_await expression twice.
     const QString title = failure.title(tr);
     const QString message = failure.message(tr, true);
-    if (!failure.newestBackup()) {
+    bool restore = false;
+    if (failure.newestBackup()) {
+        ConfirmOptions restoreOptions;
+        restoreOptions.confirmLabel = failure.restoreLabel(tr);
+        restoreOptions.danger = true;
+        restore = co_await confirmDialog(shown, title, message, restoreOptions);
+    } else {
         co_await infoDialog(shown, title, message);
+    }
+    // The window belongs to this start: while it lives, so does the start.
+    if (!shown || m_closing) {
         co_return;
     }
-    ConfirmOptions restoreOptions;
-    restoreOptions.confirmLabel = failure.restoreLabel(tr);
-    restoreOptions.danger = true;
-    const bool restore = co_await confirmDialog(shown, title, message, restoreOptions);
-    // The window belongs to this start: while it lives, so does the start.
-    if (!restore || !shown || m_closing) {
+    if (!restore) {
+        co_await salvageValues();
         co_return;
     }
     bool staged = false;
@@ -312,6 +378,9 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
     if (!staged) {
         const QString refused = failure.refusedMessage(tr);
         co_await infoDialog(shown, title, refused);
+        if (shown && !m_closing) {
+            co_await salvageValues();
+        }
         co_return;
     }
     m_logger->warning(QStringLiteral("Newest backup staged for the next start: ") + failure.newestBackup()->fileName);

@@ -47,6 +47,9 @@ struct StartupOptions {
     WindowOperations* windowOperations = nullptr;
     // Opens the local database; SqliteStore::open when none is given.
     std::function<QCoro::Task<std::unique_ptr<SqliteStore>>(QString path, const Clock* clock)> openStore;
+    // Set when the cashier chose to go on past settings that lie on a damaged page: the defaults stand in for them,
+    // and the backup, already offered, is not offered again for the same damage.
+    bool defaultSettingsOnDamage = false;
 
     // The installation settings read from the environment.
     static StartupOptions fromEnvironment();
@@ -91,7 +94,7 @@ public:
     const std::optional<QString>& startNotice() const { return m_startNotice; }
     // Where the database page writes its backups.
     QString backupFolder() const;
-    // Set when prepare failed because the database could not be opened or its settings read.
+    // Set when prepare failed because the database could not be opened or its settings read (then canGoOn()).
     const std::optional<DatabaseStartFailure>& databaseFailure() const { return m_databaseFailure; }
     // Ends when the purge started by prepare has ended (tests).
     QCoro::Task<void> purgeDone();
@@ -103,6 +106,8 @@ private:
     // through the same checks; once per run.
     QCoro::Task<void> offerBackup(QString details);
     QCoro::Task<AppSettings> openDatabase();
+    QCoro::Task<AppSettings> loadSettings();
+    QCoro::Task<void> salvageValues();
     void carryOver(const QString& setAside);
 
     StartupOptions m_options;
@@ -125,6 +130,8 @@ private:
     std::optional<DatabaseStartFailure> m_databaseFailure;
     bool m_closing = false;
     bool m_backupOffered = false;
+    // The file opened but a damaged page lies under its settings' row.
+    bool m_settingsUnreadable = false;
     std::shared_ptr<bool> m_purgeRunning = std::make_shared<bool>(false);
 };
 

@@ -34,18 +34,22 @@ void reportStartFailure(PosStartup& startup, const std::exception_ptr& error) {
     box.exec();
 }
 
+// What the cashier answered to the database's failure.
+enum class Answer { restored, goOn, quit };
+
 // Says what is wrong with the database, where it is and its newest backup, in the language of the system (the
-// interface's own is in the settings that could not be read), and offers that backup. True when a restore was
-// staged: the start is then made again, and applies it.
-QCoro::Task<bool> offerBackup(DatabaseStartFailure failure) {
+// interface's own is in the settings that could not be read), and offers that backup. A staged restore makes the
+// start again, which applies it; declined or refused, the start goes on where only the settings were unreadable.
+QCoro::Task<Answer> offerBackup(DatabaseStartFailure failure) {
     const S texts(DatabaseStartFailure::fallbackLanguage(QLocale::system()));
     const Translate tr = texts.translator();
     QApplication::setQuitOnLastWindowClosed(false);
     QPushButton* restore = nullptr;
     const std::unique_ptr<QMessageBox> box = makeDatabaseFailureBox(failure, texts, &restore);
     box->exec();
+    const Answer declined = failure.canGoOn() ? Answer::goOn : Answer::quit;
     if (!restore || box->clickedButton() != restore) {
-        co_return false;
+        co_return declined;
     }
     bool staged = false;
     try {
@@ -58,12 +62,15 @@ QCoro::Task<bool> offerBackup(DatabaseStartFailure failure) {
         QMessageBox refused(QMessageBox::Critical, failure.title(tr), failure.refusedMessage(tr), QMessageBox::Ok);
         refused.setLayoutDirection(box->layoutDirection());
         refused.exec();
+        co_return declined;
     }
-    co_return staged;
+    co_return Answer::restored;
 }
 
-// The start lives in runPointOfSale's frame until the event loop has ended; a staged restore makes it again.
+// The start lives in runPointOfSale's frame until the event loop has ended; a staged restore, or the choice to go on
+// past unreadable settings, makes it again.
 QCoro::Task<void> start(std::unique_ptr<PosStartup>* startup, bool* failed) {
+    StartupOptions options = StartupOptions::fromEnvironment();
     for (;;) {
         std::exception_ptr failure;
         try {
@@ -76,13 +83,16 @@ QCoro::Task<void> start(std::unique_ptr<PosStartup>* startup, bool* failed) {
         const std::optional<DatabaseStartFailure> database = (*startup)->databaseFailure();
         if (database) {
             std::fprintf(stderr, "Corvel POS could not open its database: %s\n", qPrintable(errorText(failure)));
-            if (co_await offerBackup(*database)) {
-                // The next start applies the staged restore and sets the damaged file aside.
+            const Answer answer = co_await offerBackup(*database);
+            if (answer != Answer::quit) {
+                // The next start applies the staged restore and sets the damaged file aside, or reads the file
+                // with the default settings.
+                options.defaultSettingsOnDamage = answer == Answer::goOn;
                 if (auto* application = qobject_cast<CorvelApplication*>(QCoreApplication::instance())) {
                     application->setErrorLogger(nullptr);
                 }
                 startup->reset();
-                *startup = std::make_unique<PosStartup>(StartupOptions::fromEnvironment());
+                *startup = std::make_unique<PosStartup>(options);
                 // The box kept the program alive while it had no window; the restarted one ends with its window.
                 QApplication::setQuitOnLastWindowClosed(true);
                 continue;

@@ -139,6 +139,49 @@ TEST(DatabaseStartFailure, TheBackupOfferedIsDatedByItsName) {
     EXPECT_EQ(DatabaseTabModel::timeOfName(QStringLiteral("corvel_pos_2026-13-01_09-30.db")), std::nullopt);
 }
 
+// Only a damaged page under the settings' row, the file itself open, lets the start go on past the offer: the box
+// says so and its second answer goes on instead of quitting. Any other failure keeps the start stopped.
+TEST(DatabaseStartFailure, OnlySettingsOnADamagedPageLetTheStartGoOn) {
+    QTemporaryDir dir;
+    const QString backups = dir.filePath(QStringLiteral("Sauvegardes"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    copiedBackup(backups, QStringLiteral("corvel_pos_2026-03-01_09-30.db"));
+    const QString malformed = QStringLiteral("database disk image is malformed (code 11)");
+    const struct Case {
+        QString details;
+        bool settingsOnly;
+        bool goesOn;
+        const char* told;
+    } cases[] = {
+        {malformed, true, true, "startfail.settings_damaged"},
+        {malformed, false, false, "startfail.damaged"},
+        {QStringLiteral("file is not a database (code 26)"), false, false, "startfail.damaged"},
+        {QStringLiteral("unable to open database file (code 14)"), true, false, "startfail.unopenable"},
+    };
+    for (const Case& c : cases) {
+        const DatabaseStartFailure failure(dir.filePath(QStringLiteral("corvel_pos.db")), backups, c.details,
+                                           c.settingsOnly);
+        EXPECT_EQ(failure.canGoOn(), c.goesOn) << c.details.toStdString();
+        for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+            SCOPED_TRACE(c.details.toStdString() + " in " + language.toStdString());
+            const S texts(language);
+            const QString told = failure.message(texts.translator());
+            EXPECT_TRUE(told.startsWith(texts.t(QString::fromLatin1(c.told)).section(QLatin1Char('\n'), 0, 0)))
+                << told.toStdString();
+            QPushButton* restore = nullptr;
+            const std::unique_ptr<QMessageBox> box = makeDatabaseFailureBox(failure, texts, &restore);
+            ASSERT_NE(restore, nullptr);
+            ASSERT_NE(box->defaultButton(), nullptr);
+            EXPECT_EQ(box->defaultButton()->text(),
+                      texts.t(c.goesOn ? QStringLiteral("startfail.go_on") : QStringLiteral("startfail.quit")));
+            // Found while running, the same damage is told as the running program's.
+            EXPECT_FALSE(
+                failure.message(texts.translator(), true)
+                    .contains(texts.t(QStringLiteral("startfail.settings_damaged")).section(QLatin1Char('\n'), 0, 0)));
+        }
+    }
+}
+
 TEST(DatabaseStartFailure, APathLongerThanALineKeepsItsStartAndItsFile) {
     struct Case {
         const char* path;

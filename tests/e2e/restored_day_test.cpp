@@ -1,7 +1,8 @@
 // A day restored from an older backup in the real program, through the start's own "Restaurer et redémarrer": two
 // sales sent, a backup, a third sent, two made while the server was away, the settings' page damaged; the backup
 // restored with the server still away, two more sales, the server back. The server holds each sale once and no
-// reference twice: the sales made since the backup were carried over, and numbering went on after them.
+// reference twice: the sales made since the backup were carried over, and numbering went on after them. Declined,
+// the same offer lets the program go on with the default settings, and the unsent sales reach the server.
 
 #include <QRegularExpression>
 #include <map>
@@ -17,7 +18,11 @@ using nlohmann::json;
 
 class RestoredDay : public TillDay {
 protected:
-    RestoredDay() : TillDay(QStringLiteral("fr"), QStringLiteral("restored-day")) {}
+    // A folder of screenshots for each day: the days run one after the other, and each empties its own.
+    RestoredDay()
+        : TillDay(QStringLiteral("fr"),
+                  QStringLiteral("restored-day/") +
+                      QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
 
     // Backups go to the documents folder of the program's own home.
     QProcessEnvironment homeEnvironment() const {
@@ -82,8 +87,8 @@ TEST_F(RestoredDay, ARestoredBackupKeepsEverySaleOnceAndEveryNumberOnce) {
     till.waitUntil([&] { return serverCount() >= 2; }, 60000, QStringLiteral("two sales on the server"));
     openSettings(QStringLiteral("settings.tab_database"));
     till.click(Find::named(QStringLiteral("exportButton")));
-    till.waitUntil([&] { return !QDir(backups()).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(); },
-                   60000, QStringLiteral("the backup"));
+    till.waitUntil([&] { return !QDir(backups()).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(); }, 60000,
+                   QStringLiteral("the backup"));
     till.shot(QStringLiteral("backup"));
     closeSettings();
 
@@ -130,6 +135,92 @@ TEST_F(RestoredDay, ARestoredBackupKeepsEverySaleOnceAndEveryNumberOnce) {
         EXPECT_EQ(onServer[reference.toStdString()], 1) << reference.toStdString();
     }
     EXPECT_EQ(onServer.size(), 7u) << "a reference recorded twice";
+}
+
+// The settings' page damaged after two sales made while the server was away: the start offers the backup, which the
+// cashier declines. The program goes on with the default settings; once the cashier signs in, the two sales reach
+// the server, each once, and selling goes on.
+TEST_F(RestoredDay, ADeclinedOfferGoesOnWithTheDefaultSettingsAndSendsTheUnsentSales) {
+    TillDriver& till = *m_till;
+    till.start(homeEnvironment());
+    connectAndOpen();
+    configureTill(30);
+    const QString emptyCart = till.textOf(total);
+    std::set<QString> references;
+    const auto sold = [&](const QString& reference) {
+        EXPECT_TRUE(references.insert(reference).second) << reference.toStdString() << " given twice";
+    };
+    sold(sellOne(emptyCart));
+    till.waitUntil([&] { return serverCount() >= 1; }, 60000, QStringLiteral("the sale on the server"));
+    openSettings(QStringLiteral("settings.tab_database"));
+    till.click(Find::named(QStringLiteral("exportButton")));
+    till.waitUntil([&] { return !QDir(backups()).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(); }, 60000,
+                   QStringLiteral("the backup"));
+    closeSettings();
+    m_odoo->stop();
+    sold(sellOne(emptyCart));
+    sold(sellOne(emptyCart));
+    ASSERT_EQ(till.endWhenAsked(30000), 0);
+
+    ASSERT_GT(overwriteRootPage(database(), "kv"), 0);
+    m_odoo->start();
+    till.start(homeEnvironment());
+    const Find goOn = Find::showing(t(QStringLiteral("startfail.go_on")));
+    till.waitClickable(goOn, 60000);
+    till.shot(QStringLiteral("go-on-offered"));
+    till.click(goOn);
+
+    logInAgain();
+    till.waitClickable(search, 60000);
+    till.shot(QStringLiteral("gone-on"));
+    sold(sellOne(emptyCart));
+    till.waitUntil([&] { return serverCount() >= 4; }, 120000, QStringLiteral("the four sales on the server"));
+    till.shot(QStringLiteral("all-sent"));
+    std::map<std::string, int> onServer;
+    for (const json& order : serverOrders()) {
+        ++onServer[order.value("pos_reference", order.dump())];
+    }
+    for (const QString& reference : references) {
+        EXPECT_EQ(onServer[reference.toStdString()], 1) << reference.toStdString();
+    }
+    EXPECT_EQ(onServer.size(), 4u) << "a sale recorded twice";
+}
+
+// The same damage met once the window is up, the settings never saved: the window offers the backup. Restored, its
+// "Quitter maintenant" ends the program, and the next start opens on the restored file.
+TEST_F(RestoredDay, TheOfferInTheWindowEndsTheProgramWhenAskedToQuit) {
+    TillDriver& till = *m_till;
+    till.start(homeEnvironment());
+    connectAndOpen();
+    sellOne(till.textOf(total));
+    openSettings(QStringLiteral("settings.tab_database"));
+    till.click(Find::named(QStringLiteral("exportButton")));
+    till.waitUntil([&] { return !QDir(backups()).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(); }, 60000,
+                   QStringLiteral("the backup"));
+    closeSettings();
+    ASSERT_EQ(till.endWhenAsked(30000), 0);
+
+    // The start reads no settings; the sign-in meets the damage where the point of sale is saved.
+    ASSERT_GT(overwriteRootPage(database(), "kv"), 0);
+    till.start(homeEnvironment());
+    till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 60000);
+    till.click(Find::named(QStringLiteral("secret")));
+    till.type(QString::fromLatin1(FakeOdoo::password));
+    till.key(QStringLiteral("Return"));
+    const Find restore = Find::showing(t(QStringLiteral("startfail.restore")));
+    till.waitClickable(restore, 60000);
+    till.shot(QStringLiteral("offered-in-window"));
+    till.click(restore);
+    const Find quitNow = Find::showing(t(QStringLiteral("db.quit_now")));
+    till.waitClickable(quitNow, 60000);
+    till.shot(QStringLiteral("quit-now"));
+    till.click(quitNow);
+    till.waitUntil([&] { return !till.running(); }, 60000, QStringLiteral("the program ended"));
+
+    till.start(homeEnvironment());
+    logInAgain();
+    till.waitClickable(search, 60000);
+    till.shot(QStringLiteral("restored"));
 }
 
 }  // namespace

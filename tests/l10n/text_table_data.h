@@ -102,8 +102,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "
      "emptied_products emptied_products_offline emptied_partners emptied_partners_offline emptied_stock "
      "emptied_stock_offline emptied_images emptied_images_offline login_number"},
-    {"startfail", 11,
-     "title damaged other_version damaged_running unopenable backup no_backup restore quit refused support_folder"},
+    {"startfail", 13,
+     "title damaged other_version damaged_running settings_damaged unopenable backup no_backup restore quit go_on "
+     "refused support_folder"},
     {"notice", 2, "connection_set_aside connection_unreadable"},
     {"settings", 119,
      "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help "

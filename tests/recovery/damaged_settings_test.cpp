@@ -28,6 +28,7 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/app_state.h"
+#include "state/settings_controller.h"
 #include "support/damaged_page.h"
 #include "support/run_task.h"
 #include "support/server/card_sale.h"
@@ -41,15 +42,20 @@ namespace {
 
 using Till = Workstation;
 
-// A day that sold once online, then twice while the server was away, and a backup exported when asked. The settings
-// were never changed: the start reads none, and the damage is met by what follows it. Gives the unsent sales' uuids.
-std::vector<std::string> sellOfflineTwice(Till& till, FakeOdoo& odoo, bool backup) {
+// A day that sold once online, then twice while the server was away, and a backup exported when asked. Settings
+// saved are read back by the next start, which meets the damage first; never saved, the start reads none, and the
+// damage is met by what follows it. Gives the unsent sales' uuids.
+std::vector<std::string> sellOfflineTwice(Till& till, FakeOdoo& odoo, bool backup, bool saveSettings) {
     till.remember(odoo);
     runTask(till.controller().init());
     till.settle();
     runTask(till.controller().checkSession());
     EXPECT_TRUE(till.state().canSell());
     EXPECT_EQ(till.sell().state, SaleState::confirmed);
+    if (saveSettings) {
+        SettingsController& settings = till.startup().context().settings();
+        EXPECT_TRUE(runTask(settings.save(settings.state())));
+    }
     odoo.kill();
     runTask(till.controller().beat());
     runTask(till.controller().beat());
@@ -125,18 +131,22 @@ std::map<std::string, int> awaitSent(Till& till, const FakeOdoo& odoo, const std
 
 // A damaged page of a table that holds no sale, met with the server up and with the server away then back: the
 // backup is offered where the settings' damage is met (with none, the damage is told), and once that is declined or
-// read, the unsent sales go to the server, each once. A damaged template table asks nothing: it prints the default
-// layout when a receipt is made.
+// read, the unsent sales go to the server, each once. Settings the start reads stop it, as the program's box offers
+// the backup; declined there, the start goes on with the default settings and offers nothing again. A damaged
+// template table asks nothing: it prints the default layout when a receipt is made.
 TEST(DamagedSettings, TheUnsentSalesGoWhateverElseOfTheFileIsDamaged) {
     const struct Case {
         const char* name;
         const char* table;
         bool backup;
+        bool savedSettings;
         bool offered;
     } cases[] = {
-        {"settings, with a backup", "kv", true, true},
-        {"settings, with no backup", "kv", false, true},
-        {"receipt templates", "templates", true, false},
+        {"settings, with a backup", "kv", true, false, true},
+        {"settings, with no backup", "kv", false, false, true},
+        {"saved settings read by the start, the offer declined", "kv", true, true, false},
+        {"saved settings read by the start, no backup", "kv", false, true, false},
+        {"receipt templates", "templates", true, false, false},
     };
     FakeOdooOptions serverOptions;
     serverOptions.size = 40;
@@ -146,14 +156,24 @@ TEST(DamagedSettings, TheUnsentSalesGoWhateverElseOfTheFileIsDamaged) {
             SCOPED_TRACE(std::string(c.name) + (live ? ", live" : ", offline then the server back"));
             odoo.start();
             Till till;
-            const std::vector<std::string> unsent = sellOfflineTwice(till, odoo, c.backup);
+            const std::vector<std::string> unsent = sellOfflineTwice(till, odoo, c.backup, c.savedSettings);
             till.stop();
             overwriteRootPage(till.databasePath(), c.table);
             if (live) {
                 odoo.start();
             }
 
-            ASSERT_NO_THROW(till.start());
+            if (c.savedSettings) {
+                EXPECT_ANY_THROW(till.start());
+                const std::optional<DatabaseStartFailure> failure = till.startup().databaseFailure();
+                ASSERT_TRUE(failure);
+                EXPECT_TRUE(failure->canGoOn());
+                EXPECT_EQ(failure->newestBackup().has_value(), c.backup);
+                ASSERT_NO_THROW(till.start(true));
+                EXPECT_EQ(till.startup().context().settings().state().language(), QStringLiteral("fr"));
+            } else {
+                ASSERT_NO_THROW(till.start());
+            }
             till.startup().showInterface();
             runTask(till.controller().init());
             till.settle();
@@ -172,6 +192,12 @@ TEST(DamagedSettings, TheUnsentSalesGoWhateverElseOfTheFileIsDamaged) {
             till.settle();
             for (const auto& [uuid, times] : submissions(odoo)) {
                 EXPECT_EQ(times, 1) << uuid;
+            }
+            if (c.savedSettings && live) {
+                // Gone on past the damage, the till sells again: the saved values were made anew.
+                runTask(till.controller().checkSession());
+                EXPECT_TRUE(till.state().canSell());
+                EXPECT_EQ(till.sell().state, SaleState::confirmed);
             }
             till.stop();
             odoo.kill();

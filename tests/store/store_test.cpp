@@ -9,6 +9,7 @@
 #include "core/format_error.h"
 #include "core/json_type_error.h"
 #include "data/store/local_store.h"
+#include "data/store/restore_carry_over.h"
 #include "data/store/store_time.h"
 #include "l10n/s.h"
 #include "store_fixture.h"
@@ -854,6 +855,84 @@ TEST_F(SqliteStoreTest, DamageAtAMiddlePageOfACacheTableIsMendedByWhicheverState
         EXPECT_TRUE(await(s->getValue(SqliteStore::refillOwedKey(1))).has_value());
         await(s->settleRefill(1, s->setAside().timesEmptied()));
         EXPECT_FALSE(await(s->getValue(SqliteStore::refillOwedKey(1))).has_value());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The saved values made anew past a damaged page: what can still be read is kept, whichever page failed; every
+// later read and write works; a restore's mark that its numbers are not vouched for, lost with the page, is set
+// again rather than forgotten. A table that reads whole is left as it is.
+TEST_F(SqliteStoreTest, TheSavedValuesAreMadeAnewFromWhatOfThemStillReads) {
+    const std::string unvouched = RestoreCarryOver::kUnvouchedKey;
+    const struct Case {
+        const char* name;
+        int damage;   // 0 none, 1 the root page, 2 a middle page
+        bool marked;  // the restore's mark is among the values
+    } cases[] = {
+        {"a sound table", 0, true},
+        {"its root page, the mark among the values", 1, true},
+        {"its root page, no mark", 1, false},
+        {"a middle page", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("values-%1.db").arg(&c - cases));
+        std::map<std::string, std::string> written;
+        {
+            auto s = openStore(path);
+            for (int i = 0; i < 300; ++i) {
+                const std::string key = "held." + std::to_string(1000 + i);
+                written[key] = std::string(40, char('a' + i % 26));
+                await(s->setValue(QString::fromStdString(key), QString::fromStdString(written[key])));
+            }
+            if (c.marked) {
+                written[unvouched] = "restored";
+                await(s->setValue(QString::fromStdString(unvouched), QStringLiteral("restored")));
+            }
+        }
+        if (c.damage == 1) {
+            test::overwriteRootPage(path, "kv");
+        } else if (c.damage == 2) {
+            ASSERT_GT(test::overwriteMiddlePage(path, "kv"), 0);
+        }
+        auto s = openStore(path);
+        const ValuesSalvage::Result salvaged = await(s->salvageValues());
+        EXPECT_EQ(salvaged.remade, c.damage != 0);
+        EXPECT_TRUE(salvaged.keysKnown) << "the key index is whole";
+        EXPECT_EQ(await(s->database().query("PRAGMA quick_check")).front().at(0).toText(), "ok");
+        int found = 0;
+        for (const auto& [key, value] : written) {
+            const std::optional<QString> read = await(s->getValue(QString::fromStdString(key)));
+            const bool lost = std::find(salvaged.lost.begin(), salvaged.lost.end(), key) != salvaged.lost.end();
+            if (key == unvouched) {
+                EXPECT_TRUE(read.has_value()) << "the mark is kept or set again";
+            } else if (lost) {
+                EXPECT_FALSE(read.has_value()) << key;
+            } else {
+                EXPECT_EQ(read, QString::fromStdString(value)) << key;
+                ++found;
+            }
+        }
+        EXPECT_EQ(found + static_cast<int>(salvaged.lost.size()) - (salvaged.unvouched ? 1 : 0),
+                  static_cast<int>(written.size()) - (c.marked ? 1 : 0));
+        EXPECT_EQ(salvaged.unvouched,
+                  c.damage != 0 && c.marked && salvaged.lost.size() > 0 &&
+                      std::find(salvaged.lost.begin(), salvaged.lost.end(), unvouched) != salvaged.lost.end());
+        if (c.damage == 1) {
+            EXPECT_EQ(found, 0) << "every row hangs under the root page";
+        }
+        if (c.damage == 2) {
+            EXPECT_GT(found, 0);
+            EXPECT_FALSE(salvaged.lost.empty());
+        }
+        if (!c.marked) {
+            EXPECT_FALSE(await(s->getValue(QString::fromStdString(unvouched))).has_value()) << "nothing to vouch for";
+        }
+        await(s->setValue(QStringLiteral("app.settings"), QStringLiteral("{}")));
+        EXPECT_EQ(await(s->getValue(QStringLiteral("app.settings"))), QStringLiteral("{}"));
     }
 }
 

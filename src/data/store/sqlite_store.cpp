@@ -797,8 +797,7 @@ QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumbe
                 }
                 if (!problem.isEmpty()) {
                     aside->add({SetAsideRow::Kind::sequence, sessionConfigId(c, sessionId),
-                                QString::number(sessionId) + QLatin1Char('-') + QString::number(loginNumber),
-                                QString(),
+                                QString::number(sessionId) + QLatin1Char('-') + QString::number(loginNumber), QString(),
                                 problem + QStringLiteral("; numbering goes on after ") + QString::number(last) +
                                     QStringLiteral(", the highest in the journal")});
                 }
@@ -987,6 +986,10 @@ QFuture<int64_t> SqliteStore::purgeOrders(QDateTime before) {
     return m_db->execute(
         "DELETE FROM orders WHERE status IN ('synced', 'cancelled') AND COALESCE(synced_at, created_at) < ?",
         {StoreTime::format(before)});
+}
+
+QFuture<ValuesSalvage::Result> SqliteStore::salvageValues() {
+    return m_db->post([](SqliteConnection& c) { return ValuesSalvage::run(c); });
 }
 
 QFuture<void> SqliteStore::backupTo(QString filePath) {

@@ -23,6 +23,7 @@
 #include "data/store/set_aside_rows.h"
 #include "data/store/sql_database.h"
 #include "data/store/table_counts.h"
+#include "data/store/values_salvage.h"
 
 namespace corvel {
 
@@ -162,6 +163,9 @@ public:
     // Deletes settled ("synced", "cancelled") journal rows settled, or else created, before the time; returns how
     // many went.
     QFuture<int64_t> purgeOrders(QDateTime before);
+    // Makes the saved values anew from what of them can be read, when a damaged page lies under them (see
+    // ValuesSalvage).
+    QFuture<ValuesSalvage::Result> salvageValues();
     // A compacted, consistent copy of the live database, write-ahead log included; an existing file is replaced
     // only once the copy is complete.
     QFuture<void> backupTo(QString filePath);

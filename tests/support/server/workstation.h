@@ -35,8 +35,11 @@ class Workstation {
 public:
     Workstation() { start(); }
 
-    void start() {
+    // defaultSettingsOnDamage: as the program's start made again once the cashier chose to go on past settings
+    // that could not be read.
+    void start(bool defaultSettingsOnDamage = false) {
         StartupOptions options;
+        options.defaultSettingsOnDamage = defaultSettingsOnDamage;
         options.supportPath = m_support.path();
         options.documentsPath = m_documents.path();
         options.caFile = FakeOdoo::caFile();

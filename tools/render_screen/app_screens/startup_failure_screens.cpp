@@ -21,11 +21,11 @@ namespace corvel {
 namespace {
 
 // The box drawn inside the window, as the toolkit draws it on its own.
-void showBox(
-    RenderContext& ctx, bool withBackup,
-    const QString& database = QStringLiteral("/home/caisse/.local/share/Corvel POS/corvel_pos.db"),
-    const QString& documents = QStringLiteral("/home/caisse/Documents"),
-    const QString& details = QStringLiteral("statement rejected: database disk image is malformed (code 11)")) {
+void showBox(RenderContext& ctx, bool withBackup,
+             const QString& database = QStringLiteral("/home/caisse/.local/share/Corvel POS/corvel_pos.db"),
+             const QString& documents = QStringLiteral("/home/caisse/Documents"),
+             const QString& details = QStringLiteral("statement rejected: database disk image is malformed (code 11)"),
+             bool settingsOnly = false) {
     // Without a backup the box names the folder where backups would be: a fixed one, so the picture (and the text
     // check's report of it) is the same at every run.
     static std::deque<std::unique_ptr<QTemporaryDir>> folders;
@@ -37,7 +37,7 @@ void showBox(
         file.open(QIODevice::WriteOnly);
         file.setFileTime(QDateTime(QDate(2026, 2, 28), QTime(18, 5)), QFileDevice::FileModificationTime);
     }
-    const DatabaseStartFailure failure(database, backups, details);
+    const DatabaseStartFailure failure(database, backups, details, settingsOnly);
     QPushButton* restore = nullptr;
     auto* page = new QWidget();
     auto* column = new QVBoxLayout(page);
@@ -62,6 +62,14 @@ CORVEL_RENDER_SCREEN("startup.database_damaged", "A start stopped by a damaged d
 
 CORVEL_RENDER_SCREEN("startup.database_damaged_no_backup", "A start stopped by a damaged database, no backup",
                      [](RenderContext& ctx) { showBox(ctx, false); });
+
+// Only the settings' row on a damaged page: the box offers the backup or to go on with the default settings.
+CORVEL_RENDER_SCREEN("startup.settings_damaged", "A start stopped by settings on a damaged page, its backup offered",
+                     [](RenderContext& ctx) {
+                         showBox(ctx, true, QStringLiteral("/home/caisse/.local/share/Corvel POS/corvel_pos.db"),
+                                 QStringLiteral("/home/caisse/Documents"),
+                                 QStringLiteral("statement failed: database disk image is malformed (code 11)"), true);
+                     });
 
 // A full disk: told as one, with no backup offered (a backup brings no room).
 CORVEL_RENDER_SCREEN("startup.database_disk_full", "A start stopped by a full disk, a backup in the folder",

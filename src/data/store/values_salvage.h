@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvel {
+
+class SqliteConnection;
+
+// The saved values (the kv table) made again from what of them can still be read, once the cashier chose to go on
+// past a damaged page under them: the page costs the values it held, never the others, and every later write
+// lands in sound pages. What a lost value vouched for is not taken on trust.
+class ValuesSalvage {
+public:
+    struct Result {
+        bool remade = false;            // false: the table read whole, and was left as it is
+        int kept = 0;                   // values copied into the new table
+        std::vector<std::string> lost;  // keys whose values could not be read
+        bool keysKnown = true;          // false: some keys could not even be listed
+        bool unvouched = false;         // the receipt numbers given are marked not vouched for (see RestoreCarryOver)
+    };
+
+    // Must run outside a transaction.
+    static Result run(SqliteConnection& c);
+};
+
+}  // namespace corvel

@@ -215,7 +215,7 @@ TEST_F(RestoredDay, TheOfferInTheWindowEndsTheProgramWhenAskedToQuit) {
     till.waitClickable(quitNow, 60000);
     till.shot(QStringLiteral("quit-now"));
     till.click(quitNow);
-    till.waitUntil([&] { return !till.running(); }, 60000, QStringLiteral("the program ended"));
+    EXPECT_EQ(till.waitForEnd(60000), 0) << till.logText().toStdString();
 
     till.start(homeEnvironment());
     logInAgain();

@@ -108,6 +108,16 @@ std::optional<int> TillDriver::endWhenAsked(int ms) {
     return m_process.exitCode();
 }
 
+std::optional<int> TillDriver::waitForEnd(int ms) {
+    if (!m_process.waitForFinished(ms) && m_process.state() != QProcess::NotRunning) {
+        return std::nullopt;
+    }
+    if (m_process.exitStatus() != QProcess::NormalExit) {
+        return std::nullopt;
+    }
+    return m_process.exitCode();
+}
+
 json TillDriver::widgets(const QString& role) const {
     const json answer =
         WindowProbe(m_workDir + QStringLiteral("/probe/") + role + QStringLiteral(".sock")).ask("widgets");

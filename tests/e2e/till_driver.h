@@ -63,6 +63,8 @@ public:
     // Asks the program to end (SIGTERM) and waits up to ms for it: its exit code, or none when it is still running
     // (it is then killed) or crashed.
     std::optional<int> endWhenAsked(int ms);
+    // Waits up to ms for the program to end by itself: its exit code, or none when it still runs or crashed.
+    std::optional<int> waitForEnd(int ms);
     // SIGKILL, as a crash: the program writes nothing more.
     void kill();
     bool running() const { return m_process.state() != QProcess::NotRunning; }

@@ -193,9 +193,10 @@ TEST(DamagedSettings, TheUnsentSalesGoWhateverElseOfTheFileIsDamaged) {
             for (const auto& [uuid, times] : submissions(odoo)) {
                 EXPECT_EQ(times, 1) << uuid;
             }
-            if (c.savedSettings && live) {
-                // Gone on past the damage, the till sells again: the saved values were made anew.
-                runTask(till.controller().checkSession());
+            if (std::string(c.table) == "kv" && live) {
+                // Gone on past the damage, the till sells again, signed in anew where the damage had stopped the
+                // sign-in: the saved values were made anew.
+                till.open();
                 EXPECT_TRUE(till.state().canSell());
                 EXPECT_EQ(till.sell().state, SaleState::confirmed);
             }

@@ -219,11 +219,13 @@ QCoro::Task<AppSettings> PosStartup::loadSettings() {
 // A damaged page under the saved values, once the cashier keeps the file: the values are made anew from what of them
 // can be read (nothing is done when they read whole). Every path that goes on past the offer passes here.
 QCoro::Task<void> PosStartup::salvageValues() {
+    // The start may end while the store works: its log says whether it is still there.
+    const AliveToken::Watch alive = m_logger->alive();
     std::exception_ptr unsalvaged;
     try {
         QFuture<ValuesSalvage::Result> salvaging = m_store->salvageValues();
         const ValuesSalvage::Result salvaged = co_await salvaging;
-        if (!salvaged.remade) {
+        if (!alive || !salvaged.remade) {
             co_return;
         }
         QStringList lost;
@@ -245,7 +247,7 @@ QCoro::Task<void> PosStartup::salvageValues() {
     } catch (...) {
         unsalvaged = std::current_exception();
     }
-    if (unsalvaged) {
+    if (unsalvaged && alive) {
         m_logger->error(QStringLiteral("Saved values could not be made anew"), errorText(unsalvaged));
     }
 }

@@ -395,6 +395,33 @@ TEST_F(SettingsScreenTest, AFailedWriteIsShownAndTheChangeStaysInForce) {
     app.folder.store().database().query("PRAGMA query_only = 0").waitForFinished();
 }
 
+// A printer plugged in or added in the system's settings while the till runs is offered once its page is shown again,
+// without a restart: the printing page's document printers and the labels page's printer.
+TEST_F(SettingsScreenTest, APrinterAddedWhileTheTillRunsIsOfferedWhenItsPageIsShownAgain) {
+    startSelling(app, settingsBoot({{"corvel_settings_password_hash", false}}));
+    app.printerBackend.printers = {{QStringLiteral("corvel-pdf"), true, true}};
+    SettingsScreen* screen = open();
+    const auto offers = [screen](const char* combo, const QString& printer) {
+        auto* box = screen->findChild<QComboBox*>(QString::fromLatin1(combo));
+        return box && box->findData(printer) >= 0;
+    };
+    const std::vector<std::pair<SettingsTab, const char*>> pages{{SettingsTab::printing, "printer_thermal"},
+                                                                 {SettingsTab::labels, "labelPrinter"}};
+    for (const auto& [tab, name] : pages) {
+        const char* combo = name;
+        screen->selectTab(tab);
+        ASSERT_TRUE(waitUntil([&] { return offers(combo, QStringLiteral("corvel-pdf")); })) << combo;
+    }
+
+    app.printerBackend.printers.append({QStringLiteral("corvel-raw"), false, true});
+    for (const auto& [tab, name] : pages) {
+        const char* combo = name;
+        screen->selectTab(SettingsTab::pos);
+        screen->selectTab(tab);
+        EXPECT_TRUE(waitUntil([&] { return offers(combo, QStringLiteral("corvel-raw")); })) << combo;
+    }
+}
+
 TEST_F(SettingsScreenTest, PointOfSalePageFollowsTheConnectionAndKeepsWhatIsTyped) {
     startSelling(app, settingsBoot());
     SettingsScreen* screen = open();

@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <cmath>
+#include <utility>
 
 #include "core/spawn.h"
 #include "printing/printer_service.h"
@@ -230,15 +232,26 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
         [](const L& s) { return s.quantityMode == L::quantityCustom; });
     addLabelChoice(defaults, QStringLiteral("labels.scope"), QStringLiteral("labels.scope_"), L::scopes(), &L::scope);
 
-    spawn(
-        [](QPointer<LabelsTabPage> self, PrinterService* service) -> QCoro::Task<void> {
-            QList<PrinterInfo> printers = co_await service->printers();
-            if (self) {
-                self->m_printers = printers;
-                self->refresh();
-            }
-        }(this, &this->env().context->services().printerService()),
-        QStringLiteral("Label printers"), this->env().context->services().logger());
+    spawn(readPrinters(), QStringLiteral("Label printers"), this->env().context->services().logger());
+}
+
+QCoro::Task<void> LabelsTabPage::readPrinters() {
+    QPointer<LabelsTabPage> self = this;
+    const int read = ++m_printerReads;
+    QList<PrinterInfo> printers = co_await env().context->services().printerService().printers();
+    if (!self || read != m_printerReads) {
+        co_return;
+    }
+    m_printers = printers;
+    refresh();
+}
+
+void LabelsTabPage::showEvent(QShowEvent* event) {
+    SettingsPage::showEvent(event);
+    // The first showing has the read the page started when it was made.
+    if (std::exchange(m_shownBefore, true) && !event->spontaneous()) {
+        spawn(readPrinters(), QStringLiteral("Label printers"), env().context->services().logger());
+    }
 }
 
 LabelSettings LabelsTabPage::current() const {

@@ -23,6 +23,7 @@
 #include "ui/controls/icon_note.h"
 #include "ui/screens/settings/label_job.h"
 #include "ui/screens/settings/label_printing.h"
+#include "ui/screens/settings/printing_tab_model.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
 #include "ui/screens/settings/toggle_switch.h"
@@ -64,11 +65,9 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
             set([chosen](L& s) { s.printer = chosen; });
         });
         onRefresh([this, printer] {
-            std::vector<SettingChoice> choices{{QString(), t(QStringLiteral("print.default_printer"))}};
-            for (const PrinterInfo& info : m_printers) {
-                choices.push_back({info.name, info.name});
-            }
-            fillChoices(printer, choices, current().printer, true);
+            const QString stored = current().printer;
+            fillChoices(printer, PrintingTabModel::printerChoices(m_printers, stored, texts(), m_printersRead), stored,
+                        true);
         });
     }
     addLabelSwitch(general, QStringLiteral("labels.preview_first"), QString(), &L::preview);
@@ -243,6 +242,7 @@ QCoro::Task<void> LabelsTabPage::readPrinters() {
         co_return;
     }
     m_printers = printers;
+    m_printersRead = true;
     refresh();
 }
 

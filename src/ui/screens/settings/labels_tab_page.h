@@ -41,6 +41,7 @@ private:
     void showWhen(QWidget* row, Shown shown);
 
     QList<PrinterInfo> m_printers;
+    bool m_printersRead = false;
     bool m_shownBefore = false;
     // Each read of the printers takes the next number; only the newest one's answer is kept.
     int m_printerReads = 0;

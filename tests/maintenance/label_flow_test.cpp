@@ -147,7 +147,8 @@ TEST_F(LabelFlow, AStoredPrinterNotListedShowsAsNotConnectedRatherThanTheDefault
     start({{Perm::printLabels, true}});
     QComboBox* printer = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        printer = nav->current() ? nav->current()->content()->findChild<QComboBox*>(QStringLiteral("printer")) : nullptr;
+        printer =
+            nav->current() ? nav->current()->content()->findChild<QComboBox*>(QStringLiteral("printer")) : nullptr;
         return printer && printer->findData(QStringLiteral("Zebra-GK420")) >= 0;
     }));
     EXPECT_EQ(printer->currentData().toString(), QStringLiteral("Brother-QL-800"));

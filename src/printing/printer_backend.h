@@ -19,8 +19,8 @@ public:
 
     // The printers in the system's order; also refreshes the list printPdf looks names up in.
     virtual QCoro::Task<QList<PrinterInfo>> listPrinters() = 0;
-    // Prints through the printer's driver. Throws PRINTER_UNAVAILABLE when the name (compared exactly) is not in
-    // the last listing; false when the system refused the job.
+    // Prints through the printer's driver. Throws PRINTER_UNAVAILABLE when the name (compared exactly) is neither
+    // in the last listing nor in a new one; false when the system refused the job.
     virtual QCoro::Task<bool> printPdf(QString printerName, QByteArray pdf, PageFormat format, QString jobName) = 0;
     // The first page, composited on white, at the resolution given. Throws PRINT_FAILED "empty document" when
     // the document has no page.

@@ -62,19 +62,42 @@ TEST_F(CupsBackend, PdfJobArrivesAsPdf) {
     EXPECT_TRUE(out.startsWith("%PDF-"));
     EXPECT_EQ(out, pdf);
 
-    // Names are exact, and looked up in the last listing.
-    EXPECT_THROW(test::runTask(backend.printPdf("CORVEL-PDF", pdf, a5, "Invoice")), AppException);
-    ASSERT_TRUE(cups.addQueue("corvel-late"));
+    // Names are exact: one the system does not have is refused, even after a new listing.
     try {
-        test::runTask(backend.printPdf("corvel-late", pdf, a5, "Invoice"));
-        FAIL() << "found without a new listing";
+        test::runTask(backend.printPdf("CORVEL-PDF", pdf, a5, "Invoice"));
+        FAIL() << "a name in other letters was printed to";
     } catch (const AppException& e) {
         EXPECT_EQ(e.code(), ErrorCode::printerUnavailable);
         EXPECT_TRUE(e.details().isEmpty());
     }
-    test::runTask(backend.listPrinters());
-    EXPECT_TRUE(test::runTask(backend.printPdf("corvel-late", pdf, PageFormat{226.77}, "Receipt")));
-    EXPECT_EQ(cups.waitForOutput("corvel-late"), pdf);
+}
+
+// A queue added while the till runs (a printer plugged in, or added in the system's settings) is in the next read of
+// the printers and takes jobs at once, without a restart: through the print queue, and straight to the backend
+// whose last listing does not have it.
+TEST_F(CupsBackend, AQueueAddedAfterTheFirstListingIsListedAndPrintable) {
+    ManualClock clock;
+    test::CaptureLogger logger;
+    PrinterService service(backend, logger, clock);
+    const auto names = [&service] {
+        QStringList out;
+        for (const PrinterInfo& p : test::runTask(service.printers())) {
+            out << p.name;
+        }
+        out.sort();
+        return out;
+    };
+    ASSERT_EQ(names(), (QStringList{"corvel-pdf", "corvel-raw"}));
+
+    ASSERT_TRUE(cups.addQueue("corvel-late"));
+    EXPECT_EQ(names(), (QStringList{"corvel-late", "corvel-pdf", "corvel-raw"}));
+    const QByteArray pdf = receiptPdf();
+    test::runTask(service.printPdfOn("corvel-late", pdf, PageFormat{226.77}));
+    EXPECT_EQ(cups.takeOutput("corvel-late"), pdf);
+
+    ASSERT_TRUE(cups.addQueue("corvel-later"));
+    EXPECT_TRUE(test::runTask(backend.printPdf("corvel-later", pdf, PageFormat{226.77}, "Receipt")));
+    EXPECT_EQ(cups.takeOutput("corvel-later"), pdf);
 }
 
 TEST_F(CupsBackend, RasterOfTheFirstPageOnWhite) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/app_exception.h"
 #include "platform/printing/cups_printer_backend.h"
 #include "support/run_task.h"
 
@@ -56,7 +57,8 @@ TEST(SilentPrintServer, EveryCallGivesUpAndSaysNothingPrinted) {
     SilentServer server;
     ASSERT_TRUE(server.listening());
     CupsPrinterBackend backend(server.path());
-    EXPECT_TRUE(test::runTask(backend.listPrinters()).isEmpty()) << "no answer: no printers";
+    // No answer is a list that did not come, not a system without printers.
+    EXPECT_THROW(test::runTask(backend.listPrinters()), AppException);
     EXPECT_GE(server.connections(), 1u);
     EXPECT_FALSE(test::runTask(
         backend.printRaw(QStringLiteral("corvel-raw"), QByteArray("\x1b@", 2), QStringLiteral("receipt"))));

@@ -594,9 +594,7 @@ TEST_F(CashierPaths, FromQuickCashToAnArabicLaptop) {
 
     // Shelf labels for the cart, from the cart's More menu, on the PDF printer; the cart keeps its lines.
     openSettings(QStringLiteral("settings.tab_labels"));
-    till.click(Find::named(QStringLiteral("labelPrinter")));
-    till.clickItem(Find::ofClass(QStringLiteral("QComboBoxListView")), QString::fromLatin1(PrivateCups::pdfQueue));
-    till.waitGone(Find::ofClass(QStringLiteral("QComboBoxListView")));
+    till.choose(Find::named(QStringLiteral("labelPrinter")), QString::fromLatin1(PrivateCups::pdfQueue));
     closeSettings();
     scanInto(QString::fromLatin1(kPasta));
     till.click(Find::named(QStringLiteral("moreActions")));

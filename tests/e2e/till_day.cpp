@@ -190,14 +190,11 @@ void TillDay::configureTill(int lockMinutes) {
     till.key(QStringLiteral("End"));
     till.waitFor(Find::showing(QStringLiteral("150 ms")));
 
+    // The page lists the printers in the background: each queue is chosen once its list offers it.
     till.clickItem(tabs, t(QStringLiteral("settings.tab_printing")));
-    till.click(Find::named(QStringLiteral("printer_thermal")));
-    till.clickItem(popup, QString::fromLatin1(PrivateCups::rawQueue));
-    till.waitGone(popup);
+    till.choose(Find::named(QStringLiteral("printer_thermal")), QString::fromLatin1(PrivateCups::rawQueue));
     till.scrollTo(Find::named(QStringLiteral("printer_a4")), Find::named(QStringLiteral("settingsPages")));
-    till.click(Find::named(QStringLiteral("printer_a4")));
-    till.clickItem(popup, QString::fromLatin1(PrivateCups::pdfQueue));
-    till.waitGone(popup);
+    till.choose(Find::named(QStringLiteral("printer_a4")), QString::fromLatin1(PrivateCups::pdfQueue));
     till.shot(QStringLiteral("settings-printing"));
 
     till.clickItem(tabs, t(QStringLiteral("settings.tab_security")));

@@ -221,6 +221,41 @@ void TillDriver::clickItem(const Find& view, const QString& itemText, int ms) {
     clickRect(item["rect"]);
 }
 
+void TillDriver::choose(const Find& dropDown, const QString& entry, int ms) {
+    const auto offered = [&entry](const json& box) {
+        for (const json& choice : box.value("choices", json::array())) {
+            if (str(choice).contains(entry)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const QDeadlineTimer deadline(ms);
+    std::optional<json> box;
+    while (!(box = find(dropDown)) || !offered(*box) || !box->value("clickable", false)) {
+        if (m_process.state() == QProcess::NotRunning) {
+            fail(QStringLiteral("corvel_pos ended while waiting for ") + describe(dropDown));
+        }
+        if (deadline.hasExpired()) {
+            QStringList choices;
+            for (const json& choice : box ? box->value("choices", json::array()) : json::array()) {
+                choices << QLatin1Char('"') + str(choice) + QLatin1Char('"');
+            }
+            fail(QStringLiteral("timed out waiting for a clickable drop-down with ") + describe(dropDown) +
+                 QStringLiteral(" offering \"") + entry + QStringLiteral("\"; ") +
+                 (box ? QStringLiteral("it offers ") + choices.join(QStringLiteral(", "))
+                      : QStringLiteral("none shown")));
+        }
+        QThread::msleep(100);
+    }
+    clickRect((*box)["visible_rect"]);
+    const Find list = Find::ofClass(QStringLiteral("QComboBoxListView"));
+    clickItem(list, entry, ms);
+    waitGone(list, ms);
+    waitUntil([&] { return textOf(dropDown, ms).contains(entry); }, ms,
+              describe(dropDown) + QStringLiteral(" showing \"") + entry + QLatin1Char('"'));
+}
+
 void TillDriver::scrollTo(const Find& what, const Find& area) {
     // Down first, then back up: a page may keep the place it was left at, below what is looked for.
     constexpr int kDown = 25;

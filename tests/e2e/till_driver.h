@@ -85,6 +85,10 @@ public:
     void click(const Find& what, int ms = 20000);
     // Clicks the first clickable item of the item view (or tab of the tab bar) whose text contains itemText.
     void clickItem(const Find& view, const QString& itemText, int ms = 20000);
+    // Chooses the entry of the drop-down whose text contains entry: waits until the drop-down offers it (a list the
+    // program reads in the background may come late) and takes a click, opens it, clicks the entry, and waits until
+    // the drop-down shows it chosen. A drop-down that never offers it fails with what it offers.
+    void choose(const Find& dropDown, const QString& entry, int ms = 20000);
     void clickRect(const nlohmann::json& rect);
     // Turns the wheel over the area until the widget is on screen.
     void scrollTo(const Find& what, const Find& area);

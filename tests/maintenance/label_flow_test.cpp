@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -135,6 +136,25 @@ TEST_F(LabelFlow, RefusedRemovalKeepsTheLinesAndACancelledDialogStoresNothing) {
     start({{Perm::printLabels, false}});
     ASSERT_TRUE(waitUntil([&] { return flowDone; }));
     EXPECT_EQ(nav->depth(), 1);
+}
+
+// The dialog shows the printer the labels go to: a stored printer that is not listed (unplugged, removed from the
+// system) shows as not connected, never as the default printer it would not print on.
+TEST_F(LabelFlow, AStoredPrinterNotListedShowsAsNotConnectedRatherThanTheDefault) {
+    LabelSettings labels = till.app.settings().state().labels();
+    labels.printer = QStringLiteral("Brother-QL-800");
+    test::runTask(till.app.settings().update(till.app.settings().state().copyWith({.labels = labels})));
+    start({{Perm::printLabels, true}});
+    QComboBox* printer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        printer =
+            nav->current() ? nav->current()->content()->findChild<QComboBox*>(QStringLiteral("printer")) : nullptr;
+        return printer && printer->findData(QStringLiteral("Zebra-GK420")) >= 0;
+    }));
+    EXPECT_EQ(printer->currentData().toString(), QStringLiteral("Brother-QL-800"));
+    EXPECT_EQ(printer->currentText(), QStringLiteral("Brother-QL-800 (hors ligne)"));
+    button("cancelButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return flowDone; }));
 }
 
 }  // namespace

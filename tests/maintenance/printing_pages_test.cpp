@@ -166,6 +166,9 @@ TEST(PrintingTab, APrinterThatIsGoneStaysShownAsNotConnected) {
     EXPECT_EQ(labels(gone), (QStringList{fallback, "EPSON", "Brother" + offline, "Zebra" + offline}));
     EXPECT_EQ(SettingChoices::indexOf(gone, QStringLiteral("Zebra")), 3);
     EXPECT_EQ(labels(PrintingTabModel::printerChoices({}, QString(), fr)), QStringList{fallback});
+    // Before the printers are first read, a stored one is not yet known to be gone.
+    EXPECT_EQ(labels(PrintingTabModel::printerChoices({}, QStringLiteral("Zebra"), fr, false)),
+              (QStringList{fallback, "Zebra"}));
     EXPECT_EQ(PrintingTabModel::widthHint(72), QStringLiteral("\u206872.0 mm\u2069"));
     EXPECT_EQ(PrintingTabModel::widthHint(72.5), QStringLiteral("\u206872.5 mm\u2069"));
 }

@@ -395,6 +395,39 @@ TEST_F(SettingsScreenTest, AFailedWriteIsShownAndTheChangeStaysInForce) {
     app.folder.store().database().query("PRAGMA query_only = 0").waitForFinished();
 }
 
+// A printer plugged in or added in the system's settings while the till runs is offered once its page is shown again,
+// without a restart: the printing page's document printers and the labels page's printer, where a stored printer
+// that is not listed shows as not connected.
+TEST_F(SettingsScreenTest, APrinterAddedWhileTheTillRunsIsOfferedWhenItsPageIsShownAgain) {
+    startSelling(app, settingsBoot({{"corvel_settings_password_hash", false}}));
+    app.printerBackend.printers = {{QStringLiteral("corvel-pdf"), true, true}};
+    // The labels go to a printer that is not plugged in: the labels page shows it so, not as the default printer.
+    LabelSettings labels = settings().labels();
+    labels.printer = QStringLiteral("Brother-QL-800");
+    runTask(app.settings().update(settings().copyWith({.labels = labels})));
+    SettingsScreen* screen = open();
+    const auto offers = [screen](const char* combo, const QString& printer) {
+        auto* box = screen->findChild<QComboBox*>(QString::fromLatin1(combo));
+        return box && box->findData(printer) >= 0;
+    };
+    const std::vector<std::pair<SettingsTab, const char*>> pages{{SettingsTab::printing, "printer_thermal"},
+                                                                 {SettingsTab::labels, "labelPrinter"}};
+    for (const auto& [tab, name] : pages) {
+        const char* combo = name;
+        screen->selectTab(tab);
+        ASSERT_TRUE(waitUntil([&] { return offers(combo, QStringLiteral("corvel-pdf")); })) << combo;
+    }
+    EXPECT_EQ(find<QComboBox>(screen, "labelPrinter")->currentText(), QStringLiteral("Brother-QL-800 (hors ligne)"));
+
+    app.printerBackend.printers.append({QStringLiteral("corvel-raw"), false, true});
+    for (const auto& [tab, name] : pages) {
+        const char* combo = name;
+        screen->selectTab(SettingsTab::pos);
+        screen->selectTab(tab);
+        EXPECT_TRUE(waitUntil([&] { return offers(combo, QStringLiteral("corvel-raw")); })) << combo;
+    }
+}
+
 TEST_F(SettingsScreenTest, PointOfSalePageFollowsTheConnectionAndKeepsWhatIsTyped) {
     startSelling(app, settingsBoot());
     SettingsScreen* screen = open();

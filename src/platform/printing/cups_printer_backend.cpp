@@ -4,8 +4,10 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QPromise>
+#include <algorithm>
 #include <charconv>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "core/app_exception.h"
@@ -26,6 +28,12 @@ QList<PrinterInfo> listOn(const QString& server) {
     }
     cups_dest_t* dests = nullptr;
     const int count = cupsGetDests2(connection.http(), &dests);
+    // A server without printers answers "not found"; any other error is a list that did not come (a busy server
+    // past its time limit), which must not read as a system that has no printers.
+    const ipp_status_t status = cupsLastError();
+    if (count == 0 && status >= IPP_STATUS_REDIRECTION_OTHER_SITE && status != IPP_STATUS_ERROR_NOT_FOUND) {
+        throw AppException(ErrorCode::printerUnavailable, QString::fromUtf8(cupsLastErrorString()));
+    }
     QList<PrinterInfo> printers;
     for (int i = 0; i < count; ++i) {
         const cups_dest_t& dest = dests[i];
@@ -99,28 +107,34 @@ QFuture<T> onOwnThread(std::function<T()> work) {
 CupsPrinterBackend::CupsPrinterBackend(QString server) : CupsPrinterBackend(server, CupsRawSpooler::table(server)) {}
 
 CupsPrinterBackend::CupsPrinterBackend(QString server, RawSpooler spooler)
-    : m_server(std::move(server)), m_spooler(std::move(spooler)) {}
+    : m_server(std::move(server)), m_spooler(std::move(spooler)), m_listed(std::make_shared<QList<PrinterInfo>>()) {}
 
 QCoro::Task<QList<PrinterInfo>> CupsPrinterBackend::listPrinters() {
     const QString server = m_server;
+    // The listing is kept through a handle of its own: the backend may be gone when the thread answers.
+    const std::shared_ptr<QList<PrinterInfo>> listed = m_listed;
     // The future is named: GCC 12 destroys a lambda temporary of a co_await expression twice.
     QFuture<QList<PrinterInfo>> listing = onOwnThread<QList<PrinterInfo>>([server] { return listOn(server); });
     QList<PrinterInfo> printers = co_await listing;
-    m_cache = printers;
+    *listed = printers;
     co_return printers;
 }
 
 QCoro::Task<bool> CupsPrinterBackend::printPdf(QString printerName, QByteArray pdf, PageFormat format,
                                                QString jobName) {
-    if (m_cache.isEmpty()) {
-        co_await listPrinters();
-    }
-    const auto found =
-        std::find_if(m_cache.cbegin(), m_cache.cend(), [&](const PrinterInfo& p) { return p.name == printerName; });
-    if (found == m_cache.cend()) {
-        throw AppException(ErrorCode::printerUnavailable);
-    }
+    const auto named = [&printerName](const QList<PrinterInfo>& printers) {
+        return std::any_of(printers.cbegin(), printers.cend(),
+                           [&printerName](const PrinterInfo& p) { return p.name == printerName; });
+    };
     const QString server = m_server;
+    // A printer added since the last listing (plugged in, or added in the system's settings while the till runs)
+    // is looked for again rather than refused until a restart.
+    if (!named(*m_listed)) {
+        const QList<PrinterInfo> printers = co_await listPrinters();
+        if (!named(printers)) {
+            throw AppException(ErrorCode::printerUnavailable);
+        }
+    }
     const QByteArray printer = printerName.toUtf8();
     const QByteArray title = jobName.toUtf8();
     QFuture<bool> printing = onOwnThread<bool>(

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 #include "platform/printing/raw_spooler.h"
 #include "printing/printer_backend.h"
@@ -10,7 +11,8 @@ namespace corvel {
 
 // The printers of a CUPS server: listing, PDF jobs and raw documents (through the spooler table) each on a thread
 // of its own, which the end of the program never waits for; every call to the server has a time limit. Pages are
-// rendered with QtPdf. No server means no printers, not an error.
+// rendered with QtPdf. No server means no printers, not an error; a server that answers without its list (an error,
+// or silence past the time limit) makes the listing throw, and the last listing stays the one printPdf looks in.
 class CupsPrinterBackend final : public PrinterBackend {
 public:
     // server: a host or local socket path; empty means the system's server.
@@ -26,7 +28,8 @@ public:
 private:
     QString m_server;
     RawSpooler m_spooler;
-    QList<PrinterInfo> m_cache;
+    // The last listing, where printPdf looks a name up before it lists again.
+    std::shared_ptr<QList<PrinterInfo>> m_listed;
 };
 
 }  // namespace corvel

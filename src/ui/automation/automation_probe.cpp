@@ -270,6 +270,14 @@ void collect(const QWidget* widget, int windowIndex, const ClickScene& scene, Js
     if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
         entry["items"] = itemsOf(view, scene);
     }
+    // What a closed drop-down offers: a driver waits for an entry before it opens the list.
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        Json choices = Json::array();
+        for (int i = 0; i < combo->count(); ++i) {
+            choices.push_back(combo->itemText(i).toStdString());
+        }
+        entry["choices"] = choices;
+    }
     if (const auto* bar = qobject_cast<const QTabBar*>(widget)) {
         entry["tabs"] = tabsOf(bar, scene);
     }

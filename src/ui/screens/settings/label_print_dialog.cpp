@@ -222,6 +222,7 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
             QList<PrinterInfo> printers = co_await service->printers();
             if (self) {
                 self->m_printers = printers;
+                self->m_printersRead = true;
                 self->redraw();
             }
         }(self, &context.services().printerService()),
@@ -266,11 +267,11 @@ void LabelPrintDialog::redraw() {
     m_height->setValue(m_s.height);
     {
         const QSignalBlocker blocker(m_printer);
-        std::vector<SettingChoice> choices{{QString(), TrContext::tr(this, QStringLiteral("print.default_printer"))}};
-        for (const PrinterInfo& printer : m_printers) {
-            choices.push_back({printer.name, printer.name});
-        }
-        SettingsPage::fillChoices(m_printer, choices, m_s.printer, true);
+        // The printer the labels go to is the one shown: a stored printer not listed is offered as not connected,
+        // never replaced by the default printer on screen only.
+        SettingsPage::fillChoices(
+            m_printer, PrintingTabModel::printerChoices(m_printers, m_s.printer, S::of(this), m_printersRead),
+            m_s.printer, true);
     }
     const std::vector<LabelItem> items = LabelJob::items(cart, m_s, m_context.posController().calculator());
     const qint64 total = LabelJob::total(items);

@@ -43,6 +43,7 @@ private:
     AppContext& m_context;
     LabelSettings m_s;
     QList<PrinterInfo> m_printers;
+    bool m_printersRead = false;
     SegmentedChoice* m_scope = nullptr;
     SegmentedChoice* m_quantity = nullptr;
     QWidget* m_customRow = nullptr;

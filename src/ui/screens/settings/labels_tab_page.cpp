@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <cmath>
+#include <utility>
 
 #include "core/spawn.h"
 #include "printing/printer_service.h"
@@ -21,6 +23,7 @@
 #include "ui/controls/icon_note.h"
 #include "ui/screens/settings/label_job.h"
 #include "ui/screens/settings/label_printing.h"
+#include "ui/screens/settings/printing_tab_model.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
 #include "ui/screens/settings/toggle_switch.h"
@@ -62,11 +65,9 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
             set([chosen](L& s) { s.printer = chosen; });
         });
         onRefresh([this, printer] {
-            std::vector<SettingChoice> choices{{QString(), t(QStringLiteral("print.default_printer"))}};
-            for (const PrinterInfo& info : m_printers) {
-                choices.push_back({info.name, info.name});
-            }
-            fillChoices(printer, choices, current().printer, true);
+            const QString stored = current().printer;
+            fillChoices(printer, PrintingTabModel::printerChoices(m_printers, stored, texts(), m_printersRead), stored,
+                        true);
         });
     }
     addLabelSwitch(general, QStringLiteral("labels.preview_first"), QString(), &L::preview);
@@ -230,15 +231,27 @@ LabelsTabPage::LabelsTabPage(SettingsEnv env, QWidget* parent) : SettingsPage(st
         [](const L& s) { return s.quantityMode == L::quantityCustom; });
     addLabelChoice(defaults, QStringLiteral("labels.scope"), QStringLiteral("labels.scope_"), L::scopes(), &L::scope);
 
-    spawn(
-        [](QPointer<LabelsTabPage> self, PrinterService* service) -> QCoro::Task<void> {
-            QList<PrinterInfo> printers = co_await service->printers();
-            if (self) {
-                self->m_printers = printers;
-                self->refresh();
-            }
-        }(this, &this->env().context->services().printerService()),
-        QStringLiteral("Label printers"), this->env().context->services().logger());
+    spawn(readPrinters(), QStringLiteral("Label printers"), this->env().context->services().logger());
+}
+
+QCoro::Task<void> LabelsTabPage::readPrinters() {
+    QPointer<LabelsTabPage> self = this;
+    const int read = ++m_printerReads;
+    QList<PrinterInfo> printers = co_await env().context->services().printerService().printers();
+    if (!self || read != m_printerReads) {
+        co_return;
+    }
+    m_printers = printers;
+    m_printersRead = true;
+    refresh();
+}
+
+void LabelsTabPage::showEvent(QShowEvent* event) {
+    SettingsPage::showEvent(event);
+    // The first showing has the read the page started when it was made.
+    if (std::exchange(m_shownBefore, true) && !event->spontaneous()) {
+        spawn(readPrinters(), QStringLiteral("Label printers"), env().context->services().logger());
+    }
 }
 
 LabelSettings LabelsTabPage::current() const {

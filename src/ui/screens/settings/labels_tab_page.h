@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QList>
 #include <functional>
 
@@ -12,7 +14,7 @@ namespace corvel {
 
 // The workstation's product-label settings: every control writes its one field of the labels record at once,
 // starting from the latest published settings so quick changes never undo each other; two test buttons print
-// two sample products.
+// two sample products. The system's printers are read again each time the page is shown anew.
 class LabelsTabPage : public SettingsPage {
     Q_OBJECT
 public:
@@ -21,6 +23,10 @@ public:
     // Applies one change to the latest stored label settings and saves them.
     void set(const std::function<void(LabelSettings&)>& mutation);
     static std::vector<LabelItem> sampleItems();
+    QCoro::Task<void> readPrinters();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     using Shown = std::function<bool(const LabelSettings&)>;
@@ -35,6 +41,10 @@ private:
     void showWhen(QWidget* row, Shown shown);
 
     QList<PrinterInfo> m_printers;
+    bool m_printersRead = false;
+    bool m_shownBefore = false;
+    // Each read of the printers takes the next number; only the newest one's answer is kept.
+    int m_printerReads = 0;
 };
 
 }  // namespace corvel

@@ -5,16 +5,16 @@
 namespace corvel {
 
 std::vector<SettingChoice> PrintingTabModel::printerChoices(const QList<PrinterInfo>& printers, const QString& stored,
-                                                            const S& texts) {
+                                                            const S& texts, bool listed) {
     const QString offline = QStringLiteral(" (") + texts.t(QStringLiteral("print.offline")) + QLatin1Char(')');
     std::vector<SettingChoice> choices{{QString(), texts.t(QStringLiteral("print.default_printer"))}};
-    bool listed = stored.isEmpty();
+    bool found = stored.isEmpty();
     for (const PrinterInfo& printer : printers) {
         choices.push_back({printer.name, printer.isAvailable ? printer.name : printer.name + offline});
-        listed = listed || printer.name == stored;
+        found = found || printer.name == stored;
     }
-    if (!listed) {
-        choices.push_back({stored, stored + offline});
+    if (!found) {
+        choices.push_back({stored, listed ? stored + offline : stored});
     }
     return choices;
 }

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
+#include <utility>
 
 #include "core/spawn.h"
 #include "l10n/tr_context.h"
@@ -174,6 +176,7 @@ QCoro::Task<void> PrintingTabPage::load() {
     QPointer<PrintingTabPage> self = this;
     AppServices& services = env().context->services();
     const auto boot = appState().boot();
+    const int read = ++m_printerReads;
     QList<PrinterInfo> printers = co_await services.printerService().printers();
     std::map<QString, PrintTemplate> templates;
     if (boot) {
@@ -187,10 +190,31 @@ QCoro::Task<void> PrintingTabPage::load() {
     if (!self) {
         co_return;
     }
-    m_printers = printers;
+    if (read == m_printerReads) {
+        m_printers = printers;
+    }
     m_templates = templates;
     m_loading = false;
     refresh();
+}
+
+QCoro::Task<void> PrintingTabPage::readPrinters() {
+    QPointer<PrintingTabPage> self = this;
+    const int read = ++m_printerReads;
+    QList<PrinterInfo> printers = co_await env().context->services().printerService().printers();
+    if (!self || read != m_printerReads) {
+        co_return;
+    }
+    m_printers = printers;
+    refresh();
+}
+
+void PrintingTabPage::showEvent(QShowEvent* event) {
+    SettingsPage::showEvent(event);
+    // The first showing has the read that load started.
+    if (std::exchange(m_shownBefore, true) && !event->spontaneous()) {
+        spawn(readPrinters(), QStringLiteral("Printers"), env().context->services().logger());
+    }
 }
 
 void PrintingTabPage::changeTemplate(const QString& docType, const std::function<void(PrintTemplate&)>& step) {

@@ -28,6 +28,7 @@
 #include "state/app_state.h"
 #include "state/set_aside_notice.h"
 #include "state/settings_controller.h"
+#include "support/app/till_checkout.h"
 #include "support/damaged_page.h"
 #include "support/run_task.h"
 #include "support/server/workstation.h"
@@ -551,17 +552,8 @@ SaleOutcome sellByTransfer(Workstation& till, OrderService& orders) {
                                        [](const PaymentMethodInfo& method) { return method.id() == 2; });
     EXPECT_NE(transfer, boot.paymentMethods().end());
     std::vector<PaymentLine> payments{PaymentLine(*transfer, totals.total)};
-    CheckoutRequest request{boot,
-                            *state.session(),
-                            *state.loginNumber(),
-                            std::move(cart),
-                            std::move(totals),
-                            std::move(payments),
-                            0.0,
-                            state.cashierName(),
-                            "Till 1",
-                            std::nullopt};
-    return runTask(orders.checkout(std::move(request), state.online()));
+    return runTask(
+        orders.checkout(tillCheckout(state, std::move(cart), std::move(totals), std::move(payments)), state.online()));
 }
 
 // Rewrites the saved point of sale 1 of a database file.

@@ -15,7 +15,8 @@ CheckoutRequest tillCheckout(const AppState& state, Cart cart, CartTotals totals
                            0.0,
                            state.cashierName(),
                            "Till 1",
-                           employeeId};
+                           employeeId,
+                           QString()};
 }
 
 }  // namespace corvel::test

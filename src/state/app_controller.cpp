@@ -169,12 +169,13 @@ QCoro::Task<void> AppController::init() {
         // A damaged page met on the way is this workstation's own failure: told as such, with the offer of a backup.
         std::exception_ptr local;
         try {
-            if (co_await hasOfflineData()) {
+            const OfflineReading offline = co_await readOffline();
+            if (offline.data.present) {
                 co_await enterOffline(*savedConfig, *secret);
                 co_return;
             }
             // Saved, but not enough to sell with: that is what the cashier needs to know, not the network's state.
-            if (const std::optional<QString> problem = co_await offlineProblem()) {
+            if (const std::optional<QString> problem = offline.problemOrDamage()) {
                 failure = std::make_exception_ptr(AppException(*problem));
             }
         } catch (...) {
@@ -370,9 +371,9 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
     }
     std::exception_ptr offline;
     try {
-        if (!(co_await hasOfflineData())) {
-            const std::optional<QString> problem = co_await offlineProblem();
-            if (problem) {
+        const OfflineReading saved = co_await readOffline();
+        if (!saved.data.present) {
+            if (const std::optional<QString> problem = saved.problemOrDamage()) {
                 throw AppException(*problem);
             }
             std::rethrow_exception(failure);
@@ -496,49 +497,46 @@ QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) 
 }
 
 QCoro::Task<bool> AppController::hasOfflineData() {
-    const AliveToken::Watch alive = m_alive.watch();
-    const std::optional<int64_t> saved = co_await savedConfigId();
-    if (!saved || !alive) {
-        co_return false;
-    }
-    bool usable = false;
-    try {
-        usable = (co_await usableBootstrap(*saved)).has_value();
-    } catch (const std::exception&) {
-        usable = false;
-    }
-    co_return usable;
+    co_return (co_await readOffline()).data.present;
 }
 
 QCoro::Task<std::optional<QString>> AppController::offlineProblem() {
-    const AliveToken::Watch alive = m_alive.watch();
-    const std::optional<int64_t> saved = co_await savedConfigId();
-    if (!saved || !alive) {
-        co_return std::nullopt;
-    }
-    try {
-        co_await usableBootstrap(*saved);
-    } catch (const AppException& error) {
-        co_return error.code();
-    }
-    co_return std::nullopt;
+    co_return (co_await readOffline()).problemOrDamage();
 }
 
 QCoro::Task<AppController::OfflineData> AppController::offlineData() {
-    const AliveToken::Watch alive = m_alive.watch();
-    OfflineData data;
+    // A damaged file met is left out: the start's own error says so, with the offer of a backup.
     try {
-        const std::optional<int64_t> saved = co_await savedConfigId();
-        if (!saved || !alive) {
-            co_return data;
-        }
-        data.present = (co_await usableBootstrap(*saved)).has_value();
+        co_return (co_await readOffline()).data;
     } catch (const AppException& error) {
-        data.problem = error.code();
+        co_return OfflineData{.present = false, .problem = error.code()};
     } catch (const std::exception&) {
-        // A damaged file: the start's own error says so, with the offer of a backup.
+        co_return OfflineData();
     }
-    co_return data;
+}
+
+QCoro::Task<AppController::OfflineReading> AppController::readOffline() {
+    const AliveToken::Watch alive = m_alive.watch();
+    OfflineReading reading;
+    const std::optional<int64_t> saved = co_await savedConfigId();
+    if (!saved || !alive) {
+        co_return reading;
+    }
+    try {
+        reading.data.present = (co_await usableBootstrap(*saved)).has_value();
+    } catch (const AppException& error) {
+        reading.data.problem = error.code();
+    } catch (const std::exception&) {
+        reading.damage = std::current_exception();
+    }
+    co_return reading;
+}
+
+std::optional<QString> AppController::OfflineReading::problemOrDamage() const {
+    if (damage) {
+        std::rethrow_exception(damage);
+    }
+    return data.problem;
 }
 
 QCoro::Task<std::optional<PosBootstrap>> AppController::usableBootstrap(int64_t configId) {

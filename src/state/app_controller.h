@@ -225,6 +225,16 @@ private:
     void subscribeJournal();
 
     QCoro::Task<std::optional<int64_t>> savedConfigId();
+    // The saved point of sale as offline work would take it, in one read; raises only what reading the saved
+    // configuration's id raises. A damaged file met on the way is kept apart from the problem: the start offers its
+    // backup, the connection screen's question passes over it.
+    struct OfflineReading {
+        OfflineData data;
+        std::exception_ptr damage;
+        // Raises the damage met; else the problem, none when offline work is open or nothing is saved.
+        std::optional<QString> problemOrDamage() const;
+    };
+    QCoro::Task<OfflineReading> readOffline();
     QCoro::Task<void> storeValue(QString key, QString value);
     QCoro::Task<void> storeSecret(QString key, QString value);
     DeletedLinesQueue& deletedLines();

@@ -28,6 +28,7 @@
 #include "state/app_state.h"
 #include "state/set_aside_notice.h"
 #include "state/settings_controller.h"
+#include "support/app/till_checkout.h"
 #include "support/damaged_page.h"
 #include "support/run_task.h"
 #include "support/server/workstation.h"
@@ -281,19 +282,33 @@ std::optional<int64_t> firstSeq(FakeOdoo& odoo, const std::string& label) {
     return calls.empty() ? std::nullopt : std::optional<int64_t>(calls.front()["seq"].get<int64_t>());
 }
 
-// A damaged page of a cache table, offline then with the server up: the till opens on the rest, says once what it
-// emptied, and sells; with the server up it sends the unsent sales first, each once, then pulls the table whole.
-TEST(DamagedRows, ADamagedCacheTableIsEmptiedAndPulledAgain) {
-    const char* tables[] = {"products", "partners", "stock", "images"};
-    FakeOdooOptions serverOptions;
-    serverOptions.size = 40;
-    FakeOdoo odoo(serverOptions);
-    for (const char* table : tables) {
+// The tables of this workstation's copy of the server's data: a damaged page in one costs only that table.
+const char* const kCacheTables[] = {"products", "partners", "stock", "images"};
+
+// The check of each cache table on a shop seeded afresh, the server up; catalogue says the table is the products'.
+// The first fatal failure ends the run, as it would in the test's own body.
+void forEachSeededCacheTable(
+    FakeOdoo& odoo,
+    const std::function<void(const char* table, bool catalogue, Workstation& till, const Seeded& seeded)>& check) {
+    for (const char* table : kCacheTables) {
         SCOPED_TRACE(table);
-        const bool catalogue = std::string(table) == "products";
         odoo.start();
         Workstation till;
         const Seeded seeded = seed(till, odoo);
+        check(table, std::string(table) == "products", till, seeded);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// A damaged page of a cache table, offline then with the server up: the till opens on the rest, says once what it
+// emptied, and sells; with the server up it sends the unsent sales first, each once, then pulls the table whole.
+TEST(DamagedRows, ADamagedCacheTableIsEmptiedAndPulledAgain) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    forEachSeededCacheTable(odoo, [&](const char* table, bool catalogue, Workstation& till, const Seeded& seeded) {
         till.stop();
         const int64_t rows = rowsOf(till.databasePath(), table);
         overwriteRootPage(till.databasePath(), table);
@@ -357,7 +372,7 @@ TEST(DamagedRows, ADamagedCacheTableIsEmptiedAndPulledAgain) {
         EXPECT_EQ(till.sell().state, SaleState::confirmed);
         till.settle();
         odoo.kill();
-    }
+    });
 }
 
 // Every image of the catalogue, as the product grid asks for them while it scrolls.
@@ -374,14 +389,8 @@ void readEveryImage(Workstation& till) {
 // sale is synchronised whole, with no automatic synchronisation set. The same damage met by a live start is pulled
 // at once: the products scan and sell.
 TEST(DamagedRows, DamageAtAMiddlePageOfACacheTableIsPulledAtOnce) {
-    const char* tables[] = {"products", "partners", "stock", "images"};
     FakeOdoo odoo;
-    for (const char* table : tables) {
-        SCOPED_TRACE(table);
-        const bool catalogue = std::string(table) == "products";
-        odoo.start();
-        Workstation till;
-        const Seeded seeded = seed(till, odoo);
+    forEachSeededCacheTable(odoo, [&](const char* table, bool catalogue, Workstation& till, const Seeded& seeded) {
         ASSERT_EQ(till.startup().context().settings().state().autoSyncMinutes(), 0);
         const QDateTime synchronised = *till.state().lastSync();
         // A product with a barcode, from the middle of the catalogue.
@@ -462,7 +471,7 @@ TEST(DamagedRows, DamageAtAMiddlePageOfACacheTableIsPulledAtOnce) {
         EXPECT_EQ(till.sell().state, SaleState::confirmed);
         till.settle();
         odoo.kill();
-    }
+    });
 }
 
 QString textOf(QWidget* dialog) {
@@ -551,17 +560,8 @@ SaleOutcome sellByTransfer(Workstation& till, OrderService& orders) {
                                        [](const PaymentMethodInfo& method) { return method.id() == 2; });
     EXPECT_NE(transfer, boot.paymentMethods().end());
     std::vector<PaymentLine> payments{PaymentLine(*transfer, totals.total)};
-    CheckoutRequest request{boot,
-                            *state.session(),
-                            *state.loginNumber(),
-                            std::move(cart),
-                            std::move(totals),
-                            std::move(payments),
-                            0.0,
-                            state.cashierName(),
-                            "Till 1",
-                            std::nullopt};
-    return runTask(orders.checkout(std::move(request), state.online()));
+    return runTask(
+        orders.checkout(tillCheckout(state, std::move(cart), std::move(totals), std::move(payments)), state.online()));
 }
 
 // Rewrites the saved point of sale 1 of a database file.

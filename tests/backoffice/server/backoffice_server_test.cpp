@@ -32,6 +32,7 @@
 #include "printing/records/receipt_data.h"
 #include "state/pos_controller.h"
 #include "support/app/test_app.h"
+#include "support/app/till_checkout.h"
 #include "support/run_task.h"
 #include "support/server/fake_server_app.h"
 #include "ui/controls/navigator.h"
@@ -140,22 +141,20 @@ protected:
         return count;
     }
 
+    // The cart paid so through the journal by the employee signed in, with that change given back.
+    SaleOutcome pay(Cart cart, CartTotals totals, std::vector<PaymentLine> payments, double change = 0,
+                    bool online = true) {
+        CheckoutRequest request =
+            tillCheckout(state(), std::move(cart), std::move(totals), std::move(payments), state().employee()->id());
+        request.change = change;
+        return runTask(app.services().orderService().checkout(std::move(request), online));
+    }
     // The cart paid in cash through the journal.
     SaleOutcome checkout(Cart cart, bool online) {
         const PosBootstrap& boot = *state().boot();
         CartTotals totals = CartCalculator(boot).compute(cart);
         std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[0], totals.total)};
-        CheckoutRequest request{boot,
-                                *state().session(),
-                                *state().loginNumber(),
-                                std::move(cart),
-                                std::move(totals),
-                                std::move(payments),
-                                0.0,
-                                state().cashierName(),
-                                "Till 1",
-                                state().employee()->id()};
-        return runTask(app.services().orderService().checkout(std::move(request), online));
+        return pay(std::move(cart), std::move(totals), std::move(payments), 0, online);
     }
 
     // A paid sale of the first products, recorded by the server; its server record.
@@ -208,17 +207,7 @@ protected:
         const CartTotals totals = calculator.compute(cart);
         EXPECT_FALSE(totals.loyalty && totals.loyalty->errorCode);
         std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[0], totals.total)};
-        CheckoutRequest request{boot,
-                                *state().session(),
-                                *state().loginNumber(),
-                                cart,
-                                totals,
-                                std::move(payments),
-                                0.0,
-                                state().cashierName(),
-                                "Till 1",
-                                state().employee()->id()};
-        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        const SaleOutcome sale = pay(cart, totals, std::move(payments));
         EXPECT_EQ(sale.state, SaleState::confirmed)
             << (sale.error ? (sale.error->code() + QStringLiteral(" ") + sale.error->details()).toStdString() : "");
         const Json record = sale.order.result.value_or(Json::object());
@@ -616,17 +605,7 @@ TEST_F(BackofficeAgainstServer, AReturnOfEcoTaxedGoodsTakesBackTheRewardOverThem
         const CartTotals totals = calculator.compute(cart);
         ASSERT_TRUE(totals.loyalty && !totals.loyalty->errorCode && !totals.rewardLines.empty()) << c.what;
         std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[0], totals.total)};
-        CheckoutRequest request{boot,
-                                *state().session(),
-                                *state().loginNumber(),
-                                cart,
-                                totals,
-                                std::move(payments),
-                                0.0,
-                                state().cashierName(),
-                                "Till 1",
-                                state().employee()->id()};
-        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        const SaleOutcome sale = pay(cart, totals, std::move(payments));
         ASSERT_EQ(sale.state, SaleState::confirmed) << c.what;
         const int64_t orderId = (*sale.order.result)["id"].get<int64_t>();
 
@@ -726,17 +705,7 @@ TEST_F(BackofficeAgainstServer, TillAndServerAgreeToTheCentOnRewardSales) {
         const double given = c.given > 0 ? c.given : totals.dueCash;
         const double change = floatRound(given - totals.dueCash, 0.01);
         std::vector<PaymentLine> payments{PaymentLine(cash, given)};
-        CheckoutRequest request{boot,
-                                *state().session(),
-                                *state().loginNumber(),
-                                cart,
-                                totals,
-                                std::move(payments),
-                                change,
-                                state().cashierName(),
-                                "Till 1",
-                                state().employee()->id()};
-        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        const SaleOutcome sale = pay(cart, totals, std::move(payments), change);
         ASSERT_EQ(sale.state, SaleState::confirmed)
             << n << " " << (sale.error ? sale.error->details().toStdString() : "");
         const Json record = *sale.order.result;
@@ -834,17 +803,7 @@ TEST_F(BackofficeAgainstServer, CashRefundsAreRoundedLikeTheSaleAndNeverGiveBack
         EXPECT_NE(totals.dueCash, totals.total);
         const double given = std::ceil(totals.dueCash / 100) * 100;
         std::vector<PaymentLine> payments{PaymentLine(cash, given)};
-        CheckoutRequest request{boot,
-                                *state().session(),
-                                *state().loginNumber(),
-                                cart,
-                                totals,
-                                std::move(payments),
-                                floatRound(given - totals.dueCash, 0.01),
-                                state().cashierName(),
-                                "Till 1",
-                                state().employee()->id()};
-        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        const SaleOutcome sale = pay(cart, totals, std::move(payments), floatRound(given - totals.dueCash, 0.01));
         EXPECT_EQ(sale.state, SaleState::confirmed);
         return sale.order.result.value_or(Json::object());
     };
@@ -1046,17 +1005,7 @@ TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) 
         const PaymentMethodInfo& paidWith = methods[c.saleMethod];
         const double due = paidWith.isCash() ? totals.dueCash : totals.total;
         std::vector<PaymentLine> payments{PaymentLine(paidWith, due)};
-        CheckoutRequest request{boot,
-                                *state().session(),
-                                *state().loginNumber(),
-                                cart,
-                                totals,
-                                std::move(payments),
-                                0.0,
-                                state().cashierName(),
-                                "Till 1",
-                                state().employee()->id()};
-        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        const SaleOutcome sale = pay(cart, totals, std::move(payments));
         ASSERT_EQ(sale.state, SaleState::confirmed) << c.what;
         const Json record = *sale.order.result;
         const int64_t orderId = record["id"].get<int64_t>();
@@ -1198,17 +1147,7 @@ TEST_F(BackofficeAgainstServer, TheRestOfAReturnAddsUpOnEveryPaper) {
         const CartTotals totals = calculator.compute(cart);
         EXPECT_TRUE(totals.loyalty && !totals.loyalty->errorCode);
         std::vector<PaymentLine> payments{PaymentLine(with, with.isCash() ? totals.dueCash : totals.total)};
-        CheckoutRequest request{boot,
-                                *state().session(),
-                                *state().loginNumber(),
-                                cart,
-                                totals,
-                                std::move(payments),
-                                0.0,
-                                state().cashierName(),
-                                "Till 1",
-                                state().employee()->id()};
-        const SaleOutcome sale = runTask(app.services().orderService().checkout(std::move(request), true));
+        const SaleOutcome sale = pay(cart, totals, std::move(payments));
         EXPECT_EQ(sale.state, SaleState::confirmed);
         return sale.order.result.value_or(Json::object());
     };

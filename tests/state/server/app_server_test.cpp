@@ -61,6 +61,20 @@ protected:
     }
     // One sale of two catalogue products paid by card, journaled while offline.
     SaleOutcome sellOffline() { return sellTwoProductsByCard(state(), app.services().orderService()); }
+    // From an offline start at the cashier's sign-in: one sale journaled offline, then the server back and one beat.
+    void sellOfflineThenBeatWithTheServerBack(SaleOutcome& sale) {
+        ASSERT_EQ(state().phase(), AppPhase::cashier);
+        ASSERT_FALSE(state().online());
+        runTask(controller().checkSession());
+        ASSERT_TRUE(state().canSell());
+        sale = sellOffline();
+        ASSERT_EQ(sale.state, SaleState::pendingOffline);
+        settleStartedWork();
+
+        odoo->start();
+        odoo->clearLog();
+        runTask(controller().beat());
+    }
 
     std::unique_ptr<FakeOdoo> odoo;
     TestApp app{fakeServerAppOptions()};
@@ -236,18 +250,9 @@ TEST_F(AppAgainstServer, AnOfflineLoginInAnotherCaseSendsTheUnsentSalesWhenTheSe
     odoo->kill();
     runTask(controller().login(url, FakeOdoo::db, QStringLiteral(" ADMIN "), FakeOdoo::password,
                                QStringLiteral("password"), false));
-    ASSERT_EQ(state().phase(), AppPhase::cashier);
-    ASSERT_FALSE(state().online());
     EXPECT_EQ(state().login(), QString::fromLatin1(FakeOdoo::login));
-    runTask(controller().checkSession());
-    ASSERT_TRUE(state().canSell());
-    const SaleOutcome sale = sellOffline();
-    ASSERT_EQ(sale.state, SaleState::pendingOffline);
-    settleStartedWork();
-
-    odoo->start();
-    odoo->clearLog();
-    runTask(controller().beat());
+    SaleOutcome sale;
+    ASSERT_NO_FATAL_FAILURE(sellOfflineThenBeatWithTheServerBack(sale));
     settleStartedWork();
     EXPECT_TRUE(state().online());
     EXPECT_FALSE(state().error().has_value());
@@ -269,17 +274,8 @@ TEST_F(AppAgainstServer, RefusedSavedCredentialsAreToldAndTheCashiersPasswordSen
     app.restart();
     app.secrets.set(QStringLiteral("conn.secret"), QStringLiteral("the old password"));
     runTask(controller().init());
-    ASSERT_EQ(state().phase(), AppPhase::cashier);
-    ASSERT_FALSE(state().online());
-    runTask(controller().checkSession());
-    ASSERT_TRUE(state().canSell());
-    const SaleOutcome sale = sellOffline();
-    ASSERT_EQ(sale.state, SaleState::pendingOffline);
-    settleStartedWork();
-
-    odoo->start();
-    odoo->clearLog();
-    runTask(controller().beat());
+    SaleOutcome sale;
+    ASSERT_NO_FATAL_FAILURE(sellOfflineThenBeatWithTheServerBack(sale));
     EXPECT_FALSE(state().online());
     EXPECT_EQ(state().notice(), QString::fromLatin1(AppController::kCredentialsRefusedNotice));
     EXPECT_EQ(codeOf(state().error()), QStringLiteral("BAD_CREDENTIALS"));

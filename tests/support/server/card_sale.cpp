@@ -3,6 +3,7 @@
 #include "data/orders/order_service.h"
 #include "domain/pos/cart_calculator.h"
 #include "state/app_state.h"
+#include "support/app/till_checkout.h"
 #include "support/run_task.h"
 
 namespace corvel::test {
@@ -21,17 +22,8 @@ SaleOutcome sellTwoProductsByCard(const AppState& state, OrderService& orders) {
     }
     CartTotals totals = CartCalculator(boot).compute(cart);
     std::vector<PaymentLine> payments{PaymentLine(boot.paymentMethods()[1], totals.total)};
-    CheckoutRequest request{boot,
-                            *state.session(),
-                            *state.loginNumber(),
-                            std::move(cart),
-                            std::move(totals),
-                            std::move(payments),
-                            0.0,
-                            state.cashierName(),
-                            "Till 1",
-                            std::nullopt};
-    return runTask(orders.checkout(std::move(request), state.online()));
+    return runTask(
+        orders.checkout(tillCheckout(state, std::move(cart), std::move(totals), std::move(payments)), state.online()));
 }
 
 }  // namespace corvel::test

@@ -37,7 +37,15 @@ protected:
 
     // One sale of the washing powder by the one-key cash payment (F9), journaled: its reference.
     QString sellOne(const QString& emptyCart);
+    // The same, its reference kept among the day's, each of which must be given once.
+    void sold(const QString& emptyCart);
     size_t serverCount() { return serverOrders().size(); }
+    // A backup exported from the settings' database page.
+    void exportBackup();
+    // Once the server holds as many sales as the day made: each of them once, and nothing else.
+    void expectEachSaleOnceOnTheServer();
+
+    std::set<QString> m_references;
 
     const Find search = Find::named(QStringLiteral("posSearch"));
     const Find total = Find::named(QStringLiteral("totalAmount"));
@@ -70,34 +78,53 @@ QString RestoredDay::sellOne(const QString& emptyCart) {
     return reference;
 }
 
+void RestoredDay::sold(const QString& emptyCart) {
+    const QString reference = sellOne(emptyCart);
+    EXPECT_TRUE(m_references.insert(reference).second) << reference.toStdString() << " given twice";
+}
+
+void RestoredDay::exportBackup() {
+    openSettings(QStringLiteral("settings.tab_database"));
+    m_till->click(Find::named(QStringLiteral("exportButton")));
+    m_till->waitUntil([&] { return !QDir(backups()).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(); },
+                      60000, QStringLiteral("the backup"));
+    m_till->shot(QStringLiteral("backup"));
+    closeSettings();
+}
+
+void RestoredDay::expectEachSaleOnceOnTheServer() {
+    m_till->waitUntil([&] { return serverCount() >= m_references.size(); }, 120000,
+                      QStringLiteral("every sale on the server"));
+    m_till->shot(QStringLiteral("all-sent"));
+    std::map<std::string, int> onServer;
+    for (const json& order : serverOrders()) {
+        ++onServer[order.value("pos_reference", order.dump())];
+    }
+    for (const QString& reference : m_references) {
+        EXPECT_EQ(onServer[reference.toStdString()], 1) << reference.toStdString();
+    }
+    EXPECT_EQ(onServer.size(), m_references.size()) << "a sale recorded twice, or one not made here";
+}
+
 TEST_F(RestoredDay, ARestoredBackupKeepsEverySaleOnceAndEveryNumberOnce) {
     TillDriver& till = *m_till;
     till.start(homeEnvironment());
     connectAndOpen();
     configureTill(30);
     const QString emptyCart = till.textOf(total);
-    std::set<QString> references;
-    const auto sold = [&](const QString& reference) {
-        EXPECT_TRUE(references.insert(reference).second) << reference.toStdString() << " given twice";
-    };
 
     // Two sales sent, then a backup from the settings, under the same login number.
-    sold(sellOne(emptyCart));
-    sold(sellOne(emptyCart));
+    sold(emptyCart);
+    sold(emptyCart);
     till.waitUntil([&] { return serverCount() >= 2; }, 60000, QStringLiteral("two sales on the server"));
-    openSettings(QStringLiteral("settings.tab_database"));
-    till.click(Find::named(QStringLiteral("exportButton")));
-    till.waitUntil([&] { return !QDir(backups()).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(); }, 60000,
-                   QStringLiteral("the backup"));
-    till.shot(QStringLiteral("backup"));
-    closeSettings();
+    exportBackup();
 
     // A third sent, two more while the server is away.
-    sold(sellOne(emptyCart));
+    sold(emptyCart);
     till.waitUntil([&] { return serverCount() >= 3; }, 60000, QStringLiteral("the third sale on the server"));
     m_odoo->stop();
-    sold(sellOne(emptyCart));
-    sold(sellOne(emptyCart));
+    sold(emptyCart);
+    sold(emptyCart);
     till.shot(QStringLiteral("two-unsent"));
     ASSERT_EQ(till.endWhenAsked(30000), 0);
 
@@ -117,24 +144,13 @@ TEST_F(RestoredDay, ARestoredBackupKeepsEverySaleOnceAndEveryNumberOnce) {
     logInAgain();
     till.waitClickable(search, 60000);
     till.shot(QStringLiteral("restored-offline"));
-    sold(sellOne(emptyCart));
-    sold(sellOne(emptyCart));
-    ASSERT_EQ(references.size(), 7u);
+    sold(emptyCart);
+    sold(emptyCart);
+    ASSERT_EQ(m_references.size(), 7u);
 
     // The server back: every sale once, no reference twice.
     m_odoo->start();
-    till.waitUntil([&] { return serverCount() >= 7; }, 120000, QStringLiteral("the seven sales on the server"));
-    till.shot(QStringLiteral("all-sent"));
-    const json orders = serverOrders();
-    EXPECT_EQ(orders.size(), 7u);
-    std::map<std::string, int> onServer;
-    for (const json& order : orders) {
-        ++onServer[order.value("pos_reference", order.dump())];
-    }
-    for (const QString& reference : references) {
-        EXPECT_EQ(onServer[reference.toStdString()], 1) << reference.toStdString();
-    }
-    EXPECT_EQ(onServer.size(), 7u) << "a reference recorded twice";
+    expectEachSaleOnceOnTheServer();
 }
 
 // The settings' page damaged after two sales made while the server was away: the start offers the backup, which the
@@ -146,20 +162,12 @@ TEST_F(RestoredDay, ADeclinedOfferGoesOnWithTheDefaultSettingsAndSendsTheUnsentS
     connectAndOpen();
     configureTill(30);
     const QString emptyCart = till.textOf(total);
-    std::set<QString> references;
-    const auto sold = [&](const QString& reference) {
-        EXPECT_TRUE(references.insert(reference).second) << reference.toStdString() << " given twice";
-    };
-    sold(sellOne(emptyCart));
+    sold(emptyCart);
     till.waitUntil([&] { return serverCount() >= 1; }, 60000, QStringLiteral("the sale on the server"));
-    openSettings(QStringLiteral("settings.tab_database"));
-    till.click(Find::named(QStringLiteral("exportButton")));
-    till.waitUntil([&] { return !QDir(backups()).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(); }, 60000,
-                   QStringLiteral("the backup"));
-    closeSettings();
+    exportBackup();
     m_odoo->stop();
-    sold(sellOne(emptyCart));
-    sold(sellOne(emptyCart));
+    sold(emptyCart);
+    sold(emptyCart);
     ASSERT_EQ(till.endWhenAsked(30000), 0);
 
     ASSERT_GT(overwriteRootPage(database(), "kv"), 0);
@@ -173,17 +181,9 @@ TEST_F(RestoredDay, ADeclinedOfferGoesOnWithTheDefaultSettingsAndSendsTheUnsentS
     logInAgain();
     till.waitClickable(search, 60000);
     till.shot(QStringLiteral("gone-on"));
-    sold(sellOne(emptyCart));
-    till.waitUntil([&] { return serverCount() >= 4; }, 120000, QStringLiteral("the four sales on the server"));
-    till.shot(QStringLiteral("all-sent"));
-    std::map<std::string, int> onServer;
-    for (const json& order : serverOrders()) {
-        ++onServer[order.value("pos_reference", order.dump())];
-    }
-    for (const QString& reference : references) {
-        EXPECT_EQ(onServer[reference.toStdString()], 1) << reference.toStdString();
-    }
-    EXPECT_EQ(onServer.size(), 4u) << "a sale recorded twice";
+    sold(emptyCart);
+    ASSERT_EQ(m_references.size(), 4u);
+    expectEachSaleOnceOnTheServer();
 }
 
 // The same damage met once the window is up, the settings never saved: the window offers the backup. Restored, its
@@ -192,12 +192,8 @@ TEST_F(RestoredDay, TheOfferInTheWindowEndsTheProgramWhenAskedToQuit) {
     TillDriver& till = *m_till;
     till.start(homeEnvironment());
     connectAndOpen();
-    sellOne(till.textOf(total));
-    openSettings(QStringLiteral("settings.tab_database"));
-    till.click(Find::named(QStringLiteral("exportButton")));
-    till.waitUntil([&] { return !QDir(backups()).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(); }, 60000,
-                   QStringLiteral("the backup"));
-    closeSettings();
+    sold(till.textOf(total));
+    exportBackup();
     ASSERT_EQ(till.endWhenAsked(30000), 0);
 
     // The start reads no settings; the sign-in meets the damage where the point of sale is saved.

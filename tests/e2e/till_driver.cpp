@@ -248,12 +248,34 @@ void TillDriver::choose(const Find& dropDown, const QString& entry, int ms) {
         }
         QThread::msleep(100);
     }
-    clickRect((*box)["visible_rect"]);
+    // Until the drop-down shows the entry: its list, once open, is clicked at the entry; a list that did not open,
+    // or closed before the click (a busy machine loses a press, or the page redraws the box under it), is opened
+    // again once the last opening has had its rounds.
     const Find list = Find::ofClass(QStringLiteral("QComboBoxListView"));
-    clickItem(list, entry, ms);
-    waitGone(list, ms);
-    waitUntil([&] { return textOf(dropDown, ms).contains(entry); }, ms,
-              describe(dropDown) + QStringLiteral(" showing \"") + entry + QLatin1Char('"'));
+    constexpr int kRoundsToOpen = 50;
+    int roundsSinceOpened = kRoundsToOpen;
+    waitUntil(
+        [&] {
+            const std::optional<json> shown = find(dropDown);
+            if (shown && str((*shown)["text"]).contains(entry) && !find(list)) {
+                return true;
+            }
+            if (const std::optional<json> open = find(list)) {
+                for (const json& item : open->value("items", json::array())) {
+                    if (str(item["text"]).contains(entry) && item.value("clickable", false)) {
+                        clickRect(item["rect"]);
+                        return false;
+                    }
+                }
+                return false;
+            }
+            if (++roundsSinceOpened >= kRoundsToOpen && shown && offered(*shown) && shown->value("clickable", false)) {
+                clickRect((*shown)["visible_rect"]);
+                roundsSinceOpened = 0;
+            }
+            return false;
+        },
+        ms, describe(dropDown) + QStringLiteral(" showing \"") + entry + QLatin1Char('"'));
 }
 
 void TillDriver::scrollTo(const Find& what, const Find& area) {

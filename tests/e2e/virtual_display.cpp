@@ -7,6 +7,16 @@
 namespace corvel::test {
 
 VirtualDisplay::VirtualDisplay() {
+    // Servers starting side by side compile the same keyboard map into the same file, and one may read another's
+    // half-written copy and stop ("Failed to activate virtual core keyboard"): a server that ends before it is
+    // listening is started again.
+    constexpr int kStarts = 3;
+    for (int start = 0; start < kStarts && !startServer(); ++start) {
+    }
+}
+
+bool VirtualDisplay::startServer() {
+    m_error.clear();
     // Xvfb picks a free display number itself and writes it on its output: two runs starting at once (several test
     // suites on one machine) cannot take the same one.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
@@ -17,7 +27,7 @@ VirtualDisplay::VirtualDisplay() {
          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(10000)) {
         m_error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
-        return;
+        return true;
     }
     QByteArray output;
     const QDeadlineTimer deadline(15000);
@@ -25,7 +35,12 @@ VirtualDisplay::VirtualDisplay() {
         if (deadline.hasExpired() || m_server.state() != QProcess::Running) {
             m_error =
                 QStringLiteral("Xvfb is not listening: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
-            return;
+            if (m_server.state() != QProcess::NotRunning) {
+                m_server.kill();
+                m_server.waitForFinished(5000);
+                return true;
+            }
+            return false;
         }
         m_server.waitForReadyRead(100);
         output += m_server.readAllStandardOutput();
@@ -35,6 +50,7 @@ VirtualDisplay::VirtualDisplay() {
     if (!ok) {
         m_error = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(output);
     }
+    return true;
 }
 
 VirtualDisplay::~VirtualDisplay() {

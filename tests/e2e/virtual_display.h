@@ -32,6 +32,9 @@ public:
 private:
     bool run(const QString& program, const QStringList& arguments) const;
 
+    // One start of the server; false when it ended before listening, so that another start may do better.
+    bool startServer();
+
     int m_number = 0;
     QProcess m_server;
     QString m_error;

@@ -36,6 +36,7 @@ const QStringList& all() {
         receiptNumbersUsedUp,
         pendingOrders,
         orderAlreadyRecorded,
+        orderStatusUnknown,
         printerUnavailable,
         printFailed,
         pdfFailed,

@@ -47,6 +47,8 @@ inline constexpr const char* noSession = "NO_SESSION";
 inline constexpr const char* receiptNumbersUsedUp = "RECEIPT_NUMBERS_USED_UP";
 inline constexpr const char* pendingOrders = "PENDING_ORDERS";
 inline constexpr const char* orderAlreadyRecorded = "ORDER_ALREADY_RECORDED";
+// The server answered whether it holds an order with what does not say it: nothing was changed on either side.
+inline constexpr const char* orderStatusUnknown = "ORDER_STATUS_UNKNOWN";
 inline constexpr const char* printerUnavailable = "PRINTER_UNAVAILABLE";
 inline constexpr const char* printFailed = "PRINT_FAILED";
 inline constexpr const char* pdfFailed = "PDF_FAILED";

@@ -388,9 +388,9 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
     if (offline) {
         // Published as well as thrown: a damaged page met here is offered its backup like any other.
         if (!asAppException(offline)) {
-            m_services.logger().error(QStringLiteral("Offline login failed on a local error (") +
-                                          failureName(offline) + QStringLiteral(")"),
-                                      errorText(offline));
+            m_services.logger().error(
+                QStringLiteral("Offline login failed on a local error (") + failureName(offline) + QStringLiteral(")"),
+                errorText(offline));
             publish({.phase = AppPhase::connect, .error = offline});
         }
         std::rethrow_exception(offline);
@@ -652,10 +652,17 @@ QCoro::Task<void> AppController::beat() {
         }
         const bool wasOnline = m_state.online();
         _setOnline(true);
+        if (m_sessionInDoubt) {
+            startTask(checkDoubtedSession(), QStringLiteral("session check"));
+        }
         // A sale left waiting while the server answered (its answer could not be read, the journal failed after
         // sending it) goes again at the next beat, not at the next start. Coming online flushes by itself. With no
-        // point of sale open nothing counts the saved one's unsent sales: its journal is read each beat.
-        if (wasOnline && (m_state.pendingCount() > 0 || !configId())) {
+        // point of sale open nothing counts the saved one's unsent sales: its journal is read each beat. Sales
+        // waiting for a session the server told this workstation it has not, wait for one to open.
+        const std::optional<SessionInfo>& session = m_state.session();
+        const bool noSessionThere =
+            configId() && m_state.phase() == AppPhase::session && !(session && session->isOpen());
+        if (wasOnline && !noSessionThere && (m_state.pendingCount() > 0 || !configId())) {
             startTask(flushOrders(), QStringLiteral("flushOrders"));
         }
         co_return;
@@ -777,11 +784,52 @@ QCoro::Task<int64_t> AppController::flushJournal(int64_t configId) {
 
 void AppController::subscribeJournal() {
     QObject::disconnect(m_journalSubscription);
+    QObject::disconnect(m_sessionRefusals);
     m_journalSubscription = QObject::connect(&m_services.orderService(), &OrderService::changes, this, [this] {
         if (!m_disposed) {
             startTask(refreshCounts(), QStringLiteral("refreshCounts"));
         }
     });
+    m_sessionRefusals = QObject::connect(&m_services.orderService(), &OrderService::sessionRefused, this,
+                                         [this] { sessionDoubted(true); });
+}
+
+void AppController::sessionDoubted(bool askNow) {
+    if (m_disposed) {
+        return;
+    }
+    m_sessionInDoubt = true;
+    if (askNow && !m_sessionChecking) {
+        startTask(checkDoubtedSession(), QStringLiteral("session check"));
+    }
+}
+
+QCoro::Task<void> AppController::checkDoubtedSession() {
+    // Only while selling: a locked till, or one on another screen, learns the session on its way back to selling.
+    if (m_sessionChecking || !m_sessionInDoubt || m_disposed || m_state.phase() != AppPhase::pos || !m_state.online() ||
+        !m_api || !configId()) {
+        co_return;
+    }
+    m_sessionChecking = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_sessionChecking};
+    const AliveToken::Watch alive = m_alive.watch();
+    const std::optional<SessionInfo> before = m_state.session();
+    co_await checkSession();
+    if (!alive || m_disposed) {
+        co_return;
+    }
+    // Asked again at the next beat when the server could not be reached.
+    if (m_state.online()) {
+        m_sessionInDoubt = false;
+    }
+    const std::optional<SessionInfo> after = m_state.session();
+    if (before && (!after || after->id() != before->id() || !after->isOpen())) {
+        m_services.logger().warning(QStringLiteral("Session ") + before->name() +
+                                    QStringLiteral(" is no longer open on the server"));
+    }
 }
 
 }  // namespace corvel

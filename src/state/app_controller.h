@@ -19,6 +19,7 @@
 #include "data/deleted_lines_queue.h"
 #include "data/models/employee_info.h"
 #include "data/models/product.h"
+#include "data/orders/server_act.h"
 #include "data/rpc/corvel_api.h"
 #include "data/rpc/odoo_credentials.h"
 #include "state/app_state.h"
@@ -174,8 +175,12 @@ public:
     QCoro::Task<void> _cacheSession(SessionInfo session);
     QCoro::Task<void> openSession(QString notes, double openingCash);
     QCoro::Task<Json> closingData();
-    QCoro::Task<Json> closeSession(std::optional<double> countedCash, QString notes,
-                                   CorvelApi::BankDifferences bankDifferences);
+    // Closes the session. Done: closed (the application moves to the session screen), by the close's answer or, when
+    // that cannot say, by the server's session state; not done: the server's refusal (its failure, or its answer
+    // whose "message" says why); maybe: the close may have been made, and the session is asked about again at the
+    // next beat and at the next sale the server refuses for want of a session.
+    QCoro::Task<ServerAct> closeSession(std::optional<double> countedCash, QString notes,
+                                        CorvelApi::BankDifferences bankDifferences);
     QCoro::Task<Json> sessionReport(bool details, std::optional<int64_t> sessionId = std::nullopt);
     // type: "in" or "out".
     QCoro::Task<Json> cashMove(QString type, QString reason, double amount);
@@ -277,6 +282,14 @@ private:
     [[noreturn]] void failBusyOperation(const std::exception_ptr& failure);
     int64_t requireSessionId() const;
     void tellSetAside(int64_t configId);
+    // Whether the session is closed on the server, asked by its id after a close whose answer could not say.
+    QCoro::Task<ServerAct> closedOnServer(std::shared_ptr<CorvelApi> api, int64_t cfg, int64_t sessionId,
+                                          std::optional<AppException> failure);
+    // The server may have closed the session this workstation sells in (a close whose answer was lost, a sale
+    // refused for want of a session): asked while selling, at each beat until the server answers, and at once when
+    // askNow.
+    void sessionDoubted(bool askNow);
+    QCoro::Task<void> checkDoubtedSession();
 
     AppServices& m_services;
     AppContext& m_context;
@@ -303,8 +316,11 @@ private:
     // flushOrders runs under way; the last to end pulls what an emptied cache table owes.
     int m_flushesRunning = 0;
     bool m_refilling = false;
+    bool m_sessionInDoubt = false;
+    bool m_sessionChecking = false;
     QTimer m_lockTimer;
     QMetaObject::Connection m_journalSubscription;
+    QMetaObject::Connection m_sessionRefusals;
     QDateTime m_lastActivity;
     std::weak_ptr<const void> m_paymentHold;
     std::unique_ptr<DeletedLinesQueue> m_deletedLines;

@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/app_exception.h"
+#include "core/json_read.h"
 #include "core/pin_cache.h"
 #include "data/orders/local_session_report.h"
 #include "data/rpc/server_answer.h"
@@ -86,8 +87,9 @@ QCoro::Task<void> AppController::checkSession() {
     }
     if (unvouched) {
         // A restore left numbers given under the stored login number that this file cannot see.
-        m_services.logger().warning(QStringLiteral("Offline selling refused: the receipt numbers given before the "
-                                                   "restore are not all known"));
+        m_services.logger().warning(
+            QStringLiteral("Offline selling refused: the receipt numbers given before the "
+                           "restore are not all known"));
         publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_restore_unvouched")});
         co_return;
     }
@@ -203,8 +205,8 @@ QCoro::Task<Json> AppController::closingData() {
     co_return answer;
 }
 
-QCoro::Task<Json> AppController::closeSession(std::optional<double> countedCash, QString notes,
-                                              CorvelApi::BankDifferences bankDifferences) {
+QCoro::Task<ServerAct> AppController::closeSession(std::optional<double> countedCash, QString notes,
+                                                   CorvelApi::BankDifferences bankDifferences) {
     const std::shared_ptr<CorvelApi> api = _requireOnline();
     const int64_t cfg = requireConfigId();
     const int64_t sessionId = requireSessionId();
@@ -216,30 +218,87 @@ QCoro::Task<Json> AppController::closeSession(std::optional<double> countedCash,
     if (m_state.pendingCount() > 0) {
         throw AppException(ErrorCode::pendingOrders);
     }
-    Json answer;
+    const QString method = QStringLiteral("close_session");
+    std::optional<Json> answer;
+    std::optional<AppException> failure;
     try {
         const std::optional<int64_t> employee = employeeId();
         answer = co_await api->closeSession(cfg, sessionId, std::move(bankDifferences), countedCash, employee,
                                             std::move(notes));
     } catch (const AppException& e) {
+        failure = e;
+    }
+    ServerAct act;
+    if (answer) {
+        try {
+            if (!ServerAnswer::sessionClosed(*answer, method, sessionId)) {
+                co_return ServerAct::notDone(std::nullopt, *answer);
+            }
+            const Json* closed = JsonRead::member(*answer, "session");
+            act = ServerAct::done(closed && closed->is_object() ? std::optional<Json>(*closed) : std::nullopt);
+        } catch (const AppException& e) {
+            failure = e;
+        }
+    }
+    if (failure) {
+        // A refusal in the module's words is the server's: nothing was closed, but "already closed" is closed.
+        if (ServerAct::provesNothingDone(*failure) && failure->apiCode() != QStringLiteral("SESSION_CLOSED")) {
+            co_return ServerAct::notDone(failure);
+        }
+        m_services.logger().warning(QStringLiteral("Session close may have been made: ") + failure->code() +
+                                    QLatin1Char(' ') + failure->details());
+        // The server's session state says which, by the session's own id.
+        act = co_await closedOnServer(api, cfg, sessionId, failure);
+        if (act.state == ServerAct::State::maybe) {
+            // Asked at the next beat: the dialog that closed says "maybe" first.
+            sessionDoubted(false);
+            co_return act;
+        }
+        if (act.state == ServerAct::State::notDone) {
+            co_return act;
+        }
+    }
+    std::optional<SessionInfo> next;
+    if (act.record && act.record->is_object()) {
+        next = SessionInfo(*act.record);
+    }
+    m_services.logger().info(QStringLiteral("Session closed"));
+    publish({.phase = AppPhase::session, .session = next, .loginNumber = std::nullopt});
+    // Without a new session the cache must not keep the closed one as open: an offline start would sell
+    // into it.
+    Json entry = next ? next->data() : Json(false);
+    co_await cacheSessionEntry(std::move(entry));
+    co_return act;
+}
+
+QCoro::Task<ServerAct> AppController::closedOnServer(std::shared_ptr<CorvelApi> api, int64_t cfg, int64_t sessionId,
+                                                     std::optional<AppException> failure) {
+    std::optional<SessionInfo> current;
+    try {
+        const Json answer = co_await api->getSessionState(cfg);
+        current = ServerAnswer::sessionState(answer, QStringLiteral("get_session_state"));
+    } catch (const AppException& e) {
+        m_services.logger().warning(QStringLiteral("Session ") + QString::number(sessionId) +
+                                    QStringLiteral(": its state could not be asked: ") + e.code());
         if (e.retryable()) {
             _setOnline(false);
         }
-        throw;
+        co_return ServerAct::maybe(failure ? failure : std::optional<AppException>(e));
     }
-    if (answer.is_object() && answer.value("successful", Json()) == true) {
-        std::optional<SessionInfo> next;
-        if (answer.contains("session") && answer.at("session").is_object()) {
-            next = ServerAnswer::session(answer.at("session"), QStringLiteral("close_session"));
-        }
-        m_services.logger().info(QStringLiteral("Session closed"));
-        publish({.phase = AppPhase::session, .session = next, .loginNumber = std::nullopt});
-        // Without a new session the cache must not keep the closed one as open: an offline start would sell
-        // into it.
-        Json entry = next ? next->data() : Json(false);
-        co_await cacheSessionEntry(std::move(entry));
+    // The point of sale's session is none, or another one: this one is closed.
+    if (!current) {
+        co_return ServerAct::done(std::nullopt);
     }
-    co_return answer;
+    if (current->id() != sessionId || current->state() == QLatin1String("closed")) {
+        co_return ServerAct::done(current->data());
+    }
+    // Being closed, or still open while a close cut short or timed out may be running there yet.
+    if (current->state() == QLatin1String("closing_control") || (failure && failure->retryable())) {
+        co_return ServerAct::maybe(failure);
+    }
+    m_services.logger().warning(QStringLiteral("Session ") + QString::number(sessionId) +
+                                QStringLiteral(" still open on the server: not closed"));
+    co_return ServerAct::notDone(failure);
 }
 
 QCoro::Task<Json> AppController::sessionReport(bool details, std::optional<int64_t> sessionId) {

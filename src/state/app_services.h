@@ -21,6 +21,7 @@ namespace corvel {
 
 class OdooRpcClient;
 class OrderService;
+class RefundService;
 class PrinterService;
 class SoundOutput;
 
@@ -59,6 +60,7 @@ public:
     const DomainPolicy& domainPolicy() const { return m_domainPolicy; }
     SyncService& syncService() const { return *m_syncService; }
     OrderService& orderService() const { return *m_orderService; }
+    RefundService& refundService() const { return *m_refundService; }
     const Clock& clock() const { return *m_clock; }
     const RpcClientOptions& rpcOptions() const { return m_rpcOptions; }
     ScanSounds& scanSounds() const { return *m_scanSounds; }
@@ -79,6 +81,7 @@ private:
     ModuleConnector m_connectModule;
     std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<OrderService> m_orderService;
+    std::unique_ptr<RefundService> m_refundService;
     std::unique_ptr<SoundOutput> m_silence;
     std::unique_ptr<ScanSounds> m_scanSounds;
 };

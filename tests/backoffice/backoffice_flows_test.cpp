@@ -367,6 +367,8 @@ TEST_F(BackofficeFlows, ARefundAnsweredAfterThePageClosedStillPrintsAndReopens) 
     refund["id"] = 42;
     refund["name"] = "Shop/0042";
     refund["amount_total"] = -13.5;
+    // The refund is its own order, kept under the uuid the till gave it (the scripted module answers with it).
+    refund.erase("uuid");
     till->app.module->answer("list_orders", Json(BackofficeShop::serverRows()))
         .answer("get_order", BackofficeShop::serverOrder())
         .answer("refund_order", refund, 300);

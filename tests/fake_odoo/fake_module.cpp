@@ -1650,6 +1650,7 @@ Json FakeModule::orderStatus(const Json& args) const {
         if (o["uuid"] == uuid) {
             return Json{{"exists", true},
                         {"id", o["id"]},
+                        {"uuid", o["uuid"]},
                         {"name", o["name"]},
                         {"state", o["state"]},
                         {"pos_reference", o["pos_reference"]},
@@ -1664,7 +1665,8 @@ Json FakeModule::saleOrderStatus(const Json& args) const {
     const std::string uuid = textOf(arg(args, 1));
     for (const auto& o : section("sale_orders")) {
         if (o["uuid"] == uuid) {
-            return Json{{"exists", true}, {"id", o["id"]}, {"name", o["name"]}, {"state", o["state"]}};
+            return Json{
+                {"exists", true}, {"id", o["id"]}, {"uuid", o["uuid"]}, {"name", o["name"]}, {"state", o["state"]}};
         }
     }
     return Json{{"exists", false}};
@@ -1786,6 +1788,19 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     if (!original) {
         refuse("ORDER_NOT_FOUND", "Order not found.");
     }
+    // A refund is known by the uuid its till gave it, like a sale: asked again, it is the same refund, whatever the
+    // sale has become since.
+    const Json& own = kw(kwargs, "uuid");
+    if (own.is_string()) {
+        if (const Json* earlier = orderByUuid(own.get<std::string>())) {
+            if ((*earlier)["refunded_order_id"] != (*original)["id"]) {
+                refuse("UUID_CONFLICT", "Order identifier already used.");
+            }
+            Json answer = *earlier;
+            answer["duplicate"] = true;
+            return answer;
+        }
+    }
     if (!isDone(*original) || (*original)["refunded_order_id"].is_number_integer()) {
         refuse("ORDER_NOT_REFUNDABLE", "Only a paid sale can be refunded.");
     }
@@ -1896,7 +1911,8 @@ Json FakeModule::refundOrder(const Json& config, const FakeUser& user, const Jso
     refund["id"] = id;
     refund["name"] = config["name"].get<std::string>() + "/" + pad(id, 5);
     refund["pos_reference"] = "Order " + pad((*session)["id"].get<int64_t>(), 5) + "-000-" + pad(id, 4);
-    refund["uuid"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    refund["uuid"] =
+        own.is_string() ? own.get<std::string>() : QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     refund["state"] = "paid";
     refund["date_order"] = nowText();
     refund["session_id"] = (*session)["id"];

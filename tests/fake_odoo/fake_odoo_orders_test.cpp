@@ -186,6 +186,31 @@ TEST(FakeOdooOrders, SessionClosingRefundsAndInvoicesStayConsistent) {
     EXPECT_EQ(submit(odoo, cashSale(freshUuid(), 10, 2, opened["id"]))["result"]["session_id"], opened["id"]);
 }
 
+// A refund the till names by a uuid is kept under it: asked for again (a till that lost the answer), it is the same
+// refund, also after a crash, and the status call finds it by that uuid.
+TEST(FakeOdooOrders, ARefundIsKeptByTheUuidItsTillGaveIt) {
+    FakeOdoo odoo;
+    odoo.start();
+    const FakeJson sale = submit(odoo, cashSale(freshUuid(), 10, 3))["result"];
+    const std::string uuid = freshUuid();
+    const FakeJson kwargs = {{"payment_method_id", 1},
+                             {"employee_id", 1},
+                             {"terminal", "Caisse 1"},
+                             {"lines", {{std::to_string(sale["lines"][0]["id"].get<int64_t>()), 1.0}}},
+                             {"uuid", uuid}};
+    const FakeJson refund = odoo.executeKw("refund_order", {1, sale["id"]}, kwargs)["result"];
+    EXPECT_EQ(refund["uuid"], uuid);
+    odoo.restart();
+    const FakeJson again = odoo.executeKw("refund_order", {1, sale["id"]}, kwargs)["result"];
+    EXPECT_EQ(again["id"], refund["id"]);
+    EXPECT_EQ(again["duplicate"], true);
+    EXPECT_EQ(odoo.executeKw("get_order", {1, sale["id"]})["result"]["lines"][0]["refunded_qty"], 1.0);
+    const FakeJson status = odoo.executeKw("get_order_status", {1, uuid})["result"];
+    EXPECT_EQ(status["exists"], true);
+    EXPECT_EQ(status["uuid"], uuid);
+    EXPECT_EQ(status["id"], refund["id"]);
+}
+
 TEST(FakeOdooOrders, CardTerminalApprovesRefusesAndCancels) {
     FakeOdoo odoo;
     odoo.start();

@@ -27,7 +27,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"session", 16,
      "none needs_opening state_opened state_opening state_closing state_none open open_confirm "
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline not_joined"},
-    {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
+    {"close", 13,
+     "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed maybe not_done"},
     {"cash", 7, "title in out amount reason err_invalid done"},
     {"pos", 90,
      "search_hint search_hint_short search_hint_shortest all_categories no_products no_match cash_unavailable "
@@ -36,8 +37,10 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "taxes rounding total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
      "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed "
      "msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create hold "
-     "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept msg_reopened_held "
-     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting msg_held_save_failed "
+     "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept "
+     "msg_reopened_held "
+     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting "
+     "msg_held_save_failed "
      "msg_held_unreadable msg_held_list_unreadable msg_sale_already_recorded msg_receipts_not_printed "
      "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
      "msg_recalled_missing "
@@ -54,8 +57,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "offline_confirm rejected_title err_no_payment err_amount_positive err_split_not_allowed "
      "err_unsupported_method err_customer_required err_insufficient err_change_only_cash "
      "err_non_cash_exceeds hint_keys err_refund_negative err_refund_exact"},
-    {"sale", 14,
-     "confirmed confirmed_msg pending pending_msg unconfirmed unconfirmed_msg unconfirmed_bad_answer_msg "
+    {"sale", 16,
+     "confirmed confirmed_msg pending pending_msg pending_no_session_msg unconfirmed unconfirmed_msg "
+     "unconfirmed_bad_answer_msg unconfirmed_no_session_msg "
      "unconfirmed_hint retry "
      "check_cancel cancel_title cancel_confirm cancelled new_order"},
     {"print", 89,
@@ -67,7 +71,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "show_discount show_tax_column show_tax_breakdown show_payments show_barcode show_qr queued "
      "close_title close_message kind_report kind_receipt kind_card_slip kind_document kind_labels "
      "kind_separator close_wait close_anyway close_when_printed close_pending_prints close_pending_sale "
-     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_empty_cancelled queue_help queue_waiting "
+     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_empty_cancelled queue_help "
+     "queue_waiting "
      "queue_stopped queue_retry queue_cancel queue_retry_all show_offline_notice roll_layout "
      "layout_normal layout_table mode mode_escpos mode_driver mode_escpos_help mode_driver_help "
      "printer_width darkness auto_cut"},
@@ -78,15 +83,16 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "col_taxes col_total not_invoice invoice_ref title_proforma title_quotation title_sale_order "
      "notice_proforma notice_quotation notice_sale_order not_invoice_order loyalty_won loyalty_spent "
      "loyalty_returned loyalty_balance"},
-    {"orders", 52,
+    {"orders", 60,
      "title tab_pending tab_local tab_odoo sync_all synced none none_pending status_pending "
      "status_conflict status_synced status_cancelled offline details copy_export conflict_help "
      "synced_help pending_help cancelled_help state_draft state_paid state_done state_invoiced "
-     "state_cancel search_hint odoo_offline create_invoice invoiced correct correct_title correct_confirm "
+     "state_cancel search_hint odoo_offline create_invoice invoiced invoice_maybe invoice_not_done correct "
+     "correct_title correct_confirm "
      "correct_done modify modify_title modify_confirm modify_refund_with modify_done modify_online "
-     "reset_draft reset_draft_confirm reset_draft_done resume_draft return_items return_title return_all "
+     "reset_draft reset_draft_confirm reset_draft_done reset_maybe resume_draft return_items return_title return_all "
      "return_line_info return_with return_total return_reward_share return_rounding return_confirm "
-     "return_done"},
+     "return_done refund_maybe refund_in_doubt refund_not_done refund_earlier_done refund_done_unread"},
     {"cust", 16,
      "title search_hint none offline_cache remove create person company err_name field_name field_phone "
      "field_email field_street field_city field_zip field_vat"},
@@ -154,7 +160,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "return_line remove_line clear_cart open_price invoice reprint sale_order customer_create "
      "product_create refund_order modify_order cash_in_out close_session denied validation_title "
      "validation_text no_manager manager manager_pin settings_password validate session_report view_cost"},
-    {"err", 113,
+    {"err", 114,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED "
      "api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK "
@@ -162,7 +168,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING "
      "MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND "
      "PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION RECEIPT_NUMBERS_USED_UP "
-     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST "
+     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT offline_pin_unknown offline_pin_unreadable api.FORBIDDEN "
+     "api.BAD_REQUEST "
      "api.CONFIG_NOT_FOUND api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED "
      "api.EMPLOYEE_NOT_ALLOWED api.VALIDATION api.HR_DISABLED api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED "
      "api.SESSION_CLOSING api.SESSION_OPEN_FAILED api.SESSION_NOT_OPEN api.CASH_MOVE_FORBIDDEN "
@@ -174,7 +181,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "api.ORDER_IN_PROGRESS api.NO_OPEN_SESSION api.TOTAL_MISMATCH api.INVOICE_NOT_CONFIGURED "
      "api.ODOO_REJECTED api.ORDER_NOT_PAID api.INVOICE_FAILED api.ORDER_NOT_FOUND api.NO_INVOICE "
      "api.LOYALTY_NOT_ENOUGH_POINTS api.LOYALTY_REWARD_PRODUCT_MISSING api.LOYALTY_REWARD_NOT_APPLICABLE "
-     "api.LOYALTY_REWARD_UNAVAILABLE api.LOYALTY_FAILED OFFLINE_NO_CACHE ORDER_ALREADY_RECORDED "
+     "api.LOYALTY_REWARD_UNAVAILABLE api.LOYALTY_FAILED OFFLINE_NO_CACHE ORDER_ALREADY_RECORDED ORDER_STATUS_UNKNOWN "
      "SALE_ORDER_RECORDED SALE_ORDER_WAITING "
      "api.ORDER_NOT_REFUNDABLE api.ORDER_ALREADY_REFUNDED api.RESET_NOT_ALLOWED api.ORDER_INVOICED "
      "api.ORDER_NOT_RESETTABLE api.SESSION_CLOSED_ORDER api.STOCK_RETURN_FAILED OFFLINE_BAD_CREDENTIALS "

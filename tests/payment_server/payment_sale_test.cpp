@@ -264,6 +264,73 @@ TEST(PaymentSale, AnUnansweredSaleIsSettledOnTheReceiptScreenThenPrintedOnce) {
     ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); })) << "the payment screen closed behind it";
 }
 
+// The sale reached the server, but its answer was cut. "Vérifier dans Odoo et annuler", asked while the server answers
+// with what does not name the sale (nothing, "exists" as text, another sale's record with this reference), cancels
+// nothing: the cashier is told the answer does not say, the sale stays unconfirmed in the journal and its cart stays.
+// The server's plain answer then confirms it, and the server holds it once.
+TEST(PaymentSale, ACheckedCancellationCancelsNothingOnAnAnswerThatDoesNotNameTheSale) {
+    SaleDesk desk([](FakeOdoo& odoo) {
+        odoo.setFault({{"method", "load_bootstrap"},
+                       {"kind", "patch"},
+                       {"path", "/config/corvel_offline_sales"},
+                       {"result", false}});
+    });
+    REQUIRE_DESK(desk);
+    desk.fillCart(2);
+    desk.odoo->setFault({{"method", "submit_order"}, {"kind", "close_after"}, {"nth", 1}});
+    desk.openPayment()->validateButton()->click();
+    ReceiptScreen* receipt = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return (receipt = desk.nav.findChild<ReceiptScreen*>()) != nullptr; }));
+    ASSERT_EQ(receipt->flow().state(), SaleState::unconfirmed);
+    const PendingOrder sale = receipt->flow().outcome().order;
+    const auto status = [&] {
+        auto found = desk.app->folder.store().getOrder(sale.uuid);
+        found.waitForFinished();
+        return found.result()->status;
+    };
+    const FakeJson answers[] = {
+        FakeJson::object(),
+        {{"exists", "yes"}},
+        {{"exists", true},
+         {"id", 1},
+         {"uuid", "00000000-0000-4000-8000-000000000000"},
+         {"pos_reference", sale.reference.toStdString()}},
+    };
+    for (const FakeJson& answer : answers) {
+        SCOPED_TRACE(answer.dump());
+        desk.odoo->setFault({{"method", "get_order_status"}, {"kind", "result"}, {"result", answer}});
+        receipt->checkCancelButton()->click();
+        QPushButton* confirm = nullptr;
+        ASSERT_TRUE(SaleDesk::waitFor([&] {
+            QWidget* dialog = desk.topDialog();
+            confirm = dialog != nullptr ? dialog->findChild<QPushButton*>(QStringLiteral("confirmButton")) : nullptr;
+            return confirm != nullptr;
+        }));
+        confirm->click();
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return !receipt->flow().busy() && receipt->flow().error(); }));
+        EXPECT_EQ(fr.error(receipt->flow().error()), fr.t(QStringLiteral("err.ORDER_STATUS_UNKNOWN")));
+        EXPECT_EQ(receipt->flow().state(), SaleState::unconfirmed);
+        EXPECT_EQ(status(), QStringLiteral("pending"));
+        EXPECT_FALSE(desk.pos().state().cart().isEmpty());
+        EXPECT_EQ(receipt->titleText(), fr.t(QStringLiteral("sale.unconfirmed")));
+    }
+    desk.odoo->clearFaults();
+    receipt->checkCancelButton()->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor([&] {
+        QWidget* dialog = desk.topDialog();
+        confirm = dialog != nullptr ? dialog->findChild<QPushButton*>(QStringLiteral("confirmButton")) : nullptr;
+        return confirm != nullptr;
+    }));
+    confirm->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return receipt->flow().state() == SaleState::confirmed; }));
+    EXPECT_EQ(status(), QStringLiteral("synced"));
+    EXPECT_EQ(desk.odoo->requests("submit_order").size(), 1u);
+    const FakeJson held =
+        desk.odoo->executeKw("get_order_status", FakeJson::array({1, sale.uuid.toStdString()}))["result"];
+    EXPECT_EQ(held["exists"], true);
+}
+
 TEST(PaymentSale, APriceMismatchResynchronisesAndKeepsThePayment) {
     SaleDesk desk;
     REQUIRE_DESK(desk);

@@ -226,12 +226,16 @@ TEST_F(CorvelApiContract, EveryOperationSendsItsArgumentsInOrder) {
     EXPECT_TRUE(pdf["pdf"].is_string());
     EXPECT_EQ(lastRequest("get_invoice_pdf"), std::make_pair(orderArgs, std::string("{}")));
 
-    const Json refund = runTask(api->refundOrder(cfg, orderId, 1, 1, "", CorvelApi::RefundLines{{lineId, 1.0}}));
+    const QString refundUuid = "0b7c9a4e-2222-4c33-8d44-1e55f6a77b88";
+    const Json refund =
+        runTask(api->refundOrder(cfg, orderId, 1, 1, "", CorvelApi::RefundLines{{lineId, 1.0}}, refundUuid));
     EXPECT_TRUE(refund.contains("name"));
+    EXPECT_EQ(refund["uuid"], refundUuid.toStdString()) << "the server keeps the refund under its uuid";
     EXPECT_EQ(lastRequest("refund_order"),
               std::make_pair(orderArgs, R"({"payment_method_id":1,"employee_id":1,"terminal":"","lines":{")" +
-                                            std::to_string(lineId) + R"(":1.0}})"));
-    test::tryRun(api->refundOrder(cfg, orderId, std::nullopt, 1, "", std::nullopt));
+                                            std::to_string(lineId) + R"(":1.0},"uuid":")" + refundUuid.toStdString() +
+                                            R"("})"));
+    test::tryRun(api->refundOrder(cfg, orderId, std::nullopt, 1, "", std::nullopt, QString()));
     EXPECT_EQ(lastRequest("refund_order").second, R"({"payment_method_id":1,"employee_id":false,"terminal":""})");
 
     test::tryRun(api->resetOrderToDraft(cfg, orderId, std::nullopt));

@@ -470,8 +470,9 @@ TEST(PosCheckout, SaleOrdersKeepTheirUuidUntilTheCartChanges) {
     till.app.module->fail("sale_order_status", unreachableError());
     EXPECT_EQ(attempt(false), QString::fromLatin1(OrderService::kSaleOrderWaiting));
     till.app.module->clear("sale_order_status");
-    till.app.module->answer("sale_order_status",
-                            Json{{"exists", true}, {"id", 31}, {"name", "S00031"}, {"state", "draft"}});
+    till.app.module->answer(
+        "sale_order_status",
+        Json{{"exists", true}, {"id", 31}, {"uuid", second.toStdString()}, {"name", "S00031"}, {"state", "draft"}});
     EXPECT_EQ(attempt(true), QString::fromLatin1(OrderService::kSaleOrderRecorded));
     try {
         runTask(after.quickPay(method(till, 1), std::nullopt));

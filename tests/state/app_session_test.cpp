@@ -418,13 +418,15 @@ TEST_F(Session, ClosingASession) {
     setReachable(a, true);
     a.module->answer("close_session", Json{{"successful", false}, {"message", "Écart de caisse"}})
         .answer("close_session", Json{{"successful", true}});
-    const Json refused = runTask(c.closeSession(100.0, QStringLiteral("RAS"), {{QStringLiteral("3"), 1.5}}));
-    EXPECT_EQ(refused.at("message"), "Écart de caisse");
+    const ServerAct refused = runTask(c.closeSession(100.0, QStringLiteral("RAS"), {{QStringLiteral("3"), 1.5}}));
+    EXPECT_EQ(refused.state, ServerAct::State::notDone);
+    ASSERT_TRUE(refused.record);
+    EXPECT_EQ(refused.record->at("message"), "Écart de caisse");
     EXPECT_EQ(c.state().phase(), AppPhase::pos);
     EXPECT_EQ(a.module->callsOf("close_session").back().args, Json::array({1, 7, {{"3", 1.5}}, 100.0, false, "RAS"}));
 
-    const Json closed = runTask(c.closeSession(std::nullopt, QString(), {}));
-    EXPECT_EQ(closed.at("successful"), true);
+    const ServerAct closed = runTask(c.closeSession(std::nullopt, QString(), {}));
+    EXPECT_EQ(closed.state, ServerAct::State::done);
     EXPECT_EQ(c.state().phase(), AppPhase::session);
     EXPECT_FALSE(c.state().session());
     EXPECT_FALSE(c.state().loginNumber());
@@ -507,8 +509,8 @@ TEST_F(Session, ACardPaymentOfUnknownOutcomeIsSettledBeforeTheSessionCloses) {
     a.module->clear("terminal_payment_status");
     a.module->answer("terminal_payment_status", Json{{"done", true}, {"cancelled", true}, {"status", "cancelled"}});
     setReachable(a, true);
-    const Json closed = runTask(c.closeSession(0.0, QString(), {}));
-    EXPECT_EQ(closed.at("successful"), true);
+    const ServerAct closed = runTask(c.closeSession(0.0, QString(), {}));
+    EXPECT_EQ(closed.state, ServerAct::State::done);
     EXPECT_TRUE(pos.state().cart().terminalPayments.empty());
 }
 

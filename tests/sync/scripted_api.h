@@ -106,7 +106,7 @@ public:
     QCoro::Task<Json> invoiceOrder(int64_t, int64_t, std::optional<int64_t>) override { refuse(); }
     QCoro::Task<Json> resetOrderToDraft(int64_t, int64_t, std::optional<int64_t>) override { refuse(); }
     QCoro::Task<Json> refundOrder(int64_t, int64_t, std::optional<int64_t>, int64_t, QString,
-                                  std::optional<RefundLines>) override {
+                                  std::optional<RefundLines>, QString) override {
         refuse();
     }
     QCoro::Task<Json> getInvoicePdf(int64_t, int64_t) override { refuse(); }

@@ -54,24 +54,11 @@ private:
     bool& m_flag;
 };
 
-// Whether the server's answer is about this sale. A uuid is the sale's own: an answer that carries one confirms only
-// when it is this sale's, whatever reference it shows (a reference can be shared, a uuid cannot). An answer with no
-// uuid names the sale by its reference ("pos_reference", or the name a module may give it). Only then is it known
-// that the server recorded the sale; a map naming nothing (an empty one, a bare id, another sale's record) proves
-// nothing, and the sale is asked about again.
+// Whether the server's answer is about this sale: its uuid, or its reference when the answer carries no uuid. Only
+// then is it known that the server recorded the sale; a map naming nothing (an empty one, a bare id, another sale's
+// record) proves nothing, and the sale is asked about again.
 bool namesSale(const Json& answer, const PendingOrder& order) {
-    if (!answer.is_object()) {
-        return false;
-    }
-    if (const Json* uuid = JsonRead::member(answer, "uuid");
-        uuid && !uuid->is_null() && !(uuid->is_boolean() && !uuid->get<bool>())) {
-        return uuid->is_string() && !order.uuid.isEmpty() &&
-               QString::fromStdString(uuid->get<std::string>()) == order.uuid;
-    }
-    const auto holds = [&answer](const char* key, const QString& expected) {
-        return !expected.isEmpty() && JsonRead::qtext(answer, key) == expected;
-    };
-    return holds("pos_reference", order.reference) || holds("name", order.reference);
+    return ServerAnswer::namesOrder(answer, order.uuid, order.reference);
 }
 
 QString flagText(bool value) {
@@ -291,6 +278,11 @@ QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder order
     } else {
         m_logger.warning(QString::fromUtf8("Sale ") + row.reference + QString::fromUtf8(" not confirmed: ") +
                          sent.failure->code());
+        if (isSessionRefusal(*sent.failure)) {
+            // The session this workstation sells in may be closed on the server (a close whose answer was lost):
+            // whoever keeps the session asks the server.
+            QMetaObject::invokeMethod(this, &OrderService::sessionRefused, Qt::QueuedConnection);
+        }
     }
     emitChange();
     co_return sent;
@@ -379,7 +371,9 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
                 confirmedReceipt(order, *answer, QString::fromLatin1(ReceiptData::kSale), local, request.payments);
             co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt)};
         }
-        if (failure->retryable()) {
+        // Not reached, or refused for want of an open session: the server does not hold it, and it waits in the
+        // journal for the server or a session, under the offline rules.
+        if (failure->retryable() || isSessionRefusal(*failure)) {
             std::optional<AppException> limit;
             try {
                 co_await checkOfflineAllowed(boot, total);
@@ -490,7 +484,8 @@ QCoro::Task<void> OrderService::letSaleOrderGo(QString earlier) {
     if (failure->code() == QLatin1String(ErrorCode::orderAlreadyRecorded)) {
         throw AppException(QString::fromLatin1(kSaleOrderRecorded), earlier);
     }
-    if (failure->retryable()) {
+    // Not reached, or answered with what says nothing of it: the earlier one may be on the server.
+    if (failure->retryable() || failure->code() == QLatin1String(ErrorCode::orderStatusUnknown)) {
         throw AppException(QString::fromLatin1(kSaleOrderWaiting), failure->details());
     }
     throw *failure;
@@ -698,27 +693,63 @@ QCoro::Task<PendingOrder> OrderService::retry(QString uuid) {
     throw *failure;
 }
 
-QCoro::Task<PendingOrder> OrderService::reconcileHeld(PendingOrder order) {
+QCoro::Task<OrderService::Checked> OrderService::reconcileHeld(PendingOrder order) {
     const std::shared_ptr<CorvelApi> api = m_api;
     if (!api) {
         throw AppException(ErrorCode::network, QString(), true);
     }
     const bool saleOrder = order.isSaleOrder();
+    const QString method = saleOrder ? QString::fromUtf8("sale_order_status") : QString::fromUtf8("get_order_status");
     // Two statements: GCC 12 miscompiles a co_await inside a conditional expression.
-    Json status;
-    if (saleOrder) {
-        status = co_await api->saleOrderStatus(order.configId, order.uuid);
+    Json answer;
+    std::optional<AppException> unreadable;
+    try {
+        if (saleOrder) {
+            answer = co_await api->saleOrderStatus(order.configId, order.uuid);
+        } else {
+            answer = co_await api->getOrderStatus(order.configId, order.uuid);
+        }
+    } catch (const AppException& error) {
+        // An answer of the wrong shape says nothing of the order; a failure to reach the server, or a refusal, is
+        // the caller's to tell.
+        if (!ServerAnswer::isFault(error)) {
+            throw;
+        }
+        unreadable = error;
+    }
+    ServerAnswer::OrderStatus status;
+    if (unreadable) {
+        status.doubt = unreadable->details();
     } else {
-        status = co_await api->getOrderStatus(order.configId, order.uuid);
+        status = ServerAnswer::orderStatus(answer, method, order.uuid, order.reference);
     }
-    if (!JsonRead::flag(status, "exists")) {
-        co_return order;
+    if (status.holds == ServerAnswer::OrderStatus::Holds::unknown) {
+        m_logger.warning(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" (") + order.uuid +
+                         QString::fromUtf8("): the server's answer does not say whether it holds it: ") + status.doubt);
+        co_return Checked{std::move(order), Held::unknown};
     }
-    // Readers of `result` expect the order record, as a submission's answer gives it.
-    Json record = std::move(status);
+    if (status.holds == ServerAnswer::OrderStatus::Holds::no) {
+        co_return Checked{std::move(order), Held::no};
+    }
+    // Readers of `result` expect the order record, as a submission's answer gives it: fetched when the status names
+    // the server's id, and kept only when it is this sale's. The status alone already says the server holds it.
+    Json record = std::move(status.record);
     if (!saleOrder) {
         if (const auto id = JsonRead::refId(record, "id")) {
-            record = co_await api->getOrder(order.configId, *id);
+            std::optional<Json> full;
+            try {
+                full = co_await api->getOrder(order.configId, *id);
+            } catch (const AppException& error) {
+                m_logger.warning(QString::fromUtf8("Sale ") + order.reference +
+                                 QString::fromUtf8(" is on the server, but its record could not be fetched: ") +
+                                 error.code() + QLatin1Char(' ') + error.details());
+            }
+            if (full && namesSale(*full, order)) {
+                record = std::move(*full);
+            } else if (full) {
+                m_logger.warning(QString::fromUtf8("Sale ") + order.reference +
+                                 QString::fromUtf8(" is on the server, but the record fetched is another order's"));
+            }
         }
     }
     order.status = kSynced;
@@ -726,22 +757,31 @@ QCoro::Task<PendingOrder> OrderService::reconcileHeld(PendingOrder order) {
     order.syncedAt = m_clock.nowUtc();
     co_await save(order);
     emitChange();
-    co_return order;
+    co_return Checked{std::move(order), Held::yes};
+}
+
+AppException OrderService::statusUnknown(const PendingOrder& order) {
+    // The reference for the log; the cashier's text needs none.
+    return AppException(QString::fromLatin1(ErrorCode::orderStatusUnknown), order.reference);
 }
 
 QCoro::Task<PendingOrder> OrderService::reconcile(QString uuid) {
     UuidGuard guard = co_await hold(uuid);
     PendingOrder order = co_await readOrder(uuid);
-    order = co_await reconcileHeld(std::move(order));
-    co_return order;
+    Checked checked = co_await reconcileHeld(std::move(order));
+    co_return std::move(checked.order);
 }
 
 QCoro::Task<bool> OrderService::cancelIfAbsent(QString uuid) {
     UuidGuard guard = co_await hold(uuid);
-    PendingOrder order = co_await readOrder(uuid);
-    order = co_await reconcileHeld(std::move(order));
-    if (order.status == kSynced) {
+    PendingOrder read = co_await readOrder(uuid);
+    Checked checked = co_await reconcileHeld(std::move(read));
+    PendingOrder& order = checked.order;
+    if (checked.held == Held::yes) {
         co_return false;
+    }
+    if (checked.held == Held::unknown) {
+        throw statusUnknown(order);
     }
     order.status = kCancelled;
     order.syncedAt = m_clock.nowUtc();
@@ -761,17 +801,25 @@ QCoro::Task<PendingOrder> OrderService::withdrawForCorrection(QString uuid) {
     const bool conflict = order.status == kConflict;
     if (m_api) {
         std::optional<AppException> failure;
+        Held held = Held::unknown;
         try {
             // A copy: a conflict the server cannot be asked about is still withdrawn, from the row as read.
-            order = co_await reconcileHeld(order);
+            Checked checked = co_await reconcileHeld(order);
+            order = std::move(checked.order);
+            held = checked.held;
         } catch (const AppException& error) {
             failure = error;
         }
         if (failure && !(conflict && failure->retryable())) {
             throw *failure;
         }
-        if (order.status == kSynced) {
+        if (held == Held::yes) {
             throw AppException(ErrorCode::orderAlreadyRecorded);
+        }
+        // The server refused a conflict already: an answer that says nothing is no more than no answer. A pending
+        // order may be on the server, and stays as it is.
+        if (!failure && held == Held::unknown && !conflict) {
+            throw statusUnknown(order);
         }
     } else if (!conflict) {
         throw AppException(ErrorCode::network, QString::fromUtf8("check with Odoo first"), true);

@@ -42,7 +42,8 @@ public:
     static constexpr int64_t kFlushBatch = 500;
     // The cart changed since its sale order was journaled, and the server holds that sale order already.
     static constexpr const char* kSaleOrderRecorded = "SALE_ORDER_RECORDED";
-    // The cart changed since its sale order was journaled, and the server could not be asked whether it holds it.
+    // The cart changed since its sale order was journaled, and the server could not be asked whether it holds it, or
+    // answered with what does not say.
     static constexpr const char* kSaleOrderWaiting = "SALE_ORDER_WAITING";
 
     // store, logger and clock must outlive the service.
@@ -97,11 +98,15 @@ public:
     QCoro::Task<int64_t> flushPending(int64_t configId);
     // Sends one pending or conflicting order again; returns it synced, raises the submission's error otherwise.
     QCoro::Task<PendingOrder> retry(QString uuid);
-    // Asks the server whether it holds the order; marks it synced, with the server's order record, when it does.
+    // Asks the server whether it holds the order; marks it synced, with the server's order record, when an answer
+    // naming it says it does. The row is returned as it then is.
     QCoro::Task<PendingOrder> reconcile(QString uuid);
-    // Cancels an order the server confirms it does not hold (true); false when the server has it (now synced).
+    // Cancels an order the server says, in so many words, it does not hold (true); false when the server has it (now
+    // synced). An answer that decides neither changes nothing and raises ORDER_STATUS_UNKNOWN: the order stays
+    // waiting, and its next sending settles it (the server knows it by its uuid).
     QCoro::Task<bool> cancelIfAbsent(QString uuid);
-    // Cancels a pending or conflicting order so that it can be corrected and sold again under a new uuid.
+    // Cancels a pending or conflicting order so that it can be corrected and sold again under a new uuid: a pending
+    // one only once the server said it does not hold it (ORDER_STATUS_UNKNOWN when its answer decides nothing).
     QCoro::Task<PendingOrder> withdrawForCorrection(QString uuid);
     // Puts back a withdrawn order as it was before the withdrawal, when the sale could not be reopened in the cart:
     // a sale is never left neither queued nor in the cart. Does nothing unless the row is still withdrawn.
@@ -132,6 +137,8 @@ public:
 signals:
     // One event per change of the journal, delivered queued.
     void changes();
+    // The server refused a sale for want of an open session (NO_OPEN_SESSION, SESSION_NOT_OPEN); delivered queued.
+    void sessionRefused();
 
 private:
     class UuidGuard;
@@ -157,9 +164,17 @@ private:
     QFuture<void> save(const PendingOrder& order);
     // A sale the server could not be reached for, marked offline and saved for the queue to send.
     QCoro::Task<SaleOutcome> keptOffline(PendingOrder order, std::optional<AppException> failure, ReceiptData local);
-    // The order marked synced, with the server's record, when the server holds it; else unchanged.
-    QCoro::Task<PendingOrder> reconcileHeld(PendingOrder order);
+    // What the server said when asked whether it holds an order.
+    enum class Held { yes, no, unknown };
+    struct Checked {
+        PendingOrder order;
+        Held held = Held::unknown;
+    };
+    // The order marked synced, with the server's record, when an answer naming it says the server holds it; else
+    // unchanged. An answer that cannot be read, or names another order, is `unknown`; a failure to ask is raised.
+    QCoro::Task<Checked> reconcileHeld(PendingOrder order);
     void emitChange();
+    static AppException statusUnknown(const PendingOrder& order);
     // A sale accepted by the server: its server receipt, or the local one when the answer cannot be read.
     ReceiptData confirmedReceipt(const PendingOrder& order, const Json& answer, const QString& kind,
                                  const ReceiptData& local, const std::vector<PaymentLine>& payments);

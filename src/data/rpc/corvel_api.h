@@ -81,9 +81,11 @@ public:
     virtual QCoro::Task<Json> getOrder(int64_t cfg, int64_t orderId) = 0;
     virtual QCoro::Task<Json> invoiceOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> partnerId) = 0;
     virtual QCoro::Task<Json> resetOrderToDraft(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId) = 0;
+    // uuid: the refund's own, by which the server knows it when it is asked for again or asked about; empty sends
+    // none.
     virtual QCoro::Task<Json> refundOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId,
-                                          int64_t paymentMethodId, QString terminal,
-                                          std::optional<RefundLines> lines) = 0;
+                                          int64_t paymentMethodId, QString terminal, std::optional<RefundLines> lines,
+                                          QString uuid) = 0;
     virtual QCoro::Task<Json> getInvoicePdf(int64_t cfg, int64_t orderId) = 0;
     virtual QCoro::Task<Json> employeeLogin(int64_t cfg, int64_t employeeId, QString pin) = 0;
     virtual QCoro::Task<std::vector<Json>> searchPartners(int64_t cfg, QString query) = 0;

@@ -310,8 +310,8 @@ QCoro::Task<Json> CorvelRpcApi::resetOrderToDraft(int64_t cfg, int64_t orderId, 
 }
 
 QCoro::Task<Json> CorvelRpcApi::refundOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId,
-                                            int64_t paymentMethodId, QString terminal,
-                                            std::optional<RefundLines> lines) {
+                                            int64_t paymentMethodId, QString terminal, std::optional<RefundLines> lines,
+                                            QString uuid) {
     Json kwargs = Json::object();
     kwargs["payment_method_id"] = paymentMethodId;
     kwargs["employee_id"] = idOrFalse(employeeId);
@@ -321,6 +321,9 @@ QCoro::Task<Json> CorvelRpcApi::refundOrder(int64_t cfg, int64_t orderId, std::o
         for (const auto& [lineId, qty] : *lines)
             quantities[std::to_string(lineId)] = qty;
         kwargs["lines"] = std::move(quantities);
+    }
+    if (!uuid.isEmpty()) {
+        kwargs["uuid"] = utf8(uuid);
     }
     Json args = Json::array({cfg, orderId});
     auto pending = callMap(QString::fromLatin1("refund_order"), std::move(args), std::move(kwargs), listTimeout);

@@ -49,7 +49,8 @@ public:
     QCoro::Task<Json> invoiceOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> partnerId) override;
     QCoro::Task<Json> resetOrderToDraft(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId) override;
     QCoro::Task<Json> refundOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId,
-                                  int64_t paymentMethodId, QString terminal, std::optional<RefundLines> lines) override;
+                                  int64_t paymentMethodId, QString terminal, std::optional<RefundLines> lines,
+                                  QString uuid) override;
     QCoro::Task<Json> getInvoicePdf(int64_t cfg, int64_t orderId) override;
     QCoro::Task<Json> employeeLogin(int64_t cfg, int64_t employeeId, QString pin) override;
     QCoro::Task<std::vector<Json>> searchPartners(int64_t cfg, QString query) override;

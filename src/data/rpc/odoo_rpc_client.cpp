@@ -194,7 +194,11 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     auto* upload = new OneShotBody(payload);
     QNetworkReply* sent = m_http->post(request, upload);
     upload->setParent(sent);
-    RpcReplyWait wait(sent, timeout.value_or(defaultTimeout), m_options.connectTimeout, answerLimit);
+    Millis allowed = timeout.value_or(defaultTimeout);
+    if (m_options.callTimeoutCap && *m_options.callTimeoutCap < allowed) {
+        allowed = *m_options.callTimeoutCap;
+    }
+    RpcReplyWait wait(sent, allowed, m_options.connectTimeout, answerLimit);
     auto settled = qCoro(&wait, &RpcReplyWait::settled);
     co_await settled;
 

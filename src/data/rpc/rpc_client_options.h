@@ -4,6 +4,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 #include "core/logger.h"
 
@@ -15,6 +16,9 @@ struct RpcClientOptions {
     QList<QSslCertificate> extraCaCertificates;
     // Time allowed to open the connection, TLS handshake included; the call's own time-out still applies.
     std::chrono::milliseconds connectTimeout{15000};
+    // The longest any call waits for its answer, below its own time-out; none: each call's own. A server known to
+    // answer slowly is waited for no longer than this (a test of answers that come after the till gave up).
+    std::optional<std::chrono::milliseconds> callTimeoutCap;
 
     // The PEM certificates of a CA file; an empty path gives none. An unreadable or empty file is logged and
     // adds nothing, so the system's trust store alone applies.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/format_error.h"
+#include "core/json_read.h"
 
 namespace corvel {
 
@@ -284,6 +285,112 @@ std::optional<SessionInfo> ServerAnswer::sessionState(const Json& answer, const 
         return std::nullopt;
     }
     return session(*found, method);
+}
+
+bool ServerAnswer::namesOrder(const Json& answer, const QString& uuid, const QString& reference) {
+    if (!answer.is_object()) {
+        return false;
+    }
+    if (const Json* own = JsonRead::member(answer, "uuid");
+        own && !own->is_null() && !(own->is_boolean() && !own->get<bool>())) {
+        return own->is_string() && !uuid.isEmpty() && QString::fromStdString(own->get<std::string>()) == uuid;
+    }
+    const auto holds = [&answer](const char* key, const QString& expected) {
+        return !expected.isEmpty() && JsonRead::qtext(answer, key) == expected;
+    };
+    return holds("pos_reference", reference) || holds("name", reference);
+}
+
+namespace {
+
+// The members of a status answer that name the order, as the server gave them.
+Json namingMembers(const Json& answer) {
+    Json kept = Json::object();
+    for (const char* key : {"exists", "id", "uuid", "name", "pos_reference", "state"}) {
+        const auto found = answer.find(key);
+        if (found != answer.end() && (found->is_string() || found->is_boolean() ||
+                                      (found->is_number_integer() && serverInteger(*found).has_value()))) {
+            kept[key] = *found;
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+ServerAnswer::OrderStatus ServerAnswer::orderStatus(const Json& answer, const QString& method, const QString& uuid,
+                                                    const QString& reference) {
+    OrderStatus status;
+    if (!answer.is_object()) {
+        status.doubt =
+            callName(method) + QStringLiteral(": the answer is %1, not a map").arg(QString::fromLatin1(kindOf(answer)));
+        return status;
+    }
+    const auto exists = answer.find("exists");
+    if (exists == answer.end() || !exists->is_boolean()) {
+        status.doubt =
+            callName(method) + QStringLiteral(": \"exists\" is %1, not true or false")
+                                   .arg(exists == answer.end() ? QStringLiteral("missing")
+                                                               : QString::fromStdString(exists->dump().substr(0, 40)));
+        return status;
+    }
+    const Json* own = JsonRead::member(answer, "uuid");
+    const bool namesAnother = own != nullptr && !own->is_null() && !(own->is_boolean() && !own->get<bool>()) &&
+                              !namesOrder(answer, uuid, reference);
+    if (!exists->get<bool>()) {
+        if (namesAnother) {
+            status.doubt = callName(method) + QStringLiteral(": an absent order of another uuid: ") +
+                           QString::fromStdString(answer.dump().substr(0, 120));
+            return status;
+        }
+        status.holds = OrderStatus::Holds::no;
+        return status;
+    }
+    if (!namesOrder(answer, uuid, reference)) {
+        status.doubt = callName(method) + QStringLiteral(": the record names no order of this uuid: ") +
+                       QString::fromStdString(answer.dump().substr(0, 120));
+        return status;
+    }
+    status.holds = OrderStatus::Holds::yes;
+    try {
+        status.record = figures(answer, method);
+    } catch (const AppException&) {
+        status.record = namingMembers(answer);
+    }
+    return status;
+}
+
+Json ServerAnswer::recordOf(Json answer, const QString& method, const QString& uuid) {
+    Json record = figures(map(std::move(answer), method), method, {"id"});
+    requireId(record, method);
+    const Json* own = JsonRead::member(record, "uuid");
+    if (own == nullptr || !own->is_string() || QString::fromStdString(own->get<std::string>()) != uuid) {
+        throw fault(method, QStringLiteral("the record names no request of this uuid: ") +
+                                QString::fromStdString(record.dump().substr(0, 120)));
+    }
+    return record;
+}
+
+bool ServerAnswer::sessionClosed(const Json& answer, const QString& method, int64_t sessionId) {
+    const Json checked = figures(map(answer, method), method);
+    const auto successful = checked.find("successful");
+    if (successful == checked.end() || !successful->is_boolean()) {
+        throw fault(method,
+                    QStringLiteral("\"successful\" is %1, not true or false")
+                        .arg(successful == checked.end() ? QStringLiteral("missing")
+                                                         : QString::fromStdString(successful->dump().substr(0, 40))));
+    }
+    if (!successful->get<bool>()) {
+        return false;
+    }
+    const Json* closed = JsonRead::member(checked, "session");
+    if (closed != nullptr && !closed->is_null() && !(closed->is_boolean() && !closed->get<bool>())) {
+        const SessionInfo named = session(*closed, method);
+        if (named.id() != sessionId) {
+            throw fault(method, QStringLiteral("the closed session is %1, not %2").arg(named.id()).arg(sessionId));
+        }
+    }
+    return true;
 }
 
 void ServerAnswer::rethrowAsFault(const QString& method, std::exception_ptr error) {

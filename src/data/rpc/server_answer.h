@@ -74,6 +74,35 @@ public:
         }
     }
 
+    // Whether an answer is about this order. A uuid is the order's own: an answer that carries one names the order
+    // only when it is this one's, whatever reference it shows (a reference can be shared, a uuid cannot). An answer
+    // with no uuid names the order by its reference ("pos_reference", or the name a module may give it). A map
+    // naming nothing (an empty one, a bare id) names no order.
+    static bool namesOrder(const Json& answer, const QString& uuid, const QString& reference);
+
+    // What an answer to "does the server hold this order?" says. Only an explicit `"exists": false` that names no
+    // other order says it does not; only `"exists": true` with a record naming this order says it does; any other
+    // answer (a map of other kinds, one naming another order, one naming nothing) decides nothing.
+    struct OrderStatus {
+        enum class Holds { yes, no, unknown };
+        Holds holds = Holds::unknown;
+        // The answer, when it names the order; its figures out of bounds leave only the members that name it.
+        Json record;
+        // Why the answer decides nothing, for the log.
+        QString doubt;
+    };
+    static OrderStatus orderStatus(const Json& answer, const QString& method, const QString& uuid,
+                                   const QString& reference);
+
+    // A record the server made for a request named by this uuid (a refund): the record, its figures within bounds,
+    // naming that uuid and carrying its id. Any other answer is the call's bad answer.
+    static Json recordOf(Json answer, const QString& method, const QString& uuid);
+
+    // The answer to a session's close: true when it says this session is closed (the "session" it gives, if any, is
+    // this one, and its figures are within bounds), false when it says the server did not close it ("successful"
+    // false). Any other answer is the call's bad answer.
+    static bool sessionClosed(const Json& answer, const QString& method, int64_t sessionId);
+
     // A record's id: a positive integer.
     static void requireId(const Json& record, const QString& method);
     // The error as the call's bad answer when it is a reading error; else rethrown as it is.

@@ -26,6 +26,7 @@
 #include "core/fmt.h"
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
+#include "data/orders/refund_service.h"
 #include "domain/pos/cart_calculator.h"
 #include "fake_odoo_fixture.h"
 #include "printing/document_service.h"
@@ -35,6 +36,7 @@
 #include "support/app/till_checkout.h"
 #include "support/run_task.h"
 #include "support/server/fake_server_app.h"
+#include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/controls/toast_host.h"
@@ -46,6 +48,7 @@
 #include "ui/screens/backoffice/sale_order_flow.h"
 #include "ui/screens/backoffice/server_order_actions.h"
 #include "ui/screens/backoffice/session_closing_dialog.h"
+#include "ui/screens/payment/receipt_flow.h"
 #include "ui/screens/payment/receipt_printing.h"
 
 namespace corvel::test {
@@ -529,22 +532,24 @@ TEST_F(BackofficeAgainstServer, ReturnsAfterARewardNeverRefundMoreThanWasPaid) {
     const ReturnModel::Line first = one.lines().front();
     one.step(first.id, 1);
     EXPECT_LT(one.rewardShare(), 0) << "the returned unit carried part of the reward";
-    const Json partial = runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", one.chosenLines()));
+    const Json partial =
+        runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", one.chosenLines(), QString()));
     EXPECT_NEAR(-partial["amount_total"].get<double>(), one.total(), 0.001) << "the dialog shows what is refunded";
     EXPECT_LT(-partial["amount_total"].get<double>(), first.unitIncl);
 
     order = runTask(api->getOrder(cfg, orderId));
     ReturnModel rest(ReturnModel::returnableLines(order, boot), {cash}, ReturnModel::rewardLines(order, boot));
     rest.returnAll();
-    const Json last = runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", rest.chosenLines()));
+    const Json last =
+        runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", rest.chosenLines(), QString()));
     EXPECT_NEAR(-(partial["amount_total"].get<double>() + last["amount_total"].get<double>()), paid, 0.001)
         << "everything returned gives back exactly what was paid";
 
     // A whole refund asked without lines gives back exactly what was paid too (the refunds above took back the
     // points the first sale earned: two rewards are still in reach).
     const Json other = sellWithRewards({1, 1});
-    const Json whole =
-        runTask(api->refundOrder(cfg, other["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt));
+    const Json whole = runTask(
+        api->refundOrder(cfg, other["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt, QString()));
     EXPECT_NEAR(-whole["amount_total"].get<double>(), other["amount_total"].get<double>(), 0.001);
 }
 
@@ -635,7 +640,7 @@ TEST_F(BackofficeAgainstServer, AReturnOfEcoTaxedGoodsTakesBackTheRewardOverThem
             model.step(model.lines()[index].id, qty);
         }
         const Json refund =
-            runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", model.chosenLines()));
+            runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", model.chosenLines(), QString()));
         EXPECT_NEAR(-refund["amount_total"].get<double>(), model.total(), 0.001) << c.what;
         // Before the cash rounding. Goods taken back whole with every other line of their reward's share give back
         // that reward line as it was charged; a part of a share is priced again by the server, to a cent.
@@ -735,7 +740,7 @@ TEST_F(BackofficeAgainstServer, TillAndServerAgreeToTheCentOnRewardSales) {
     // was paid.
     for (const Json& sale : recorded) {
         const Json refund = runTask(app.controller().moduleClient()->refundOrder(
-            boot.config().id(), sale["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt));
+            boot.config().id(), sale["id"].get<int64_t>(), std::nullopt, cash.id(), "Till 1", std::nullopt, QString()));
         EXPECT_NEAR(refund["amount_total"].get<double>(), -sale["amount_total"].get<double>(), 0.001) << sale.dump();
     }
 }
@@ -870,7 +875,7 @@ TEST_F(BackofficeAgainstServer, CashRefundsAreRoundedLikeTheSaleAndNeverGiveBack
         ReturnModel one = refunding(order);
         one.step(one.lines().front().id, 1);
         const Json first =
-            runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", one.chosenLines()));
+            runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", one.chosenLines(), QString()));
         EXPECT_NEAR(-first["amount_paid"].get<double>(), one.total(), 0.001) << "the dialog shows what is refunded";
         EXPECT_NEAR(floatRound(one.total(), 0.05), one.total(), 0.001) << "coins exist for it";
         EXPECT_NEAR(-first["amount_total"].get<double>(), one.value(), 0.001);
@@ -879,7 +884,7 @@ TEST_F(BackofficeAgainstServer, CashRefundsAreRoundedLikeTheSaleAndNeverGiveBack
         ReturnModel rest = refunding(order);
         rest.returnAll();
         const Json last =
-            runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", rest.chosenLines()));
+            runTask(api->refundOrder(cfg, orderId, std::nullopt, cash.id(), "Till 1", rest.chosenLines(), QString()));
         EXPECT_NEAR(-last["amount_paid"].get<double>(), rest.total(), 0.001);
         EXPECT_NEAR(-(first["amount_paid"].get<double>() + last["amount_paid"].get<double>()), paid, 0.001)
             << "everything returned gives back exactly what was paid";
@@ -1049,8 +1054,8 @@ TEST_F(BackofficeAgainstServer, EveryRefundPaysItsOwnTotalAndTheReportBalances) 
                 }
             }
             ASSERT_EQ(model.method()->id(), refundWith.id()) << step;
-            const Json refund =
-                runTask(api->refundOrder(cfg, orderId, std::nullopt, refundWith.id(), "Till 1", model.chosenLines()));
+            const Json refund = runTask(api->refundOrder(cfg, orderId, std::nullopt, refundWith.id(), "Till 1",
+                                                         model.chosenLines(), QString()));
             const double total = -refund["amount_total"].get<double>();
             const double paid = -refund["amount_paid"].get<double>();
             EXPECT_NEAR(paid, model.total(), 0.001) << step << ": the dialog promises what the server refunds";
@@ -1252,13 +1257,228 @@ TEST_F(BackofficeAgainstServer, TheRestOfAReturnAddsUpOnEveryPaper) {
 
     const int64_t sessionId = state().session()->id();
     const Json closing = runTask(app.controller().closingData());
-    const Json closed =
+    const ServerAct closed =
         runTask(app.controller().closeSession(closing["default_cash_details"]["amount"].get<double>(), QString(), {}));
-    ASSERT_EQ(closed.value("successful", Json()), true) << closed.dump();
+    ASSERT_EQ(closed.state, ServerAct::State::done);
     const QString z = report(false, sessionId);
     EXPECT_TRUE(z.contains(compact(texts.t(QStringLiteral("report.title_z"))))) << z.toStdString();
     reportSays(z, "Z: ");
 }
 
+// ---- refunds and closes whose answer is lost: told as done, or "maybe" and settled by asking the server ---------
+
+class MaybeDone : public BackofficeAgainstServer {
+protected:
+    void SetUp() override {
+        BackofficeAgainstServer::SetUp();
+        watchToasts();
+    }
+    void watchToasts() {
+        QObject::connect(&nav->toasts(), &ToastHost::shown, nav, [this](const QString& text) { told << text; });
+    }
+    bool toldThat(const QString& text) {
+        return waitFor([&] { return told.contains(text); });
+    }
+    QString fr(const char* key, const TextParams& params = {}) { return S(QStringLiteral("fr")).t(key, params); }
+    // The till killed and started again on the same data: a new application context, connected and signed in, and
+    // the screens made anew.
+    void restartTill() {
+        nav->closeAll();
+        ASSERT_TRUE(waitFor([&] { return office->runningTasks() == 0; }));
+        office.reset();
+        app.restart();
+        connectToFakeServer(app, *odoo);
+        const EmployeeInfo manager = app.controller().state().boot()->employees().front();
+        ASSERT_FALSE(runTask(app.controller().employeeLogin(manager, QStringLiteral("1234"))));
+        office = std::make_shared<BackofficeContext>(app.context());
+        salePage = new QWidget();
+        nav->show(new Route(Route::Kind::Page, salePage));
+        told.clear();
+    }
+    OrdersScreen* openOrders() {
+        Route* route = OrdersScreen::open(*nav, office);
+        auto* screen = static_cast<OrdersScreen*>(route->content());
+        EXPECT_TRUE(waitFor([&] { return !screen->loading(); }));
+        return screen;
+    }
+    // Takes one unit of the order's first line back through the return dialog.
+    void returnOne(OrdersScreen* screen, const Json& order) {
+        office->start(screen->_returnItems(order), QStringLiteral("return"));
+        QWidget* dialog = find<QWidget>("returnDialog");
+        ASSERT_NE(dialog, nullptr) << nav->toasts().text().toStdString();
+        dialog->findChild<QPushButton*>(QStringLiteral("plus"))->click();
+        click("confirmButton");
+    }
+    double refundedQty(int64_t orderId) {
+        const FakeJson order = odoo->executeKw("get_order", FakeJson::array({1, orderId}))["result"];
+        return order["lines"][0]["refunded_qty"].get<double>();
+    }
+    Json fullOrder(const Json& sale) {
+        return runTask(app.controller().moduleClient()->getOrder(1, sale["id"].get<int64_t>()));
+    }
+
+    QStringList told;
+};
+
+// The server refunded, then the connection was cut before its answer: the refund is asked about by its uuid, told
+// as done, and its receipt prints; nothing is refunded twice.
+TEST_F(MaybeDone, ARefundWhoseAnswerWasCutIsToldAsDone) {
+    const Json sale = sell(1);
+    OrdersScreen* screen = openOrders();
+    odoo->setFault({{"method", "refund_order"}, {"kind", "close_after"}});
+    returnOne(screen, fullOrder(sale));
+    ASSERT_TRUE(waitFor([&] { return printed(QString()) >= 1; })) << told.join(QLatin1Char('|')).toStdString();
+    const FakeJson refund = odoo->executeKw(
+        "get_order_status", FakeJson::array({1, odoo->requests("refund_order")[0]["kwargs"]["uuid"]}))["result"];
+    ASSERT_EQ(refund["exists"], true);
+    EXPECT_TRUE(toldThat(fr("orders.return_done", {{QStringLiteral("name"), QString::fromStdString(refund["name"])}})))
+        << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(refundedQty(sale["id"].get<int64_t>()), 1.0);
+    EXPECT_EQ(requests("refund_order"), 1u);
+}
+
+// Cut before the server acted: "maybe", and a second return of the sale is refused while in doubt. The till is killed
+// and started again; once the call cannot be running on the server any more, opening the orders asks about it and
+// tells that nothing was refunded; the return then goes through once.
+TEST_F(MaybeDone, ARefundCutBeforeTheServerActedIsMaybeThenNotDoneAfterARestart) {
+    const Json sale = sell(1);
+    const int64_t orderId = sale["id"].get<int64_t>();
+    const QString name = QString::fromStdString(sale["name"].get<std::string>());
+    OrdersScreen* screen = openOrders();
+    odoo->setFault({{"method", "refund_order"}, {"kind", "close"}});
+    returnOne(screen, fullOrder(sale));
+    ASSERT_TRUE(toldThat(fr("orders.refund_maybe", {{QStringLiteral("order"), name}})))
+        << told.join(QLatin1Char('|')).toStdString();
+    odoo->clearFaults();
+    EXPECT_EQ(printed(QString()), 0) << "no receipt for a refund in doubt";
+
+    returnOne(screen, fullOrder(sale));
+    ASSERT_TRUE(toldThat(fr("orders.refund_in_doubt", {{QStringLiteral("order"), name}})))
+        << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(requests("refund_order"), 1u) << "no second refund while the first is in doubt";
+
+    restartTill();
+    app.clock.advanceMs(RefundService::kMayRunMs);
+    app.controller().touch();
+    screen = openOrders();
+    ASSERT_TRUE(toldThat(fr("orders.refund_not_done", {{QStringLiteral("order"), name}})))
+        << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(refundedQty(orderId), 0.0);
+
+    returnOne(screen, fullOrder(sale));
+    ASSERT_TRUE(waitFor([&] { return refundedQty(orderId) == 1.0 && printed(QString()) >= 1; }));
+    EXPECT_EQ(requests("refund_order"), 2u);
+}
+
+// A modification whose refund answers with an amount no shop has: the server holds the refund, so the sale is
+// reopened in the cart and the modification told as done.
+TEST_F(MaybeDone, AModificationAnsweredOutOfBoundsIsDoneAndReopensTheSale) {
+    const Json sale = sell(2);
+    OrdersScreen* screen = openOrders();
+    odoo->setFault({{"method", "refund_order"}, {"kind", "patch"}, {"result", {{"amount_total", 1e308}}}});
+    office->start(screen->_modifyRecorded(fullOrder(sale)), QStringLiteral("modify"));
+    click("option_0");
+    ASSERT_TRUE(waitFor([&] { return nav->depth() == 1; })) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(app.context().posController().state().cart().lines.size(), 2u);
+    EXPECT_TRUE(waitFor([&] {
+        return std::any_of(told.begin(), told.end(), [&](const QString& text) {
+            return text.startsWith(fr("orders.modify_done", {{QStringLiteral("name"), QStringLiteral("@")}})
+                                       .section(QLatin1Char('@'), 0, 0));
+        });
+    })) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(refundedQty(sale["id"].get<int64_t>()), 3.0);
+}
+
+// A modification made on the server whose answer and the question about it were both cut: "maybe", and the sale is
+// not reopened (it could be sold twice). Killed and started again, the till asks when the orders open: the refund
+// is there, so the sale is reopened in the cart then, once.
+TEST_F(MaybeDone, AModificationInDoubtReopensItsSaleOnceSettledAfterARestart) {
+    const Json sale = sell(2);
+    const QString name = QString::fromStdString(sale["name"].get<std::string>());
+    OrdersScreen* screen = openOrders();
+    odoo->setFault({{"method", "refund_order"}, {"kind", "close_after"}});
+    odoo->setFault({{"method", "get_order_status"}, {"kind", "close"}});
+    office->start(screen->_modifyRecorded(fullOrder(sale)), QStringLiteral("modify"));
+    click("option_0");
+    ASSERT_TRUE(toldThat(fr("orders.refund_maybe", {{QStringLiteral("order"), name}})))
+        << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(app.context().posController().state().cart().lines.empty()) << "not reopened while in doubt";
+    odoo->clearFaults();
+
+    restartTill();
+    EXPECT_TRUE(app.context().posController().state().cart().lines.empty());
+    openOrders();
+    ASSERT_TRUE(waitFor([&] { return nav->depth() == 1; })) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(app.context().posController().state().cart().lines.size(), 2u);
+    EXPECT_EQ(refundedQty(sale["id"].get<int64_t>()), 3.0);
+    EXPECT_EQ(requests("refund_order"), 1u) << "settled by asking, never by refunding again";
+    // Settled once: opening the orders again reopens nothing more.
+    const size_t held = app.context().posController().state().held().size();
+    openOrders();
+    EXPECT_EQ(app.context().posController().state().held().size(), held);
+}
+
+// The server closed the session, then the connection was cut before its answer: the session's state says it is
+// closed, so the close is told as done and the Z report prints.
+TEST_F(MaybeDone, ACloseWhoseAnswerWasCutIsToldAsDone) {
+    sell(1);
+    odoo->setFault({{"method", "close_session"}, {"kind", "close_after"}});
+    office->start(showCloseSessionDialog(salePage, *office), QStringLiteral("close"));
+    ASSERT_NE(find<QLineEdit>("countedCash"), nullptr);
+    click("closeButton");
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return printed(QStringLiteral("(report)")) == 1; })) << "the Z report is printed";
+    EXPECT_EQ(state().phase(), AppPhase::session);
+    EXPECT_EQ(requests("close_session"), 1u);
+}
+
+// A close made on the server whose answer and the question about it were both cut: the dialog says the session may
+// be closed. The next sale, refused for want of an open session, is kept on the till and told so, and the till asks
+// the server and goes to the session screen. Killed and started again, it is still there; once a new session opens
+// the sale reaches the server, once.
+TEST_F(MaybeDone, AfterACloseInDoubtTheNextSaleIsKeptAndTheTillLearnsTheSessionIsClosed) {
+    sell(1);
+    odoo->setFault({{"method", "close_session"}, {"kind", "close_after"}});
+    odoo->setFault({{"method", "get_session_state"}, {"kind", "result"}, {"result", FakeJson::array()}});
+    office->start(showCloseSessionDialog(salePage, *office), QStringLiteral("close"));
+    ASSERT_NE(find<QLineEdit>("countedCash"), nullptr);
+    click("closeButton");
+    click("confirmButton");
+    ErrorBanner* banner = find<ErrorBanner>("closingError");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(waitFor([&] { return banner->text() == fr("close.maybe"); })) << banner->text().toStdString();
+    EXPECT_EQ(state().phase(), AppPhase::pos);
+    click("cancelButton");
+    odoo->clearFaults();
+    odoo->clearLog();
+
+    PosController& pos = app.context().posController();
+    const Product product = state().catalog()->products().front();
+    ASSERT_TRUE(pos.addProduct(product, 1));
+    PaymentMethodInfo cash = state().boot()->paymentMethods().front();
+    const std::optional<SaleOutcome> sale = runTask(pos.quickPay(cash, std::nullopt));
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->state, SaleState::pendingOffline);
+    ASSERT_TRUE(sale->error);
+    EXPECT_EQ(sale->error->apiCode(), QStringLiteral("NO_OPEN_SESSION"));
+    EXPECT_EQ(ReceiptFlow(*sale, ReceiptPort()).header().messageKey, QStringLiteral("sale.pending_no_session_msg"));
+    EXPECT_TRUE(pos.state().cart().lines.empty()) << "the sale is kept in the journal, its cart ended";
+    ASSERT_TRUE(waitFor([&] { return state().phase() == AppPhase::session; })) << "the till asked for the session";
+    EXPECT_EQ(requests("get_session_state"), 1u);
+    // No sending every beat into a session the server does not have.
+    runTask(app.controller().beat());
+    EXPECT_EQ(requests("submit_order"), 1u);
+
+    restartTill();
+    EXPECT_EQ(state().phase(), AppPhase::session);
+    runTask(app.controller().openSession(QStringLiteral("Fond"), 100));
+    ASSERT_EQ(state().phase(), AppPhase::pos);
+    runTask(app.controller().flushOrders());
+    const FakeJson held =
+        odoo->executeKw("get_order_status", FakeJson::array({1, sale->order.uuid.toStdString()}))["result"];
+    ASSERT_EQ(held["exists"], true) << "the sale reached the server";
+    EXPECT_EQ(held["session_id"], state().session()->id()) << "in the new session";
+    EXPECT_EQ(app.controller().state().pendingCount(), 0);
+}
 }  // namespace
 }  // namespace corvel::test

@@ -193,12 +193,21 @@ TEST_F(CheckoutTest, SubmissionFailuresDecideTheOutcome) {
          "cancelled",
          "CORVEL:PAYMENT_MISMATCH",
          false},
+        // The server has no open session: it does not hold the sale, which waits for one in the journal under the
+        // offline rules, like a sale the server could not be reached for.
         {"no open session on the server",
          {{"method", "submit_order"}, {"kind", "refusal"}, {"code", "NO_OPEN_SESSION"}, {"text", "No open session"}},
          Json::object(),
-         SaleState::unconfirmed,
+         SaleState::pendingOffline,
          "pending",
          "CORVEL:NO_OPEN_SESSION",
+         true},
+        {"no open session, offline sales refused",
+         {{"method", "submit_order"}, {"kind", "refusal"}, {"code", "SESSION_NOT_OPEN"}, {"text", "Not open"}},
+         {{"corvel_offline_sales", false}},
+         SaleState::unconfirmed,
+         "pending",
+         "CORVEL:SESSION_NOT_OPEN",
          false},
         // An internal error of the server may come after it saved the sale: kept for the queue.
         {"server error",
@@ -236,7 +245,7 @@ TEST_F(CheckoutTest, SubmissionFailuresDecideTheOutcome) {
         EXPECT_EQ(stored.status, outcome.order.status);
     }
     // Every row kept pending goes out with the next flush and is recorded once.
-    EXPECT_EQ(runTask(m_service->flushPending(1)), 6);
+    EXPECT_EQ(runTask(m_service->flushPending(1)), 7);
     EXPECT_EQ(await(m_store->countUnsynced(1)), 0);
 }
 

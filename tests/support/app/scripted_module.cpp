@@ -248,7 +248,7 @@ QCoro::Task<Json> ScriptedModule::resetOrderToDraft(int64_t cfg, int64_t orderId
 
 QCoro::Task<Json> ScriptedModule::refundOrder(int64_t cfg, int64_t orderId, std::optional<int64_t> employeeId,
                                               int64_t paymentMethodId, QString terminal,
-                                              std::optional<RefundLines> lines) {
+                                              std::optional<RefundLines> lines, QString uuid) {
     Json refundLines = Json(false);
     if (lines) {
         refundLines = Json::array();
@@ -256,8 +256,16 @@ QCoro::Task<Json> ScriptedModule::refundOrder(int64_t cfg, int64_t orderId, std:
             refundLines.push_back(Json::array({lineId, qty}));
         }
     }
-    return play("refund_order",
-                Json::array({cfg, orderId, orFalse(employeeId), paymentMethodId, text(terminal), refundLines}));
+    const Json sentUuid = uuid.isEmpty() ? Json(false) : text(uuid);
+    Json args =
+        Json::array({cfg, orderId, orFalse(employeeId), paymentMethodId, text(terminal), refundLines, sentUuid});
+    auto played = play("refund_order", std::move(args));
+    Json answer = co_await std::move(played);
+    // The module keeps a refund under the uuid its till gave it: a scripted refund without one is that refund.
+    if (answer.is_object() && sentUuid.is_string() && !answer.contains("uuid")) {
+        answer["uuid"] = sentUuid;
+    }
+    co_return answer;
 }
 
 QCoro::Task<Json> ScriptedModule::getInvoicePdf(int64_t cfg, int64_t orderId) {

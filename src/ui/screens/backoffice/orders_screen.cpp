@@ -21,6 +21,7 @@
 #include "core/fmt.h"
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
+#include "data/orders/refund_service.h"
 #include "data/store/sqlite_store.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
@@ -359,10 +360,13 @@ QCoro::Task<void> OrdersScreen::_reload() {
     const QString query = m_search->text().trimmed();
     QList<PendingOrder> local;
     std::vector<Json> server;
+    std::vector<RefundOutcome> refunds;
     std::exception_ptr failure;
     try {
         local = co_await services.store().listOrders(configId, {}, OrdersModel::kJournalLimit);
         if (api && state.online()) {
+            // Refunds left in doubt (a lost answer, a restart) are asked about first: one found is in the list.
+            refunds = co_await services.refundService().settle(api, configId);
             const std::optional<int64_t> sessionId =
                 state.session() ? std::optional<int64_t>(state.session()->id()) : std::nullopt;
             server = co_await api->listOrders(configId, query, sessionId);
@@ -374,6 +378,7 @@ QCoro::Task<void> OrdersScreen::_reload() {
         co_return;
     }
     --m_loading;
+    tellSettledRefunds(std::move(refunds));
     // An older load that ends after a newer one started publishes nothing: it would put older lists back.
     if (m_model.isLatest(ticket)) {
         if (failure) {
@@ -384,6 +389,30 @@ QCoro::Task<void> OrdersScreen::_reload() {
         rebuildLists();
     } else {
         refreshChrome();
+    }
+}
+
+void OrdersScreen::tellSettledRefunds(std::vector<RefundOutcome> refunds) {
+    const S texts = S::of(this);
+    QWidget* messages = Navigator::of(this);
+    bool reopened = false;
+    bool told = false;
+    const RefundOutcome* doubt = nullptr;
+    for (RefundOutcome& refund : refunds) {
+        refund.earlier = true;
+        if (refund.act.state == ServerAct::State::maybe) {
+            doubt = doubt != nullptr ? doubt : &refund;
+            continue;
+        }
+        reopened = endRefund(m_office, messages, texts, refund) || reopened;
+        told = true;
+    }
+    // The refund still in doubt is told when no settled one was.
+    if (doubt != nullptr && !told) {
+        endRefund(m_office, messages, texts, *doubt);
+    }
+    if (reopened && shown()) {
+        popToFirst();
     }
 }
 

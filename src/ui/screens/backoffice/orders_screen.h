@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "core/json.h"
 #include "data/store/pending_order.h"
@@ -21,6 +22,8 @@ namespace corvel {
 
 class AppState;
 class CorvelApi;
+class S;
+struct RefundOutcome;
 class BackofficeContext;
 class ErrorBanner;
 class IconNote;
@@ -76,11 +79,16 @@ private:
     bool shown() const;
     // Back to the sale screen: every page above the first one is closed.
     void popToFirst();
+    // Tells the refunds a load settled (and ends those done), or the one still in doubt.
+    void tellSettledRefunds(std::vector<RefundOutcome> refunds);
     QString t(const char* key) const;
     // The permission, then the server: the module client to change a recorded sale with, or none (the refusal or
     // "orders.modify_online" was shown).
     QCoro::Task<std::shared_ptr<CorvelApi>> serverChangeAllowed(Perm perm);
     void start(QCoro::Task<void> task, const char* label);
+    // Ends a refund as the server's word says (see the definition); true when a sale was reopened in the cart.
+    static bool endRefund(const std::shared_ptr<BackofficeContext>& office, QWidget* messages, const S& texts,
+                          const RefundOutcome& outcome);
 
     std::shared_ptr<BackofficeContext> m_office;
     OrdersModel m_model;

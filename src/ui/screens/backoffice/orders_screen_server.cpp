@@ -4,7 +4,10 @@
 #include <QPointer>
 
 #include "core/app_exception.h"
+#include "core/json_read.h"
 #include "core/spawn.h"
+#include "data/orders/recorded_order_calls.h"
+#include "data/orders/refund_service.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -48,7 +51,83 @@ QCoro::Task<void> refreshStock(AppController* controller, std::vector<int64_t> p
     co_await controller->refreshStock(std::move(productIds));
 }
 
+Json idArray(const std::vector<int64_t>& ids) {
+    Json list = Json::array();
+    for (const int64_t id : ids) {
+        list.push_back(id);
+    }
+    return list;
+}
+
 }  // namespace
+
+// Ends a refund as the server's word says, on the controllers: done, its receipt prints, the stock of its products
+// is refreshed and a modification reopens its sale in the cart, whether or not the page that asked is still shown;
+// not done and maybe are only told. The message goes to the window's messages; true when a sale was reopened.
+bool OrdersScreen::endRefund(const std::shared_ptr<BackofficeContext>& office, QWidget* messages, const S& texts,
+                             const RefundOutcome& outcome) {
+    const TextParams order{{QStringLiteral("order"), outcome.orderName}};
+    const auto tell = [messages](const QString& text, bool error) {
+        if (messages != nullptr) {
+            showToast(messages, text, error);
+        }
+    };
+    const bool modify = JsonRead::text(outcome.purpose, "kind") == "modify";
+    switch (outcome.act.state) {
+        case ServerAct::State::maybe:
+            tell(texts.t(
+                     outcome.earlier ? QStringLiteral("orders.refund_in_doubt") : QStringLiteral("orders.refund_maybe"),
+                     order),
+                 true);
+            return false;
+        case ServerAct::State::notDone:
+            if (outcome.act.failure && ServerAct::provesNothingDone(*outcome.act.failure)) {
+                tell(texts.error(*outcome.act.failure), true);
+            } else {
+                tell(texts.t(QStringLiteral("orders.refund_not_done"), order), true);
+            }
+            return false;
+        case ServerAct::State::done:
+            break;
+    }
+    const AppSettings settings = office->settings();
+    std::optional<ReceiptData> receipt;
+    if (outcome.act.record) {
+        try {
+            receipt = ReceiptData::fromServer(*outcome.act.record, QString::fromLatin1(ReceiptData::kSale), false);
+        } catch (const std::exception& error) {
+            office->app().services().logger().warning(QStringLiteral("Refund of ") + outcome.orderName +
+                                                      QStringLiteral(" recorded, but its receipt could not be read: ") +
+                                                      QString::fromUtf8(error.what()));
+        }
+    }
+    if (receipt) {
+        office->start(printAndForget(office->printReceipt(messages, *receipt, settings.defaultDocType())),
+                      QStringLiteral("refund receipt"));
+    }
+    office->start(refreshStock(&office->appController(), JsonRead::idList(outcome.purpose, "product_ids")),
+                  QStringLiteral("stock refresh"));
+    const QString name = outcome.act.record ? ServerOrderActions::text(*outcome.act.record, "name") : QString();
+    if (modify) {
+        const Json* reopen = JsonRead::member(outcome.purpose, "reopen");
+        const Json* partner = JsonRead::member(outcome.purpose, "partner");
+        office->posController().reopenRefusedSale(
+            reopen ? *reopen : Json::object(), outcome.orderName, std::nullopt, std::nullopt,
+            partner && partner->is_object() ? std::optional<Json>(*partner) : std::nullopt);
+        tell(texts.t(QStringLiteral("orders.modify_done"), {{QStringLiteral("name"), name}}), false);
+        return true;
+    }
+    if (!receipt) {
+        tell(texts.t(QStringLiteral("orders.refund_done_unread"), order), false);
+    } else if (outcome.earlier) {
+        tell(texts.t(QStringLiteral("orders.refund_earlier_done"),
+                     {{QStringLiteral("name"), name}, {QStringLiteral("order"), outcome.orderName}}),
+             false);
+    } else {
+        tell(texts.t(QStringLiteral("orders.return_done"), {{QStringLiteral("name"), name}}), false);
+    }
+    return false;
+}
 
 QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
     const AppState state = m_office->appState();
@@ -116,15 +195,30 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
                 }
                 partnerId = (*chosen)->id();
             }
-            const Json reply = co_await api->invoiceOrder(configId, orderId(full), partnerId);
+            const ServerAct invoiced = co_await RecordedOrderCalls::invoice(api, m_office->app().services().logger(),
+                                                                            configId, orderId(full), partnerId);
             if (!self || !shown()) {
                 co_return;
             }
-            const auto invoice = reply.find("invoice");
-            const TextParams params{{QStringLiteral("name"), invoice != reply.end() && invoice->is_object()
-                                                                 ? ServerOrderActions::text(*invoice, "name")
-                                                                 : QString()}};
-            showToast(this, texts.t(QStringLiteral("orders.invoiced"), params));
+            const TextParams params{{QStringLiteral("name"), ServerOrderActions::text(full, "name")}};
+            switch (invoiced.state) {
+                case ServerAct::State::done:
+                    showToast(this, texts.t(QStringLiteral("orders.invoiced"),
+                                            {{QStringLiteral("name"),
+                                              RecordedOrderCalls::invoiceName(invoiced.record.value_or(Json()))}}));
+                    break;
+                case ServerAct::State::maybe:
+                    showToast(this, texts.t(QStringLiteral("orders.invoice_maybe"), params), true);
+                    break;
+                case ServerAct::State::notDone:
+                    // Refused in the module's words, or the server says the order has no invoice.
+                    showToast(this,
+                              invoiced.failure && ServerAct::provesNothingDone(*invoiced.failure)
+                                  ? texts.error(*invoiced.failure)
+                                  : texts.t(QStringLiteral("orders.invoice_not_done"), params),
+                              true);
+                    break;
+            }
             co_await _reload();
             co_return;
         }
@@ -196,18 +290,31 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
     try {
         Json standing = order;
         if (!resume) {
-            standing =
-                co_await api->resetOrderToDraft(state.boot()->config().id(), orderId(order), employeeIdOf(state));
-        }
-        if (!self || !shown()) {
-            co_return;  // the reset made on the server stands
+            const ServerAct reset = co_await RecordedOrderCalls::resetToDraft(
+                api, m_office->app().services().logger(), state.boot()->config().id(), order, employeeIdOf(state));
+            if (!self || !shown()) {
+                co_return;  // the reset made on the server stands
+            }
+            if (reset.state != ServerAct::State::done) {
+                // Maybe: the sheet offers to resume the correction once the server shows the sale in draft.
+                const TextParams params{{QStringLiteral("name"), name}};
+                showToast(this,
+                          reset.state == ServerAct::State::maybe || !reset.failure
+                              ? texts.t(QStringLiteral("orders.reset_maybe"), params)
+                              : texts.error(*reset.failure),
+                          true);
+                co_await _reload();
+                co_return;
+            }
+            standing = reset.record.value_or(order);
         }
         m_office->start(
             refreshStock(&m_office->appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
             QStringLiteral("stock refresh"));
         const QString standingName = ServerOrderActions::text(standing, "name");
+        // The cart edits the order the sheet opened: its own uuid, never one an answer gave.
         m_office->posController().reopenRefusedSale(ServerOrderActions::reopenPayload(order, false), standingName,
-                                                    standingName, ServerOrderActions::text(standing, "uuid"),
+                                                    standingName, ServerOrderActions::text(order, "uuid"),
                                                     partnerMap(standing));
         QWidget* messages = Navigator::of(this);
         popToFirst();
@@ -255,25 +362,28 @@ QCoro::Task<void> OrdersScreen::_modifyRecorded(Json order) {
     const std::shared_ptr<BackofficeContext> office = m_office;
     std::exception_ptr failure;
     try {
-        const Json reply = co_await api->refundOrder(state.boot()->config().id(), orderId(order), employeeIdOf(state),
-                                                     method.id(), settings.terminalName(), std::nullopt);
+        RefundRequest request;
+        request.configId = state.boot()->config().id();
+        request.orderId = orderId(order);
+        request.orderName = name;
+        request.employeeId = employeeIdOf(state);
+        request.paymentMethodId = method.id();
+        request.terminal = settings.terminalName();
+        // The sale to reopen goes with the refund: one settled later (after a restart) still reopens it.
+        request.purpose =
+            Json{{"kind", "modify"},
+                 {"product_ids", idArray(ServerOrderActions::productIds(ServerOrderActions::lines(order)))},
+                 {"reopen", ServerOrderActions::reopenPayload(order, ServerOrderActions::modifyInvoices(order))},
+                 {"partner", partnerMap(order).value_or(Json(false))}};
+        const RefundOutcome outcome = co_await office->app().services().refundService().refund(api, request);
         // The money is refunded: the refund's receipt and the reopened sale follow even when this page closed
         // meanwhile; only the messages need the page.
-        const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        office->start(printAndForget(office->printReceipt(messages.data(), receipt, settings.defaultDocType())),
-                      QStringLiteral("refund receipt"));
-        office->start(
-            refreshStock(&office->appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
-            QStringLiteral("stock refresh"));
-        office->posController().reopenRefusedSale(
-            ServerOrderActions::reopenPayload(order, ServerOrderActions::modifyInvoices(order)), name, std::nullopt,
-            std::nullopt, partnerMap(order));
-        if (self && shown()) {
+        const bool reopened = endRefund(office, messages.data(), texts, outcome);
+        if (reopened && self && shown()) {
             popToFirst();
         }
-        if (messages) {
-            const TextParams params{{QStringLiteral("name"), ServerOrderActions::text(reply, "name")}};
-            showToast(messages, texts.t(QStringLiteral("orders.modify_done"), params));
+        if (outcome.act.state == ServerAct::State::notDone && self && shown()) {
+            co_await _reload();
         }
         co_return;
     } catch (...) {
@@ -299,9 +409,9 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
                   true);
         co_return;
     }
-    std::vector<Json> productLines;
+    std::vector<int64_t> products;
     for (const ReturnModel::Line& line : lines) {
-        productLines.push_back(Json{{"product_id", line.productId}});
+        products.push_back(line.productId);
     }
     ReturnModel model(std::move(lines), ServerOrderActions::refundMethods(*state.boot()),
                       ReturnModel::rewardLines(order, *state.boot()), state.boot()->currency().rounding,
@@ -318,27 +428,29 @@ QCoro::Task<void> OrdersScreen::_returnItems(Json order) {
     const std::shared_ptr<BackofficeContext> office = m_office;
     std::exception_ptr failure;
     std::optional<int64_t> refundId;
+    bool inDoubt = false;
     try {
-        const Json reply = co_await api->refundOrder(state.boot()->config().id(), orderId(order), employeeIdOf(state),
-                                                     choice->method.id(), settings.terminalName(), choice->lines);
-        if (const auto id = reply.find("id"); id != reply.end() && id->is_number_integer()) {
-            refundId = id->get<int64_t>();
+        RefundRequest request;
+        request.configId = state.boot()->config().id();
+        request.orderId = orderId(order);
+        request.orderName = ServerOrderActions::text(order, "name");
+        request.employeeId = employeeIdOf(state);
+        request.paymentMethodId = choice->method.id();
+        request.terminal = settings.terminalName();
+        request.lines = choice->lines;
+        request.purpose = Json{{"kind", "return"}, {"product_ids", idArray(products)}};
+        const RefundOutcome outcome = co_await office->app().services().refundService().refund(api, request);
+        if (outcome.act.record) {
+            refundId = JsonRead::refId(*outcome.act.record, "id");
         }
         // The refund stands: its receipt prints even when this page closed meanwhile.
-        const ReceiptData receipt = ReceiptData::fromServer(reply, QString::fromLatin1(ReceiptData::kSale), false);
-        office->start(printAndForget(office->printReceipt(messages.data(), receipt, settings.defaultDocType())),
-                      QStringLiteral("refund receipt"));
-        office->start(refreshStock(&office->appController(), ServerOrderActions::productIds(productLines)),
-                      QStringLiteral("stock refresh"));
-        if (!self || !shown()) {
-            co_return;
-        }
-        const TextParams params{{QStringLiteral("name"), ServerOrderActions::text(reply, "name")}};
-        showToast(this, texts.t(QStringLiteral("orders.return_done"), params));
+        endRefund(office, messages.data(), texts, outcome);
+        // In doubt, the lists would tell nothing new, and a reload would ask the server about it again at once.
+        inDoubt = outcome.act.state == ServerAct::State::maybe;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !shown()) {
+    if (!self || !shown() || inDoubt) {
         co_return;
     }
     if (failure) {

@@ -224,7 +224,7 @@ private:
         AppController& controller = m_office.appController();
         const BackofficeContext::Launcher launch = m_office.launcher();
         const QString notes = TextLimits::cappedNote(m_notes->toPlainText(), TextLimits::kSessionNote);
-        Json answer;
+        ServerAct answer;
         try {
             answer = co_await controller.closeSession(counts.countedCash, notes, counts.bankDifferences);
         } catch (...) {
@@ -235,7 +235,7 @@ private:
             }
             co_return;
         }
-        const bool closed = answer.value("successful", Json()) == Json(true);
+        const bool closed = answer.state == ServerAct::State::done;
         // The close moved the application to the session screen, which may have closed this dialog already: the
         // report of a closed session prints in any case (the printer needs nothing of the dialog).
         if (closed && printer && sessionId) {
@@ -249,12 +249,27 @@ private:
             finishCard(this, true);
             co_return;
         }
-        QString refusal = jsonText(answer, "message");
+        setBusy(false);
+        if (answer.state == ServerAct::State::maybe) {
+            // Not a failure: the session may be closed. Closing again is harmless (a closed session is told so).
+            showError(QStringLiteral("close.maybe"));
+            co_return;
+        }
+        if (answer.failure) {
+            // Refused in the module's words; or a close whose answer was lost, and the server shows it still open.
+            if (ServerAct::provesNothingDone(*answer.failure)) {
+                showError(std::make_exception_ptr(*answer.failure));
+            } else {
+                showError(QStringLiteral("close.not_done"));
+            }
+            co_return;
+        }
+        const Json refused = answer.record.value_or(Json::object());
+        QString refusal = jsonText(refused, "message");
         if (refusal.isEmpty()) {
-            refusal = jsonText(answer, "title");
+            refusal = jsonText(refused, "title");
         }
         showError(refusal.isEmpty() ? QStringLiteral("close.failed") : refusal);
-        setBusy(false);
     }
 
     BackofficeContext& m_office;

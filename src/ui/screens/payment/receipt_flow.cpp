@@ -13,8 +13,19 @@ ReceiptFlow::~ReceiptFlow() {
     *m_alive = false;
 }
 
+namespace {
+
+// The server refused the sale for want of an open session: it does not hold it.
+bool noSessionOnServer(const std::optional<AppException>& error) {
+    const std::optional<QString> code = error ? error->apiCode() : std::nullopt;
+    return code && (*code == QLatin1String("NO_OPEN_SESSION") || *code == QLatin1String("SESSION_NOT_OPEN"));
+}
+
+}  // namespace
+
 ReceiptFlow::Header ReceiptFlow::header() const {
     const TextParams ref{{QStringLiteral("ref"), m_outcome.order.reference}};
+    const bool noSession = noSessionOnServer(m_outcome.error);
     switch (m_state) {
         case SaleState::confirmed:
             return {Icon::confirmed,
@@ -25,14 +36,18 @@ ReceiptFlow::Header ReceiptFlow::header() const {
                      {QStringLiteral("ref"), m_receipt ? m_receipt->reference : QString()}}};
         case SaleState::pendingOffline:
             return {Icon::pending, QColor(0xFFEA580Cu), QStringLiteral("sale.pending"),
-                    QStringLiteral("sale.pending_msg"), ref};
+                    noSession ? QStringLiteral("sale.pending_no_session_msg") : QStringLiteral("sale.pending_msg"),
+                    ref};
         case SaleState::unconfirmed: {
             // The server answered, but not with this sale: said so, not as a silence.
             const bool badAnswer = m_outcome.error && m_outcome.error->code() == QLatin1String(ErrorCode::badAnswer);
-            return {
-                Icon::unconfirmed, QColor(0xFFDC2626u), QStringLiteral("sale.unconfirmed"),
-                badAnswer ? QStringLiteral("sale.unconfirmed_bad_answer_msg") : QStringLiteral("sale.unconfirmed_msg"),
-                ref};
+            QString message = QStringLiteral("sale.unconfirmed_msg");
+            if (badAnswer) {
+                message = QStringLiteral("sale.unconfirmed_bad_answer_msg");
+            } else if (noSession) {
+                message = QStringLiteral("sale.unconfirmed_no_session_msg");
+            }
+            return {Icon::unconfirmed, QColor(0xFFDC2626u), QStringLiteral("sale.unconfirmed"), message, ref};
         }
         case SaleState::rejected:
             break;

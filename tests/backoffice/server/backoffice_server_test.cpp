@@ -1347,13 +1347,13 @@ TEST_F(MaybeDone, ARefundCutBeforeTheServerActedIsMaybeThenNotDoneAfterARestart)
     OrdersScreen* screen = openOrders();
     odoo->setFault({{"method", "refund_order"}, {"kind", "close"}});
     returnOne(screen, fullOrder(sale));
-    ASSERT_TRUE(toldThat(fr("orders.refund_maybe", {{QStringLiteral("order"), name}})))
+    ASSERT_TRUE(toldThat(fr("orders.refund_maybe", {{QStringLiteral("order"), Fmt::isolated(name)}})))
         << told.join(QLatin1Char('|')).toStdString();
     odoo->clearFaults();
     EXPECT_EQ(printed(QString()), 0) << "no receipt for a refund in doubt";
 
     returnOne(screen, fullOrder(sale));
-    ASSERT_TRUE(toldThat(fr("orders.refund_in_doubt", {{QStringLiteral("order"), name}})))
+    ASSERT_TRUE(toldThat(fr("orders.refund_in_doubt", {{QStringLiteral("order"), Fmt::isolated(name)}})))
         << told.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(requests("refund_order"), 1u) << "no second refund while the first is in doubt";
 
@@ -1361,7 +1361,7 @@ TEST_F(MaybeDone, ARefundCutBeforeTheServerActedIsMaybeThenNotDoneAfterARestart)
     app.clock.advanceMs(RefundService::kMayRunMs);
     app.controller().touch();
     screen = openOrders();
-    ASSERT_TRUE(toldThat(fr("orders.refund_not_done", {{QStringLiteral("order"), name}})))
+    ASSERT_TRUE(toldThat(fr("orders.refund_not_done", {{QStringLiteral("order"), Fmt::isolated(name)}})))
         << told.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(refundedQty(orderId), 0.0);
 
@@ -1400,7 +1400,7 @@ TEST_F(MaybeDone, AModificationInDoubtReopensItsSaleOnceSettledAfterARestart) {
     odoo->setFault({{"method", "get_order_status"}, {"kind", "close"}});
     office->start(screen->_modifyRecorded(fullOrder(sale)), QStringLiteral("modify"));
     click("option_0");
-    ASSERT_TRUE(toldThat(fr("orders.refund_maybe", {{QStringLiteral("order"), name}})))
+    ASSERT_TRUE(toldThat(fr("orders.refund_maybe", {{QStringLiteral("order"), Fmt::isolated(name)}})))
         << told.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(app.context().posController().state().cart().lines.empty()) << "not reopened while in doubt";
     odoo->clearFaults();

@@ -15,6 +15,8 @@
 #include "support/app/backoffice_shop.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
+#include "ui/controls/dialogs.h"
+#include "ui/controls/error_banner.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -211,6 +213,32 @@ CORVEL_RENDER_SCREEN(
         openClosingDialog(ctx.nav, *s.office, ClosingFigures::fromJson(BackofficeShop::closingData()));
     },
     QSize(1280, 900));
+
+// A close whose answer was lost while the server's session state could not be asked either.
+CORVEL_RENDER_SCREEN(
+    "backoffice.closing_maybe", "Session closing when Odoo did not confirm the close",
+    [](RenderContext& ctx) {
+        Shop& s = shop(ctx);
+        salePage(ctx);
+        openClosingDialog(ctx.nav, *s.office, ClosingFigures::fromJson(BackofficeShop::closingData()));
+        QCoreApplication::processEvents();
+        if (auto* banner = ctx.nav->findChild<ErrorBanner*>(QStringLiteral("closingError"))) {
+            banner->setErrorKey(QStringLiteral("close.maybe"));
+            banner->show();
+        }
+    },
+    QSize(1280, 900));
+
+// A refund whose answer was lost: the orders screen says it may have been made.
+CORVEL_RENDER_SCREEN("backoffice.refund_maybe", "Orders screen telling a refund that Odoo did not confirm",
+                     [](RenderContext& ctx) {
+                         Shop& s = shop(ctx);
+                         OrdersScreen* screen = ordersPage(ctx, s, 2);
+                         showToast(ctx.nav,
+                                   S::of(screen).t(QStringLiteral("orders.refund_maybe"),
+                                                   {{QStringLiteral("order"), QStringLiteral("Shop/0041")}}),
+                                   true);
+                     });
 
 CORVEL_RENDER_SCREEN("backoffice.cash_move", "Cash in / out", [](RenderContext& ctx) {
     Shop& s = shop(ctx);

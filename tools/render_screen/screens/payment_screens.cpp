@@ -328,6 +328,21 @@ CORVEL_RENDER_SCREEN("receipt.bad_answer", "Receipt screen: a sale whose answer 
                                                                  "not a map")));
                      });
 
+// The server had no open session for the sale (its session closed meanwhile): kept on this workstation, told why.
+CORVEL_RENDER_SCREEN("receipt.no_session", "Receipt screen: a sale kept until Odoo has an open session",
+                     [](RenderContext& ctx) {
+                         showReceipt(ctx, SaleState::pendingOffline,
+                                     AppException::module(QStringLiteral("NO_OPEN_SESSION"),
+                                                          QStringLiteral("No open session")));
+                     });
+
+CORVEL_RENDER_SCREEN("receipt.no_session_unconfirmed",
+                     "Receipt screen: a sale Odoo had no open session for, offline sales refused",
+                     [](RenderContext& ctx) {
+                         showReceipt(ctx, SaleState::unconfirmed,
+                                     AppException::module(QStringLiteral("SESSION_NOT_OPEN"), QString()));
+                     });
+
 // Two documents whose printer refuses them, and the chip that shows them.
 CORVEL_RENDER_SCREEN("print.queue", "Print-queue chip and dialog with two receipts waiting for their printer",
                      [](RenderContext& ctx) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/app_exception.h"
+#include "core/fmt.h"
 #include "core/json_read.h"
 #include "core/spawn.h"
 #include "data/orders/recorded_order_calls.h"
@@ -66,7 +67,9 @@ Json idArray(const std::vector<int64_t>& ids) {
 // not done and maybe are only told. The message goes to the window's messages; true when a sale was reopened.
 bool OrdersScreen::endRefund(const std::shared_ptr<BackofficeContext>& office, QWidget* messages, const S& texts,
                              const RefundOutcome& outcome) {
-    const TextParams order{{QStringLiteral("order"), outcome.orderName}};
+    // Names are the server's: isolated, so an Arabic sentence keeps "Shop/0041" whole.
+    const QString orderName = Fmt::isolated(outcome.orderName);
+    const TextParams order{{QStringLiteral("order"), orderName}};
     const auto tell = [messages](const QString& text, bool error) {
         if (messages != nullptr) {
             showToast(messages, text, error);
@@ -121,7 +124,7 @@ bool OrdersScreen::endRefund(const std::shared_ptr<BackofficeContext>& office, Q
         tell(texts.t(QStringLiteral("orders.refund_done_unread"), order), false);
     } else if (outcome.earlier) {
         tell(texts.t(QStringLiteral("orders.refund_earlier_done"),
-                     {{QStringLiteral("name"), name}, {QStringLiteral("order"), outcome.orderName}}),
+                     {{QStringLiteral("name"), Fmt::isolated(name)}, {QStringLiteral("order"), orderName}}),
              false);
     } else {
         tell(texts.t(QStringLiteral("orders.return_done"), {{QStringLiteral("name"), name}}), false);
@@ -200,7 +203,7 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
             if (!self || !shown()) {
                 co_return;
             }
-            const TextParams params{{QStringLiteral("name"), ServerOrderActions::text(full, "name")}};
+            const TextParams params{{QStringLiteral("name"), Fmt::isolated(ServerOrderActions::text(full, "name"))}};
             switch (invoiced.state) {
                 case ServerAct::State::done:
                     showToast(this, texts.t(QStringLiteral("orders.invoiced"),
@@ -297,7 +300,7 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
             }
             if (reset.state != ServerAct::State::done) {
                 // Maybe: the sheet offers to resume the correction once the server shows the sale in draft.
-                const TextParams params{{QStringLiteral("name"), name}};
+                const TextParams params{{QStringLiteral("name"), Fmt::isolated(name)}};
                 showToast(this,
                           reset.state == ServerAct::State::maybe || !reset.failure
                               ? texts.t(QStringLiteral("orders.reset_maybe"), params)

@@ -147,17 +147,19 @@ private:
         m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + theme.px(20));
         m_column->addWidget(BackofficeWidgets::labelled(t("session.notes"), m_notes, this));
         // Long lists of methods scroll inside the card instead of pushing the buttons off the window.
-        QScrollArea* scroll = BackofficeWidgets::scroll(this, content);
+        m_scroll = BackofficeWidgets::scroll(this, content);
         const Navigator* nav = Navigator::of(parentWidget());
-        const int room = nav != nullptr ? nav->height() - theme.px(260) : theme.px(520);
-        scroll->setMinimumHeight(std::max(theme.px(160), std::min(content->sizeHint().height(), room)));
-        body()->addWidget(scroll, 1);
+        m_room = nav != nullptr ? nav->height() - theme.px(260) : theme.px(520);
+        body()->addWidget(m_scroll, 1);
         PrimaryControl::declare(firstField());
 
         m_error = new ErrorBanner(this);
         m_error->setObjectName(QStringLiteral("closingError"));
         m_error->hide();
         body()->addWidget(m_error);
+        // A message shown under the counts takes its room from them, never lies over them.
+        m_error->installEventFilter(this);
+        fitScroll();
 
         m_cancel = addButton(ButtonKind::Text, t("common.cancel"));
         m_cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -168,6 +170,25 @@ private:
         connect(m_cancel, &QPushButton::clicked, this, [this] { finishCard(this, {}); });
         connect(m_close, &QPushButton::clicked, this,
                 [this] { m_office.start(submit(), QStringLiteral("close session")); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_error &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
+            fitScroll();
+        }
+        return DialogCard::eventFilter(watched, event);
+    }
+
+    void fitScroll() {
+        const Theme& theme = Theme::of(this);
+        int message = 0;
+        if (m_error->isVisibleTo(this)) {
+            message = m_error->heightForWidth(std::max(m_error->width(), m_scroll->width()));
+            message = (message > 0 ? message : m_error->sizeHint().height()) + body()->spacing();
+        }
+        const int wanted = m_scroll->widget() != nullptr ? m_scroll->widget()->sizeHint().height() : 0;
+        m_scroll->setMinimumHeight(std::max(theme.px(160), std::min(wanted, m_room - message)));
     }
 
     void setBusy(bool busy) {
@@ -280,6 +301,8 @@ private:
     std::map<QString, QLineEdit*> m_bank;
     QVBoxLayout* m_column = nullptr;
     QPlainTextEdit* m_notes = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    int m_room = 0;
     ErrorBanner* m_error = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_close = nullptr;

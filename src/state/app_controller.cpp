@@ -15,6 +15,7 @@
 #include "data/models/pos_bootstrap.h"
 #include "data/orders/order_service.h"
 #include "data/rpc/odoo_rpc_client.h"
+#include "data/rpc/server_answer.h"
 #include "data/store/local_store.h"
 #include "data/store/sqlite_store.h"
 #include "state/app_context.h"
@@ -816,20 +817,36 @@ QCoro::Task<void> AppController::checkDoubtedSession() {
         ~Done() { flag = false; }
     } done{m_sessionChecking};
     const AliveToken::Watch alive = m_alive.watch();
-    const std::optional<SessionInfo> before = m_state.session();
-    co_await checkSession();
+    const std::shared_ptr<CorvelApi> api = m_api;
+    const int64_t cfg = *configId();
+    std::optional<SessionInfo> current;
+    std::optional<AppException> unread;
+    try {
+        const Json answer = co_await api->getSessionState(cfg);
+        current = ServerAnswer::sessionState(answer, QStringLiteral("get_session_state"));
+    } catch (const AppException& e) {
+        unread = e;
+    }
     if (!alive || m_disposed) {
         co_return;
     }
-    // Asked again at the next beat when the server could not be reached.
-    if (m_state.online()) {
-        m_sessionInDoubt = false;
+    // An answer that cannot be read settles nothing: selling goes on, and the session is asked about again.
+    if (unread) {
+        m_services.logger().warning(QStringLiteral("The session could not be asked about: ") + unread->code());
+        if (unread->retryable()) {
+            _setOnline(false);
+        }
+        co_return;
     }
-    const std::optional<SessionInfo> after = m_state.session();
-    if (before && (!after || after->id() != before->id() || !after->isOpen())) {
-        m_services.logger().warning(QStringLiteral("Session ") + before->name() +
-                                    QStringLiteral(" is no longer open on the server"));
+    m_sessionInDoubt = false;
+    const std::optional<SessionInfo> known = m_state.session();
+    if (current && known && current->id() == known->id() && current->isOpen()) {
+        co_return;
     }
+    m_services.logger().warning(QStringLiteral("Session ") + (known ? known->name() : QString()) +
+                                QStringLiteral(" is no longer open on the server"));
+    // The server's session and the phase it gives, as at a start.
+    co_await checkSession();
 }
 
 }  // namespace corvel

@@ -357,6 +357,10 @@ ServerAnswer::OrderStatus ServerAnswer::orderStatus(const Json& answer, const QS
     } catch (const AppException&) {
         status.record = namingMembers(answer);
     }
+    // The server's id goes into later calls (the order's record, its invoice): one no Odoo gives is left out.
+    if (const auto id = status.record.find("id"); id != status.record.end() && !serverInteger(*id)) {
+        status.record.erase(id);
+    }
     return status;
 }
 

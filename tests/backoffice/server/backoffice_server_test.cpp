@@ -1464,7 +1464,7 @@ TEST_F(MaybeDone, AfterACloseInDoubtTheNextSaleIsKeptAndTheTillLearnsTheSessionI
     EXPECT_EQ(ReceiptFlow(*sale, ReceiptPort()).header().messageKey, QStringLiteral("sale.pending_no_session_msg"));
     EXPECT_TRUE(pos.state().cart().lines.empty()) << "the sale is kept in the journal, its cart ended";
     ASSERT_TRUE(waitFor([&] { return state().phase() == AppPhase::session; })) << "the till asked for the session";
-    EXPECT_EQ(requests("get_session_state"), 1u);
+    EXPECT_GE(requests("get_session_state"), 1u);
     // No sending every beat into a session the server does not have.
     runTask(app.controller().beat());
     EXPECT_EQ(requests("submit_order"), 1u);

@@ -259,14 +259,16 @@ TEST_F(AnswerGrammar, OrderStatusCancelsOrConfirmsOnlyOnAnAnswerNamingTheSale) {
                 }
                 EXPECT_EQ(row(uuid).status, QStringLiteral("pending")) << "nothing changed";
             }
-            // An answer naming the sale with figures no shop has: the server holds it, the figures are not kept.
+            // An answer naming the sale with figures and an id no shop has: the server holds it, the figures and
+            // the id are not kept.
             if (held) {
-                inject(patch({{"amount_total", 1e308}}), "get_order_status");
+                inject(patch({{"amount_total", 1e308}, {"id", -3}}), "get_order_status");
                 EXPECT_FALSE(runTask(orders().cancelIfAbsent(uuid)));
                 heal();
                 EXPECT_EQ(row(uuid).status, QStringLiteral("synced"));
                 ASSERT_TRUE(row(uuid).result);
                 EXPECT_LT(std::fabs(row(uuid).result->value("amount_total", 0.0)), 1e6);
+                EXPECT_FALSE(row(uuid).result->contains("id"));
                 continue;
             }
             // The plain answer settles it.

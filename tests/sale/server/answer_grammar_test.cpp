@@ -534,14 +534,20 @@ TEST_F(AnswerGrammar, ClosesAreDoneNotDoneOrMaybe) {
         EXPECT_EQ(state().phase(), AppPhase::pos) << "nothing is known yet";
         heal();
         if (r.acts == Acts::later) {
+            // Closed there meanwhile: closing again is refused as closed already, which is told as done.
             ASSERT_TRUE(serverSays(closedThere));
+            const ServerAct again = runTask(app.controller().closeSession(std::nullopt, QString(), {}));
+            EXPECT_EQ(again.state, ServerAct::State::done);
+            EXPECT_EQ(state().phase(), AppPhase::session);
+            reopen();
+            continue;
         }
         // The next beat asks the server's session state.
         runTask(app.controller().beat());
         settle();
         runTask(app.controller().beat());
         settle();
-        EXPECT_EQ(state().phase(), r.acts == Acts::later ? AppPhase::session : AppPhase::pos);
+        EXPECT_EQ(state().phase(), AppPhase::pos) << "the server shows the session open";
         reopen();
     }
 }

@@ -94,7 +94,7 @@ void TillDay::closeSettings() {
     m_till->waitClickable(Find::named(QStringLiteral("posSearch")));
 }
 
-void TillDay::connectAndOpen() {
+void TillDay::connectAndOpen(bool remember) {
     TillDriver& till = *m_till;
     till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 30000);
     if (language() != QLatin1String("fr")) {
@@ -114,6 +114,9 @@ void TillDay::connectAndOpen() {
     till.click(Find::ofClass(QStringLiteral("QPushButton")).withText(t(QStringLiteral("conn.method_password"))));
     till.click(Find::named(QStringLiteral("secret")));
     till.type(QString::fromLatin1(FakeOdoo::password));
+    if (remember) {
+        till.click(Find::ofClass(QStringLiteral("QCheckBox")).withText(t(QStringLiteral("conn.remember"))));
+    }
     till.shot(QStringLiteral("connection-filled"));
     till.key(QStringLiteral("Return"));
 

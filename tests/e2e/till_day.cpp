@@ -115,7 +115,19 @@ void TillDay::connectAndOpen(bool remember) {
     till.click(Find::named(QStringLiteral("secret")));
     till.type(QString::fromLatin1(FakeOdoo::password));
     if (remember) {
-        till.click(Find::ofClass(QStringLiteral("QCheckBox")).withText(t(QStringLiteral("conn.remember"))));
+        const Find box = Find::ofClass(QStringLiteral("QCheckBox")).withText(t(QStringLiteral("conn.remember")));
+        till.scrollTo(box, Find::ofClass(QStringLiteral("QScrollArea")));
+        // On its square, as a cashier ticks it: the row reaches past the text, where a click ticks nothing.
+        nlohmann::json square = till.waitClickable(box)["visible_rect"];
+        square[2] = square[3];
+        if (language() == QLatin1String("ar")) {
+            square[0] = square[0].get<int>() + till.find(box)->at("visible_rect")[2].get<int>() - square[3].get<int>();
+        }
+        till.clickRect(square);
+        till.waitUntil([&] { return till.find(box)->value("checked", false); }, 10000,
+                       QStringLiteral("remember ticked"));
+        // Enter sends the form from its fields.
+        till.click(Find::named(QStringLiteral("secret")));
     }
     till.shot(QStringLiteral("connection-filled"));
     till.key(QStringLiteral("Return"));

@@ -150,7 +150,8 @@ TEST(ProductTileModel, ColumnsStockAndCode) {
     EXPECT_FALSE(ProductTileModel::stockChip(true, storable, nullptr, 0, QStringLiteral("fr")));
 
     // A stock chip's figure within its room, here ten glyphs: the figure when it fits, else a bound it exceeds
-    // that fits, never one smaller than the figure, nothing when no bound fits.
+    // that fits, never one smaller than the figure, nothing when no bound fits; each kept apart from the text
+    // around it, so that a sign stays before its figure in a right-to-left row.
     const auto glyphs = [](const QString& text) {
         QString bare = text;
         bare.remove(QChar(0x2068)).remove(QChar(0x2069));
@@ -158,9 +159,9 @@ TEST(ProductTileModel, ColumnsStockAndCode) {
     };
     const auto isolated = [](const char* text) { return Fmt::isolated(QString::fromLatin1(text)); };
     const std::tuple<double, int, QString> fitted[] = {
-        {12, 10, QStringLiteral("12")},
-        {-3.5, 10, QStringLiteral("-3,5")},
-        {1234567890, 10, QStringLiteral("1234567890")},
+        {12, 10, isolated("12")},
+        {-3.5, 10, isolated("-3,5")},
+        {1234567890, 10, isolated("1234567890")},
         {12345678901, 10, isolated(">999999999")},
         {1e308, 10, isolated(">999999999")},
         {std::numeric_limits<double>::infinity(), 10, isolated(">999999999")},

@@ -61,7 +61,8 @@ std::optional<ProductTileModel::StockChip> ProductTileModel::stockChip(bool stoc
 
 QString ProductTileModel::fittedQuantity(double quantity, const QString& language,
                                          const std::function<int(const QString&)>& widthOf, int maxWidth) {
-    const QString whole = Fmt::qty(quantity, language);
+    // Isolated, as every figure drawn here: in a right-to-left row a bare "-42" reads "42-".
+    const QString whole = Fmt::isolated(Fmt::qty(quantity, language));
     if (std::isfinite(quantity) && widthOf(whole) <= maxWidth) {
         return whole;
     }
@@ -76,7 +77,7 @@ QString ProductTileModel::fittedQuantity(double quantity, const QString& languag
         std::isfinite(size) ? std::min(kMostNines, static_cast<int>(std::floor(std::log10(size)))) : kMostNines;
     QString capped;
     for (int n = std::max(1, nines); n >= 1; --n) {
-        // Isolated, so that the sign reads left to right, unmirrored, in a right-to-left row.
+        // The sign reads left to right, unmirrored, in a right-to-left row.
         capped = Fmt::isolated((below ? QStringLiteral("<-") : QStringLiteral(">")) + QString(n, QLatin1Char('9')));
         if (widthOf(capped) <= maxWidth) {
             return capped;

@@ -44,8 +44,8 @@ protected:
     void exportBackup();
     // Once the server holds as many sales as the day made: each of them once, and nothing else.
     void expectEachSaleOnceOnTheServer();
-    // The offer of the backup declined while the server is away, the password kept or not (see the tests).
-    void declineWhileTheServerIsAway(bool remember);
+    // The offer of the backup declined, the server away or back, the password kept or not (see the tests).
+    void declineTheOffer(bool remember, bool live);
 
     std::set<QString> m_references;
 
@@ -188,7 +188,7 @@ TEST_F(RestoredDay, ADeclinedOfferGoesOnWithTheDefaultSettingsAndSendsTheUnsentS
     expectEachSaleOnceOnTheServer();
 }
 
-void RestoredDay::declineWhileTheServerIsAway(bool remember) {
+void RestoredDay::declineTheOffer(bool remember, bool live) {
     TillDriver& till = *m_till;
     till.start(homeEnvironment());
     connectAndOpen(remember);
@@ -210,11 +210,16 @@ void RestoredDay::declineWhileTheServerIsAway(bool remember) {
     ASSERT_EQ(till.endWhenAsked(30000), 0);
 
     ASSERT_GT(overwriteRootPage(database(), "kv"), 0);
+    if (live) {
+        m_odoo->start();
+    }
     till.start(homeEnvironment());
     const Find goOn = Find::showing(t(QStringLiteral("startfail.go_on")));
     till.waitClickable(goOn, 60000);
     till.click(goOn);
-    if (!remember) {
+    if (live) {
+        // Nothing to wait for: the saved password signs in at once.
+    } else if (!remember) {
         // The one sign-in the till needs: it cannot reach the server, nor work on a point of sale it lost.
         till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 60000);
         till.waitUntil([&] { return till.logText().contains(QStringLiteral("wait for a sign-in")); }, 60000,
@@ -223,13 +228,14 @@ void RestoredDay::declineWhileTheServerIsAway(bool remember) {
         till.type(QString::fromLatin1(FakeOdoo::password));
         till.key(QStringLiteral("Return"));
     }
-    till.waitUntil(
-        [&] { return till.logText().contains(QStringLiteral("2 unsent sales of POS 1 wait for the server")); }, 60000,
-        QStringLiteral("the log saying the sales wait for the server"));
-    till.shot(QStringLiteral("waiting-for-the-server"));
-
-    // The server back, no key pressed: the sales go, and the sign-in goes on to the cashiers.
-    m_odoo->start();
+    if (!live) {
+        till.waitUntil(
+            [&] { return till.logText().contains(QStringLiteral("2 unsent sales of POS 1 wait for the server")); },
+            60000, QStringLiteral("the log saying the sales wait for the server"));
+        till.shot(QStringLiteral("waiting-for-the-server"));
+        // The server back, no key pressed: the sales go, and the sign-in goes on to the cashiers.
+        m_odoo->start();
+    }
     till.waitUntil([&] { return serverCount() >= 3; }, 120000, QStringLiteral("the unsent sales on the server"));
     till.waitUntil(
         [&] {
@@ -265,13 +271,19 @@ void RestoredDay::declineWhileTheServerIsAway(bool remember) {
 // in: once the server answers, the two sales reach it, each once, the sign-in goes on by itself, the held order is
 // kept or told, and selling goes on.
 TEST_F(RestoredDay, ADeclinedOfferOfflineSendsTheUnsentSalesOnceTheServerAnswers) {
-    declineWhileTheServerIsAway(true);
+    declineTheOffer(true, false);
+}
+
+// The same with the server there when the offer is declined: the saved password signs in at once, the sales go and
+// selling goes on, nobody signing in.
+TEST_F(RestoredDay, ADeclinedOfferWithThePasswordKeptSignsInAndSendsTheSalesAtOnce) {
+    declineTheOffer(true, true);
 }
 
 // The same with no password kept: the cashier signs in once, while the server is still away; that sign-in is kept
 // for the saved connection, and nothing more is asked once the server answers.
 TEST_F(RestoredDay, WithNoPasswordKeptOneSignInWhileTheServerIsAwayIsEnough) {
-    declineWhileTheServerIsAway(false);
+    declineTheOffer(false, false);
 }
 
 // The same damage met once the window is up, the settings never saved: the window offers the backup. Restored, its

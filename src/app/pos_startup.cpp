@@ -232,8 +232,9 @@ QCoro::Task<void> PosStartup::salvageValues() {
         for (const std::string& key : salvaged.lost) {
             lost << QString::fromStdString(key);
         }
-        m_logger->warning(QStringLiteral("Saved values made anew: %1 kept, %2 lost%3%4")
+        m_logger->warning(QStringLiteral("Saved values made anew: %1 kept (%2 read past the damaged tree), %3 lost%4%5")
                               .arg(salvaged.kept)
+                              .arg(salvaged.fromPages)
                               .arg(salvaged.lost.size())
                               .arg(lost.isEmpty()
                                        ? QString()

@@ -44,6 +44,8 @@ protected:
     void exportBackup();
     // Once the server holds as many sales as the day made: each of them once, and nothing else.
     void expectEachSaleOnceOnTheServer();
+    // The offer of the backup declined, the server away or back, the password kept or not (see the tests).
+    void declineTheOffer(bool remember, bool live);
 
     std::set<QString> m_references;
 
@@ -184,6 +186,104 @@ TEST_F(RestoredDay, ADeclinedOfferGoesOnWithTheDefaultSettingsAndSendsTheUnsentS
     sold(emptyCart);
     ASSERT_EQ(m_references.size(), 4u);
     expectEachSaleOnceOnTheServer();
+}
+
+void RestoredDay::declineTheOffer(bool remember, bool live) {
+    TillDriver& till = *m_till;
+    till.start(homeEnvironment());
+    connectAndOpen(remember);
+    configureTill(30);
+    const QString emptyCart = till.textOf(total);
+    sold(emptyCart);
+    till.waitUntil([&] { return serverCount() >= 1; }, 60000, QStringLiteral("the sale on the server"));
+    exportBackup();
+    m_odoo->stop();
+    sold(emptyCart);
+    sold(emptyCart);
+    // A customer's sale held, on the saved values' page.
+    till.click(search);
+    till.scan(QString::fromLatin1(kWashingPowder));
+    till.waitUntil([&] { return till.textOf(total) != emptyCart; }, 20000, QStringLiteral("a line"));
+    till.key(QStringLiteral("F4"));
+    till.waitFor(Find::named(QStringLiteral("heldBadge")));
+    till.shot(QStringLiteral("two-unsent-one-held"));
+    ASSERT_EQ(till.endWhenAsked(30000), 0);
+
+    ASSERT_GT(overwriteRootPage(database(), "kv"), 0);
+    if (live) {
+        m_odoo->start();
+    }
+    till.start(homeEnvironment());
+    const Find goOn = Find::showing(t(QStringLiteral("startfail.go_on")));
+    till.waitClickable(goOn, 60000);
+    till.click(goOn);
+    if (live) {
+        // Nothing to wait for: the saved password signs in at once.
+    } else if (!remember) {
+        // The one sign-in the till needs: it cannot reach the server, nor work on a point of sale it lost.
+        till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 60000);
+        till.waitUntil([&] { return till.logText().contains(QStringLiteral("wait for a sign-in")); }, 60000,
+                       QStringLiteral("the log saying the sales wait for a sign-in"));
+        till.click(Find::named(QStringLiteral("secret")));
+        till.type(QString::fromLatin1(FakeOdoo::password));
+        till.key(QStringLiteral("Return"));
+    }
+    if (!live) {
+        till.waitUntil(
+            [&] { return till.logText().contains(QStringLiteral("2 unsent sales of POS 1 wait for the server")); },
+            60000, QStringLiteral("the log saying the sales wait for the server"));
+        till.shot(QStringLiteral("waiting-for-the-server"));
+        // The server back, no key pressed: the sales go, and the sign-in goes on to the cashiers.
+        m_odoo->start();
+    }
+    till.waitUntil([&] { return serverCount() >= 3; }, 120000, QStringLiteral("the unsent sales on the server"));
+    till.waitUntil(
+        [&] {
+            const std::optional<nlohmann::json> card =
+                till.find(Find::ofClass(QStringLiteral("TapCard")).withAccessible(QStringLiteral("Caisse principale")));
+            if (card && card->value("clickable", false)) {
+                ADD_FAILURE() << "the saved point of sale was asked for again";
+                till.clickRect((*card)["visible_rect"]);
+            }
+            return till.find(Find::ofClass(QStringLiteral("CashierScreen"))).has_value();
+        },
+        120000, QStringLiteral("the sign-in gone on to the cashiers"));
+    till.shot(QStringLiteral("signed-in-again"));
+    signInCashier();
+    // The held order is kept where its page still reads, else told as lost.
+    const Find heldLost = Find::containing(t(QStringLiteral("set_aside.held_sales")).left(40));
+    const Find heldKept = Find::named(QStringLiteral("heldBadge"));
+    till.waitUntil([&] { return till.find(heldLost).has_value() || till.find(heldKept).has_value(); }, 60000,
+                   QStringLiteral("the held order kept or told"));
+    till.shot(QStringLiteral("held-order-kept-or-told"));
+    if (till.find(heldLost)) {
+        till.click(Find::named(QStringLiteral("okButton")));
+        till.waitGone(heldLost);
+    }
+    till.waitClickable(search, 60000);
+    sold(emptyCart);
+    ASSERT_EQ(m_references.size(), 4u);
+    expectEachSaleOnceOnTheServer();
+}
+
+// The settings' page damaged after two sales made while the server was away, a sale held, the password kept: the
+// start's offer declined with the server still away, the program goes on with the default settings. Nobody signs
+// in: once the server answers, the two sales reach it, each once, the sign-in goes on by itself, the held order is
+// kept or told, and selling goes on.
+TEST_F(RestoredDay, ADeclinedOfferOfflineSendsTheUnsentSalesOnceTheServerAnswers) {
+    declineTheOffer(true, false);
+}
+
+// The same with the server there when the offer is declined: the saved password signs in at once, the sales go and
+// selling goes on, nobody signing in.
+TEST_F(RestoredDay, ADeclinedOfferWithThePasswordKeptSignsInAndSendsTheSalesAtOnce) {
+    declineTheOffer(true, true);
+}
+
+// The same with no password kept: the cashier signs in once, while the server is still away; that sign-in is kept
+// for the saved connection, and nothing more is asked once the server answers.
+TEST_F(RestoredDay, WithNoPasswordKeptOneSignInWhileTheServerIsAwayIsEnough) {
+    declineTheOffer(false, false);
 }
 
 // The same damage met once the window is up, the settings never saved: the window offers the backup. Restored, its

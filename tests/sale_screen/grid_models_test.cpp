@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <QBuffer>
 #include <QFontInfo>
@@ -15,6 +16,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include "core/fmt.h"
 #include "domain/pos/cart_calculator.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
@@ -146,6 +148,33 @@ TEST(ProductTileModel, ColumnsStockAndCode) {
     EXPECT_FALSE(ProductTileModel::stockChip(false, storable, &six, 0, QStringLiteral("fr")));
     EXPECT_FALSE(ProductTileModel::stockChip(true, plain, &six, 0, QStringLiteral("fr")));
     EXPECT_FALSE(ProductTileModel::stockChip(true, storable, nullptr, 0, QStringLiteral("fr")));
+
+    // A stock chip's figure within its room, here ten glyphs: the figure when it fits, else a bound it exceeds
+    // that fits, never one smaller than the figure, nothing when no bound fits; each kept apart from the text
+    // around it, so that a sign stays before its figure in a right-to-left row.
+    const auto glyphs = [](const QString& text) {
+        QString bare = text;
+        bare.remove(QChar(0x2068)).remove(QChar(0x2069));
+        return static_cast<int>(bare.size());
+    };
+    const auto isolated = [](const char* text) { return Fmt::isolated(QString::fromLatin1(text)); };
+    const std::tuple<double, int, QString> fitted[] = {
+        {12, 10, isolated("12")},
+        {-3.5, 10, isolated("-3,5")},
+        {1234567890, 10, isolated("1234567890")},
+        {12345678901, 10, isolated(">999999999")},
+        {1e308, 10, isolated(">999999999")},
+        {std::numeric_limits<double>::infinity(), 10, isolated(">999999999")},
+        {-1e308, 10, isolated("<-99999999")},
+        {123.456, 5, isolated(">99")},
+        {1234.5678, 6, isolated(">999")},
+        {1e308, 1, QString()},
+        {std::numeric_limits<double>::quiet_NaN(), 10, QString()},
+    };
+    for (const auto& [quantity, room, label] : fitted) {
+        EXPECT_EQ(ProductTileModel::fittedQuantity(quantity, QStringLiteral("fr"), glyphs, room), label)
+            << quantity << " in " << room;
+    }
 
     Json withBarcode = test::SaleShop::product(7, "Lait", 1);
     withBarcode["barcode"] = "3760001";
@@ -281,6 +310,54 @@ TEST(ProductTile, ANameInAnotherScriptStaysAboveTheCodeLine) {
     ASSERT_FALSE(nameRows.empty());
     ASSERT_FALSE(codeRows.empty());
     EXPECT_LT(nameRows.back(), codeRows.front());
+}
+
+// A stock chip never runs out of its tile nor under the in-cart badge, whatever figure the stock holds: the
+// columns a chip paints lie between the tile's start and the badge's corner, left to right and right to left.
+TEST(ProductTile, AStockChipStaysInsideItsTile) {
+    const auto tile = [](std::optional<double> onHand, Qt::LayoutDirection direction) {
+        ProductListModel model;
+        model.setProducts({Product(test::SaleShop::product(1, "Café", 2.5, {1}, true))});
+        ProductGridContext context;
+        if (onHand) {
+            context.stock.insert(1, StockInfo(1, *onHand, *onHand, *onHand, QDateTime::fromSecsSinceEpoch(0)));
+        }
+        ProductImageCache images;
+        ProductTileDelegate delegate(model, context, images, nullptr);
+        QImage image(150, 176, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.direction = direction;
+        delegate.paint(&painter, option, model.index(0));
+        return image;
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const QImage bare = tile(std::nullopt, direction);
+        for (const double onHand : {7.0, 9999999999999.0, -9999999999999.0, 1e308, 123456.789}) {
+            SCOPED_TRACE(std::to_string(onHand) + (direction == Qt::RightToLeft ? " right to left" : ""));
+            const QImage drawn = tile(onHand, direction);
+            int first = drawn.width();
+            int last = -1;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (drawn.pixel(x, y) != bare.pixel(x, y)) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+                }
+            }
+            ASSERT_GE(last, 0) << "a chip is drawn";
+            // The badge's corner: its inset and its 26 pixels, within the tile's 3-pixel gap.
+            const int badge = 3 + 4 + 26;
+            if (direction == Qt::LeftToRight) {
+                EXPECT_LT(last, drawn.width() - badge);
+            } else {
+                EXPECT_GE(first, badge);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <set>
 
 #include "core/app_exception.h"
 #include "core/db_error.h"
@@ -862,20 +863,23 @@ TEST_F(SqliteStoreTest, DamageAtAMiddlePageOfACacheTableIsMendedByWhicheverState
 
 namespace {
 
-// The saved values made anew past a damaged page: what can still be read is kept, whichever page failed; every
-// later read and write works; a restore's mark that its numbers are not vouched for, lost with the page, is set
-// again rather than forgotten. A table that reads whole is left as it is.
+// The saved values made anew past a damaged page: what can still be read is kept, whichever page failed, also
+// where the table's tree no longer leads to it; every later read and write works; a restore's mark that its numbers
+// are not vouched for, lost with the page, is set again rather than forgotten; held orders lost with their page are
+// set aside to be told. A table that reads whole is left as it is.
 TEST_F(SqliteStoreTest, TheSavedValuesAreMadeAnewFromWhatOfThemStillReads) {
     const std::string unvouched = RestoreCarryOver::kUnvouchedKey;
     const struct Case {
         const char* name;
         int damage;   // 0 none, 1 the root page, 2 a middle page
         bool marked;  // the restore's mark is among the values
+        int values;   // how many values: 300 span many pages under an inner root, 3 fit on the root alone
     } cases[] = {
-        {"a sound table", 0, true},
-        {"its root page, the mark among the values", 1, true},
-        {"its root page, no mark", 1, false},
-        {"a middle page", 2, true},
+        {"a sound table", 0, true, 300},
+        {"its root page, the mark among the values", 1, true, 300},
+        {"its root page, no mark", 1, false, 300},
+        {"a middle page", 2, true, 300},
+        {"the one page of a small table", 1, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -883,7 +887,7 @@ TEST_F(SqliteStoreTest, TheSavedValuesAreMadeAnewFromWhatOfThemStillReads) {
         std::map<std::string, std::string> written;
         {
             auto s = openStore(path);
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < c.values; ++i) {
                 const std::string key = "held." + std::to_string(1000 + i);
                 written[key] = std::string(40, char('a' + i % 26));
                 await(s->setValue(QString::fromStdString(key), QString::fromStdString(written[key])));
@@ -921,13 +925,33 @@ TEST_F(SqliteStoreTest, TheSavedValuesAreMadeAnewFromWhatOfThemStillReads) {
         EXPECT_EQ(salvaged.unvouched,
                   c.damage != 0 && c.marked && salvaged.lost.size() > 0 &&
                       std::find(salvaged.lost.begin(), salvaged.lost.end(), unvouched) != salvaged.lost.end());
-        if (c.damage == 1) {
-            EXPECT_EQ(found, 0) << "every row hangs under the root page";
+        if (c.damage == 1 && c.values > 3) {
+            // The root only led to the leaves: every row lies whole on one, and is read there.
+            EXPECT_EQ(found, c.values);
+            EXPECT_EQ(salvaged.fromPages, static_cast<int>(written.size()));
+            EXPECT_TRUE(salvaged.lost.empty());
+        }
+        if (c.damage == 1 && c.values == 3) {
+            EXPECT_EQ(found, 0) << "every row lay on the root page";
         }
         if (c.damage == 2) {
             EXPECT_GT(found, 0);
             EXPECT_FALSE(salvaged.lost.empty());
         }
+        // Each held list lost is set aside for its point of sale, and nothing else is.
+        std::set<std::pair<int64_t, QString>> heldAside;
+        for (const SetAsideRow& row : s->setAside().all()) {
+            if (row.kind == SetAsideRow::Kind::heldSales) {
+                heldAside.insert({row.configId, row.key});
+            }
+        }
+        std::set<std::pair<int64_t, QString>> heldLost;
+        for (const std::string& key : salvaged.lost) {
+            if (key != unvouched) {
+                heldLost.insert({std::stoll(key.substr(5)), QString::fromStdString(key)});
+            }
+        }
+        EXPECT_EQ(heldAside, heldLost);
         if (!c.marked) {
             EXPECT_FALSE(await(s->getValue(QString::fromStdString(unvouched))).has_value()) << "nothing to vouch for";
         }

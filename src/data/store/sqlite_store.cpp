@@ -4,6 +4,8 @@
 #include <QPromise>
 #include <QStringList>
 #include <QThreadPool>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -13,6 +15,7 @@
 #include "core/format_error.h"
 #include "core/json_text.h"
 #include "core/private_files.h"
+#include "data/rpc/server_answer.h"
 #include "data/store/cache_repair.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/parallel_json_decoder.h"
@@ -671,6 +674,14 @@ QFuture<StockTable> SqliteStore::loadStock(int64_t configId) {
                                 QStringLiteral("a stock quantity is not a number")});
                     return;
                 }
+                // Kept before the server's answers were bounded, or damaged since: drawn, it would be hundreds of
+                // digits; counted, it would let any quantity be sold.
+                const auto bounded = [](double q) { return std::fabs(q) < ServerAnswer::kMaxFigure; };
+                if (!bounded(*available) || !bounded(*forecast) || !bounded(*free)) {
+                    aside->add({SetAsideRow::Kind::stock, configId, QString::number(productId), QString(),
+                                QStringLiteral("a stock quantity is out of range")});
+                    return;
+                }
                 stock.insert(productId, StockInfo{productId, *available, *forecast, *free, *updatedAt});
             });
         return stock;
@@ -989,7 +1000,22 @@ QFuture<int64_t> SqliteStore::purgeOrders(QDateTime before) {
 }
 
 QFuture<ValuesSalvage::Result> SqliteStore::salvageValues() {
-    return m_db->post([](SqliteConnection& c) { return ValuesSalvage::run(c); });
+    return m_db->post([aside = m_setAside.get()](SqliteConnection& c) {
+        ValuesSalvage::Result result = ValuesSalvage::run(c);
+        // Held orders lost with their page are told to the cashier of their point of sale when it opens.
+        static const std::string held = "held.";
+        for (const std::string& key : result.lost) {
+            int64_t configId = 0;
+            const char* digits = key.data() + held.size();
+            const char* end = key.data() + key.size();
+            if (key.starts_with(held) && digits != end && std::from_chars(digits, end, configId).ptr == end &&
+                configId > 0) {
+                aside->add({SetAsideRow::Kind::heldSales, configId, QString::fromStdString(key), QString(),
+                            QStringLiteral("its page of the database was damaged")});
+            }
+        }
+        return result;
+    });
 }
 
 QFuture<void> SqliteStore::backupTo(QString filePath) {

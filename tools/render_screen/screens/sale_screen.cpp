@@ -171,34 +171,59 @@ test::SaleTillOptions shop() {
     return options;
 }
 
+// A till of the fixture shop with the stock given and the cart of three lines, ended with the application.
+test::SaleTill* makeTill(const std::function<std::vector<StockInfo>(const QDateTime& now)>& stockAt) {
+    auto* made = new test::SaleTill(shop());
+    std::vector<StoredImage> images;
+    int64_t id = 1;
+    const auto options = shop();
+    for (const Json& product : options.products) {
+        if (product["has_image"].get<bool>()) {
+            images.push_back(
+                {id, QStringLiteral("1"),
+                 picture(QColor::fromHsv(static_cast<int>(id * 47 % 360), 150, 200), static_cast<int>(id))});
+        }
+        ++id;
+    }
+    auto stored = made->app.folder.store().putImages(1, std::move(images));
+    stored.waitForFinished();
+    auto stock = made->app.folder.store().putStock(1, stockAt(made->app.clock.nowUtc()));
+    stock.waitForFinished();
+    made->start();
+    PosController& pos = made->pos();
+    pos.addProduct(made->productById(1), 2);
+    pos.addProduct(made->productById(4), 1);
+    pos.addProduct(made->productById(13), 1);
+    pos.selectLine(made->lineAt(0));
+    return made;
+}
+
 // One till for the whole run, made at the first drawing and ended with the application.
 test::SaleTill& till() {
     static test::SaleTill* shared = [] {
-        auto* made = new test::SaleTill(shop());
-        std::vector<StoredImage> images;
-        int64_t id = 1;
-        const auto options = shop();
-        for (const Json& product : options.products) {
-            if (product["has_image"].get<bool>()) {
-                images.push_back(
-                    {id, QStringLiteral("1"),
-                     picture(QColor::fromHsv(static_cast<int>(id * 47 % 360), 150, 200), static_cast<int>(id))});
-            }
-            ++id;
-        }
-        auto stored = made->app.folder.store().putImages(1, std::move(images));
-        stored.waitForFinished();
-        auto stock = made->app.folder.store().putStock(
-            1, {StockInfo(1, 24, 30, 24, made->app.clock.nowUtc()), StockInfo(2, 3, 10, 3, made->app.clock.nowUtc()),
-                StockInfo(4, 0, 6, 0, made->app.clock.nowUtc()), StockInfo(8, 120, 140, 120, made->app.clock.nowUtc()),
-                StockInfo(13, 7, 7, 7, made->app.clock.nowUtc())});
-        stock.waitForFinished();
-        made->start();
-        PosController& pos = made->pos();
-        pos.addProduct(made->productById(1), 2);
-        pos.addProduct(made->productById(4), 1);
-        pos.addProduct(made->productById(13), 1);
-        pos.selectLine(made->lineAt(0));
+        test::SaleTill* made = makeTill([](const QDateTime& now) {
+            return std::vector<StockInfo>{StockInfo(1, 24, 30, 24, now), StockInfo(2, 3, 10, 3, now),
+                                          StockInfo(4, 0, 6, 0, now), StockInfo(8, 120, 140, 120, now),
+                                          StockInfo(13, 7, 7, 7, now)};
+        });
+        qAddPostRoutine([] { delete shared; });
+        return made;
+    }();
+    return *shared;
+}
+
+// The same shop whose stock holds the largest figures the till keeps (just below 10^13 either way) and a long
+// fraction: no chip may run past its tile.
+test::SaleTill& stockFiguresTill() {
+    static test::SaleTill* shared = [] {
+        test::SaleTill* made = makeTill([](const QDateTime& now) {
+            return std::vector<StockInfo>{StockInfo(1, 24, 30, 24, now),
+                                          StockInfo(2, 9999999999999.0, 9999999999999.0, 0, now),
+                                          StockInfo(3, -9999999999999.0, 0, 0, now),
+                                          StockInfo(4, 1234567.891, 0, 0, now),
+                                          StockInfo(7, 123456789.5, 0, 0, now),
+                                          StockInfo(8, -42, 0, 0, now)};
+        });
         qAddPostRoutine([] { delete shared; });
         return made;
     }();
@@ -241,6 +266,14 @@ CORVEL_RENDER_SCREEN("sale.main", "Sale screen: a fixture shop of 40 products wi
                          printsWaiting(0);
                          till().pos().setCategory(std::nullopt);
                          ctx.nav->show(new Route(Route::Kind::Page, new PosScreen(till().app.context())));
+                     });
+
+CORVEL_RENDER_SCREEN("sale.stock_figures",
+                     "Sale screen whose stock chips hold the largest figures kept, below 0 too, and long fractions",
+                     [](RenderContext& ctx) {
+                         stockFiguresTill().app.controller().clearNotice();
+                         stockFiguresTill().pos().takeUntoldMessages();
+                         ctx.nav->show(new Route(Route::Kind::Page, new PosScreen(stockFiguresTill().app.context())));
                      });
 
 CORVEL_RENDER_SCREEN("sale.category", "Sale screen with the third level of categories chosen and a search",

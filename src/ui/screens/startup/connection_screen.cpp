@@ -246,6 +246,12 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
             previous->notice() == next.notice()) {
             return;
         }
+        // What the controller says since (a sign-in it took up again once the server answered, a notice) is newer
+        // than this screen's own failure, which would otherwise hide it.
+        if (previous != nullptr &&
+            ((next.busy() && !previous->busy()) || (next.notice() && previous->notice() != next.notice()))) {
+            m_ownError.reset();
+        }
         m_busy = next.busy();
         m_appError = next.error();
         if (previous == nullptr || previous->notice() != next.notice()) {

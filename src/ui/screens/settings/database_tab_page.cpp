@@ -318,8 +318,12 @@ QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
         message += QStringLiteral("\n\n") + t(QStringLiteral("db.restore_unsynced_warning"),
                                               {{QStringLiteral("n"), qlonglong(m_figures.unsent)}});
     }
-    const bool confirmed =
-        co_await confirmDialog(this, t(QStringLiteral("db.restore_title")), message, {.danger = true});
+    // Every argument is made before its wait: GCC 12 may destroy a temporary inside a co_await expression twice,
+    // and a text shared with the text table would then be freed under it.
+    const QString title = t(QStringLiteral("db.restore_title"));
+    ConfirmOptions confirmOptions;
+    confirmOptions.danger = true;
+    const bool confirmed = co_await confirmDialog(this, title, message, confirmOptions);
     if (!self) {
         co_return;
     }
@@ -339,9 +343,11 @@ QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
     if (!self) {
         co_return;
     }
-    const bool quitNow =
-        co_await confirmDialog(this, t(QStringLiteral("db.restart_title")), t(QStringLiteral("db.restart_text")),
-                               {.confirmLabel = t(QStringLiteral("db.quit_now"))});
+    const QString restartTitle = t(QStringLiteral("db.restart_title"));
+    const QString restartText = t(QStringLiteral("db.restart_text"));
+    ConfirmOptions quitOptions;
+    quitOptions.confirmLabel = t(QStringLiteral("db.quit_now"));
+    const bool quitNow = co_await confirmDialog(this, restartTitle, restartText, quitOptions);
     if (self && quitNow) {
         quit();
     }
@@ -390,9 +396,11 @@ QCoro::Task<void> DatabaseTabPage::wipe() {
     if (!self || result != DatabaseTabModel::WipeResult::staged) {
         co_return;
     }
-    const bool quitNow =
-        co_await confirmDialog(this, t(QStringLiteral("db.restart_title")), t(QStringLiteral("db.wipe_restart")),
-                               {.confirmLabel = t(QStringLiteral("db.quit_now"))});
+    const QString restartTitle = t(QStringLiteral("db.restart_title"));
+    const QString restartText = t(QStringLiteral("db.wipe_restart"));
+    ConfirmOptions quitOptions;
+    quitOptions.confirmLabel = t(QStringLiteral("db.quit_now"));
+    const bool quitNow = co_await confirmDialog(this, restartTitle, restartText, quitOptions);
     if (self && quitNow) {
         quit();
     }

@@ -151,6 +151,40 @@ TEST_F(CarryOverTest, ThePagesGiveEveryLiveRowPastADamagedRootAndNoDeletedOne) {
     EXPECT_EQ(read, written) << "each row read whole, through its overflow pages where it has some";
 }
 
+// Pages of garbage that look like table leaves (their first byte says so, the rest is random): no row is made up of
+// them and nothing is read past a page, whatever their cell pointers, sizes and overflow numbers say.
+TEST_F(CarryOverTest, GarbageThatLooksLikeLeafPagesGivesNoRow) {
+    const QString path = makeFile(QStringLiteral("garbage.db"), {kThisOne, 1, sales(1, 1, 30, 31)});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pages = file.size() / 4096;
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<char>(state >> 16);
+    };
+    for (qint64 page = 2; page <= pages; ++page) {
+        QByteArray bytes(4096, Qt::Uninitialized);
+        for (char& byte : bytes) {
+            byte = next();
+        }
+        bytes[0] = char(13);
+        // Few cells, so that many of them point somewhere on the page.
+        bytes[3] = 0;
+        bytes[4] = char(1 + page % 40);
+        ASSERT_TRUE(file.seek((page - 1) * 4096));
+        ASSERT_EQ(file.write(bytes), 4096);
+    }
+    file.close();
+    const DatabasePages::Scan scan =
+        DatabasePages::tableRows(path.toStdString(), [](const std::vector<DatabasePages::Kind>&) { return true; });
+    EXPECT_TRUE(scan.problem.empty());
+    EXPECT_EQ(scan.pages, pages);
+    for (const DatabasePages::Row& row : scan.rows) {
+        EXPECT_EQ(row.page, 1) << "only the schema's own page holds rows";
+    }
+}
+
 // The set-aside journal damaged where its tree starts, or in its middle above hundreds of sales: every sale whose
 // row is whole on its page is carried, as it was (a sent sale stays sent, an unsent one goes), and numbering goes
 // on after all of them. Through the tree alone, none under the damaged page was.

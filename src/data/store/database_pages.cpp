@@ -251,23 +251,24 @@ std::optional<std::vector<uint64_t>> recordTypes(const unsigned char* p, const u
                                                  uint64_t& headerSize) {
     const unsigned char* at = p;
     const std::optional<uint64_t> declared = varint(at, end);
-    if (!declared || *declared < 1 || *declared > size || p + *declared > end) {
+    if (!declared || *declared < 1 || *declared > size || *declared > uint64_t(end - p)) {
         return std::nullopt;
     }
     headerSize = *declared;
     const unsigned char* headerEnd = p + *declared;
     std::vector<uint64_t> types;
-    uint64_t body = 0;
+    // What the values may take: a header whose sizes do not add up to the row's, without wrapping, is garbage.
+    uint64_t room = size - headerSize;
     while (at < headerEnd) {
         const std::optional<uint64_t> type = varint(at, headerEnd);
         const std::optional<uint64_t> bytes = type ? valueSize(*type) : std::nullopt;
-        if (!bytes) {
+        if (!bytes || *bytes > room) {
             return std::nullopt;
         }
         types.push_back(*type);
-        body += *bytes;
+        room -= *bytes;
     }
-    if (at != headerEnd || headerSize + body != size) {
+    if (at != headerEnd || room != 0) {
         return std::nullopt;
     }
     return types;
@@ -361,7 +362,7 @@ void leafRows(const Pages& pages, int64_t number, const Bytes& page, const Datab
             local = spill <= maxLocal ? spill : minLocal;
         }
         const bool overflows = local < *size;
-        if (at + local + (overflows ? 4 : 0) > pageEnd) {
+        if (local + (overflows ? 4 : 0) > uint64_t(pageEnd - at)) {
             continue;
         }
         uint64_t headerSize = 0;

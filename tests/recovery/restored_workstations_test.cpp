@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +22,7 @@
 #include "data/store/sqlite_store.h"
 #include "data/store/workstation_identity.h"
 #include "fake_odoo_fixture.h"
+#include "l10n/s.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/app_state.h"
@@ -226,6 +230,80 @@ TEST(RestoredWorkstations, ANewMachineRestoringAFailedOnesBackupSellsUnderItsOwn
     sendWhatWaits(replacement);
     expectEachOnceOnTheServer(odoo, sold);
     replacement.settle();
+    odoo.kill();
+}
+
+QPushButton* buttonOf(QWidget* dialog, const QString& name) {
+    return dialog ? dialog->findChild<QPushButton*>(name) : nullptr;
+}
+
+// A damaged journal met while the till runs, with another workstation's backup the newest in the folder: the
+// window's offer, taken, says whose the backup is before anything is staged. Declined there, nothing is staged;
+// taken, it is, as the database page stages it.
+TEST(RestoredWorkstations, TheWindowsOfferTellsAnotherWorkstationsBackupBeforeStagingIt) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    for (const bool anyway : {false, true}) {
+        SCOPED_TRACE(anyway ? "restored anyway" : "declined");
+        Workstation other;
+        other.remember(odoo);
+        other.open();
+        other.settle();
+        const QString backupOfOther = other.backup();
+        Workstation till;
+        till.remember(odoo);
+        till.open();
+        till.sell();
+        odoo.kill();
+        goOffline(till);
+        till.sell();
+        till.sell();
+        till.settle();
+        const QString folder = till.tab().ensureBackupDir();
+        ASSERT_TRUE(
+            QFile::copy(backupOfOther, QDir(folder).filePath(QStringLiteral("corvel_pos_2099-01-01_00-00.db"))));
+        other.stop();
+        till.stop();
+        overwriteRootPage(till.databasePath(), "orders");
+        till.start();
+        till.startup().showInterface();
+        runTask(till.controller().init());
+        till.settle();
+        ASSERT_TRUE(till.state().error().has_value()) << "the damage is met";
+        QWidget* offer = till.topDialog();
+        ASSERT_NE(buttonOf(offer, QStringLiteral("confirmButton")), nullptr);
+        buttonOf(offer, QStringLiteral("confirmButton"))->click();
+        QWidget* question = nullptr;
+        for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!question || question == offer);) {
+            question = till.topDialog();
+        }
+        ASSERT_NE(question, nullptr);
+        QStringList texts;
+        for (const QLabel* label : question->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(S().t(QStringLiteral("db.restore_other"))))
+            << texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(till.tab().hasPending()) << "nothing staged before the answer";
+        buttonOf(question, anyway ? QStringLiteral("confirmButton") : QStringLiteral("cancelButton"))->click();
+        for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (till.tab().hasPending() == anyway && (!anyway || till.topDialog() != question)) {
+                break;
+            }
+        }
+        EXPECT_EQ(till.tab().hasPending(), anyway);
+        // The restart question, when the backup was staged, is left unanswered: the till is stopped below.
+        if (anyway) {
+            QWidget* restart = till.topDialog();
+            ASSERT_NE(buttonOf(restart, QStringLiteral("cancelButton")), nullptr);
+            buttonOf(restart, QStringLiteral("cancelButton"))->click();
+        }
+        till.settle();
+        odoo.start();
+    }
     odoo.kill();
 }
 

@@ -179,6 +179,9 @@ TEST_F(SqliteStoreTest, TheNextSequenceIsAboveTheStoredNumberAndTheJournal) {
     } cases[] = {
         {"in step with the journal", "4", 5, false},
         {"ahead of the journal", "6", 7, false},
+        {"ahead by as many numbers as may have been given up", "1003", 1004, false},
+        {"far beyond any number a sale holds", "1005", 5, true},
+        {"the value of the report", "2147483646", 5, true},
         {"row deleted", nullptr, 5, true},
         {"one behind the journal", "1", 5, true},
         {"the largest integer", "9223372036854775807", 5, true},
@@ -243,7 +246,14 @@ TEST_F(SqliteStoreTest, NoNumberIsGivenAtOrPastTheEndOfTheRange) {
         }
         return false;
     };
-    // Stored: the number before the last is given, then none.
+    const auto journaled = [&](const QString& uuid, int64_t session, const QString& reference) {
+        PendingOrder sale = order(uuid, 1, QStringLiteral("synced"), m_clock.nowUtc());
+        sale.sessionId = session;
+        sale.reference = reference;
+        await(s.saveOrder(sale));
+    };
+    // Stored, with the journal's sale of that number: the number before the last is given, then none.
+    journaled(QStringLiteral("u5"), 5, QStringLiteral("Order 00005-001-2147483645"));
     await(s.database().execute("INSERT INTO sequences VALUES (5, 1, 2147483645)"));
     EXPECT_EQ(await(s.nextSequence(5, 1)), 2147483646);
     EXPECT_TRUE(usedUp(5, 1));
@@ -254,16 +264,65 @@ TEST_F(SqliteStoreTest, NoNumberIsGivenAtOrPastTheEndOfTheRange) {
                   .toInteger(),
               2147483646);
     EXPECT_EQ(await(s.nextSequence(5, 2)), 1) << "a new login number starts a new range";
-    // The stored number of the report.
-    await(s.database().execute("INSERT INTO sequences VALUES (6, 1, 2147483646)"));
-    EXPECT_TRUE(usedUp(6, 1));
+    EXPECT_TRUE(s.setAside().takeUntold(1).empty()) << "the end of the range is no damage";
     // The journal alone holds the last number.
-    PendingOrder last = order(QStringLiteral("u7"), 1, QStringLiteral("synced"), m_clock.nowUtc());
-    last.sessionId = 7;
-    last.reference = QStringLiteral("Order 00007-001-2147483646");
-    await(s.saveOrder(last));
+    journaled(QStringLiteral("u7"), 7, QStringLiteral("Order 00007-001-2147483646"));
     EXPECT_TRUE(usedUp(7, 1));
     EXPECT_TRUE(await(s.database().query("SELECT 1 FROM sequences WHERE session_id = 7")).empty());
+}
+
+// The report's stored number, 2147483646 with five sales in the journal, is damage: told and set aside, and the
+// till goes on numbering after the highest number a sale holds or may hold, the journal's or the one the cart in
+// progress keeps for a card payment; never after a number nothing vouches for, never below one a sale may take.
+TEST_F(SqliteStoreTest, AStoredNumberFarBeyondTheJournalIsToldAndNumberingGoesOnAfterTheSales) {
+    auto& s = store();
+    const struct Case {
+        const char* name;
+        std::optional<int64_t> reserved;  // the cart in progress keeps this number for a card payment
+        std::optional<int64_t> stored;    // none: the row is gone
+        int64_t next;
+        bool told;
+    } cases[] = {
+        {"far beyond", std::nullopt, 2147483646, 6, true},
+        {"far beyond, a number kept by the cart", 7, 2147483646, 8, true},
+        {"the row gone, a number kept by the cart", 7, std::nullopt, 8, true},
+        {"behind the number kept by the cart", 7, 5, 8, true},
+        {"in step with the cart's number", 7, 7, 8, false},
+        {"the cart's number is another login's", std::nullopt, 5, 6, false},
+    };
+    int64_t session = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++session;
+        for (int n = 1; n <= 5; ++n) {
+            PendingOrder sale =
+                order(QStringLiteral("r%1-%2").arg(session).arg(n), 1, QStringLiteral("synced"), m_clock.nowUtc());
+            sale.sessionId = session;
+            sale.reference =
+                QStringLiteral("Order %1-001-%2").arg(session, 5, 10, QLatin1Char('0')).arg(n, 4, 10, QLatin1Char('0'));
+            await(s.saveOrder(sale));
+        }
+        const int64_t cartLogin = c.reserved ? 1 : 2;
+        const Json cart{
+            {"lines", Json::array()},
+            {"checkout",
+             {{"reserved",
+               {{"sequence", c.reserved.value_or(9)}, {"session_id", session}, {"login_number", cartLogin}}},
+              {"terminal_payments", Json::array()}}}};
+        await(s.setValue(QStringLiteral("cart.current.1"), QString::fromStdString(cart.dump())));
+        if (c.stored) {
+            await(s.database().execute("INSERT INTO sequences VALUES (?, 1, ?)", {session, *c.stored}));
+        }
+        EXPECT_EQ(await(s.nextSequence(session, 1)), c.next);
+        EXPECT_EQ(await(s.nextSequence(session, 1)), c.next + 1) << "told once: the number given is believed";
+        const std::vector<SetAsideRow> told = s.setAside().takeUntold(1);
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(told.front().kind, SetAsideRow::Kind::sequence);
+            EXPECT_TRUE(told.front().reason.contains(QStringLiteral("after %1").arg(c.next - 1)))
+                << told.front().reason.toStdString();
+        }
+    }
 }
 
 TEST_F(SqliteStoreTest, PageWithOneBadRowWritesNothing) {
@@ -862,6 +921,24 @@ TEST_F(SqliteStoreTest, DamageAtAMiddlePageOfACacheTableIsMendedByWhicheverState
 }  // namespace
 
 namespace {
+
+// A list of another workstation's login numbers lost with a damaged page of the saved values: no login number is
+// vouched for any more (one of the others' could be taken for this workstation's), so the mark is set.
+TEST_F(SqliteStoreTest, ALostListOfOthersLoginNumbersLeavesNoLoginNumberVouchedFor) {
+    {
+        auto s = openStore(dbPath());
+        for (int i = 0; i < 300; ++i) {
+            await(s->setValue(QStringLiteral("held.%1").arg(1000 + i), QString(40, QLatin1Char('h'))));
+        }
+        await(s->setValue(QStringLiteral("logins_of_others.5"), QStringLiteral("[2]")));
+    }
+    test::overwriteRootPage(dbPath(), "kv");
+    auto s = openStore(dbPath());
+    const ValuesSalvage::Result salvaged = await(s->salvageValues());
+    ASSERT_TRUE(salvaged.remade);
+    EXPECT_TRUE(salvaged.unvouched);
+    EXPECT_TRUE(await(s->getValue(QString::fromLatin1(RestoreCarryOver::kUnvouchedKey))).has_value());
+}
 
 // The saved values made anew past a damaged page: what can still be read is kept, whichever page failed, also
 // where the table's tree no longer leads to it; every later read and write works; a restore's mark that its numbers

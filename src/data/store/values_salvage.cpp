@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/db_error.h"
+#include "data/store/login_ownership.h"
 #include "data/store/loose_rows.h"
 #include "data/store/restore_carry_over.h"
 #include "data/store/sqlite_connection.h"
@@ -123,10 +124,14 @@ ValuesSalvage::Result ValuesSalvage::run(SqliteConnection& c) {
         }
     }
     const std::string unvouched = RestoreCarryOver::kUnvouchedKey;
+    const std::string others = LoginOwnership::kOthersPrefix;
     // A restore's mark that its numbers are not vouched for, lost or perhaps lost, is set again: numbering offline
-    // under a login number nothing vouches for could give a number twice.
-    result.unvouched = !kept.count(unvouched) && (!result.keysKnown || std::find(result.lost.begin(), result.lost.end(),
-                                                                                 unvouched) != result.lost.end());
+    // under a login number nothing vouches for could give a number twice. So is a lost list of another
+    // workstation's login numbers: without it, one of them could be taken for this workstation's.
+    const bool marksLost = std::any_of(result.lost.begin(), result.lost.end(), [&](const std::string& key) {
+        return key == unvouched || key.compare(0, others.size(), others) == 0;
+    });
+    result.unvouched = !kept.count(unvouched) && (!result.keysKnown || marksLost);
     TableRemake::remake(c, "kv");
     c.transaction([&] {
         for (const auto& [key, value] : kept) {

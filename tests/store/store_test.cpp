@@ -933,6 +933,8 @@ TEST_F(SqliteStoreTest, ALostListOfOthersLoginNumbersLeavesNoLoginNumberVouchedF
         await(s->setValue(QStringLiteral("logins_of_others.5"), QStringLiteral("[2]")));
     }
     test::overwriteRootPage(dbPath(), "kv");
+    // Its own page too: what lies whole on a page is read back page by page.
+    EXPECT_GT(test::overwritePagesHolding(dbPath(), "logins_of_others.5"), 0);
     auto s = openStore(dbPath());
     const ValuesSalvage::Result salvaged = await(s->salvageValues());
     ASSERT_TRUE(salvaged.remade);

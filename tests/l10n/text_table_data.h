@@ -181,10 +181,10 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "OFFLINE_PASSWORD_REQUIRED OFFLINE_CHECK_UNREADABLE CONFIG_UNREADABLE NO_PAYMENT_METHOD "
      "TAXES_UNREADABLE POS_NOT_FOUND"},
     {"theme", 11, "corvel indigo ocean emerald sunset rose violet night graphite classic contrast"},
-    {"product", 21,
+    {"product", 22,
      "create_title create_disabled create_offline create_invalid name price price_incl price_excl cost "
      "cost_help barcode reference category no_category tax tax_default tax_none storable add_to_cart "
-     "create created"},
+     "create created created_price"},
     {"terminal", 31,
      "sending waiting cancelling approved refused_title refused cancelled cancelled_title no_answer "
      "no_answer_help error offline network_retry cancel close_title close_message close_wait close_cancel "

@@ -82,6 +82,8 @@ public:
     void clearUserSelectedLine() { m_userSelectedLine = false; }
     const std::optional<QString>& lastUnknownCode() const { return m_lastUnknownCode; }
     void clearLastUnknownCode() { m_lastUnknownCode.reset(); }
+    // The last sale's receipt was printed again (or handed to the print queue): its card no longer says it is owed.
+    void lastReceiptReprinted(const QString& uuid);
 
     // ---- state, notices and persistence
     void _recompute(std::optional<PosMessage> message = std::nullopt);

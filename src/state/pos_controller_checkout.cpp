@@ -350,15 +350,43 @@ QCoro::Task<void> PosController::tellOwedReceipts(int64_t configId, uint64_t gen
     if (shown.isEmpty()) {
         co_return;  // none owed, or receipts do not print here by choice
     }
-    // The newest is at hand on the last-sale card (its reprint), the others in the orders.
+    // The newest is at hand on the last-sale card (its reprint), which says its receipt is owed; the others in the
+    // orders.
     const LastSale* last = m_state.lastSale();
-    if (m_cart->isEmpty() && (last == nullptr || last->uuid != owed.back().uuid)) {
-        publish({.lastSale = lastSaleOf(owed.back())});
+    if (m_cart->isEmpty()) {
+        LastSale card = last != nullptr && last->uuid == owed.back().uuid ? *last : lastSaleOf(owed.back());
+        card.receiptOwed = true;
+        publish({.lastSale = std::move(card)});
     }
-    _say(QStringLiteral("pos.msg_receipts_not_printed"),
+    last = m_state.lastSale();
+    if (last == nullptr || last->uuid != owed.back().uuid) {
+        _say(QStringLiteral("pos.msg_receipts_not_printed"),
+             {{QStringLiteral("refs"), shown.join(QStringLiteral(", "))},
+              {QStringLiteral("n"), static_cast<int>(shown.size())}},
+             true);
+        co_return;
+    }
+    // The card names the newest sale, by the server's name once the server has it: the notice points at the card
+    // rather than name it otherwise (its local reference), and names the others as the orders list them.
+    shown.removeLast();
+    if (shown.isEmpty()) {
+        _say(QStringLiteral("pos.msg_receipt_not_printed_last"), {}, true);
+        co_return;
+    }
+    _say(QStringLiteral("pos.msg_receipts_not_printed_last"),
          {{QStringLiteral("refs"), shown.join(QStringLiteral(", "))},
-          {QStringLiteral("n"), static_cast<int>(shown.size())}},
+          {QStringLiteral("n"), static_cast<int>(shown.size() + 1)}},
          true);
+}
+
+void PosController::lastReceiptReprinted(const QString& uuid) {
+    const LastSale* last = m_state.lastSale();
+    if (last == nullptr || last->uuid != uuid || !last->receiptOwed) {
+        return;
+    }
+    LastSale card = *last;
+    card.receiptOwed = false;
+    publish({.lastSale = std::move(card)});
 }
 
 void PosController::followLastSale() {

@@ -29,7 +29,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline not_joined"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 90,
+    {"pos", 93,
      "search_hint search_hint_short search_hint_shortest all_categories no_products no_match cash_unavailable "
      "card_unavailable customer_none "
      "pricelist fiscal_position fiscal_position_none cart_empty discount discounts manual_price untaxed "
@@ -41,10 +41,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting "
      "msg_held_save_failed "
      "msg_held_unreadable msg_held_list_unreadable msg_sale_already_recorded msg_receipts_not_printed "
+     "msg_receipt_not_printed_last msg_receipts_not_printed_last "
      "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
      "msg_recalled_missing "
      "msg_no_line msg_no_method msg_prices_updated quick_cash last_sale_ok last_sale_pending "
-     "last_sale_rejected change_due figures_rounded figures_paid reprint_last msg_cashier_badge "
+     "last_sale_rejected last_sale_receipt_owed change_due figures_rounded figures_paid reprint_last msg_cashier_badge "
      "msg_unknown_customer_barcode msg_customer_set pricelist_none editing_order return_toggle "
      "return_line open_price open_price_default open_price_amount open_price_description "
      "open_price_product open_price_add open_price_invalid open_price_none open_price_module"},
@@ -187,10 +188,10 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "OFFLINE_PASSWORD_REQUIRED OFFLINE_CHECK_UNREADABLE CONFIG_UNREADABLE NO_PAYMENT_METHOD "
      "TAXES_UNREADABLE POS_NOT_FOUND"},
     {"theme", 11, "corvel indigo ocean emerald sunset rose violet night graphite classic contrast"},
-    {"product", 21,
+    {"product", 22,
      "create_title create_disabled create_offline create_invalid name price price_incl price_excl cost "
      "cost_help barcode reference category no_category tax tax_default tax_none storable add_to_cart "
-     "create created"},
+     "create created created_price"},
     {"terminal", 31,
      "sending waiting cancelling approved refused_title refused cancelled cancelled_title no_answer "
      "no_answer_help error offline network_retry cancel close_title close_message close_wait close_cancel "

@@ -25,8 +25,8 @@
 #include "ui/controls/print_queue_chip.h"
 #include "ui/screens/payment/finish_plan.h"
 #include "ui/screens/payment/receipt_flow.h"
-#include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/receipt_printer.h"
+#include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/receipt_screen.h"
 #include "ui/screens/payment/sale_finish.h"
 #include "ui/theme/theme.h"
@@ -218,14 +218,22 @@ TEST(ReceiptPrinter, AReceiptIsOwedUntilThePrinterTookIt) {
     till.start();
     bool told = false;
     for (const auto& message : till.pos().takeUntoldMessages()) {
-        if (message->key == QStringLiteral("pos.msg_receipts_not_printed")) {
+        // The notice points at the card, which names the sale: it names it no other way.
+        if (message->key == QStringLiteral("pos.msg_receipt_not_printed_last")) {
             told = true;
-            EXPECT_EQ(message->param(QStringLiteral("n")).toInt(), 1);
+            EXPECT_TRUE(message->params.empty());
         }
+        EXPECT_NE(message->key, QStringLiteral("pos.msg_receipts_not_printed"));
     }
     EXPECT_TRUE(told);
     ASSERT_NE(till.state().lastSale(), nullptr);
     EXPECT_EQ(till.state().lastSale()->uuid, second.order.uuid) << "its reprint at hand";
+    EXPECT_TRUE(till.state().lastSale()->receiptOwed) << "the card says the receipt is owed";
+    // Printed again: the card no longer says so; another sale's reprint changes nothing.
+    till.pos().lastReceiptReprinted(first.order.uuid);
+    EXPECT_TRUE(till.state().lastSale()->receiptOwed);
+    till.pos().lastReceiptReprinted(second.order.uuid);
+    EXPECT_FALSE(till.state().lastSale()->receiptOwed);
 }
 
 QCoro::Task<void> finishInto(QWidget* context, AppContext* app, SaleOutcome outcome, bool* done) {

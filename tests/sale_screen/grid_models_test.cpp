@@ -102,6 +102,51 @@ TEST(CategoryBarModel, RowsFollowTheSelection) {
     }
 }
 
+// The one row a short bar keeps leads out of the chosen category first: "All", the way up, then the chosen one and
+// where it leads; and the bar's form for its room, which never drops that row while a category is chosen.
+TEST(CategoryBarModel, TheOneRowLeadsOutFirst) {
+    const struct {
+        const char* name;
+        std::optional<int64_t> selected;
+        QString single;
+        bool chosen;
+        bool up;
+    } cases[] = {
+        {"nothing selected", std::nullopt, QStringLiteral("All*,Épicerie,Boissons,Alpha,Zeta,Orpheline,Hors palette"),
+         false, false},
+        {"top level without children", 2, QStringLiteral("All,Épicerie*,Boissons,Alpha,Zeta,Orpheline,Hors palette"),
+         true, false},
+        {"top level with children", 1, QStringLiteral("All,Boissons*,Chaudes,Froides"), true, false},
+        {"second level with children", 11, QStringLiteral("All,^Boissons,Chaudes*,Cafés"), true, true},
+        {"leaf: its siblings", 12, QStringLiteral("All,^Boissons,Froides*,Chaudes"), true, true},
+        {"third level leaf", 111, QStringLiteral("All,^Chaudes,Cafés*"), true, true},
+        {"unknown id", 42, QStringLiteral("All,Épicerie,Boissons,Alpha,Zeta,Orpheline,Hors palette"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CategoryBarView view = CategoryBarView::build(categories(), c.selected, false);
+        EXPECT_EQ(describe(view.single).join(QLatin1Char(',')), c.single);
+        EXPECT_EQ(view.chosen, c.chosen);
+        EXPECT_EQ(view.hasUp, c.up);
+    }
+
+    using Form = CategoryBarForm;
+    const CategoryBarView none = CategoryBarView::build(categories(), std::nullopt, false);
+    const CategoryBarView deep = CategoryBarView::build(categories(), 11, false);
+    const CategoryBarView top = CategoryBarView::build(categories(), 2, false);
+    // A line of tiles 58 px, rows 6 px apart; 0 is "no limit".
+    EXPECT_EQ(deep.formFor(0, 58, 6), Form::twoRows);
+    EXPECT_EQ(deep.formFor(122, 58, 6), Form::twoRows);
+    EXPECT_EQ(deep.formFor(121, 58, 6), Form::oneRow);
+    EXPECT_EQ(deep.formFor(58, 58, 6), Form::oneRow);
+    EXPECT_EQ(deep.formFor(57, 58, 6), Form::strip);
+    EXPECT_EQ(deep.formFor(1, 58, 6), Form::strip);
+    EXPECT_EQ(top.formFor(0, 58, 6), Form::oneRow);
+    EXPECT_EQ(top.formFor(20, 58, 6), Form::strip);
+    EXPECT_EQ(none.formFor(58, 58, 6), Form::oneRow);
+    EXPECT_EQ(none.formFor(57, 58, 6), Form::folded) << "nothing chosen: the search finds any product";
+}
+
 TEST(CategoryBarModel, TilesTargetsColoursAndPictures) {
     EXPECT_FALSE(CategoryBarView::build({}, std::nullopt, true).visible);
 

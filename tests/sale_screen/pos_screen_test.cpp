@@ -23,8 +23,10 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/customer_dialog.h"
+#include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/product_grid.h"
@@ -455,6 +457,29 @@ TEST(PosScreenGrid, TilesFillTheViewFromTheFirstLayout) {
     EXPECT_LE(filled, viewport);
     window.window.reset();
     till.settle();
+}
+
+// "Full screen" from the main menu is saved once the window is full screen, as from the settings' switch: a
+// window the window manager does not make so (here, one not on screen) keeps the setting as it was, and the cashier
+// is told. The menu saved the setting first, so the next start opened a window it had never been.
+TEST_F(PosScreenTest, TheMenusFullScreenIsSavedOnceTheWindowIsSo) {
+    std::vector<QString> told;
+    QObject::connect(&nav->toasts(), &ToastHost::shown, nav, [&told](const QString& text) { told.push_back(text); });
+    window->hide();
+    test::runTask(screen->mainMenu()->choose(QStringLiteral("fullscreen")));
+    EXPECT_FALSE(till.app.settings().state().fullScreen());
+    EXPECT_FALSE(window->isFullScreen());
+    CORVEL_WAIT_TRUE(!told.empty());
+    EXPECT_EQ(told.back(), TrContext::tr(screen, QStringLiteral("menu.fullscreen_refused")));
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    test::runTask(screen->mainMenu()->choose(QStringLiteral("fullscreen")));
+    EXPECT_TRUE(till.app.settings().state().fullScreen());
+    EXPECT_TRUE(window->isFullScreen());
+    test::runTask(screen->mainMenu()->choose(QStringLiteral("fullscreen")));
+    EXPECT_FALSE(till.app.settings().state().fullScreen());
+    EXPECT_FALSE(window->isFullScreen());
 }
 
 TEST_F(PosScreenTest, ANewScreenStartsWithAnEmptySearch) {

@@ -411,12 +411,26 @@ TEST_F(BackofficeAgainstServer, CorrectARefusedSaleBackIntoTheCart) {
 }
 
 TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
+    QStringList messages;
+    QObject::connect(&nav->toasts(), &ToastHost::shown, nav, [&messages](const QString& text) { messages << text; });
     office->start(showCreateProductDialog(salePage, *office), QStringLiteral("product"));
     type("name", QStringLiteral("Pain aux olives"));
+    // Without a price the error is said and the price field takes the keyboard; nothing is sent.
+    click("createButton");
+    auto* error = find<QLabel>("productError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(
+        waitFor([&] { return error->isVisible() && error->window()->focusWidget() == find<QLineEdit>("price"); }));
+    EXPECT_EQ(requests("create_product"), 0u);
     type("price", QStringLiteral("12,5"));
     type("barcode", QStringLiteral(" 6111245590012 "));
     click("createButton");
     ASSERT_TRUE(gone("productDialog"));
+    EXPECT_TRUE(waitFor([&] { return messages.size() == 1; }));
+    EXPECT_EQ(messages.value(0),
+              S(QStringLiteral("fr"))
+                  .t(QStringLiteral("product.created"), {{QStringLiteral("name"), QStringLiteral("Pain aux olives")}}))
+        << "sold at the price typed: nothing more to say";
     ASSERT_EQ(requests("create_product"), 1u);
     const FakeJson values = odoo->requests("create_product")[0]["args"][1];
     EXPECT_EQ(values["name"], "Pain aux olives");
@@ -445,6 +459,22 @@ TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
     click("createButton");
     ASSERT_TRUE(gone("productDialog"));
     ASSERT_EQ(requests("create_product"), 2u);
+
+    // A third, its price typed with a tax of 10 % that the prices do not include: Odoo keeps 45,45 before the tax,
+    // and the product sells at 50,00, which the cashier is told.
+    ASSERT_TRUE(waitFor([&] { return messages.size() == 2; }));
+    office->start(showCreateProductDialog(salePage, *office), QStringLiteral("product"));
+    type("name", QStringLiteral("Miel de thym 500 g"));
+    type("price", QStringLiteral("49,99"));
+    tax = find<QComboBox>("tax");
+    tax->setCurrentIndex(tax->findData(QVariant::fromValue<qlonglong>(2)));
+    find<QCheckBox>("addToCart")->setChecked(false);
+    click("createButton");
+    ASSERT_TRUE(gone("productDialog"));
+    ASSERT_TRUE(waitFor([&] { return messages.size() == 3; }));
+    EXPECT_TRUE(messages[2].contains(QStringLiteral("50,00")) && messages[2].contains(QStringLiteral("49,99")))
+        << messages[2].toStdString();
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Warning);
 
     // Back from a synchronisation at their prices, with their taxes and category.
     runTask(app.controller().syncNow(true));

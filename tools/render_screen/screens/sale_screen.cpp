@@ -425,6 +425,25 @@ CORVEL_RENDER_SCREEN(
     },
     QSize(440, 800));
 
+CORVEL_RENDER_SCREEN(
+    "sale.cart_receipt_owed", "The last-sale card of a sale whose receipt the stopped program never printed",
+    [](RenderContext& ctx) {
+        cartOf({});
+        auto* panel = new SaleCartPanel();
+        ctx.nav->show(new Route(Route::Kind::Page, panel));
+        LastSale sale;
+        sale.state = SaleState::confirmed;
+        sale.reference = QStringLiteral("Caisse principale/00012");
+        sale.figures = SaleFigures::of(CurrencyInfo{}, 88.8, 88.8, 0);
+        sale.receiptOwed = true;
+        const PosState state = PosState(std::make_shared<Cart>()).copyWith({.lastSale = sale});
+        SaleCartPanel::Inputs inputs;
+        inputs.boot = till().app.controller().state().boot().get();
+        inputs.canSell = true;
+        panel->setState(state, inputs);
+    },
+    QSize(440, 800));
+
 CORVEL_RENDER_SCREEN("sale.header_menu", "Header with its chips and the main menu open", [](RenderContext& ctx) {
     cartOf({1});
     PosScreen* screen = showScreen(ctx);

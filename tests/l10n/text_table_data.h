@@ -29,15 +29,18 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline not_joined"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 90,
+    {"pos", 94,
      "search_hint search_hint_short search_hint_shortest all_categories no_products no_match cash_unavailable "
      "card_unavailable customer_none "
      "pricelist fiscal_position fiscal_position_none cart_empty discount discounts manual_price untaxed "
      "taxes rounding total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
      "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed "
      "msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create hold "
-     "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept msg_reopened_held "
-     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting msg_held_save_failed "
+     "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept "
+     "msg_reopened_held "
+     "msg_held_card_aside msg_held_card_kept msg_held_card_approved msg_recalled_card_approved "
+     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting "
+     "msg_held_save_failed "
      "msg_held_unreadable msg_held_list_unreadable msg_sale_already_recorded msg_receipts_not_printed "
      "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
      "msg_recalled_missing "
@@ -67,7 +70,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "show_discount show_tax_column show_tax_breakdown show_payments show_barcode show_qr queued "
      "close_title close_message kind_report kind_receipt kind_card_slip kind_document kind_labels "
      "kind_separator close_wait close_anyway close_when_printed close_pending_prints close_pending_sale "
-     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_empty_cancelled queue_help queue_waiting "
+     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_empty_cancelled queue_help "
+     "queue_waiting "
      "queue_stopped queue_retry queue_cancel queue_retry_all show_offline_notice roll_layout "
      "layout_normal layout_table mode mode_escpos mode_driver mode_escpos_help mode_driver_help "
      "printer_width darkness auto_cut"},
@@ -162,7 +166,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING "
      "MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND "
      "PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION RECEIPT_NUMBERS_USED_UP "
-     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST "
+     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT offline_pin_unknown offline_pin_unreadable api.FORBIDDEN "
+     "api.BAD_REQUEST "
      "api.CONFIG_NOT_FOUND api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED "
      "api.EMPLOYEE_NOT_ALLOWED api.VALIDATION api.HR_DISABLED api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED "
      "api.SESSION_CLOSING api.SESSION_OPEN_FAILED api.SESSION_NOT_OPEN api.CASH_MOVE_FORBIDDEN "

@@ -410,6 +410,22 @@ TEST_F(BackofficeAgainstServer, CorrectARefusedSaleBackIntoTheCart) {
     EXPECT_EQ(requests("submit_order"), 0u);
 }
 
+// The orders page follows the journal: a sale kept offline is listed to synchronise; once the queue sent it, the
+// page moves it to the history by itself, as the server confirmed it.
+TEST_F(BackofficeAgainstServer, TheOrdersPageFollowsTheJournal) {
+    sell(2, false);
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().pendingRows().size() == 1; }));
+    const QString uuid = screen->model().pendingRows().front().uuid;
+    EXPECT_EQ(runTask(app.services().orderService().flushPending(1)), 1);
+    ASSERT_TRUE(waitFor([&] { return screen->model().pendingRows().isEmpty(); })) << "the sent sale is still listed";
+    const QList<PendingOrder> history = screen->model().historyRows();
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_EQ(history.front().uuid, uuid);
+    EXPECT_EQ(history.front().status, QStringLiteral("synced"));
+}
+
 TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
     office->start(showCreateProductDialog(salePage, *office), QStringLiteral("product"));
     type("name", QStringLiteral("Pain aux olives"));

@@ -289,6 +289,8 @@ private:
 
     HeldOrder::ProductLookup productLookup() const;
     QString holdLabel(int heldBefore, bool withCustomer) const;
+    // recall, telling `told` in place of the plain recall's notice when given.
+    void recallHeld(const QString& heldId, std::optional<PosMessage> told);
     void _logHeldDeleted(const HeldOrder& held);
     DeletedLineTill till() const;
     CartLine* line(const QString& uuid);

@@ -127,7 +127,7 @@ bool PosController::holdCurrent() {
     clearCart();
     if (withCard) {
         writeWaitingCartSave();
-        _say(QStringLiteral("pos.msg_held_card_aside"), {{QStringLiteral("label"), label}}, true);
+        _say(QStringLiteral("pos.msg_held_card_aside"), {{QStringLiteral("label"), Fmt::isolated(label)}}, true);
     } else {
         _say(QStringLiteral("pos.msg_held"), {{QStringLiteral("label"), label}}, false);
     }
@@ -147,6 +147,10 @@ HeldOrder PosController::parkedCart(const QString& label) const {
 }
 
 void PosController::recall(const QString& heldId) {
+    recallHeld(heldId, std::nullopt);
+}
+
+void PosController::recallHeld(const QString& heldId, std::optional<PosMessage> told) {
     const std::vector<HeldOrder>& current = m_state.held();
     const auto found =
         std::find_if(current.begin(), current.end(), [&](const HeldOrder& h) { return h.id() == heldId; });
@@ -202,7 +206,9 @@ void PosController::recall(const QString& heldId) {
             QStringLiteral("pos.msg_recalled_rewards_removed"), {{QStringLiteral("label"), recalled.label()}}, true});
     } else if (dropped == 0) {
         _recompute(
-            PosMessage{QStringLiteral("pos.msg_recalled"), {{QStringLiteral("label"), recalled.label()}}, false});
+            told
+                ? std::move(*told)
+                : PosMessage{QStringLiteral("pos.msg_recalled"), {{QStringLiteral("label"), recalled.label()}}, false});
     } else {
         _recompute(PosMessage{QStringLiteral("pos.msg_recalled_missing"), {{QStringLiteral("count"), dropped}}, true});
     }
@@ -215,7 +221,7 @@ void PosController::deleteHeld(const QString& heldId) {
     for (const HeldOrder& h : m_state.held()) {
         if (h.id() == heldId && !heldCardPayments(h).empty()) {
             // Deleted, the sale would lose a payment the terminal holds or approved: it ends only as a sale.
-            _say(QStringLiteral("pos.msg_held_card_kept"), {{QStringLiteral("label"), h.label()}}, true);
+            _say(QStringLiteral("pos.msg_held_card_kept"), {{QStringLiteral("label"), Fmt::isolated(h.label())}}, true);
             return;
         }
     }
@@ -440,9 +446,9 @@ QCoro::Task<void> PosController::_settleHeldCardPayments() {
     }
     // The money is taken: the sale comes back on screen to be validated, at once when the till is free.
     if (m_cart->isEmpty() && !m_state.busy() && m_finishing == 0 && m_terminalRuns == 0) {
-        const QString label = approved.front();
-        recall(firstApproved);
-        _say(QStringLiteral("pos.msg_recalled_card_approved"), {{QStringLiteral("label"), label}}, true);
+        recallHeld(firstApproved, PosMessage{QStringLiteral("pos.msg_recalled_card_approved"),
+                                             {{QStringLiteral("label"), approved.front()}},
+                                             true});
         co_return;
     }
     _say(QStringLiteral("pos.msg_held_card_approved"), {{QStringLiteral("label"), approved.join(QStringLiteral(", "))}},

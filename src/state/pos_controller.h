@@ -163,10 +163,15 @@ public:
     HeldOrder parkedCart(const QString& label) const;
     void recall(const QString& heldId);
     void deleteHeld(const QString& heldId);
-    // Throws AppException "REOPEN_FAILED", changing nothing, when a line of the sale is unreadable.
+    // Throws AppException "REOPEN_FAILED", changing nothing, when a line of the sale is unreadable. `checkout`, when
+    // given, comes back with the sale (see approvedCardsOf).
     void reopenRefusedSale(const Json& order, const QString& label, std::optional<QString> editName = std::nullopt,
                            std::optional<QString> editUuid = std::nullopt,
-                           std::optional<Json> partnerRaw = std::nullopt);
+                           std::optional<Json> partnerRaw = std::nullopt, std::optional<Json> checkout = std::nullopt);
+    // What a journaled sale taken back into the cart (withdrawn once the server said it does not hold it) brings back
+    // of its checkout: the card payments the terminal approved for it, which no recorded sale uses, with the receipt
+    // number they were taken under, as the saved cart keeps them. None when its payload records no such payment.
+    std::optional<Json> approvedCardsOf(const Json& payload) const;
     // Publishes the list at once, then stores it; a failed write is logged and shown as a warning.
     void _saveHeld(std::vector<HeldOrder> held);
 

@@ -236,8 +236,57 @@ void PosController::deleteHeld(const QString& heldId) {
     _saveHeld(std::move(held));
 }
 
+std::optional<Json> PosController::approvedCardsOf(const Json& payload) const {
+    const auto payments = payload.find("payments");
+    if (!m_boot || payments == payload.end() || !payments->is_array()) {
+        return std::nullopt;
+    }
+    Cart cart;
+    for (const Json& entry : *payments) {
+        const auto text = [&entry](const char* key) -> std::optional<QString> {
+            const auto it = entry.is_object() ? entry.find(key) : entry.end();
+            return it != entry.end() && it->is_string() && !it->get<std::string>().empty()
+                       ? std::optional<QString>(QString::fromStdString(it->get<std::string>()))
+                       : std::nullopt;
+        };
+        const std::optional<int64_t> methodId =
+            entry.is_object() ? integerMember(entry, "payment_method_id") : std::nullopt;
+        const auto amount = entry.is_object() ? entry.find("amount") : entry.end();
+        // Only a terminal's approval carries a transaction: a line the terminal did not approve is never recorded.
+        if (!methodId || amount == entry.end() || !amount->is_number() || !text("terminal_ref") ||
+            !entry.contains("transaction_id")) {
+            continue;
+        }
+        const auto& methods = m_boot->paymentMethods();
+        const auto method = std::find_if(methods.begin(), methods.end(),
+                                         [&](const PaymentMethodInfo& m) { return m.id() == *methodId; });
+        if (method == methods.end() || !method->isTerminal()) {
+            continue;
+        }
+        PaymentLine line(*method, amount->get<double>());
+        line.terminalRef = text("terminal_ref");
+        line.transactionId = text("transaction_id").value_or(QString());
+        line.cardType = text("card_type").value_or(QString());
+        line.approved = true;
+        cart.terminalPayments.push_back(std::move(line));
+    }
+    if (cart.terminalPayments.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<int64_t> session = integerMember(payload, "session_id");
+    const std::optional<int64_t> login = integerMember(payload, "login_number");
+    const std::optional<int64_t> sequence = integerMember(payload, "sequence_number");
+    if (session && login && sequence) {
+        cart.reservedSessionId = session;
+        cart.reservedLoginNumber = login;
+        cart.reservedSequence = sequence;
+    }
+    return SavedCheckout::toJson(cart);
+}
+
 void PosController::reopenRefusedSale(const Json& order, const QString& label, std::optional<QString> editName,
-                                      std::optional<QString> editUuid, std::optional<Json> partnerRaw) {
+                                      std::optional<QString> editUuid, std::optional<Json> partnerRaw,
+                                      std::optional<Json> checkout) {
     std::optional<Json> partner = std::move(partnerRaw);
     if (!partner) {
         if (const std::optional<int64_t> partnerId = integerMember(order, "partner_id")) {
@@ -266,6 +315,7 @@ void PosController::reopenRefusedSale(const Json& order, const QString& label, s
         order.value("to_invoice", Json()) == Json(true),
         note != order.end() && note->is_string() ? QString::fromStdString(note->get<std::string>()) : QString(),
         std::move(editUuid), std::move(editName));
+    reopened = reopened.withCheckout(std::move(checkout));
     // Checked before anything changes: a sale that cannot come back whole must stay where it was (in the journal or
     // on the server), so the caller hears of it instead of a sale that lives only in memory.
     // Lines whose product left the catalogue are dropped by the recall, which says so.

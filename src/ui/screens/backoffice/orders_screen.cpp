@@ -475,7 +475,10 @@ QCoro::Task<void> OrdersScreen::_correct(PendingOrder row) {
         before = co_await office->app().services().store().getOrder(row.uuid);
         co_await orders.withdrawForCorrection(row.uuid);
         withdrawn = true;
-        office->posController().reopenRefusedSale(row.payload, row.reference);
+        // The server does not hold the sale: a card payment the terminal approved for it comes back with its cart.
+        PosController& pos = office->posController();
+        pos.reopenRefusedSale(row.payload, row.reference, std::nullopt, std::nullopt, std::nullopt,
+                              pos.approvedCardsOf(row.payload));
     } catch (...) {
         failure = std::current_exception();
     }

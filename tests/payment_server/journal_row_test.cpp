@@ -160,5 +160,59 @@ TEST(JournalRow, AnUnreadableAnswerToAnApprovedCardSaleEndsWithTheRowWhateverSet
     }
 }
 
+// The server never recorded the sale and answered "[]": checked and cancelled, the cart comes back with its approved
+// card for the cashier, and validated again it is recorded once with that card, under the same reference.
+TEST(JournalRow, ACardSaleTheServerNeverRecordedComesBackWithItsCardAndSellsOnce) {
+    SaleDesk desk([](FakeOdoo& odoo) {
+        odoo.setFault({{"method", "load_bootstrap"},
+                       {"kind", "patch"},
+                       {"path", "/config/corvel_offline_sales"},
+                       {"result", false}});
+    });
+    REQUIRE_DESK(desk);
+    desk.fillCart(2);
+    desk.odoo->setTerminalOutcome("", "approved");
+    PaymentScreen* screen = desk.openPayment();
+    TerminalTimings fast;
+    fast.pollMs = 20;
+    fast.approvedCloseMs = 20;
+    screen->setTerminalTimings(fast);
+    desk.press(screen, Qt::Key_F3);
+    desk.odoo->setFault({{"method", "submit_order"}, {"kind", "result"}, {"result", FakeJson::array()}, {"times", 1}});
+    desk.press(screen, Qt::Key_Return);
+    ReceiptScreen* receipt = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return (receipt = desk.nav.findChild<ReceiptScreen*>()) != nullptr; }, 30000));
+    ASSERT_EQ(desk.pos().state().cart().terminalPayments.size(), 1u);
+    const PaymentLine card = desk.pos().state().cart().terminalPayments[0];
+    ASSERT_TRUE(card.approved);
+    EXPECT_EQ(serverOrders(desk).size(), 0u);
+
+    receipt->checkCancelButton()->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor(
+        [&] { return (confirm = desk.nav.findChild<QPushButton*>(QStringLiteral("confirmButton"))) != nullptr; }));
+    confirm->click();
+    // Told, then the page closes, and so does the payment screen under it.
+    QPushButton* ok = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor(
+        [&] { return (ok = desk.nav.findChild<QPushButton*>(QStringLiteral("okButton"))) != nullptr; }, 20000));
+    ok->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 20000));
+    EXPECT_FALSE(desk.pos().state().cart().saleUuid) << "the cart is the cashier's again";
+    ASSERT_EQ(desk.pos().state().cart().terminalPayments.size(), 1u) << "the approved card was lost";
+    EXPECT_EQ(desk.pos().state().cart().lines.size(), 2u);
+
+    // Validated again: the payment screen takes the approved card, and the server records the sale once.
+    PaymentScreen* again = desk.openPayment();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return again->entry().hasApprovedCard() && !again->busy(); }, 20000));
+    desk.press(again, Qt::Key_Return);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 20000));
+    EXPECT_TRUE(desk.pos().state().cart().isEmpty());
+    ASSERT_EQ(serverOrders(desk).size(), 1u);
+    EXPECT_EQ(serverOrders(desk)[0].value("pos_reference", std::string()), "Order " + card.terminalRef->toStdString());
+    EXPECT_EQ(desk.odoo->requests("terminal_payment_start").size(), 1u) << "the card was asked for once";
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -95,7 +95,9 @@ QCoro::Task<void> ReceiptScreen::follow() {
     bool confirmed = false;
     while (again) {
         m_followAgain = false;
-        confirmed = co_await m_flow->follow() || confirmed;
+        // Two statements: this compiler mishandles a co_await inside a conditional expression.
+        const bool confirmedNow = co_await m_flow->follow();
+        confirmed = confirmed || confirmedNow;
         if (!*alive) {
             co_return;
         }

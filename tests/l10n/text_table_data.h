@@ -29,7 +29,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline not_joined"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 93,
+    {"pos", 97,
      "search_hint search_hint_short search_hint_shortest all_categories no_products no_match cash_unavailable "
      "card_unavailable customer_none "
      "pricelist fiscal_position fiscal_position_none cart_empty discount discounts manual_price untaxed "
@@ -38,6 +38,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create hold "
      "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept "
      "msg_reopened_held "
+     "msg_held_card_aside msg_held_card_kept msg_held_card_approved msg_recalled_card_approved "
      "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting "
      "msg_held_save_failed "
      "msg_held_unreadable msg_held_list_unreadable msg_sale_already_recorded msg_receipts_not_printed "

@@ -334,7 +334,7 @@ SaleOutcome unconfirmedSale() {
 }
 
 TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
-    int cleared = 0;
+    QStringList settled;
     int reachable = 0;
     int attempts = 0;
     ReceiptPort port;
@@ -345,6 +345,7 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
         }
         PendingOrder row;
         row.uuid = uuid;
+        row.status = QString::fromLatin1(PendingOrder::kSynced);
         row.result = Json{{"id", 77},
                           {"name", "Shop/0042"},
                           {"pos_reference", "00001-002-0003"},
@@ -366,7 +367,7 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
                             {"decimal_places", 2}}}};
         co_return row;
     };
-    port.clearCart = [&] { ++cleared; };
+    port.settled = [&](const PendingOrder& row) { settled << row.status; };
     port.reachable = [&] { ++reachable; };
     ReceiptFlow flow(unconfirmedSale(), port);
     EXPECT_FALSE(flow.canLeave());
@@ -377,7 +378,7 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
     EXPECT_EQ(flow.state(), SaleState::unconfirmed);
     EXPECT_TRUE(flow.error());
     EXPECT_FALSE(flow.busy());
-    EXPECT_EQ(cleared, 0);
+    EXPECT_TRUE(settled.isEmpty());
 
     EXPECT_TRUE(runTask(flow.retry()));
     EXPECT_EQ(flow.state(), SaleState::confirmed);
@@ -386,27 +387,67 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
     EXPECT_EQ(flow.receipt()->orderName, QStringLiteral("Shop/0042"));
     EXPECT_TRUE(flow.canLeave());
     EXPECT_TRUE(flow.showsPrintChoices());
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(settled, QStringList{QStringLiteral("synced")}) << "the sale controller's cart follows the row";
     EXPECT_EQ(reachable, 1);
     EXPECT_EQ(flow.serverOrderId(), std::nullopt) << "the row as the checkout journaled it has no server answer";
 }
 
 TEST(ReceiptFlow, CheckedCancellation) {
     for (const bool absent : {true, false}) {
-        int cleared = 0;
+        QStringList settled;
         ReceiptPort port;
         port.cancelIfAbsent = [&](QString) -> QCoro::Task<bool> { co_return absent; };
-        port.readOrder = [](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
+        port.readOrder = [absent](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
             PendingOrder row;
             row.uuid = uuid;
-            co_return row;  // synced, but its answer unreadable: the local receipt stays
+            // Synced with its answer unreadable: the local receipt stays.
+            row.status = QString::fromLatin1(absent ? PendingOrder::kCancelled : PendingOrder::kSynced);
+            co_return row;
         };
-        port.clearCart = [&] { ++cleared; };
+        port.settled = [&](const PendingOrder& row) { settled << row.status; };
         ReceiptFlow flow(unconfirmedSale(), port);
         EXPECT_EQ(runTask(flow.cancelIfAbsent()), absent);
         EXPECT_EQ(flow.state(), absent ? SaleState::unconfirmed : SaleState::confirmed);
-        EXPECT_EQ(cleared, absent ? 0 : 1) << "a cancelled sale keeps its cart for another payment";
+        // Cancelled, the cart is the cashier's again for another payment; held by the server, it ends.
+        EXPECT_EQ(settled, QStringList{absent ? QStringLiteral("cancelled") : QStringLiteral("synced")});
     }
+}
+
+// The page follows the sale's journal row, whoever changed it: a row still pending changes nothing, one the queue
+// had refused tells why, and one the queue sent confirms the sale once, whatever reads it again afterwards.
+TEST(ReceiptFlow, FollowsTheJournalRow) {
+    PendingOrder stored;
+    stored.uuid = QStringLiteral("u-1");
+    QStringList settled;
+    ReceiptPort port;
+    port.readOrder = [&stored](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
+        EXPECT_EQ(uuid, stored.uuid);
+        co_return std::optional<PendingOrder>(stored);  // a copy: GCC 12 moves from a captured name
+    };
+    port.settled = [&](const PendingOrder& row) { settled << row.status; };
+    ReceiptFlow flow(unconfirmedSale(), port);
+    EXPECT_FALSE(runTask(flow.follow()));
+    EXPECT_EQ(flow.state(), SaleState::unconfirmed);
+    EXPECT_FALSE(flow.error());
+
+    stored.status = QString::fromLatin1(PendingOrder::kConflict);
+    stored.lastErrorCode = QStringLiteral("CORVEL:SESSION_CLOSED");
+    stored.lastError = QStringLiteral("closed");
+    EXPECT_FALSE(runTask(flow.follow()));
+    EXPECT_EQ(flow.state(), SaleState::unconfirmed);
+    ASSERT_TRUE(flow.error());
+    const S en(QStringLiteral("en"));
+    EXPECT_EQ(en.error(flow.error()),
+              en.error(AppException(QStringLiteral("CORVEL:SESSION_CLOSED"), QStringLiteral("closed"))));
+
+    stored.status = QString::fromLatin1(PendingOrder::kSynced);
+    stored.result = Json{{"name", "Shop/0042"}};
+    EXPECT_TRUE(runTask(flow.follow()));
+    EXPECT_EQ(flow.state(), SaleState::confirmed);
+    EXPECT_TRUE(flow.canLeave());
+    EXPECT_FALSE(flow.error());
+    EXPECT_FALSE(runTask(flow.follow())) << "confirmed once";
+    EXPECT_EQ(settled, (QStringList{QStringLiteral("pending"), QStringLiteral("conflict"), QStringLiteral("synced")}));
 }
 
 TEST(PrintQueueView, ChipAndRows) {

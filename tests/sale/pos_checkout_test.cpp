@@ -281,8 +281,8 @@ int64_t flushJournal(SaleTill& till) {
 }
 
 // Whatever the submission raises once the sale is journaled, the sale has its outcome: unconfirmed, its cart kept
-// only to be settled. F9 again over that cart shows the same sale and sends nothing; once the queue has sent it, F9
-// ends the cart.
+// only to be settled. F9 again over that cart shows the same sale and sends nothing; once the queue has sent it, the
+// journal row ends the cart by itself, and F9 has nothing left to sell.
 TEST(PosCheckout, AnyErrorAfterTheJournalEndsInTheSalesOutcome) {
     SaleTill till(shop());
     goOnline(till);
@@ -313,11 +313,13 @@ TEST(PosCheckout, AnyErrorAfterTheJournalEndsInTheSalesOutcome) {
     till.app.module->clear("submit_order");
     till.app.module->answer("submit_order", Json{{"id", 41}, {"name", "Caisse 1/00001"}});
     EXPECT_EQ(flushJournal(till), 1);
-    const std::optional<SaleOutcome> settled = runTask(pos.quickPay(method(till, 2), std::nullopt));
-    ASSERT_TRUE(settled);
-    EXPECT_EQ(settled->state, SaleState::confirmed);
-    EXPECT_EQ(settled->order.uuid, sale->order.uuid);
     EXPECT_TRUE(till.cart().isEmpty());
+    EXPECT_FALSE(till.cart().saleUuid);
+    const LastSale* last = till.state().lastSale();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->uuid, sale->order.uuid);
+    EXPECT_EQ(last->state, SaleState::confirmed);
+    EXPECT_FALSE(runTask(pos.quickPay(method(till, 2), std::nullopt)));
     EXPECT_EQ(till.app.module->count("submit_order"), sent + 1);
 }
 

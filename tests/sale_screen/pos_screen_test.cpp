@@ -136,8 +136,8 @@ protected:
 };
 
 // A card payment the terminal still holds, as a crash leaves it: every key and button of the sale that would remove
-// its line, make it a return, clear or park the sale ends in the sale controller's one rule, which refuses it with
-// the reason; the line, the payment and the held sale stay as they were.
+// its line, make it a return or clear the sale ends in the sale controller's one rule, which refuses it with the
+// reason; the line, the payment and the held sale stay as they were. Offline, F4 parks the sale with its payment.
 TEST_F(PosScreenTest, EveryKeyOverAKeptCardPaymentEndsInTheSameRefusal) {
     PosController& pos = till.pos();
     pos.addProduct(till.productById(5));
@@ -178,9 +178,6 @@ TEST_F(PosScreenTest, EveryKeyOverAKeptCardPaymentEndsInTheSameRefusal) {
     nowMs += 2000;
     key(Qt::Key_Delete, {}, Qt::ControlModifier);
     refused("Ctrl+Delete");
-    nowMs += 2000;
-    key(Qt::Key_F4);
-    refused("F4");
     pos.selectLine(till.lineAt(0));
     QApplication::processEvents();
     QPushButton* remove = nullptr;
@@ -197,6 +194,16 @@ TEST_F(PosScreenTest, EveryKeyOverAKeptCardPaymentEndsInTheSameRefusal) {
     ASSERT_NE(minus, nullptr);
     QTest::mouseClick(minus, Qt::LeftButton);
     refused("the line's minus button");
+
+    // The till works offline: the terminal cannot be asked, so F4 sets the sale aside with its payment, and says so.
+    nowMs += 2000;
+    key(Qt::Key_F4);
+    CORVEL_WAIT_TRUE(nav->toasts().isShowing());
+    EXPECT_TRUE(nav->toasts().text().startsWith(
+        TrContext::tr(screen, QStringLiteral("pos.msg_held_card_aside")).section(QLatin1Char('('), 0, 0)));
+    EXPECT_TRUE(till.cart().isEmpty());
+    ASSERT_EQ(till.state().held().size(), 2u);
+    EXPECT_EQ(PosController::heldCardPayments(till.state().held()[1]).size(), 1u);
 }
 
 TEST_F(PosScreenTest, ScriptedKeyboardSession) {

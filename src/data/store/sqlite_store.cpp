@@ -947,6 +947,18 @@ QFuture<std::optional<PendingOrder>> SqliteStore::getOrder(QString uuid) {
     });
 }
 
+QFuture<QList<PendingOrder>> SqliteStore::ordersWithReference(int64_t sessionId, QString reference) {
+    return m_db->post([sessionId, reference = std::move(reference)](SqliteConnection& c) {
+        QList<PendingOrder> orders;
+        const std::string sql = std::string("SELECT ") + PendingOrder::columnList() +
+                                " FROM orders WHERE session_id = ? AND reference = ? ORDER BY rowid";
+        for (const auto& row : c.query(sql, {sessionId, reference})) {
+            orders.push_back(PendingOrder::fromRow(row));
+        }
+        return orders;
+    });
+}
+
 QFuture<QList<PendingOrder>> SqliteStore::listOrders(int64_t configId, std::vector<QString> statuses, int64_t limit,
                                                      OrderAge order) {
     return m_db->post(

@@ -150,6 +150,9 @@ public:
     // The row and the values in one transaction: after a crash the file holds all of them or none.
     QFuture<void> saveOrderWith(PendingOrder order, std::vector<ValueWrite> values);
     QFuture<std::optional<PendingOrder>> getOrder(QString uuid);
+    // The rows of a session journaled under a reference. A receipt number reserved for a cart (a card terminal was
+    // given it) names that cart's sale: whatever copy of the cart is left, the journal says whether it was sold.
+    QFuture<QList<PendingOrder>> ordersWithReference(int64_t sessionId, QString reference);
     enum class OrderAge { newestFirst, oldestFirst };
     // By journaling time, newest first unless asked otherwise; an empty status list applies no status filter.
     QFuture<QList<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},

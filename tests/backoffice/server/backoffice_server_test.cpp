@@ -410,6 +410,88 @@ TEST_F(BackofficeAgainstServer, CorrectARefusedSaleBackIntoTheCart) {
     EXPECT_EQ(requests("submit_order"), 0u);
 }
 
+// A refused sale paid by a card the terminal approved: corrected back into the cart, the approved payment comes back
+// with it under its receipt number, and the sale recorded again uses it once.
+TEST_F(BackofficeAgainstServer, ACorrectedCardSaleBringsItsApprovedPaymentBack) {
+    const PosBootstrap& boot = *state().boot();
+    const auto card = std::find_if(boot.paymentMethods().begin(), boot.paymentMethods().end(),
+                                   [](const PaymentMethodInfo& m) { return m.isTerminal(); });
+    ASSERT_NE(card, boot.paymentMethods().end());
+    Cart cart(boot.config().pricelistId());
+    for (const Product& product : state().catalog()->products()) {
+        if (cart.lines.size() < 2 && product.data().value("to_weight", false) != true &&
+            product.data().value("is_combo", false) != true && product.lstPrice() > 0) {
+            cart.add(product, false, 1);
+        }
+    }
+    const int64_t sessionId = state().session()->id();
+    const int64_t login = *state().loginNumber();
+    cart.reservedSessionId = sessionId;
+    cart.reservedLoginNumber = login;
+    cart.reservedSequence = runTask(app.services().orderService().reserveSequence(sessionId, login));
+    const QString reference = OrderService::receiptRef(sessionId, login, *cart.reservedSequence);
+    CartTotals totals = CartCalculator(boot).compute(cart);
+    // The customer's card, approved at the terminal under the sale's receipt number.
+    odoo->executeKw("terminal_payment_start", FakeJson::array({1, card->id(), totals.total, reference.toStdString()}));
+    odoo->setTerminalOutcome(reference.toStdString(), "approved");
+    FakeJson status = FakeJson::object();
+    for (int poll = 0; poll < 3 && status.value("status", std::string()) != "approved"; ++poll) {
+        status = odoo->executeKw("terminal_payment_status",
+                                 FakeJson::array({1, card->id(), reference.toStdString()}))["result"];
+    }
+    ASSERT_EQ(status.value("status", std::string()), "approved") << status.dump();
+    PaymentLine paid(*card, totals.total);
+    paid.terminalRef = reference;
+    paid.transactionId = QStringLiteral("T-42");
+    paid.cardType = QStringLiteral("VISA");
+    paid.approved = true;
+    ASSERT_EQ(pay(cart, totals, {paid}, 0, false).state, SaleState::pendingOffline);
+    odoo->setFault({{"method", "submit_order"}, {"kind", "refusal"}, {"code", "TOTAL_MISMATCH"}});
+    runTask(app.services().orderService().flushPending(1));
+    odoo->clearFaults();
+
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().pendingRows().size() == 1; }));
+    click("correctButton");
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return nav->depth() == 1; }));
+    PosController& pos = app.context().posController();
+    EXPECT_EQ(pos.state().cart().lines.size(), 2u);
+    ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u) << "the approved card payment was lost";
+    const PaymentLine kept = pos.state().cart().terminalPayments[0];
+    EXPECT_TRUE(kept.approved);
+    EXPECT_EQ(kept.terminalRef, reference);
+    EXPECT_EQ(kept.transactionId, QStringLiteral("T-42"));
+    EXPECT_EQ(pos.state().cart().reservedSequence, cart.reservedSequence);
+
+    const SaleOutcome again = runTask(pos.checkout({kept}, 0));
+    EXPECT_EQ(again.state, SaleState::confirmed)
+        << (again.error ? again.error->code().toStdString() + " " + again.error->details().toStdString()
+                        : std::string());
+    EXPECT_EQ(again.order.reference, QStringLiteral("Order ") + reference);
+    EXPECT_TRUE(pos.state().cart().isEmpty());
+    const FakeJson submits = odoo->requests("submit_order");
+    ASSERT_FALSE(submits.empty());
+    EXPECT_NE(submits.back().dump().find("T-42"), std::string::npos);
+}
+
+// The orders page follows the journal: a sale kept offline is listed to synchronise; once the queue sent it, the
+// page moves it to the history by itself, as the server confirmed it.
+TEST_F(BackofficeAgainstServer, TheOrdersPageFollowsTheJournal) {
+    sell(2, false);
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().pendingRows().size() == 1; }));
+    const QString uuid = screen->model().pendingRows().front().uuid;
+    EXPECT_EQ(runTask(app.services().orderService().flushPending(1)), 1);
+    ASSERT_TRUE(waitFor([&] { return screen->model().pendingRows().isEmpty(); })) << "the sent sale is still listed";
+    const QList<PendingOrder> history = screen->model().historyRows();
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_EQ(history.front().uuid, uuid);
+    EXPECT_EQ(history.front().status, QStringLiteral("synced"));
+}
+
 TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
     QStringList messages;
     QObject::connect(&nav->toasts(), &ToastHost::shown, nav, [&messages](const QString& text) { messages << text; });

@@ -173,11 +173,12 @@ TEST_F(BadAnswers, SubmissionAnswersNeverSellACartTwice) {
         settle();
         EXPECT_EQ(row(uuid).status, QStringLiteral("synced"));
         EXPECT_EQ(controller().state().pendingCount(), 0);
-        const std::optional<SaleOutcome> settled = runTask(pos().quickPay(cash(), std::nullopt));
-        ASSERT_TRUE(settled);
-        EXPECT_EQ(settled->state, SaleState::confirmed);
-        EXPECT_EQ(settled->order.uuid, uuid);
+        // The row ends the kept cart by itself: F9 has nothing left to sell.
         EXPECT_TRUE(pos().state().cart().isEmpty());
+        ASSERT_NE(pos().state().lastSale(), nullptr);
+        EXPECT_EQ(pos().state().lastSale()->uuid, uuid);
+        EXPECT_EQ(pos().state().lastSale()->state, SaleState::confirmed);
+        EXPECT_FALSE(runTask(pos().quickPay(cash(), std::nullopt)));
         settle();
     }
 

@@ -16,6 +16,7 @@
 #include "printing/printer_service.h"
 #include "screen_registry.h"
 #include "state/app_services.h"
+#include "state/saved_checkout.h"
 #include "state/settings_controller.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
@@ -478,6 +479,16 @@ CORVEL_RENDER_SCREEN("sale.more_actions", "The cart toolbar's more-actions menu"
 CORVEL_RENDER_SCREEN("sale.held", "The held-sales dialog with eleven held sales", [](RenderContext& ctx) {
     cartOf({});
     PosController& pos = till().pos();
+    // Plain held sales only: those a screen drawn before set aside with a card payment are its own.
+    std::vector<HeldOrder> plain;
+    for (const HeldOrder& h : pos.state().held()) {
+        if (PosController::heldCardPayments(h).empty()) {
+            plain.push_back(h);
+        }
+    }
+    if (plain.size() != pos.state().held().size()) {
+        pos._saveHeld(std::move(plain));
+    }
     if (pos.state().held().size() < 11) {
         for (int64_t i = static_cast<int64_t>(pos.state().held().size()); i < 11; ++i) {
             pos.addProduct(till().productById(1 + i * 3), 1 + static_cast<double>(i % 4));
@@ -487,6 +498,54 @@ CORVEL_RENDER_SCREEN("sale.held", "The held-sales dialog with eleven held sales"
     showScreen(ctx);
     start(showHeldOrdersDialog(ctx.nav, till().app.context()));
 });
+
+// A card payment the terminal holds, kept with the cart offline (the render till works offline).
+void keepCardPayment(const QString& reference) {
+    PaymentLine card(
+        PaymentMethodInfo(Json::parse(R"({"id": 2, "name": "Carte", "type": "bank", "terminal": "payzone"})")),
+        till().state().totals().dueOther);
+    card.terminalRef = reference;
+    card.terminalSent = true;
+    till().pos().keepTerminalPayment(card);
+}
+
+// The held sales as a server outage leaves them: one set aside with a card payment the terminal has not answered,
+// one whose payment the terminal approved since, beside a plain one.
+CORVEL_RENDER_SCREEN(
+    "sale.held_card", "The held-sales dialog with sales set aside with their card payments", [](RenderContext& ctx) {
+        cartOf({});
+        PosController& pos = till().pos();
+        pos._saveHeld({});
+        cartOf({1, 4});
+        pos.holdCurrent();
+        for (const QString& reference : {QStringLiteral("00001-002-0007"), QStringLiteral("00001-002-0008")}) {
+            cartOf({13, 8, 23});
+            keepCardPayment(reference);
+            pos.holdCurrent();
+        }
+        // The terminal approved the last one meanwhile.
+        std::vector<HeldOrder> held = pos.state().held();
+        Cart kept;
+        SavedCheckout::restoreInto(*held.back().checkout(), kept);
+        kept.terminalPayments[0].terminalSent = false;
+        kept.terminalPayments[0].approved = true;
+        held.back() = held.back().withCheckout(SavedCheckout::toJson(kept));
+        pos._saveHeld(std::move(held));
+        cartOf({});
+        nothingToTell();
+        showScreen(ctx);
+        start(showHeldOrdersDialog(ctx.nav, till().app.context()));
+    });
+
+CORVEL_RENDER_SCREEN("sale.toast_held_card_aside",
+                     "The message of a sale set aside with its card payment while the server is down",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4, 13});
+                         keepCardPayment(QStringLiteral("00001-002-0009"));
+                         nothingToTell();
+                         showScreen(ctx);
+                         till().pos().holdCurrent();
+                     });
 
 CORVEL_RENDER_SCREEN("sale.help", "The keyboard shortcuts", [](RenderContext& ctx) {
     cartOf({1});

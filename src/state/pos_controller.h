@@ -248,6 +248,10 @@ public:
     // the server said it does not hold it, the cart is the cashier's again, with its card payments. A sale still
     // waiting keeps its cart. The row of any other sale changes nothing.
     void followSaleRow(const PendingOrder& row);
+    // The cashier went on from an unconfirmed sale while the server was away: the journal keeps the sale and the
+    // queue sends it once the server is back (the server knows it by its uuid, so never twice). Its cart, kept
+    // on screen for it, ends as after a sale stored offline, card payments included: they are the row's.
+    void leaveSaleToQueue(const PendingOrder& row);
 
 signals:
     void stateChanged(const corvel::PosState& previous, const corvel::PosState& next);

@@ -363,6 +363,24 @@ void PosController::followSaleRow(const PendingOrder& row) {
     }
 }
 
+void PosController::leaveSaleToQueue(const PendingOrder& row) {
+    if (m_disposed) {
+        return;
+    }
+    m_services.logger().info(QStringLiteral("Sale ") + row.reference +
+                             QStringLiteral(" not confirmed, left to the queue while the server is away"));
+    if (m_cart->saleUuid && *m_cart->saleUuid == row.uuid) {
+        // The stock follows once the server holds the sale.
+        endSoldCart();
+    }
+    LastSale last = lastSaleOf(row);
+    const QString reference = last.reference;
+    publish({.lastSale = std::move(last)});
+    _say(QStringLiteral("sale.pending_msg"), {{QStringLiteral("ref"), reference}}, true);
+    // The queue may have settled it meanwhile: the card shows the row as it is now.
+    followLastSale();
+}
+
 void PosController::followJournal() {
     followLastSale();
     if (!m_disposed && m_cart->saleUuid) {

@@ -35,8 +35,9 @@ const S fr(QStringLiteral("fr"));
 enum class SettledBy { retry, checkedCancel, queue };
 
 // A sale of two products paid whole by card; the terminal approves it at once and the server answers its
-// submission with "[]" after recording it. Gives the receipt screen, unconfirmed, and the card's reference.
-ReceiptScreen* cardSaleAnsweredWithAList(SaleDesk& desk, QString* reference) {
+// submission with "[]", after recording it or without. Gives the receipt screen, unconfirmed, and the card's
+// reference.
+ReceiptScreen* cardSaleAnsweredWithAList(SaleDesk& desk, QString* reference, bool recorded = true) {
     desk.fillCart(2);
     desk.odoo->setTerminalOutcome("", "approved");
     PaymentScreen* screen = desk.openPayment();
@@ -46,7 +47,10 @@ ReceiptScreen* cardSaleAnsweredWithAList(SaleDesk& desk, QString* reference) {
     screen->setTerminalTimings(fast);
     desk.press(screen, Qt::Key_F3);
     EXPECT_TRUE(screen->entry().lines().size() == 1 && screen->entry().lines()[0].method.isTerminal());
-    desk.odoo->setFault({{"method", "submit_order"}, {"kind", "patch"}, {"result", FakeJson::array()}, {"times", 1}});
+    desk.odoo->setFault({{"method", "submit_order"},
+                         {"kind", recorded ? "patch" : "result"},
+                         {"result", FakeJson::array()},
+                         {"times", 1}});
     desk.press(screen, Qt::Key_Return);
     ReceiptScreen* receipt = nullptr;
     SaleDesk::waitFor([&] { return (receipt = desk.nav.findChild<ReceiptScreen*>()) != nullptr; }, 30000);
@@ -212,6 +216,67 @@ TEST(JournalRow, ACardSaleTheServerNeverRecordedComesBackWithItsCardAndSellsOnce
     ASSERT_EQ(serverOrders(desk).size(), 1u);
     EXPECT_EQ(serverOrders(desk)[0].value("pos_reference", std::string()), "Order " + card.terminalRef->toStdString());
     EXPECT_EQ(desk.odoo->requests("terminal_payment_start").size(), 1u) << "the card was asked for once";
+}
+
+// The server answered the sale unreadably, then went away: Retry cannot reach it, and the cashier is not held on the
+// receipt screen until it comes back. New sale leaves the sale to the queue, told as waiting; the next customer is
+// sold offline; once the server is back, the queue sends both, the server records the first once (it knows it by
+// its uuid, whether it held it or not) and its approved card ends in that one order.
+TEST(JournalRow, AnUnconfirmedSaleIsLeftToTheQueueWhileTheServerIsAway) {
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "recorded" : "never recorded");
+        SaleDesk desk;
+        REQUIRE_DESK(desk);
+        QString reference;
+        ReceiptScreen* receipt = cardSaleAnsweredWithAList(desk, &reference, recorded);
+        ASSERT_NE(receipt, nullptr);
+        const QString uuid = receipt->flow().outcome().order.uuid;
+        EXPECT_FALSE(receipt->newSaleButton()->isEnabled()) << "the server answers: Retry settles it";
+        ASSERT_EQ(serverOrders(desk).size(), recorded ? 1u : 0u);
+        EXPECT_EQ(desk.odoo->requests("terminal_payment_start").size(), 1u);
+
+        desk.odoo->stop();
+        receipt->retryButton()->click();
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return receipt->newSaleButton()->isEnabled(); }, 30000))
+            << "held on the receipt screen while the server is away";
+        EXPECT_EQ(receipt->flow().state(), SaleState::unconfirmed);
+        EXPECT_TRUE(receipt->flow().error()) << "the failed retry is told";
+        receipt->newSaleButton()->click();
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 20000));
+        EXPECT_TRUE(desk.pos().state().cart().isEmpty());
+        EXPECT_TRUE(desk.pos().state().cart().terminalPayments.empty());
+        const LastSale* last = desk.pos().state().lastSale();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->uuid, uuid);
+        EXPECT_EQ(last->state, SaleState::pendingOffline) << "told as waiting";
+        ASSERT_TRUE(desk.pos().state().message());
+        EXPECT_EQ(desk.pos().state().message()->key, QStringLiteral("sale.pending_msg"));
+        auto row = desk.app->folder.store().getOrder(uuid);
+        row.waitForFinished();
+        ASSERT_TRUE(row.result());
+        EXPECT_EQ(row.result()->status, QStringLiteral("pending")) << "kept for the queue";
+
+        // The next customer, in cash, while the server is still away.
+        desk.fillCart(1);
+        PaymentScreen* next = desk.openPayment();
+        ASSERT_NE(next, nullptr);
+        next->validateButton()->click();
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 20000));
+        EXPECT_EQ(desk.pos().state().lastSale()->state, SaleState::pendingOffline);
+
+        // The server is back: the queue sends both sales, the first once.
+        desk.odoo->start();
+        desk.app->controller()._setOnline(true);
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.app->controller().state().pendingCount() == 0; }, 30000));
+        ASSERT_EQ(serverOrders(desk).size(), 2u) << "one order per sale";
+        int carrying = 0;
+        for (const auto& order : serverOrders(desk)) {
+            const FakeJson full = desk.odoo->executeKw("get_order", FakeJson::array({1, order.at("id")}))["result"];
+            carrying += full.dump().find(reference.toStdString()) != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(carrying, 1) << "the approved card ends in exactly one order";
+        EXPECT_TRUE(desk.pos().state().cart().isEmpty()) << "nothing came back";
+    }
 }
 
 }  // namespace

@@ -67,6 +67,31 @@ std::optional<int64_t> ReceiptFlow::serverOrderId() const {
     return it->get<int64_t>();
 }
 
+void ReceiptFlow::setServerAway(bool away) {
+    if (m_serverAway == away) {
+        return;
+    }
+    m_serverAway = away;
+    emit changed();
+}
+
+void ReceiptFlow::leaveToQueue() {
+    if (leavesToQueue() && m_port.leftToQueue) {
+        m_port.leftToQueue(m_outcome.order);
+    }
+}
+
+void ReceiptFlow::failed(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppException& error) {
+        if (error.retryable() && m_port.unreachable) {
+            m_port.unreachable();
+        }
+    } catch (...) {
+    }
+}
+
 void ReceiptFlow::setBusy(bool busy) {
     m_busy = busy;
     emit changed();
@@ -141,6 +166,9 @@ QCoro::Task<bool> ReceiptFlow::retry() {
     }
     if (*alive) {
         m_error = failure;
+        if (failure) {
+            failed(failure);
+        }
         setBusy(false);
     }
     co_return confirmed;
@@ -168,6 +196,9 @@ QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
     }
     if (*alive) {
         m_error = failure;
+        if (failure) {
+            failed(failure);
+        }
         setBusy(false);
     }
     co_return answer;

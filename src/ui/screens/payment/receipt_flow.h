@@ -25,6 +25,11 @@ struct ReceiptPort {
     std::function<void(const PendingOrder& row)> settled;
     // The server answered.
     std::function<void()> reachable;
+    // The server could not be reached.
+    std::function<void()> unreachable;
+    // The cashier went on while the server was away: the sale, journaled, is the queue's to send; the sale
+    // controller's cart kept for it ends, and the sale is told as waiting.
+    std::function<void(const PendingOrder& row)> leftToQueue;
 };
 
 // The receipt screen without widgets: the state of the sale, its receipt, the busy mark and the last failure of
@@ -52,8 +57,15 @@ public:
     const SaleOutcome& outcome() const { return m_outcome; }
 
     Header header() const;
-    // An unconfirmed sale holds the cashier on the page.
-    bool canLeave() const { return m_state != SaleState::unconfirmed; }
+    // An unconfirmed sale holds the cashier on the page while the server answers, where a retry or a check settles
+    // it at once. While the server is away, the sale is journaled and the queue sends it once the server is back:
+    // the cashier may go on selling, and the sale is left to the queue.
+    bool canLeave() const { return m_state != SaleState::unconfirmed || (m_serverAway && !m_busy); }
+    bool leavesToQueue() const { return m_state == SaleState::unconfirmed && m_serverAway; }
+    // Whether the server is away and a sale may wait for it (offline sales allowed).
+    void setServerAway(bool away);
+    // Leaves the unconfirmed sale to the queue; only when the page can be left.
+    void leaveToQueue();
     bool showsPrintChoices() const { return m_receipt && m_state != SaleState::unconfirmed; }
     // The server's id of the order as the checkout journaled it; none for a sale it never confirmed there.
     std::optional<int64_t> serverOrderId() const;
@@ -77,12 +89,15 @@ private:
     // refused since is told in the banner. The sale controller's cart follows the row too.
     bool apply(const PendingOrder& row);
     void confirm(const std::optional<Json>& result);
+    // A retry or a check that could not reach the server tells the application so.
+    void failed(const std::exception_ptr& failure);
 
     SaleOutcome m_outcome;
     ReceiptPort m_port;
     SaleState m_state;
     std::shared_ptr<ReceiptData> m_receipt;
     bool m_busy = false;
+    bool m_serverAway = false;
     std::exception_ptr m_error;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -53,6 +53,8 @@ ReceiptPort portOf(AppContext& app) {
     };
     port.settled = [context](const PendingOrder& row) { context->posController().followSaleRow(row); };
     port.reachable = [context] { context->appController()._setOnline(true); };
+    port.unreachable = [context] { context->appController()._setOnline(false); };
+    port.leftToQueue = [context](const PendingOrder& row) { context->posController().leaveSaleToQueue(row); };
     return port;
 }
 
@@ -73,6 +75,12 @@ ReceiptScreen::ReceiptScreen(AppContext& app, SaleOutcome outcome, PosBootstrap 
     // The page shows the sale as its journal row tells it, whoever changed the row: the queue may send an
     // unconfirmed sale while the cashier waits here.
     connect(&app.services().orderService(), &OrderService::changes, this, [this] { followJournal(); });
+    // The queue keeps a journaled sale while the server is away, where offline sales are allowed.
+    const bool mayWait = m_bootstrap.config().offlineSales();
+    app.appController().listen(
+        this,
+        [this, mayWait](const AppState*, const AppState& next) { m_flow->setServerAway(mayWait && !next.online()); },
+        true);
     QTimer::singleShot(0, this, [this] { runTask(autoPrint(), QStringLiteral("receiptAutoPrint")); });
 }
 
@@ -340,7 +348,7 @@ void ReceiptScreen::refresh() {
     for (QPushButton* button : m_printButtons) {
         button->setEnabled(!busy);
     }
-    m_newSale->setEnabled(!unconfirmed);
+    m_newSale->setEnabled(m_flow->canLeave());
     m_hint->setVisible(unconfirmed);
 }
 
@@ -348,6 +356,7 @@ bool ReceiptScreen::leave() {
     if (!m_flow->canLeave()) {
         return false;
     }
+    m_flow->leaveToQueue();
     if (Route* route = Route::of(this)) {
         route->finish(true);
     }

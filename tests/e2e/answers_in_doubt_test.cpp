@@ -152,7 +152,12 @@ TEST_F(AnswersInDoubt, ARefundAndACloseWhoseAnswersWereLostAreSettledByAskingThe
     for (const json& order : orders) {
         EXPECT_TRUE(uuids.insert(order.value("uuid", order.dump())).second) << "recorded twice: " << order.dump();
     }
-    const json newest = m_odoo->executeKw("get_order", json::array({1, orders.at(0).at("id")}))["result"];
+    // The kept sale is the server's last order, whatever order the list comes in.
+    json lastId = orders.at(0).at("id");
+    for (const json& order : orders) {
+        lastId = order.at("id").get<int64_t>() > lastId.get<int64_t>() ? order.at("id") : lastId;
+    }
+    const json newest = m_odoo->executeKw("get_order", json::array({1, lastId}))["result"];
     const json session = m_odoo->executeKw("get_session_state", json::array({1}))["result"]["session"];
     EXPECT_EQ(newest.value("session_id", json()), session.value("id", json())) << "in the new session";
 }

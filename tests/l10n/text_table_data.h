@@ -59,10 +59,10 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "offline_confirm rejected_title err_no_payment err_amount_positive err_split_not_allowed "
      "err_unsupported_method err_customer_required err_insufficient err_change_only_cash "
      "err_non_cash_exceeds hint_keys err_refund_negative err_refund_exact"},
-    {"sale", 16,
+    {"sale", 17,
      "confirmed confirmed_msg pending pending_msg pending_no_session_msg unconfirmed unconfirmed_msg "
      "unconfirmed_bad_answer_msg unconfirmed_no_session_msg "
-     "unconfirmed_hint retry "
+     "unconfirmed_hint unconfirmed_away_hint retry "
      "check_cancel cancel_title cancel_confirm cancelled new_order"},
     {"print", 89,
      "choose print preview reprint sent official_invoice defaults default_type ask_after_sale no_printers "

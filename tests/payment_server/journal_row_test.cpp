@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "data/orders/order_service.h"
@@ -241,6 +242,10 @@ TEST(JournalRow, AnUnconfirmedSaleIsLeftToTheQueueWhileTheServerIsAway) {
             << "held on the receipt screen while the server is away";
         EXPECT_EQ(receipt->flow().state(), SaleState::unconfirmed);
         EXPECT_TRUE(receipt->flow().error()) << "the failed retry is told";
+        const QLabel* hint = receipt->findChild<QLabel*>(QStringLiteral("unconfirmedHint"));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->isVisibleTo(receipt));
+        EXPECT_EQ(hint->text(), fr.t(QStringLiteral("sale.unconfirmed_away_hint"))) << "what New sale does is told";
         receipt->newSaleButton()->click();
         ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 20000));
         EXPECT_TRUE(desk.pos().state().cart().isEmpty());

@@ -266,6 +266,7 @@ void ReceiptScreen::build() {
     connect(m_newSale, &QPushButton::clicked, this, [this] { leave(); });
     actions->addWidget(m_newSale);
     m_hint = new QLabel(texts.t(QStringLiteral("sale.unconfirmed_hint")), body);
+    m_hint->setObjectName(QStringLiteral("unconfirmedHint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     colourLabel(m_hint, StatusColors::danger());
@@ -349,6 +350,9 @@ void ReceiptScreen::refresh() {
         button->setEnabled(!busy);
     }
     m_newSale->setEnabled(m_flow->canLeave());
+    // While the server is away, New sale is open: the hint says what it does with the sale.
+    m_hint->setText(texts.t(m_flow->leavesToQueue() ? QStringLiteral("sale.unconfirmed_away_hint")
+                                                    : QStringLiteral("sale.unconfirmed_hint")));
     m_hint->setVisible(unconfirmed);
 }
 

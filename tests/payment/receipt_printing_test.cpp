@@ -369,6 +369,10 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
     };
     port.settled = [&](const PendingOrder& row) { settled << row.status; };
     port.reachable = [&] { ++reachable; };
+    int unreachable = 0;
+    port.unreachable = [&] { ++unreachable; };
+    QStringList leftToQueue;
+    port.leftToQueue = [&](const PendingOrder& row) { leftToQueue << row.uuid; };
     ReceiptFlow flow(unconfirmedSale(), port);
     EXPECT_FALSE(flow.canLeave());
     EXPECT_FALSE(flow.showsPrintChoices());
@@ -379,6 +383,20 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
     EXPECT_TRUE(flow.error());
     EXPECT_FALSE(flow.busy());
     EXPECT_TRUE(settled.isEmpty());
+    EXPECT_EQ(unreachable, 1) << "a retry that reached no server says so";
+    EXPECT_FALSE(flow.canLeave()) << "held until the application knows the server is away";
+
+    // The server away (offline sales allowed): the sale may be left to the queue, but not while a retry runs.
+    flow.setServerAway(true);
+    EXPECT_TRUE(flow.canLeave());
+    EXPECT_TRUE(flow.leavesToQueue());
+    flow.setBusy(true);
+    EXPECT_FALSE(flow.canLeave());
+    flow.setBusy(false);
+    flow.leaveToQueue();
+    EXPECT_EQ(leftToQueue, QStringList{QStringLiteral("u-1")});
+    flow.setServerAway(false);
+    EXPECT_FALSE(flow.canLeave());
 
     EXPECT_TRUE(runTask(flow.retry()));
     EXPECT_EQ(flow.state(), SaleState::confirmed);
@@ -386,6 +404,7 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
     ASSERT_TRUE(flow.receipt());
     EXPECT_EQ(flow.receipt()->orderName, QStringLiteral("Shop/0042"));
     EXPECT_TRUE(flow.canLeave());
+    EXPECT_FALSE(flow.leavesToQueue()) << "a confirmed sale is no longer the queue's";
     EXPECT_TRUE(flow.showsPrintChoices());
     EXPECT_EQ(settled, QStringList{QStringLiteral("synced")}) << "the sale controller's cart follows the row";
     EXPECT_EQ(reachable, 1);

@@ -133,8 +133,7 @@ bool AppController::tellDamage(const std::exception_ptr& failure, const QString&
         return false;
     }
     const QString text = errorText(failure);
-    if (text != m_damageLogged) {
-        m_damageLogged = text;
+    if (m_damageLogged.insert(text).second) {
         m_services.logger().error(QStringLiteral("Database damaged, met by ") + where, text);
     }
     if (!m_damagePublished) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -316,9 +317,9 @@ private:
     QTimer m_heartbeat;
     QTimer m_autoSync;
     bool m_autoSyncRunning = false;
-    // Damage met by background work: published once, and the text last logged.
+    // Damage met by background work: published once, and each text logged (one for each statement that meets it).
     bool m_damagePublished = false;
-    QString m_damageLogged;
+    std::set<QString> m_damageLogged;
     // flushOrders runs under way; the last to end pulls what an emptied cache table owes.
     int m_flushesRunning = 0;
     bool m_refilling = false;

@@ -146,14 +146,7 @@ QString DatabaseStartFailure::shownPath(const QString& path) {
 }
 
 bool DatabaseStartFailure::isDamage(const std::exception_ptr& error) {
-    constexpr int kNotADatabase = 26;
-    try {
-        std::rethrow_exception(error);
-    } catch (const DbError& e) {
-        return e.primaryCode() == DbError::kCorrupt || e.primaryCode() == kNotADatabase;
-    } catch (...) {
-        return false;
-    }
+    return DbError::isDamage(error);
 }
 
 QString DatabaseStartFailure::fallbackLanguage(const QLocale& system) {

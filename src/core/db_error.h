@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,25 @@ public:
     static constexpr int kDiskFull = 13;
     // SQLITE_CORRUPT: a page of the file is damaged.
     static constexpr int kCorrupt = 11;
+    // SQLITE_NOTADB: the file is no database at all, or its header is damaged.
+    static constexpr int kNotADatabase = 26;
+
+    // The file itself is damaged (SQLite found a bad page, or no database at all), as opposed to a failure of the
+    // machine (a full disk, a read error) or of a statement.
+    bool isDamage() const { return primaryCode() == kCorrupt || primaryCode() == kNotADatabase; }
+    // The same for any error: false for anything that is not a DbError, and for none.
+    static bool isDamage(const std::exception_ptr& error) {
+        if (!error) {
+            return false;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const DbError& e) {
+            return e.isDamage();
+        } catch (...) {
+            return false;
+        }
+    }
 
 private:
     int m_code = 0;

@@ -107,15 +107,41 @@ void AppController::publishState(AppState next) {
 
 void AppController::startTask(QCoro::Task<void> task, const QString& label) {
     ++*m_running;
-    spawn(tracked(std::move(task)), label, m_services.logger());
+    spawn(tracked(std::move(task), label), label, m_services.logger());
 }
 
-QCoro::Task<void> AppController::tracked(QCoro::Task<void> task) {
+QCoro::Task<void> AppController::tracked(QCoro::Task<void> task, QString label) {
     struct Finished {
         std::shared_ptr<int> running;
         ~Finished() { --*running; }
     } finished{m_running};
-    co_await std::move(task);
+    const AliveToken::Watch alive = m_alive.watch();
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Retried at every beat, a damaged page would fail unseen forever: the cashier is offered the backup instead.
+    if (!failure || (alive && !m_disposed && tellDamage(failure, label))) {
+        co_return;
+    }
+    std::rethrow_exception(failure);
+}
+
+bool AppController::tellDamage(const std::exception_ptr& failure, const QString& where) {
+    if (!DbError::isDamage(failure)) {
+        return false;
+    }
+    const QString text = errorText(failure);
+    if (m_damageLogged.insert(text).second) {
+        m_services.logger().error(QStringLiteral("Database damaged, met by ") + where, text);
+    }
+    if (!m_damagePublished) {
+        m_damagePublished = true;
+        publish({.error = failure});
+    }
+    return true;
 }
 
 // ---- connection -------------------------------------------------------------------------------------------
@@ -648,8 +674,7 @@ QCoro::Task<std::optional<PosBootstrap>> AppController::usableBootstrap(int64_t 
         throw;
     } catch (const DbError& error) {
         // A damaged page is the file's, not the saved point of sale's: told as such, with the offer of a backup.
-        constexpr int kNotADatabase = 26;
-        if (error.primaryCode() == DbError::kCorrupt || error.primaryCode() == kNotADatabase) {
+        if (error.isDamage()) {
             throw;
         }
         throw AppException(ErrorCode::configUnreadable, errorText(error));

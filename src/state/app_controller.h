@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -210,9 +211,14 @@ signals:
     void autoSyncFinished();
 
 private:
-    // Starts work without waiting for it; an error that escapes is logged as "Unhandled error".
+    // Starts work without waiting for it; an error that escapes is logged as "Unhandled error", except damage to
+    // the database, which is told (see tellDamage).
     void startTask(QCoro::Task<void> task, const QString& label);
-    QCoro::Task<void> tracked(QCoro::Task<void> task);
+    QCoro::Task<void> tracked(QCoro::Task<void> task, QString label);
+    // Damage to the database met by work nobody waits for (a flush, a beat, a synchronisation): published as the
+    // error once, so that the workstation offers its backup as a start would, and logged once for each text met
+    // (every beat meets it again). False, and nothing done, for any other failure.
+    bool tellDamage(const std::exception_ptr& failure, const QString& where);
     void publish(const AppState::Changes& changes);
     void publishState(AppState next);
     std::shared_ptr<OdooRpcClient> _client(const QString& address);
@@ -324,6 +330,9 @@ private:
     QTimer m_heartbeat;
     QTimer m_autoSync;
     bool m_autoSyncRunning = false;
+    // Damage met by background work: published once, and each text logged (one for each statement that meets it).
+    bool m_damagePublished = false;
+    std::set<QString> m_damageLogged;
     // flushOrders runs under way; the last to end pulls what an emptied cache table owes.
     int m_flushesRunning = 0;
     bool m_refilling = false;

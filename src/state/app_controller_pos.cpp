@@ -115,15 +115,20 @@ QCoro::Task<bool> AppController::emptyDamagedCaches(int64_t configId) {
 }
 
 QCoro::Task<void> AppController::sendUnsentFirst(int64_t configId) {
+    const AliveToken::Watch alive = m_alive.watch();
+    std::exception_ptr failure;
     try {
         const int64_t sent = co_await m_services.orderService().flushPending(configId);
-        if (sent > 0) {
+        if (alive && sent > 0) {
             m_services.logger().info(QString::number(sent) + QStringLiteral(" pending sales synchronized"));
         }
     } catch (...) {
-        // They are sent again after the synchronisation, as always.
+        failure = std::current_exception();
+    }
+    // They are sent again after the synchronisation, as always; a damaged page no flush gets past is told.
+    if (failure && alive && !tellDamage(failure, QStringLiteral("sending before a synchronization"))) {
         m_services.logger().warning(QStringLiteral("Pending sales not sent before the synchronization: ") +
-                                    errorText(std::current_exception()));
+                                    errorText(failure));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -539,6 +540,141 @@ TEST(DamagedRows, ADamagedJournalIsNeverEmptiedAndIsOfferedItsNewestBackup) {
     EXPECT_EQ(till.sell().state, SaleState::confirmed);
     till.settle();
     odoo.kill();
+}
+
+// Every day file of a workstation's log, in order.
+QString logOf(const Workstation& till) {
+    const QDir logs(QFileInfo(till.databasePath()).dir().filePath(QStringLiteral("logs")));
+    QString text;
+    for (const QString& name : logs.entryList(QDir::Files, QDir::Name)) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            text += QString::fromUtf8(file.readAll());
+        }
+    }
+    return text;
+}
+
+// Readies a database file that a running workstation holds open for damage written straight into it: another
+// connection writes and empties the write-ahead log into the file, so that the workstation's connection drops the
+// pages it keeps in memory at its next read and meets the damage there, as it would a failing sector.
+void letGoOfPages(const QString& path) {
+    SqliteConnection other(path.toStdString(), SqliteConnection::Mode::readWrite);
+    other.execute("INSERT INTO kv (key, value) VALUES ('test.damage', '')");
+    other.execute("DELETE FROM kv WHERE key = 'test.damage'");
+    const SqlRows checkpoint = other.query("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_EQ(checkpoint.front().at(0).toInteger(), 0) << "a reader held the log";
+}
+
+// A page of the journal under unsent sales damaged while the till runs: it meets the damage when the server is back
+// and it sends them. The cashier is offered the backup once, however many beats meet it again, the sale screen
+// stays, and the restore taken carries every sale the kept file still holds, each sent once; the rows of a leaf
+// page the damage wiped out are told as left there.
+TEST(DamagedRows, AJournalPageDamagedWhileRunningIsOfferedItsBackupOnce) {
+    struct Case {
+        const char* name;
+        std::function<int64_t(const QString&)> damage;
+        bool rowsWhole;  // the damaged page held no row
+    } cases[] = {
+        {"the root page", [](const QString& path) { return overwriteRootPage(path, "orders"); }, true},
+        {"a leaf page of unsent sales", [](const QString& path) { return overwriteMiddlePage(path, "orders"); }, false},
+    };
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        odoo.start();
+        Workstation till;
+        till.remember(odoo);
+        till.startup().showInterface();
+        runTask(till.controller().init());
+        runTask(till.controller().checkSession());
+        ASSERT_TRUE(till.state().canSell());
+        till.settle();
+        const AppPhase selling = till.state().phase();
+        const QString backup = till.backup();
+        odoo.kill();
+        runTask(till.controller().beat());
+        runTask(till.controller().beat());
+        ASSERT_FALSE(till.state().online());
+        // Enough sales for the journal to span several pages.
+        QStringList sold;
+        for (int sale = 0; sale < 30; ++sale) {
+            const SaleOutcome outcome = till.sell();
+            ASSERT_EQ(outcome.state, SaleState::pendingOffline);
+            sold << outcome.order.uuid;
+        }
+        till.settle();
+        letGoOfPages(till.databasePath());
+        ASSERT_GT(c.damage(till.databasePath()), 0);
+
+        odoo.start();
+        runTask(till.controller().beat());
+        till.settle();
+        QWidget* offer = till.topDialog();
+        ASSERT_NE(offer, nullptr) << logOf(till).right(3000).toStdString();
+        const QString told = textOf(offer);
+        EXPECT_TRUE(told.contains(QStringLiteral("endommagée"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QFileInfo(backup).fileName())) << told.toStdString();
+        EXPECT_EQ(till.state().phase(), selling) << "the sale screen stays";
+        EXPECT_TRUE(till.state().online());
+
+        // Every beat sends again and meets the damage again: no second offer, and the log says it once.
+        for (int beat = 0; beat < 3; ++beat) {
+            runTask(till.controller().beat());
+            till.settle();
+        }
+        EXPECT_EQ(till.topDialog(), offer);
+        const QString log = logOf(till);
+        EXPECT_EQ(log.count(QStringLiteral("Database damaged while running")), 1) << log.right(3000).toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("Unhandled error")), 0) << log.right(3000).toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Database damaged, met by flushOrders")))
+            << log.right(3000).toStdString();
+
+        QPushButton* restore = nullptr;
+        for (QPushButton* button : offer->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
+                restore = button;
+            }
+        }
+        ASSERT_NE(restore, nullptr);
+        restore->click();
+        QWidget* restart = nullptr;
+        for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
+            restart = till.topDialog();
+        }
+        ASSERT_NE(restart, offer);
+        ASSERT_TRUE(till.tab().hasPending());
+
+        // The next start applies the backup and carries over what the kept file holds, past its damaged page.
+        till.restart();
+        runTask(till.controller().init());
+        till.settle();
+        ASSERT_EQ(till.state().phase(), AppPhase::cashier);
+        ASSERT_TRUE(till.state().online());
+        EXPECT_EQ(till.state().pendingCount(), 0);
+        const std::map<std::string, int> sent = submissions(odoo);
+        int missing = 0;
+        for (const QString& uuid : sold) {
+            const auto found = sent.find(uuid.toStdString());
+            const int times = found == sent.end() ? 0 : found->second;
+            EXPECT_LE(times, 1) << uuid.toStdString();
+            missing += times == 0 ? 1 : 0;
+        }
+        const QString restartLog = logOf(till);
+        if (c.rowsWhole) {
+            EXPECT_EQ(missing, 0) << restartLog.right(3000).toStdString();
+        } else {
+            // Only the rows of the wiped page, each told.
+            EXPECT_GT(missing, 0);
+            EXPECT_LT(missing, sold.size() / 2);
+            EXPECT_TRUE(restartLog.contains(QStringLiteral("could not be read and stay there (%1)").arg(missing)))
+                << restartLog.right(3000).toStdString();
+        }
+        till.settle();
+        odoo.kill();
+    }
 }
 
 // One sale of two simple catalogue products paid by bank transfer, whatever the place of that method in the list.

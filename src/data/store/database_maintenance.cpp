@@ -140,10 +140,6 @@ struct Descriptor {
 // SQLite's own file header, the same in every database file.
 constexpr char kHeader[] = "SQLite format 3";  // with its terminating zero: 16 bytes
 static_assert(sizeof(kHeader) == 16);
-// SQLITE_CORRUPT and SQLITE_NOTADB.
-constexpr int kCorrupt = 11;
-constexpr int kNotADatabase = 26;
-
 // True when the file read from fd starts with the header; reads those bytes only, wherever fd stands.
 bool headerAt(int fd, const fs::path& source) {
     char bytes[sizeof(kHeader)] = {};
@@ -293,7 +289,7 @@ RestoreCheck checkedFile(const fs::path& file, const std::optional<QString>& ide
     } catch (const DbError& error) {
         // Past its header, a file SQLite cannot make sense of is damaged; anything else (a read failure, a full
         // disk) is the machine's fault, not the file's.
-        if (error.primaryCode() == kCorrupt || error.primaryCode() == kNotADatabase) {
+        if (error.isDamage()) {
             throw RestoreRefusal(RestoreRefusal::Kind::damaged, error.what());
         }
         throw;

@@ -194,7 +194,13 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     auto* upload = new OneShotBody(payload);
     QNetworkReply* sent = m_http->post(request, upload);
     upload->setParent(sent);
-    RpcReplyWait wait(sent, timeout.value_or(defaultTimeout), m_options.connectTimeout, answerLimit);
+    const Millis callTimeout = timeout.value_or(defaultTimeout);
+    const Millis scaledTimeout =
+        m_options.timeoutScale == 1.0
+            ? callTimeout
+            : std::max(Millis(1), Millis(static_cast<Millis::rep>(static_cast<double>(callTimeout.count()) *
+                                                                  m_options.timeoutScale)));
+    RpcReplyWait wait(sent, scaledTimeout, m_options.connectTimeout, answerLimit);
     auto settled = qCoro(&wait, &RpcReplyWait::settled);
     co_await settled;
 

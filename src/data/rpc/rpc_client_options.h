@@ -15,6 +15,9 @@ struct RpcClientOptions {
     QList<QSslCertificate> extraCaCertificates;
     // Time allowed to open the connection, TLS handshake included; the call's own time-out still applies.
     std::chrono::milliseconds connectTimeout{15000};
+    // Every call's own time-out is multiplied by this (at least 1 ms): tests that let the server hold an answer past
+    // the time-out shorten it, so that a time-out costs them seconds rather than minutes.
+    double timeoutScale = 1.0;
 
     // The PEM certificates of a CA file; an empty path gives none. An unreadable or empty file is logged and
     // adds nothing, so the system's trust store alone applies.

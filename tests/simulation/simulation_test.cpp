@@ -1,0 +1,28 @@
+// Seeded simulated shop days over the real workstation, against the fake server over TLS: the fixed seeds of every
+// run, and each day the long runs found failing, kept as a named case once its fault was mended.
+
+#include <gtest/gtest.h>
+
+#include "sim_report.h"
+#include "sim_world.h"
+
+namespace corvel::sim {
+namespace {
+
+void expectDayHolds(DayOptions options) {
+    World world(options);
+    const DayResult result = world.run();
+    EXPECT_TRUE(result.harness.empty()) << describeFailure(options, result);
+    EXPECT_FALSE(result.violation.has_value()) << describeFailure(options, result, 40);
+}
+
+class FixedSeeds : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(FixedSeeds, EveryInvariantHolds) {
+    expectDayHolds(dayOptions(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, FixedSeeds, ::testing::Values(1, 2, 3, 4, 5, 6));
+
+}  // namespace
+}  // namespace corvel::sim

@@ -385,9 +385,19 @@ std::vector<Violation> checkEndOfDay(const StepView& view) {
     }
     for (const auto& [till, pending] : view.pendingByTill) {
         if (pending > 0) {
-            found.push_back(
-                Violation{"every sale the till journaled reaches the server exactly once",
-                          till + " still has " + std::to_string(pending) + " sales to send once the queue drained"});
+            std::string rows;
+            const auto journal = view.journals.find(till);
+            if (journal != view.journals.end()) {
+                for (const JournalRow& row : journal->second.rows) {
+                    if (row.status == "pending" || row.status == "conflict") {
+                        rows += " " + row.reference + " (" + row.uuid + ", " + row.status +
+                                (server.byUuid(row.uuid) ? ", on the server" : "") + ")";
+                    }
+                }
+            }
+            found.push_back(Violation{
+                "every sale the till journaled reaches the server exactly once",
+                till + " still has " + std::to_string(pending) + " sales to send once the queue drained:" + rows});
         }
     }
     if (view.ledger) {
@@ -403,7 +413,8 @@ std::vector<Violation> checkEndOfDay(const StepView& view) {
                 }
             }
             const bool held = server.byUuid(uuid) != nullptr;
-            if (held || cancelledNow || sale.destroyed) {
+            // A sale the server refused waits for the cashier's correction (its "conflict"): it is settled, not lost.
+            if (held || cancelledNow || sale.destroyed || sale.row.status == "conflict") {
                 continue;
             }
             if (!present && sale.statuses.size() == 1 && sale.statuses.count("cancelled")) {

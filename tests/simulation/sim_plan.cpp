@@ -19,10 +19,10 @@ struct Kind {
 
 // What a day is made of: mostly selling, with the shop's events among it.
 const std::vector<Kind> kKinds = {
-    {"scan", 9, true},           {"add", 9, true},           {"qty", 4, true},        {"price", 3, true},
-    {"discount", 2, true},       {"delete", 5, true},        {"clear", 3, true},      {"hold", 4, true},
-    {"recall", 4, true},         {"customer", 3, true},      {"reward", 2, true},     {"f9", 9, true},
-    {"card", 6, true},           {"pay", 9, true},           {"receipt", 7, true},    {"sale_order", 2, true},
+    {"scan", 8, true},           {"add", 8, true},           {"qty", 3, true},        {"price", 2, true},
+    {"discount", 2, true},       {"delete", 4, true},        {"clear", 3, true},      {"hold", 4, true},
+    {"recall", 4, true},         {"customer", 3, true},      {"reward", 2, true},     {"f9", 12, true},
+    {"card", 9, true},           {"pay", 12, true},          {"receipt", 8, true},    {"sale_order", 2, true},
     {"refund", 3, true},         {"close_session", 1, true}, {"sync", 2, true},       {"beat", 3, true},
     {"wait", 2, true},           {"escape", 4, true},        {"escape_key", 2, true}, {"kill", 5, false},
     {"offline", 2, false},       {"online", 3, false},       {"backup", 3, false},    {"restore_own", 2, false},

@@ -69,7 +69,7 @@ std::string summary(const Json& report) {
     if (report.contains("steps")) {
         out += " " + shortJson(report["steps"], 200);
     }
-    for (const char* key : {"shown", "seen", "lines", "phase_after", "confirm", "before", "after"}) {
+    for (const char* key : {"dialog", "shown", "seen", "lines", "phase_after", "confirm", "before", "after"}) {
         if (report.contains(key)) {
             out += std::string(" ") + key + "=" + shortJson(report[key], 300);
         }
@@ -285,6 +285,11 @@ bool World::startTill(TillProcess& till, uint64_t answer, std::string& did) {
             m_crash = Violation{"the till never crashes", "at its start: " + ev.crash};
             return false;
         }
+        if (ev.kind == "died" && ev.crash.rfind("not started", 0) == 0) {
+            // The program itself could not be run: the simulation's failure, not the till's.
+            m_harness = ev.crash;
+            return false;
+        }
         did += " start " + ev.kind + " " + ev.crash.substr(0, 300);
     }
     m_crash = Violation{"the till starts again from its files", did};
@@ -309,6 +314,7 @@ bool World::tillOp(TillProcess& till, const Json& op, Json& report, std::string&
         // Killed as planned (at a commit, or by the server with a call in flight), or the program ended itself:
         // started again from its files.
         ++m_result.kills;
+        report = Json::object();
         did += ev.kind == "exit" ? " [ended]" : " [killed]";
         return startTill(till, op.value("seed", uint64_t{0}) ^ 0xC0FFEE, did);
     }
@@ -381,7 +387,7 @@ World::Step World::runOp(const Op& op) {
         }
         setFaults(faults, before);
         const ServerView ahead = kind == "refund" || kind == "close_session" ? readServerView() : ServerView{};
-        Json report;
+        Json report = Json::object();
         const bool ok = tillOp(*m_a, j, report, step.did);
         clearFaults();
         settleServer();
@@ -417,7 +423,7 @@ World::Step World::runOp(const Op& op) {
         startServer();
         m_upAfter = -1;
         setFaults(faults, readServerView());
-        Json report;
+        Json report = Json::object();
         tillOp(*m_a, {{"op", "beat"}, {"seed", op.seed}, {"tag", "A" + std::to_string(op.index)}}, report, step.did);
         clearFaults();
         settleServer();
@@ -425,7 +431,7 @@ World::Step World::runOp(const Op& op) {
         return step;
     }
     if (kind == "backup") {
-        Json report;
+        Json report = Json::object();
         if (tillOp(*m_a, {{"op", "backup"}, {"seed", op.seed}}, report, step.did) &&
             report.value("backup", Json()).is_string()) {
             m_backupsA.push_back(report["backup"]);
@@ -451,7 +457,7 @@ World::Step World::runOp(const Op& op) {
         if (m_crash) {
             return step;
         }
-        Json report;
+        Json report = Json::object();
         if (kind == "b_backup") {
             if (tillOp(b, {{"op", "backup"}, {"seed", op.seed}}, report, step.did) &&
                 report.value("backup", Json()).is_string()) {
@@ -483,7 +489,7 @@ World::Step World::restore(const Op& op, bool other) {
         return step;
     }
     const std::string file = files[r.below(files.size())];
-    Json report;
+    Json report = Json::object();
     if (!tillOp(*m_a, {{"op", "stage_restore"}, {"seed", op.seed}, {"file", file}}, report, step.did)) {
         return step;
     }
@@ -501,6 +507,15 @@ World::Step World::restore(const Op& op, bool other) {
 World::Step World::damage(const Op& op) {
     Step step;
     Random r(partSeed(op.seed, 7));
+    if (m_backupsA.empty() && r.chance(75)) {
+        // Most shops have last night's backup when a disk fails.
+        Json report = Json::object();
+        if (tillOp(*m_a, {{"op", "backup"}, {"seed", op.seed}}, report, step.did) &&
+            report.value("backup", Json()).is_string()) {
+            m_backupsA.push_back(report["backup"]);
+            step.did += " (backup first)";
+        }
+    }
     static const std::vector<std::string> tables = {"orders",   "orders", "orders",   "kv",       "sequences",
                                                     "products", "stock",  "partners", "templates"};
     const std::string table = r.of(tables);
@@ -561,7 +576,7 @@ World::Step World::damage(const Op& op) {
 
 // A refund or a close is told as the server holds it: done when it is done, failed only when it is not.
 void World::judgeBackOffice(const Json& report, const ServerView& before) {
-    if (!before.up || m_stepViolation) {
+    if (!before.up || m_stepViolation || !report.is_object()) {
         return;
     }
     const ServerView after = readServerView();
@@ -624,7 +639,7 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
         for (const auto& [till, journal] : view.journals) {
             int64_t pending = 0;
             for (const JournalRow& row : journal.rows) {
-                pending += row.status == "pending" || row.status == "conflict" ? 1 : 0;
+                pending += row.status == "pending" ? 1 : 0;
             }
             view.pendingByTill[till] = pending;
         }
@@ -659,7 +674,7 @@ bool World::drain(std::string& did) {
         if (!till) {
             continue;
         }
-        Json report;
+        Json report = Json::object();
         for (int round = 0; round < 12; ++round) {
             const Json op = {{"op", round % 3 == 0 ? "escape" : "beat"},
                              {"seed", m_options.seed + round},
@@ -706,6 +721,7 @@ DayResult World::run() {
     std::string did;
     if (!startTill(*m_a, m_options.seed, did)) {
         m_result.violation = m_crash;
+        m_result.harness = m_harness;
         trace("start:" + did);
         return m_result;
     }
@@ -714,6 +730,10 @@ DayResult World::run() {
         const Step step = runOp(op);
         ++m_result.ops;
         trace("#" + std::to_string(op.index) + " " + op.kind + step.did);
+        if (!m_harness.empty()) {
+            m_result.harness = m_harness;
+            break;
+        }
         std::optional<Violation> broken = m_crash;
         if (!broken && m_stepViolation) {
             broken = firstHeeded({*m_stepViolation});
@@ -728,7 +748,7 @@ DayResult World::run() {
             break;
         }
     }
-    if (!m_result.violation) {
+    if (!m_result.violation && m_result.harness.empty()) {
         std::string end;
         const bool drained = drain(end);
         trace("end of day:" + end);

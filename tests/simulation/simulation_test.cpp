@@ -16,13 +16,17 @@ void expectDayHolds(DayOptions options) {
     EXPECT_FALSE(result.violation.has_value()) << describeFailure(options, result, 40);
 }
 
-class FixedSeeds : public ::testing::TestWithParam<uint64_t> {};
+// The seeds every run walks: each a day of its own, so that they run side by side.
+class SimulatedDay : public ::testing::TestWithParam<uint64_t> {};
 
-TEST_P(FixedSeeds, EveryInvariantHolds) {
+TEST_P(SimulatedDay, HoldsEveryInvariant) {
     expectDayHolds(dayOptions(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Days, FixedSeeds, ::testing::Values(1, 2, 3, 4, 5, 6));
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, SimulatedDay, ::testing::Values(1, 2, 3, 4, 5, 6),
+                         [](const ::testing::TestParamInfo<uint64_t>& info) {
+                             return "seed" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace corvel::sim

@@ -1541,6 +1541,23 @@ private:
             }
         }
         report["routes"] = routes;
+        if (topIsDialog()) {
+            // What the dialog on top says, and the keys it offers.
+            QWidget* dialog = topContent();
+            Json shownDialog = {{"name", text(dialog->objectName())}};
+            if (auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))) {
+                shownDialog["title"] = text(title->text());
+            }
+            if (auto* message = dialog->findChild<QLabel*>(QStringLiteral("dialogMessage"))) {
+                shownDialog["message"] = text(message->text());
+            }
+            for (QPushButton* button : buttonsOf(dialog)) {
+                if (!button->objectName().startsWith(QLatin1String("key_"))) {
+                    shownDialog["buttons"].push_back(text(button->objectName() + QLatin1Char('=') + button->text()));
+                }
+            }
+            report["dialog"] = shownDialog;
+        }
         if (ReceiptScreen* receipt = topAs<ReceiptScreen>()) {
             const ReceiptFlow& flow = receipt->flow();
             report["receipt"] = {{"state", text(toString(flow.state()))},

@@ -200,20 +200,20 @@ std::vector<Violation> checkStep(const StepView& view) {
             }
         }
     }
-    {
+    if (view.ledger) {
+        // Every sale ever journaled counts, a sale a restore took out of the journal included: its number was given.
         std::map<std::string, std::pair<std::string, std::string>> byNumber;
-        for (const auto& [till, journal] : view.journals) {
-            for (const JournalRow& row : journal.rows) {
-                if (row.saleOrder || row.status == "cancelled") {
-                    continue;
-                }
-                const std::string number = numbersOf(row.reference);
-                const auto [it, fresh] = byNumber.emplace(number, std::make_pair(row.uuid, till));
-                if (!fresh && it->second.first != row.uuid) {
-                    found.push_back(Violation{"a receipt number is given once",
-                                              number + " is sale " + it->second.first + " on " + it->second.second +
-                                                  " and sale " + row.uuid + " on " + till});
-                }
+        for (const auto& [uuid, sale] : view.ledger->sales) {
+            const JournalRow& row = sale.row;
+            if (row.saleOrder || row.status == "cancelled") {
+                continue;
+            }
+            const std::string number = numbersOf(row.reference);
+            const auto [it, fresh] = byNumber.emplace(number, std::make_pair(uuid, row.till));
+            if (!fresh) {
+                found.push_back(Violation{"a receipt number is given once",
+                                          number + " is sale " + it->second.first + " on " + it->second.second +
+                                              " and sale " + uuid + " on " + row.till});
             }
         }
     }

@@ -199,7 +199,8 @@ std::string World::serverCalls(size_t since) {
     }
     std::string calls;
     try {
-        for (const Json& entry : m_server->requestLog(since)) {
+        const Json log = m_server->requestLog(since);
+        for (const Json& entry : log) {
             calls += " " + entry.value("label", std::string());
         }
     } catch (const std::exception&) {

@@ -254,6 +254,9 @@ std::vector<Op> selectOps(const std::vector<Op>& day, const std::optional<std::v
 }
 
 std::optional<std::vector<int>> parseIndexes(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
     std::vector<int> out;
     size_t at = 0;
     while (at < text.size()) {

@@ -771,22 +771,8 @@ DayResult World::run() {
     return m_result;
 }
 
-std::vector<int> shrink(const DayOptions& options, const std::vector<int>& failing, const std::string& invariant,
-                        const std::function<void(const std::string&)>& progress) {
-    std::vector<int> current = failing;
-    const auto stillFails = [&](const std::vector<int>& candidate) {
-        DayOptions attempt = options;
-        attempt.indexes = candidate;
-        attempt.log = nullptr;
-        World world(attempt);
-        const DayResult result = world.run();
-        const bool fails = result.violation && result.violation->invariant == invariant;
-        if (progress) {
-            progress("  shrinking: " + std::to_string(candidate.size()) + " operations " +
-                     (fails ? "still fail" : "pass"));
-        }
-        return fails;
-    };
+std::vector<int> shrinkIndexes(std::vector<int> current,
+                               const std::function<bool(const std::vector<int>&)>& stillFails) {
     size_t chunks = 2;
     while (current.size() >= 2) {
         const size_t size = (current.size() + chunks - 1) / chunks;
@@ -813,6 +799,23 @@ std::vector<int> shrink(const DayOptions& options, const std::vector<int>& faili
         }
     }
     return current;
+}
+
+std::vector<int> shrink(const DayOptions& options, const std::vector<int>& failing, const std::string& invariant,
+                        const std::function<void(const std::string&)>& progress) {
+    return shrinkIndexes(failing, [&](const std::vector<int>& candidate) {
+        DayOptions attempt = options;
+        attempt.indexes = candidate;
+        attempt.log = nullptr;
+        World world(attempt);
+        const DayResult result = world.run();
+        const bool fails = result.violation && result.violation->invariant == invariant;
+        if (progress) {
+            progress("  shrinking: " + std::to_string(candidate.size()) + " operations " +
+                     (fails ? "still fail" : "pass"));
+        }
+        return fails;
+    });
 }
 
 std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes) {

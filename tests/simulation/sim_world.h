@@ -111,8 +111,13 @@ private:
     DayResult m_result;
 };
 
-// A failing day made short: operations are taken out in chunks while the same invariant still fails (delta
-// debugging); gives the shortest list of indexes found.
+// Delta debugging: chunks of the list are taken out, ever smaller, while what is left still fails; gives the shortest
+// list found, every element of which is needed for the failure.
+std::vector<int> shrinkIndexes(std::vector<int> failing,
+                               const std::function<bool(const std::vector<int>&)>& stillFails);
+
+// A failing day made short: operations are taken out in chunks while the same invariant still fails; gives the
+// shortest list of indexes found.
 std::vector<int> shrink(const DayOptions& options, const std::vector<int>& failing, const std::string& invariant,
                         const std::function<void(const std::string&)>& progress);
 

@@ -302,9 +302,12 @@ std::vector<Violation> checkStep(const StepView& view) {
         const bool hasLines = !cart.value("lines", Json::array()).empty();
         if (hasLines && !mark.empty()) {
             const std::set<std::string> sold = soldUnderMark(view, mark);
+            // A sale reopened for its correction, and a sale order whose answer kept its cart, are that cart's own.
             const Json& edit = cart.value("edit_uuid", Json());
+            const Json& saleOrder = cart.value("sale_order_uuid", Json());
             for (const std::string& uuid : sold) {
-                if (!(edit.is_string() && edit.get<std::string>() == uuid)) {
+                if (!(edit.is_string() && edit.get<std::string>() == uuid) &&
+                    !(saleOrder.is_string() && saleOrder.get<std::string>() == uuid)) {
                     found.push_back(Violation{"no sold cart is ever on the sale screen",
                                               "the sale screen shows the cart " + mark + " of the sale " + uuid});
                 }

@@ -1059,7 +1059,10 @@ private:
         static const QStringList yesNames = {QStringLiteral("confirmButton"), QStringLiteral("okButton"),
                                              QStringLiteral("saveButton"), QStringLiteral("waitButton")};
         static const QStringList noNames = {QStringLiteral("cancelButton"), QStringLiteral("closeButton")};
-        const QStringList& wanted = yes ? yesNames : noNames;
+        // The closing dialog's own "Fermer" closes the session: no is its cancel only.
+        static const QStringList closingNo = {QStringLiteral("cancelButton")};
+        const QStringList& wanted =
+            yes ? yesNames : (dialog->objectName() == QLatin1String("closingDialog") ? closingNo : noNames);
         for (const QString& name : wanted) {
             if (QPushButton* button = named(dialog, name)) {
                 const std::string label = text(button->text());

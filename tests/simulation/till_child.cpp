@@ -435,8 +435,14 @@ private:
 
     // Nothing under way: no work of the controllers, no screen busy, the same route on top for a while.
     bool busy() {
-        if (controller().runningTasks() > 0 || pos().runningTasks() > 0 || pos().finishingSale()) {
+        // The terminal waits for the customer's card: the payment under way is a state the cashier acts in.
+        const TerminalFlow* terminal = window()->findChild<TerminalFlow*>();
+        const bool terminalWaits = terminal && terminal->phase() == TerminalFlow::Phase::waiting;
+        if (controller().runningTasks() > 0 || pos().runningTasks() > 0 || (pos().finishingSale() && !terminalWaits)) {
             return true;
+        }
+        if (terminalWaits) {
+            return false;
         }
         if (PaymentScreen* payment = topAs<PaymentScreen>(); payment && payment->busy()) {
             return true;

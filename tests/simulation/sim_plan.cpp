@@ -26,7 +26,7 @@ const std::vector<Kind> kKinds = {
     {"refund", 3, true},         {"close_session", 1, true}, {"sync", 2, true},       {"beat", 3, true},
     {"wait", 2, true},           {"escape", 4, true},        {"escape_key", 2, true}, {"kill", 5, false},
     {"offline", 2, false},       {"online", 3, false},       {"backup", 3, false},    {"restore_own", 2, false},
-    {"restore_other", 1, false}, {"damage", 2, false},       {"b_sell", 3, false},    {"b_backup", 1, false},
+    {"restore_other", 2, false}, {"damage", 2, false},       {"b_sell", 4, false},    {"b_backup", 2, false},
 };
 
 // The calls each operation is likely to make, which its faults pick from.
@@ -114,7 +114,9 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale) {
     CallFault call;
     call.method = method;
     Json& f = call.fault;
-    f = {{"method", method}, {"nth", 1 + (r.chance(25) ? 1 : 0)}};
+    // The first call of the operation, the second, or every one of them (a server that keeps answering so).
+    const int which = r.pick(100);
+    f = {{"method", method}, {"nth", which < 55 ? 1 : (which < 75 ? 2 : 0)}};
     const bool acting = kActing.count(method) > 0;
     const int draw = r.pick(100);
     if (draw < 34) {
@@ -207,6 +209,18 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale) {
         f["code"] = r.of(codes);
         f["text"] = "Refused by the simulation";
         call.name = "refused " + f["code"].get<std::string>();
+    }
+    const std::string kind = f.value("kind", std::string());
+    if (kind == "kill" || kind == "exit" || kind == "exit_after" || kind == "delay") {
+        // Once: the till or the server ends, or the call waits past its time-out, on one call only.
+        if (f["nth"] == 0) {
+            f["nth"] = 1;
+        }
+    }
+    if (f["nth"] == 0) {
+        call.name += ", every call";
+    } else if (f["nth"] == 2) {
+        call.name += ", second call";
     }
     call.name = method + ": " + call.name;
     return call;

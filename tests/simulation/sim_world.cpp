@@ -317,6 +317,9 @@ bool World::tillOp(TillProcess& till, const Json& op, Json& report, std::string&
         ++m_result.kills;
         report = Json::object();
         did += ev.kind == "exit" ? " [ended]" : " [killed]";
+        // The start that follows meets a server without the operation's faults.
+        clearFaults();
+        settleServer();
         return startTill(till, op.value("seed", uint64_t{0}) ^ 0xC0FFEE, did);
     }
     if (ev.kind == "died") {

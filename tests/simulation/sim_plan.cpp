@@ -25,8 +25,8 @@ const std::vector<Kind> kKinds = {
     {"card", 9, true},           {"pay", 12, true},          {"receipt", 8, true},    {"sale_order", 2, true},
     {"refund", 3, true},         {"close_session", 1, true}, {"sync", 2, true},       {"beat", 3, true},
     {"wait", 2, true},           {"escape", 4, true},        {"escape_key", 2, true}, {"kill", 5, false},
-    {"offline", 2, false},       {"online", 3, false},       {"backup", 3, false},    {"restore_own", 2, false},
-    {"restore_other", 2, false}, {"damage", 2, false},       {"b_sell", 4, false},    {"b_backup", 2, false},
+    {"offline", 3, false},       {"online", 3, false},       {"backup", 3, false},    {"restore_own", 2, false},
+    {"restore_other", 3, false}, {"damage", 2, false},       {"b_sell", 4, false},    {"b_backup", 2, false},
 };
 
 // The calls each operation is likely to make, which its faults pick from.
@@ -36,7 +36,9 @@ const std::map<std::string, std::vector<std::string>> kCalls = {
      {"submit_order", "submit_order", "terminal_payment_start", "terminal_payment_status", "terminal_payment_cancel",
       "get_order_status"}},
     {"card", {"submit_order", "terminal_payment_start", "terminal_payment_status", "terminal_payment_cancel"}},
-    {"receipt", {"submit_order", "get_order_status", "get_order_status", "get_order", "terminal_payment_status"}},
+    {"receipt",
+     {"submit_order", "get_order_status", "get_order_status", "get_order_status", "get_order", "sale_order_status",
+      "terminal_payment_status"}},
     {"escape", {"submit_order", "get_order_status", "terminal_payment_status", "terminal_payment_cancel"}},
     {"escape_key", {"submit_order", "get_order_status", "terminal_payment_cancel"}},
     {"kill",
@@ -144,7 +146,7 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale) {
             f["after"] = true;
             call.name += " after acting";
         }
-    } else if (draw < 44) {
+    } else if (draw < (method == "get_order_status" || method == "sale_order_status" ? 60 : 44)) {
         // The right shape, naming another sale or order.
         if (method == "submit_order" && r.chance(50)) {
             f["kind"] = "result";
@@ -157,9 +159,12 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale) {
                            {"lines", Json::array()},
                            {"duplicate", false}};
             call.name = "this reference under another uuid, not acted";
-        } else if (method == "get_order_status" && r.chance(40)) {
+        } else if ((method == "get_order_status" || method == "sale_order_status") && r.chance(60)) {
+            // Answers to "is this sale in Odoo?" that name no sale, or say nothing readable.
+            static const std::vector<Json> namesNone = {Json::object(), Json{{"exists", "yes"}}, Json{{"exists", true}},
+                                                        Json{{"exists", 1}}, Json{{"exists", true}, {"id", "12"}}};
             f["kind"] = "result";
-            f["result"] = r.chance(50) ? Json{{"exists", "yes"}} : Json{{"exists", true}};
+            f["result"] = r.of(namesNone);
             call.name = "answer " + f["result"].dump();
         } else {
             f["kind"] = "result";
@@ -352,7 +357,9 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
     Random r(partSeed(op.seed, 1));
     const auto calls = kCalls.find(op.kind);
     if (calls != kCalls.end()) {
-        const int count = r.chance(45) ? (r.chance(20) ? 2 : 1) : 0;
+        // The receipt screen's buttons ask the server about a sale: their answers are where an outcome is decided.
+        const int odds = op.kind == "receipt" ? 70 : 45;
+        const int count = r.chance(odds) ? (r.chance(op.kind == "receipt" ? 40 : 20) ? 2 : 1) : 0;
         std::set<std::string> used;
         for (int i = 0; i < count; ++i) {
             const std::string& method = r.of(calls->second);

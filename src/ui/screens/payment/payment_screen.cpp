@@ -30,6 +30,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/layouts.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
@@ -597,6 +598,7 @@ void PaymentScreen::build() {
     m_error->setFont(theme.fontAt(16, 600));
     colourLabel(m_error, StatusColors::danger());
     summaryColumn->addWidget(m_error);
+    InView::markError(m_error);
     auto* hint = new QLabel(texts.t(QStringLiteral("pay.hint_keys")), summary);
     hint->setObjectName(QStringLiteral("paymentKeyHint"));
     hint->setFont(theme.fontAt(12));
@@ -779,8 +781,8 @@ void PaymentScreen::fitHeights() {
     for (int i = 0; i < m_lines->count(); ++i) {
         if (const QWidget* row = m_lines->itemAt(i)->widget()) {
             const auto* line = dynamic_cast<const LineRow*>(row);
-            summary.lines += (line != nullptr ? line->heightAt(linesWidth) : row->sizeHint().height()) +
-                             m_lines->spacing();
+            summary.lines +=
+                (line != nullptr ? line->heightAt(linesWidth) : row->sizeHint().height()) + m_lines->spacing();
             if (line != nullptr) {
                 ++summary.lineCount;
                 if (line->heightAt(linesWidth) > summary.tallestLine) {

@@ -771,6 +771,12 @@ DayResult World::run() {
     if (m_b) {
         m_b->kill();
     }
+    // The day's server gives its port back at once: the shrinking that follows runs days of its own on the same port
+    // while this world is still in scope.
+    if (m_server) {
+        m_server->kill();
+        m_server.reset();
+    }
     return m_result;
 }
 

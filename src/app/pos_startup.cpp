@@ -132,6 +132,7 @@ QCoro::Task<void> PosStartup::prepare() {
         serviceOptions.clock = m_clock;
         serviceOptions.sound = m_sound.get();
         serviceOptions.rpc.extraCaCertificates = RpcClientOptions::loadCaFile(m_options.caFile, *m_logger);
+        serviceOptions.rpc.timeoutScale = m_options.rpcTimeoutScale;
         m_services = std::make_unique<AppServices>(m_supportPath, *m_logger, *m_printerService, *m_secretStore,
                                                    *m_store, std::move(serviceOptions));
         m_context = std::make_unique<AppContext>();

@@ -50,6 +50,8 @@ struct StartupOptions {
     // Set when the cashier chose to go on past settings that lie on a damaged page: the defaults stand in for them,
     // and the backup, already offered, is not offered again for the same damage.
     bool defaultSettingsOnDamage = false;
+    // Multiplies the time-out of every server call (RpcClientOptions::timeoutScale); tests only.
+    double rpcTimeoutScale = 1.0;
 
     // The installation settings read from the environment.
     static StartupOptions fromEnvironment();

@@ -1,5 +1,6 @@
 #include "fake_faults.h"
 
+#include <QUuid>
 #include <stdexcept>
 
 #include "fake_module.h"
@@ -20,7 +21,8 @@ const std::vector<std::pair<std::string, Fault::Kind>> kKinds = {{"delay", Fault
                                                                  {"exit", Fault::Kind::exit},
                                                                  {"exit_after", Fault::Kind::exitAfter},
                                                                  {"flood", Fault::Kind::flood},
-                                                                 {"pad", Fault::Kind::pad}};
+                                                                 {"pad", Fault::Kind::pad},
+                                                                 {"kill", Fault::Kind::kill}};
 
 Fault::Kind kindOf(const std::string& name) {
     for (const auto& [text, kind] : kKinds) {
@@ -147,6 +149,9 @@ Fault Fault::fromJson(const Json& json) {
     f.result = json.value("result", Json());
     f.path = json.value("path", "");
     f.size = json.value("size", qint64(0));
+    f.after = json.value("after", false);
+    f.detached = json.value("detached", false);
+    f.pid = json.value("pid", qint64(0));
     if (!f.path.empty()) {
         (void)Json::json_pointer(f.path);  // throws on a malformed pointer
     }
@@ -180,6 +185,9 @@ Fault Fault::fromJson(const Json& json) {
     }
     if (f.kind == Kind::refusal && f.code.empty()) {
         throw std::invalid_argument("a refusal fault needs \"code\"");
+    }
+    if (f.kind == Kind::kill && f.pid <= 0) {
+        throw std::invalid_argument("a kill fault needs \"pid\"");
     }
     return f;
 }
@@ -243,7 +251,55 @@ Json Fault::toJson() const {
         json["size"] = size;
     if (!body.isEmpty())
         json["body_base64"] = body.toBase64().toStdString();
+    if (after)
+        json["after"] = true;
+    if (detached)
+        json["detached"] = true;
+    if (pid)
+        json["pid"] = pid;
     return json;
+}
+
+Json Fault::resolve(const Json& result, const Json& args, const Json& answer) {
+    if (result.is_string()) {
+        const std::string& text = result.get_ref<const std::string&>();
+        if (text == "$new_uuid") {
+            return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        }
+        if (text == "$order_reference") {
+            // The reference the server gives the order the call submits ("Order 00001-001-0004").
+            const Json& order = args.is_array() && args.size() > 1 ? args[1] : Json(nullptr);
+            const auto number = [&order](const char* key, int width) {
+                const Json& value = order.is_object() ? order.value(key, Json(0)) : Json(0);
+                std::string digits = std::to_string(value.is_number_integer() ? value.get<int64_t>() : 0);
+                return std::string(digits.size() < static_cast<size_t>(width) ? width - digits.size() : 0, '0') +
+                       digits;
+            };
+            return "Order " + number("session_id", 5) + "-" + number("login_number", 3) + "-" +
+                   number("sequence_number", 4);
+        }
+        for (const auto& [prefix, source] :
+             {std::pair<std::string, const Json*>{"$arg", &args}, {"$answer", &answer}}) {
+            if (text.rfind(prefix, 0) != 0) {
+                continue;
+            }
+            try {
+                const Json::json_pointer pointer(text.substr(prefix.size()));
+                return source->contains(pointer) ? source->at(pointer) : Json(nullptr);
+            } catch (const std::exception&) {
+                return Json(nullptr);
+            }
+        }
+        return result;
+    }
+    if (result.is_array() || result.is_object()) {
+        Json out = result;
+        for (auto it = out.begin(); it != out.end(); ++it) {
+            *it = resolve(*it, args, answer);
+        }
+        return out;
+    }
+    return result;
 }
 
 void FakeFaults::set(Fault fault) {

@@ -31,6 +31,7 @@ struct Fault {
                      // length, then nothing more: the answer never ends, the connection stays open
         pad,         // handle the call (and save its changes), then answer its real result with a member
                      // "padding" of `size` bytes added, as one complete answer of known length
+        kill,        // SIGKILL the process `pid` (the till that called), then close the connection without an answer
     };
     std::string method;
     Kind kind = Kind::delay;
@@ -46,7 +47,14 @@ struct Fault {
     int nth = 0;       // only the nth matching call (1-based, counted from when the fault was set); 0: every call
     int times = 0;     // at most this many times; 0: no limit
     std::string uuid;  // only calls whose arguments carry this uuid
-    int seen = 0;      // matching calls so far
+    // Handle the call (and save its changes) first, then answer as the kind says: an answer of the wrong shape, a
+    // refusal or a kill that comes once the server has acted. For status, body, rpc_error, refusal, result and kill.
+    bool after = false;
+    // A delayed call is handled even once its caller has given up and closed the connection, as a real server goes
+    // on with a request whose client left.
+    bool detached = false;
+    qint64 pid = 0;  // the process a kill ends
+    int seen = 0;    // matching calls so far
     int fired = 0;
 
     // From the control request's JSON ({"method": ..., "kind": ..., ...}); throws std::invalid_argument.
@@ -56,6 +64,12 @@ struct Fault {
     // "submit_order:refusal=NO_OPEN_SESSION", "load_bootstrap:rpc=session_expired"; or a JSON object.
     static Fault fromText(const std::string& text);
     Json toJson() const;
+
+    // A result's strings "$arg<JSON pointer>" stand for that value of the call's arguments ("$arg/1/uuid"), and
+    // "$answer<JSON pointer>" for that value of the real answer (after the call was handled; null before);
+    // "$order_reference" is the reference the server gives the order a submit_order call carries, and "$new_uuid" a
+    // uuid of no order.
+    static Json resolve(const Json& result, const Json& args, const Json& answer);
 
     // Presets of raw bodies ("html", "json_array", "invalid_utf8", "empty") and of Odoo errors
     // ("session_expired", "access_denied", "database_not_found", "access_error", "module_missing",

@@ -1,5 +1,6 @@
 #include "fake_http_server.h"
 
+#include <signal.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
@@ -250,8 +251,10 @@ void FakeHttpServer::handleRpc(QSslSocket* socket, const Request& request, bool 
 
     const std::optional<Fault> fault = m_faults.match(key, callArgs);
     if (fault && fault->delayMs > 0) {
+        ++m_delayed;
         QTimer::singleShot(fault->delayMs, this, [=, this, guard = QPointer<QSslSocket>(socket)] {
-            if (guard) {
+            --m_delayed;
+            if (guard || fault->detached) {
                 act(guard.data(), fault, id, service, method, args, keepAlive);
             }
         });
@@ -263,10 +266,21 @@ void FakeHttpServer::handleRpc(QSslSocket* socket, const Request& request, bool 
 void FakeHttpServer::act(QSslSocket* socket, const std::optional<Fault>& fault, const Json& id,
                          const std::string& service, const std::string& method, const Json& args, bool keepAlive) {
     using Kind = Fault::Kind;
-    if (fault) {
+    // The call's own arguments, as "$arg" pointers of a result read them.
+    Json callArgs = args;
+    if (service == "object" && method == "execute_kw" && args.is_array()) {
+        callArgs = args.size() > 5 ? args[5] : Json::array();
+    }
+    // An answer given in place of the real one, before or (with "after") once the server has acted.
+    const auto answerInstead = [&](const Json& real) {
+        if (!socket) {
+            return;
+        }
         switch (fault->kind) {
-            case Kind::exit:
-                std::_Exit(3);
+            case Kind::kill:
+                ::kill(static_cast<pid_t>(fault->pid), SIGKILL);
+                socket->abort();
+                return;
             case Kind::close:
                 socket->abort();
                 return;
@@ -288,10 +302,32 @@ void FakeHttpServer::act(QSslSocket* socket, const std::optional<Fault>& fault, 
                     keepAlive);
                 return;
             case Kind::result:
-                respondJson(socket, Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", fault->result}}, keepAlive);
+                respondJson(
+                    socket,
+                    Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", Fault::resolve(fault->result, callArgs, real)}},
+                    keepAlive);
+                return;
+            default:
+                return;
+        }
+    };
+    if (fault && !fault->after) {
+        switch (fault->kind) {
+            case Kind::exit:
+                std::_Exit(3);
+            case Kind::kill:
+            case Kind::close:
+            case Kind::status:
+            case Kind::body:
+            case Kind::rpcError:
+            case Kind::refusal:
+            case Kind::result:
+                answerInstead(Json(nullptr));
                 return;
             case Kind::flood:
-                flood(socket, id, fault->size);
+                if (socket) {
+                    flood(socket, id, fault->size);
+                }
                 return;
             default:
                 break;
@@ -303,14 +339,28 @@ void FakeHttpServer::act(QSslSocket* socket, const std::optional<Fault>& fault, 
     } catch (const std::exception& e) {
         // The state could not be saved: nothing was confirmed, so the caller must not see a success.
         qWarning("fake_odoo: %s", e.what());
-        respond(socket, 500, html(500), "text/html", keepAlive);
+        if (socket) {
+            respond(socket, 500, html(500), "text/html", keepAlive);
+        }
         return;
     }
     if (fault && fault->kind == Kind::exitAfter) {
         std::_Exit(3);
     }
+    if (!socket) {
+        // The caller left while the call waited: it was handled all the same, and nobody hears the answer.
+        return;
+    }
     if (fault && fault->kind == Kind::closeAfter) {
         socket->abort();
+        return;
+    }
+    if (fault && fault->after) {
+        Json real = answer.ok ? answer.result : Json(nullptr);
+        if (answer.ok && !answer.resultText.empty()) {
+            real = Json::parse(answer.resultText);
+        }
+        answerInstead(real);
         return;
     }
     if (answer.ok && !answer.resultText.empty()) {
@@ -372,7 +422,8 @@ Json FakeHttpServer::control(const Json& request) {
     }
     const std::string action = request["action"];
     if (action == "ping") {
-        return Json{{"ok", true}, {"pid", QCoreApplication::applicationPid()}, {"port", port()}};
+        return Json{
+            {"ok", true}, {"pid", QCoreApplication::applicationPid()}, {"port", port()}, {"delayed", m_delayed}};
     }
     if (action == "set_fault") {
         m_faults.set(Fault::fromJson(request.value("fault", Json())));
@@ -391,6 +442,9 @@ Json FakeHttpServer::control(const Json& request) {
     }
     if (action == "log") {
         return Json{{"ok", true}, {"entries", m_log.entries(request.value("since", size_t{0}))}};
+    }
+    if (action == "state") {
+        return Json{{"ok", true}, {"state", m_module.snapshot()}};
     }
     if (action == "pricing_mismatches") {
         return Json{{"ok", true}, {"mismatches", m_module.pricingMismatches()}};

@@ -51,6 +51,7 @@ private:
     void readFrom(QSslSocket* socket);
     void handle(QSslSocket* socket, const Request& request);
     void handleRpc(QSslSocket* socket, const Request& request, bool keepAlive);
+    // socket is null for a delayed call whose caller has gone (a detached delay): the call is handled all the same.
     void act(QSslSocket* socket, const std::optional<Fault>& fault, const Json& id, const std::string& service,
              const std::string& method, const Json& args, bool keepAlive);
     void handleControl(QSslSocket* socket, const Request& request, bool keepAlive);
@@ -69,6 +70,8 @@ private:
     QByteArray m_token;
     QSslServer m_server;
     std::map<QSslSocket*, Connection> m_connections;
+    // Calls held back by a delay that have not been handled yet.
+    int m_delayed = 0;
 };
 
 }  // namespace corvel::fake

@@ -1280,6 +1280,15 @@ void FakeModule::reportMismatch(const std::string& uuid, double expected, const 
     m_store.save();
 }
 
+Json FakeModule::snapshot() const {
+    Json out = Json::object();
+    for (const char* name : {"orders", "sale_orders", "sessions", "terminal", "pricing_mismatches"}) {
+        const Json& part = section(name);
+        out[name] = part.is_null() ? Json(std::string(name) == "terminal" ? Json::object() : Json::array()) : part;
+    }
+    return out;
+}
+
 const Json& FakeModule::pricingMismatches() const {
     static const Json none = Json::array();
     const Json& list = section("pricing_mismatches");

@@ -37,6 +37,9 @@ public:
     // The sales whose total from the till differed from this server's, oldest first: {"uuid", "time",
     // "expected_total", and the server's "amount_total", "amount_untaxed", "amount_tax", "tax_groups"}.
     const Json& pricingMismatches() const;
+    // What the server holds, for tests that check it after every step: its "orders", "sale_orders", "sessions",
+    // "terminal" payments by "<method id>|<reference>" and "pricing_mismatches".
+    Json snapshot() const;
 
     static Json odooError(const std::string& name, const std::string& message, int code = 200);
     static Json refusal(const std::string& code, const std::string& text);

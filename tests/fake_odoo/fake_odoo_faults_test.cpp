@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QThread>
 #include <functional>
 
 #include "fake_odoo_test_support.h"
@@ -213,6 +215,78 @@ TEST(FakeOdooFaults, RequestLogRecordsCallsWithoutSecrets) {
     EXPECT_EQ(odoo.requestLog(2).size(), 1u);
     odoo.clearLog();
     EXPECT_TRUE(odoo.requestLog().empty());
+}
+
+// Faults that come once the server acted: the sale is kept, the answer is of the wrong shape or names another sale; a
+// delayed call whose caller left is handled all the same; the state the server holds is read through the control
+// request, with the calls still held back.
+TEST(FakeOdooFaults, AnswersAfterActingAndDetachedDelaysLeaveTheSaleRecorded) {
+    FakeOdoo odoo;
+    odoo.start();
+    const auto held = [&odoo](const std::string& uuid) {
+        const FakeJson state = odoo.control({{"action", "state"}})["state"];
+        for (const auto& order : state["orders"]) {
+            if (order["uuid"] == uuid) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    const std::string shaped = corvel::test::freshUuid();
+    odoo.setFault({{"method", "submit_order"}, {"kind", "body"}, {"body", "html"}, {"after", true}});
+    const HttpReply html =
+        odoo.post("/jsonrpc", corvel::test::moduleCallBody("submit_order", {1, corvel::test::cashSale(shaped)}));
+    EXPECT_EQ(html.status, 200);
+    EXPECT_TRUE(jsonOf(html).is_discarded());
+    EXPECT_TRUE(held(shaped)) << "the server acted before the page";
+
+    const std::string other = corvel::test::freshUuid();
+    odoo.setFault(
+        {{"method", "submit_order"},
+         {"kind", "result"},
+         {"result", {{"pos_reference", "$order_reference"}, {"uuid", "$new_uuid"}, {"given", "$arg/1/uuid"}}}});
+    const FakeJson named = odoo.executeKw("submit_order", {1, corvel::test::cashSale(other)})["result"];
+    EXPECT_EQ(named["pos_reference"], "Order 00001-001-0007");
+    EXPECT_NE(named["uuid"], other);
+    EXPECT_EQ(named["given"], other);
+    EXPECT_FALSE(held(other)) << "a result in place of the answer is given before acting";
+
+    const std::string late = corvel::test::freshUuid();
+    odoo.setFault({{"method", "submit_order"}, {"kind", "delay"}, {"delay_ms", 1500}, {"detached", true}});
+    const HttpReply gaveUp =
+        odoo.post("/jsonrpc", corvel::test::moduleCallBody("submit_order", {1, corvel::test::cashSale(late)}), {}, 200);
+    EXPECT_FALSE(gaveUp.ok());
+    EXPECT_EQ(odoo.control({{"action", "ping"}})["delayed"], 1);
+    for (int i = 0; i < 100 && odoo.control({{"action", "ping"}})["delayed"] != 0; ++i) {
+        QThread::msleep(50);
+    }
+    EXPECT_TRUE(held(late)) << "handled once its delay ended, its caller gone";
+}
+
+TEST(FakeOdooFaults, AKillFaultEndsTheCallingProcessBeforeOrAfterActing) {
+    FakeOdoo odoo;
+    odoo.start();
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "after acting" : "before acting");
+        QProcess sleeper;
+        sleeper.start("sleep", {"60"});
+        ASSERT_TRUE(sleeper.waitForStarted());
+        const std::string uuid = corvel::test::freshUuid();
+        odoo.setFault({{"method", "submit_order"}, {"kind", "kill"}, {"pid", sleeper.processId()}, {"after", after}});
+        EXPECT_FALSE(
+            odoo.post("/jsonrpc", corvel::test::moduleCallBody("submit_order", {1, corvel::test::cashSale(uuid)}))
+                .ok());
+        EXPECT_TRUE(sleeper.waitForFinished(10000));
+        EXPECT_EQ(sleeper.exitStatus(), QProcess::CrashExit);
+        bool held = false;
+        const FakeJson state = odoo.control({{"action", "state"}})["state"];
+        for (const auto& order : state["orders"]) {
+            held = held || order["uuid"] == uuid;
+        }
+        EXPECT_EQ(held, after);
+    }
+    EXPECT_THROW(odoo.setFault({{"method", "submit_order"}, {"kind", "kill"}}), std::runtime_error);
 }
 
 }  // namespace

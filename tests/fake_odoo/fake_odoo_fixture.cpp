@@ -31,7 +31,9 @@ QString FakeOdoo::caFile() {
 }
 
 QString FakeOdoo::executable() {
-    return QStringLiteral(FAKE_ODOO_EXECUTABLE);
+    // A long run may keep its own copy, so that a build meanwhile does not pull the program from under it.
+    const QString copy = qEnvironmentVariable("CORVEL_FAKE_ODOO");
+    return copy.isEmpty() ? QStringLiteral(FAKE_ODOO_EXECUTABLE) : copy;
 }
 
 QSslConfiguration FakeOdoo::clientTls() {

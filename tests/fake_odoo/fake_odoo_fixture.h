@@ -61,6 +61,7 @@ public:
     bool waitForExit(int ms = 10000);
 
     static QString caFile();
+    // The fake_odoo program of this build, or the one CORVEL_FAKE_ODOO names.
     static QString executable();
     // The client trust settings for this server: the system's defaults plus the test CA.
     static QSslConfiguration clientTls();

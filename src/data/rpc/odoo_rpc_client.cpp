@@ -194,7 +194,12 @@ QCoro::Task<Json> OdooRpcClient::call(QString service, QString method, Json args
     auto* upload = new OneShotBody(payload);
     QNetworkReply* sent = m_http->post(request, upload);
     upload->setParent(sent);
-    Millis allowed = timeout.value_or(defaultTimeout);
+    const Millis callTimeout = timeout.value_or(defaultTimeout);
+    Millis allowed =
+        m_options.timeoutScale == 1.0
+            ? callTimeout
+            : std::max(Millis(1), Millis(static_cast<Millis::rep>(static_cast<double>(callTimeout.count()) *
+                                                                  m_options.timeoutScale)));
     if (m_options.callTimeoutCap && *m_options.callTimeoutCap < allowed) {
         allowed = *m_options.callTimeoutCap;
     }

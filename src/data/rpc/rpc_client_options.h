@@ -19,6 +19,9 @@ struct RpcClientOptions {
     // The longest any call waits for its answer, below its own time-out; none: each call's own. A server known to
     // answer slowly is waited for no longer than this (a test of answers that come after the till gave up).
     std::optional<std::chrono::milliseconds> callTimeoutCap;
+    // Every call's own time-out is multiplied by this (at least 1 ms): tests that let the server hold an answer past
+    // the time-out shorten it, so that a time-out costs them seconds rather than minutes.
+    double timeoutScale = 1.0;
 
     // The PEM certificates of a CA file; an empty path gives none. An unreadable or empty file is logged and
     // adds nothing, so the system's trust store alone applies.

@@ -1,0 +1,382 @@
+#include "sim_plan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+
+#include "sim_random.h"
+
+namespace corvel::sim {
+
+namespace {
+
+struct Kind {
+    const char* name;
+    int weight;
+    bool till;  // run by the till's process
+};
+
+// What a day is made of: mostly selling, with the shop's events among it.
+const std::vector<Kind> kKinds = {
+    {"scan", 8, true},           {"add", 8, true},           {"qty", 3, true},        {"price", 2, true},
+    {"discount", 2, true},       {"delete", 4, true},        {"clear", 3, true},      {"hold", 4, true},
+    {"recall", 4, true},         {"customer", 3, true},      {"reward", 2, true},     {"f9", 12, true},
+    {"card", 9, true},           {"pay", 12, true},          {"receipt", 8, true},    {"sale_order", 2, true},
+    {"refund", 3, true},         {"close_session", 1, true}, {"sync", 2, true},       {"beat", 3, true},
+    {"wait", 2, true},           {"escape", 4, true},        {"escape_key", 2, true}, {"kill", 5, false},
+    {"offline", 3, false},       {"online", 3, false},       {"backup", 3, false},    {"restore_own", 2, false},
+    {"restore_other", 3, false}, {"damage", 2, false},       {"b_sell", 4, false},    {"b_backup", 2, false},
+};
+
+// The calls each operation is likely to make, which its faults pick from.
+const std::map<std::string, std::vector<std::string>> kCalls = {
+    {"f9", {"submit_order", "submit_order", "submit_order", "get_order_status", "get_order"}},
+    {"pay",
+     {"submit_order", "submit_order", "terminal_payment_start", "terminal_payment_status", "terminal_payment_cancel",
+      "get_order_status"}},
+    {"card", {"submit_order", "terminal_payment_start", "terminal_payment_status", "terminal_payment_cancel"}},
+    {"receipt",
+     {"submit_order", "get_order_status", "get_order_status", "get_order_status", "get_order", "sale_order_status",
+      "terminal_payment_status"}},
+    {"escape", {"submit_order", "get_order_status", "terminal_payment_status", "terminal_payment_cancel"}},
+    {"escape_key", {"submit_order", "get_order_status", "terminal_payment_cancel"}},
+    {"kill",
+     {"common.version", "common.authenticate", "get_server_info", "load_bootstrap", "get_session_state",
+      "session_login", "employee_login", "submit_order", "get_order_status", "terminal_payment_status", "load_products",
+      "load_stock"}},
+    {"online", {"get_server_info", "submit_order", "get_order_status", "common.authenticate"}},
+    {"beat", {"get_server_info", "submit_order", "get_order_status"}},
+    {"sync", {"load_bootstrap", "load_products", "load_stock", "load_partners", "load_product_ids", "load_images"}},
+    {"customer", {"search_partners", "get_loyalty_balance", "load_partners"}},
+    {"reward", {"get_loyalty_balance"}},
+    {"sale_order", {"create_sale_order", "create_sale_order", "sale_order_status"}},
+    {"refund", {"list_orders", "get_order", "refund_order", "refund_order"}},
+    {"close_session", {"get_closing_data", "close_session", "close_session", "session_report"}},
+    {"restore_own", {"get_server_info", "submit_order", "session_login", "load_bootstrap"}},
+    {"restore_other", {"get_server_info", "submit_order", "session_login", "load_bootstrap"}},
+    {"damage", {"load_products", "load_bootstrap", "submit_order", "get_server_info"}},
+};
+
+// The calls whose handling changes what the server holds: an answer "after acting" means something only for them.
+const std::set<std::string> kActing = {"submit_order",
+                                       "create_sale_order",
+                                       "refund_order",
+                                       "close_session",
+                                       "open_session",
+                                       "session_login",
+                                       "terminal_payment_start",
+                                       "terminal_payment_cancel",
+                                       "invoice_order",
+                                       "reset_order_to_draft",
+                                       "cash_in_out",
+                                       "employee_login"};
+
+// Answers no Odoo gives: of the wrong shape, or of the right shape with the wrong types.
+Json wrongShape(Random& r) {
+    switch (r.pick(7)) {
+        case 0:
+            return Json::object();
+        case 1:
+            return Json::array();
+        case 2:
+            return Json(nullptr);
+        case 3:
+            return Json(r.chance(50) ? 42 : -1);
+        case 4:
+            return Json("OK");
+        case 5:
+            return Json{{"id", "7"}, {"name", 12}, {"lines", "none"}, {"exists", "yes"}, {"amount_total", "12,50"}};
+        default:
+            return Json::array({Json::object()});
+    }
+}
+
+// A figure no server sends, at a place the answer of that call carries one.
+std::optional<std::pair<std::string, Json>> absurdFigure(const std::string& method, Random& r) {
+    static const std::map<std::string, std::vector<std::string>> paths = {
+        {"submit_order", {"/amount_total", "/amount_paid", "/lines/0/qty", "/lines/0/price_subtotal_incl", "/id"}},
+        {"get_order", {"/amount_total", "/lines/0/qty", "/lines/0/refunded_qty", "/id"}},
+        {"refund_order", {"/amount_total", "/amount_paid", "/id"}},
+        {"get_order_status", {"/id", "/amount_total"}},
+        {"get_closing_data", {"/default_cash_details/amount", "/orders_details/amount"}},
+        {"session_login", {"/login_number"}},
+        {"get_loyalty_balance", {"/0/points"}},
+        {"terminal_payment_status", {"/amount"}},
+    };
+    const auto it = paths.find(method);
+    if (it == paths.end()) {
+        return std::nullopt;
+    }
+    static const std::vector<double> figures = {1e308, -1, 1e15, -1e15, 2147483648.0, 0.000001};
+    return std::make_pair(r.of(it->second), Json(r.of(figures)));
+}
+
+CallFault drawCall(const std::string& method, Random& r, double timeoutScale) {
+    CallFault call;
+    call.method = method;
+    Json& f = call.fault;
+    // The first call of the operation, the second, or every one of them (a server that keeps answering so).
+    const int which = r.pick(100);
+    f = {{"method", method}, {"nth", which < 55 ? 1 : (which < 75 ? 2 : 0)}};
+    const bool acting = kActing.count(method) > 0;
+    const int draw = r.pick(100);
+    if (draw < 34) {
+        // The wrong shape, before the server acted or after.
+        const bool after = acting && r.chance(50);
+        const int how = r.pick(10);
+        if (how < 6) {
+            f["kind"] = "result";
+            f["result"] = wrongShape(r);
+            call.name = "answer " + f["result"].dump();
+        } else if (how < 8) {
+            f["kind"] = "body";
+            f["body"] = "html";
+            call.name = "an HTML page with status 200";
+        } else if (how < 9) {
+            f["kind"] = "body";
+            f["body"] = r.chance(50) ? "json_array" : "invalid_utf8";
+            call.name = "a body " + f["body"].get<std::string>();
+        } else {
+            f["kind"] = "status";
+            f["status"] = r.chance(50) ? 502 : 500;
+            call.name = "HTTP " + std::to_string(f["status"].get<int>());
+        }
+        if (after) {
+            f["after"] = true;
+            call.name += " after acting";
+        }
+    } else if (draw < (method == "get_order_status" || method == "sale_order_status" ? 60 : 44)) {
+        // The right shape, naming another sale or order.
+        if (method == "submit_order" && r.chance(50)) {
+            f["kind"] = "result";
+            f["result"] = {{"id", 990000 + r.pick(1000)},
+                           {"name", "$order_reference"},
+                           {"pos_reference", "$order_reference"},
+                           {"uuid", "$new_uuid"},
+                           {"state", "paid"},
+                           {"amount_total", 1.0},
+                           {"lines", Json::array()},
+                           {"duplicate", false}};
+            call.name = "this reference under another uuid, not acted";
+        } else if ((method == "get_order_status" || method == "sale_order_status") && r.chance(60)) {
+            // Answers to "is this sale in Odoo?" that name no sale, or say nothing readable.
+            static const std::vector<Json> namesNone = {Json::object(), Json{{"exists", "yes"}}, Json{{"exists", true}},
+                                                        Json{{"exists", 1}}, Json{{"exists", true}, {"id", "12"}}};
+            f["kind"] = "result";
+            f["result"] = r.of(namesNone);
+            call.name = "answer " + f["result"].dump();
+        } else {
+            f["kind"] = "result";
+            call.needsOtherOrder = true;
+            call.name = "another order's record";
+        }
+    } else if (draw < 52) {
+        if (const auto figure = absurdFigure(method, r)) {
+            f["kind"] = "patch";
+            f["path"] = figure->first;
+            f["result"] = figure->second;
+            call.name = "an absurd " + figure->first + " " + figure->second.dump();
+        } else {
+            f["kind"] = "close";
+            call.name = "connection cut before acting";
+        }
+    } else if (draw < 62) {
+        f["kind"] = "close";
+        call.name = "connection cut before acting";
+    } else if (draw < 72) {
+        f["kind"] = acting ? "close_after" : "close";
+        call.name = acting ? "connection cut after acting" : "connection cut";
+    } else if (draw < 80) {
+        // Held past the till's time-out; the server still acts, late.
+        f["kind"] = "delay";
+        f["delay_ms"] = static_cast<int>(callTimeoutMs(method) * timeoutScale) + 600;
+        f["detached"] = true;
+        call.name = "held past the time-out";
+    } else if (draw < 86) {
+        f["kind"] = r.chance(50) || !acting ? "exit" : "exit_after";
+        call.endsServer = true;
+        call.name = f["kind"] == "exit" ? "server down on the call" : "server down once it acted";
+    } else if (draw < 93) {
+        f["kind"] = "kill";
+        f["after"] = acting && r.chance(50);
+        call.killsTill = true;
+        call.name =
+            f["after"] == true ? "the till killed once the server acted" : "the till killed with the call in flight";
+    } else if (draw < 97) {
+        f["kind"] = "rpc_error";
+        f["error"] = r.chance(50) ? "server_error" : "validation_error";
+        call.name = "an Odoo error " + f["error"].get<std::string>();
+    } else {
+        f["kind"] = "refusal";
+        static const std::vector<std::string> codes = {"NO_OPEN_SESSION", "SESSION_NOT_OPEN", "TOTAL_MISMATCH",
+                                                       "VALIDATION"};
+        f["code"] = r.of(codes);
+        f["text"] = "Refused by the simulation";
+        call.name = "refused " + f["code"].get<std::string>();
+    }
+    const std::string kind = f.value("kind", std::string());
+    if (kind == "kill" || kind == "exit" || kind == "exit_after" || kind == "delay") {
+        // Once: the till or the server ends, or the call waits past its time-out, on one call only.
+        if (f["nth"] == 0) {
+            f["nth"] = 1;
+        }
+    }
+    if (f["nth"] == 0) {
+        call.name += ", every call";
+    } else if (f["nth"] == 2) {
+        call.name += ", second call";
+    }
+    call.name = method + ": " + call.name;
+    return call;
+}
+
+}  // namespace
+
+bool isTillOp(const std::string& kind) {
+    for (const Kind& k : kKinds) {
+        if (kind == k.name) {
+            return k.till;
+        }
+    }
+    return true;
+}
+
+std::vector<Op> drawDay(uint64_t seed, int count) {
+    Random r(seed);
+    std::vector<int> weights;
+    for (const Kind& k : kKinds) {
+        weights.push_back(k.weight);
+    }
+    std::vector<Op> day;
+    for (int i = 0; i < count; ++i) {
+        Op op;
+        op.index = i;
+        op.kind = kKinds[r.weighted(weights)].name;
+        op.seed = r.split();
+        day.push_back(op);
+    }
+    return day;
+}
+
+std::vector<Op> selectOps(const std::vector<Op>& day, const std::optional<std::vector<int>>& indexes) {
+    if (!indexes) {
+        return day;
+    }
+    std::vector<Op> chosen;
+    for (int index : *indexes) {
+        if (index >= 0 && index < static_cast<int>(day.size())) {
+            chosen.push_back(day[static_cast<size_t>(index)]);
+        }
+    }
+    return chosen;
+}
+
+std::optional<std::vector<int>> parseIndexes(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::vector<int> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string part = text.substr(at, end - at);
+        const size_t dash = part.find('-');
+        int first = 0;
+        int last = 0;
+        const auto read = [](const std::string& digits, int& value) {
+            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            return ec == std::errc() && ptr == digits.data() + digits.size() && !digits.empty();
+        };
+        if (dash == std::string::npos) {
+            if (!read(part, first)) {
+                return std::nullopt;
+            }
+            last = first;
+        } else if (!read(part.substr(0, dash), first) || !read(part.substr(dash + 1), last) || last < first) {
+            return std::nullopt;
+        }
+        for (int i = first; i <= last; ++i) {
+            out.push_back(i);
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string formatIndexes(const std::vector<int>& indexes) {
+    std::string out;
+    for (size_t i = 0; i < indexes.size();) {
+        size_t j = i;
+        while (j + 1 < indexes.size() && indexes[j + 1] == indexes[j] + 1) {
+            ++j;
+        }
+        if (!out.empty()) {
+            out += ",";
+        }
+        out += std::to_string(indexes[i]);
+        if (j > i + 1) {
+            out += "-" + std::to_string(indexes[j]);
+        } else if (j == i + 1) {
+            out += "," + std::to_string(indexes[j]);
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+int callTimeoutMs(const std::string& method) {
+    static const std::map<std::string, int> timeouts = {
+        {"load_bootstrap", 90000},
+        {"load_products", 120000},
+        {"load_product_ids", 90000},
+        {"load_images", 120000},
+        {"load_stock", 120000},
+        {"load_partners", 90000},
+        {"close_session", 180000},
+        {"session_report", 90000},
+        {"submit_order", 60000},
+        {"create_sale_order", 90000},
+        {"reset_order_to_draft", 90000},
+        {"refund_order", 90000},
+        {"get_invoice_pdf", 90000},
+        {"terminal_payment_start", 40000},
+        {"terminal_payment_status", 20000},
+        {"common.version", 10000},
+        {"db.list", 15000},
+    };
+    const auto it = timeouts.find(method);
+    return it == timeouts.end() ? 30000 : it->second;
+}
+
+OpFaults drawFaults(const Op& op, double timeoutScale) {
+    OpFaults faults;
+    Random r(partSeed(op.seed, 1));
+    const auto calls = kCalls.find(op.kind);
+    if (calls != kCalls.end()) {
+        // The receipt screen's buttons ask the server about a sale: their answers are where an outcome is decided.
+        const int odds = op.kind == "receipt" ? 70 : 45;
+        const int count = r.chance(odds) ? (r.chance(op.kind == "receipt" ? 40 : 20) ? 2 : 1) : 0;
+        std::set<std::string> used;
+        for (int i = 0; i < count; ++i) {
+            const std::string& method = r.of(calls->second);
+            if (used.insert(method).second) {
+                faults.calls.push_back(drawCall(method, r, timeoutScale));
+            }
+        }
+    }
+    Random k(partSeed(op.seed, 2));
+    if (isTillOp(op.kind) && op.kind != "wait" && k.chance(9)) {
+        static const std::vector<std::string> tables = {"orders", "orders", "orders", "kv", "kv", "sequences"};
+        faults.commitKill = CommitKillPlan{k.of(tables), 1 + k.pick(3), k.chance(50)};
+    }
+    Random t(partSeed(op.seed, 3));
+    const int terminal = t.pick(100);
+    faults.terminal = terminal < 68 ? "approved" : (terminal < 82 ? "refused" : (terminal < 95 ? "late" : "never"));
+    return faults;
+}
+
+}  // namespace corvel::sim

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+namespace corvel::sim {
+
+// One operation of a simulated day: what a cashier or the shop does, with a seed of its own for everything it
+// draws (its parameters, the faults of the calls it makes, the moment a kill lands). Drawn from the day's seed up
+// front, so that any subsequence of a day's operations means the same operations.
+struct Op {
+    int index = 0;
+    std::string kind;
+    uint64_t seed = 0;
+};
+
+// The day's operations, drawn from its seed.
+std::vector<Op> drawDay(uint64_t seed, int count);
+// The operations whose indexes are listed, in order; all of them for none.
+std::vector<Op> selectOps(const std::vector<Op>& day, const std::optional<std::vector<int>>& indexes);
+// "0,3,5-9" and back; parse gives none for a text it cannot read.
+std::optional<std::vector<int>> parseIndexes(const std::string& text);
+std::string formatIndexes(const std::vector<int>& indexes);
+
+// Where the till is killed during an operation: at a commit of its database (before or after it), counted from the
+// operation's start; none for most operations.
+struct CommitKillPlan {
+    std::string table;
+    int nth = 1;
+    bool after = false;
+};
+
+// One fault of a call the till makes during an operation, as the fake server takes it; "kind" names it in the
+// report ("submit_order: {} after acting").
+struct CallFault {
+    std::string method;
+    std::string name;
+    Json fault;  // the fake server's fault object, completed by the world (pid, another order's record)
+    bool needsOtherOrder = false;  // "result" to be filled with another order the server holds
+    bool killsTill = false;
+    bool endsServer = false;
+};
+
+// The faults and kill of one operation, drawn from its seed.
+struct OpFaults {
+    std::vector<CallFault> calls;
+    std::optional<CommitKillPlan> commitKill;
+    // The terminal's outcome for card payments started during the operation: "approved", "refused", "late"
+    // (pending, approved before the next operation) or "never" (pending until cancelled).
+    std::string terminal = "approved";
+};
+
+// The time-out the till gives each call, before the simulation's scale: a delay past it is a time-out.
+int callTimeoutMs(const std::string& method);
+
+OpFaults drawFaults(const Op& op, double timeoutScale);
+
+// Operations run by the till's process itself (the rest are the shop's: kills, the server, backups, damage, the
+// second workstation).
+bool isTillOp(const std::string& kind);
+
+}  // namespace corvel::sim

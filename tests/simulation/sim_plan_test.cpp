@@ -1,0 +1,68 @@
+// The simulation's own pieces that a replay relies on: the day drawn from its seed, the list of operations a replay
+// names, and the shrinking of a failing list.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "sim_plan.h"
+#include "sim_world.h"
+
+namespace corvel::sim {
+namespace {
+
+TEST(SimulationPlan, AnOperationIsTheSameInAnySubsequenceOfItsDay) {
+    const std::vector<Op> day = drawDay(42, 60);
+    const std::vector<Op> longer = drawDay(42, 80);
+    ASSERT_EQ(day.size(), 60u);
+    std::set<std::string> kinds;
+    for (size_t i = 0; i < day.size(); ++i) {
+        EXPECT_EQ(day[i].kind, longer[i].kind);
+        EXPECT_EQ(day[i].seed, longer[i].seed);
+        kinds.insert(day[i].kind);
+    }
+    EXPECT_GT(kinds.size(), 12u) << "a day mixes many kinds of operations";
+    const std::vector<Op> some = selectOps(day, std::vector<int>{3, 7, 59});
+    ASSERT_EQ(some.size(), 3u);
+    EXPECT_EQ(some[1].index, 7);
+    EXPECT_EQ(some[1].seed, day[7].seed);
+    const OpFaults a = drawFaults(day[7], 0.06);
+    const OpFaults b = drawFaults(some[1], 0.06);
+    ASSERT_EQ(a.calls.size(), b.calls.size());
+    for (size_t i = 0; i < a.calls.size(); ++i) {
+        EXPECT_EQ(a.calls[i].fault, b.calls[i].fault);
+    }
+    EXPECT_NE(drawDay(43, 60)[0].seed, day[0].seed);
+}
+
+TEST(SimulationPlan, OperationListsReadAndWriteAsRanges) {
+    const struct {
+        const char* text;
+        std::vector<int> indexes;
+    } cases[] = {{"0", {0}}, {"0,3,5-9", {0, 3, 5, 6, 7, 8, 9}}, {"4,5", {4, 5}}, {"1-3,10-12", {1, 2, 3, 10, 11, 12}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseIndexes(c.text), c.indexes) << c.text;
+        EXPECT_EQ(formatIndexes(c.indexes), c.text);
+    }
+    for (const char* bad : {"", "a", "3-1", "1,,2", "-4"}) {
+        EXPECT_FALSE(parseIndexes(bad).has_value()) << bad;
+    }
+}
+
+TEST(SimulationPlan, ShrinkingKeepsOnlyTheOperationsTheFailureNeeds) {
+    std::vector<int> all;
+    for (int i = 0; i < 40; ++i) {
+        all.push_back(i);
+    }
+    int runs = 0;
+    const std::vector<int> shortest = shrinkIndexes(all, [&runs](const std::vector<int>& candidate) {
+        ++runs;
+        const std::set<int> kept(candidate.begin(), candidate.end());
+        return kept.count(3) && kept.count(17) && kept.count(31);
+    });
+    EXPECT_EQ(shortest, (std::vector<int>{3, 17, 31}));
+    EXPECT_LT(runs, 120);
+}
+
+}  // namespace
+}  // namespace corvel::sim

@@ -1,0 +1,841 @@
+#include "sim_world.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <sstream>
+
+#include "data/store/sqlite_connection.h"
+#include "sim_random.h"
+
+namespace corvel::sim {
+
+namespace {
+
+constexpr int kProducts = 40;
+
+std::string shortJson(const Json& value, size_t limit = 160) {
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > limit) {
+        text = text.substr(0, limit) + "…";
+    }
+    return text;
+}
+
+// Where a table of a closed database starts, the write-ahead log emptied into the file first.
+struct Pages {
+    int64_t root = 0;
+    int64_t size = 0;
+};
+
+std::optional<Pages> tablePages(const QString& path, const std::string& table) {
+    try {
+        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
+        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        const SqlRows root =
+            file.query("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+        if (root.empty()) {
+            return std::nullopt;
+        }
+        return Pages{root.front().at(0).toInteger().value_or(0),
+                     file.query("PRAGMA page_size").front().at(0).toInteger().value_or(4096)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The till after a step, in a few words: its screen, its cart, what it did and what it noted.
+std::string summary(const Json& report) {
+    std::string out = report.value("screen", std::string());
+    if (report.value("phase", std::string()) != "AppPhase.pos") {
+        out += "[" + report.value("phase", std::string()) + "]";
+    }
+    const Json& cart = report.value("cart", Json::object());
+    out += " cart=" + std::to_string(cart.value("lines", Json::array()).size());
+    if (!cart.value("terminal", Json::array()).empty()) {
+        out += "+card" + shortJson(cart["terminal"], 80);
+    }
+    out += " pending=" + shortJson(report.value("pending", Json())) + (report.value("online", false) ? "" : " offline");
+    if (report.contains("receipt")) {
+        out += " receipt=" + report["receipt"].value("state", std::string());
+    }
+    out += " " + shortJson(report.value("did", Json()), 200);
+    if (report.contains("then")) {
+        out += " then " + shortJson(report["then"], 200);
+    }
+    if (report.contains("steps")) {
+        out += " " + shortJson(report["steps"], 200);
+    }
+    for (const char* key : {"dialog", "shown", "seen", "lines", "phase_after", "confirm", "before", "after"}) {
+        if (report.contains(key)) {
+            out += std::string(" ") + key + "=" + shortJson(report[key], 300);
+        }
+    }
+    if (report.contains("notes")) {
+        out += " notes " + shortJson(report["notes"], 300);
+    }
+    return out;
+}
+
+}  // namespace
+
+World::World(DayOptions options) : m_options(std::move(options)) {}
+
+World::~World() {
+    m_a.reset();
+    m_b.reset();
+    if (m_server) {
+        m_server->kill();
+    }
+}
+
+// ---- the server
+
+void World::startServer() {
+    m_plannedDown = false;
+    if (!m_server) {
+        test::FakeOdooOptions options;
+        options.size = kProducts;
+        options.seed = 1;
+        options.stateDir = m_root.path() + QStringLiteral("/server");
+        m_server = std::make_unique<test::FakeOdoo>(options);
+    }
+    if (!serverUp()) {
+        // Gone by an exit fault, or stopped by the day: its process may not be reaped yet.
+        m_server->kill();
+        m_server->start();
+    }
+}
+
+void World::serverDown() {
+    m_plannedDown = true;
+    if (m_server) {
+        m_server->kill();
+    }
+}
+
+// Whether the server answers now (a process that ended by itself is only known so by asking).
+bool World::serverUp() {
+    if (!m_server || !m_server->isRunning()) {
+        return false;
+    }
+    try {
+        return m_server->control({{"action", "ping"}}).value("ok", false) == true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ServerView World::readServerView() {
+    if (!serverUp()) {
+        return {};
+    }
+    try {
+        return readServer(m_server->control({{"action", "state"}})["state"]);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void World::setFaults(const OpFaults& faults, const ServerView& before) {
+    if (!serverUp()) {
+        return;
+    }
+    Random r(faults.calls.empty() ? 0 : faults.calls.size() * 7919);
+    for (const CallFault& call : faults.calls) {
+        Json fault = call.fault;
+        if (call.killsTill) {
+            fault["pid"] = m_a ? m_a->pid() : 0;
+        }
+        if (call.needsOtherOrder) {
+            const Json orders = before.raw.value("orders", Json::array());
+            std::vector<const Json*> others;
+            for (const Json& o : orders) {
+                if (o.value("refunded_order_id", Json(false)) == false) {
+                    others.push_back(&o);
+                }
+            }
+            if (others.empty()) {
+                fault["result"] = Json::object();
+            } else {
+                const Json& other = *others[r.below(others.size())];
+                if (call.method == "get_order_status") {
+                    fault["result"] = {{"exists", true},
+                                       {"id", other["id"]},
+                                       {"name", other["name"]},
+                                       {"state", other["state"]},
+                                       {"pos_reference", other["pos_reference"]},
+                                       {"amount_total", other["amount_total"]},
+                                       {"session_id", other["session_id"]}};
+                } else {
+                    fault["result"] = other;
+                }
+            }
+        }
+        try {
+            m_server->setFault(fault);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+size_t World::serverLogSize() {
+    if (!serverUp()) {
+        return 0;
+    }
+    try {
+        return m_server->requestLog().size();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string World::serverCalls(size_t since) {
+    if (!serverUp()) {
+        return " (server down)";
+    }
+    std::string calls;
+    try {
+        const Json log = m_server->requestLog(since);
+        for (const Json& entry : log) {
+            calls += " " + entry.value("label", std::string());
+        }
+    } catch (const std::exception&) {
+    }
+    return calls;
+}
+
+void World::clearFaults() {
+    if (serverUp()) {
+        try {
+            m_server->clearFaults();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// Calls held back by a delay are handled before the step is judged: the server acts late, but within the step.
+void World::settleServer() {
+    if (!m_plannedDown && !serverUp()) {
+        // An exit fault ended it: it comes back at once, with what it saved.
+        startServer();
+        return;
+    }
+    for (QDeadlineTimer deadline(30000); serverUp() && !deadline.hasExpired();) {
+        try {
+            if (m_server->control({{"action", "ping"}}).value("delayed", 0) == 0) {
+                return;
+            }
+        } catch (const std::exception&) {
+            return;
+        }
+        QThread::msleep(50);
+    }
+}
+
+void World::approveLateCardPayments() {
+    if (!serverUp()) {
+        return;
+    }
+    for (const std::string& reference : m_lateReferences) {
+        try {
+            m_server->setTerminalOutcome(reference, "approved");
+        } catch (const std::exception&) {
+        }
+    }
+    m_lateReferences.clear();
+}
+
+void World::noteTerminalPlan(const std::string& plan) {
+    const ServerView view = readServerView();
+    for (const auto& [key, status] : view.terminalStatus) {
+        if (m_knownTerminal.insert(key).second && status == "pending" && plan == "late") {
+            m_lateReferences.insert(key.substr(key.find('|') + 1));
+        }
+    }
+}
+
+// ---- the workstations
+
+bool World::startTill(TillProcess& till, uint64_t answer, std::string& did) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const TillProcess::Event ev = till.start(answer + static_cast<uint64_t>(attempt) * 104729);
+        ++m_result.restarts;
+        if (ev.kind == "ready") {
+            if (&till == m_a.get()) {
+                m_lastReport = ev.report;
+            }
+            did += " " + till.name().toStdString() + " up(" + ev.report.value("phase", std::string()) + "," +
+                   ev.report.value("screen", std::string()) + ")";
+            if (ev.report.contains("notes")) {
+                did += " notes " + shortJson(ev.report["notes"], 300);
+            }
+            if (!ev.report.value("start", Json::array()).empty()) {
+                did += " start:" + shortJson(ev.report["start"], 200);
+            }
+            return true;
+        }
+        if (ev.kind == "start_failed") {
+            did += " start_failed:" + shortJson(ev.report, 200);
+            continue;
+        }
+        if (ev.kind == "died" && ev.crashed) {
+            m_crash = Violation{"the till never crashes", "at its start: " + ev.crash};
+            return false;
+        }
+        if (ev.kind == "died" && ev.crash.rfind("not started", 0) == 0) {
+            // The program itself could not be run: the simulation's failure, not the till's.
+            m_harness = ev.crash;
+            return false;
+        }
+        did += " start " + ev.kind + " " + ev.crash.substr(0, 300);
+    }
+    m_crash = Violation{"the till starts again from its files", did};
+    return false;
+}
+
+bool World::tillOp(TillProcess& till, const Json& op, Json& report, std::string& did, int timeoutMs) {
+    if (!till.running()) {
+        if (!startTill(till, op.value("seed", uint64_t{0}) ^ 0x5eed, did)) {
+            return false;
+        }
+    }
+    const TillProcess::Event ev = till.perform(op, timeoutMs);
+    if (ev.kind == "done") {
+        report = ev.report;
+        if (&till == m_a.get()) {
+            m_lastReport = report;
+        }
+        return true;
+    }
+    if (ev.kind == "exit" || (ev.kind == "died" && !ev.crashed)) {
+        // Killed as planned (at a commit, or by the server with a call in flight), or the program ended itself:
+        // started again from its files.
+        ++m_result.kills;
+        report = Json::object();
+        did += ev.kind == "exit" ? " [ended]" : " [killed]";
+        // The start that follows meets a server without the operation's faults.
+        clearFaults();
+        settleServer();
+        return startTill(till, op.value("seed", uint64_t{0}) ^ 0xC0FFEE, did);
+    }
+    if (ev.kind == "died") {
+        m_crash = Violation{"the till never crashes", "during " + op.value("op", std::string()) + ": " + ev.crash};
+        return false;
+    }
+    m_crash = Violation{"the till answers every operation", op.value("op", std::string()) + " did not end within " +
+                                                                std::to_string(timeoutMs / 1000) + " s"};
+    return false;
+}
+
+TillProcess& World::tillB(std::string& did) {
+    if (!m_b) {
+        m_b = std::make_unique<TillProcess>(m_options.executable, m_root.path(), QStringLiteral("B"), 2,
+                                            QStringLiteral("0000"), m_options.timeoutScale);
+    }
+    if (!m_b->running()) {
+        startTill(*m_b, m_options.seed ^ 0xB, did);
+    }
+    return *m_b;
+}
+
+// ---- the operations
+
+World::Step World::runOp(const Op& op) {
+    Step step;
+    if (!serverUp() && m_upAfter >= 0 && m_result.ops >= m_upAfter) {
+        startServer();
+        m_upAfter = -1;
+        step.did += " (server back)";
+    }
+    OpFaults faults = drawFaults(op, m_options.timeoutScale);
+    approveLateCardPayments();
+    Random r(partSeed(op.seed, 5));
+    const std::string& kind = op.kind;
+    if (kind == "escape") {
+        // The cashier's way back is judged with the server answering as it should.
+        faults.calls.clear();
+    }
+    if (!serverUp()) {
+        faults.calls.clear();
+    }
+    for (const CallFault& call : faults.calls) {
+        step.did += " {" + call.name + "}";
+    }
+    step.faults = !faults.calls.empty();
+    m_result.faults += static_cast<int>(faults.calls.size()) + (faults.commitKill ? 1 : 0);
+    const ServerView before = faults.calls.empty() ? ServerView{} : readServerView();
+
+    if (isTillOp(kind)) {
+        const size_t logBefore = serverLogSize();
+        if (serverUp()) {
+            try {
+                m_server->setTerminalOutcome(
+                    "", faults.terminal == "approved" || faults.terminal == "refused" ? faults.terminal : "pending");
+            } catch (const std::exception&) {
+            }
+        }
+        Json j = {{"op", kind}, {"seed", op.seed}, {"tag", "A" + std::to_string(op.index)}};
+        if (faults.commitKill) {
+            j["kill"] = {{"table", faults.commitKill->table},
+                         {"nth", faults.commitKill->nth},
+                         {"when", faults.commitKill->after ? "after" : "before"}};
+            step.did += " {kill at commit " + std::to_string(faults.commitKill->nth) + " of " +
+                        faults.commitKill->table + (faults.commitKill->after ? " after}" : " before}");
+        }
+        if (kind == "wait") {
+            j["ms"] = 500 + r.pick(2500);
+        }
+        setFaults(faults, before);
+        const ServerView ahead = kind == "refund" || kind == "close_session" ? readServerView() : ServerView{};
+        Json report = Json::object();
+        const bool ok = tillOp(*m_a, j, report, step.did);
+        clearFaults();
+        settleServer();
+        if (ok && !report.empty()) {
+            step.did += " -> " + summary(report);
+        }
+        if (m_options.verbose) {
+            step.did += " calls:" + serverCalls(logBefore);
+        }
+        noteTerminalPlan(faults.terminal);
+        if (ok) {
+            judgeBackOffice(report, ahead);
+        }
+        return step;
+    }
+    if (kind == "kill") {
+        setFaults(faults, before);
+        m_a->kill();
+        ++m_result.kills;
+        startTill(*m_a, op.seed, step.did);
+        clearFaults();
+        settleServer();
+        return step;
+    }
+    if (kind == "offline") {
+        serverDown();
+        // Back after a few operations, unless an "online" comes first.
+        m_upAfter = m_result.ops + 1 + r.pick(6);
+        step.did += " server down for " + std::to_string(m_upAfter - m_result.ops) + " operations";
+        return step;
+    }
+    if (kind == "online") {
+        startServer();
+        m_upAfter = -1;
+        setFaults(faults, readServerView());
+        Json report = Json::object();
+        tillOp(*m_a, {{"op", "beat"}, {"seed", op.seed}, {"tag", "A" + std::to_string(op.index)}}, report, step.did);
+        clearFaults();
+        settleServer();
+        step.did += " server up, online=" + shortJson(report.value("online", Json()));
+        return step;
+    }
+    if (kind == "backup") {
+        Json report = Json::object();
+        if (tillOp(*m_a, {{"op", "backup"}, {"seed", op.seed}}, report, step.did) &&
+            report.value("backup", Json()).is_string()) {
+            m_backupsA.push_back(report["backup"]);
+            step.did +=
+                " " + report["backup"].get<std::string>().substr(report["backup"].get<std::string>().rfind('/') + 1);
+        } else {
+            step.did += " no backup " + shortJson(report.value("error", Json()));
+        }
+        return step;
+    }
+    if (kind == "restore_own" || kind == "restore_other") {
+        return restore(op, kind == "restore_other");
+    }
+    if (kind == "damage") {
+        return damage(op);
+    }
+    if (kind == "b_sell" || kind == "b_backup") {
+        if (!m_b && !serverUp()) {
+            step.did += " B needs the server for its first start";
+            return step;
+        }
+        TillProcess& b = tillB(step.did);
+        if (m_crash) {
+            return step;
+        }
+        Json report = Json::object();
+        if (kind == "b_backup") {
+            if (tillOp(b, {{"op", "backup"}, {"seed", op.seed}}, report, step.did) &&
+                report.value("backup", Json()).is_string()) {
+                m_backupsB.push_back(report["backup"]);
+                step.did += " B backup";
+            }
+            return step;
+        }
+        for (const char* part : {"add", "add", "f9", "escape"}) {
+            if (!tillOp(b, {{"op", part}, {"seed", r.split()}, {"tag", "B" + std::to_string(op.index)}}, report,
+                        step.did)) {
+                break;
+            }
+        }
+        step.did +=
+            " B " + report.value("screen", std::string()) + " pending " + shortJson(report.value("pending", Json()));
+        return step;
+    }
+    step.did += " (nothing)";
+    return step;
+}
+
+World::Step World::restore(const Op& op, bool other) {
+    Step step;
+    Random r(partSeed(op.seed, 6));
+    const std::vector<std::string>& files = other ? m_backupsB : m_backupsA;
+    if (files.empty()) {
+        step.did = other ? " no backup of B" : " no backup";
+        return step;
+    }
+    const std::string file = files[r.below(files.size())];
+    Json report = Json::object();
+    if (!tillOp(*m_a, {{"op", "stage_restore"}, {"seed", op.seed}, {"file", file}}, report, step.did)) {
+        return step;
+    }
+    step.did += " " + file.substr(file.rfind('/') + 1) + " staged=" + shortJson(report.value("staged", Json())) + " " +
+                shortJson(report.value("error", Json()));
+    if (report.value("staged", false) == true) {
+        // "Restaurer et redémarrer": the program ends and starts again, which applies the staged file.
+        m_a->kill();
+        startTill(*m_a, op.seed, step.did);
+        step.did += " notice=" + shortJson(m_lastReport.value("notice", Json()));
+    }
+    return step;
+}
+
+World::Step World::damage(const Op& op) {
+    Step step;
+    Random r(partSeed(op.seed, 7));
+    if (m_backupsA.empty() && r.chance(75)) {
+        // Most shops have last night's backup when a disk fails.
+        Json report = Json::object();
+        if (tillOp(*m_a, {{"op", "backup"}, {"seed", op.seed}}, report, step.did) &&
+            report.value("backup", Json()).is_string()) {
+            m_backupsA.push_back(report["backup"]);
+            step.did += " (backup first)";
+        }
+    }
+    static const std::vector<std::string> tables = {"orders",   "orders", "orders",   "kv",       "sequences",
+                                                    "products", "stock",  "partners", "templates"};
+    const std::string table = r.of(tables);
+    m_a->kill();
+    const QString path = m_a->databasePath();
+    const std::optional<Pages> pages = tablePages(path, table);
+    if (!pages || pages->root <= 0) {
+        step.did = " " + table + " has no page";
+        startTill(*m_a, op.seed, step.did);
+        return step;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        step.did = " cannot open the database";
+        startTill(*m_a, op.seed, step.did);
+        return step;
+    }
+    int64_t page = pages->root;
+    file.seek((page - 1) * pages->size);
+    QByteArray bytes = file.read(pages->size);
+    const auto byte = [&bytes](int at) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(at))); };
+    std::string where = "root";
+    if (bytes.size() == pages->size && byte(0) == 5 && r.chance(60)) {
+        // A child of an interior root, halfway along it: the first rows still read.
+        const int cells = static_cast<int>(byte(3) << 8 | byte(4));
+        const int half = cells / 2;
+        const auto pageAt = [&byte](int at) {
+            return static_cast<int64_t>(byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
+        };
+        page = half == 0 ? pageAt(8) : pageAt(static_cast<int>(byte(12 + 2 * half) << 8 | byte(12 + 2 * half + 1)));
+        file.seek((page - 1) * pages->size);
+        bytes = file.read(pages->size);
+        where = "middle page " + std::to_string(page);
+    }
+    if (table == "orders" && bytes.size() == pages->size && (byte(0) == 13)) {
+        // A leaf of the journal: the rows on it are lost with it, unless the server has them already.
+        static const QRegularExpression uuidPattern(
+            QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+        const QString latin = QString::fromLatin1(bytes);
+        const ServerView server = readServerView();
+        for (auto it = uuidPattern.globalMatch(latin); it.hasNext();) {
+            const std::string uuid = it.next().captured().toStdString();
+            if (m_ledger.sales.count(uuid) && !server.byUuid(uuid)) {
+                m_destroyed.insert(uuid);
+                m_ledger.sales[uuid].destroyed = true;
+            }
+        }
+    }
+    file.seek((page - 1) * pages->size);
+    file.write(QByteArray(static_cast<qsizetype>(pages->size), char(0xA5)));
+    file.close();
+    step.did = " " + table + " " + where + " damaged";
+    startTill(*m_a, op.seed, step.did);
+    return step;
+}
+
+// ---- the invariants
+
+// A refund or a close is told as the server holds it: done when it is done, failed only when it is not.
+void World::judgeBackOffice(const Json& report, const ServerView& before) {
+    if (!before.up || m_stepViolation || !report.is_object()) {
+        return;
+    }
+    const ServerView after = readServerView();
+    if (!after.up) {
+        return;
+    }
+    const auto refunds = [](const ServerView& view) {
+        int count = 0;
+        for (const ServerOrder& order : view.orders) {
+            count += order.refund ? 1 : 0;
+        }
+        return count;
+    };
+    if (report.value("did", std::string()) == "refund" && report.contains("shown")) {
+        const std::string shown = report["shown"].is_string() ? report["shown"].get<std::string>() : "";
+        const bool made = refunds(after) > refunds(before);
+        if (shown == "done" && !made) {
+            m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
+                                        "the refund was told done; the server made none"};
+        } else if (made && shown != "done") {
+            m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
+                                        "the server made the refund; the till said " + shown};
+        }
+    }
+    if (report.value("did", std::string()) == "close_session" && report.value("session", Json()).is_number_integer()) {
+        const int64_t session = report["session"].get<int64_t>();
+        const auto state = after.sessionState.find(session);
+        if (state != after.sessionState.end() && state->second == "closed" && report.value("session_open", false) &&
+            report.value("phase", std::string()) == "AppPhase.pos") {
+            m_stepViolation =
+                Violation{"every outcome shown is the journal's and the server's",
+                          "the server closed session " + std::to_string(session) + "; the till still sells in it"};
+        }
+    }
+}
+
+std::optional<Violation> World::check(const std::string& opKind, int step, bool faults, bool endOfDay) {
+    StepView view;
+    view.op = opKind;
+    view.step = step;
+    view.reportA = m_lastReport;
+    view.faultsActive = faults;
+    view.journals["A"] = readJournal("A", m_a->databasePath().toStdString());
+    if (m_b) {
+        view.journals["B"] = readJournal("B", m_b->databasePath().toStdString());
+    }
+    view.server = readServerView();
+    for (const auto& [till, journal] : view.journals) {
+        m_ledger.record(journal);
+    }
+    for (const std::string& uuid : m_destroyed) {
+        if (m_ledger.sales.count(uuid)) {
+            m_ledger.sales[uuid].destroyed = true;
+        }
+    }
+    view.ledger = &m_ledger;
+    m_result.sales = static_cast<int>(m_ledger.sales.size());
+    if (endOfDay) {
+        view.endOfDay = true;
+        for (const auto& [till, journal] : view.journals) {
+            int64_t pending = 0;
+            for (const JournalRow& row : journal.rows) {
+                pending += row.status == "pending" ? 1 : 0;
+            }
+            view.pendingByTill[till] = pending;
+        }
+        std::vector<Violation> found = checkStep(view);
+        for (Violation& v : checkEndOfDay(view)) {
+            found.push_back(std::move(v));
+        }
+        return firstHeeded(found);
+    }
+    return firstHeeded(checkStep(view));
+}
+
+std::optional<Violation> World::firstHeeded(const std::vector<Violation>& found) const {
+    for (const Violation& v : found) {
+        const std::string line = v.invariant + ": " + v.what;
+        bool ignored = false;
+        for (const std::string& text : m_options.ignore) {
+            ignored = ignored || (!text.empty() && line.find(text) != std::string::npos);
+        }
+        if (!ignored) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+bool World::drain(std::string& did) {
+    clearFaults();
+    startServer();
+    approveLateCardPayments();
+    for (TillProcess* till : {m_a.get(), m_b.get()}) {
+        if (!till) {
+            continue;
+        }
+        Json report = Json::object();
+        for (int round = 0; round < 12; ++round) {
+            const Json op = {{"op", round % 3 == 0 ? "escape" : "beat"},
+                             {"seed", m_options.seed + round},
+                             {"tag", till->name().toStdString() + "end"}};
+            if (!tillOp(*till, op, report, did)) {
+                return false;
+            }
+            if (round % 3 == 0 && till == m_a.get() && report.value("escaped", true) == false) {
+                did += " not escaped: " + shortJson(report.value("trail", Json()), 300);
+            }
+            if (report.value("pending", 1) == 0 && report.value("on_sale", false) == true && round >= 1) {
+                break;
+            }
+            if (!tillOp(*till, {{"op", "wait"}, {"ms", 1500}, {"seed", 0}}, report, did)) {
+                return false;
+            }
+        }
+        did += " " + till->name().toStdString() + " pending " + shortJson(report.value("pending", Json())) + " on " +
+               report.value("screen", std::string());
+    }
+    return true;
+}
+
+// ---- the day
+
+DayResult World::run() {
+    QElapsedTimer watch;
+    watch.start();
+    const std::vector<Op> ops = selectOps(drawDay(m_options.seed, m_options.count), m_options.indexes);
+    const auto trace = [this](const std::string& line) {
+        m_result.trace.push_back(line);
+        if (m_options.log) {
+            m_options.log(line);
+        }
+    };
+    try {
+        startServer();
+    } catch (const std::exception& error) {
+        m_result.harness = std::string("the fake server did not start: ") + error.what();
+        return m_result;
+    }
+    m_a = std::make_unique<TillProcess>(m_options.executable, m_root.path(), QStringLiteral("A"), 1,
+                                        QStringLiteral("1234"), m_options.timeoutScale);
+    std::string did;
+    if (!startTill(*m_a, m_options.seed, did)) {
+        m_result.violation = m_crash;
+        m_result.harness = m_harness;
+        trace("start:" + did);
+        return m_result;
+    }
+    trace("start:" + did);
+    for (const Op& op : ops) {
+        const Step step = runOp(op);
+        ++m_result.ops;
+        trace("#" + std::to_string(op.index) + " " + op.kind + step.did);
+        if (!m_harness.empty()) {
+            m_result.harness = m_harness;
+            break;
+        }
+        std::optional<Violation> broken = m_crash;
+        if (!broken && m_stepViolation) {
+            broken = firstHeeded({*m_stepViolation});
+        }
+        if (!broken) {
+            broken = check(op.kind, op.index, step.faults, false);
+        }
+        if (broken) {
+            m_result.violation = broken;
+            m_result.failedStep = op.index;
+            m_result.failedOp = op.kind;
+            break;
+        }
+    }
+    if (!m_result.violation && m_result.harness.empty()) {
+        std::string end;
+        const bool drained = drain(end);
+        trace("end of day:" + end);
+        std::optional<Violation> broken = m_crash;
+        if (!broken && drained) {
+            broken = check("end", -1, false, true);
+        }
+        if (broken) {
+            m_result.violation = broken;
+        }
+    }
+    m_result.seconds = static_cast<double>(watch.elapsed()) / 1000.0;
+    if (m_a) {
+        m_a->kill();
+    }
+    if (m_b) {
+        m_b->kill();
+    }
+    // The day's server gives its port back at once: the shrinking that follows runs days of its own on the same port
+    // while this world is still in scope.
+    if (m_server) {
+        m_server->kill();
+        m_server.reset();
+    }
+    return m_result;
+}
+
+std::vector<int> shrinkIndexes(std::vector<int> current,
+                               const std::function<bool(const std::vector<int>&)>& stillFails) {
+    size_t chunks = 2;
+    while (current.size() >= 2) {
+        const size_t size = (current.size() + chunks - 1) / chunks;
+        bool reduced = false;
+        for (size_t start = 0; start < current.size(); start += size) {
+            std::vector<int> complement;
+            for (size_t i = 0; i < current.size(); ++i) {
+                if (i < start || i >= start + size) {
+                    complement.push_back(current[i]);
+                }
+            }
+            if (!complement.empty() && stillFails(complement)) {
+                current = complement;
+                chunks = std::max<size_t>(chunks - 1, 2);
+                reduced = true;
+                break;
+            }
+        }
+        if (!reduced) {
+            if (chunks >= current.size()) {
+                break;
+            }
+            chunks = std::min(current.size(), chunks * 2);
+        }
+    }
+    return current;
+}
+
+std::vector<int> shrink(const DayOptions& options, const std::vector<int>& failing, const std::string& invariant,
+                        const std::function<void(const std::string&)>& progress) {
+    return shrinkIndexes(failing, [&](const std::vector<int>& candidate) {
+        DayOptions attempt = options;
+        attempt.indexes = candidate;
+        attempt.log = nullptr;
+        World world(attempt);
+        const DayResult result = world.run();
+        const bool fails = result.violation && result.violation->invariant == invariant;
+        if (progress) {
+            progress("  shrinking: " + std::to_string(candidate.size()) + " operations " +
+                     (fails ? "still fail" : "pass"));
+        }
+        return fails;
+    });
+}
+
+std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes) {
+    std::string command = "build/bin/simulation_tests --seed " + std::to_string(seed);
+    if (count != 40) {
+        command += " --count " + std::to_string(count);
+    }
+    if (indexes) {
+        command += " --ops " + formatIndexes(*indexes);
+    }
+    return command;
+}
+
+}  // namespace corvel::sim

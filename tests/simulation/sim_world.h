@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_odoo_fixture.h"
+#include "sim_plan.h"
+#include "sim_view.h"
+#include "till_process.h"
+
+namespace corvel::sim {
+
+struct DayOptions {
+    uint64_t seed = 1;
+    int count = 40;
+    std::optional<std::vector<int>> indexes;  // the operations run; all when none
+    double timeoutScale = 0.06;
+    QString executable;  // this test program, run as the tills
+    bool verbose = false;
+    // Broken invariants whose "<invariant>: <what>" holds one of these texts are passed over (a fault known and
+    // under repair elsewhere, so that the day goes on to find the others).
+    std::vector<std::string> ignore;
+    // Told after every step: the step, its operation and what it did.
+    std::function<void(const std::string& line)> log;
+};
+
+struct DayResult {
+    std::optional<Violation> violation;
+    int failedStep = -1;  // the index of the operation after which it was seen; -1 at the end of the day
+    std::string failedOp;
+    std::string harness;  // the simulation itself could not go on (not a fault of the till)
+    int ops = 0;
+    int faults = 0;
+    int kills = 0;
+    int restarts = 0;
+    int sales = 0;
+    double seconds = 0;
+    std::vector<std::string> trace;  // one line per step
+};
+
+// One simulated shop day: the fake server, the workstation A (and B when the day needs it), the day's operations
+// one after the other with their faults, the invariants after each, then the faults stopped, the queues drained and
+// the day's end checked.
+class World {
+public:
+    explicit World(DayOptions options);
+    ~World();
+
+    DayResult run();
+
+private:
+    struct Step {
+        std::string did;
+        bool faults = false;
+    };
+
+    void startServer();
+    void serverDown();
+    bool serverUp();
+    // The server's view, or an empty one while it is down.
+    ServerView readServerView();
+    void setFaults(const OpFaults& faults, const ServerView& before);
+    void clearFaults();
+    size_t serverLogSize();
+    // The labels of the calls the server logged since that many entries.
+    std::string serverCalls(size_t since);
+    void settleServer();
+    void approveLateCardPayments();
+    void noteTerminalPlan(const std::string& plan);
+
+    // A workstation's start (or restart), retried while its first start meets a server that is down.
+    bool startTill(TillProcess& till, uint64_t answer, std::string& did);
+    // Runs one operation on a till; restarts it when it was killed. False when the till crashed or hung.
+    bool tillOp(TillProcess& till, const Json& op, Json& report, std::string& did, int timeoutMs = 120000);
+    TillProcess& tillB(std::string& did);
+
+    Step runOp(const Op& op);
+    Step damage(const Op& op);
+    Step restore(const Op& op, bool other);
+    void judgeBackOffice(const Json& report, const ServerView& before);
+    std::optional<Violation> firstHeeded(const std::vector<Violation>& found) const;
+    std::optional<Violation> check(const std::string& opKind, int step, bool faults, bool endOfDay);
+    bool drain(std::string& did);
+
+    DayOptions m_options;
+    QTemporaryDir m_root;
+    std::unique_ptr<test::FakeOdoo> m_server;
+    std::unique_ptr<TillProcess> m_a;
+    std::unique_ptr<TillProcess> m_b;
+    Ledger m_ledger;
+    Json m_lastReport = Json::object();
+    std::vector<std::string> m_backupsA;
+    std::vector<std::string> m_backupsB;
+    std::set<std::string> m_destroyed;
+    std::set<std::string> m_lateReferences;
+    std::set<std::string> m_knownTerminal;
+    std::optional<Violation> m_crash;
+    std::optional<Violation> m_stepViolation;
+    // The number of operations after which a server taken down comes back by itself; -1: none planned.
+    int m_upAfter = -1;
+    // The day took the server down (an "offline"): it stays down until brought back.
+    bool m_plannedDown = false;
+    std::string m_harness;
+    DayResult m_result;
+};
+
+// Delta debugging: chunks of the list are taken out, ever smaller, while what is left still fails; gives the shortest
+// list found, every element of which is needed for the failure.
+std::vector<int> shrinkIndexes(std::vector<int> failing,
+                               const std::function<bool(const std::vector<int>&)>& stillFails);
+
+// A failing day made short: operations are taken out in chunks while the same invariant still fails; gives the
+// shortest list of indexes found.
+std::vector<int> shrink(const DayOptions& options, const std::vector<int>& failing, const std::string& invariant,
+                        const std::function<void(const std::string&)>& progress);
+
+// The command that replays a day (or the listed operations of it).
+std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes);
+
+}  // namespace corvel::sim

@@ -1,0 +1,45 @@
+// Seeded simulated shop days over the real workstation, against the fake server over TLS: the fixed seeds of every
+// run, and each day the long runs found failing, kept as a named case once its fault was mended.
+
+#include <gtest/gtest.h>
+
+#include "sim_report.h"
+#include "sim_world.h"
+
+namespace corvel::sim {
+namespace {
+
+void expectDayHolds(DayOptions options) {
+    World world(options);
+    const DayResult result = world.run();
+    EXPECT_TRUE(result.harness.empty()) << describeFailure(options, result);
+    EXPECT_FALSE(result.violation.has_value()) << describeFailure(options, result, 40);
+}
+
+// The seeds every run walks: each a day of its own, so that they run side by side.
+class SimulatedDay : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(SimulatedDay, HoldsEveryInvariant) {
+    expectDayHolds(dayOptions(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, SimulatedDay, ::testing::Values(2, 3, 5, 700002, 700003, 700004),
+                         [](const ::testing::TestParamInfo<uint64_t>& info) {
+                             return "seed" + std::to_string(info.param);
+                         });
+
+// Days the long runs found failing, each kept once its fault was mended, by the operations that show it.
+DayOptions replay(uint64_t seed, std::vector<int> indexes) {
+    DayOptions options = dayOptions(seed);
+    options.indexes = std::move(indexes);
+    return options;
+}
+
+// A card sale the queue confirmed while its receipt screen was up: the screen went on saying "Vente non confirmée"
+// with "Nouvelle vente" disabled until a button was pressed, although the journal held it as sent.
+TEST(SimulationRegressions, ReceiptScreenFollowsTheJournal) {
+    expectDayHolds(replay(5, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+}  // namespace
+}  // namespace corvel::sim

@@ -1,0 +1,1339 @@
+#include "till_child.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/corvel_app.h"
+#include "app/corvel_application.h"
+#include "app/pos_startup.h"
+#include "commit_kill.h"
+#include "core/app_exception.h"
+#include "core/json.h"
+#include "core/secret_store.h"
+#include "data/orders/order_service.h"
+#include "fake_odoo_fixture.h"
+#include "l10n/s.h"
+#include "network_watch.h"
+#include "printing/fake_printer_backend.h"
+#include "sim_random.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_services.h"
+#include "state/app_state.h"
+#include "state/pos_controller.h"
+#include "support/run_task.h"
+#include "till_hands.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/controls/toast_host.h"
+#include "ui/screens/backoffice/orders_screen.h"
+#include "ui/screens/payment/payment_screen.h"
+#include "ui/screens/payment/receipt_screen.h"
+#include "ui/screens/payment/terminal_dialog.h"
+#include "ui/screens/payment/terminal_flow.h"
+#include "ui/screens/pos/held_orders_dialog.h"
+#include "ui/screens/pos/main_menu.h"
+#include "ui/screens/pos/pos_screen.h"
+#include "ui/screens/pos/product_grid.h"
+#include "ui/screens/pos/rewards_dialog.h"
+#include "ui/screens/settings/database_tab_model.h"
+
+namespace corvel::sim {
+
+namespace {
+
+struct Args {
+    QString support;
+    QString documents;
+    QString name = QStringLiteral("A");
+    double timeoutScale = 0.05;
+    int64_t employee = 1;
+    QString pin = QStringLiteral("1234");
+    uint64_t answer = 0;
+};
+
+Args readArgs(int argc, char** argv) {
+    Args args;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string key = argv[i];
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (key == "--support") {
+            args.support = value;
+        } else if (key == "--documents") {
+            args.documents = value;
+        } else if (key == "--name") {
+            args.name = value;
+        } else if (key == "--timeout-scale") {
+            args.timeoutScale = value.toDouble();
+        } else if (key == "--employee") {
+            args.employee = value.toLongLong();
+        } else if (key == "--pin") {
+            args.pin = value;
+        } else if (key == "--answer") {
+            args.answer = value.toULongLong();
+        } else {
+            continue;
+        }
+        ++i;
+    }
+    return args;
+}
+
+// The protocol's own descriptor: what the till prints goes to standard error instead.
+class Out {
+public:
+    Out() {
+        m_fd = ::dup(STDOUT_FILENO);
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    void send(const Json& event) const {
+        const std::string line = event.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+        size_t written = 0;
+        while (written < line.size()) {
+            const ssize_t n = ::write(m_fd, line.data() + written, line.size() - written);
+            if (n <= 0) {
+                std::_Exit(2);
+            }
+            written += static_cast<size_t>(n);
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+std::string text(const QString& value) {
+    return value.toStdString();
+}
+
+// A product a cashier sells without a dialog: priced, neither weighed nor a combo nor an open price.
+bool plainProduct(const Product& product) {
+    const Json& d = product.data();
+    return d.value("to_weight", false) != true && d.value("is_combo", false) != true &&
+           d.value("lst_price", Json(0)).is_number() && d.value("lst_price", 0.0) > 0.5 && product.id() > 3;
+}
+
+// The till's process: its start, the operations it is sent, and what it reports of its screens.
+class Till : private TillHands {
+public:
+    explicit Till(Args args) : m_args(std::move(args)) {}
+
+    int run() {
+        CommitKill::install();
+        if (!start()) {
+            return 0;
+        }
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line.empty()) {
+                continue;
+            }
+            const Json op = Json::parse(line, nullptr, false);
+            if (!op.is_object()) {
+                continue;
+            }
+            if (op.value("op", "") == "quit") {
+                break;
+            }
+            Json done = perform(op);
+            if (m_ended) {
+                m_out.send({{"ev", "exit"}, {"report", done}});
+                std::_Exit(0);
+            }
+            m_out.send({{"ev", "done"}, {"report", std::move(done)}});
+        }
+        std::_Exit(0);
+    }
+
+private:
+    // ---- the start, as the program makes it
+
+    bool start() {
+        StartupOptions options;
+        options.supportPath = m_args.support;
+        options.documentsPath = m_args.documents;
+        options.caFile = test::FakeOdoo::caFile();
+        options.printerBackend = [] {
+            auto backend = std::make_unique<test::FakePrinterBackend>();
+            backend->printers = {PrinterInfo{QStringLiteral("Tickets"), true, true}};
+            return backend;
+        };
+        options.rpcTimeoutScale = m_args.timeoutScale;
+        Random answer(m_args.answer);
+        bool prepared = false;
+        for (int attempt = 0; attempt < 4 && !prepared; ++attempt) {
+            m_startup = std::make_unique<PosStartup>(options);
+            std::exception_ptr failure;
+            try {
+                runSync(m_startup->prepare());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure) {
+                prepared = true;
+                break;
+            }
+            const std::optional<DatabaseStartFailure> database = m_startup->databaseFailure();
+            Json failed = {{"error", text(errorText(failure))}, {"offered", false}};
+            if (!database) {
+                m_out.send({{"ev", "start_failed"}, {"report", failed}});
+                return false;
+            }
+            failed["offered"] = database->newestBackup().has_value();
+            failed["can_go_on"] = database->canGoOn();
+            // The cashier's answer to the start's box, as runPointOfSale takes it.
+            const int choice = answer.pick(100);
+            bool restored = false;
+            if (database->newestBackup() && choice < 75) {
+                try {
+                    runSync(database->stageNewestBackup());
+                    restored = true;
+                } catch (const std::exception& error) {
+                    failed["refused"] = error.what();
+                }
+            }
+            failed["answer"] = restored ? "restore" : (database->canGoOn() ? "go_on" : "quit");
+            m_startLog.push_back(failed);
+            if (!restored && !database->canGoOn()) {
+                m_out.send({{"ev", "start_failed"}, {"report", failed}});
+                return false;
+            }
+            options.defaultSettingsOnDamage = !restored;
+            m_startup.reset();
+        }
+        if (!prepared) {
+            m_out.send({{"ev", "start_failed"}, {"report", {{"start", m_startLog}}}});
+            return false;
+        }
+        rememberServer();
+        m_startup->showInterface();
+        m_startup->window()->resize(1366, 800);
+        waitUntil([this] { return startSettled(); }, 30000);
+        // The phase settles on the cashier's page, the session's or the connection's.
+        waitUntil(
+            [this] {
+                const AppPhase phase = state().phase();
+                return phase == AppPhase::cashier || phase == AppPhase::session || phase == AppPhase::pos ||
+                       phase == AppPhase::locked;
+            },
+            5000);
+        settle(3000);
+        signIn();
+        settle(8000);
+        Json report = describe();
+        report["start"] = m_startLog;
+        report["notice"] = text(m_startup->startNotice().value_or(QString()));
+        m_out.send({{"ev", "ready"}, {"report", report}});
+        return true;
+    }
+
+    template <typename T>
+    T runSync(QCoro::Task<T> task) {
+        return test::runTask(std::move(task));
+    }
+
+    // The server's address and login, as a cashier who ticked "remember" leaves them: written once, at the first
+    // start of this workstation.
+    void rememberServer() {
+        SecretStore& secrets = m_startup->services().secretStore();
+        const std::optional<QString> url = runSync(secrets.read(QString::fromLatin1(AppController::keyUrl)));
+        if (url && !url->isEmpty()) {
+            return;
+        }
+        const std::pair<const char*, QString> values[] = {
+            {AppController::keyUrl, QStringLiteral("https://localhost")},
+            {AppController::keyDb, QString::fromLatin1(test::FakeOdoo::db)},
+            {AppController::keyLogin, QString::fromLatin1(test::FakeOdoo::login)},
+            {AppController::keyAuthMethod, QStringLiteral("password")},
+            {AppController::keyRememberSecret, QStringLiteral("1")},
+            {AppController::keySecret, QString::fromLatin1(test::FakeOdoo::password)},
+        };
+        for (const auto& [key, value] : values) {
+            runSync(secrets.write(QString::fromLatin1(key), value));
+        }
+    }
+
+    bool startSettled() {
+        const AppPhase phase = state().phase();
+        return phase != AppPhase::starting && phase != AppPhase::syncing && controller().runningTasks() == 0;
+    }
+
+    // The cashier at the till: the PIN at the cashier's page, the session opened when none is.
+    void signIn() {
+        if (state().phase() == AppPhase::cashier || state().phase() == AppPhase::locked) {
+            const AppState::BootPtr boot = state().boot();
+            if (!boot) {
+                note("no point of sale to sign in to");
+                return;
+            }
+            bool found = false;
+            for (const EmployeeInfo& employee : boot->employees()) {
+                if (employee.id() == m_args.employee) {
+                    found = true;
+                    const auto refused = runSync(controller().employeeLogin(employee, m_args.pin));
+                    if (refused) {
+                        note("sign-in refused: " + (std::holds_alternative<QString>(*refused)
+                                                        ? text(std::get<QString>(*refused))
+                                                        : text(std::get<AppException>(*refused).code())));
+                    }
+                }
+            }
+            if (!found) {
+                note("no employee " + std::to_string(m_args.employee));
+            }
+        }
+        settle(4000);
+    }
+
+    std::vector<Product> plainProducts() {
+        std::vector<Product> found;
+        if (const auto& catalog = state().catalog()) {
+            for (const Product& product : catalog->products()) {
+                if (plainProduct(product)) {
+                    found.push_back(product);
+                }
+            }
+        }
+        return found;
+    }
+
+    // The cart's mark: every cart the simulation fills carries its own note, so that a sale's cart is known again
+    // wherever it goes (the journal, the server, the sale screen after a restart).
+    void markCart(const std::string& tag) {
+        if (!onSale() && state().phase() != AppPhase::pos) {
+            return;
+        }
+        const Cart& cart = pos().state().cart();
+        if (cart.lines.empty() || !cart.note.isEmpty()) {
+            return;
+        }
+        pos()._cart().note = QString::fromStdString(tag + "." + std::to_string(++m_marks));
+        pos()._recompute();
+    }
+
+    // ---- operations
+
+    Json perform(const Json& op) {
+        m_seen.clear();
+        m_lastToast.clear();
+        // Messages of earlier operations are gone: the new ones show at once, not behind them.
+        if (nav()) {
+            nav()->toasts().hide();
+        }
+        m_notes = Json::array();
+        const std::string kind = op.value("op", "");
+        const uint64_t seed = op.value("seed", uint64_t{0});
+        m_tag = op.value("tag", std::string("x"));
+        Random r(seed);
+        if (op.contains("kill")) {
+            const Json& kill = op["kill"];
+            CommitKill::arm(
+                kill.value("table", "orders"), kill.value("nth", 1),
+                kill.value("when", "before") == "after" ? CommitKill::When::after : CommitKill::When::before);
+        }
+        Json extra = Json::object();
+        try {
+            extra = act(kind, r, op);
+        } catch (const std::exception& error) {
+            note(std::string("harness: ") + error.what());
+        }
+        if (!m_ended) {
+            settle(op.value("settle_ms", 12000));
+        }
+        CommitKill::disarm();
+        if (!m_ended) {
+            markCart(m_tag);
+        }
+        Json report = m_ended ? Json::object() : describe();
+        report["op"] = kind;
+        for (auto it = extra.begin(); it != extra.end(); ++it) {
+            report[it.key()] = it.value();
+        }
+        return report;
+    }
+
+    Json act(const std::string& kind, Random& r, const Json& op) {
+        if (kind == "wait") {
+            pump(op.value("ms", 1000));
+            return {};
+        }
+        if (kind == "beat") {
+            runSync(controller().beat());
+            return {};
+        }
+        if (kind == "backup") {
+            return backup();
+        }
+        if (kind == "stage_restore") {
+            return stageRestore(QString::fromStdString(op.value("file", "")));
+        }
+        if (kind == "escape") {
+            return escape(r, op.value("steps", 14));
+        }
+        if (kind == "report") {
+            return {};
+        }
+        // What the cashier does depends on the screen in front of them.
+        if (state().phase() == AppPhase::cashier || state().phase() == AppPhase::locked) {
+            signIn();
+            return {{"did", "sign_in"}};
+        }
+        if (state().phase() == AppPhase::session) {
+            return openSession(r);
+        }
+        if (!topIsDialog() && (state().phase() == AppPhase::connect || state().phase() == AppPhase::selectConfig)) {
+            return reconnect();
+        }
+        if (topIsDialog() || !onSale()) {
+            if (kind == "escape_key") {
+                key(Qt::Key_Escape);
+                return {{"did", "escape_key"}};
+            }
+            return local(r);
+        }
+        return onSaleScreen(kind, r);
+    }
+
+    // ---- the sale screen
+
+    Json onSaleScreen(const std::string& kind, Random& r) {
+        const std::vector<Product> products = plainProducts();
+        if (kind == "refund") {
+            return refund(r);
+        }
+        if (kind == "close_session") {
+            return closeSession(r);
+        }
+        if (kind == "sync" || kind == "menu_sync") {
+            menu(QStringLiteral("sync"));
+            return {{"did", "sync"}};
+        }
+        // A sale needs something to sell: the cashier rings up a few articles first.
+        const bool selling = kind == "f9" || kind == "pay" || kind == "card" || kind == "sale_order";
+        if (selling && pos().state().cart().lines.empty() && !products.empty()) {
+            for (int i = 0, n = 1 + r.pick(3); i < n; ++i) {
+                emit saleScreen()->grid()->productChosen(r.of(products));
+            }
+            markCart(m_tag);
+        }
+        const Cart& cart = pos().state().cart();
+        if (kind == "scan" && !products.empty()) {
+            const Product& product = r.of(products);
+            const QString barcode = QString::fromStdString(product.data().value("barcode", Json("")).is_string()
+                                                               ? product.data().value("barcode", std::string())
+                                                               : std::string());
+            if (barcode.isEmpty()) {
+                emit saleScreen()->grid()->productChosen(product);
+                return {{"did", "add"}, {"product", product.id()}};
+            }
+            // A scanner: the digits a few milliseconds apart, then Enter.
+            typeText(barcode, 8);
+            key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), 8);
+            return {{"did", "scan"}, {"product", product.id()}};
+        }
+        if (kind == "add" && !products.empty()) {
+            const Product& product = r.of(products);
+            emit saleScreen()->grid()->productChosen(product);
+            return {{"did", "add"}, {"product", product.id()}};
+        }
+        if ((kind == "qty" || kind == "price" || kind == "discount") && !cart.lines.empty()) {
+            const CartLine& line = cart.lines[r.below(cart.lines.size())];
+            pos().selectLine(line.uuid);
+            key(kind == "qty" ? Qt::Key_F8 : (kind == "price" ? Qt::Key_F7 : Qt::Key_F6));
+            settle(3000);
+            QString value;
+            if (kind == "qty") {
+                const int choice = r.pick(10);
+                value = choice == 0 ? QStringLiteral("0")
+                                    : (choice == 1 ? QStringLiteral("-1") : QString::number(1 + r.pick(4)));
+            } else if (kind == "price") {
+                value = QString::number(1 + r.pick(200)) + QStringLiteral(".") + QString::number(r.pick(100));
+            } else {
+                value = QString::number(r.pick(40));
+            }
+            Json did = {{"did", kind}, {"value", text(value)}};
+            if (topIsDialog()) {
+                did["typed"] = typeOnKeypad(topContent(), value);
+                settle(3000);
+                if (topIsDialog()) {
+                    // A manager's validation or a refusal: answered like any dialog.
+                    did["then"] = local(r);
+                }
+            }
+            return did;
+        }
+        if (kind == "delete" && !cart.lines.empty()) {
+            const CartLine& line = cart.lines[r.below(cart.lines.size())];
+            pos().selectLine(line.uuid);
+            key(Qt::Key_Delete);
+            return {{"did", "delete"}};
+        }
+        if (kind == "clear") {
+            key(Qt::Key_Delete, Qt::ControlModifier);
+            settle(3000);
+            Json did = {{"did", "clear"}};
+            if (topIsDialog()) {
+                did["then"] = answerDialog(r, r.chance(80));
+            }
+            return did;
+        }
+        if (kind == "hold") {
+            key(Qt::Key_F4);
+            return {{"did", "hold"}};
+        }
+        if (kind == "recall") {
+            key(Qt::Key_F5);
+            settle(3000);
+            Json did = {{"did", "recall"}};
+            if (topIsDialog()) {
+                did["then"] = heldDialog(r);
+            }
+            return did;
+        }
+        if (kind == "customer") {
+            key(Qt::Key_F2);
+            settle(5000);
+            Json did = {{"did", "customer"}};
+            if (topIsDialog()) {
+                did["then"] = customerDialog(r);
+            }
+            return did;
+        }
+        if (kind == "reward") {
+            key(Qt::Key_L, Qt::ControlModifier);
+            settle(3000);
+            Json did = {{"did", "reward"}};
+            if (topIsDialog()) {
+                did["then"] = local(r);
+            }
+            return did;
+        }
+        if (kind == "f9") {
+            key(Qt::Key_F9);
+            return {{"did", "f9"}};
+        }
+        if (kind == "card") {
+            // The card at the terminal, from the payment screen (F11 pays by the first method that is not cash).
+            if (r.chance(20)) {
+                key(Qt::Key_F11);
+                return {{"did", "f11"}};
+            }
+            key(Qt::Key_F12);
+            settle(4000);
+            Json did = {{"did", "card"}};
+            if (PaymentScreen* payment = topAs<PaymentScreen>()) {
+                did["then"] = payByCard(payment, r);
+            }
+            return did;
+        }
+        if (kind == "pay") {
+            key(Qt::Key_F12);
+            settle(4000);
+            Json did = {{"did", "pay"}};
+            if (PaymentScreen* payment = topAs<PaymentScreen>()) {
+                did["then"] = composePayment(payment, r);
+            }
+            return did;
+        }
+        if (kind == "sale_order") {
+            key(Qt::Key_B, Qt::ControlModifier);
+            settle(4000);
+            Json did = {{"did", "sale_order"}};
+            for (int i = 0; i < 3 && topIsDialog(); ++i) {
+                did["then"].push_back(answerDialog(r, r.chance(75)));
+                settle(4000);
+            }
+            return did;
+        }
+        // Nothing to do with this cart: the cashier adds a product.
+        if (!products.empty()) {
+            const Product& product = r.of(products);
+            emit saleScreen()->grid()->productChosen(product);
+            return {{"did", "add"}, {"product", product.id()}};
+        }
+        return {{"did", "nothing"}};
+    }
+
+    // A return from the orders screen: an order the server holds, some of its articles (or all, or the rest), the
+    // refund's method, and what the screen says of it.
+    Json refund(Random& r) {
+        if (!menu(QStringLiteral("orders"))) {
+            return {{"did", "no_orders_screen"}};
+        }
+        settle(6000);
+        auto* orders = topAs<OrdersScreen>();
+        if (!orders) {
+            return {{"did", "orders_not_shown"}, {"screen", text(screenName())}};
+        }
+        QPointer<OrdersScreen> screen = orders;
+        if (auto* tabs = orders->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))) {
+            tabs->setCurrentIndex(tabs->count() - 1);
+        }
+        waitUntil([&] { return !screen || !screen->loading(); }, 8000);
+        settle(3000);
+        if (!screen) {
+            return {{"did", "orders_gone"}};
+        }
+        QList<QPushButton*> rows;
+        for (QPushButton* row : screen->findChildren<QPushButton*>(QStringLiteral("serverOrder"))) {
+            if (row->isVisible()) {
+                rows << row;
+            }
+        }
+        Json did = {{"did", "refund"}};
+        if (rows.isEmpty()) {
+            key(Qt::Key_Escape);
+            did["then"] = "no order";
+            return did;
+        }
+        click(rows[r.pick(std::min<int>(rows.size(), 8))]);
+        settle(5000);
+        if (!topIsDialog()) {
+            did["then"] = "no sheet";
+            leaveToSale();
+            return did;
+        }
+        QPushButton* returns = named(topContent(), QStringLiteral("option_return"));
+        if (!returns) {
+            answerDialog(r, false);
+            did["then"] = "not returnable";
+            leaveToSale();
+            return did;
+        }
+        click(returns);
+        settle(5000);
+        QWidget* dialog = topContent();
+        if (!dialog || dialog->objectName() != QLatin1String("returnDialog")) {
+            did["then"] = "no return dialog: " + text(screenName());
+            if (topIsDialog()) {
+                answerDialog(r, r.chance(70));
+            }
+            leaveToSale();
+            return did;
+        }
+        const int how = r.pick(10);
+        if (how < 5) {
+            click(named(dialog, QStringLiteral("returnAll")));
+            did["lines"] = "all";
+        } else {
+            QList<QPushButton*> plus = dialog->findChildren<QPushButton*>(QStringLiteral("plus"));
+            int steps = 1 + r.pick(3);
+            for (int i = 0; i < steps && !plus.isEmpty(); ++i) {
+                click(plus[r.pick(plus.size())]);
+            }
+            did["lines"] = "part";
+        }
+        if (auto* methods = dialog->findChild<QComboBox*>(QStringLiteral("refundMethod"))) {
+            if (methods->count() > 1 && r.chance(40)) {
+                methods->setCurrentIndex(r.pick(methods->count()));
+            }
+        }
+        m_seen.clear();
+        if (!click(named(dialog, QStringLiteral("confirmButton")))) {
+            answerDialog(r, false);
+            did["then"] = "nothing to return";
+            leaveToSale();
+            return did;
+        }
+        settle(8000);
+        // What the screen said of the refund.
+        const S texts = S::of(window());
+        const QString done =
+            texts.t(QStringLiteral("orders.return_done"), {{QStringLiteral("name"), QStringLiteral("\x01")}});
+        const QString donePrefix = done.left(done.indexOf(QChar(1)));
+        std::string shown = m_seen.empty() ? "nothing" : "failed:";
+        for (const std::string& seen : m_seen) {
+            if (QString::fromStdString(seen).startsWith(donePrefix)) {
+                shown = "done";
+                break;
+            }
+            shown += " " + seen;
+        }
+        did["shown"] = shown;
+        did["seen"] = m_seen;
+        if (topIsDialog()) {
+            did["and"] = answerDialog(r, true);
+        }
+        leaveToSale();
+        return did;
+    }
+
+    // Back to the sale screen from the back office.
+    void leaveToSale() {
+        for (int i = 0; i < 4 && !onSale(); ++i) {
+            if (topIsDialog()) {
+                key(Qt::Key_Escape);
+            } else if (qobject_cast<OrdersScreen*>(topContent()) || screenName().startsWith(QLatin1String("page:"))) {
+                key(Qt::Key_Escape);
+            } else {
+                break;
+            }
+            settle(3000);
+        }
+    }
+
+    // The session closed from the menu: the counted cash (as expected, or a figure), the confirmation.
+    Json closeSession(Random& r) {
+        if (!menu(QStringLiteral("close"))) {
+            return {{"did", "close_unavailable"}};
+        }
+        settle(8000);
+        QWidget* dialog = topContent();
+        Json did = {{"did", "close_session"}};
+        for (int i = 0; i < 2 && topIsDialog() && dialog && dialog->objectName() != QLatin1String("closingDialog");
+             ++i) {
+            // A manager's validation or a question first.
+            did["before"].push_back(answerDialog(r, true));
+            settle(6000);
+            dialog = topContent();
+        }
+        if (!dialog || dialog->objectName() != QLatin1String("closingDialog")) {
+            did["then"] = "no closing dialog: " + text(screenName());
+            return did;
+        }
+        if (auto* counted = dialog->findChild<QLineEdit*>(QStringLiteral("countedCash")); counted && r.chance(30)) {
+            counted->setText(QString::number(r.pick(900)));
+        }
+        m_seen.clear();
+        click(named(dialog, QStringLiteral("closeButton")));
+        settle(5000);
+        if (topIsDialog() && topContent() != dialog) {
+            did["confirm"] = answerDialog(r, r.chance(90));
+        }
+        settle(15000);
+        if (topIsDialog()) {
+            did["after"] = answerDialog(r, false);
+            settle(4000);
+        }
+        did["shown"] = m_seen;
+        did["phase"] = text(appPhaseText(state().phase()));
+        return did;
+    }
+
+    // ---- the other screens: what a cashier would press there
+
+    Json local(Random& r) {
+        const QString screen = screenName();
+        if (PaymentScreen* payment = topAs<PaymentScreen>()) {
+            return paymentLocal(payment, r);
+        }
+        if (ReceiptScreen* receipt = topAs<ReceiptScreen>()) {
+            return receiptLocal(receipt, r);
+        }
+        if (screen == QLatin1String("terminal")) {
+            return terminalLocal(r);
+        }
+        if (qobject_cast<HeldOrdersDialog*>(topContent())) {
+            return heldDialog(r);
+        }
+        if (topIsDialog()) {
+            return answerDialog(r, r.chance(60));
+        }
+        if (screen == QLatin1String("orders") || screen.startsWith(QLatin1String("page:"))) {
+            key(Qt::Key_Escape);
+            return {{"did", "back"}, {"from", text(screen)}};
+        }
+        return {{"did", "nothing"}, {"screen", text(screen)}};
+    }
+
+    // A dialog's buttons: yes (confirm, ok, save) or no (cancel, close).
+    Json answerDialog(Random& r, bool yes) {
+        QWidget* dialog = topContent();
+        const QList<QPushButton*> buttons = buttonsOf(dialog);
+        if (buttons.isEmpty()) {
+            key(Qt::Key_Escape);
+            return {{"did", "dialog_escape"}};
+        }
+        static const QStringList yesNames = {QStringLiteral("confirmButton"), QStringLiteral("okButton"),
+                                             QStringLiteral("saveButton"), QStringLiteral("waitButton")};
+        static const QStringList noNames = {QStringLiteral("cancelButton"), QStringLiteral("closeButton")};
+        // The closing dialog's own "Fermer" closes the session: no is its cancel only.
+        static const QStringList closingNo = {QStringLiteral("cancelButton")};
+        const QStringList& wanted =
+            yes ? yesNames : (dialog->objectName() == QLatin1String("closingDialog") ? closingNo : noNames);
+        for (const QString& name : wanted) {
+            if (QPushButton* button = named(dialog, name)) {
+                const std::string label = text(button->text());
+                click(button);
+                return {{"did", "dialog"}, {"button", text(name)}, {"label", label}};
+            }
+        }
+        QPushButton* button = buttons[r.pick(buttons.size())];
+        const std::string label = text(button->text());
+        const std::string name = text(button->objectName());
+        click(button);
+        return {{"did", "dialog"}, {"button", name}, {"label", label}};
+    }
+
+    Json heldDialog(Random& r) {
+        QWidget* dialog = topContent();
+        QList<QWidget*> rows;
+        for (QWidget* row : dialog->findChildren<QWidget*>()) {
+            if (row->objectName().startsWith(QLatin1String("heldRow")) && row->isVisible()) {
+                rows << row;
+            }
+        }
+        if (rows.isEmpty() || r.chance(10)) {
+            return answerDialog(r, false);
+        }
+        QWidget* row = rows[r.pick(rows.size())];
+        if (r.chance(20)) {
+            if (QPushButton* remove = named(row, QStringLiteral("heldDelete"))) {
+                click(remove);
+                settle(3000);
+                Json did = {{"did", "held_delete"}};
+                if (topIsDialog() && !qobject_cast<HeldOrdersDialog*>(topContent())) {
+                    did["then"] = answerDialog(r, r.chance(70));
+                }
+                return did;
+            }
+        }
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 3, row->height() / 2));
+        pump(0);
+        return {{"did", "held_recall"}};
+    }
+
+    Json customerDialog(Random& r) {
+        QWidget* dialog = topContent();
+        if (r.chance(15)) {
+            return answerDialog(r, false);
+        }
+        if (auto* list = dialog->findChild<QListWidget*>()) {
+            waitUntil([list] { return list->count() > 0; }, 3000);
+            if (list->count() > 0) {
+                QListWidgetItem* item = list->item(r.pick(std::min(list->count(), 12)));
+                list->scrollToItem(item);
+                const QRect where = list->visualItemRect(item);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, where.center());
+                pump(0);
+                if (topContent() == dialog) {
+                    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, where.center());
+                    pump(0);
+                }
+                return {{"did", "customer_pick"}};
+            }
+        }
+        return answerDialog(r, false);
+    }
+
+    // The payment lines a cashier puts together: one method, or a card and the rest in cash or by transfer.
+    Json composePayment(PaymentScreen* payment, Random& r) {
+        QPointer<PaymentScreen> screen = payment;
+        fastTerminal(payment);
+        waitUntil([&] { return !screen || !screen->busy(); }, 8000);
+        if (!screen) {
+            return {{"did", "payment_gone"}};
+        }
+        const std::vector<PaymentMethodInfo>& offered = screen->entry().offered();
+        Json did = Json::array();
+        const int plan = r.pick(10);
+        // F1 .. F8 add the methods in their order.
+        const auto addAt = [&](int index) {
+            if (index < static_cast<int>(offered.size())) {
+                key(Qt::Key_F1 + index);
+                did.push_back("method " + std::to_string(offered[static_cast<size_t>(index)].id()));
+            }
+        };
+        const auto indexOf = [&](int64_t methodId) {
+            for (size_t i = 0; i < offered.size(); ++i) {
+                if (offered[i].id() == methodId) {
+                    return static_cast<int>(i);
+                }
+            }
+            return 0;
+        };
+        const bool hasCustomer = pos().state().cart().partner.has_value();
+        if (screen->entry().lines().empty() || r.chance(30)) {
+            if (plan < 3) {
+                addAt(indexOf(1));  // cash
+            } else if (plan < 6) {
+                addAt(indexOf(3));  // card
+            } else if (plan < 7) {
+                addAt(indexOf(2));  // transfer
+            } else if (plan < 8 && hasCustomer) {
+                addAt(indexOf(4));  // the customer's account
+            } else {
+                // Split: part by card, the rest in cash.
+                addAt(indexOf(3));
+                const double due = pos().state().totals().total;
+                if (due > 2) {
+                    const QString part = QString::number(static_cast<int>(due / 2));
+                    for (int i = 0; i < 8; ++i) {
+                        key(Qt::Key_Backspace);
+                    }
+                    typeText(part);
+                    did.push_back("amount " + text(part));
+                }
+                addAt(indexOf(r.chance(70) ? 1 : 2));
+            }
+        }
+        if (screen && r.chance(85)) {
+            key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            did.push_back("validate");
+            settle(6000);
+        }
+        return {{"steps", did}};
+    }
+
+    Json payByCard(PaymentScreen* payment, Random& r) {
+        QPointer<PaymentScreen> screen = payment;
+        fastTerminal(payment);
+        waitUntil([&] { return !screen || !screen->busy(); }, 8000);
+        if (!screen) {
+            return {{"did", "payment_gone"}};
+        }
+        const std::vector<PaymentMethodInfo>& offered = screen->entry().offered();
+        for (size_t i = 0; i < offered.size() && i < 8; ++i) {
+            if (offered[i].isTerminal()) {
+                key(Qt::Key_F1 + static_cast<int>(i));
+                key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                settle(6000);
+                return {{"steps", {"card", "validate"}}};
+            }
+        }
+        return {{"steps", {"no card method"}}};
+    }
+
+    // On the payment screen the cashier means to be paid: mostly the payment is made whole and validated; now and
+    // then a line goes, another method is added, or the cashier goes back to the cart.
+    Json paymentLocal(PaymentScreen* payment, Random& r) {
+        QPointer<PaymentScreen> screen = payment;
+        fastTerminal(payment);
+        waitUntil([&] { return !screen || !screen->busy(); }, 8000);
+        if (!screen) {
+            return {{"did", "payment_gone"}};
+        }
+        const int choice = r.pick(100);
+        if (choice < 12) {
+            key(Qt::Key_Delete);
+            return {{"did", "payment_delete"}};
+        }
+        if (choice < 20) {
+            key(Qt::Key_Escape);
+            return {{"did", "payment_back"}};
+        }
+        if (choice < 30 || screen->entry().lines().empty()) {
+            return composePayment(payment, r);
+        }
+        Json steps = Json::array();
+        if (!screen->entry().check().ok()) {
+            // The rest in cash.
+            const std::vector<PaymentMethodInfo>& offered = screen->entry().offered();
+            for (size_t i = 0; i < offered.size() && i < 8; ++i) {
+                if (offered[i].isCash()) {
+                    key(Qt::Key_F1 + static_cast<int>(i));
+                    steps.push_back("cash for the rest");
+                    break;
+                }
+            }
+        }
+        if (screen) {
+            key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            steps.push_back("validate");
+            settle(6000);
+        }
+        return {{"did", "payment_finish"}, {"steps", steps}};
+    }
+
+    Json receiptLocal(ReceiptScreen* receipt, Random& r) {
+        const int choice = r.pick(10);
+        if (receipt->flow().state() == SaleState::unconfirmed) {
+            if (choice < 5 && click(receipt->retryButton())) {
+                return {{"did", "receipt_retry"}};
+            }
+            if (click(receipt->checkCancelButton())) {
+                settle(3000);
+                Json did = {{"did", "receipt_check_cancel"}};
+                if (topIsDialog()) {
+                    did["then"] = answerDialog(r, r.chance(80));
+                    settle(6000);
+                    if (topIsDialog()) {
+                        did["and"] = answerDialog(r, true);
+                    }
+                }
+                return did;
+            }
+            return {{"did", "receipt_wait"}};
+        }
+        if (choice < 2) {
+            if (QPushButton* print = named(receipt, QStringLiteral("print_thermal"))) {
+                click(print);
+                return {{"did", "receipt_print"}};
+            }
+        }
+        click(receipt->newSaleButton());
+        return {{"did", "receipt_new_sale"}};
+    }
+
+    // The terminal's dialog: while it waits for the card the cashier waits a little or cancels; once it ended, its
+    // button closes it.
+    Json terminalLocal(Random& r) {
+        QWidget* content = topContent();
+        auto* dialog = qobject_cast<TerminalDialog*>(content);
+        if (!dialog) {
+            dialog = content->findChild<TerminalDialog*>();
+        }
+        if (!dialog) {
+            return answerDialog(r, true);
+        }
+        const TerminalFlow* flow = window()->findChild<TerminalFlow*>();
+        const bool waiting = flow && flow->active();
+        if (waiting && r.chance(45)) {
+            pump(800);
+            return {{"did", "terminal_wait"}};
+        }
+        const std::vector<QPushButton*> order =
+            waiting
+                ? std::vector<QPushButton*>{dialog->cancelButton(), dialog->giveUpButton(), dialog->checkAgainButton()}
+                : std::vector<QPushButton*>{dialog->okButton(), dialog->checkAgainButton(), dialog->giveUpButton(),
+                                            dialog->cancelButton()};
+        for (QPushButton* button : order) {
+            if (button && button->isVisible() && button->isEnabled()) {
+                const std::string name = text(button->objectName().isEmpty() ? button->text() : button->objectName());
+                click(button);
+                return {{"did", "terminal_button"}, {"button", name}};
+            }
+        }
+        pump(800);
+        return {{"did", "terminal_wait"}};
+    }
+
+    // The connection page: the cashier signs in to the server again (its saved values may be gone with a damaged
+    // file), then picks the point of sale.
+    Json reconnect() {
+        Json did = {{"did", "connect"}};
+        try {
+            if (state().phase() == AppPhase::connect) {
+                runSync(controller().connect(
+                    QStringLiteral("https://localhost"), QString::fromLatin1(test::FakeOdoo::db),
+                    QString::fromLatin1(test::FakeOdoo::login), QString::fromLatin1(test::FakeOdoo::password),
+                    QStringLiteral("password"), true));
+            }
+            settle(8000);
+            if (state().phase() == AppPhase::selectConfig) {
+                runSync(controller().selectConfig(1));
+                did["config"] = 1;
+            }
+        } catch (const std::exception& error) {
+            note(std::string("connect: ") + error.what());
+        }
+        settle(8000);
+        signIn();
+        return did;
+    }
+
+    Json openSession(Random& r) {
+        try {
+            runSync(controller().openSession(QString(), static_cast<double>(r.pick(500))));
+        } catch (const std::exception& error) {
+            note(std::string("open session: ") + error.what());
+        }
+        settle(6000);
+        signIn();
+        return {{"did", "open_session"}};
+    }
+
+    // ---- the cashier who wants the next customer: an empty sale screen within a few steps
+
+    Json escape(Random& r, int steps) {
+        Json trail = Json::array();
+        for (int i = 0; i < steps; ++i) {
+            settle(8000);
+            if (m_ended) {
+                return {{"escaped", false}, {"trail", trail}};
+            }
+            const AppPhase phase = state().phase();
+            if (phase == AppPhase::cashier || phase == AppPhase::locked) {
+                signIn();
+                trail.push_back("sign_in");
+                continue;
+            }
+            if (phase == AppPhase::session) {
+                openSession(r);
+                trail.push_back("open_session");
+                continue;
+            }
+            if (!topIsDialog() && (phase == AppPhase::connect || phase == AppPhase::selectConfig)) {
+                reconnect();
+                trail.push_back("connect");
+                continue;
+            }
+            if (onSale() && pos().state().cart().isEmpty() && pos().state().cart().lines.empty()) {
+                return {{"escaped", true}, {"trail", trail}};
+            }
+            const QString screen = screenName();
+            trail.push_back(text(screen));
+            if (ReceiptScreen* receipt = topAs<ReceiptScreen>()) {
+                if (receipt->newSaleButton()->isEnabled()) {
+                    click(receipt->newSaleButton());
+                } else if (i % 3 == 2) {
+                    click(receipt->checkCancelButton());
+                    settle(3000);
+                    if (topIsDialog()) {
+                        answerDialog(r, true);
+                    }
+                } else {
+                    click(receipt->retryButton());
+                }
+                continue;
+            }
+            if (screen == QLatin1String("terminal")) {
+                QWidget* content = topContent();
+                auto* dialog = qobject_cast<TerminalDialog*>(content);
+                if (!dialog) {
+                    dialog = content->findChild<TerminalDialog*>();
+                }
+                if (dialog &&
+                    !(click(dialog->okButton()) || click(dialog->cancelButton()) || click(dialog->giveUpButton()))) {
+                    pump(500);
+                }
+                continue;
+            }
+            if (PaymentScreen* payment = topAs<PaymentScreen>()) {
+                escapePayment(payment);
+                continue;
+            }
+            if (topIsDialog()) {
+                answerDialog(r, qobject_cast<HeldOrdersDialog*>(topContent()) == nullptr && i % 2 == 1);
+                continue;
+            }
+            if (onSale()) {
+                const Cart& cart = pos().state().cart();
+                if (cart.holdsCardPayment()) {
+                    // The card payment belongs to this sale: it ends on the payment screen.
+                    key(Qt::Key_F12);
+                    settle(4000);
+                    if (PaymentScreen* payment = topAs<PaymentScreen>()) {
+                        escapePayment(payment);
+                    }
+                } else {
+                    key(Qt::Key_Delete, Qt::ControlModifier);
+                    settle(3000);
+                    if (topIsDialog()) {
+                        answerDialog(r, true);
+                    }
+                }
+                continue;
+            }
+            key(Qt::Key_Escape);
+        }
+        settle(8000);
+        const bool escaped = onSale() && pos().state().cart().lines.empty() && pos().state().cart().isEmpty();
+        return {{"escaped", escaped}, {"trail", trail}};
+    }
+
+    // The payment screen left: a card payment the terminal approved is used, the rest taken in cash and the sale
+    // validated; a card payment only sent is cancelled at the terminal (Delete); anything else goes back.
+    void escapePayment(PaymentScreen* payment) {
+        QPointer<PaymentScreen> screen = payment;
+        fastTerminal(payment);
+        waitUntil([&] { return !screen || !screen->busy(); }, 8000);
+        if (!screen) {
+            return;
+        }
+        bool approved = false;
+        std::optional<QString> sent;
+        for (const PaymentLine& line : screen->entry().lines()) {
+            approved = approved || line.approved;
+            if (line.terminalSent && !line.approved) {
+                sent = line.uuid;
+            }
+        }
+        if (sent) {
+            screen->entry().select(*sent);
+            key(Qt::Key_Delete);
+            settle(6000);
+            return;
+        }
+        if (approved) {
+            for (const PaymentLine& line : std::vector<PaymentLine>(screen->entry().lines())) {
+                if (screen && !line.heldByTerminal()) {
+                    screen->entry().select(line.uuid);
+                    key(Qt::Key_Delete);
+                }
+            }
+            if (screen && !screen->entry().check().ok()) {
+                const std::vector<PaymentMethodInfo>& offered = screen->entry().offered();
+                for (size_t i = 0; i < offered.size() && i < 8; ++i) {
+                    if (offered[i].isCash()) {
+                        key(Qt::Key_F1 + static_cast<int>(i));
+                        break;
+                    }
+                }
+            }
+            if (screen) {
+                key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            }
+            settle(6000);
+            return;
+        }
+        key(Qt::Key_Escape);
+    }
+
+    // ---- the database page
+
+    Json backup() {
+        DatabaseTabModel tab(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
+                             m_args.documents);
+        try {
+            const DatabaseTabModel::Export exported = runSync(tab.exportBackup());
+            if (!exported.file) {
+                return {{"backup", nullptr}, {"error", text(exported.error)}};
+            }
+            return {{"backup", text(tab.ensureBackupDir() + QLatin1Char('/') + *exported.file)}};
+        } catch (const std::exception& error) {
+            return {{"backup", nullptr}, {"error", error.what()}};
+        }
+    }
+
+    Json stageRestore(const QString& file) {
+        DatabaseTabModel tab(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
+                             m_args.documents);
+        try {
+            runSync(tab.stageRestore(file));
+            return {{"staged", true}};
+        } catch (const std::exception& error) {
+            return {{"staged", false}, {"error", error.what()}};
+        }
+    }
+
+    // ---- what the till shows
+
+    Json describe() {
+        Json report = Json::object();
+        if (!m_startup || !window()) {
+            report["screen"] = "none";
+            return report;
+        }
+        const AppState& s = state();
+        report["phase"] = text(appPhaseText(s.phase()));
+        report["online"] = s.online();
+        report["pending"] = s.pendingCount();
+        report["session"] = s.session() ? Json(s.session()->id()) : Json(nullptr);
+        report["session_open"] = s.session() && s.session()->isOpen();
+        report["login"] = s.loginNumber() ? Json(*s.loginNumber()) : Json(nullptr);
+        report["screen"] = text(screenName());
+        report["on_sale"] = onSale();
+        Json routes = Json::array();
+        if (nav()) {
+            for (QWidget* child : nav()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (Route* route = nav()->routeOf(child); route && route->content() && child->isVisible()) {
+                    routes.push_back(text(route->content()->objectName()));
+                }
+            }
+        }
+        report["routes"] = routes;
+        if (topIsDialog()) {
+            // What the dialog on top says, and the keys it offers.
+            QWidget* dialog = topContent();
+            Json shownDialog = {{"name", text(dialog->objectName())}};
+            if (auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))) {
+                shownDialog["title"] = text(title->text());
+            }
+            if (auto* message = dialog->findChild<QLabel*>(QStringLiteral("dialogMessage"))) {
+                shownDialog["message"] = text(message->text());
+            }
+            for (QPushButton* button : buttonsOf(dialog)) {
+                if (!button->objectName().startsWith(QLatin1String("key_"))) {
+                    shownDialog["buttons"].push_back(text(button->objectName() + QLatin1Char('=') + button->text()));
+                }
+            }
+            report["dialog"] = shownDialog;
+        }
+        if (ReceiptScreen* receipt = topAs<ReceiptScreen>()) {
+            const ReceiptFlow& flow = receipt->flow();
+            report["receipt"] = {{"state", text(toString(flow.state()))},
+                                 {"uuid", text(flow.outcome().order.uuid)},
+                                 {"reference", text(flow.outcome().order.reference)},
+                                 {"title", text(receipt->titleText())},
+                                 {"new_sale", receipt->newSaleButton()->isEnabled()}};
+        }
+        const PosState& p = pos().state();
+        const Cart& cart = p.cart();
+        Json lines = Json::array();
+        for (const CartLine& line : cart.lines) {
+            lines.push_back({{"product", line.product.id()}, {"qty", line.qty}});
+        }
+        Json terminal = Json::array();
+        for (const PaymentLine& line : cart.terminalPayments) {
+            terminal.push_back({{"ref", text(line.terminalRef.value_or(QString()))},
+                                {"approved", line.approved},
+                                {"sent", line.terminalSent}});
+        }
+        report["cart"] = {{"lines", lines},
+                          {"mark", text(cart.note)},
+                          {"total", p.totals().total},
+                          {"terminal", terminal},
+                          {"sale_uuid", cart.saleUuid ? Json(text(*cart.saleUuid)) : Json(nullptr)},
+                          {"edit_uuid", cart.editUuid ? Json(text(*cart.editUuid)) : Json(nullptr)},
+                          {"sale_order_uuid", cart.saleOrderUuid ? Json(text(*cart.saleOrderUuid)) : Json(nullptr)}};
+        report["held"] = p.held().size();
+        if (const LastSale* last = p.lastSale()) {
+            report["last_sale"] = {{"uuid", text(last->uuid)}};
+        }
+        // Every text in view, and the messages shown during the operation.
+        Json shown = Json::array();
+        std::set<std::string> unique;
+        for (QLabel* label : window()->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty() && unique.insert(text(label->text())).second) {
+                shown.push_back(text(label->text()));
+            }
+        }
+        for (const std::string& seen : m_seen) {
+            if (unique.insert(seen).second) {
+                shown.push_back(seen);
+            }
+        }
+        report["texts"] = shown;
+        if (!m_notes.empty()) {
+            report["notes"] = m_notes;
+        }
+        return report;
+    }
+
+    Args m_args;
+    Out m_out;
+    Json m_startLog = Json::array();
+    std::string m_tag = "x";
+    int m_marks = 0;
+};
+
+}  // namespace
+
+int runTillChild(int argc, char** argv) {
+    NetworkWatch::install();
+    qputenv("CORVEL_ALLOWED_DOMAIN", "localhost");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    CorvelApplication app(argc, argv);
+    Till till(readArgs(argc, argv));
+    return till.run();
+}
+
+}  // namespace corvel::sim

@@ -1,0 +1,346 @@
+#include "till_hands.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <cstdio>
+
+#include "app/corvel_app.h"
+#include "app/pos_startup.h"
+#include "network_watch.h"
+#include "state/app_context.h"
+#include "state/app_controller.h"
+#include "state/app_state.h"
+#include "state/pos_controller.h"
+#include "ui/controls/navigator.h"
+#include "ui/controls/route.h"
+#include "ui/controls/toast_host.h"
+#include "ui/screens/backoffice/orders_screen.h"
+#include "ui/screens/payment/payment_screen.h"
+#include "ui/screens/payment/receipt_screen.h"
+#include "ui/screens/payment/terminal_dialog.h"
+#include "ui/screens/payment/terminal_flow.h"
+#include "ui/screens/pos/main_menu.h"
+#include "ui/screens/pos/pos_screen.h"
+
+namespace corvel::sim {
+
+namespace {
+
+std::string text(const QString& value) {
+    return value.toStdString();
+}
+
+}  // namespace
+
+AppController& TillHands::controller() {
+    return m_startup->context().appController();
+}
+PosController& TillHands::pos() {
+    return m_startup->context().posController();
+}
+const AppState& TillHands::state() {
+    return controller().state();
+}
+CorvelApp* TillHands::window() {
+    return m_startup->window();
+}
+Navigator* TillHands::nav() {
+    return window() ? &window()->navigator() : nullptr;
+}
+
+Route* TillHands::top() {
+    return nav() ? nav()->current() : nullptr;
+}
+QWidget* TillHands::topContent() {
+    Route* route = top();
+    return route ? route->content() : nullptr;
+}
+bool TillHands::topIsDialog() {
+    Route* route = top();
+    return route && route->kind() == Route::Kind::Dialog;
+}
+PosScreen* TillHands::saleScreen() {
+    return window() ? window()->findChild<PosScreen*>() : nullptr;
+}
+// The sale screen has the keys: its route on top, nothing over it.
+bool TillHands::onSale() {
+    PosScreen* screen = saleScreen();
+    if (!screen || state().phase() != AppPhase::pos || !nav()) {
+        return false;
+    }
+    Route* route = nav()->routeOf(screen);
+    return route && nav()->hasInput(route);
+}
+
+QString TillHands::screenName() {
+    if (!window()) {
+        return QStringLiteral("none");
+    }
+    if (nav() && nav()->isCovered()) {
+        return QStringLiteral("lock");
+    }
+    QWidget* content = topContent();
+    if (!content) {
+        return QStringLiteral("phase:") + appPhaseText(state().phase());
+    }
+    if (!topIsDialog() && nav()->depth() <= 1) {
+        // The root's page: the screen of the phase.
+        if (onSale()) {
+            return QStringLiteral("sale");
+        }
+        return QStringLiteral("phase:") + appPhaseText(state().phase());
+    }
+    if (qobject_cast<PosScreen*>(content)) {
+        return QStringLiteral("sale");
+    }
+    if (qobject_cast<PaymentScreen*>(content)) {
+        return QStringLiteral("payment");
+    }
+    if (qobject_cast<ReceiptScreen*>(content)) {
+        return QStringLiteral("receipt");
+    }
+    if (qobject_cast<TerminalDialog*>(content) || content->findChild<TerminalDialog*>()) {
+        return QStringLiteral("terminal");
+    }
+    if (qobject_cast<OrdersScreen*>(content)) {
+        return QStringLiteral("orders");
+    }
+    QString name = content->objectName();
+    if (name.isEmpty()) {
+        name = QString::fromLatin1(content->metaObject()->className());
+    }
+    return (topIsDialog() ? QStringLiteral("dialog:") : QStringLiteral("page:")) + name;
+}
+
+void TillHands::pump(int ms) {
+    QElapsedTimer watch;
+    watch.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        watchToasts();
+        checkEnded();
+        if (m_ended) {
+            return;
+        }
+    } while (watch.elapsed() < ms);
+}
+bool TillHands::waitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer watch;
+    watch.start();
+    while (!done()) {
+        if (watch.elapsed() > ms || m_ended) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        watchToasts();
+        checkEnded();
+    }
+    return true;
+}
+void TillHands::watchToasts() {
+    if (!nav()) {
+        return;
+    }
+    ToastHost& toasts = nav()->toasts();
+    if (qEnvironmentVariableIsSet("CORVEL_SIM_TILL_STDERR") && toasts.isShowing() != m_toastShown) {
+        m_toastShown = toasts.isShowing();
+        std::fprintf(stderr, "toast %d %s\n", int(m_toastShown), qPrintable(toasts.text()));
+    }
+    if (toasts.isShowing()) {
+        const QString shown = toasts.text();
+        if (!shown.isEmpty() && shown != m_lastToast) {
+            m_lastToast = shown;
+            m_seen.push_back(text(shown));
+        }
+    }
+}
+void TillHands::checkEnded() {
+    if (m_startup && m_startup->window() && !m_startup->window()->isVisible() && m_shownOnce) {
+        m_ended = true;
+    }
+    if (m_startup && m_startup->window() && m_startup->window()->isVisible()) {
+        m_shownOnce = true;
+    }
+}
+
+// Nothing under way: no work of the controllers, no screen busy, the same route on top for a while.
+bool TillHands::busy() {
+    // The terminal waits for the customer's card: the payment under way is a state the cashier acts in.
+    const TerminalFlow* terminal = window()->findChild<TerminalFlow*>();
+    const bool terminalWaits = terminal && terminal->phase() == TerminalFlow::Phase::waiting;
+    if (controller().runningTasks() > 0 || pos().runningTasks() > 0 || (pos().finishingSale() && !terminalWaits)) {
+        return true;
+    }
+    if (terminalWaits) {
+        return false;
+    }
+    if (PaymentScreen* payment = topAs<PaymentScreen>(); payment && payment->busy()) {
+        return true;
+    }
+    if (ReceiptScreen* receipt = topAs<ReceiptScreen>(); receipt && receipt->flow().busy()) {
+        return true;
+    }
+    if (TerminalFlow* flow = window()->findChild<TerminalFlow*>()) {
+        const TerminalFlow::Phase phase = flow->phase();
+        if (phase == TerminalFlow::Phase::sending || phase == TerminalFlow::Phase::cancelling) {
+            return true;
+        }
+    }
+    const AppPhase phase = state().phase();
+    if (phase == AppPhase::starting || phase == AppPhase::syncing) {
+        return true;
+    }
+    // A call still waits for its answer (a screen's own included), unless the terminal is being watched: it is
+    // asked over and over while it waits for the customer's card.
+    const TerminalFlow* flow = window()->findChild<TerminalFlow*>();
+    return NetworkWatch::inFlight() > 0 && !(flow && flow->phase() == TerminalFlow::Phase::waiting);
+}
+void TillHands::settle(int maxMs) {
+    QElapsedTimer watch;
+    watch.start();
+    int calm = 0;
+    QString lastScreen;
+    while (watch.elapsed() < maxMs && !m_ended) {
+        pump(40);
+        if (m_ended || !window()) {
+            return;
+        }
+        const QString screen = screenName();
+        if (!busy() && screen == lastScreen) {
+            if (++calm >= 4) {
+                return;
+            }
+        } else {
+            calm = 0;
+        }
+        lastScreen = screen;
+    }
+}
+
+void TillHands::key(int code, Qt::KeyboardModifiers modifiers, const QString& typed, int stepMs) {
+    if (!window() || !window()->windowHandle()) {
+        return;
+    }
+    m_keyTime += stepMs;
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, typed);
+    press.setTimestamp(static_cast<quint64>(m_keyTime));
+    QCoreApplication::sendEvent(window()->windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, typed);
+    release.setTimestamp(static_cast<quint64>(m_keyTime));
+    QCoreApplication::sendEvent(window()->windowHandle(), &release);
+    pump(0);
+}
+void TillHands::typeText(const QString& value, int stepMs) {
+    for (const QChar c : value) {
+        int code = c.unicode();
+        if (c.isDigit()) {
+            code = Qt::Key_0 + (c.unicode() - u'0');
+        } else if (c == u'.') {
+            code = Qt::Key_Period;
+        } else if (c == u',') {
+            code = Qt::Key_Comma;
+        } else if (c == u'-') {
+            code = Qt::Key_Minus;
+        } else if (c.isLetter()) {
+            code = Qt::Key_A + (c.toUpper().unicode() - u'A');
+        }
+        key(code, Qt::NoModifier, QString(c), stepMs);
+    }
+}
+bool TillHands::click(QAbstractButton* button) {
+    if (!button || !button->isVisible() || !button->isEnabled()) {
+        return false;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    pump(0);
+    return true;
+}
+QList<QPushButton*> TillHands::buttonsOf(QWidget* root) {
+    QList<QPushButton*> shown;
+    if (!root) {
+        return shown;
+    }
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->isEnabled()) {
+            shown << button;
+        }
+    }
+    return shown;
+}
+QPushButton* TillHands::named(QWidget* root, const QString& name) {
+    if (!root) {
+        return nullptr;
+    }
+    for (QPushButton* button : root->findChildren<QPushButton*>(name)) {
+        if (button->isVisible() && button->isEnabled()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// Types a number on a dialog's own keypad (only its keys type there), then OK.
+bool TillHands::typeOnKeypad(QWidget* dialog, const QString& value) {
+    QPushButton* back = named(dialog, QStringLiteral("key_backspace"));
+    for (int i = 0; i < 10 && back && back->isEnabled(); ++i) {
+        click(back);
+    }
+    for (const QChar c : value) {
+        QPushButton* key = nullptr;
+        if (c == u'-') {
+            key = named(dialog, QStringLiteral("key_sign"));
+        } else if (c == u'.' || c == u',') {
+            key = named(dialog, QStringLiteral("key_,"));
+            if (!key) {
+                key = named(dialog, QStringLiteral("key_."));
+            }
+        } else {
+            key = named(dialog, QStringLiteral("key_") + c);
+        }
+        if (!key) {
+            note("no keypad key " + text(QString(c)));
+            continue;
+        }
+        click(key);
+    }
+    return click(named(dialog, QStringLiteral("okButton")));
+}
+
+// An entry of the sale screen's main menu, chosen as the cashier chooses it.
+bool TillHands::menu(const QString& id) {
+    PosScreen* screen = saleScreen();
+    if (!screen || !screen->mainMenu()) {
+        return false;
+    }
+    screen->mainMenu()->fill();
+    for (QAction* action : screen->mainMenu()->menu()->actions()) {
+        if (action->objectName() == id) {
+            if (!action->isEnabled()) {
+                note("menu " + text(id) + " disabled");
+                return false;
+            }
+            action->trigger();
+            pump(0);
+            return true;
+        }
+    }
+    note("no menu entry " + text(id));
+    return false;
+}
+
+void TillHands::fastTerminal(PaymentScreen* payment) {
+    TerminalTimings fast;
+    fast.pollMs = 60;
+    fast.approvedCloseMs = 60;
+    fast.cancelCheckMs = 300;
+    fast.windowMicros = 4'000'000;
+    payment->setTerminalTimings(fast);
+}
+
+}  // namespace corvel::sim

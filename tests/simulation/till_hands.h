@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+class QAbstractButton;
+class QPushButton;
+class QWidget;
+
+namespace corvel {
+class AppController;
+class AppState;
+class CorvelApp;
+class Navigator;
+class PaymentScreen;
+class PosController;
+class PosScreen;
+class PosStartup;
+class Route;
+}  // namespace corvel
+
+namespace corvel::sim {
+
+// The cashier's hands and eyes on the till's window: which route is on top, keys sent to the window as a keyboard
+// sends them, buttons clicked, the event loop run until the till has nothing under way, and the messages it shows
+// meanwhile.
+class TillHands {
+protected:
+    AppController& controller();
+    PosController& pos();
+    const AppState& state();
+    CorvelApp* window();
+    Navigator* nav();
+
+    Route* top();
+    QWidget* topContent();
+    template <typename T>
+    T* topAs() {
+        return qobject_cast<T*>(topContent());
+    }
+    bool topIsDialog();
+    PosScreen* saleScreen();
+    // The sale screen has the keys: its route on top, nothing over it.
+    bool onSale();
+    QString screenName();
+
+    void pump(int ms);
+    bool waitUntil(const std::function<bool()>& done, int ms);
+    // Nothing under way: no work of the controllers, no screen busy, no call waiting for its answer.
+    bool busy();
+    // Runs the event loop until nothing is under way and the same route stays on top for a while, or maxMs.
+    void settle(int maxMs = 15000);
+
+    void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& typed = {}, int stepMs = 400);
+    void typeText(const QString& value, int stepMs = 400);
+    bool click(QAbstractButton* button);
+    // The visible, enabled buttons of a widget, in their order.
+    static QList<QPushButton*> buttonsOf(QWidget* root);
+    QPushButton* named(QWidget* root, const QString& name);
+    // Types a number on a dialog's own keypad (only its keys type there), then OK.
+    bool typeOnKeypad(QWidget* dialog, const QString& value);
+    // An entry of the sale screen's main menu, chosen as the cashier chooses it.
+    bool menu(const QString& id);
+    // The card terminal asked often and closed at once, so that a payment takes a moment, not seconds.
+    static void fastTerminal(PaymentScreen* payment);
+
+    void note(const std::string& what) { m_notes.push_back(what); }
+
+    std::unique_ptr<PosStartup> m_startup;
+    Json m_notes = Json::array();
+    // The messages shown since the operation began.
+    std::vector<std::string> m_seen;
+    QString m_lastToast;
+    // The program ended itself (its window closed).
+    bool m_ended = false;
+
+private:
+    void watchToasts();
+    void checkEnded();
+
+    int64_t m_keyTime = 7'000'000;
+    bool m_shownOnce = false;
+    bool m_toastShown = false;
+};
+
+}  // namespace corvel::sim

@@ -32,6 +32,7 @@
 #include "ui/controls/icon_set.h"
 #include "ui/controls/layouts.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/notice_place.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
@@ -557,6 +558,10 @@ void PaymentScreen::build() {
         methodColumn->addWidget(button);
     }
     methodColumn->addStretch(1);
+    // The screen's notices (a card still to validate, a refusal) lie at the foot of the methods, in a place kept for
+    // them whether one shows or not, in the room the methods leave: no key moves for a notice, none lies over the
+    // keypad, Validate or a figure, and the summary and the keys keep their height.
+    methodColumn->addWidget(new NoticePlace(methods));
     bodyRow->addWidget(methods);
     bodyRow->addWidget(rule(this, true));
 
@@ -779,8 +784,8 @@ void PaymentScreen::fitHeights() {
     for (int i = 0; i < m_lines->count(); ++i) {
         if (const QWidget* row = m_lines->itemAt(i)->widget()) {
             const auto* line = dynamic_cast<const LineRow*>(row);
-            summary.lines += (line != nullptr ? line->heightAt(linesWidth) : row->sizeHint().height()) +
-                             m_lines->spacing();
+            summary.lines +=
+                (line != nullptr ? line->heightAt(linesWidth) : row->sizeHint().height()) + m_lines->spacing();
             if (line != nullptr) {
                 ++summary.lineCount;
                 if (line->heightAt(linesWidth) > summary.tallestLine) {

@@ -22,6 +22,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/notice_place.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/status_chip.h"
 #include "ui/theme/theme.h"
@@ -407,6 +408,84 @@ TEST_F(NavigatorTest, AToastStaysClearOfTheFootOfAnOpenDialog) {
         test::runTask(std::move(task));
         EXPECT_EQ(toasts.bar()->geometry().bottom(), alone.bottom());
         showToast(m_pageButton, QStringLiteral("Récompenses retirées"), false, true);
+    }
+}
+
+// A page that keeps a place for notices at its foot: a notice lies in it and nothing of the page moves, while it
+// shows nor after. A dialog opened over the page is laid out above the place where its card has the height it needs
+// there, the notice then in the place beside it; a card that needs the height is laid out over the whole area, the
+// place handed back, and the notice keeps clear of its keys. No card moves when a notice comes or goes. A notice
+// with no free place took a band at the foot and the page, or the card, was laid out again above it: the keys moved
+// under the finger.
+TEST_F(NavigatorTest, ANoticeLiesInThePlaceThePageKeepsAndMovesNoKeyNorCard) {
+    ToastHost& toasts = m_nav->toasts();
+    toasts.holdMessages();
+    auto* page = new QWidget();
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* keys = new QWidget(page);
+    auto* keysLayout = new QVBoxLayout(keys);
+    for (int i = 0; i < 8; ++i) {
+        keysLayout->addWidget(new QPushButton(QStringLiteral("Touche %1").arg(i), keys));
+    }
+    pageLayout->addWidget(keys, 1);
+    auto* place = new NoticePlace(page);
+    pageLayout->addWidget(place);
+    m_nav->show(new Route(Route::Kind::Page, page));
+    settle();
+    const auto where = [&](const QWidget* widget) { return QRect(widget->mapTo(m_nav, QPoint(0, 0)), widget->size()); };
+    const auto keysNow = [&] {
+        std::vector<QRect> rects;
+        for (const QPushButton* key : keys->findChildren<QPushButton*>()) {
+            rects.push_back(where(key));
+        }
+        return rects;
+    };
+    const std::vector<QRect> before = keysNow();
+    const QString longText =
+        QString(QStringLiteral("Le catalogue des produits enregistré sur ce poste était endommagé. ")).repeated(3);
+    for (const QString& text : {QStringLiteral("Commande mise en attente (#2)."), longText}) {
+        SCOPED_TRACE(text.size());
+        showToast(m_pageButton, text, true);
+        settle();
+        EXPECT_TRUE(where(place).contains(toasts.bar()->geometry()));
+        EXPECT_EQ(toasts.noticePlace(), where(place));
+        EXPECT_EQ(keysNow(), before);
+        const QLabel* label = toasts.bar()->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text is whole";
+        toasts.hide();
+        settle();
+        EXPECT_EQ(keysNow(), before);
+    }
+    for (const int cardHeight : {m_nav->height() / 3, m_nav->height() - 60}) {
+        SCOPED_TRACE(cardHeight);
+        auto* card = new QWidget();
+        auto* column = new QVBoxLayout(card);
+        column->addWidget(new QLabel(QStringLiteral("Étiquettes")), 1);
+        auto* print = new QPushButton(QStringLiteral("Imprimer"));
+        column->addWidget(print);
+        card->setMinimumHeight(cardHeight);
+        auto* route = new Route(Route::Kind::Dialog, card, QStringLiteral("cancel"));
+        auto task = m_nav->push(route);
+        settle();
+        const QRect placed = where(card);
+        const bool above = placed.bottom() < where(place).top();
+        EXPECT_EQ(above, cardHeight < m_nav->height() / 2) << "above the place where the card has the room there";
+        showToast(m_pageButton, QStringLiteral("Étiquettes envoyées"));
+        settle();
+        const QRect bar = toasts.bar()->geometry();
+        EXPECT_EQ(where(card), placed) << "the card stays where it was laid out";
+        EXPECT_FALSE(bar.intersects(where(print)));
+        EXPECT_FALSE(bar.intersects(placed));
+        if (above) {
+            EXPECT_TRUE(where(place).contains(bar));
+        }
+        toasts.hide();
+        settle();
+        EXPECT_EQ(where(card), placed);
+        route->finish(QStringLiteral("done"));
+        test::runTask(std::move(task));
     }
 }
 

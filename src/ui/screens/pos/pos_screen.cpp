@@ -338,6 +338,10 @@ void PosScreen::fitColumns() {
                            2 * m_products->spacing() + m_grid->leastRowHeight();
     column.productsGap = m_products->spacing();
     column.belowMargin = m_asideBelow->contentsMargins().bottom();
+    // The products column less its margins, the search field's least width and the gap beside it.
+    const auto* searchRow = static_cast<const QBoxLayout*>(m_asideBeside->parent());
+    column.besideRoom = width() - m_cart->width() - 1 - margins.left() - margins.right() - m_search->minimumWidth() -
+                        std::max(0, searchRow->spacing());
     m_cart->setColumn(column);
     placeNotices();
     fitCategories();

@@ -528,14 +528,24 @@ void SaleCartPanel::showPricelist() {
     const Theme& theme = Theme::of(this);
     // Lent, as high as the search field beside it; in the cart's row, the theme's height for outlined buttons.
     const int border = 2 * theme.px(theme.shapes.borderWidth);
-    // Lent, the key is as wide as its longest name at the smallest size it draws it: the search field takes the
-    // rest.
+    // Lent, the key is as wide as its longest name at the smallest size it draws it, as far as the search row
+    // leaves it room: the search field takes the rest, and the same width whichever pricelist the sale has. A name
+    // longer than that room ends with an ellipsis, whole in the tooltip.
     const QFontMetrics metrics(m_pricelist->font());
-    int longest = 0;
+    const auto wideFor = [&](const QString& name) {
+        return metrics.horizontalAdvance(name + QStringLiteral("  ▾")) * 3 / 4 + m_pricelist->iconSize().width() +
+               theme.px(24);
+    };
+    int wide = wideFor(m_pricelistName);
     for (const QString& name : m_pricelistNames) {
-        longest = std::max(longest, metrics.horizontalAdvance(name + QStringLiteral("  ▾")));
+        wide = std::max(wide, wideFor(name));
     }
-    const int wide = longest * 3 / 4 + m_pricelist->iconSize().width() + theme.px(24);
+    if (m_pageColumn.besideRoom > 0 && m_aside.beside != nullptr) {
+        const int gap = std::max(0, m_aside.beside->spacing());
+        const int keys = theme.px(48) + gap + (m_wantFiscal ? theme.px(48) + gap : 0);
+        wide = std::max(wideFor(QString()), std::min(wide, m_pageColumn.besideRoom - keys));
+    }
+    m_pricelist->setProperty("elidesByDesign", compact && wide < wideFor(m_pricelistName));
     QString sheet = compact ? QStringLiteral(
                                   "QPushButton { min-height: %1px; max-height: %1px; min-width: %2px; text-align: "
                                   "center; ")
@@ -753,6 +763,9 @@ void SaleCartPanel::sharePayKeys() {
 void SaleCartPanel::setColumn(const Column& column) {
     if (column != m_pageColumn) {
         m_pageColumn = column;
+        if (m_wantPricelist) {
+            showPricelist();
+        }
         fitColumn();
     }
 }

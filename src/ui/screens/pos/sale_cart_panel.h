@@ -92,6 +92,7 @@ public:
         int productsNeeds = 0;  // the products column's least height without what the cart lends it; 0: unknown
         int productsGap = 0;    // the gap the products column keeps above what the cart lends it
         int belowMargin = 0;    // the margin under the keys lent to the products
+        int besideRoom = 0;     // what the search row leaves the keys lent beside the search; 0: unknown
         bool operator==(const Column&) const = default;
     };
     void setColumn(const Column& column);

@@ -14,6 +14,7 @@
 #include "app/fade_overlay.h"
 #include "app/root_shell.h"
 #include "app/startup_trace.h"
+#include "core/logger.h"
 #include "core/spawn.h"
 #include "l10n/s.h"
 #include "l10n/s_delegate.h"
@@ -154,14 +155,26 @@ bool CorvelApp::terminalWaiting() const {
 void CorvelApp::closeEvent(QCloseEvent* event) {
     // The queue lives only as long as the program: what still waits in it would be lost without a word. A card
     // payment waiting for the terminal would be left open there, and the customer may be paying.
-    if (m_closeConfirmed || (m_context.services().printerService().queue().isEmpty() && !terminalWaiting())) {
+    Logger& logger = m_context.services().logger();
+    const qsizetype prints = m_context.services().printerService().queue().size();
+    const bool terminal = terminalWaiting();
+    if (m_closeConfirmed || (prints == 0 && !terminal)) {
         QWidget::closeEvent(event);
         return;
     }
     event->ignore();
-    if (!m_askingToClose) {
-        spawn(askBeforeClosing(), QStringLiteral("close with prints waiting"), m_context.services().logger());
+    // Every close is answered: asked about, or told to wait for the question already open. A close that came while
+    // the terminal was being asked (a cancel checked) and went unseen would leave the cashier closing in vain.
+    const QString waiting =
+        QStringLiteral("%1 print job(s) waiting%2")
+            .arg(prints)
+            .arg(terminal ? QStringLiteral(", a card payment waiting for the terminal") : QString());
+    if (m_askingToClose) {
+        logger.info(QStringLiteral("Window close asked again while its question is open (") + waiting + ')');
+        return;
     }
+    logger.info(QStringLiteral("Window close asked with ") + waiting + QStringLiteral(": the cashier is asked"));
+    spawn(askBeforeClosing(), QStringLiteral("close with prints waiting"), logger);
 }
 
 void CorvelApp::closeForShutdown() {
@@ -209,6 +222,7 @@ void CorvelApp::reviewPendingClose() {
     const PendingClose::Till now = till();
     const bool afterCancel = m_pendingClose.after() == PendingClose::After::terminal;
     if (m_pendingClose.closeNow(now)) {
+        m_context.services().logger().info(QStringLiteral("Window closes: nothing it waited for is left"));
         QObject::disconnect(m_saleWatch);
         m_pendingCloseBanner->hide();
         if (afterCancel && cancelUnconfirmed()) {
@@ -248,7 +262,18 @@ void CorvelApp::startPendingClose(PendingClose::After after) {
 QCoro::Task<void> CorvelApp::askBeforeClosing() {
     QPointer<CorvelApp> self = this;
     m_askingToClose = true;
+    // However the question ends (answered, dismissed, or failed to open), the next close is asked again.
+    struct Asked {
+        QPointer<CorvelApp> window;
+        ~Asked() {
+            if (window) {
+                window->m_askingToClose = false;
+            }
+        }
+    } asked{self};
     cancelPendingClose();
+    // The services outlive the window; the log is written after the question only while the window lives.
+    Logger& logger = m_context.services().logger();
     if (terminalWaiting()) {
         const ClosingCardPayment::Choice card = co_await ClosingCardPayment::ask(questionContext());
         if (!self) {
@@ -257,15 +282,18 @@ QCoro::Task<void> CorvelApp::askBeforeClosing() {
         m_askingToClose = false;
         switch (card) {
             case ClosingCardPayment::Choice::waitForAnswer:
+                logger.info(QStringLiteral("Window close put off until the terminal answers and the sale ends"));
                 startPendingClose(PendingClose::After::sale);
                 break;
             case ClosingCardPayment::Choice::cancelAtTerminal:
+                logger.info(QStringLiteral("Window close after the card payment is cancelled at the terminal"));
                 startPendingClose(PendingClose::After::terminal);
                 if (m_context.hasPosController()) {
                     m_context.posController().cancelTerminalPayments();
                 }
                 break;
             case ClosingCardPayment::Choice::stay:
+                logger.info(QStringLiteral("Window close called off: the cashier stays"));
                 break;
         }
         co_return;
@@ -278,13 +306,16 @@ QCoro::Task<void> CorvelApp::askBeforeClosing() {
     m_askingToClose = false;
     switch (choice) {
         case ClosingPrintJobs::Choice::closeAnyway:
+            logger.info(QStringLiteral("Window closes with its print jobs waiting, at the cashier's word"));
             m_closeConfirmed = true;
             close();
             break;
         case ClosingPrintJobs::Choice::waitForThem:
+            logger.info(QStringLiteral("Window close put off until the print jobs are printed"));
             startPendingClose(PendingClose::After::sale);
             break;
         case ClosingPrintJobs::Choice::stay:
+            logger.info(QStringLiteral("Window close called off: the cashier stays"));
             break;
     }
 }

@@ -93,14 +93,35 @@ QString DatabaseStartFailure::refusedMessage(const Translate& tr) const {
               {{QStringLiteral("name"), Fmt::isolated(m_newest ? m_newest->fileName : QString())}});
 }
 
-QCoro::Task<void> DatabaseStartFailure::stageNewestBackup() const {
+QCoro::Task<RestoreCheck> DatabaseStartFailure::prepareNewestBackup() const {
     if (!m_newest) {
         throw DbError("no backup to restore");
     }
-    const QString database = m_databasePath;
-    QFuture<TableCounts> preparing = SqliteStore::prepareRestore(database, m_newest->path);
-    co_await preparing;
-    DatabaseMaintenance::commitRestore(database);
+    QFuture<RestoreCheck> preparing = SqliteStore::prepareRestore(m_databasePath, m_newest->path);
+    co_return co_await preparing;
+}
+
+QString DatabaseStartFailure::ownerQuestion(const Translate& tr, const RestoreCheck& check) const {
+    return DatabaseTabModel::ownerWarning(check, tr);
+}
+
+QString DatabaseStartFailure::restoreAnywayLabel(const Translate& tr) const {
+    return tr(QStringLiteral("db.restore_anyway"), {});
+}
+
+void DatabaseStartFailure::commitRestore() const {
+    DatabaseMaintenance::commitRestore(m_databasePath);
+}
+
+void DatabaseStartFailure::discardRestore() const {
+    DatabaseMaintenance::discardRestore(m_databasePath);
+}
+
+QCoro::Task<void> DatabaseStartFailure::stageNewestBackup() const {
+    // The failure may be a copy that goes before the wait ends.
+    const DatabaseStartFailure failure = *this;
+    co_await failure.prepareNewestBackup();
+    failure.commitRestore();
 }
 
 QString DatabaseStartFailure::shownPath(const QString& path) {

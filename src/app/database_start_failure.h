@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 
+#include "data/store/database_maintenance.h"
 #include "l10n/s.h"
 
 class QLocale;
@@ -47,8 +48,18 @@ public:
     // Why the newest backup could not be staged.
     QString refusedMessage(const Translate& tr) const;
 
-    // Copies and checks the newest backup and stages it for the next start, as the database page does; raises
-    // when there is none or it is refused, leaving nothing staged.
+    // Copies and checks the newest backup beside the database, through the database page's own check; gives whose
+    // it is, or raises when there is none or it is refused, leaving nothing behind.
+    QCoro::Task<RestoreCheck> prepareNewestBackup() const;
+    // What to ask before another workstation's backup (or one that names none) is staged; empty for one of this
+    // workstation's own, which needs no question.
+    QString ownerQuestion(const Translate& tr, const RestoreCheck& check) const;
+    QString restoreAnywayLabel(const Translate& tr) const;
+    // The prepared copy made the restore of the next start; raises when it cannot be.
+    void commitRestore() const;
+    // The prepared copy forgotten.
+    void discardRestore() const;
+    // prepareNewestBackup then commitRestore, asking nothing.
     QCoro::Task<void> stageNewestBackup() const;
 
     // A path as the message shows it, with the system's separators: one longer than kShownPathChars keeps its

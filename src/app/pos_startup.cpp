@@ -21,9 +21,11 @@
 #include "core/windows_secret_store.h"
 #include "customer_display/monitors.h"
 #include "data/store/database_maintenance.h"
+#include "data/store/login_ownership.h"
 #include "data/store/restore_carry_over.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
+#include "data/store/workstation_identity.h"
 #include "l10n/tr_context.h"
 #include "platform/linux_platform_host.h"
 #include "platform/platform_paths.h"
@@ -150,6 +152,7 @@ QCoro::Task<void> PosStartup::prepare() {
 // Applies the staged wipe or restore, then opens the database. A restored database that cannot be used is put
 // back aside and the previous one reopened: the shop keeps working on its old data rather than on nothing.
 QCoro::Task<AppSettings> PosStartup::openDatabase() {
+    identify();
     DatabaseMaintenance::StartChange change;
     try {
         change = DatabaseMaintenance::applyPendingRestore(databasePath(), *m_clock);
@@ -162,24 +165,25 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
                         change.reason + QStringLiteral("; the file was kept as ") + change.keptAs);
         m_startNotice = QStringLiteral("notice.restore_rejected");
     }
-    const auto open = [this]() -> QCoro::Task<AppSettings> {
+    const auto open = [this](bool restored) -> QCoro::Task<AppSettings> {
         // Not a conditional expression: GCC 12 mishandles a co_await in each branch of one.
         if (m_options.openStore) {
             m_store = co_await m_options.openStore(databasePath(), m_clock);
         } else {
             m_store = co_await SqliteStore::open(databasePath(), m_clock);
         }
+        co_await claim(restored);
         co_return co_await loadSettings();
     };
     if (change.kind != DatabaseMaintenance::StartChange::Kind::restored) {
-        co_return co_await open();
+        co_return co_await open(false);
     }
     if (!change.keptAs.isEmpty()) {
         carryOver(change.keptAs);
     }
     std::exception_ptr failure;
     try {
-        co_return co_await open();
+        co_return co_await open(true);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -188,7 +192,65 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
     const QString keptAs = DatabaseMaintenance::revertRestore(databasePath(), change.keptAs, *m_clock);
     m_logger->warning(QStringLiteral("The previous database is back; the restored file was kept as ") + keptAs);
     m_startNotice = QStringLiteral("notice.restore_reverted");
-    co_return co_await open();
+    co_return co_await open(false);
+}
+
+void PosStartup::identify() {
+    try {
+        const WorkstationIdentity::Made made = WorkstationIdentity::ensure(m_supportPath);
+        m_identity = made.id;
+        if (!made.setAside.isEmpty()) {
+            m_logger->error(QStringLiteral("The workstation's identity was unreadable: a new one was made"),
+                            QStringLiteral("the old file was kept as ") + made.setAside);
+        } else if (made.created) {
+            m_logger->info(QStringLiteral("Workstation identity made: ") + made.id);
+        }
+    } catch (...) {
+        // Without an identity, no file is this workstation's: no login number is taken from one.
+        m_identity.clear();
+        m_logger->error(QStringLiteral("The workstation's identity cannot be kept"),
+                        errorText(std::current_exception()));
+    }
+}
+
+// The database names the workstation whose login numbers it keeps. A file that names another (or a restored one
+// that names none) keeps its sales, but its login numbers become others': this workstation never numbers a sale
+// under them.
+QCoro::Task<void> PosStartup::claim(bool restored) {
+    if (m_identity.isEmpty()) {
+        co_return;
+    }
+    const AliveToken::Watch alive = m_logger->alive();
+    std::exception_ptr failure;
+    try {
+        QFuture<LoginOwnership::Claim> claiming = m_store->claimWorkstation(m_identity, !restored);
+        const LoginOwnership::Claim claimed = co_await claiming;
+        if (!alive) {
+            co_return;
+        }
+        if (claimed == LoginOwnership::Claim::disowned) {
+            if (restored) {
+                m_logger->warning(
+                    QStringLiteral("Restore: the restored database is another workstation's, or names "
+                                   "none; its login numbers are not used here"));
+                if (!m_startNotice) {
+                    m_startNotice = QStringLiteral("notice.restore_other");
+                }
+            } else {
+                m_logger->error(QStringLiteral("The database was another workstation's: its login numbers are not "
+                                               "used here"),
+                                QStringLiteral("this workstation is ") + m_identity);
+                m_startNotice = QStringLiteral("notice.database_other");
+            }
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The damage, if that is what it is, meets the settings next and is offered its backup there.
+    if (alive) {
+        m_logger->warning(QStringLiteral("The database could not be named this workstation's: ") + errorText(failure));
+    }
 }
 
 // The settings are one row of the file: a damaged page under them costs the preferences they hold, never the sales
@@ -232,8 +294,9 @@ QCoro::Task<void> PosStartup::salvageValues() {
         for (const std::string& key : salvaged.lost) {
             lost << QString::fromStdString(key);
         }
-        m_logger->warning(QStringLiteral("Saved values made anew: %1 kept, %2 lost%3%4")
+        m_logger->warning(QStringLiteral("Saved values made anew: %1 kept (%2 read past the damaged tree), %3 lost%4%5")
                               .arg(salvaged.kept)
+                              .arg(salvaged.fromPages)
                               .arg(salvaged.lost.size())
                               .arg(lost.isEmpty()
                                        ? QString()
@@ -256,8 +319,17 @@ QCoro::Task<void> PosStartup::salvageValues() {
 // the backup is never lost nor a number given twice.
 void PosStartup::carryOver(const QString& setAside) {
     try {
-        const RestoreCarryOver::Result carried = RestoreCarryOver::carry(databasePath(), setAside);
-        m_logger->info(QStringLiteral("Restore: %1 sales carried over from ").arg(carried.carried) + setAside);
+        const RestoreCarryOver::Result carried = RestoreCarryOver::carry(databasePath(), setAside, m_identity);
+        m_logger->info(
+            QStringLiteral("Restore: %1 sales carried over from ").arg(carried.carried) + setAside +
+            (carried.carriedFromPages > 0
+                 ? QStringLiteral(" (%1 read from pages its tables no longer reached)").arg(carried.carriedFromPages)
+                 : QString()));
+        if (carried.fromOther) {
+            m_logger->warning(
+                QStringLiteral("Restore: the restored database is another workstation's, or names "
+                               "none; its login numbers are not used here"));
+        }
         if (!carried.numbersKnown) {
             m_logger->error(QStringLiteral("Restore: the receipt numbers given since the backup are not all known; "
                                            "no offline sale until the server gives a new login number"),
@@ -273,7 +345,9 @@ void PosStartup::carryOver(const QString& setAside) {
             if (!carried.problem.isEmpty()) {
                 m_logger->warning(QStringLiteral("Restore: read around damage: ") + carried.problem);
             }
-            if (carried.carried > 0) {
+            if (carried.fromOther) {
+                m_startNotice = QStringLiteral("notice.restore_other");
+            } else if (carried.carried > 0) {
                 m_startNotice = QStringLiteral("notice.restore_carried");
             }
         }
@@ -365,17 +439,44 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
         co_await salvageValues();
         co_return;
     }
-    bool staged = false;
+    std::optional<RestoreCheck> check;
     try {
-        co_await failure.stageNewestBackup();
-        staged = true;
+        check = co_await failure.prepareNewestBackup();
     } catch (const std::exception& error) {
         if (shown) {
             m_logger->warning(QStringLiteral("The backup was refused: ") + QString::fromUtf8(error.what()));
         }
     }
     if (!shown || m_closing) {
+        if (check) {
+            failure.discardRestore();
+        }
         co_return;
+    }
+    bool staged = false;
+    if (check) {
+        // Another workstation's backup is told before it is staged, as the database page tells it.
+        const QString question = failure.ownerQuestion(tr, *check);
+        bool anyway = true;
+        if (!question.isEmpty()) {
+            ConfirmOptions askOptions;
+            askOptions.confirmLabel = failure.restoreAnywayLabel(tr);
+            askOptions.danger = true;
+            anyway = co_await confirmDialog(shown, title, question, askOptions);
+        }
+        if (!shown || m_closing || !anyway) {
+            failure.discardRestore();
+            if (shown && !m_closing) {
+                co_await salvageValues();
+            }
+            co_return;
+        }
+        try {
+            failure.commitRestore();
+            staged = true;
+        } catch (const std::exception& error) {
+            m_logger->warning(QStringLiteral("The backup could not be staged: ") + QString::fromUtf8(error.what()));
+        }
     }
     if (!staged) {
         const QString refused = failure.refusedMessage(tr);

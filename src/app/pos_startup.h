@@ -92,6 +92,8 @@ public:
     // The text key of what the first screen must tell about the staged database change (a refused restore, a
     // restored database that could not be used), or none.
     const std::optional<QString>& startNotice() const { return m_startNotice; }
+    // This workstation's identity; empty when it could not be kept.
+    const QString& identity() const { return m_identity; }
     // Where the database page writes its backups.
     QString backupFolder() const;
     // Set when prepare failed because the database could not be opened or its settings read (then canGoOn()).
@@ -109,11 +111,15 @@ private:
     QCoro::Task<AppSettings> loadSettings();
     QCoro::Task<void> salvageValues();
     void carryOver(const QString& setAside);
+    // This workstation's identity, made at its first start (see WorkstationIdentity).
+    void identify();
+    QCoro::Task<void> claim(bool restored);
 
     StartupOptions m_options;
     SystemClock m_systemClock;
     const Clock* m_clock;
     QString m_supportPath;
+    QString m_identity;
     std::unique_ptr<AppLogger> m_logger;
     std::unique_ptr<SqliteStore> m_store;
     std::unique_ptr<PrinterBackend> m_printerBackend;

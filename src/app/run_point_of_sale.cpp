@@ -16,6 +16,7 @@
 #include "core/app_logger.h"
 #include "l10n/s.h"
 #include "ui/automation/automation_probe.h"
+#include "ui/controls/buttons.h"
 
 namespace corvel {
 
@@ -51,14 +52,37 @@ QCoro::Task<Answer> offerBackup(DatabaseStartFailure failure) {
     if (!restore || box->clickedButton() != restore) {
         co_return declined;
     }
-    bool staged = false;
+    std::optional<RestoreCheck> check;
     try {
-        co_await failure.stageNewestBackup();
-        staged = true;
+        check = co_await failure.prepareNewestBackup();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "The backup was refused: %s\n", error.what());
     }
-    if (!staged) {
+    if (check) {
+        // Another workstation's backup is told before it is staged, as the database page tells it.
+        const QString question = failure.ownerQuestion(tr, *check);
+        if (!question.isEmpty()) {
+            QMessageBox ask(QMessageBox::Warning, failure.title(tr), question);
+            ask.setLayoutDirection(box->layoutDirection());
+            QPushButton* anyway = Buttons::text(failure.restoreAnywayLabel(tr));
+            ask.addButton(anyway, QMessageBox::AcceptRole);
+            QPushButton* decline = Buttons::filled(failure.declineLabel(tr));
+            ask.addButton(decline, QMessageBox::RejectRole);
+            ask.setDefaultButton(decline);
+            ask.exec();
+            if (ask.clickedButton() != anyway) {
+                failure.discardRestore();
+                co_return declined;
+            }
+        }
+        try {
+            failure.commitRestore();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "The backup could not be staged: %s\n", error.what());
+            check.reset();
+        }
+    }
+    if (!check) {
         QMessageBox refused(QMessageBox::Critical, failure.title(tr), failure.refusedMessage(tr), QMessageBox::Ok);
         refused.setLayoutDirection(box->layoutDirection());
         refused.exec();

@@ -155,6 +155,9 @@ QCoro::Task<void> AppController::init() {
     _startLockTimer();
 
     if (!remember || !secret || url.isEmpty() || database.isEmpty() || login.isEmpty()) {
+        if (!url.isEmpty()) {
+            co_await tellUnsentWaiting(QStringLiteral("a sign-in: the password is not saved on this workstation"));
+        }
         co_return;
     }
     std::exception_ptr failure;
@@ -187,6 +190,7 @@ QCoro::Task<void> AppController::init() {
         // Whatever closed the offline way, the saved point of sale's journal is owed to the server when it answers.
         if (!m_client) {
             keepLink(*secret);
+            co_await tellUnsentWaiting(QStringLiteral("the server: they go, and the sign-in goes on, once it answers"));
         }
     }
     if (!asAppException(failure)) {
@@ -373,6 +377,7 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
     try {
         const OfflineReading saved = co_await readOffline();
         if (!saved.data.present) {
+            co_await keepSavedLink(address, database, login, secret);
             if (const std::optional<QString> problem = saved.problemOrDamage()) {
                 throw AppException(*problem);
             }
@@ -388,9 +393,9 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
     if (offline) {
         // Published as well as thrown: a damaged page met here is offered its backup like any other.
         if (!asAppException(offline)) {
-            m_services.logger().error(QStringLiteral("Offline login failed on a local error (") +
-                                          failureName(offline) + QStringLiteral(")"),
-                                      errorText(offline));
+            m_services.logger().error(
+                QStringLiteral("Offline login failed on a local error (") + failureName(offline) + QStringLiteral(")"),
+                errorText(offline));
             publish({.phase = AppPhase::connect, .error = offline});
         }
         std::rethrow_exception(offline);
@@ -398,6 +403,100 @@ QCoro::Task<void> AppController::login(QString address, QString database, QStrin
     if (remember) {
         co_await m_services.secretStore().write(key(keyRememberSecret), QStringLiteral("1"));
         co_await m_services.secretStore().write(key(keySecret), secret);
+    }
+}
+
+QCoro::Task<void> AppController::keepSavedLink(QString address, QString database, QString login, QString secret) {
+    if (m_client) {
+        co_return;
+    }
+    const AliveToken::Watch alive = m_alive.watch();
+    SecretStore& secrets = m_services.secretStore();
+    const QString savedUrl = (co_await secrets.read(key(keyUrl))).value_or(QString());
+    const QString savedDatabase = (co_await secrets.read(key(keyDb))).value_or(QString());
+    const QString savedLogin = (co_await secrets.read(key(keyLogin))).value_or(QString());
+    if (!alive) {
+        co_return;
+    }
+    const ServerUrlCheck check = m_services.domainPolicy().check(address);
+    // The unsent sales belong to the saved connection's server: another one is never sent them.
+    if (!check.ok() || savedUrl.isEmpty() || QUrl(*check.uri()) != QUrl(savedUrl) ||
+        database.trimmed() != savedDatabase || login.trimmed().compare(savedLogin, Qt::CaseInsensitive) != 0) {
+        co_return;
+    }
+    std::optional<QString> stored;
+    try {
+        stored = co_await m_services.store().getValue(key(keyOfflineAuth));
+    } catch (...) {
+        // Lost with the page it lay on: the server alone judges the secret.
+    }
+    if (!alive || m_client) {
+        co_return;
+    }
+    if (stored) {
+        bool accepted = true;
+        try {
+            accepted = PinCache::verify(_offlineAuthMaterial(savedDatabase, savedLogin, secret), *stored);
+        } catch (const std::exception&) {
+            // A damaged hash proves nothing either way.
+        }
+        if (!accepted) {
+            co_return;
+        }
+    }
+    publish({.serverUrl = savedUrl, .database = savedDatabase, .login = savedLogin});
+    keepLink(secret);
+    co_await tellUnsentWaiting(QStringLiteral("the server: they go, and the sign-in goes on, once it answers"));
+}
+
+QCoro::Task<void> AppController::tellUnsentWaiting(QString waitingFor) {
+    const AliveToken::Watch alive = m_alive.watch();
+    std::optional<int64_t> saved;
+    int64_t unsent = 0;
+    std::exception_ptr failure;
+    try {
+        saved = co_await savedConfigId();
+        if (saved && alive) {
+            unsent = co_await m_services.store().countUnsynced(*saved);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive || !saved) {
+        co_return;
+    }
+    if (failure) {
+        m_services.logger().warning(QStringLiteral("Unsent sales of POS ") + QString::number(*saved) +
+                                    QStringLiteral(" could not be counted; they wait for ") + waitingFor +
+                                    QStringLiteral(": ") + errorText(failure));
+    } else if (unsent > 0) {
+        m_services.logger().warning(QString::number(unsent) + QStringLiteral(" unsent sales of POS ") +
+                                    QString::number(*saved) + QStringLiteral(" wait for ") + waitingFor);
+    }
+}
+
+QCoro::Task<void> AppController::resumeSignIn(OdooCredentials credentials) {
+    const AliveToken::Watch alive = m_alive.watch();
+    // The unsent sales go before the new connection is made: made while they travel, it would close the link they
+    // travel on, and they would be sent again.
+    if (!m_state.online()) {
+        m_services.logger().info(QStringLiteral("Server reachable again"));
+        publish({.online = true});
+    }
+    co_await flushOrders();
+    if (!alive) {
+        co_return;
+    }
+    const std::optional<int64_t> saved = co_await savedConfigId();
+    if (!alive || m_disposed || m_state.phase() != AppPhase::connect || m_state.busy()) {
+        co_return;
+    }
+    m_services.logger().info(QStringLiteral("Server reachable again: the sign-in goes on"));
+    try {
+        co_await connect(credentials.url().toString(), credentials.db(), credentials.login(), credentials.secret(),
+                         m_state.authMethod(), m_state.rememberSecret(), saved);
+    } catch (...) {
+        // Published for the connection screen by connect itself; the unsent sales went with the beat.
     }
 }
 
@@ -649,6 +748,13 @@ QCoro::Task<void> AppController::beat() {
             m_api = connection->api;
             attachJournalClient(m_api);
             publish({.serverInfo = connection->serverInfo});
+        }
+        // A sign-in the server's absence stopped (the till could not work on its saved point of sale) goes on with
+        // the link it kept, as it would have had the server answered then; it sends the unsent sales first.
+        if (m_state.phase() == AppPhase::connect && !m_state.busy() && m_signInResumedFor != link) {
+            m_signInResumedFor = link;
+            startTask(resumeSignIn(credentials), QStringLiteral("resumed sign-in"));
+            co_return;
         }
         const bool wasOnline = m_state.online();
         _setOnline(true);

@@ -218,6 +218,15 @@ private:
     // works without the server, or could not open its point of sale: the heartbeat signs in with them once the
     // server answers, and the journal's unsent sales go then.
     void keepLink(const QString& secret);
+    // A sign-in that met no server while this workstation cannot work on its saved point of sale: the secret typed
+    // for the saved connection is kept as the link, so that the unsent sales go, and the sign-in goes on, as soon as
+    // the server answers. Another server, database or login, or a secret the saved check refuses, keeps nothing.
+    QCoro::Task<void> keepSavedLink(QString address, QString database, QString login, QString secret);
+    // The sign-in that the server's absence stopped at the connection screen, taken up again once a beat reached
+    // the server with the kept link; once per link.
+    QCoro::Task<void> resumeSignIn(OdooCredentials credentials);
+    // Logs how many of the saved point of sale's sales wait, and for what, when any do.
+    QCoro::Task<void> tellUnsentWaiting(QString waitingFor);
     void replaceClient(std::shared_ptr<OdooRpcClient> client);
     // The module client the journal sends with; none takes it back.
     void attachJournalClient(const std::shared_ptr<CorvelApi>& api);
@@ -291,6 +300,8 @@ private:
     // keeps failing) until the next successful connection.
     bool m_credentialsRefused = false;
     bool m_reloginNoticeShown = false;
+    // The link whose beat took up the stopped sign-in (resumeSignIn), so that it is taken up once.
+    std::optional<uint64_t> m_signInResumedFor;
     // The point of sale whose unsent sales were read through once since it was opened.
     std::optional<int64_t> m_journalCheckedFor;
     bool m_disposed = false;

@@ -543,6 +543,11 @@ void AppController::tellSetAside(int64_t configId) {
                                         QStringLiteral(": ") + row.reason);
             continue;
         }
+        // Logged where they were met: they are no rows of this file.
+        if (row.kind == SetAsideRow::Kind::serverProduct || row.kind == SetAsideRow::Kind::serverStock ||
+            row.kind == SetAsideRow::Kind::heldSales) {
+            continue;
+        }
         m_services.logger().warning(
             QStringLiteral("Unreadable row set aside, kept in the database: ") +
             QString::fromLatin1(SetAsideRow::tableOf(row.kind)) + QStringLiteral(" key ") + row.key +

@@ -86,8 +86,9 @@ QCoro::Task<void> AppController::checkSession() {
     }
     if (unvouched) {
         // A restore left numbers given under the stored login number that this file cannot see.
-        m_services.logger().warning(QStringLiteral("Offline selling refused: the receipt numbers given before the "
-                                                   "restore are not all known"));
+        m_services.logger().warning(
+            QStringLiteral("Offline selling refused: the receipt numbers given before the "
+                           "restore are not all known"));
         publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_restore_unvouched")});
         co_return;
     }
@@ -102,8 +103,19 @@ QCoro::Task<void> AppController::checkSession() {
             number = co_await loginNumberOfJournal(cfg, session->id(), stored);
         }
     }
+    bool othersOnly = false;
+    if (session && session->isOpen() && !number) {
+        // The file holds another workstation's numbers for the session (a restored backup), none of its own.
+        const std::set<int64_t> others = co_await m_services.store().loginsOfOthers(session->id());
+        othersOnly = !others.empty();
+    }
     if (session && session->isOpen() && number) {
         publish({.phase = AppPhase::pos, .loginNumber = *number});
+    } else if (othersOnly) {
+        m_services.logger().warning(QStringLiteral("Offline selling refused: this workstation has no login number of "
+                                                   "its own in session ") +
+                                    QString::number(session->id()));
+        publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_login_others")});
     } else if (unreadable) {
         publish({.phase = AppPhase::session, .notice = noticeKey("notice.offline_login_unreadable")});
     } else {

@@ -17,6 +17,8 @@ struct LastSale {
     SaleFigures figures;  // total, cash rounding, tendered and change, as the receipt sums them up
     std::optional<ReceiptData> receipt;
     QString uuid;  // the sale's journal row
+    // Its receipt never reached the printer before the program stopped: the card says so until it is printed again.
+    bool receiptOwed = false;
 };
 
 }  // namespace corvel

@@ -96,7 +96,7 @@ PosController::PosController(AppServices& services, AppContext& context, Deleted
     m_cartSaveTimer.setSingleShot(true);
     m_cartSaveTimer.setInterval(kCartSaveDelayMs);
     QObject::connect(&m_cartSaveTimer, &QTimer::timeout, this, [this] { cartSaveTick(); });
-    QObject::connect(&services.orderService(), &OrderService::changes, this, [this] { followLastSale(); });
+    QObject::connect(&services.orderService(), &OrderService::changes, this, [this] { followJournal(); });
     context.appController().listen(
         this, [this](const AppState* previous, const AppState& next) { onAppState(previous, next); }, true);
 }
@@ -162,6 +162,10 @@ void PosController::startTask(QCoro::Task<void> task, const QString& label) {
 // ---- the application state ---------------------------------------------------------------------------------
 
 void PosController::onAppState(const AppState* previous, const AppState& next) {
+    if (next.online() && previous && !previous->online()) {
+        // The server answers again: the card payments set aside meanwhile are asked about.
+        settleHeldCardPayments();
+    }
     const AppState::BootPtr& boot = next.boot();
     if (!boot || (previous && previous->boot() == boot) || m_disposed) {
         return;
@@ -430,6 +434,9 @@ QCoro::Task<void> PosController::_loadHeld(int64_t configId, uint64_t generation
         if (!alive.expired()) {
             co_await tellOwedReceipts(configId, generation);
         }
+        if (!alive.expired() && generation == m_loadGeneration) {
+            settleHeldCardPayments();
+        }
         // Said once, after the restored cart's own notice, so the cashier sees it: held sales that are missing
         // from the list were not thrown away.
         if (!alive.expired() && generation == m_loadGeneration && aside > 0) {
@@ -455,21 +462,31 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
     if (alive.expired() || generation != m_loadGeneration) {
         co_return;
     }
-    // A cart that names its sale: the journal decides. Only a sale that was never journaled, or that the journal
-    // cancelled (refused), brings its cart back.
-    QString saleUuid;
+    // A cart that names its sale, or whose receipt number a sale was journaled under: the journal decides. Only a
+    // sale that was never journaled, or that the journal cancelled (the server does not hold it), brings its cart
+    // back.
+    std::optional<Json> savedValue;
     if (text && !text->isEmpty()) {
-        if (const std::optional<Json> value = JsonText::parse(text->toStdString()); value && value->is_object()) {
-            if (const auto it = value->find(OrderService::kEndedCartSale); it != value->end() && it->is_string()) {
-                saleUuid = QString::fromStdString(it->get<std::string>());
-            }
+        if (std::optional<Json> value = JsonText::parse(text->toStdString()); value && value->is_object()) {
+            savedValue = std::move(*value);
         }
     }
-    if (!saleUuid.isEmpty()) {
+    Cart keys;
+    if (savedValue) {
+        if (const auto it = savedValue->find(OrderService::kEndedCartSale);
+            it != savedValue->end() && it->is_string()) {
+            keys.saleUuid = QString::fromStdString(it->get<std::string>());
+        }
+        if (const auto checkout = savedValue->find("checkout"); checkout != savedValue->end()) {
+            SavedCheckout::restoreInto(*checkout, keys);
+        }
+    }
+    if (keys.saleUuid || keys.reservedSequence) {
+        const QString named = keys.saleUuid.value_or(QString());
         std::optional<PendingOrder> row;
         std::optional<QString> unreadable;
         try {
-            row = co_await m_services.store().getOrder(saleUuid);
+            row = co_await soldSaleOf(std::move(keys));
         } catch (const std::exception& e) {
             unreadable = errorText(e);
         }
@@ -480,10 +497,9 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
         if (unreadable) {
             m_services.logger().warning(QStringLiteral("The sale of the saved cart could not be read: ") + *unreadable);
         }
-        const bool sold = unreadable.has_value() || (row && row->status != QLatin1String(PendingOrder::kCancelled));
-        if (sold) {
+        if (unreadable || row) {
             m_restoring = false;
-            m_services.logger().info(QStringLiteral("Saved cart of sale ") + saleUuid +
+            m_services.logger().info(QStringLiteral("Saved cart of sale ") + (row ? row->uuid : named) +
                                      QStringLiteral(" not restored: the journal holds the sale"));
             if (row && !m_disposed && m_cart->isEmpty() && currentConfigId() == configId) {
                 tellJournaledSale(*row);

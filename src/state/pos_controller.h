@@ -82,6 +82,8 @@ public:
     void clearUserSelectedLine() { m_userSelectedLine = false; }
     const std::optional<QString>& lastUnknownCode() const { return m_lastUnknownCode; }
     void clearLastUnknownCode() { m_lastUnknownCode.reset(); }
+    // The last sale's receipt was printed again (or handed to the print queue): its card no longer says it is owed.
+    void lastReceiptReprinted(const QString& uuid);
 
     // ---- state, notices and persistence
     void _recompute(std::optional<PosMessage> message = std::nullopt);
@@ -99,6 +101,13 @@ public:
     bool _refusedForKeptCardPayment();
     // Says why, when the cart on screen is a journaled sale the server has not confirmed yet.
     bool _refusedForJournaledSale();
+    // Whether the sale on screen may be parked (held, or parked by a recall), saying why when it may not: not a
+    // journaled sale, and a card payment the terminal holds only when it can be set aside with the sale.
+    bool _refusedToPark();
+    // A sale whose card payment the terminal holds without an answer is set aside with that payment while the terminal
+    // cannot be asked (the server is down), so the next customer is served; an approved payment is finished on the
+    // payment screen.
+    bool cardPaymentSetAside() const;
     // A warning without parameters.
     void say(const QString& key);
     void _resetCommercial();
@@ -156,10 +165,15 @@ public:
     HeldOrder parkedCart(const QString& label) const;
     void recall(const QString& heldId);
     void deleteHeld(const QString& heldId);
-    // Throws AppException "REOPEN_FAILED", changing nothing, when a line of the sale is unreadable.
+    // Throws AppException "REOPEN_FAILED", changing nothing, when a line of the sale is unreadable. `checkout`, when
+    // given, comes back with the sale (see approvedCardsOf).
     void reopenRefusedSale(const Json& order, const QString& label, std::optional<QString> editName = std::nullopt,
                            std::optional<QString> editUuid = std::nullopt,
-                           std::optional<Json> partnerRaw = std::nullopt);
+                           std::optional<Json> partnerRaw = std::nullopt, std::optional<Json> checkout = std::nullopt);
+    // What a journaled sale taken back into the cart (withdrawn once the server said it does not hold it) brings back
+    // of its checkout: the card payments the terminal approved for it, which no recorded sale uses, with the receipt
+    // number they were taken under, as the saved cart keeps them. None when its payload records no such payment.
+    std::optional<Json> approvedCardsOf(const Json& payload) const;
     // Publishes the list at once, then stores it; a failed write is logged and shown as a warning.
     void _saveHeld(std::vector<HeldOrder> held);
 
@@ -204,6 +218,12 @@ public:
     // A card payment as the terminal left it: kept with the cart and saved at once while it was sent or approved,
     // let go once it ended without money.
     void keepTerminalPayment(const PaymentLine& line);
+    // The card payments a held sale was set aside with that the terminal holds or approved.
+    static std::vector<PaymentLine> heldCardPayments(const HeldOrder& held);
+    // Asks the terminal what became of the card payments of held sales set aside while the server was down, once it
+    // answers (and after a restart): one that ended without money leaves its sale an ordinary held sale; one approved
+    // brings its sale back on screen to be validated, at once when the cart is empty, else with a notice.
+    void settleHeldCardPayments();
     // Held while a card payment waits for the terminal's answer (sent, being cancelled, or unanswered on screen).
     std::shared_ptr<const void> holdTerminalPayment();
     bool terminalPaymentInFlight() const { return m_terminalRuns > 0; }
@@ -220,6 +240,14 @@ public:
 
     // The cart for the operations that edit it in place (loyalty, checkout); each ends with _recompute.
     Cart& _cart() { return *m_cart; }
+
+    // ---- the journal's word on the sale the cart names
+    // A cart kept on screen for its journaled sale (the server has not confirmed it yet) follows that sale's journal
+    // row, whoever changed it (the receipt screen's buttons, the queue, a check at the server): once the server
+    // holds the sale, the cart ends and its card payments are that sale's, used; once the sale is cancelled after
+    // the server said it does not hold it, the cart is the cashier's again, with its card payments. A sale still
+    // waiting keeps its cart. The row of any other sale changes nothing.
+    void followSaleRow(const PendingOrder& row);
 
 signals:
     void stateChanged(const corvel::PosState& previous, const corvel::PosState& next);
@@ -257,6 +285,10 @@ private:
     // The saved cart names a journaled sale that is not cancelled: the sale is told on the last-sale card, and its
     // cart is not restored.
     void tellJournaledSale(const PendingOrder& row);
+    QCoro::Task<void> _settleHeldCardPayments();
+    // Writes what the terminal said of one payment onto its held sale; gives the sale's label, none when the sale or
+    // the payment is no longer there.
+    std::optional<QString> settleHeldPayment(const QString& heldId, const PaymentLine& line);
     // Receipts a crash kept from the printer, told once per point of sale and run, unless receipts do not
     // print here by choice.
     QCoro::Task<void> tellOwedReceipts(int64_t configId, uint64_t generation);
@@ -264,6 +296,8 @@ private:
 
     HeldOrder::ProductLookup productLookup() const;
     QString holdLabel(int heldBefore, bool withCustomer) const;
+    // recall, telling `told` in place of the plain recall's notice when given.
+    void recallHeld(const QString& heldId, std::optional<PosMessage> told);
     void _logHeldDeleted(const HeldOrder& held);
     DeletedLineTill till() const;
     CartLine* line(const QString& uuid);
@@ -292,9 +326,18 @@ private:
     template <typename T, typename Call>
     QCoro::Task<T> numbered(Call call);
     void logSaleFailure(const std::exception_ptr& failure);
-    // The journal changed: a last sale that the server has not settled yet reads its row again.
+    // The journal changed: a last sale that the server has not settled yet reads its row again, and so does the
+    // sale the cart names.
+    void followJournal();
     void followLastSale();
     QCoro::Task<void> _followLastSale(QString uuid);
+    QCoro::Task<void> _followCartSale(QString uuid);
+    // The journaled sale a cart is, when the journal holds it (not cancelled): the sale the cart names, else the one
+    // journaled under the receipt number reserved for it. None for a cart never sold.
+    // An unreadable row raises: the sale may exist.
+    QCoro::Task<std::optional<PendingOrder>> soldSaleOf(Cart cart);
+    // Ends the cart of a journaled sale: its card payments are the sale's from now on. Gives the products sold.
+    std::vector<int64_t> endSoldCart();
 
     AppServices& m_services;
     AppContext& m_context;
@@ -335,6 +378,7 @@ private:
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_terminalRuns = 0;
+    bool m_settlingHeld = false;
     int m_finishing = 0;
     std::deque<std::shared_ptr<const PosMessage>> m_untold;
     // The cart as last accepted, while it holds a card payment the terminal holds or approved.

@@ -110,30 +110,21 @@ LastSale lastSaleOf(const PendingOrder& row) {
     return followed(std::move(last), row);
 }
 
-// The outcome of the sale a cart names, when the journal holds it (not cancelled): that cart was sold. A cart names
-// its sale only while the sale is unconfirmed, so a sale still waiting is still unconfirmed. An unreadable row is
-// not an absent one: the sale may exist, and the error is raised.
-QCoro::Task<std::optional<SaleOutcome>> journaledSaleOf(SqliteStore& store, Logger& logger, QString uuid) {
-    const AliveToken::Watch logging = logger.alive();
-    std::optional<PendingOrder> row;
-    std::exception_ptr unreadable;
-    try {
-        row = co_await store.getOrder(std::move(uuid));
-    } catch (...) {
-        unreadable = std::current_exception();
-    }
-    if (unreadable) {
-        if (logging) {
-            logger.warning(QStringLiteral("The sale of the cart could not be read: ") + errorText(unreadable));
-        }
-        std::rethrow_exception(unreadable);
-    }
-    if (!row || row->status == QLatin1String(PendingOrder::kCancelled)) {
-        co_return std::nullopt;
-    }
-    const LastSale last = lastSaleOf(*row);
+// The outcome of a journaled sale (not cancelled) that a cart turns out to be: that cart was sold. A cart names its
+// sale only while the sale is unconfirmed, so a sale still waiting is still unconfirmed.
+SaleOutcome outcomeOfSold(PendingOrder row) {
+    const LastSale last = lastSaleOf(row);
     const SaleState state = last.state == SaleState::pendingOffline ? SaleState::unconfirmed : last.state;
-    co_return SaleOutcome{state, std::move(*row), std::nullopt, last.receipt};
+    return SaleOutcome{state, std::move(row), std::nullopt, last.receipt};
+}
+
+// The reference a cart's sale is journaled under when a receipt number was reserved for it.
+std::optional<QString> reservedReference(const Cart& cart) {
+    if (!cart.reservedSequence || !cart.reservedSessionId || !cart.reservedLoginNumber) {
+        return std::nullopt;
+    }
+    return QStringLiteral("Order ") +
+           OrderService::receiptRef(*cart.reservedSessionId, *cart.reservedLoginNumber, *cart.reservedSequence);
 }
 
 }  // namespace
@@ -170,16 +161,24 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
                            QStringLiteral("empty cart"));
     }
     const std::weak_ptr<bool> alive = m_alive;
-    // Validating a cart kept for its unconfirmed sale shows that sale again: the journal holds it, and selling its
-    // lines once more would sell them twice.
-    if (m_cart->saleUuid) {
-        std::optional<SaleOutcome> sold =
-            co_await journaledSaleOf(m_services.store(), m_services.logger(), *m_cart->saleUuid);
-        if (sold) {
+    // Validating a cart whose sale the journal holds shows that sale again: selling its lines once more would sell
+    // them twice, and charge its card payment to a second sale. The cart names its sale while the sale is kept on
+    // screen; any other copy of it is known by the receipt number reserved for its card payment.
+    if (m_cart->saleUuid || reservedReference(*m_cart)) {
+        const std::optional<PendingOrder> row = co_await soldSaleOf(*m_cart);
+        if (row) {
+            SaleOutcome sold = outcomeOfSold(*row);
             if (!alive.expired()) {
-                afterSale(*sold, sold->receipt ? SaleFigures::of(*sold->receipt) : SaleFigures());
+                if (m_cart->saleUuid != row->uuid) {
+                    m_services.logger().warning(QStringLiteral("The cart on screen is sale ") + row->reference +
+                                                QStringLiteral(" (") + row->uuid +
+                                                QStringLiteral("), already journaled: it is not sold again"));
+                    m_cart->saleUuid = row->uuid;
+                    acceptKeptCart();
+                }
+                afterSale(sold, sold.receipt ? SaleFigures::of(*sold.receipt) : SaleFigures());
             }
-            co_return std::move(*sold);
+            co_return sold;
         }
         if (alive.expired() || !m_cart->hasLines()) {
             throw AppException(QString::fromLatin1(ErrorCode::modulePrefix) + QStringLiteral("EMPTY_ORDER"),
@@ -247,8 +246,10 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
     }
     savesHeld.release();
     if (outcome.state == SaleState::unconfirmed) {
-        // Kept on screen until it is settled, the cart names its sale wherever it is saved.
+        // Kept on screen until its journal row settles it, the cart names its sale wherever it is saved, and so does
+        // the copy the card payment rule keeps: a cart put back by that rule is still the sale's.
         m_cart->saleUuid = outcome.order.uuid;
+        acceptKeptCart();
     }
     afterSale(outcome, figures);
     co_return outcome;
@@ -268,8 +269,24 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
         writeWaitingCartSave();
         return;
     }
-    // The sale is journaled: whatever happens from here, it is finished and the cart is handed back empty. Its card
-    // payments are recorded with it, so the cart lets them go.
+    // The sale is journaled: whatever happens from here, it is finished and the cart is handed back empty.
+    std::vector<int64_t> sold = endSoldCart();
+    LastSale last;
+    last.state = outcome.state;
+    last.reference =
+        outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName : outcome.order.reference;
+    last.uuid = outcome.order.uuid;
+    // The receipt screen sums the sale up from its receipt: the card shows the same figures.
+    last.figures = outcome.receipt ? SaleFigures::of(*outcome.receipt) : figures;
+    last.receipt = outcome.receipt;
+    publish({.lastSale = std::move(last)});
+    if (outcome.state == SaleState::confirmed) {
+        appController.startStockRefresh(std::move(sold));
+    }
+}
+
+std::vector<int64_t> PosController::endSoldCart() {
+    // Its card payments are recorded with the sale, so the cart lets them go: no copy of it outlives the sale.
     m_keptCart.reset();
     std::vector<int64_t> sold;
     std::set<int64_t> seen;
@@ -284,17 +301,86 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
         m_services.logger().error(QStringLiteral("Cart not cleared after the sale"), errorText(e));
         m_cart->clear();
     }
-    LastSale last;
-    last.state = outcome.state;
-    last.reference =
-        outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName : outcome.order.reference;
-    last.uuid = outcome.order.uuid;
-    // The receipt screen sums the sale up from its receipt: the card shows the same figures.
-    last.figures = outcome.receipt ? SaleFigures::of(*outcome.receipt) : figures;
-    last.receipt = outcome.receipt;
-    publish({.lastSale = std::move(last)});
-    if (outcome.state == SaleState::confirmed) {
-        appController.startStockRefresh(std::move(sold));
+    return sold;
+}
+
+QCoro::Task<std::optional<PendingOrder>> PosController::soldSaleOf(Cart cart) {
+    // The services outlive every controller: nothing of this one is touched after a wait.
+    SqliteStore& store = m_services.store();
+    Logger& logger = m_services.logger();
+    const AliveToken::Watch logging = logger.alive();
+    const std::optional<QString> reference = reservedReference(cart);
+    std::optional<PendingOrder> sold;
+    std::exception_ptr unreadable;
+    try {
+        if (cart.saleUuid) {
+            sold = co_await store.getOrder(*cart.saleUuid);
+        }
+        if ((!sold || sold->status == QLatin1String(PendingOrder::kCancelled)) && reference) {
+            sold.reset();
+            const QList<PendingOrder> rows = co_await store.ordersWithReference(*cart.reservedSessionId, *reference);
+            for (const PendingOrder& row : rows) {
+                if (row.status != QLatin1String(PendingOrder::kCancelled) && !row.isSaleOrder()) {
+                    sold = row;
+                }
+            }
+        }
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    if (unreadable) {
+        // Not an absent sale: it may exist.
+        if (logging) {
+            logger.warning(QStringLiteral("The sale of the cart could not be read: ") + errorText(unreadable));
+        }
+        std::rethrow_exception(unreadable);
+    }
+    if (sold && sold->status == QLatin1String(PendingOrder::kCancelled)) {
+        sold.reset();
+    }
+    co_return sold;
+}
+
+void PosController::followSaleRow(const PendingOrder& row) {
+    if (m_disposed || !m_cart->saleUuid || *m_cart->saleUuid != row.uuid) {
+        return;
+    }
+    if (row.status == QLatin1String(PendingOrder::kSynced)) {
+        m_services.logger().info(QStringLiteral("Sale ") + row.reference +
+                                 QStringLiteral(" confirmed in the journal: its cart on screen ends"));
+        std::vector<int64_t> sold = endSoldCart();
+        publish({.lastSale = lastSaleOf(row)});
+        m_context.appController().startStockRefresh(std::move(sold));
+        return;
+    }
+    if (row.status == QLatin1String(PendingOrder::kCancelled)) {
+        // The server said it does not hold the sale: its cart, card payments included, is a sale to take again.
+        m_services.logger().info(
+            QStringLiteral("Sale ") + row.reference +
+            QStringLiteral(" cancelled in the journal: its cart on screen is kept for the cashier"));
+        m_cart->saleUuid.reset();
+        _recompute();
+    }
+}
+
+void PosController::followJournal() {
+    followLastSale();
+    if (!m_disposed && m_cart->saleUuid) {
+        startTask(_followCartSale(*m_cart->saleUuid), QStringLiteral("followCartSale"));
+    }
+}
+
+QCoro::Task<void> PosController::_followCartSale(QString uuid) {
+    const std::weak_ptr<bool> alive = m_alive;
+    std::optional<PendingOrder> row;
+    try {
+        row = co_await m_services.store().getOrder(uuid);
+    } catch (const std::exception&) {
+        // Read again at the next change; the cart stays meanwhile.
+        co_return;
+    }
+    if (!alive.expired() && row) {
+        followSaleRow(*row);
     }
 }
 
@@ -350,15 +436,43 @@ QCoro::Task<void> PosController::tellOwedReceipts(int64_t configId, uint64_t gen
     if (shown.isEmpty()) {
         co_return;  // none owed, or receipts do not print here by choice
     }
-    // The newest is at hand on the last-sale card (its reprint), the others in the orders.
+    // The newest is at hand on the last-sale card (its reprint), which says its receipt is owed; the others in the
+    // orders.
     const LastSale* last = m_state.lastSale();
-    if (m_cart->isEmpty() && (last == nullptr || last->uuid != owed.back().uuid)) {
-        publish({.lastSale = lastSaleOf(owed.back())});
+    if (m_cart->isEmpty()) {
+        LastSale card = last != nullptr && last->uuid == owed.back().uuid ? *last : lastSaleOf(owed.back());
+        card.receiptOwed = true;
+        publish({.lastSale = std::move(card)});
     }
-    _say(QStringLiteral("pos.msg_receipts_not_printed"),
+    last = m_state.lastSale();
+    if (last == nullptr || last->uuid != owed.back().uuid) {
+        _say(QStringLiteral("pos.msg_receipts_not_printed"),
+             {{QStringLiteral("refs"), shown.join(QStringLiteral(", "))},
+              {QStringLiteral("n"), static_cast<int>(shown.size())}},
+             true);
+        co_return;
+    }
+    // The card names the newest sale, by the server's name once the server has it: the notice points at the card
+    // rather than name it otherwise (its local reference), and names the others as the orders list them.
+    shown.removeLast();
+    if (shown.isEmpty()) {
+        _say(QStringLiteral("pos.msg_receipt_not_printed_last"), {}, true);
+        co_return;
+    }
+    _say(QStringLiteral("pos.msg_receipts_not_printed_last"),
          {{QStringLiteral("refs"), shown.join(QStringLiteral(", "))},
-          {QStringLiteral("n"), static_cast<int>(shown.size())}},
+          {QStringLiteral("n"), static_cast<int>(shown.size() + 1)}},
          true);
+}
+
+void PosController::lastReceiptReprinted(const QString& uuid) {
+    const LastSale* last = m_state.lastSale();
+    if (last == nullptr || last->uuid != uuid || !last->receiptOwed) {
+        return;
+    }
+    LastSale card = *last;
+    card.receiptOwed = false;
+    publish({.lastSale = std::move(card)});
 }
 
 void PosController::followLastSale() {
@@ -608,6 +722,18 @@ QCoro::Task<QString> PosController::terminalReference() {
 
 QCoro::Task<void> PosController::settleKeptCardPayments() {
     const AppException unsettled(QStringLiteral("CARD_PAYMENT_UNSETTLED"));
+    const std::weak_ptr<bool> alive = m_alive;
+    // The held sales set aside with a card payment first: asked now, and one still held or approved stops the close.
+    const auto heldPayments = [this] {
+        return std::any_of(m_state.held().begin(), m_state.held().end(),
+                           [](const HeldOrder& h) { return !heldCardPayments(h).empty(); });
+    };
+    if (heldPayments()) {
+        co_await _settleHeldCardPayments();
+        if (alive.expired() || heldPayments()) {
+            throw unsettled;
+        }
+    }
     if (m_cart->terminalPayments.empty()) {
         co_return;
     }
@@ -620,7 +746,6 @@ QCoro::Task<void> PosController::settleKeptCardPayments() {
     if (!api || !configId || !_app().online()) {
         throw unsettled;
     }
-    const std::weak_ptr<bool> alive = m_alive;
     bool open = false;
     for (PaymentLine line : kept) {
         Json answer;

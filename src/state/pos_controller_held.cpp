@@ -5,10 +5,12 @@
 #include "core/app_exception.h"
 #include "core/fmt.h"
 #include "core/uuid.h"
+#include "data/rpc/corvel_api.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/pos_controller.h"
+#include "state/saved_checkout.h"
 
 namespace corvel {
 
@@ -59,6 +61,37 @@ bool PosController::_refusedForKeptCardPayment() {
     return true;
 }
 
+bool PosController::cardPaymentSetAside() const {
+    if (!m_cart->holdsCardPayment() || onlineForSale()) {
+        return false;
+    }
+    // An approved payment is finished on the payment screen, offline too; only one whose outcome the terminal cannot
+    // be asked for now waits, with its sale, for the server.
+    return std::none_of(m_cart->terminalPayments.begin(), m_cart->terminalPayments.end(),
+                        [](const PaymentLine& line) { return line.approved; });
+}
+
+bool PosController::_refusedToPark() {
+    if (_refusedForJournaledSale()) {
+        return true;
+    }
+    return !cardPaymentSetAside() && _refusedForKeptCardPayment();
+}
+
+std::vector<PaymentLine> PosController::heldCardPayments(const HeldOrder& held) {
+    std::vector<PaymentLine> kept;
+    if (held.checkout()) {
+        Cart cart;
+        SavedCheckout::restoreInto(*held.checkout(), cart);
+        for (const PaymentLine& line : cart.terminalPayments) {
+            if (line.heldByTerminal()) {
+                kept.push_back(line);
+            }
+        }
+    }
+    return kept;
+}
+
 bool PosController::_refusedForJournaledSale() {
     // Parked, the cart would forget its sale or its sale order: recalled later, it would be sold a second time.
     if (m_cart->saleUuid) {
@@ -73,16 +106,31 @@ bool PosController::_refusedForJournaledSale() {
 }
 
 bool PosController::holdCurrent() {
-    if (m_cart->isEmpty() || _refusedForJournaledSale() || _refusedForKeptCardPayment()) {
+    if (m_cart->isEmpty() || _refusedToPark()) {
         return false;
     }
     m_deleted.flush();
     const QString label = holdLabel(static_cast<int>(m_state.held().size()), true);
+    const bool withCard = m_cart->holdsCardPayment();
     std::vector<HeldOrder> held = m_state.held();
     held.push_back(parkedCart(label));
     _saveHeld(std::move(held));
+    if (withCard) {
+        // The payment goes with the held sale, saved before the cart is emptied: the cart lets it go.
+        for (const PaymentLine& line : m_cart->terminalPayments) {
+            m_services.logger().warning(QStringLiteral("Card payment ") + line.terminalRef.value_or(QString()) +
+                                        QStringLiteral(" set aside with held sale ") + label +
+                                        QStringLiteral(": the terminal is asked once the server answers"));
+        }
+        m_keptCart.reset();
+    }
     clearCart();
-    _say(QStringLiteral("pos.msg_held"), {{QStringLiteral("label"), label}}, false);
+    if (withCard) {
+        writeWaitingCartSave();
+        _say(QStringLiteral("pos.msg_held_card_aside"), {{QStringLiteral("label"), Fmt::isolated(label)}}, true);
+    } else {
+        _say(QStringLiteral("pos.msg_held"), {{QStringLiteral("label"), label}}, false);
+    }
     return true;
 }
 
@@ -90,18 +138,27 @@ HeldOrder PosController::parkedCart(const QString& label) const {
     // Rewards are not parked: the held list shows the price the sale will have when it comes back.
     const bool rewards = !m_cart->rewardRequests.empty() && m_calculator;
     const double total = rewards ? m_calculator->_compute(*m_cart).total : m_state.totals().total;
-    return HeldOrder::fromCart(*m_cart, label, total, m_services.clock()).withRewardsRemoved(rewards);
+    HeldOrder parked = HeldOrder::fromCart(*m_cart, label, total, m_services.clock()).withRewardsRemoved(rewards);
+    // A sale set aside with a card payment the terminal holds keeps it, and the receipt number given to the terminal.
+    if (m_cart->holdsCardPayment()) {
+        parked = parked.withCheckout(SavedCheckout::toJson(*m_cart));
+    }
+    return parked;
 }
 
 void PosController::recall(const QString& heldId) {
+    recallHeld(heldId, std::nullopt);
+}
+
+void PosController::recallHeld(const QString& heldId, std::optional<PosMessage> told) {
     const std::vector<HeldOrder>& current = m_state.held();
     const auto found =
         std::find_if(current.begin(), current.end(), [&](const HeldOrder& h) { return h.id() == heldId; });
     if (found == current.end()) {
         return;
     }
-    // The sale on screen would be parked, and a held sale keeps no card payment.
-    if (!m_cart->isEmpty() && (_refusedForJournaledSale() || _refusedForKeptCardPayment())) {
+    // The sale on screen would be parked: it must be one that can be.
+    if (!m_cart->isEmpty() && _refusedToPark()) {
         return;
     }
     const HeldOrder recalled = *found;
@@ -128,9 +185,14 @@ void PosController::recall(const QString& heldId) {
     if (!m_cart->isEmpty()) {
         held.push_back(parkedCart(holdLabel(static_cast<int>(held.size()), false)));
     }
-    // The recalled sale brings its own pricelist and fiscal position.
+    // The recalled sale brings its own pricelist and fiscal position, and the card payment it was set aside with.
     restored.loyaltyProgramId = m_cart->loyaltyProgramId;
+    if (recalled.checkout()) {
+        SavedCheckout::restoreInto(*recalled.checkout(), restored);
+    }
     const bool positionUnreadable = _dropUnreadableFiscalPosition(restored);
+    // A card payment of the sale on screen went with it to the held list.
+    m_keptCart.reset();
     *m_cart = std::move(restored);
     _saveHeld(std::move(held));
     if (m_state.lastSale()) {
@@ -144,7 +206,9 @@ void PosController::recall(const QString& heldId) {
             QStringLiteral("pos.msg_recalled_rewards_removed"), {{QStringLiteral("label"), recalled.label()}}, true});
     } else if (dropped == 0) {
         _recompute(
-            PosMessage{QStringLiteral("pos.msg_recalled"), {{QStringLiteral("label"), recalled.label()}}, false});
+            told
+                ? std::move(*told)
+                : PosMessage{QStringLiteral("pos.msg_recalled"), {{QStringLiteral("label"), recalled.label()}}, false});
     } else {
         _recompute(PosMessage{QStringLiteral("pos.msg_recalled_missing"), {{QStringLiteral("count"), dropped}}, true});
     }
@@ -154,6 +218,13 @@ void PosController::recall(const QString& heldId) {
 }
 
 void PosController::deleteHeld(const QString& heldId) {
+    for (const HeldOrder& h : m_state.held()) {
+        if (h.id() == heldId && !heldCardPayments(h).empty()) {
+            // Deleted, the sale would lose a payment the terminal holds or approved: it ends only as a sale.
+            _say(QStringLiteral("pos.msg_held_card_kept"), {{QStringLiteral("label"), Fmt::isolated(h.label())}}, true);
+            return;
+        }
+    }
     std::vector<HeldOrder> held;
     for (const HeldOrder& h : m_state.held()) {
         if (h.id() == heldId) {
@@ -165,8 +236,57 @@ void PosController::deleteHeld(const QString& heldId) {
     _saveHeld(std::move(held));
 }
 
+std::optional<Json> PosController::approvedCardsOf(const Json& payload) const {
+    const auto payments = payload.find("payments");
+    if (!m_boot || payments == payload.end() || !payments->is_array()) {
+        return std::nullopt;
+    }
+    Cart cart;
+    for (const Json& entry : *payments) {
+        const auto text = [&entry](const char* key) -> std::optional<QString> {
+            const auto it = entry.is_object() ? entry.find(key) : entry.end();
+            return it != entry.end() && it->is_string() && !it->get<std::string>().empty()
+                       ? std::optional<QString>(QString::fromStdString(it->get<std::string>()))
+                       : std::nullopt;
+        };
+        const std::optional<int64_t> methodId =
+            entry.is_object() ? integerMember(entry, "payment_method_id") : std::nullopt;
+        const auto amount = entry.is_object() ? entry.find("amount") : entry.end();
+        // Only a terminal's approval carries a transaction: a line the terminal did not approve is never recorded.
+        if (!methodId || amount == entry.end() || !amount->is_number() || !text("terminal_ref") ||
+            !entry.contains("transaction_id")) {
+            continue;
+        }
+        const auto& methods = m_boot->paymentMethods();
+        const auto method = std::find_if(methods.begin(), methods.end(),
+                                         [&](const PaymentMethodInfo& m) { return m.id() == *methodId; });
+        if (method == methods.end() || !method->isTerminal()) {
+            continue;
+        }
+        PaymentLine line(*method, amount->get<double>());
+        line.terminalRef = text("terminal_ref");
+        line.transactionId = text("transaction_id").value_or(QString());
+        line.cardType = text("card_type").value_or(QString());
+        line.approved = true;
+        cart.terminalPayments.push_back(std::move(line));
+    }
+    if (cart.terminalPayments.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<int64_t> session = integerMember(payload, "session_id");
+    const std::optional<int64_t> login = integerMember(payload, "login_number");
+    const std::optional<int64_t> sequence = integerMember(payload, "sequence_number");
+    if (session && login && sequence) {
+        cart.reservedSessionId = session;
+        cart.reservedLoginNumber = login;
+        cart.reservedSequence = sequence;
+    }
+    return SavedCheckout::toJson(cart);
+}
+
 void PosController::reopenRefusedSale(const Json& order, const QString& label, std::optional<QString> editName,
-                                      std::optional<QString> editUuid, std::optional<Json> partnerRaw) {
+                                      std::optional<QString> editUuid, std::optional<Json> partnerRaw,
+                                      std::optional<Json> checkout) {
     std::optional<Json> partner = std::move(partnerRaw);
     if (!partner) {
         if (const std::optional<int64_t> partnerId = integerMember(order, "partner_id")) {
@@ -195,6 +315,7 @@ void PosController::reopenRefusedSale(const Json& order, const QString& label, s
         order.value("to_invoice", Json()) == Json(true),
         note != order.end() && note->is_string() ? QString::fromStdString(note->get<std::string>()) : QString(),
         std::move(editUuid), std::move(editName));
+    reopened = reopened.withCheckout(std::move(checkout));
     // Checked before anything changes: a sale that cannot come back whole must stay where it was (in the journal or
     // on the server), so the caller hears of it instead of a sale that lives only in memory.
     // Lines whose product left the catalogue are dropped by the recall, which says so.
@@ -289,6 +410,127 @@ DeletedLineTill PosController::till() const {
     }
     till.cashierName = app.cashierName();
     return till;
+}
+
+void PosController::settleHeldCardPayments() {
+    if (m_disposed || m_settlingHeld || !onlineForSale()) {
+        return;
+    }
+    const bool any = std::any_of(m_state.held().begin(), m_state.held().end(),
+                                 [](const HeldOrder& h) { return !heldCardPayments(h).empty(); });
+    if (any) {
+        startTask(_settleHeldCardPayments(), QStringLiteral("settleHeldCardPayments"));
+    }
+}
+
+QCoro::Task<void> PosController::_settleHeldCardPayments() {
+    const std::shared_ptr<CorvelApi> api = m_context.appController().moduleClient();
+    const std::optional<int64_t> configId = currentConfigId();
+    if (m_settlingHeld || !api || !configId || !_app().online()) {
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    m_settlingHeld = true;
+    struct Ask {
+        QString heldId;
+        PaymentLine line;
+    };
+    std::vector<Ask> asks;
+    for (const HeldOrder& h : m_state.held()) {
+        for (const PaymentLine& line : heldCardPayments(h)) {
+            if (!line.approved && line.terminalRef) {
+                asks.push_back({h.id(), line});
+            }
+        }
+    }
+    QStringList approved;
+    QString firstApproved;
+    for (const Ask& ask : asks) {
+        Json answer;
+        std::optional<QString> failure;
+        try {
+            answer = co_await api->terminalPaymentStatus(*configId, ask.line.method.id(), *ask.line.terminalRef);
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+        if (failure) {
+            m_services.logger().warning(QStringLiteral("Card payment ") + *ask.line.terminalRef +
+                                        QStringLiteral(" of a held sale not settled: ") + *failure);
+            continue;
+        }
+        const auto flag = [&answer](const char* key) {
+            return answer.is_object() && answer.value(key, Json(false)) == Json(true);
+        };
+        if (!flag("done")) {
+            continue;  // still open at the terminal
+        }
+        PaymentLine line = ask.line;
+        line.terminalSent = false;
+        if (flag("approved")) {
+            line.approved = true;
+            const auto text = [&answer](const char* key) {
+                const auto it = answer.find(key);
+                return it != answer.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                             : QString();
+            };
+            line.transactionId = text("transaction_id");
+            line.cardType = text("card_type");
+        } else {
+            line.terminalEnd =
+                flag("cancelled") ? PaymentLine::TerminalEnd::cancelled : PaymentLine::TerminalEnd::refused;
+        }
+        const std::optional<QString> label = settleHeldPayment(ask.heldId, line);
+        if (label && line.approved) {
+            approved << Fmt::isolated(*label);
+            if (firstApproved.isEmpty()) {
+                firstApproved = ask.heldId;
+            }
+        }
+    }
+    m_settlingHeld = false;
+    if (approved.isEmpty()) {
+        co_return;
+    }
+    // The money is taken: the sale comes back on screen to be validated, at once when the till is free.
+    if (m_cart->isEmpty() && !m_state.busy() && m_finishing == 0 && m_terminalRuns == 0) {
+        recallHeld(firstApproved, PosMessage{QStringLiteral("pos.msg_recalled_card_approved"),
+                                             {{QStringLiteral("label"), approved.front()}},
+                                             true});
+        co_return;
+    }
+    _say(QStringLiteral("pos.msg_held_card_approved"), {{QStringLiteral("label"), approved.join(QStringLiteral(", "))}},
+         true);
+}
+
+std::optional<QString> PosController::settleHeldPayment(const QString& heldId, const PaymentLine& line) {
+    std::vector<HeldOrder> held = m_state.held();
+    const auto found = std::find_if(held.begin(), held.end(), [&](const HeldOrder& h) { return h.id() == heldId; });
+    if (found == held.end() || !found->checkout()) {
+        return std::nullopt;  // recalled or deleted meanwhile
+    }
+    Cart cart;
+    SavedCheckout::restoreInto(*found->checkout(), cart);
+    std::vector<PaymentLine>& kept = cart.terminalPayments;
+    const auto same = std::find_if(kept.begin(), kept.end(), [&](const PaymentLine& k) { return k.uuid == line.uuid; });
+    if (same == kept.end() || !same->terminalSent) {
+        return std::nullopt;
+    }
+    if (line.heldByTerminal()) {
+        *same = line;
+    } else {
+        kept.erase(same);
+    }
+    m_services.logger().info(QStringLiteral("Card payment ") + line.terminalRef.value_or(QString()) +
+                             QStringLiteral(" of held sale ") + found->label() +
+                             (line.approved ? QStringLiteral(": approved at the terminal")
+                                            : QStringLiteral(": ended at the terminal without money")));
+    const QString label = found->label();
+    *found = found->withCheckout(cart.holdsCardPayment() ? SavedCheckout::toJson(cart) : std::nullopt);
+    _saveHeld(std::move(held));
+    return label;
 }
 
 void PosController::deletedLinesTick() {

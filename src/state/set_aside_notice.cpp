@@ -24,6 +24,9 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     int templates = 0;
     std::set<QString> emptied;
     int loginNumbers = 0;
+    int heldLists = 0;
+    int serverProducts = 0;
+    int serverStock = 0;
     for (const SetAsideRow& row : rows) {
         switch (row.kind) {
             case SetAsideRow::Kind::sale:
@@ -62,6 +65,15 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
             case SetAsideRow::Kind::loginNumber:
                 ++loginNumbers;
                 break;
+            case SetAsideRow::Kind::heldSales:
+                ++heldLists;
+                break;
+            case SetAsideRow::Kind::serverProduct:
+                ++serverProducts;
+                break;
+            case SetAsideRow::Kind::serverStock:
+                ++serverStock;
+                break;
         }
     }
     QStringList paragraphs;
@@ -69,6 +81,10 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
         paragraphs << tr(QStringLiteral("set_aside.sales"),
                          {{QStringLiteral("count"), static_cast<int>(sales.size())},
                           {QStringLiteral("references"), sales.join(QStringLiteral(", "))}});
+    }
+    // Sales the customers are waiting for come before any data.
+    if (heldLists > 0) {
+        paragraphs << tr(QStringLiteral("set_aside.held_sales"), {});
     }
     // A whole table emptied weighs more than a row: it comes first.
     for (const char* table : {"products", "partners", "stock", "images"}) {
@@ -84,8 +100,10 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
         }
     };
     counted(products, "set_aside.products");
+    counted(serverProducts, "set_aside.server_products");
     counted(customers, "set_aside.customers");
     counted(stock, "set_aside.stock");
+    counted(serverStock, "set_aside.server_stock");
     counted(paymentMethods, "set_aside.payment_methods");
     counted(taxes, "set_aside.taxes");
     counted(fiscalPositions, "set_aside.fiscal_positions");

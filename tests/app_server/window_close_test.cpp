@@ -409,5 +409,85 @@ TEST_F(WindowClose, AClosePutOffForTheSaleUnderWayWaitsForAnF9SalesReceipt) {
     EXPECT_EQ(*atClose.handedOver, 2) << "the second receipt was printed or queued before the window closed";
 }
 
+// A close while the terminal is asked to cancel a payment is not lost: whether the cashier pressed Cancel on the
+// terminal's dialog, or Delete on the payment screen's line of a payment the terminal holds, the close asks as a
+// close over a waiting terminal does, and the log says so.
+TEST_F(WindowClose, ACloseDuringTheTerminalsCancelCheckIsNotLost) {
+    for (const bool fromTheLine : {false, true}) {
+        SCOPED_TRACE(fromTheLine ? "Delete on the line" : "Cancel on the dialog");
+        if (window) {
+            window.reset();
+            app.settle();
+            app.restart();
+            signIn();
+            pos().clearCart();
+        }
+        openWindow();
+        const std::optional<PaymentMethodInfo> card = terminalMethod();
+        ASSERT_TRUE(card);
+        pos().addProduct(product(0));
+        odoo->setTerminalOutcome("", "pending");
+        key(Qt::Key_F12);
+        PaymentScreen* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = paymentScreen()) != nullptr; }));
+        TerminalTimings fast;
+        fast.pollMs = 20;
+        fast.cancelCheckMs = 20;
+        payment->setTerminalTimings(fast);
+        QTest::mouseClick(payment->findChild<QPushButton*>(QStringLiteral("method_%1").arg(card->id())),
+                          Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return payment->validateButton()->isEnabled(); }));
+        QTest::mouseClick(payment->validateButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            waitUntil([&] { return terminalFlow() && terminalFlow()->phase() == TerminalFlow::Phase::waiting; }));
+        if (fromTheLine) {
+            // Given up on the dialog: the line stays, sent, with its reference.
+            odoo->setFault({{"method", "terminal_payment_cancel"}, {"kind", "close"}, {"times", 1}});
+            odoo->setFault({{"method", "terminal_payment_status"}, {"kind", "close"}, {"times", 2}});
+            terminalFlow()->cancel();
+            ASSERT_TRUE(waitUntil([&] { return terminalFlow() == nullptr && !payment->busy(); }, 20000));
+            ASSERT_EQ(payment->entry().lines().size(), 1u);
+            ASSERT_TRUE(payment->entry().lines()[0].terminalSent);
+        }
+        // The cancel is slow to come back: the close comes while the terminal is asked.
+        odoo->setFault({{"method", "terminal_payment_cancel"}, {"kind", "delay"}, {"delay_ms", 1500}, {"times", 1}});
+        if (fromTheLine) {
+            key(Qt::Key_Delete);
+            ASSERT_TRUE(waitUntil([&] { return payment->busy(); }));
+        } else {
+            terminalFlow()->cancel();
+            ASSERT_TRUE(waitUntil([&] { return terminalFlow()->phase() == TerminalFlow::Phase::cancelling; }));
+        }
+        const qsizetype logBefore = app.logger.records().size();
+        EXPECT_FALSE(window->close());
+        ASSERT_TRUE(waitUntil([&] { return visibleCard(QStringLiteral("closingCardPayment")) != nullptr; }, 20000))
+            << "the close was lost";
+        const auto onTop = [&] {
+            QWidget* question = visibleCard(QStringLiteral("closingCardPayment"));
+            if (question == nullptr) {
+                return false;
+            }
+            QWidget* at = window->childAt(question->mapTo(window.get(), question->rect().center()));
+            return at == question || question->isAncestorOf(at);
+        };
+        EXPECT_TRUE(onTop()) << "the question is under another page";
+        ASSERT_TRUE(waitUntil([&] { return !pos().terminalPaymentInFlight(); }, 20000)) << "the cancel check ends";
+        QCoreApplication::processEvents();
+        EXPECT_NE(visibleCard(QStringLiteral("closingCardPayment")), nullptr) << "the question went";
+        EXPECT_TRUE(onTop()) << "the question is under another page";
+        QStringList logged;
+        const QList<CaptureLogger::Record> records = app.logger.records();
+        for (qsizetype i = logBefore; i < records.size(); ++i) {
+            logged << records[i].text;
+        }
+        EXPECT_TRUE(logged.join(QLatin1Char('\n')).contains(QStringLiteral("close"), Qt::CaseInsensitive))
+            << logged.join(QLatin1Char('\n')).toStdString();
+        visibleCard(QStringLiteral("closingCardPayment"))
+            ->findChild<QPushButton*>(QStringLiteral("cancelAtTerminalButton"))
+            ->click();
+        ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }, 20000));
+    }
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -177,6 +177,38 @@ TEST_F(BackofficeFlows, ARefusedCloseKeepsTheDialogWithTheServerMessage) {
     EXPECT_EQ(till->app.controller().state().phase(), AppPhase::pos);
 }
 
+// Cash rounding took 0,02 from two sales: the dialog's payments come to 100,00 for 100,02 of orders, and its
+// "Cash rounding" row, as on the X and Z reports, makes them add up. An unreadable count gives the keyboard to
+// its field.
+TEST_F(BackofficeFlows, TheClosingFiguresAddUpWithTheCashRounding) {
+    open([](Json& boot) {
+        boot["config"]["cash_rounding"] = true;
+        boot["cash_rounding"] = Json{{"rounding", 0.05}, {"rounding_method", "HALF-UP"}};
+    });
+    till->app.module->answer("get_closing_data", Json::parse(R"({
+        "orders_details": {"quantity": 3, "amount": 100.02}, "draft_order_count": 0,
+        "default_cash_details": {"name": "Espèces", "opening": 0, "payment_amount": 50.0, "moves": [], "amount": 50.0},
+        "non_cash_payment_methods": [{"id": 2, "name": "Carte bancaire", "number": 1, "amount": 50.0,
+                                      "type": "bank"}]})"));
+    office->start(showCloseSessionDialog(page, *office), QStringLiteral("close"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->findChild<QWidget*>(QStringLiteral("closingDialog")); }, 5000));
+    auto* rounding = nav->findChild<QLabel*>(QStringLiteral("cashRounding"));
+    ASSERT_NE(rounding, nullptr);
+    EXPECT_TRUE(rounding->text().contains(QStringLiteral("-0,02"))) << rounding->text().toStdString();
+    bool named = false;
+    for (const QLabel* label : nav->findChildren<QLabel*>()) {
+        named = named || label->text() == t("report.rounding_total");
+    }
+    EXPECT_TRUE(named);
+
+    QLineEdit* counted = nav->findChild<QLineEdit*>(QStringLiteral("countedCash"));
+    ASSERT_NE(counted, nullptr);
+    counted->setText(QStringLiteral("cinquante"));
+    nav->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == counted; }, 5000));
+    nav->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+}
+
 TEST_F(BackofficeFlows, TheReportOfAClosedSessionPrintsAfterTheRootClosedTheDialog) {
     open();
     till->app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};

@@ -54,6 +54,35 @@ TEST(ClosingForm, FiguresAndStartingTexts) {
     EXPECT_TRUE(empty.methods.empty());
 }
 
+// The payments of a session are its orders' total and what cash rounding took or gave, which the X and Z reports
+// print apart: the closing dialog names it too, but only what rounding the orders could make.
+TEST(ClosingForm, TheCashRoundingIsWhatThePaymentsAddToTheOrders) {
+    const auto figures = [](double orders, double cash, double card) {
+        return ClosingFigures::fromJson(
+            Json{{"orders_details", {{"quantity", 3}, {"amount", orders}}},
+                 {"default_cash_details", {{"name", "Espèces"}, {"payment_amount", cash}, {"amount", cash}}},
+                 {"non_cash_payment_methods", Json::array({{{"id", 2}, {"amount", card}, {"type", "bank"}}})}});
+    };
+    const struct {
+        const char* name;
+        ClosingFigures figures;
+        double cashStep;
+        std::optional<double> rounding;
+    } cases[] = {
+        {"two orders rounded down in cash", figures(100.02, 50.0, 50.0), 0.05, -0.02},
+        {"rounded up", figures(99.98, 50.0, 50.0), 0.05, 0.02},
+        {"nothing rounded", figures(100.0, 50.0, 50.0), 0.05, std::nullopt},
+        {"no cash rounding on the point of sale", figures(100.02, 50.0, 50.0), 0.0, std::nullopt},
+        {"more than three orders could round", figures(100.0, 50.0, 50.2), 0.05, std::nullopt},
+        {"the sample closing (payments unrelated to the orders)",
+         ClosingFigures::fromJson(BackofficeShop::closingData()), 0.05, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.figures.rounding(0.01, c.cashStep), c.rounding);
+    }
+}
+
 TEST(ClosingForm, CountsSentAtClose) {
     struct Case {
         const char* name;
@@ -382,6 +411,50 @@ TEST(ProductForm, ValuesSent) {
         ASSERT_TRUE(std::holds_alternative<QString>(bad.values())) << price.toStdString();
         EXPECT_EQ(std::get<QString>(bad.values()), invalid);
     }
+}
+
+// The field to correct, in the order the form shows them.
+TEST(ProductForm, TheFirstInvalidFieldIsNamed) {
+    using Field = ProductForm::Field;
+    const struct {
+        QString name, price, cost;
+        std::optional<Field> wrong;
+    } cases[] = {
+        {"  ", "", "x", Field::name},    {"Pain", "", "x", Field::price},  {"Pain", "-1", "", Field::price},
+        {"Pain", "3", "x", Field::cost}, {"Pain", "3", "-2", Field::cost}, {"Pain", "3", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ProductForm form;
+        form.name = c.name;
+        form.price = c.price;
+        form.cost = c.cost;
+        EXPECT_EQ(form.invalidField(), c.wrong) << c.name.toStdString() << " " << c.price.toStdString();
+        EXPECT_EQ(std::holds_alternative<QString>(form.values()), c.wrong.has_value());
+    }
+}
+
+// Eight departments each with their "Packed" and "Bulk" showed sixteen names of which eight read the same: a name
+// that another category shares is shown with as many of its parents' names before it as tell it apart.
+TEST(ProductForm, CategoriesOfTheSameNameAreToldApartByTheirParents) {
+    const S texts(QStringLiteral("fr"));
+    Json boot = SaleShop::bootstrap();
+    BackofficeShop::extendBoot(boot);
+    boot["pos_categories"] = Json::parse(R"([
+        {"id": 1, "name": "Épicerie", "parent_id": false}, {"id": 2, "name": "Fruits secs", "parent_id": false},
+        {"id": 11, "name": "Vrac", "parent_id": 1}, {"id": 12, "name": "Emballé", "parent_id": 1},
+        {"id": 21, "name": "Vrac", "parent_id": 2}, {"id": 22, "name": "Emballé", "parent_id": 2},
+        {"id": 3, "name": "Hygiène", "parent_id": false}, {"id": 211, "name": "Vrac", "parent_id": 21}])");
+    const auto choices = ProductForm::categoryChoices(PosBootstrap(boot), texts);
+    QStringList shown;
+    for (const auto& [label, id] : choices) {
+        QString plain = label;
+        plain.remove(QChar(0x2068)).remove(QChar(0x2069));
+        shown << plain + QLatin1Char('=') + (id ? QString::number(*id) : QStringLiteral("-"));
+    }
+    EXPECT_EQ(shown.join(QStringLiteral(", ")),
+              QStringLiteral("Aucune=-, Fruits secs=2, Fruits secs / Emballé=22, Fruits secs / Vrac=21, Hygiène=3, "
+                             "Vrac / Vrac=211, Épicerie=1, Épicerie / Emballé=12, Épicerie / Vrac=11"))
+        << "each under its parent, in code-unit order of the lower-cased labels";
 }
 
 TEST(ProductForm, Choices) {

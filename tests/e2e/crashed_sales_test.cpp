@@ -162,13 +162,21 @@ TEST_F(CrashedSales, KilledAtEveryMomentOfASale) {
             EXPECT_TRUE(logSince(runStart).contains(told)) << "a receipt waiting in the print queue is lost";
         }
         if (logSince(runStart).contains(told)) {
-            // Said on screen after the sale's own notice; the last sale's reprint (Ctrl+P) prints it.
-            const QString notice = t(QStringLiteral("pos.msg_receipts_not_printed")).section(QLatin1Char(':'), 0, 0);
+            // Said on screen after the sale's own notice, which points at the last-sale card: the card names the
+            // sale (by the server's name once it has it) and says its receipt is owed until its reprint (Ctrl+P)
+            // prints it. The notice named it by its local reference beside a card that gave the server's.
+            const QString notice =
+                t(QStringLiteral("pos.msg_receipt_not_printed_last")).section(QLatin1Char(':'), 0, 0);
             till.waitFor(Find::containing(notice), 20000);
+            const Find card = Find::named(QStringLiteral("lastSaleStatus"));
+            const QString owed = t(QStringLiteral("pos.last_sale_receipt_owed"));
+            till.waitFor(Find(card).withTextPart(owed), 20000);
             till.shot(name + QStringLiteral("-receipt-told"));
             till.key(QStringLiteral("ctrl+p"));
             till.waitUntil([&] { return printed(logSince(runStart), reference); }, 30000,
                            QStringLiteral("the reprint"));
+            till.waitUntil([&] { return !till.textOf(card).contains(owed); }, 30000,
+                           QStringLiteral("the card no longer owing the receipt"));
         }
         if (moment == Moment::whileServerAnswers) {
             EXPECT_FALSE(printed(killedRun, reference));
@@ -339,8 +347,7 @@ TEST_F(CrashedSales, AShutdownEndsTheProgramWithAReceiptWaiting) {
     const QString log = till.logText();
     EXPECT_TRUE(log.contains(QStringLiteral("Closing for a shutdown with 1 print job(s) waiting")))
         << log.right(3000).toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Print job \"") + reference))
-        << log.right(3000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Print job \"") + reference)) << log.right(3000).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(" not printed: the print queue closed"))) << log.right(3000).toStdString();
     EXPECT_FALSE(printed(log, reference));
     ASSERT_TRUE(m_cups.admin(QStringLiteral("cupsaccept"), {QString::fromLatin1(PrivateCups::rawQueue)}));

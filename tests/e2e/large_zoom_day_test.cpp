@@ -1,6 +1,7 @@
 // A sale walked at the largest zoom in the real window, through the states only a sale reaches: prints waiting for
-// their printer, a rejected scan, a loyalty customer and a reward, each payment method, an invoice asked, the
-// customer chosen from the payment screen, the card terminal's dialog, and the notices between; and every other
+// their printer, a category and a sub-category chosen and left, a rejected scan, a loyalty customer and a reward,
+// each payment method, an invoice asked, a new customer saved without a name, the customer chosen from the payment
+// screen, the card terminal's dialog, and the notices between; and every other
 // screen and dialog of a day: a held sale with a reward recalled, the lock screen, the session's report and an
 // order previewed, a return to its confirmation, the session closed and the next opened. At every step the
 // program's probe says what of its window is not whole, by the same rules as the screen check of the drawn
@@ -79,6 +80,11 @@ private:
     // screen, the session's report previewed, the orders with an order's sheet, its preview and a return to its
     // confirmation, then the session closed and the next one opened.
     void visitTheDaysOtherScreens();
+    // A department chosen in the category bar, then one of its sub-categories, then back up and out with Escape:
+    // whatever room the bar has, "Tout" and the way up stay in view (the probe's fit tells a bar with no way back).
+    void walkTheCategories();
+    // The new customer form saved without a name: the error it sets is in view, not below the fold of its body.
+    void newCustomerWithoutAName();
     void openFromMenu(const QString& textKey);
     // Previews a document (opened by open), checks the dialog whole and closes it.
     void checkPreview(const QString& step, const std::function<void()>& open);
@@ -393,6 +399,60 @@ void LargeZoomDay::addMethod(int id, const QString& name) {
         10000, QStringLiteral("a payment line for ") + name);
 }
 
+void LargeZoomDay::walkTheCategories() {
+    TillDriver& till = *m_till;
+    const Needs saleScreen{.saleScreen = true};
+    const auto chosen = [&](const QString& name) {
+        return till.find(Find::named(name)).value_or(json::object()).value("checked", false);
+    };
+    // With nothing chosen the bar may fold away where a line of its tiles leaves the grid no whole row (Arabic in
+    // touch mode): nothing is filtered then, and the search finds any product.
+    if (!till.find(Find::named(QStringLiteral("categoryAll")))) {
+        std::cout << where(QStringLiteral("categories")).toStdString() << ": the bar is folded away" << std::endl;
+        return;
+    }
+    // Épicerie, a department of two sub-categories of two each.
+    till.click(Find::named(QStringLiteral("category_1")));
+    // "Tout" no longer the chosen one, wherever the bar shows it (the probe's fit tells when it shows it nowhere).
+    till.waitUntil([&] { return !chosen(QStringLiteral("categoryAll")); }, 10000, QStringLiteral("Épicerie chosen"));
+    checkWhole(QStringLiteral("a department chosen"), saleScreen);
+    till.shot(QStringLiteral("category-department"));
+    till.scrollTo(Find::named(QStringLiteral("category_2")), Find::named(QStringLiteral("categoryRow")));
+    till.click(Find::named(QStringLiteral("category_2")));
+    // Its parent named on the way up.
+    till.waitFor(Find::named(QStringLiteral("categoryUp")).withText(QStringLiteral("Épicerie")), 10000);
+    checkWhole(QStringLiteral("a sub-category chosen"), saleScreen);
+    till.shot(QStringLiteral("category-sub-category"));
+    till.click(Find::named(QStringLiteral("categoryUp")));
+    till.waitGone(Find::named(QStringLiteral("categoryUp")), 10000);
+    // Escape leaves the category: every product again.
+    till.key(QStringLiteral("Escape"));
+    till.waitUntil([&] { return chosen(QStringLiteral("categoryAll")); }, 10000, QStringLiteral("every product again"));
+    checkWhole(QStringLiteral("every product again"), saleScreen);
+}
+
+void LargeZoomDay::newCustomerWithoutAName() {
+    TillDriver& till = *m_till;
+    till.click(Find::named(QStringLiteral("createCustomer")));
+    const Find form = Find::named(QStringLiteral("newCustomerForm"));
+    till.waitFor(form);
+    till.click(Find::named(QStringLiteral("saveButton")));
+    // Set, wherever it lies: in view or not is the probe's to tell.
+    const QString error = t(QStringLiteral("cust.err_name"));
+    till.waitUntil(
+        [&] {
+            const json widgets = till.widgets();
+            return std::any_of(widgets.begin(), widgets.end(), [&](const json& widget) {
+                return str(widget["name"]) == QLatin1String("errorText") && str(widget["text"]) == error;
+            });
+        },
+        10000, QStringLiteral("the error set"));
+    checkWhole(QStringLiteral("new customer without a name"));
+    till.shot(QStringLiteral("new-customer-without-a-name"));
+    till.click(Find::named(QStringLiteral("cancelButton")));
+    till.waitGone(form);
+}
+
 void LargeZoomDay::openFromMenu(const QString& textKey) {
     m_till->click(Find::named(QStringLiteral("mainMenu")));
     m_till->clickItem(Find::ofClass(QStringLiteral("QMenu")), t(textKey));
@@ -549,6 +609,7 @@ void LargeZoomDay::walk() {
     till.key(QStringLiteral("Escape"));
     till.waitGone(Find::named(QStringLiteral("printQueueDialog")));
     till.waitClickable(search);
+    walkTheCategories();
 
     // A sale of three lines; a code the shop does not know is refused.
     scanInto(QString::fromLatin1(kPasta));
@@ -643,6 +704,7 @@ void LargeZoomDay::walk() {
     addMethod(4, QStringLiteral("Compte client"));
     checkWhole(QStringLiteral("payment customer account without a customer"));
     till.click(Find::named(QStringLiteral("paymentCustomer")));
+    newCustomerWithoutAName();
     till.click(Find::named(QStringLiteral("customerSearch")));
     till.type(QStringLiteral("1003"));
     json row;

@@ -94,7 +94,7 @@ void TillDay::closeSettings() {
     m_till->waitClickable(Find::named(QStringLiteral("posSearch")));
 }
 
-void TillDay::connectAndOpen() {
+void TillDay::connectAndOpen(bool remember) {
     TillDriver& till = *m_till;
     till.waitFor(Find::ofClass(QStringLiteral("ConnectionScreen")), 30000);
     if (language() != QLatin1String("fr")) {
@@ -114,6 +114,21 @@ void TillDay::connectAndOpen() {
     till.click(Find::ofClass(QStringLiteral("QPushButton")).withText(t(QStringLiteral("conn.method_password"))));
     till.click(Find::named(QStringLiteral("secret")));
     till.type(QString::fromLatin1(FakeOdoo::password));
+    if (remember) {
+        const Find box = Find::ofClass(QStringLiteral("QCheckBox")).withText(t(QStringLiteral("conn.remember")));
+        till.scrollTo(box, Find::ofClass(QStringLiteral("QScrollArea")));
+        // On its square, as a cashier ticks it: the row reaches past the text, where a click ticks nothing.
+        nlohmann::json square = till.waitClickable(box)["visible_rect"];
+        square[2] = square[3];
+        if (language() == QLatin1String("ar")) {
+            square[0] = square[0].get<int>() + till.find(box)->at("visible_rect")[2].get<int>() - square[3].get<int>();
+        }
+        till.clickRect(square);
+        till.waitUntil([&] { return till.find(box)->value("checked", false); }, 10000,
+                       QStringLiteral("remember ticked"));
+        // Enter sends the form from its fields.
+        till.click(Find::named(QStringLiteral("secret")));
+    }
     till.shot(QStringLiteral("connection-filled"));
     till.key(QStringLiteral("Return"));
 

@@ -51,7 +51,8 @@ protected:
     QByteArray takePrinted(const QString& queue, int timeoutMs = 30000);
     nlohmann::json serverOrders();
 
-    void connectAndOpen();
+    // remember: the password kept on the workstation ("conn.remember" ticked).
+    void connectAndOpen(bool remember = false);
     // A start after the first, with the connection saved: its password given, the point of sale chosen where the
     // server asks for it, the cashier's PIN. Ends as the PIN is accepted: the start may show a notice next.
     void logInAgain();

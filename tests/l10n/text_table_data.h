@@ -29,20 +29,24 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline not_joined"},
     {"close", 11, "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed"},
     {"cash", 7, "title in out amount reason err_invalid done"},
-    {"pos", 90,
+    {"pos", 97,
      "search_hint search_hint_short search_hint_shortest all_categories no_products no_match cash_unavailable "
      "card_unavailable customer_none "
      "pricelist fiscal_position fiscal_position_none cart_empty discount discounts manual_price untaxed "
      "taxes rounding total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
      "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed "
      "msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create hold "
-     "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept msg_reopened_held "
-     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting msg_held_save_failed "
+     "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept "
+     "msg_reopened_held "
+     "msg_held_card_aside msg_held_card_kept msg_held_card_approved msg_recalled_card_approved "
+     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting "
+     "msg_held_save_failed "
      "msg_held_unreadable msg_held_list_unreadable msg_sale_already_recorded msg_receipts_not_printed "
+     "msg_receipt_not_printed_last msg_receipts_not_printed_last "
      "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
      "msg_recalled_missing "
      "msg_no_line msg_no_method msg_prices_updated quick_cash last_sale_ok last_sale_pending "
-     "last_sale_rejected change_due figures_rounded figures_paid reprint_last msg_cashier_badge "
+     "last_sale_rejected last_sale_receipt_owed change_due figures_rounded figures_paid reprint_last msg_cashier_badge "
      "msg_unknown_customer_barcode msg_customer_set pricelist_none editing_order return_toggle "
      "return_line open_price open_price_default open_price_amount open_price_description "
      "open_price_product open_price_add open_price_invalid open_price_none open_price_module"},
@@ -67,7 +71,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "show_discount show_tax_column show_tax_breakdown show_payments show_barcode show_qr queued "
      "close_title close_message kind_report kind_receipt kind_card_slip kind_document kind_labels "
      "kind_separator close_wait close_anyway close_when_printed close_pending_prints close_pending_sale "
-     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_empty_cancelled queue_help queue_waiting "
+     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_empty_cancelled queue_help "
+     "queue_waiting "
      "queue_stopped queue_retry queue_cancel queue_retry_all show_offline_notice roll_layout "
      "layout_normal layout_table mode mode_escpos mode_driver mode_escpos_help mode_driver_help "
      "printer_width darkness auto_cut"},
@@ -93,15 +98,17 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"menu", 9, "title orders sync cash close_session lock fullscreen fullscreen_refused logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
-    {"notice", 15,
-     "offline_start sync_failed_cache offline_no_session offline_login_unreadable offline_restore_unvouched sync_done "
-     "offline_start_no_sales online_relogin credentials_refused "
-     "restore_title restore_rejected restore_reverted restore_carried restore_sales_left restore_unvouched"},
+    {"notice", 18,
+     "offline_start sync_failed_cache offline_no_session offline_login_unreadable offline_restore_unvouched "
+     "offline_login_others sync_done offline_start_no_sales online_relogin credentials_refused "
+     "restore_title restore_rejected restore_reverted restore_carried restore_sales_left restore_unvouched "
+     "restore_other database_other"},
     {"relogin", 4, "title secret confirm done"},
-    {"set_aside", 20,
+    {"set_aside", 23,
      "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "
      "emptied_products emptied_products_offline emptied_partners emptied_partners_offline emptied_stock "
-     "emptied_stock_offline emptied_images emptied_images_offline login_number"},
+     "emptied_stock_offline emptied_images emptied_images_offline login_number held_sales server_products "
+     "server_stock"},
     {"startfail", 13,
      "title damaged other_version damaged_running settings_damaged unopenable backup no_backup restore quit go_on "
      "refused support_folder"},
@@ -162,7 +169,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING "
      "MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND "
      "PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION RECEIPT_NUMBERS_USED_UP "
-     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST "
+     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT offline_pin_unknown offline_pin_unreadable api.FORBIDDEN "
+     "api.BAD_REQUEST "
      "api.CONFIG_NOT_FOUND api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED "
      "api.EMPLOYEE_NOT_ALLOWED api.VALIDATION api.HR_DISABLED api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED "
      "api.SESSION_CLOSING api.SESSION_OPEN_FAILED api.SESSION_NOT_OPEN api.CASH_MOVE_FORBIDDEN "
@@ -181,10 +189,10 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "OFFLINE_PASSWORD_REQUIRED OFFLINE_CHECK_UNREADABLE CONFIG_UNREADABLE NO_PAYMENT_METHOD "
      "TAXES_UNREADABLE POS_NOT_FOUND"},
     {"theme", 11, "corvel indigo ocean emerald sunset rose violet night graphite classic contrast"},
-    {"product", 21,
+    {"product", 22,
      "create_title create_disabled create_offline create_invalid name price price_incl price_excl cost "
      "cost_help barcode reference category no_category tax tax_default tax_none storable add_to_cart "
-     "create created"},
+     "create created created_price"},
     {"terminal", 31,
      "sending waiting cancelling approved refused_title refused cancelled cancelled_title no_answer "
      "no_answer_help error offline network_retry cancel close_title close_message close_wait close_cancel "
@@ -217,12 +225,13 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "remove_reward available cost msg_no_customer msg_balance_unknown msg_applied err.NOT_ENOUGH_POINTS "
      "err.REWARD_PRODUCT_MISSING err.REWARD_NOT_APPLICABLE err.REWARD_UNAVAILABLE"},
     {"support", 1, "label"},
-    {"db", 41,
+    {"db", 45,
      "title table_products table_images table_stock table_partners table_orders table_templates unsynced "
      "backups backups_help export open_folder no_backup restore exported export_failed wipe_not_done "
      "wipe_failed restore_failed invalid_file refused_not_database refused_not_file refused_too_large "
      "refused_damaged refused_version refused_schema refused_space refused_disk restore_title "
-     "restore_confirm restore_unsynced_warning restart_title restart_text quit_now restore_pending wipe "
+     "restore_confirm restore_unsynced_warning restore_other restore_other_named restore_unknown_owner "
+     "restore_anyway restart_title restart_text quit_now restore_pending wipe "
      "wipe_title wipe_text wipe_word wipe_type wipe_restart"},
 };
 

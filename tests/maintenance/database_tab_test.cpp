@@ -11,9 +11,12 @@
 
 #include "core/clock.h"
 #include "core/db_error.h"
+#include "core/fmt.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
+#include "data/store/workstation_identity.h"
+#include "l10n/s.h"
 #include "support/run_task.h"
 #include "ui/screens/settings/database_tab_model.h"
 
@@ -111,6 +114,58 @@ TEST_F(DatabaseTab, BackupStagedRestoreAndRestartBringTheDataBack) {
     EXPECT_FALSE(model().hasPending());
 }
 
+// A backup names the workstation whose database it copied. The one check of a file offered for restore says whose
+// it is, and the confirmation tells another workstation's (by its terminal name where its settings give one), or
+// one that names none, before anything is staged; this workstation's own needs no word.
+TEST_F(DatabaseTab, TheRestoreSaysWhoseBackupItIsBeforeItIsStaged) {
+    const QString self = WorkstationIdentity::ensure(m_support.path()).id;
+    runTask([](SqliteStore* store, QString self) -> QCoro::Task<void> { co_await store->claimWorkstation(self, true); }(
+                                                     m_store.get(), self));
+    DatabaseTabModel tab = model();
+    const DatabaseTabModel::Export exported = runTask(tab.exportBackup());
+    ASSERT_TRUE(exported.file);
+    const QString own = QDir(tab.ensureBackupDir()).filePath(*exported.file);
+    const S texts(QStringLiteral("fr"));
+    const struct Case {
+        const char* name;
+        std::optional<std::string> owner;  // none: the backup names no workstation
+        const char* terminal;
+        RestoreCheck::Owner expected;
+        QString warning;
+    } cases[] = {
+        {"this workstation's own", self.toStdString(), nullptr, RestoreCheck::Owner::thisWorkstation, QString()},
+        {"another's, named", "b2b2b2b2-0000-4000-8000-000000000002", "Caisse 2", RestoreCheck::Owner::another,
+         texts.t(QStringLiteral("db.restore_other_named"),
+                 {{QStringLiteral("name"), Fmt::isolated(QStringLiteral("Caisse 2"))}})},
+        {"another's", "b2b2b2b2-0000-4000-8000-000000000002", nullptr, RestoreCheck::Owner::another,
+         texts.t(QStringLiteral("db.restore_other"))},
+        {"an earlier version's", std::nullopt, nullptr, RestoreCheck::Owner::unknown,
+         texts.t(QStringLiteral("db.restore_unknown_owner"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = QDir(m_documents.path()).filePath(QString::fromLatin1(c.name) + QStringLiteral(".db"));
+        ASSERT_TRUE(QFile::copy(own, copy));
+        {
+            SqliteConnection file(copy.toStdString(), SqliteConnection::Mode::readWrite);
+            if (c.owner) {
+                file.execute("UPDATE kv SET value = ? WHERE key = 'workstation.id'", {*c.owner});
+            } else {
+                file.execute("DELETE FROM kv WHERE key = 'workstation.id'");
+            }
+            if (c.terminal) {
+                file.execute("INSERT OR REPLACE INTO kv VALUES ('app.settings', ?)",
+                             {Json{{"terminal_name", c.terminal}}.dump()});
+            }
+        }
+        const RestoreCheck check = runTask(tab.prepareRestore(copy));
+        EXPECT_EQ(check.owner, c.expected);
+        EXPECT_EQ(DatabaseTabModel::ownerWarning(check, texts.translator()), c.warning);
+        tab.discardRestore();
+        EXPECT_FALSE(tab.hasPending());
+    }
+}
+
 TEST_F(DatabaseTab, CraftedRestoreFilesAreRefusedByTheTabAndByTheStart) {
     putProducts(2);
     DatabaseTabModel tab = model();
@@ -202,7 +257,7 @@ TEST_F(DatabaseTab, CraftedRestoreFilesAreRefusedByTheTabAndByTheStart) {
         openStore();
         EXPECT_EQ(products(), 2) << c.name;
     }
-    EXPECT_EQ(runTask(tab.prepareRestore(backup)).front(), (std::pair<QString, int64_t>{"products", 2}));
+    EXPECT_EQ(runTask(tab.prepareRestore(backup)).counts.front(), (std::pair<QString, int64_t>{"products", 2}));
     tab.discardRestore();
     EXPECT_FALSE(tab.hasPending());
 }

@@ -25,8 +25,8 @@
 #include "ui/controls/print_queue_chip.h"
 #include "ui/screens/payment/finish_plan.h"
 #include "ui/screens/payment/receipt_flow.h"
-#include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/receipt_printer.h"
+#include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/receipt_screen.h"
 #include "ui/screens/payment/sale_finish.h"
 #include "ui/theme/theme.h"
@@ -218,14 +218,22 @@ TEST(ReceiptPrinter, AReceiptIsOwedUntilThePrinterTookIt) {
     till.start();
     bool told = false;
     for (const auto& message : till.pos().takeUntoldMessages()) {
-        if (message->key == QStringLiteral("pos.msg_receipts_not_printed")) {
+        // The notice points at the card, which names the sale: it names it no other way.
+        if (message->key == QStringLiteral("pos.msg_receipt_not_printed_last")) {
             told = true;
-            EXPECT_EQ(message->param(QStringLiteral("n")).toInt(), 1);
+            EXPECT_TRUE(message->params.empty());
         }
+        EXPECT_NE(message->key, QStringLiteral("pos.msg_receipts_not_printed"));
     }
     EXPECT_TRUE(told);
     ASSERT_NE(till.state().lastSale(), nullptr);
     EXPECT_EQ(till.state().lastSale()->uuid, second.order.uuid) << "its reprint at hand";
+    EXPECT_TRUE(till.state().lastSale()->receiptOwed) << "the card says the receipt is owed";
+    // Printed again: the card no longer says so; another sale's reprint changes nothing.
+    till.pos().lastReceiptReprinted(first.order.uuid);
+    EXPECT_TRUE(till.state().lastSale()->receiptOwed);
+    till.pos().lastReceiptReprinted(second.order.uuid);
+    EXPECT_FALSE(till.state().lastSale()->receiptOwed);
 }
 
 QCoro::Task<void> finishInto(QWidget* context, AppContext* app, SaleOutcome outcome, bool* done) {
@@ -326,7 +334,7 @@ SaleOutcome unconfirmedSale() {
 }
 
 TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
-    int cleared = 0;
+    QStringList settled;
     int reachable = 0;
     int attempts = 0;
     ReceiptPort port;
@@ -337,6 +345,7 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
         }
         PendingOrder row;
         row.uuid = uuid;
+        row.status = QString::fromLatin1(PendingOrder::kSynced);
         row.result = Json{{"id", 77},
                           {"name", "Shop/0042"},
                           {"pos_reference", "00001-002-0003"},
@@ -358,7 +367,7 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
                             {"decimal_places", 2}}}};
         co_return row;
     };
-    port.clearCart = [&] { ++cleared; };
+    port.settled = [&](const PendingOrder& row) { settled << row.status; };
     port.reachable = [&] { ++reachable; };
     ReceiptFlow flow(unconfirmedSale(), port);
     EXPECT_FALSE(flow.canLeave());
@@ -369,7 +378,7 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
     EXPECT_EQ(flow.state(), SaleState::unconfirmed);
     EXPECT_TRUE(flow.error());
     EXPECT_FALSE(flow.busy());
-    EXPECT_EQ(cleared, 0);
+    EXPECT_TRUE(settled.isEmpty());
 
     EXPECT_TRUE(runTask(flow.retry()));
     EXPECT_EQ(flow.state(), SaleState::confirmed);
@@ -378,27 +387,67 @@ TEST(ReceiptFlow, RetryConfirmsOrKeepsTheFailure) {
     EXPECT_EQ(flow.receipt()->orderName, QStringLiteral("Shop/0042"));
     EXPECT_TRUE(flow.canLeave());
     EXPECT_TRUE(flow.showsPrintChoices());
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(settled, QStringList{QStringLiteral("synced")}) << "the sale controller's cart follows the row";
     EXPECT_EQ(reachable, 1);
     EXPECT_EQ(flow.serverOrderId(), std::nullopt) << "the row as the checkout journaled it has no server answer";
 }
 
 TEST(ReceiptFlow, CheckedCancellation) {
     for (const bool absent : {true, false}) {
-        int cleared = 0;
+        QStringList settled;
         ReceiptPort port;
         port.cancelIfAbsent = [&](QString) -> QCoro::Task<bool> { co_return absent; };
-        port.readOrder = [](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
+        port.readOrder = [absent](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
             PendingOrder row;
             row.uuid = uuid;
-            co_return row;  // synced, but its answer unreadable: the local receipt stays
+            // Synced with its answer unreadable: the local receipt stays.
+            row.status = QString::fromLatin1(absent ? PendingOrder::kCancelled : PendingOrder::kSynced);
+            co_return row;
         };
-        port.clearCart = [&] { ++cleared; };
+        port.settled = [&](const PendingOrder& row) { settled << row.status; };
         ReceiptFlow flow(unconfirmedSale(), port);
         EXPECT_EQ(runTask(flow.cancelIfAbsent()), absent);
         EXPECT_EQ(flow.state(), absent ? SaleState::unconfirmed : SaleState::confirmed);
-        EXPECT_EQ(cleared, absent ? 0 : 1) << "a cancelled sale keeps its cart for another payment";
+        // Cancelled, the cart is the cashier's again for another payment; held by the server, it ends.
+        EXPECT_EQ(settled, QStringList{absent ? QStringLiteral("cancelled") : QStringLiteral("synced")});
     }
+}
+
+// The page follows the sale's journal row, whoever changed it: a row still pending changes nothing, one the queue
+// had refused tells why, and one the queue sent confirms the sale once, whatever reads it again afterwards.
+TEST(ReceiptFlow, FollowsTheJournalRow) {
+    PendingOrder stored;
+    stored.uuid = QStringLiteral("u-1");
+    QStringList settled;
+    ReceiptPort port;
+    port.readOrder = [&stored](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
+        EXPECT_EQ(uuid, stored.uuid);
+        co_return std::optional<PendingOrder>(stored);  // a copy: GCC 12 moves from a captured name
+    };
+    port.settled = [&](const PendingOrder& row) { settled << row.status; };
+    ReceiptFlow flow(unconfirmedSale(), port);
+    EXPECT_FALSE(runTask(flow.follow()));
+    EXPECT_EQ(flow.state(), SaleState::unconfirmed);
+    EXPECT_FALSE(flow.error());
+
+    stored.status = QString::fromLatin1(PendingOrder::kConflict);
+    stored.lastErrorCode = QStringLiteral("CORVEL:SESSION_CLOSED");
+    stored.lastError = QStringLiteral("closed");
+    EXPECT_FALSE(runTask(flow.follow()));
+    EXPECT_EQ(flow.state(), SaleState::unconfirmed);
+    ASSERT_TRUE(flow.error());
+    const S en(QStringLiteral("en"));
+    EXPECT_EQ(en.error(flow.error()),
+              en.error(AppException(QStringLiteral("CORVEL:SESSION_CLOSED"), QStringLiteral("closed"))));
+
+    stored.status = QString::fromLatin1(PendingOrder::kSynced);
+    stored.result = Json{{"name", "Shop/0042"}};
+    EXPECT_TRUE(runTask(flow.follow()));
+    EXPECT_EQ(flow.state(), SaleState::confirmed);
+    EXPECT_TRUE(flow.canLeave());
+    EXPECT_FALSE(flow.error());
+    EXPECT_FALSE(runTask(flow.follow())) << "confirmed once";
+    EXPECT_EQ(settled, (QStringList{QStringLiteral("pending"), QStringLiteral("conflict"), QStringLiteral("synced")}));
 }
 
 TEST(PrintQueueView, ChipAndRows) {

@@ -18,6 +18,7 @@
 
 #include "app/corvel_app.h"
 #include "app/pos_startup.h"
+#include "core/log_entry.h"
 #include "core/secret_store.h"
 #include "data/orders/order_service.h"
 #include "data/store/sqlite_connection.h"
@@ -28,6 +29,8 @@
 #include "state/app_controller.h"
 #include "state/app_services.h"
 #include "state/app_state.h"
+#include "state/pos_controller.h"
+#include "state/pos_state.h"
 #include "state/settings_controller.h"
 #include "support/damaged_page.h"
 #include "support/run_task.h"
@@ -204,6 +207,81 @@ TEST(DamagedSettings, TheUnsentSalesGoWhateverElseOfTheFileIsDamaged) {
             odoo.kill();
         }
     }
+}
+
+// Whether the program's log holds a line with that text.
+bool logged(Till& till, const QString& text) {
+    const QList<LogEntry> entries = till.startup().logger()->recent();
+    return std::any_of(entries.begin(), entries.end(),
+                       [&text](const LogEntry& entry) { return entry.message().contains(text); });
+}
+
+// The settings' page damaged on a till that keeps no password, with the server away: the cashier goes on past the
+// offer and signs in while the server is still away. The sign-in cannot open the point of sale, whose copy lay on
+// the damaged page, but what was typed for the saved connection is kept: once the server answers, the unsent sales
+// go and the sign-in goes on, with no second one. Meanwhile the log says what the sales wait for. A sign-in typed
+// for another login keeps nothing. The held order of that file, lost with the page, is told when the point of sale
+// opens.
+TEST(DamagedSettings, WithNoSavedPasswordOneSignInWhileTheServerIsAwaySendsTheSalesOnceItAnswers) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    Till till;
+    const std::vector<std::string> unsent = sellOfflineTwice(till, odoo, true, true);
+    PosController& pos = till.startup().context().posController();
+    ASSERT_TRUE(pos.addProduct(till.state().catalog()->products().front(), 2));
+    ASSERT_TRUE(pos.holdCurrent());
+    till.settle();
+    // A cashier who never ticked "remember".
+    SecretStore& secrets = till.startup().services().secretStore();
+    runTask(secrets.write(QString::fromLatin1(AppController::keyRememberSecret), QStringLiteral("0")));
+    runTask(secrets.remove(QString::fromLatin1(AppController::keySecret)));
+    till.stop();
+    overwriteRootPage(till.databasePath(), "kv");
+
+    EXPECT_ANY_THROW(till.start());
+    ASSERT_NO_THROW(till.start(true));
+    till.startup().showInterface();
+    runTask(till.controller().init());
+    till.settle();
+    EXPECT_EQ(till.state().phase(), AppPhase::connect);
+    EXPECT_TRUE(logged(till, QStringLiteral("2 unsent sales of POS 1 wait for a sign-in")));
+
+    const QString url = odoo.baseUrl();
+    const QString database = QString::fromLatin1(FakeOdoo::db);
+    const QString password = QString::fromLatin1(FakeOdoo::password);
+    const QString method = QStringLiteral("password");
+    EXPECT_ANY_THROW(
+        runTask(till.controller().login(url, database, QStringLiteral("someone.else"), password, method, false)));
+    EXPECT_FALSE(logged(till, QStringLiteral("wait for the server")));
+    EXPECT_ANY_THROW(
+        runTask(till.controller().login(url, database, QString::fromLatin1(FakeOdoo::login), password, method, false)));
+    till.settle();
+    EXPECT_TRUE(logged(till, QStringLiteral("2 unsent sales of POS 1 wait for the server")));
+
+    odoo.start();
+    runTask(till.controller().beat());
+    const std::map<std::string, int> sent = awaitSent(till, odoo, unsent);
+    for (const std::string& uuid : unsent) {
+        EXPECT_EQ(sent.count(uuid) ? sent.at(uuid) : 0, 1) << uuid << " sent once";
+    }
+    // The sign-in went on by itself to the point of sale, and the lost held order is told there.
+    for (QDeadlineTimer deadline(30000); till.state().phase() != AppPhase::cashier && !deadline.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    till.settle();
+    ASSERT_EQ(till.state().phase(), AppPhase::cashier) << "the point of sale open, at its cashiers";
+    runTask(till.controller().checkSession());
+    ASSERT_TRUE(till.state().canSell());
+    const std::vector<SetAsideRow> told = till.state().setAside();
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const SetAsideRow& row) {
+        return row.kind == SetAsideRow::Kind::heldSales && row.configId == 1;
+    }));
+    EXPECT_TRUE(till.startup().context().posController().state().held().empty());
+    EXPECT_EQ(till.sell().state, SaleState::confirmed);
+    till.stop();
+    odoo.kill();
 }
 
 }  // namespace

@@ -136,16 +136,17 @@ TEST(RestoredNumbers, AnOlderBackupRestoredOfflineLosesNoSaleAndGivesNoNumberTwi
     odoo.kill();
 }
 
-// The set-aside file read around its damage: a damaged page of the journal's rows still gives every number through
-// the index of references; a file that cannot be read at all gives none, and then no sale is numbered offline under
-// the stored login number until the server gives a new one.
+// The set-aside file read around its damage: with the journal's root page damaged, its rows are read from their
+// pages and every number from the index of references, so every sale made since the backup is carried and sent
+// once; a file that cannot be read at all gives none, and then no sale is numbered offline under the stored login
+// number until the server gives a new one.
 TEST(RestoredNumbers, WhatTheSetAsideFileCannotGiveIsToldAndNeverNumberedOver) {
     const struct Case {
         const char* name;
         bool wholeFile;  // garbage over the whole file, else over the journal's rows
         const char* notice;
     } cases[] = {
-        {"the journal's rows damaged", false, "notice.restore_sales_left"},
+        {"the journal's root page damaged", false, "notice.restore_carried"},
         {"the whole file garbage", true, "notice.restore_unvouched"},
     };
     FakeOdooOptions serverOptions;
@@ -174,9 +175,27 @@ TEST(RestoredNumbers, WhatTheSetAsideFileCannotGiveIsToldAndNeverNumberedOver) {
         if (!c.wholeFile) {
             // Every number is known: selling goes on after them.
             ASSERT_TRUE(till.state().canSell());
+            EXPECT_EQ(till.state().pendingCount(), 2) << "the two unsent sales were carried";
             const SaleOutcome sale = till.sell();
             EXPECT_EQ(sale.state, SaleState::pendingOffline);
             EXPECT_GT(loginAndSequence(sale.order.reference), loginAndSequence(day.references.back()));
+            day.uuids.push_back(sale.order.uuid);
+            till.settle();
+            // The server back: every sale of the day once, no reference twice.
+            odoo.start();
+            till.restart();
+            till.open();
+            till.settle();
+            ASSERT_TRUE(till.state().online());
+            EXPECT_EQ(till.state().pendingCount(), 0);
+            const ServerSales sales = serverSales(odoo);
+            EXPECT_EQ(sales.count, day.uuids.size());
+            for (const QString& uuid : day.uuids) {
+                EXPECT_TRUE(sales.uuids.count(uuid.toStdString())) << uuid.toStdString() << " never reached the server";
+            }
+            for (const auto& [reference, times] : sales.references) {
+                EXPECT_EQ(times, 1) << reference;
+            }
             till.settle();
             odoo.kill();
             continue;

@@ -281,8 +281,8 @@ int64_t flushJournal(SaleTill& till) {
 }
 
 // Whatever the submission raises once the sale is journaled, the sale has its outcome: unconfirmed, its cart kept
-// only to be settled. F9 again over that cart shows the same sale and sends nothing; once the queue has sent it, F9
-// ends the cart.
+// only to be settled. F9 again over that cart shows the same sale and sends nothing; once the queue has sent it, the
+// journal row ends the cart by itself, and F9 has nothing left to sell.
 TEST(PosCheckout, AnyErrorAfterTheJournalEndsInTheSalesOutcome) {
     SaleTill till(shop());
     goOnline(till);
@@ -313,11 +313,13 @@ TEST(PosCheckout, AnyErrorAfterTheJournalEndsInTheSalesOutcome) {
     till.app.module->clear("submit_order");
     till.app.module->answer("submit_order", Json{{"id", 41}, {"name", "Caisse 1/00001"}});
     EXPECT_EQ(flushJournal(till), 1);
-    const std::optional<SaleOutcome> settled = runTask(pos.quickPay(method(till, 2), std::nullopt));
-    ASSERT_TRUE(settled);
-    EXPECT_EQ(settled->state, SaleState::confirmed);
-    EXPECT_EQ(settled->order.uuid, sale->order.uuid);
     EXPECT_TRUE(till.cart().isEmpty());
+    EXPECT_FALSE(till.cart().saleUuid);
+    const LastSale* last = till.state().lastSale();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->uuid, sale->order.uuid);
+    EXPECT_EQ(last->state, SaleState::confirmed);
+    EXPECT_FALSE(runTask(pos.quickPay(method(till, 2), std::nullopt)));
     EXPECT_EQ(till.app.module->count("submit_order"), sent + 1);
 }
 
@@ -582,6 +584,16 @@ TEST(PosCheckout, AtTheEndOfTheNumbersANewLoginNumberGoesOnOrTheRefusalIsTold) {
     ASSERT_EQ(till.app.controller().state().loginNumber(), 2);
     PosController& pos = till.pos();
     SqlDatabase& database = till.app.folder.store().database();
+    // The journal holds the sale of each last number: a stored number it does not vouch for would be damage.
+    const auto journaled = [&database](const char* reference) {
+        database
+            .execute(
+                "INSERT INTO orders (uuid, config_id, session_id, created_at, payload, status, total, reference) "
+                "VALUES (?, 1, 7, '2026-03-01T09:00:00.000Z', '{}', 'synced', 1, ?)",
+                {std::string("end-") + reference, std::string(reference)})
+            .waitForFinished();
+    };
+    journaled("Order 00007-002-2147483645");
     database.execute("INSERT OR REPLACE INTO sequences VALUES (7, 2, 2147483645)").waitForFinished();
     till.app.module->answer("submit_order", Json{{"id", 41}, {"name", "Caisse 1/00001"}});
     till.app.module->answer("submit_order", Json{{"id", 42}, {"name", "Caisse 1/00002"}});
@@ -601,11 +613,12 @@ TEST(PosCheckout, AtTheEndOfTheNumbersANewLoginNumberGoesOnOrTheRefusalIsTold) {
     EXPECT_EQ(till.stored(QStringLiteral("login_number.7")), QStringLiteral("3")) << "offline goes on under it";
 
     // Offline at the end of the new login's numbers: told, the cart kept, nothing journaled.
+    journaled("Order 00007-003-2147483646");
     database.execute("UPDATE sequences SET last_seq = 2147483646 WHERE session_id = 7 AND login_number = 3")
         .waitForFinished();
     till.app.controller()._setOnline(false);
     pos.addProduct(till.productById(2), 1);
-    const int64_t journaled = till.app.folder.store().countOrders(1, QStringLiteral("pending")).result();
+    const int64_t pending = till.app.folder.store().countOrders(1, QStringLiteral("pending")).result();
     try {
         runTask(pos.quickPay(method(till, 1), 20.0));
         ADD_FAILURE() << "a number past the end was given";
@@ -613,7 +626,7 @@ TEST(PosCheckout, AtTheEndOfTheNumbersANewLoginNumberGoesOnOrTheRefusalIsTold) {
         EXPECT_EQ(e.code(), QString::fromLatin1(ErrorCode::receiptNumbersUsedUp));
     }
     EXPECT_EQ(till.cart().lines.size(), 1u);
-    EXPECT_EQ(till.app.folder.store().countOrders(1, QStringLiteral("pending")).result(), journaled);
+    EXPECT_EQ(till.app.folder.store().countOrders(1, QStringLiteral("pending")).result(), pending);
 }
 
 // Rewards are not parked with a held sale: the held list shows the price without them and the recall says plainly

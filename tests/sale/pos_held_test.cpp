@@ -87,8 +87,9 @@ TEST(PosHeld, HoldTwiceThenRecallSwaps) {
     EXPECT_TRUE(till.deleted.empty()) << "holds and recalls delete nothing";
 }
 
-// A card payment sent to the terminal goes with the sale on screen: parking or clearing that sale would lose its
-// reference, and the next attempt would charge the customer again under another.
+// A card payment the terminal approved goes with the sale on screen: parking or clearing that sale would lose it,
+// and the next attempt would charge the customer again. (A payment the terminal has not answered, the server down,
+// is set aside with its sale: the kept card tests walk it.)
 TEST(PosHeld, ASaleWithACardPaymentAtTheTerminalIsNeitherParkedNorCleared) {
     SaleTill till;
     till.start();
@@ -99,21 +100,19 @@ TEST(PosHeld, ASaleWithACardPaymentAtTheTerminalIsNeitherParkedNorCleared) {
     PaymentLine card(
         PaymentMethodInfo(Json::parse(R"({"id": 2, "name": "Carte", "type": "bank", "terminal": "corvel"})")), 10);
     card.terminalRef = QStringLiteral("00001-001-0002");
-    for (const bool approved : {false, true}) {
-        card.approved = approved;
-        card.terminalSent = !approved;
-        pos.keepTerminalPayment(card);
-        ASSERT_EQ(till.cart().terminalPayments.size(), 1u);
+    card.approved = true;
+    pos.keepTerminalPayment(card);
+    ASSERT_EQ(till.cart().terminalPayments.size(), 1u);
 
-        EXPECT_FALSE(pos.holdCurrent());
-        EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_card_payment_kept"));
-        pos.clearCartByUser();
-        pos.recall(till.state().held()[0].id());
-        ASSERT_EQ(till.cart().lines.size(), 1u) << approved;
-        EXPECT_EQ(till.cart().lines[0].product.id(), 5);
-        EXPECT_EQ(till.cart().terminalPayments.size(), 1u);
-        EXPECT_EQ(till.state().held().size(), 1u);
-    }
+    EXPECT_FALSE(pos.holdCurrent());
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_card_payment_kept"));
+    pos.clearCartByUser();
+    pos.recall(till.state().held()[0].id());
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].product.id(), 5);
+    EXPECT_EQ(till.cart().terminalPayments.size(), 1u);
+    EXPECT_EQ(till.state().held().size(), 1u);
+
     // Once the terminal said the payment ended without money, the sale is the cashier's again.
     card.approved = false;
     card.terminalSent = false;

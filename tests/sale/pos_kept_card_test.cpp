@@ -130,6 +130,42 @@ public:
 
     bool refusedWithTheReason() { return till.messageKey() == QStringLiteral("pos.msg_card_payment_kept"); }
 
+    // Set aside while the terminal cannot be asked: the sale on screen is another one, and the held sale keeps the
+    // payment and its reference, also after a new start; recalled, it brings them back.
+    void expectSetAside() {
+        EXPECT_FALSE(refusedWithTheReason());
+        EXPECT_TRUE(till.cart().terminalPayments.empty()) << "the payment stayed on screen";
+        const auto setAside = [this]() -> std::optional<HeldOrder> {
+            for (const HeldOrder& h : till.state().held()) {
+                if (!PosController::heldCardPayments(h).empty()) {
+                    return h;
+                }
+            }
+            return std::nullopt;
+        };
+        ASSERT_TRUE(setAside());
+        EXPECT_EQ(PosController::heldCardPayments(*setAside())[0].terminalRef, card->terminalRef);
+        till.pos().cartSaveTick();
+        till.settle();
+        EXPECT_FALSE(till.stored(QStringLiteral("cart.current.1")).value_or(QString()).contains(*card->terminalRef));
+        EXPECT_TRUE(till.stored(QStringLiteral("held.1")).value_or(QString()).contains(*card->terminalRef));
+        m_inFlight.reset();
+        till.restart();
+        till.start();
+        ASSERT_TRUE(setAside());
+        // Deleted, it would lose the payment: refused with the reason.
+        till.pos().deleteHeld(setAside()->id());
+        EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_held_card_kept"));
+        ASSERT_TRUE(setAside());
+        if (!till.cart().isEmpty()) {
+            till.pos().clearCart();
+        }
+        till.pos().recall(setAside()->id());
+        expectPaymentKept();
+        ASSERT_FALSE(till.cart().lines.empty());
+        EXPECT_EQ(till.cart().lines[0].product.id(), 2);
+    }
+
     SaleTill till;
     QString line;
     double total = 0;
@@ -153,6 +189,8 @@ struct Operation {
     bool startsAfter = true;
     // What an operation that goes on beside the held payment did.
     std::function<void(KeptSale&)> besideThePayment = {};
+    // With the server down, the sale is set aside with its payment of unknown outcome, and another is served.
+    bool setAsideOffline = false;
 };
 
 QCoro::Task<void> relogin(AppController& app) {
@@ -180,11 +218,22 @@ std::vector<Operation> operations() {
         {"Ctrl+Delete, the menu's clear", WhenHeld::refused, false, [](KeptSale& s) { s.till.pos().clearCartByUser(); },
          noLine},
         {"a new sale", WhenHeld::refused, false, [](KeptSale& s) { s.till.pos().clearCart(); }, noLine},
-        {"F4, hold", WhenHeld::refused, false, [](KeptSale& s) { s.till.pos().holdCurrent(); },
-         [](KeptSale& s) { return s.till.state().held().size() == 2; }},
-        {"F5, recall", WhenHeld::refused, false,
+        {"F4, hold",
+         WhenHeld::refused,
+         false,
+         [](KeptSale& s) { s.till.pos().holdCurrent(); },
+         [](KeptSale& s) { return s.till.state().held().size() == 2; },
+         true,
+         {},
+         true},
+        {"F5, recall",
+         WhenHeld::refused,
+         false,
          [](KeptSale& s) { s.till.pos().recall(s.till.state().held()[0].id()); },
-         [](KeptSale& s) { return s.till.cart().lines[0].product.id() == 5; }},
+         [](KeptSale& s) { return s.till.cart().lines[0].product.id() == 5; },
+         true,
+         {},
+         true},
         {"a held sale deleted", WhenHeld::kept, false,
          [](KeptSale& s) { s.till.pos().deleteHeld(s.till.state().held()[0].id()); },
          [](KeptSale& s) { return s.till.state().held().empty(); }},
@@ -259,6 +308,10 @@ TEST(PosKeptCard, EveryOperationThatChangesTheCartKeepsTheCardPaymentOrIsRefused
                 EXPECT_TRUE(sale.till.cart().terminalPayments.empty());
                 continue;
             }
+            if (op.setAsideOffline && !state.online) {
+                sale.expectSetAside();
+                continue;
+            }
             sale.expectPaymentKept();
             if (op.whenHeld == WhenHeld::refused) {
                 EXPECT_TRUE(sale.refusedWithTheReason());
@@ -312,7 +365,7 @@ TEST(PosKeptCard, OnlyTheSaleThatRecordsTheApprovedPaymentEndsIt) {
 // A saved cart whose lines all left the catalogue still holds its card payment: the payment comes back alone, and
 // the cart is not taken for an empty one.
 TEST(PosKeptCard, APaymentWithoutLinesIsStillRestored) {
-    KeptSale sale(kStates[1]);
+    KeptSale sale(kStates[2]);
     const QString saved = sale.till.stored(QStringLiteral("cart.current.1")).value_or(QString());
     Json cart = Json::parse(saved.toStdString());
     cart["lines"][0]["product_id"] = 404;
@@ -328,6 +381,144 @@ TEST(PosKeptCard, APaymentWithoutLinesIsStillRestored) {
     sale.till.settle();
     EXPECT_TRUE(
         sale.till.stored(QStringLiteral("cart.current.1")).value_or(QString()).contains(*sale.card->terminalRef));
+}
+
+// A copy of a card sale's cart that names no sale (an older program kept one after its sale, with the approved
+// card) is known by the receipt number reserved for the card: the journal holds a sale under it, so the copy is
+// neither sold again nor brought back by a start, and the card stays that one sale's.
+TEST(PosKeptCard, ACopyOfASoldCartIsKnownByItsReceiptNumber) {
+    SaleTill till(shop());
+    goOnline(till);
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2));
+    PaymentLine card(method(till, 3), till.state().totals().total);
+    card.terminalRef = runTask(pos.terminalReference());
+    card.approved = true;
+    card.transactionId = QStringLiteral("T-1");
+    pos.keepTerminalPayment(card);
+    till.settle();
+    const Cart copy = till.cart();
+    const std::optional<QString> savedCopy = till.stored(QStringLiteral("cart.current.1"));
+    ASSERT_TRUE(savedCopy && savedCopy->contains(*card.terminalRef));
+    ASSERT_FALSE(savedCopy->contains(QStringLiteral("sale_uuid")));
+
+    const SaleOutcome sold = runTask(pos.checkout({card}, 0));
+    ASSERT_EQ(sold.state, SaleState::confirmed);
+    ASSERT_EQ(till.app.module->count("submit_order"), 1);
+    ASSERT_TRUE(till.cart().isEmpty());
+
+    // The copy on screen again: validated, it is the sale the journal holds, not a second one.
+    pos._cart() = copy;
+    pos._recompute();
+    ASSERT_TRUE(till.cart().holdsCardPayment());
+    const SaleOutcome again = runTask(pos.checkout({card}, 0));
+    EXPECT_EQ(again.state, SaleState::confirmed);
+    EXPECT_EQ(again.order.uuid, sold.order.uuid);
+    EXPECT_EQ(till.app.module->count("submit_order"), 1) << "sold twice";
+    EXPECT_TRUE(till.cart().isEmpty());
+    EXPECT_TRUE(till.cart().terminalPayments.empty());
+
+    // The copy saved: the next start does not bring it back, and tells the sale instead.
+    till.settle();
+    till.restart();
+    till.app.folder.setValue(QStringLiteral("cart.current.1"), *savedCopy);
+    till.start();
+    EXPECT_TRUE(till.cart().isEmpty()) << "the sold cart came back with its approved card";
+    bool told = false;
+    for (const auto& message : till.pos().takeUntoldMessages()) {
+        told = told || message->key == QStringLiteral("pos.msg_sale_already_recorded");
+    }
+    EXPECT_TRUE(told);
+    ASSERT_NE(till.state().lastSale(), nullptr);
+    EXPECT_EQ(till.state().lastSale()->uuid, sold.order.uuid);
+    till.pos().cartSaveTick();
+    till.settle();
+    EXPECT_FALSE(till.stored(QStringLiteral("cart.current.1")).value_or(QString()).contains(*card.terminalRef));
+}
+
+// The server goes down while the terminal holds a card payment of unknown outcome: the sale is set aside with it,
+// the next customer is sold, and a new start keeps it held. Once the server answers, the terminal is asked: approved,
+// the sale comes back on screen (the cart being empty) and is sold once with that payment; ended without money, it
+// is an ordinary held sale. The session does not close over a payment still unknown.
+TEST(PosKeptCard, ASaleSetAsideWhileTheServerIsDownIsSettledOnceItAnswers) {
+    for (const bool approvedMeanwhile : {true, false}) {
+        SCOPED_TRACE(approvedMeanwhile ? "approved meanwhile" : "cancelled at the terminal");
+        SaleTill till(shop());
+        goOnline(till);
+        till.start();
+        PosController& pos = till.pos();
+        pos.addProduct(till.productById(2));
+        const double total = till.state().totals().total;
+        PaymentLine card(method(till, 3), total);
+        card.terminalRef = runTask(pos.terminalReference());
+        card.terminalSent = true;
+        pos.keepTerminalPayment(card);
+        EXPECT_FALSE(pos.holdCurrent()) << "the terminal can be asked: the sale is finished first";
+        EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_card_payment_kept"));
+
+        // The server is gone.
+        till.app.controller()._setOnline(false);
+        ASSERT_TRUE(pos.holdCurrent());
+        EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_held_card_aside"));
+        EXPECT_TRUE(till.cart().isEmpty());
+        try {
+            runTask(pos.settleKeptCardPayments());
+            ADD_FAILURE() << "a session would close over the payment";
+        } catch (const AppException& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("CARD_PAYMENT_UNSETTLED"));
+        }
+        // The next customer.
+        pos.addProduct(till.productById(5));
+        const std::optional<SaleOutcome> next = runTask(pos.quickPay(method(till, 1), std::nullopt));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->state, SaleState::pendingOffline);
+        EXPECT_TRUE(till.cart().isEmpty());
+
+        // A new start while the server is still down keeps the sale held with its payment.
+        till.settle();
+        till.restart();
+        till.start();
+        ASSERT_EQ(till.state().held().size(), 1u);
+        ASSERT_EQ(PosController::heldCardPayments(till.state().held()[0]).size(), 1u);
+        EXPECT_TRUE(till.cart().isEmpty());
+
+        // The server is back; the terminal says what became of the payment.
+        till.restart();
+        goOnline(till);
+        if (approvedMeanwhile) {
+            till.app.module->answer(
+                "terminal_payment_status",
+                Json{{"done", true}, {"approved", true}, {"transaction_id", "T-7"}, {"card_type", "VISA"}});
+        } else {
+            till.app.module->answer("terminal_payment_status", Json{{"done", true}, {"cancelled", true}});
+        }
+        till.start();
+        ASSERT_TRUE(till.app.controller().state().online());
+        EXPECT_GE(till.app.module->count("terminal_payment_status"), 1);
+        if (!approvedMeanwhile) {
+            ASSERT_EQ(till.state().held().size(), 1u);
+            EXPECT_TRUE(PosController::heldCardPayments(till.state().held()[0]).empty());
+            EXPECT_TRUE(till.cart().isEmpty());
+            till.pos().deleteHeld(till.state().held()[0].id());
+            EXPECT_TRUE(till.state().held().empty()) << "an ordinary held sale again";
+            continue;
+        }
+        // Back on screen, approved, and sold once with it.
+        EXPECT_TRUE(till.state().held().empty());
+        ASSERT_EQ(till.cart().terminalPayments.size(), 1u);
+        const PaymentLine approved = till.cart().terminalPayments[0];
+        EXPECT_TRUE(approved.approved);
+        EXPECT_EQ(approved.terminalRef, card.terminalRef);
+        EXPECT_EQ(approved.transactionId, QStringLiteral("T-7"));
+        EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_recalled_card_approved"));
+        const int before = till.app.module->count("submit_order");
+        const SaleOutcome sold = runTask(till.pos().checkout({approved}, 0));
+        EXPECT_TRUE(sold.state == SaleState::confirmed || sold.state == SaleState::unconfirmed);
+        EXPECT_EQ(till.app.module->count("submit_order"), before + 1);
+        EXPECT_EQ(sold.order.reference, QStringLiteral("Order ") + *card.terminalRef);
+        EXPECT_NE(sold.order.payload.dump().find("T-7"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(PosRestart, ASaleInTheJournalNeverBringsItsCartBackAndItsLostReceiptIsTold)
         EXPECT_TRUE(till.cart().isEmpty()) << "the sold cart came back";
         const std::vector<QString> told = untoldKeys(till.pos());
         EXPECT_TRUE(holds(told, "pos.msg_sale_already_recorded"));
-        EXPECT_EQ(holds(told, "pos.msg_receipts_not_printed"), c.receiptsPrint);
+        EXPECT_EQ(holds(told, "pos.msg_receipt_not_printed_last"), c.receiptsPrint);
         const LastSale* last = till.state().lastSale();
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(last->uuid, at.row.uuid);
@@ -146,6 +146,7 @@ TEST(PosRestart, ASaleInTheJournalNeverBringsItsCartBackAndItsLostReceiptIsTold)
         till.start();
         const std::vector<QString> again = untoldKeys(till.pos());
         EXPECT_FALSE(holds(again, "pos.msg_sale_already_recorded"));
+        EXPECT_FALSE(holds(again, "pos.msg_receipt_not_printed_last"));
         EXPECT_FALSE(holds(again, "pos.msg_receipts_not_printed"));
         EXPECT_TRUE(till.cart().isEmpty());
     }

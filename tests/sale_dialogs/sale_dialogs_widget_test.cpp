@@ -5,17 +5,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "screens/screen_shell.h"
 #include "state/settings_controller.h"
+#include "support/app/applied_theme.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
+#include "ui/automation/sight_check.h"
+#include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
 #include "ui/screens/pos/cost_reveal.h"
+#include "ui/screens/pos/new_customer_form.h"
 #include "ui/screens/pos/open_price_dialog.h"
 #include "ui/screens/pos/reward_line_tile.h"
 #include "ui/screens/pos/rewards_dialog.h"
@@ -95,6 +101,42 @@ TEST_F(SaleDialogsTest, RewardKeysOnlyPickWhatThePointsReach) {
     QTest::keyClick(azerty, Qt::Key_3, Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([&] { return reopened.isReady(); }));
     EXPECT_EQ(*picked, std::optional<int>(2)) << "Shift+3 picks the third";
+}
+
+// At 160 % in a laptop's window the new customer form's body scrolls: "The name is required." was set below its
+// fold, 4 px of it in view, and Save seemed to do nothing. The error comes whole into view and the name field takes
+// the keyboard; what is typed next brings the field back into view.
+TEST_F(SaleDialogsTest, TheNewCustomerFormShowsItsErrorAtTheLargestZoom) {
+    for (const char* language : {"fr", "ar"}) {
+        SCOPED_TRACE(language);
+        applyTheme(QString::fromLatin1(language), 1.6, QString::fromLatin1(language) == QLatin1String("ar"));
+        window.resize(1366, 768);
+        QCoro::Task<std::optional<Partner>> open = NewCustomerForm::show(page, till.app.context());
+        NewCustomerForm* form = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (form = nav->findChild<NewCustomerForm*>()) != nullptr; }));
+        auto* body = form->findChild<QScrollArea*>(QStringLiteral("dialogBody"));
+        ASSERT_NE(body, nullptr);
+        const auto inView = [&](const QWidget* widget) {
+            const QRect placed(widget->mapTo(body->viewport(), QPoint(0, 0)), widget->size());
+            return body->viewport()->rect().contains(placed);
+        };
+        ASSERT_TRUE(waitUntil([&] { return body->verticalScrollBar()->maximum() > 0; })) << "the body scrolls";
+        click(form->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return form->banner()->isVisible() && inView(form->banner()); }))
+            << "the error shows " << body->viewport()->height() << " px of the body, the banner lies at "
+            << form->banner()->mapTo(body->viewport(), QPoint(0, 0)).y();
+        EXPECT_EQ(window.focusWidget(), form->field(QStringLiteral("name")));
+        QStringList faults;
+        for (const TextFit::Cut& fault : SightCheck::check(window)) {
+            faults << fault.widget + QStringLiteral(": ") + fault.why;
+        }
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        QTest::keyClick(form->field(QStringLiteral("name")), Qt::Key_S, Qt::NoModifier);
+        EXPECT_TRUE(waitUntil([&] { return inView(form->field(QStringLiteral("name"))); }));
+        click(form->findChild<QPushButton*>(QStringLiteral("cancelButton")));
+        ASSERT_TRUE(waitUntil([&] { return open.isReady(); }));
+    }
+    applyTheme(QStringLiteral("fr"), 1.0, false);
 }
 
 TEST_F(SaleDialogsTest, RewardsWithAnUnknownBalanceExplainInsteadAndTilesRemoveTheirRequest) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <QBuffer>
 #include <QFontInfo>
@@ -15,6 +16,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include "core/fmt.h"
 #include "domain/pos/cart_calculator.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
@@ -100,6 +102,51 @@ TEST(CategoryBarModel, RowsFollowTheSelection) {
     }
 }
 
+// The one row a short bar keeps leads out of the chosen category first: "All", the way up, then the chosen one and
+// where it leads; and the bar's form for its room, which never drops that row while a category is chosen.
+TEST(CategoryBarModel, TheOneRowLeadsOutFirst) {
+    const struct {
+        const char* name;
+        std::optional<int64_t> selected;
+        QString single;
+        bool chosen;
+        bool up;
+    } cases[] = {
+        {"nothing selected", std::nullopt, QStringLiteral("All*,Épicerie,Boissons,Alpha,Zeta,Orpheline,Hors palette"),
+         false, false},
+        {"top level without children", 2, QStringLiteral("All,Épicerie*,Boissons,Alpha,Zeta,Orpheline,Hors palette"),
+         true, false},
+        {"top level with children", 1, QStringLiteral("All,Boissons*,Chaudes,Froides"), true, false},
+        {"second level with children", 11, QStringLiteral("All,^Boissons,Chaudes*,Cafés"), true, true},
+        {"leaf: its siblings", 12, QStringLiteral("All,^Boissons,Froides*,Chaudes"), true, true},
+        {"third level leaf", 111, QStringLiteral("All,^Chaudes,Cafés*"), true, true},
+        {"unknown id", 42, QStringLiteral("All,Épicerie,Boissons,Alpha,Zeta,Orpheline,Hors palette"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CategoryBarView view = CategoryBarView::build(categories(), c.selected, false);
+        EXPECT_EQ(describe(view.single).join(QLatin1Char(',')), c.single);
+        EXPECT_EQ(view.chosen, c.chosen);
+        EXPECT_EQ(view.hasUp, c.up);
+    }
+
+    using Form = CategoryBarForm;
+    const CategoryBarView none = CategoryBarView::build(categories(), std::nullopt, false);
+    const CategoryBarView deep = CategoryBarView::build(categories(), 11, false);
+    const CategoryBarView top = CategoryBarView::build(categories(), 2, false);
+    // A line of tiles 58 px, rows 6 px apart; 0 is "no limit".
+    EXPECT_EQ(deep.formFor(0, 58, 6), Form::twoRows);
+    EXPECT_EQ(deep.formFor(122, 58, 6), Form::twoRows);
+    EXPECT_EQ(deep.formFor(121, 58, 6), Form::oneRow);
+    EXPECT_EQ(deep.formFor(58, 58, 6), Form::oneRow);
+    EXPECT_EQ(deep.formFor(57, 58, 6), Form::strip);
+    EXPECT_EQ(deep.formFor(1, 58, 6), Form::strip);
+    EXPECT_EQ(top.formFor(0, 58, 6), Form::oneRow);
+    EXPECT_EQ(top.formFor(20, 58, 6), Form::strip);
+    EXPECT_EQ(none.formFor(58, 58, 6), Form::oneRow);
+    EXPECT_EQ(none.formFor(57, 58, 6), Form::folded) << "nothing chosen: the search finds any product";
+}
+
 TEST(CategoryBarModel, TilesTargetsColoursAndPictures) {
     EXPECT_FALSE(CategoryBarView::build({}, std::nullopt, true).visible);
 
@@ -146,6 +193,33 @@ TEST(ProductTileModel, ColumnsStockAndCode) {
     EXPECT_FALSE(ProductTileModel::stockChip(false, storable, &six, 0, QStringLiteral("fr")));
     EXPECT_FALSE(ProductTileModel::stockChip(true, plain, &six, 0, QStringLiteral("fr")));
     EXPECT_FALSE(ProductTileModel::stockChip(true, storable, nullptr, 0, QStringLiteral("fr")));
+
+    // A stock chip's figure within its room, here ten glyphs: the figure when it fits, else a bound it exceeds
+    // that fits, never one smaller than the figure, nothing when no bound fits; each kept apart from the text
+    // around it, so that a sign stays before its figure in a right-to-left row.
+    const auto glyphs = [](const QString& text) {
+        QString bare = text;
+        bare.remove(QChar(0x2068)).remove(QChar(0x2069));
+        return static_cast<int>(bare.size());
+    };
+    const auto isolated = [](const char* text) { return Fmt::isolated(QString::fromLatin1(text)); };
+    const std::tuple<double, int, QString> fitted[] = {
+        {12, 10, isolated("12")},
+        {-3.5, 10, isolated("-3,5")},
+        {1234567890, 10, isolated("1234567890")},
+        {12345678901, 10, isolated(">999999999")},
+        {1e308, 10, isolated(">999999999")},
+        {std::numeric_limits<double>::infinity(), 10, isolated(">999999999")},
+        {-1e308, 10, isolated("<-99999999")},
+        {123.456, 5, isolated(">99")},
+        {1234.5678, 6, isolated(">999")},
+        {1e308, 1, QString()},
+        {std::numeric_limits<double>::quiet_NaN(), 10, QString()},
+    };
+    for (const auto& [quantity, room, label] : fitted) {
+        EXPECT_EQ(ProductTileModel::fittedQuantity(quantity, QStringLiteral("fr"), glyphs, room), label)
+            << quantity << " in " << room;
+    }
 
     Json withBarcode = test::SaleShop::product(7, "Lait", 1);
     withBarcode["barcode"] = "3760001";
@@ -281,6 +355,54 @@ TEST(ProductTile, ANameInAnotherScriptStaysAboveTheCodeLine) {
     ASSERT_FALSE(nameRows.empty());
     ASSERT_FALSE(codeRows.empty());
     EXPECT_LT(nameRows.back(), codeRows.front());
+}
+
+// A stock chip never runs out of its tile nor under the in-cart badge, whatever figure the stock holds: the
+// columns a chip paints lie between the tile's start and the badge's corner, left to right and right to left.
+TEST(ProductTile, AStockChipStaysInsideItsTile) {
+    const auto tile = [](std::optional<double> onHand, Qt::LayoutDirection direction) {
+        ProductListModel model;
+        model.setProducts({Product(test::SaleShop::product(1, "Café", 2.5, {1}, true))});
+        ProductGridContext context;
+        if (onHand) {
+            context.stock.insert(1, StockInfo(1, *onHand, *onHand, *onHand, QDateTime::fromSecsSinceEpoch(0)));
+        }
+        ProductImageCache images;
+        ProductTileDelegate delegate(model, context, images, nullptr);
+        QImage image(150, 176, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.direction = direction;
+        delegate.paint(&painter, option, model.index(0));
+        return image;
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const QImage bare = tile(std::nullopt, direction);
+        for (const double onHand : {7.0, 9999999999999.0, -9999999999999.0, 1e308, 123456.789}) {
+            SCOPED_TRACE(std::to_string(onHand) + (direction == Qt::RightToLeft ? " right to left" : ""));
+            const QImage drawn = tile(onHand, direction);
+            int first = drawn.width();
+            int last = -1;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (drawn.pixel(x, y) != bare.pixel(x, y)) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+                }
+            }
+            ASSERT_GE(last, 0) << "a chip is drawn";
+            // The badge's corner: its inset and its 26 pixels, within the tile's 3-pixel gap.
+            const int badge = 3 + 4 + 26;
+            if (direction == Qt::LeftToRight) {
+                EXPECT_LT(last, drawn.width() - badge);
+            } else {
+                EXPECT_GE(first, badge);
+            }
+        }
+    }
 }
 
 }  // namespace

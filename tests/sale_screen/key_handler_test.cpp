@@ -43,6 +43,9 @@ struct FakeHost : PosKeyHost {
         field.clear();
         ++clears;
     }
+    std::optional<int64_t> category;
+    bool categoryChosen() const override { return category.has_value(); }
+    void leaveCategory() override { category.reset(); }
     void run(PosCommand command, const QString& uuid) override { commands.emplace_back(command, uuid); }
     void setQty(const QString& uuid, double qty) override {
         qtys.emplace_back(uuid, qty);
@@ -159,6 +162,16 @@ TEST(KeyHandler, FieldAndRouteDecideWhatKeysDo) {
     // Escape with text clears the search; a second one, with nothing left, is the field's.
     EXPECT_TRUE(k.press(Qt::Key_Escape));
     EXPECT_EQ(k.host.clears, 1);
+    EXPECT_FALSE(k.press(Qt::Key_Escape));
+    // In a category, Escape clears the search first, then leads out of the category (a short bar may show no way
+    // out of it but its compact row).
+    k.host.category = 11;
+    k.host.field = QStringLiteral("caf");
+    EXPECT_TRUE(k.press(Qt::Key_Escape));
+    EXPECT_EQ(k.host.clears, 2);
+    EXPECT_EQ(k.host.category, std::optional<int64_t>(11));
+    EXPECT_TRUE(k.press(Qt::Key_Escape));
+    EXPECT_EQ(k.host.category, std::nullopt);
     EXPECT_FALSE(k.press(Qt::Key_Escape));
 
     // numpad_qty off: keypad digits type.

@@ -23,8 +23,10 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/customer_dialog.h"
+#include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/product_grid.h"
@@ -134,8 +136,8 @@ protected:
 };
 
 // A card payment the terminal still holds, as a crash leaves it: every key and button of the sale that would remove
-// its line, make it a return, clear or park the sale ends in the sale controller's one rule, which refuses it with
-// the reason; the line, the payment and the held sale stay as they were.
+// its line, make it a return or clear the sale ends in the sale controller's one rule, which refuses it with the
+// reason; the line, the payment and the held sale stay as they were. Offline, F4 parks the sale with its payment.
 TEST_F(PosScreenTest, EveryKeyOverAKeptCardPaymentEndsInTheSameRefusal) {
     PosController& pos = till.pos();
     pos.addProduct(till.productById(5));
@@ -176,9 +178,6 @@ TEST_F(PosScreenTest, EveryKeyOverAKeptCardPaymentEndsInTheSameRefusal) {
     nowMs += 2000;
     key(Qt::Key_Delete, {}, Qt::ControlModifier);
     refused("Ctrl+Delete");
-    nowMs += 2000;
-    key(Qt::Key_F4);
-    refused("F4");
     pos.selectLine(till.lineAt(0));
     QApplication::processEvents();
     QPushButton* remove = nullptr;
@@ -195,6 +194,16 @@ TEST_F(PosScreenTest, EveryKeyOverAKeptCardPaymentEndsInTheSameRefusal) {
     ASSERT_NE(minus, nullptr);
     QTest::mouseClick(minus, Qt::LeftButton);
     refused("the line's minus button");
+
+    // The till works offline: the terminal cannot be asked, so F4 sets the sale aside with its payment, and says so.
+    nowMs += 2000;
+    key(Qt::Key_F4);
+    CORVEL_WAIT_TRUE(nav->toasts().isShowing());
+    EXPECT_TRUE(nav->toasts().text().startsWith(
+        TrContext::tr(screen, QStringLiteral("pos.msg_held_card_aside")).section(QLatin1Char('('), 0, 0)));
+    EXPECT_TRUE(till.cart().isEmpty());
+    ASSERT_EQ(till.state().held().size(), 2u);
+    EXPECT_EQ(PosController::heldCardPayments(till.state().held()[1]).size(), 1u);
 }
 
 TEST_F(PosScreenTest, ScriptedKeyboardSession) {
@@ -455,6 +464,29 @@ TEST(PosScreenGrid, TilesFillTheViewFromTheFirstLayout) {
     EXPECT_LE(filled, viewport);
     window.window.reset();
     till.settle();
+}
+
+// "Full screen" from the main menu is saved once the window is full screen, as from the settings' switch: a
+// window the window manager does not make so (here, one not on screen) keeps the setting as it was, and the cashier
+// is told. The menu saved the setting first, so the next start opened a window it had never been.
+TEST_F(PosScreenTest, TheMenusFullScreenIsSavedOnceTheWindowIsSo) {
+    std::vector<QString> told;
+    QObject::connect(&nav->toasts(), &ToastHost::shown, nav, [&told](const QString& text) { told.push_back(text); });
+    window->hide();
+    test::runTask(screen->mainMenu()->choose(QStringLiteral("fullscreen")));
+    EXPECT_FALSE(till.app.settings().state().fullScreen());
+    EXPECT_FALSE(window->isFullScreen());
+    CORVEL_WAIT_TRUE(!told.empty());
+    EXPECT_EQ(told.back(), TrContext::tr(screen, QStringLiteral("menu.fullscreen_refused")));
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    test::runTask(screen->mainMenu()->choose(QStringLiteral("fullscreen")));
+    EXPECT_TRUE(till.app.settings().state().fullScreen());
+    EXPECT_TRUE(window->isFullScreen());
+    test::runTask(screen->mainMenu()->choose(QStringLiteral("fullscreen")));
+    EXPECT_FALSE(till.app.settings().state().fullScreen());
+    EXPECT_FALSE(window->isFullScreen());
 }
 
 TEST_F(PosScreenTest, ANewScreenStartsWithAnEmptySearch) {

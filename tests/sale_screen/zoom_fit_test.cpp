@@ -21,12 +21,14 @@
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
 #include "ui/automation/layout_overlap.h"
+#include "ui/automation/sight_check.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/least_height.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/screens/pos/cart_line_delegate.h"
+#include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/sale_cart_panel.h"
 #include "ui/screens/settings/label_printing.h"
@@ -555,6 +557,100 @@ TEST_F(ZoomFitTest, TheCartShowsWholeRowsOnly) {
             }
         }
     }
+}
+
+// A shop of four departments, one of three levels: 1 Boissons > 11 Boissons chaudes > 111 Cafés and 112 Thés;
+// 1 > 12 Boissons froides; 2 Épicerie, 3 Hygiène, 4 Maison.
+test::SaleTillOptions shopOfDepartments() {
+    test::SaleTillOptions options = fullShop();
+    options.changeBoot = [](Json& boot) {
+        boot["pos_categories"] = Json::parse(R"([
+            {"id": 1, "name": "Boissons", "parent_id": false, "sequence": 1, "color": 4},
+            {"id": 11, "name": "Boissons chaudes", "parent_id": 1, "sequence": 1},
+            {"id": 111, "name": "Cafés", "parent_id": 11, "sequence": 1},
+            {"id": 112, "name": "Thés", "parent_id": 11, "sequence": 2},
+            {"id": 12, "name": "Boissons froides", "parent_id": 1, "sequence": 2},
+            {"id": 2, "name": "Épicerie", "parent_id": false, "sequence": 2, "color": 2},
+            {"id": 3, "name": "Hygiène", "parent_id": false, "sequence": 3},
+            {"id": 4, "name": "Maison", "parent_id": false, "sequence": 4}])");
+    };
+    const int64_t homes[] = {111, 112, 12, 2, 3, 4};
+    for (size_t i = 0; i < options.products.size(); ++i) {
+        options.products[i]["pos_categ_ids"] = Json::array({homes[i % 6]});
+    }
+    return options;
+}
+
+// Whatever the room, a chosen category keeps in view a tile leading back to every product, and one leading up to
+// its parent; Escape leads out of it. At 160 % in a short window only one row of tiles fits, or none: the bar kept
+// the chosen category's children alone (no "All", no way up), or folded away while the grid stayed filtered.
+TEST(CategoryWayBack, EveryRoomKeepsTheWayOutOfTheChosenCategory) {
+    test::SaleTill till{shopOfDepartments()};
+    till.start();
+    const struct {
+        const char* language;
+        double scale;
+        bool touch;
+        QSize window;
+        int lines;
+    } cases[] = {
+        {"fr", 1.0, false, QSize(1366, 768), 3}, {"fr", 1.6, false, QSize(1366, 800), 0},
+        {"fr", 1.6, false, QSize(1366, 800), 3}, {"fr", 1.6, false, QSize(1366, 768), 3},
+        {"ar", 1.6, true, QSize(1280, 800), 3},  {"fr", 1.4, false, QSize(1024, 600), 1},
+        {"ar", 1.2, true, QSize(1024, 600), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.scale) + (c.touch ? " touch " : " ") +
+                     std::to_string(c.window.width()) + "x" + std::to_string(c.window.height()) + ", " +
+                     std::to_string(c.lines) + " lines");
+        test::applyTheme(QString::fromLatin1(c.language), c.scale, c.touch);
+        test::SaleWindow sale;
+        ASSERT_TRUE(sale.open(till.app.context()));
+        sale.window->resize(c.window);
+        PosController& pos = till.pos();
+        pos.clearCart();
+        for (int i = 0; i < c.lines; ++i) {
+            pos.addProduct(till.productById(100 + i));
+        }
+        sale.nav->toasts().hide();
+        CategoryBar* bar = sale.screen->categoryBar();
+        for (const int64_t chosen : {int64_t(1), int64_t(11), int64_t(112), int64_t(2)}) {
+            SCOPED_TRACE(chosen);
+            pos.setCategory(chosen);
+            for (int i = 0; i < 5; ++i) {
+                QApplication::processEvents();
+            }
+            sale.nav->toasts().hide();
+            QApplication::processEvents();
+            ASSERT_TRUE(bar->chosen());
+            EXPECT_EQ(bar->hasUp(), chosen == 11 || chosen == 112);
+            QStringList faults;
+            for (const TextFit::Cut& fault : SightCheck::check(*sale.window)) {
+                if (fault.widget.contains(QStringLiteral("CategoryBar")) || fault.why.contains(QStringLiteral("way"))) {
+                    faults << fault.widget + QStringLiteral(": ") + fault.why;
+                }
+            }
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            // The way out is a tap away: "all" leads to every product.
+            for (CategoryTileButton* tile : bar->shownTiles()) {
+                if (tile->tile().kind == CategoryTile::Kind::all) {
+                    EXPECT_FALSE(tile->tile().selected);
+                }
+            }
+        }
+        // Escape leads out of the category, once the search is empty.
+        sale.screen->searchField()->setText(QStringLiteral("caf"));
+        sale.key(Qt::Key_Escape);
+        EXPECT_EQ(pos.state().categoryId(), std::optional<int64_t>(2));
+        EXPECT_TRUE(sale.screen->searchField()->text().isEmpty());
+        sale.key(Qt::Key_Escape);
+        EXPECT_EQ(pos.state().categoryId(), std::nullopt);
+        // With nothing chosen and no room for a line of tiles, the bar may fold away: the search finds any product.
+        QApplication::processEvents();
+        EXPECT_FALSE(bar->chosen());
+    }
+    test::applyTheme(QStringLiteral("fr"), 1.0, false);
+    till.settle();
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,13 +19,18 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <qcoro/qcorofuture.h>
 #include "../ui/shots.h"
+
 #include "core/pin_cache.h"
+#include "data/store/sqlite_connection.h"
+#include "data/store/sqlite_store.h"
 #include "l10n/s_delegate.h"
 #include "settings_fixture.h"
 #include "support/app/sale_till.h"
@@ -285,7 +292,9 @@ TEST_F(SettingsScreenTest, TheZoomSliderKeepsTheKeyboardAcrossEachStep) {
     settleScreen();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    const auto slider = [&] { return screen->page(SettingsTab::interface)->findChild<QSlider*>(QStringLiteral("zoom")); };
+    const auto slider = [&] {
+        return screen->page(SettingsTab::interface)->findChild<QSlider*>(QStringLiteral("zoom"));
+    };
     QSlider* zoom = slider();
     ASSERT_NE(zoom, nullptr);
     zoom->setFocus(Qt::TabFocusReason);
@@ -539,6 +548,55 @@ TEST_F(SettingsScreenTest, LogoutAsksFirstThenClosesThePagesAndReturnsToTheConne
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(app.controller().state().serverUrl(), QString::fromLatin1(TestApp::url));
     EXPECT_FALSE(app.controller().state().boot());
+}
+
+// The database page's restore, clicked through: the confirmation says the backup is another workstation's before
+// anything is staged, the restart question follows, and "Quitter maintenant" ends the process. Its texts are made
+// before each wait: a text shared with the text table that a wait destroyed twice was freed under it (the sanitized
+// build tells; the plain one crashed at exit now and then).
+TEST_F(SettingsScreenTest, TheDatabasePageTellsAnotherWorkstationsBackupThenStagesItAndQuits) {
+    startSelling(app, settingsBoot());
+    QTemporaryDir documents;
+    const QString folder = QDir(documents.path()).filePath(QStringLiteral("Corvel POS/Sauvegardes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString backup = QDir(folder).filePath(QStringLiteral("corvel_pos_2026-03-07_09-05.db"));
+    runTask([](SqliteStore* store, QString target) -> QCoro::Task<void> { co_await store->backupTo(target); }(
+                                                       &app.folder.store(), backup));
+    {
+        SqliteConnection file(backup.toStdString(), SqliteConnection::Mode::readWrite);
+        file.execute("INSERT OR REPLACE INTO kv VALUES ('workstation.id', 'b2b2b2b2-0000-4000-8000-000000000002')");
+    }
+    bool quit = false;
+    SettingsHooks hooks;
+    hooks.documentsDir = documents.path();
+    hooks.quit = [&quit] { quit = true; };
+    SettingsScreen* screen = open(std::move(hooks));
+    screen->selectTab(SettingsTab::database);
+    QPushButton* restore = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (restore = screen->findChild<QPushButton*>(QStringLiteral("restoreButton"))); }));
+    QTest::mouseClick(restore, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav->current()->kind() == Route::Kind::Dialog; }));
+    QStringList shown;
+    for (const QLabel* label : nav->current()->content()->findChildren<QLabel*>()) {
+        shown << label->text();
+    }
+    EXPECT_TRUE(shown.join(QLatin1Char('\n')).contains(S().t(QStringLiteral("db.restore_other"))))
+        << shown.join(QLatin1Char('\n')).toStdString();
+    QTest::mouseClick(nav->current()->content()->findChild<QPushButton*>(QStringLiteral("confirmButton")),
+                      Qt::LeftButton);
+    const QString quitNow = S().t(QStringLiteral("db.quit_now"));
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        confirm = nav->current()->kind() == Route::Kind::Dialog
+                      ? nav->current()->content()->findChild<QPushButton*>(QStringLiteral("confirmButton"))
+                      : nullptr;
+        return confirm && confirm->text() == quitNow;
+    }));
+    EXPECT_TRUE(QFile::exists(app.folder.store().path() + QStringLiteral(".restore"))) << "staged";
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return quit; }));
+    EXPECT_EQ(S().t(QStringLiteral("db.quit_now")), quitNow) << "the text table's text is whole";
 }
 
 // The real sale screen of a basic cashier with the settings pushed over it, as the main menu does.

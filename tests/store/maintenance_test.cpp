@@ -239,6 +239,42 @@ TEST_F(MaintenanceTest, PurgeRemovesSettledRowsBeforeTheBoundaryOnly) {
     }
 }
 
+// The sale with the highest number of each session and login number stays, however old: once the stored last
+// number is lost, it is the journal's record of the numbers given, which numbering goes on after.
+TEST_F(MaintenanceTest, ThePurgeKeepsTheHighestNumberOfEachSessionAndLogin) {
+    auto& s = store();
+    const QDateTime now = m_clock.nowUtc();
+    const QDateTime old = now.addDays(-90);
+    const struct {
+        int64_t session;
+        int64_t login;
+        int64_t sequence;
+        QDateTime synced;
+        bool purged;
+    } rows[] = {
+        {5, 1, 1, old, true},  {5, 1, 3, old, false}, {5, 1, 2, old, true},
+        {5, 2, 1, old, false}, {6, 1, 1, old, true},  {6, 1, 2, now, false},
+    };
+    for (const auto& r : rows) {
+        PendingOrder sale = order(QStringLiteral("p%1-%2-%3").arg(r.session).arg(r.login).arg(r.sequence), 1,
+                                  QStringLiteral("synced"), old, r.synced);
+        sale.sessionId = r.session;
+        sale.reference = QStringLiteral("Order %1-%2-%3")
+                             .arg(r.session, 5, 10, QLatin1Char('0'))
+                             .arg(r.login, 3, 10, QLatin1Char('0'))
+                             .arg(r.sequence, 4, 10, QLatin1Char('0'));
+        await(s.saveOrder(sale));
+    }
+    EXPECT_EQ(await(s.purgeOrders(now.addDays(-60))), 3);
+    for (const auto& r : rows) {
+        EXPECT_EQ(
+            await(s.getOrder(QStringLiteral("p%1-%2-%3").arg(r.session).arg(r.login).arg(r.sequence))).has_value(),
+            !r.purged)
+            << r.session << "-" << r.login << "-" << r.sequence;
+    }
+    EXPECT_EQ(await(s.nextSequence(5, 1)), 4) << "no stored number: the journal's highest still vouches";
+}
+
 }  // namespace
 
 TEST_F(MaintenanceTest, BackupOntoTheLiveDatabaseOrItsLogIsRefusedAndLosesNoSale) {
@@ -275,7 +311,7 @@ TEST_F(MaintenanceTest, ARestoreCopyLargerThanTheBoundIsRefusedBeforeItIsMade) {
         EXPECT_NE(std::string(error.what()).find("is larger than"), std::string::npos) << error.what();
     }
     EXPECT_FALSE(exists(DatabaseMaintenance::pendingRestorePath(dbPath()) + ".partial"));
-    EXPECT_EQ(DatabaseMaintenance::prepareRestore(dbPath(), backup).front().second, 3);
+    EXPECT_EQ(DatabaseMaintenance::prepareRestore(dbPath(), backup).counts.front().second, 3);
 }
 
 // The bytes this process has read and written through read() and write() so far, as the kernel counts them.

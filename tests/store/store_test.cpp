@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <set>
 
 #include "core/app_exception.h"
 #include "core/db_error.h"
@@ -178,6 +179,9 @@ TEST_F(SqliteStoreTest, TheNextSequenceIsAboveTheStoredNumberAndTheJournal) {
     } cases[] = {
         {"in step with the journal", "4", 5, false},
         {"ahead of the journal", "6", 7, false},
+        {"ahead by as many numbers as may have been given up", "1003", 1004, false},
+        {"far beyond any number a sale holds", "1005", 5, true},
+        {"the value of the report", "2147483646", 5, true},
         {"row deleted", nullptr, 5, true},
         {"one behind the journal", "1", 5, true},
         {"the largest integer", "9223372036854775807", 5, true},
@@ -242,7 +246,14 @@ TEST_F(SqliteStoreTest, NoNumberIsGivenAtOrPastTheEndOfTheRange) {
         }
         return false;
     };
-    // Stored: the number before the last is given, then none.
+    const auto journaled = [&](const QString& uuid, int64_t session, const QString& reference) {
+        PendingOrder sale = order(uuid, 1, QStringLiteral("synced"), m_clock.nowUtc());
+        sale.sessionId = session;
+        sale.reference = reference;
+        await(s.saveOrder(sale));
+    };
+    // Stored, with the journal's sale of that number: the number before the last is given, then none.
+    journaled(QStringLiteral("u5"), 5, QStringLiteral("Order 00005-001-2147483645"));
     await(s.database().execute("INSERT INTO sequences VALUES (5, 1, 2147483645)"));
     EXPECT_EQ(await(s.nextSequence(5, 1)), 2147483646);
     EXPECT_TRUE(usedUp(5, 1));
@@ -253,16 +264,65 @@ TEST_F(SqliteStoreTest, NoNumberIsGivenAtOrPastTheEndOfTheRange) {
                   .toInteger(),
               2147483646);
     EXPECT_EQ(await(s.nextSequence(5, 2)), 1) << "a new login number starts a new range";
-    // The stored number of the report.
-    await(s.database().execute("INSERT INTO sequences VALUES (6, 1, 2147483646)"));
-    EXPECT_TRUE(usedUp(6, 1));
+    EXPECT_TRUE(s.setAside().takeUntold(1).empty()) << "the end of the range is no damage";
     // The journal alone holds the last number.
-    PendingOrder last = order(QStringLiteral("u7"), 1, QStringLiteral("synced"), m_clock.nowUtc());
-    last.sessionId = 7;
-    last.reference = QStringLiteral("Order 00007-001-2147483646");
-    await(s.saveOrder(last));
+    journaled(QStringLiteral("u7"), 7, QStringLiteral("Order 00007-001-2147483646"));
     EXPECT_TRUE(usedUp(7, 1));
     EXPECT_TRUE(await(s.database().query("SELECT 1 FROM sequences WHERE session_id = 7")).empty());
+}
+
+// The report's stored number, 2147483646 with five sales in the journal, is damage: told and set aside, and the
+// till goes on numbering after the highest number a sale holds or may hold, the journal's or the one the cart in
+// progress keeps for a card payment; never after a number nothing vouches for, never below one a sale may take.
+TEST_F(SqliteStoreTest, AStoredNumberFarBeyondTheJournalIsToldAndNumberingGoesOnAfterTheSales) {
+    auto& s = store();
+    const struct Case {
+        const char* name;
+        std::optional<int64_t> reserved;  // the cart in progress keeps this number for a card payment
+        std::optional<int64_t> stored;    // none: the row is gone
+        int64_t next;
+        bool told;
+    } cases[] = {
+        {"far beyond", std::nullopt, 2147483646, 6, true},
+        {"far beyond, a number kept by the cart", 7, 2147483646, 8, true},
+        {"the row gone, a number kept by the cart", 7, std::nullopt, 8, true},
+        {"behind the number kept by the cart", 7, 5, 8, true},
+        {"in step with the cart's number", 7, 7, 8, false},
+        {"the cart's number is another login's", std::nullopt, 5, 6, false},
+    };
+    int64_t session = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++session;
+        for (int n = 1; n <= 5; ++n) {
+            PendingOrder sale =
+                order(QStringLiteral("r%1-%2").arg(session).arg(n), 1, QStringLiteral("synced"), m_clock.nowUtc());
+            sale.sessionId = session;
+            sale.reference =
+                QStringLiteral("Order %1-001-%2").arg(session, 5, 10, QLatin1Char('0')).arg(n, 4, 10, QLatin1Char('0'));
+            await(s.saveOrder(sale));
+        }
+        const int64_t cartLogin = c.reserved ? 1 : 2;
+        const Json cart{
+            {"lines", Json::array()},
+            {"checkout",
+             {{"reserved",
+               {{"sequence", c.reserved.value_or(9)}, {"session_id", session}, {"login_number", cartLogin}}},
+              {"terminal_payments", Json::array()}}}};
+        await(s.setValue(QStringLiteral("cart.current.1"), QString::fromStdString(cart.dump())));
+        if (c.stored) {
+            await(s.database().execute("INSERT INTO sequences VALUES (?, 1, ?)", {session, *c.stored}));
+        }
+        EXPECT_EQ(await(s.nextSequence(session, 1)), c.next);
+        EXPECT_EQ(await(s.nextSequence(session, 1)), c.next + 1) << "told once: the number given is believed";
+        const std::vector<SetAsideRow> told = s.setAside().takeUntold(1);
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(told.front().kind, SetAsideRow::Kind::sequence);
+            EXPECT_TRUE(told.front().reason.contains(QStringLiteral("after %1").arg(c.next - 1)))
+                << told.front().reason.toStdString();
+        }
+    }
 }
 
 TEST_F(SqliteStoreTest, PageWithOneBadRowWritesNothing) {
@@ -862,20 +922,43 @@ TEST_F(SqliteStoreTest, DamageAtAMiddlePageOfACacheTableIsMendedByWhicheverState
 
 namespace {
 
-// The saved values made anew past a damaged page: what can still be read is kept, whichever page failed; every
-// later read and write works; a restore's mark that its numbers are not vouched for, lost with the page, is set
-// again rather than forgotten. A table that reads whole is left as it is.
+// A list of another workstation's login numbers lost with a damaged page of the saved values: no login number is
+// vouched for any more (one of the others' could be taken for this workstation's), so the mark is set.
+TEST_F(SqliteStoreTest, ALostListOfOthersLoginNumbersLeavesNoLoginNumberVouchedFor) {
+    {
+        auto s = openStore(dbPath());
+        for (int i = 0; i < 300; ++i) {
+            await(s->setValue(QStringLiteral("held.%1").arg(1000 + i), QString(40, QLatin1Char('h'))));
+        }
+        await(s->setValue(QStringLiteral("logins_of_others.5"), QStringLiteral("[2]")));
+    }
+    test::overwriteRootPage(dbPath(), "kv");
+    // Its own page too: what lies whole on a page is read back page by page.
+    EXPECT_GT(test::overwritePagesHolding(dbPath(), "logins_of_others.5"), 0);
+    auto s = openStore(dbPath());
+    const ValuesSalvage::Result salvaged = await(s->salvageValues());
+    ASSERT_TRUE(salvaged.remade);
+    EXPECT_TRUE(salvaged.unvouched);
+    EXPECT_TRUE(await(s->getValue(QString::fromLatin1(RestoreCarryOver::kUnvouchedKey))).has_value());
+}
+
+// The saved values made anew past a damaged page: what can still be read is kept, whichever page failed, also
+// where the table's tree no longer leads to it; every later read and write works; a restore's mark that its numbers
+// are not vouched for, lost with the page, is set again rather than forgotten; held orders lost with their page are
+// set aside to be told. A table that reads whole is left as it is.
 TEST_F(SqliteStoreTest, TheSavedValuesAreMadeAnewFromWhatOfThemStillReads) {
     const std::string unvouched = RestoreCarryOver::kUnvouchedKey;
     const struct Case {
         const char* name;
         int damage;   // 0 none, 1 the root page, 2 a middle page
         bool marked;  // the restore's mark is among the values
+        int values;   // how many values: 300 span many pages under an inner root, 3 fit on the root alone
     } cases[] = {
-        {"a sound table", 0, true},
-        {"its root page, the mark among the values", 1, true},
-        {"its root page, no mark", 1, false},
-        {"a middle page", 2, true},
+        {"a sound table", 0, true, 300},
+        {"its root page, the mark among the values", 1, true, 300},
+        {"its root page, no mark", 1, false, 300},
+        {"a middle page", 2, true, 300},
+        {"the one page of a small table", 1, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -883,7 +966,7 @@ TEST_F(SqliteStoreTest, TheSavedValuesAreMadeAnewFromWhatOfThemStillReads) {
         std::map<std::string, std::string> written;
         {
             auto s = openStore(path);
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < c.values; ++i) {
                 const std::string key = "held." + std::to_string(1000 + i);
                 written[key] = std::string(40, char('a' + i % 26));
                 await(s->setValue(QString::fromStdString(key), QString::fromStdString(written[key])));
@@ -921,13 +1004,33 @@ TEST_F(SqliteStoreTest, TheSavedValuesAreMadeAnewFromWhatOfThemStillReads) {
         EXPECT_EQ(salvaged.unvouched,
                   c.damage != 0 && c.marked && salvaged.lost.size() > 0 &&
                       std::find(salvaged.lost.begin(), salvaged.lost.end(), unvouched) != salvaged.lost.end());
-        if (c.damage == 1) {
-            EXPECT_EQ(found, 0) << "every row hangs under the root page";
+        if (c.damage == 1 && c.values > 3) {
+            // The root only led to the leaves: every row lies whole on one, and is read there.
+            EXPECT_EQ(found, c.values);
+            EXPECT_EQ(salvaged.fromPages, static_cast<int>(written.size()));
+            EXPECT_TRUE(salvaged.lost.empty());
+        }
+        if (c.damage == 1 && c.values == 3) {
+            EXPECT_EQ(found, 0) << "every row lay on the root page";
         }
         if (c.damage == 2) {
             EXPECT_GT(found, 0);
             EXPECT_FALSE(salvaged.lost.empty());
         }
+        // Each held list lost is set aside for its point of sale, and nothing else is.
+        std::set<std::pair<int64_t, QString>> heldAside;
+        for (const SetAsideRow& row : s->setAside().all()) {
+            if (row.kind == SetAsideRow::Kind::heldSales) {
+                heldAside.insert({row.configId, row.key});
+            }
+        }
+        std::set<std::pair<int64_t, QString>> heldLost;
+        for (const std::string& key : salvaged.lost) {
+            if (key != unvouched) {
+                heldLost.insert({std::stoll(key.substr(5)), QString::fromStdString(key)});
+            }
+        }
+        EXPECT_EQ(heldAside, heldLost);
         if (!c.marked) {
             EXPECT_FALSE(await(s->getValue(QString::fromStdString(unvouched))).has_value()) << "nothing to vouch for";
         }

@@ -72,4 +72,26 @@ inline int64_t overwriteMiddlePage(const QString& path, const char* table) {
     return child;
 }
 
+// Garbage over every page of a closed database file that holds this text (a row's key, in its table and in its
+// index alike), so that no reader, through the tree or page by page, finds it whole again. Gives how many pages.
+inline int overwritePagesHolding(const QString& path, const QByteArray& text) {
+    int64_t pageSize = 0;
+    {
+        SqliteConnection db(path.toStdString(), SqliteConnection::Mode::readWrite);
+        db.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        pageSize = *db.query("PRAGMA page_size").front().at(0).toInteger();
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    int pages = 0;
+    for (int64_t page = 1; page * pageSize <= bytes.size(); ++page) {
+        if (bytes.mid((page - 1) * pageSize, pageSize).contains(text)) {
+            overwritePage(file, page, pageSize);
+            ++pages;
+        }
+    }
+    return pages;
+}
+
 }  // namespace corvel::test

@@ -12,6 +12,7 @@
 #include "data/rpc/odoo_credentials.h"
 #include "data/rpc/odoo_rpc_client.h"
 #include "data/rpc/rpc_client_options.h"
+#include "data/store/set_aside_rows.h"
 #include "fake_data_set.h"
 #include "fake_odoo_fixture.h"
 #include "sync_test_support.h"
@@ -245,6 +246,96 @@ TEST_F(SyncAgainstServer, AnAnswerThatCannotBeReadIsToldAsABadAnswer) {
         EXPECT_FALSE(e.retryable());
     }
     EXPECT_EQ(bench.events.back().error()->code(), ErrorCode::badAnswer);
+}
+
+// Figures a server sends that no shop can use, each in one record of a whole pull: that record is left out, set
+// aside to be told and logged, the copy the till held before stays as it was, and the rest of the synchronisation
+// goes on. Figures a shop may well have (a large price, a price below 0 for a deposit given back, a negative stock
+// after selling more than was counted) are kept as they come.
+TEST_F(SyncAgainstServer, AFigureNoShopCanUseLeavesItsRecordOutAndTheRestGoesOn) {
+    startServer();
+    const Expected expected = expectedFor(200);
+    const Json products = runTask(api->loadProducts(kCfg, 0, std::nullopt))["records"];
+    const Json stock = runTask(api->loadStock(kCfg, 0, std::nullopt))["records"];
+    size_t packaged = 0;
+    while (packaged < products.size() && products[packaged]["packagings"].empty()) {
+        ++packaged;
+    }
+    ASSERT_LT(packaged, products.size()) << "the data set has a product with a packaging";
+    const std::string packagingQty = "/records/" + std::to_string(packaged) + "/packagings/0/qty";
+    const struct Case {
+        const char* name;
+        const char* method;
+        std::string path;
+        FakeJson value;
+        bool kept;
+    } cases[] = {
+        {"price 1e308", "load_products", "/records/0/lst_price", 1e308, false},
+        {"price -1e308", "load_products", "/records/0/lst_price", -1e308, false},
+        {"price of 10^13", "load_products", "/records/0/lst_price", 1e13, false},
+        {"price as the text NaN", "load_products", "/records/0/lst_price", "NaN", false},
+        {"price as the text 1e999", "load_products", "/records/0/lst_price", "1e999", false},
+        {"no price", "load_products", "/records/0/lst_price", false, false},
+        {"cost as the text Infinity", "load_products", "/records/0/standard_price", "Infinity", false},
+        {"a packaging of 0 units", "load_products", packagingQty, 0, false},
+        {"a packaging of 1e308 units", "load_products", packagingQty, 1e308, false},
+        {"a large price", "load_products", "/records/0/lst_price", 9999999.99, true},
+        {"a price below 0", "load_products", "/records/0/lst_price", -0.25, true},
+        {"stock 1e308", "load_stock", "/records/0/qty_available", 1e308, false},
+        {"forecast -1e308", "load_stock", "/records/0/virtual_available", -1e308, false},
+        {"free quantity as the text NaN", "load_stock", "/records/0/free_qty", "NaN", false},
+        {"no stock", "load_stock", "/records/0/qty_available", nullptr, false},
+        {"a negative stock", "load_stock", "/records/0/qty_available", -12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        odoo->clearFaults();
+        SyncBench local;
+        runTask(local.service->synchronize(api, kCfg, {}));
+        const bool product = std::string(c.method) == "load_products";
+        const FakeJson& records = product ? products : stock;
+        const size_t index = c.path == packagingQty ? packaged : 0;
+        const int64_t id = records[index]["id"].get<int64_t>();
+        const std::string where =
+            std::string(" WHERE config_id = 1 AND ") + (product ? "id = " : "product_id = ") + std::to_string(id);
+        const std::string column = product ? "data" : "qty_available || '/' || virtual_available || '/' || free_qty";
+        const auto stored = [&] {
+            return settle(local.store->database().query("SELECT " + column + " FROM " +
+                                                        (product ? "products" : "stock") + where))
+                .at(0)
+                .at(0)
+                .toText()
+                .value_or("");
+        };
+        const std::string before = stored();
+
+        odoo->setFault({{"method", c.method}, {"kind", "patch"}, {"path", c.path}, {"result", c.value}});
+        local.clock.advanceMs(3600 * 1000);
+        ASSERT_NO_THROW(runTask(local.service->synchronize(api, kCfg, local.recorder(), true)));
+        EXPECT_EQ(local.eventTexts().back(), "done 0/0");
+
+        const SetAsideRow::Kind kind = product ? SetAsideRow::Kind::serverProduct : SetAsideRow::Kind::serverStock;
+        const std::vector<SetAsideRow> aside = local.store->setAside().all();
+        const bool setAside = std::any_of(aside.begin(), aside.end(), [&](const SetAsideRow& row) {
+            return row.kind == kind && row.configId == kCfg && row.key == QString::number(id);
+        });
+        EXPECT_EQ(setAside, !c.kept);
+        EXPECT_EQ(local.logger.texts(LogLevel::warning)
+                      .filter(QStringLiteral("Server record left out, the copy held before kept: "))
+                      .size(),
+                  c.kept ? 0 : 1);
+        if (c.kept) {
+            const FakeJson now = product ? FakeJson::parse(stored())[c.path.substr(std::string("/records/0/").size())]
+                                         : FakeJson(std::stod(stored()));
+            EXPECT_EQ(now, c.value);
+        } else {
+            EXPECT_EQ(stored(), before) << "the copy held before";
+        }
+        // Everything else came in.
+        EXPECT_EQ(local.count("SELECT COUNT(*) FROM products WHERE config_id = 1"), expected.products);
+        EXPECT_EQ(local.count("SELECT COUNT(*) FROM stock WHERE config_id = 1"), expected.storable);
+        EXPECT_EQ(local.value(SyncService::lastSyncKey(kCfg)), QString("2027-01-15T09:00:00.000Z"));
+    }
 }
 
 TEST_F(SyncAgainstServer, ImagesAreFetchedOnlyWhenTheirStampChanged) {

@@ -10,6 +10,7 @@
 #include "core/db_error.h"
 #include "core/format_error.h"
 #include "core/json_type_error.h"
+#include "data/store/set_aside_rows.h"
 #include "scripted_api.h"
 #include "sync_test_support.h"
 
@@ -21,6 +22,7 @@ constexpr int64_t kCfg = 3;
 Json product(int64_t id, bool hasImage = false, Json stamp = false) {
     return Json{{"id", id},
                 {"display_name", "P" + std::to_string(id)},
+                {"lst_price", 1.5},
                 {"product_tmpl_id", id},
                 {"has_image", hasImage},
                 {"image_stamp", std::move(stamp)},
@@ -405,22 +407,26 @@ TEST(SyncStock, TimeStampsAndPaging) {
     EXPECT_EQ(api->callsOf("load_stock")[0].args, Json::array({kCfg, 0, Json::array({100})}));
 }
 
-TEST(SyncStock, QuantityThatIsNotANumberIsTheServersBadAnswer) {
+// A quantity that is not a number is the server's bad answer for its record alone: that record is left out and
+// told, the others of the page are stored, and the pull ends as usual.
+TEST(SyncStock, QuantityThatIsNotANumberIsTheServersBadAnswerForItsRecord) {
     SyncBench bench;
     auto api = std::make_shared<ScriptedApi>();
     api->stock = [](int64_t, const auto&) {
         return Json{
-            {"records", Json::array({{{"id", 1}, {"qty_available", "5"}, {"virtual_available", 0}, {"free_qty", 0}}})},
+            {"records", Json::array({{{"id", 1}, {"qty_available", "5"}, {"virtual_available", 0}, {"free_qty", 0}},
+                                     {{"id", 2}, {"qty_available", 4}, {"virtual_available", 4}, {"free_qty", 4}}})},
             {"next_offset", false}};
     };
-    try {
-        runTask(bench.service->syncStock(api, kCfg));
-        FAIL() << "no error";
-    } catch (const AppException& e) {
-        EXPECT_EQ(e.code(), "BAD_ANSWER");
-        EXPECT_TRUE(e.details().startsWith("corvel.pos.api.load_stock: ")) << e.details().toStdString();
-    }
-    EXPECT_EQ(bench.value(SyncService::stockAtKey(kCfg)), std::nullopt);
+    runTask(bench.service->syncStock(api, kCfg));
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM stock WHERE product_id = 1"), 0);
+    EXPECT_EQ(bench.count("SELECT COUNT(*) FROM stock WHERE product_id = 2"), 1);
+    const std::vector<SetAsideRow> aside = bench.store->setAside().all();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].kind, SetAsideRow::Kind::serverStock);
+    EXPECT_EQ(aside[0].key, QStringLiteral("1"));
+    EXPECT_EQ(aside[0].reason, QStringLiteral("corvel.pos.api.load_stock: /qty_available is string, not an amount"));
+    EXPECT_NE(bench.value(SyncService::stockAtKey(kCfg)), std::nullopt);
 }
 
 TEST(ServerTime, Reading) {

@@ -28,12 +28,15 @@
 #include "support/run_task.h"
 #include "ui/automation/layout_overlap.h"
 #include "ui/automation/sight_check.h"
+#include "ui/controls/error_banner.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/pdf_dialog.h"
 #include "ui/controls/pdf_preview_plan.h"
 #include "ui/controls/primary_control.h"
 #include "ui/controls/summed_rows.h"
 #include "ui/controls/toast_host.h"
+#include "ui/screens/pos/category_bar.h"
 #include "ui/theme/theme_applier.h"
 #include "ui/theme/theme_builder.h"
 
@@ -196,6 +199,41 @@ QPdfView* previewOf(QWidget* page, QPdfDocument* document, QRect at) {
 }
 
 // Each rule catches its case, and lets the case next to it pass.
+// A body 200 px high that scrolls, with an error below its fold (400 px down).
+QLabel* errorBelowTheFold(QWidget* page, bool marked) {
+    auto* area = new QScrollArea(page);
+    area->setObjectName(QStringLiteral("body"));
+    area->setGeometry(0, 0, 300, 200);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->addSpacing(400);
+    auto* error = new QLabel(QStringLiteral("Le nom est obligatoire."));
+    error->setObjectName(QStringLiteral("formError"));
+    column->addWidget(error);
+    area->setWidget(content);
+    if (marked) {
+        InView::markError(error);
+    } else {
+        error->setProperty(InView::errorProperty, true);  // declared without its reveal
+    }
+    return error;
+}
+
+// A category bar with Boissons > Chaudes > Cafés chosen, at the top of the page, in a room of that height.
+CategoryBar* barOfAChosenCategory(QWidget* page, int room) {
+    std::vector<PosCategoryInfo> categories;
+    categories.emplace_back(Json{{"id", 1}, {"name", "Boissons"}, {"parent_id", false}});
+    categories.emplace_back(Json{{"id", 11}, {"name", "Chaudes"}, {"parent_id", 1}});
+    categories.emplace_back(Json{{"id", 111}, {"name", "Cafés"}, {"parent_id", 11}});
+    categories.emplace_back(Json{{"id", 2}, {"name", "Épicerie"}, {"parent_id", false}});
+    auto* bar = new CategoryBar(page);
+    bar->setGeometry(0, 0, 580, 300);
+    bar->show(CategoryBarView::build(categories, 111, false));
+    bar->setRoom(room);
+    return bar;
+}
+
 TEST(SightRules, EachRuleCatchesWhatTheCashierSees) {
     applyLook(QStringLiteral("fr"), false, 1.0);
     struct Case {
@@ -302,6 +340,19 @@ TEST(SightRules, EachRuleCatchesWhatTheCashierSees) {
         {"every line of a split whole in view, its paid total hidden",
          [](Scene& scene) { splitOfThree(scene.page, 280)->hide(); },
          {}},
+        {"an error below the fold of a scrolling body",
+         [](Scene& scene) { errorBelowTheFold(scene.page, false); },
+         {QStringLiteral("formError: the error shows"), QStringLiteral("the cashier does not read it")}},
+        {"an error brought into view as it shows", [](Scene& scene) { errorBelowTheFold(scene.page, true); }, {}},
+        {"a chosen category whose bar folded away",
+         [](Scene& scene) { barOfAChosenCategory(scene.page, 0)->hide(); },
+         {QStringLiteral("categoryBar: a category is chosen"), QStringLiteral("no way back")}},
+        {"a chosen category whose bar has the room of its two rows",
+         [](Scene& scene) { barOfAChosenCategory(scene.page, 0); },
+         {}},
+        {"a chosen category whose bar has no room for a line of tiles",
+         [](Scene& scene) { barOfAChosenCategory(scene.page, 1); },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,6 +368,58 @@ TEST(SightRules, EachRuleCatchesWhatTheCashierSees) {
         scene.nav->closeAll();
         settle();
     }
+}
+
+// A form's error set below the fold of its body: the banner comes whole into view as it shows and again when its
+// text changes, the field it names takes the keyboard, and the first key typed there brings the field back into
+// view. The new customer form left "The name is required." 4 px in view, and Save seemed to do nothing.
+TEST(InViewTest, AnErrorComesIntoViewAndItsFieldFollowsTheFirstKey) {
+    applyLook(QStringLiteral("fr"), false, 1.6);
+    Scene scene;
+    auto* area = new QScrollArea(scene.page);
+    area->setGeometry(0, 0, 400, 220);
+    area->setWidgetResizable(true);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    auto* name = new QLineEdit();
+    name->setObjectName(QStringLiteral("name"));
+    column->addWidget(name);
+    column->addSpacing(500);
+    auto* banner = new ErrorBanner();
+    banner->hide();
+    column->addWidget(banner);
+    area->setWidget(content);
+    scene.show();
+    const auto whole = [&](QWidget* widget) {
+        const QRect placed(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        return area->viewport()->rect().contains(placed);
+    };
+    ASSERT_TRUE(whole(name));
+
+    banner->setErrorKey(QStringLiteral("cust.err_name"));
+    banner->show();
+    InView::revealSoon(banner, name);
+    settle();
+    EXPECT_TRUE(whole(banner));
+    EXPECT_FALSE(whole(name)) << "the error wins where both do not fit";
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_TRUE(faultsOf(scene.window).isEmpty()) << faultsOf(scene.window).toStdString();
+    QTest::keyClick(name, Qt::Key_A);
+    settle();
+    EXPECT_TRUE(whole(name));
+    EXPECT_EQ(name->text(), QStringLiteral("a"));
+
+    // Scrolled away, a new error in the banner comes back into view; the same one again moves nothing.
+    area->verticalScrollBar()->setValue(0);
+    ASSERT_FALSE(whole(banner));
+    EXPECT_TRUE(hasFault(faultsOf(scene.window), {QStringLiteral("errorBanner"), QStringLiteral("the error shows")}));
+    banner->setErrorKey(QStringLiteral("cust.err_name"));
+    settle();
+    EXPECT_FALSE(whole(banner));
+    banner->setErrorKey(QStringLiteral("err.NETWORK"));
+    settle();
+    EXPECT_TRUE(whole(banner));
+    applyLook(QStringLiteral("fr"), false, 1.0);
 }
 
 // Under the lock screen's cover the sale screen stays as it was; its keys lie where the cover's are, and none of
@@ -449,8 +552,8 @@ TEST(SightRules, APreviewShowsAFigureOfItsDocument) {
     scene.show();
     ASSERT_GT(view->verticalScrollBar()->maximum(), 0);
     view->verticalScrollBar()->setValue(0);
-    EXPECT_TRUE(hasFault(faultsOf(scene.window), {QStringLiteral("pdfView: the preview shows"),
-                                                  QStringLiteral("none of its 12 figures")}))
+    EXPECT_TRUE(hasFault(faultsOf(scene.window),
+                         {QStringLiteral("pdfView: the preview shows"), QStringLiteral("none of its 12 figures")}))
         << faultsOf(scene.window).toStdString();
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 3);
     EXPECT_EQ(faultsOf(scene.window), QString());

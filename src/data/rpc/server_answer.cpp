@@ -69,6 +69,11 @@ bool namesFigure(const std::string& key) {
         "cash_expected",
         "cash_counted",
         "cash_register_balance_start",
+        "lst_price",
+        "standard_price",
+        "qty_available",
+        "virtual_available",
+        "free_qty",
     };
     return keys.contains(key);
 }
@@ -160,6 +165,17 @@ std::vector<Json> ServerAnswer::figures(std::vector<Json> answer, const QString&
         checkFigures(answer[i], "/" + std::to_string(i), method);
     }
     return answer;
+}
+
+std::optional<QString> ServerAnswer::recordFault(const Json& record, const QString& method,
+                                                 std::initializer_list<const char*> required) {
+    try {
+        checkRequired(record, std::string(), method, required);
+        checkFigures(record, std::string(), method);
+    } catch (const AppException& fault) {
+        return fault.details();
+    }
+    return std::nullopt;
 }
 
 QString ServerAnswer::callName(const QString& method) {

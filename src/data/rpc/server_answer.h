@@ -60,6 +60,11 @@ public:
     static Json figures(Json answer, const QString& method, std::initializer_list<const char*> required = {});
     static std::vector<Json> figures(std::vector<Json> answer, const QString& method,
                                      std::initializer_list<const char*> required = {});
+    // A record of a list read one by one (a product, a stock row) under the same rule: the reason it is the
+    // server's bad answer ("corvel.pos.api.load_stock: /qty_available is 1e+308, not a figure below 10^13"), or none
+    // when its figures can be used. Such a record is left out and told; the rest of the list is used.
+    static std::optional<QString> recordFault(const Json& record, const QString& method,
+                                              std::initializer_list<const char*> required = {});
 
     // Runs a reader over (part of) the call's answer; a reading error (a member of the wrong kind, text that is not
     // in its format) becomes the call's bad answer. Other errors (the database, the network) pass unchanged.

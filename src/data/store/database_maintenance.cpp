@@ -15,9 +15,12 @@
 
 #include "core/db_error.h"
 #include "core/format_error.h"
+#include "core/json_text.h"
 #include "core/private_files.h"
+#include "data/store/login_ownership.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
+#include "data/store/workstation_identity.h"
 #include "platform/private_file.h"
 
 namespace fs = std::filesystem;
@@ -250,7 +253,22 @@ void removeLogsOf(const fs::path& file) {
     removeIfExists(withSuffix(file, "-shm"));
 }
 
-TableCounts checkedCounts(const fs::path& file) {
+// The terminal name of a file's saved settings, when they give one.
+QString terminalOf(SqliteConnection& connection) {
+    const auto rows = connection.query("SELECT value FROM kv WHERE key = 'app.settings'");
+    const std::optional<std::string> text = rows.empty() ? std::nullopt : rows.front().at(0).toText();
+    const std::optional<Json> settings = text ? JsonText::parse(*text) : std::nullopt;
+    if (!settings || !settings->is_object()) {
+        return QString();
+    }
+    const auto name = settings->find("terminal_name");
+    return name != settings->end() && name->is_string() ? QString::fromStdString(name->get<std::string>()).trimmed()
+                                                        : QString();
+}
+
+// The one check of a file offered for restore (see DatabaseMaintenance::checkDatabase), its counts and, where
+// identity is given, whose it is.
+RestoreCheck checkedFile(const fs::path& file, const std::optional<QString>& identity) {
     if (!DatabaseMaintenance::hasDatabaseHeader(file)) {
         throw RestoreRefusal(RestoreRefusal::Kind::notADatabase, file.string() + " has no SQLite header");
     }
@@ -258,13 +276,20 @@ TableCounts checkedCounts(const fs::path& file) {
         SqliteConnection connection(file.string(), SqliteConnection::Mode::readOnly);
         connection.distrustSchema();
         DatabaseMaintenance::checkDatabase(connection);
-        TableCounts counts;
+        RestoreCheck check;
         for (const char* table : {"products", "partners", "orders"}) {
             const auto rows = connection.query(std::string("SELECT COUNT(*) AS n FROM ") + table);
-            counts.emplace_back(QString::fromLatin1(table),
-                                rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0));
+            check.counts.emplace_back(QString::fromLatin1(table),
+                                      rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0));
         }
-        return counts;
+        const std::optional<std::string> owner = LoginOwnership::owner(connection);
+        if (owner && identity && *owner == identity->toStdString()) {
+            check.owner = RestoreCheck::Owner::thisWorkstation;
+        } else if (owner) {
+            check.owner = RestoreCheck::Owner::another;
+            check.terminal = terminalOf(connection);
+        }
+        return check;
     } catch (const DbError& error) {
         // Past its header, a file SQLite cannot make sense of is damaged; anything else (a read failure, a full
         // disk) is the machine's fault, not the file's.
@@ -318,14 +343,14 @@ bool DatabaseMaintenance::hasPendingChange(const QString& databasePath) {
     return QFile::exists(pendingRestorePath(databasePath)) || QFile::exists(pendingWipePath(databasePath));
 }
 
-TableCounts DatabaseMaintenance::prepareRestore(const QString& databasePath, const QString& backupFile,
-                                                int64_t maxBytes) {
+RestoreCheck DatabaseMaintenance::prepareRestore(const QString& databasePath, const QString& backupFile,
+                                                 int64_t maxBytes) {
     const fs::path prepared = preparedPath(databasePath);
     copyBounded(pathOf(backupFile), prepared, maxBytes);
     try {
-        TableCounts counts = checkedCounts(prepared);
+        RestoreCheck check = checkedFile(prepared, WorkstationIdentity::readBeside(databasePath));
         removeLogsOf(prepared);
-        return counts;
+        return check;
     } catch (...) {
         std::error_code ignored;
         fs::remove(prepared, ignored);
@@ -347,10 +372,10 @@ void DatabaseMaintenance::discardRestore(const QString& databasePath) {
     removeIfExists(preparedPath(databasePath));
 }
 
-TableCounts DatabaseMaintenance::stageRestore(const QString& databasePath, const QString& backupFile) {
-    TableCounts counts = prepareRestore(databasePath, backupFile);
+RestoreCheck DatabaseMaintenance::stageRestore(const QString& databasePath, const QString& backupFile) {
+    RestoreCheck check = prepareRestore(databasePath, backupFile);
     commitRestore(databasePath);
-    return counts;
+    return check;
 }
 
 void DatabaseMaintenance::stageWipe(const QString& databasePath, const Clock& clock) {
@@ -397,7 +422,7 @@ DatabaseMaintenance::StartChange DatabaseMaintenance::applyPendingRestore(const 
 
     const QDateTime start = clock.nowLocal();
     try {
-        checkedCounts(restore);
+        checkedFile(restore, std::nullopt);
     } catch (const std::exception& error) {
         const fs::path rejected = freeName(withSuffix(database, ".restore-rejected-" + stampOf(start).toStdString()));
         renameFile(restore, rejected);
@@ -517,7 +542,7 @@ bool DatabaseMaintenance::hasDatabaseHeader(const fs::path& file) {
 }
 
 TableCounts DatabaseMaintenance::inspect(const QString& filePath) {
-    return checkedCounts(pathOf(filePath));
+    return checkedFile(pathOf(filePath), std::nullopt).counts;
 }
 
 void DatabaseMaintenance::vacuumInto(SqliteConnection& connection, const fs::path& target) {

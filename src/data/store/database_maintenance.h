@@ -26,6 +26,17 @@ private:
     Kind m_kind;
 };
 
+// What the check of a file offered for restore found: its counts, and whose it is. A backup names the workstation
+// whose database it copied (see LoginOwnership); one of another workstation, or of a version before backups named
+// theirs, is told before it is restored.
+struct RestoreCheck {
+    enum class Owner { thisWorkstation, another, unknown };
+    TableCounts counts;
+    Owner owner = Owner::unknown;
+    // The terminal name the other workstation's settings give, when they give one.
+    QString terminal;
+};
+
 // File-level care of the local database: the staged restore and wipe that the next start applies before the
 // database is opened, backups, and the check of a file offered as a backup. Everything here is synchronous;
 // failures raise DbError (file system, SQLite; a full disk with SQLite's SQLITE_FULL code) or RestoreRefusal (a file
@@ -53,16 +64,17 @@ public:
 
     // Copies backupFile once, from one open descriptor, into a private file beside the database, and checks that
     // copy: what is later staged is exactly what was checked, whatever happens to backupFile meanwhile. Returns the
-    // copy's product, partner and order counts; raises (leaving nothing behind) when the file is too large, cannot
-    // be read, or is not a sound database of this build, or would leave too little free space.
-    static TableCounts prepareRestore(const QString& databasePath, const QString& backupFile,
-                                      int64_t maxBytes = kMaxRestoreBytes);
+    // copy's product, partner and order counts and whose it is (compared with the identity kept beside the
+    // database); raises (leaving nothing behind) when the file is too large, cannot be read, or is not a sound
+    // database of this build, or would leave too little free space.
+    static RestoreCheck prepareRestore(const QString& databasePath, const QString& backupFile,
+                                       int64_t maxBytes = kMaxRestoreBytes);
     // Makes the prepared copy the restore of the next start; raises when there is none.
     static void commitRestore(const QString& databasePath);
     // Forgets a prepared copy that was not committed.
     static void discardRestore(const QString& databasePath);
     // prepareRestore then commitRestore.
-    static TableCounts stageRestore(const QString& databasePath, const QString& backupFile);
+    static RestoreCheck stageRestore(const QString& databasePath, const QString& backupFile);
     // Stages a wipe: the marker holds the local time of the request.
     static void stageWipe(const QString& databasePath, const Clock& clock);
     // Withdraws a staged restore and wipe.

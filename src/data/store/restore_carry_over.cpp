@@ -1,5 +1,7 @@
 #include "data/store/restore_carry_over.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <charconv>
 #include <limits>
 #include <map>
@@ -12,6 +14,8 @@
 
 #include "core/db_error.h"
 #include "core/json_text.h"
+#include "data/store/database_pages.h"
+#include "data/store/login_ownership.h"
 #include "data/store/receipt_reference.h"
 #include "data/store/sqlite_connection.h"
 
@@ -24,7 +28,14 @@ constexpr int64_t kMaxNumber = std::numeric_limits<int32_t>::max();
 constexpr const char* kColumns =
     "uuid, config_id, session_id, created_at, payload, status, total, reference, offline, attempts, "
     "last_error_code, last_error, result, synced_at, receipt";
+constexpr size_t kColumnCount = 15;
+constexpr size_t kUuid = 0;
+constexpr size_t kSession = 2;
+constexpr size_t kPayload = 4;
+constexpr size_t kStatus = 5;
+constexpr size_t kReference = 7;
 
+using Sale = std::vector<SqlValue>;
 // Session and login number of a sale or a sequence row.
 using Range = std::pair<int64_t, int64_t>;
 
@@ -74,6 +85,13 @@ void notePayload(Numbers& numbers, int64_t session, const SqlValue& payload) {
     }
 }
 
+void noteSale(Numbers& numbers, const Sale& sale) {
+    const std::optional<std::string> reference = sale[kReference].toText();
+    if (!reference || !noteReference(numbers, *reference)) {
+        notePayload(numbers, sale[kSession].toInteger().value_or(0), sale[kPayload]);
+    }
+}
+
 // Runs the reading; false (with why in problem) when SQLite could not read it to its end.
 template <typename Read>
 bool readWhole(QString& problem, const char* what, Read read) {
@@ -81,16 +99,374 @@ bool readWhole(QString& problem, const char* what, Read read) {
         read();
         return true;
     } catch (const std::exception& error) {
-        problem += QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(error.what()) +
-                   QStringLiteral("; ");
+        problem +=
+            QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(error.what()) + QStringLiteral("; ");
         return false;
     }
 }
 
+using Kind = DatabasePages::Kind;
+
+// A journal row as the orders table lays it out: the kinds its columns can hold.
+bool isSaleShape(const std::vector<Kind>& columns) {
+    if (columns.size() != kColumnCount) {
+        return false;
+    }
+    const auto is = [&columns](size_t i, std::initializer_list<Kind> kinds) {
+        return std::find(kinds.begin(), kinds.end(), columns[i]) != kinds.end();
+    };
+    // A REAL value without fraction is stored as an integer.
+    return is(0, {Kind::text}) && is(1, {Kind::integer}) && is(2, {Kind::integer}) && is(3, {Kind::text}) &&
+           is(4, {Kind::text}) && is(5, {Kind::text}) && is(6, {Kind::real, Kind::integer}) && is(7, {Kind::text}) &&
+           is(8, {Kind::integer}) && is(9, {Kind::integer}) && is(10, {Kind::text, Kind::null}) &&
+           is(11, {Kind::text, Kind::null}) && is(12, {Kind::text, Kind::null}) && is(13, {Kind::text, Kind::null}) &&
+           is(14, {Kind::text, Kind::null});
+}
+
+bool isSequenceShape(const std::vector<Kind>& columns) {
+    return columns.size() == 3 && columns[0] == Kind::integer && columns[1] == Kind::integer &&
+           columns[2] == Kind::integer;
+}
+
+bool isValueShape(const std::vector<Kind>& columns) {
+    return columns.size() == 2 && columns[0] == Kind::text && columns[1] == Kind::text;
+}
+
+// How far along a sale's state is: of two copies of one row, the one further along is the later.
+int progress(const Sale& sale) {
+    const std::optional<std::string> status = sale[kStatus].toText();
+    if (!status) {
+        return -1;
+    }
+    if (*status == "synced") {
+        return 3;
+    }
+    if (*status == "cancelled") {
+        return 2;
+    }
+    if (*status == "conflict") {
+        return 1;
+    }
+    return 0;
+}
+
+// Everything read of the set-aside file.
+struct SetAside {
+    std::vector<Sale> sales;
+    int64_t fromPages = 0;
+    Numbers numbers;
+    std::optional<std::string> owner;
+    std::map<int64_t, int64_t> saved;  // the login numbers it saved, by session
+    LoginOwnership::Logins others;     // the login numbers it lists as others'
+    LoginOwnership::Logins traces;     // every login number it holds a trace of
+    bool numbersKnown = true;
+    int64_t unread = 0;
+    QString problem;
+};
+
+// Folds the log left beside the set-aside file into it, so that SQLite's reading of the file sees every committed
+// row. False when a log stays (the file cannot be opened, or the log cannot be folded in).
+bool foldLog(const QString& path) {
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    if (!log.exists() || log.size() == 0) {
+        return true;
+    }
+    try {
+        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
+        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+    }
+    const QFileInfo after(path + QStringLiteral("-wal"));
+    const bool folded = !after.exists() || after.size() == 0;
+    if (folded) {
+        QFile::remove(path + QStringLiteral("-wal"));
+    }
+    // The index of the log belongs to no connection now; an unfolded log stays, read with the file's pages.
+    QFile::remove(path + QStringLiteral("-shm"));
+    return folded;
+}
+
+// What of the set-aside file SQLite reads through its trees and indexes. Sets rows (by rowid) and what the indexes
+// say of each listed row; complete when every row of the table is listed.
+struct TreeReading {
+    bool opened = false;
+    std::map<int64_t, Sale> rows;
+    std::set<int64_t> listed;
+    bool listedWhole = false;
+    std::set<int64_t> unreadRows;
+    std::map<int64_t, std::string> uuidOf;
+    std::map<int64_t, std::string> statusOf;
+    bool valuesWhole = true;
+    bool sequencesWhole = true;
+};
+
+TreeReading readTrees(const QString& path, SetAside& aside) {
+    TreeReading tree;
+    std::optional<SqliteConnection> file;
+    try {
+        file.emplace(path.toStdString(), SqliteConnection::Mode::readOnlyAsItIs);
+        file->distrustSchema();
+        tree.opened = true;
+    } catch (const std::exception& error) {
+        aside.problem += QStringLiteral("the set-aside database cannot be opened: ") + QString::fromUtf8(error.what()) +
+                         QStringLiteral("; ");
+        return tree;
+    }
+    SqliteConnection& c = *file;
+    // Every receipt number the set-aside journal gave, from the index of references first: its pages are not the
+    // rows', so it often outlives a damaged page of them.
+    const auto readReferences = [&](const char* sql) {
+        Numbers found;
+        c.forEachStep(sql, {}, [&](const SqlStep& row) {
+            if (const std::optional<std::string_view> reference = row.text(0)) {
+                noteReference(found, *reference);
+            }
+        });
+        for (const auto& [range, last] : found.highest) {
+            aside.numbers.note(range.first, range.second, last);
+        }
+    };
+    aside.numbersKnown = readWhole(aside.problem, "journal index",
+                                   [&] { readReferences("SELECT reference FROM orders INDEXED BY orders_session"); }) ||
+                         readWhole(aside.problem, "journal references",
+                                   [&] { readReferences("SELECT reference FROM orders NOT INDEXED"); });
+    tree.sequencesWhole = readWhole(aside.problem, "sequences", [&] {
+        c.forEachStep("SELECT session_id, login_number, last_seq FROM sequences", {}, [&](const SqlStep& row) {
+            const std::optional<int64_t> session = row.integer(0);
+            const std::optional<int64_t> login = row.integer(1);
+            const std::optional<int64_t> last = row.integer(2);
+            if (session && login && last) {
+                aside.numbers.note(*session, *login, *last);
+            }
+        });
+    });
+    tree.valuesWhole = readWhole(aside.problem, "login numbers", [&] {
+        aside.owner = LoginOwnership::owner(c);
+        aside.saved = LoginOwnership::saved(c);
+        aside.others = LoginOwnership::others(c);
+    });
+
+    // The sales, one by one wherever the table and its indexes name them, so that a damaged page costs only the
+    // sales on it.
+    const auto collect = [&](const char* sql) {
+        c.forEachStep(sql, {}, [&](const SqlStep& row) {
+            if (const std::optional<int64_t> id = row.integer(0)) {
+                tree.listed.insert(*id);
+            }
+        });
+    };
+    const bool wholeTable =
+        readWhole(aside.problem, "journal rows", [&] { collect("SELECT rowid FROM orders NOT INDEXED"); });
+    tree.listedWhole = wholeTable;
+    if (!wholeTable) {
+        // What the indexes hold of each row: which row is current, whatever older copies the pages hold.
+        tree.listedWhole = readWhole(aside.problem, "journal uuids", [&] {
+            c.forEachStep("SELECT rowid, uuid FROM orders INDEXED BY sqlite_autoindex_orders_1", {},
+                          [&](const SqlStep& row) {
+                              const std::optional<int64_t> id = row.integer(0);
+                              const std::optional<std::string_view> uuid = row.text(1);
+                              if (id) {
+                                  tree.listed.insert(*id);
+                                  if (uuid) {
+                                      tree.uuidOf[*id] = std::string(*uuid);
+                                  }
+                              }
+                          });
+        });
+        tree.listedWhole = readWhole(aside.problem, "journal index rows",
+                                     [&] { collect("SELECT rowid FROM orders INDEXED BY orders_session"); }) ||
+                           tree.listedWhole;
+        tree.listedWhole = readWhole(aside.problem, "journal states",
+                                     [&] {
+                                         c.forEachStep("SELECT rowid, status FROM orders INDEXED BY orders_status", {},
+                                                       [&](const SqlStep& row) {
+                                                           const std::optional<int64_t> id = row.integer(0);
+                                                           const std::optional<std::string_view> status = row.text(1);
+                                                           if (id) {
+                                                               tree.listed.insert(*id);
+                                                               if (status) {
+                                                                   tree.statusOf[*id] = std::string(*status);
+                                                               }
+                                                           }
+                                                       });
+                                     }) ||
+                           tree.listedWhole;
+    }
+    const std::string select = std::string("SELECT ") + kColumns + " FROM orders WHERE rowid = ?";
+    for (const int64_t id : tree.listed) {
+        try {
+            const SqlRows rows = c.query(select, {id});
+            if (rows.empty()) {
+                continue;
+            }
+            Sale values;
+            for (size_t i = 0; i < kColumnCount; ++i) {
+                values.push_back(rows.front().at(i));
+            }
+            tree.rows.emplace(id, std::move(values));
+        } catch (const std::exception& error) {
+            if (tree.unreadRows.empty()) {
+                aside.problem +=
+                    QStringLiteral("journal row: ") + QString::fromUtf8(error.what()) + QStringLiteral("; ");
+            }
+            tree.unreadRows.insert(id);
+        }
+    }
+    return tree;
+}
+
+// The copies of rows the file's pages hold, and what else of the numbers and login numbers they give.
+struct PageReading {
+    std::map<int64_t, std::vector<Sale>> copies;  // rowid -> every copy found
+};
+
+PageReading readPages(const QString& path, SetAside& aside, const TreeReading& tree) {
+    PageReading pages;
+    const DatabasePages::Scan scan = DatabasePages::tableRows(path.toStdString(), [](const std::vector<Kind>& columns) {
+        return isSaleShape(columns) || isSequenceShape(columns) || isValueShape(columns);
+    });
+    if (!scan.problem.empty()) {
+        aside.problem += QStringLiteral("pages: ") + QString::fromStdString(scan.problem) + QStringLiteral("; ");
+        return pages;
+    }
+    for (const DatabasePages::Row& row : scan.rows) {
+        if (row.values.size() == kColumnCount) {
+            // A number once given stays given, whichever copy holds it.
+            noteSale(aside.numbers, row.values);
+            pages.copies[row.rowid].push_back(row.values);
+        } else if (row.values.size() == 3) {
+            const std::optional<int64_t> session = row.values[0].toInteger();
+            const std::optional<int64_t> login = row.values[1].toInteger();
+            const std::optional<int64_t> last = row.values[2].toInteger();
+            if (session && login && last) {
+                aside.numbers.note(*session, *login, *last);
+            }
+        } else if (!tree.valuesWhole) {
+            // The saved values SQLite could not read: the file's own login numbers, the highest of what its pages
+            // hold, and its lists of others'.
+            const std::string key = row.values[0].toText().value_or(std::string());
+            const std::string value = row.values[1].toText().value_or(std::string());
+            const std::string_view login = LoginOwnership::kLoginPrefix;
+            const std::string_view others = LoginOwnership::kOthersPrefix;
+            if (key.compare(0, login.size(), login) == 0) {
+                const std::optional<int64_t> session = wholeNumber(std::string_view(key).substr(login.size()));
+                const std::optional<int64_t> number = wholeNumber(value);
+                if (session && number && *number >= 1 && *number <= kMaxNumber) {
+                    aside.saved[*session] = std::max(aside.saved[*session], *number);
+                }
+            } else if (key.compare(0, others.size(), others) == 0) {
+                const std::optional<int64_t> session = wholeNumber(std::string_view(key).substr(others.size()));
+                const std::optional<Json> list = JsonText::parse(value);
+                if (session && list && list->is_array()) {
+                    for (const Json& entry : *list) {
+                        if (entry.is_number_integer()) {
+                            aside.others[*session].insert(entry.get<int64_t>());
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return pages;
+}
+
+// The one copy of a row the pages hold that the indexes agree with, the furthest along when several do.
+std::optional<Sale> currentCopy(const std::vector<Sale>& copies, const TreeReading& tree, int64_t rowid) {
+    const auto uuid = tree.uuidOf.find(rowid);
+    const auto status = tree.statusOf.find(rowid);
+    const Sale* best = nullptr;
+    for (const Sale& copy : copies) {
+        if (uuid != tree.uuidOf.end() && copy[kUuid].toText() != uuid->second) {
+            continue;
+        }
+        if (status != tree.statusOf.end() && copy[kStatus].toText() != status->second) {
+            continue;
+        }
+        if (!copy[kUuid].toText() || copy[kUuid].toText()->empty()) {
+            continue;
+        }
+        if (!best || progress(copy) >= progress(*best)) {
+            best = &copy;
+        }
+    }
+    return best ? std::optional<Sale>(*best) : std::nullopt;
+}
+
+SetAside readSetAside(const QString& path, const std::set<std::string>& present) {
+    SetAside aside;
+    // SQLite reads a file set aside as it is, without its log: the log goes into it first, else only the pages
+    // (which read the log too) can be trusted.
+    const bool logFolded = foldLog(path);
+    TreeReading tree;
+    if (logFolded) {
+        tree = readTrees(path, aside);
+    } else {
+        aside.problem += QStringLiteral("the log beside the set-aside database could not be folded in; ");
+    }
+    if (!tree.opened) {
+        aside.numbersKnown = false;
+    }
+    const bool everyRowRead =
+        tree.opened && tree.listedWhole && tree.unreadRows.empty() && tree.rows.size() == tree.listed.size();
+    PageReading pages;
+    if (!everyRowRead || !tree.valuesWhole || !tree.sequencesWhole) {
+        pages = readPages(path, aside, tree);
+    }
+
+    for (const auto& [rowid, sale] : tree.rows) {
+        noteSale(aside.numbers, sale);
+        aside.sales.push_back(sale);
+    }
+    std::set<int64_t> resolved;
+    for (const auto& [rowid, sale] : tree.rows) {
+        resolved.insert(rowid);
+    }
+    // The rows the trees could not give: from their pages, the copy the indexes agree with. When the indexes list
+    // every row, a copy of a row they do not list was deleted or moved since, and is not carried.
+    for (const auto& [rowid, copies] : pages.copies) {
+        if (resolved.count(rowid) || (tree.listedWhole && !tree.listed.count(rowid))) {
+            continue;
+        }
+        if (std::optional<Sale> sale = currentCopy(copies, tree, rowid)) {
+            aside.sales.push_back(std::move(*sale));
+            ++aside.fromPages;
+            resolved.insert(rowid);
+        }
+    }
+    for (const int64_t rowid : tree.listed) {
+        if (resolved.count(rowid)) {
+            continue;
+        }
+        const auto uuid = tree.uuidOf.find(rowid);
+        if (uuid != tree.uuidOf.end() && present.count(uuid->second)) {
+            continue;  // the restored journal holds that sale
+        }
+        ++aside.unread;
+    }
+    if (!tree.listedWhole && aside.unread == 0) {
+        // Sales may lie where nothing read reaches: the set-aside file may hold more than was carried.
+        aside.unread = 1;
+    }
+
+    aside.traces = LoginOwnership::Logins();
+    for (const auto& [range, last] : aside.numbers.highest) {
+        aside.traces[range.first].insert(range.second);
+    }
+    for (const auto& [session, login] : aside.saved) {
+        aside.traces[session].insert(login);
+    }
+    for (const auto& [session, logins] : aside.others) {
+        aside.traces[session].insert(logins.begin(), logins.end());
+    }
+    return aside;
+}
+
 }  // namespace
 
-RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, const QString& setAsidePath) {
+RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, const QString& setAsidePath,
+                                                 const QString& identity) {
     Result result;
+    const std::string me = identity.toStdString();
     SqliteConnection restored(restoredPath.toStdString(), SqliteConnection::Mode::readWrite);
     std::set<std::string> present;
     restored.forEachStep("SELECT uuid FROM orders", {}, [&](const SqlStep& row) {
@@ -98,132 +474,36 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
             present.emplace(*uuid);
         }
     });
-    std::vector<std::vector<SqlValue>> sales;
-    Numbers numbers;
-    std::map<std::string, int64_t> logins;  // "login_number.<session>" -> the login number stored
-    std::optional<SqliteConnection> aside;
-    try {
-        aside.emplace(setAsidePath.toStdString(), SqliteConnection::Mode::readOnlyAsItIs);
-        aside->distrustSchema();
-    } catch (const std::exception& error) {
-        aside.reset();
-        result.numbersKnown = false;
-        result.problem = QStringLiteral("the set-aside database cannot be opened: ") + QString::fromUtf8(error.what());
-    }
-    if (aside) {
-        SqliteConnection& c = *aside;
-        // Every receipt number the set-aside journal gave, from the index of references first: its pages are not
-        // the rows', so it often outlives a damaged page of them.
-        const auto readReferences = [&](const char* sql) {
-            Numbers found;
-            c.forEachStep(sql, {}, [&](const SqlStep& row) {
-                if (const std::optional<std::string_view> reference = row.text(0)) {
-                    noteReference(found, *reference);
-                }
-            });
-            for (const auto& [range, last] : found.highest) {
-                numbers.note(range.first, range.second, last);
-            }
-        };
-        result.numbersKnown =
-            readWhole(result.problem, "journal index",
-                      [&] { readReferences("SELECT reference FROM orders INDEXED BY orders_session"); }) ||
-            readWhole(result.problem, "journal references",
-                      [&] { readReferences("SELECT reference FROM orders NOT INDEXED"); });
-        readWhole(result.problem, "sequences", [&] {
-            c.forEachStep("SELECT session_id, login_number, last_seq FROM sequences", {}, [&](const SqlStep& row) {
-                const std::optional<int64_t> session = row.integer(0);
-                const std::optional<int64_t> login = row.integer(1);
-                const std::optional<int64_t> last = row.integer(2);
-                if (session && login && last) {
-                    numbers.note(*session, *login, *last);
-                }
-            });
-        });
-        readWhole(result.problem, "login numbers", [&] {
-            c.forEachStep("SELECT key, value FROM kv WHERE key GLOB 'login_number.[0-9]*'", {},
-                          [&](const SqlStep& row) {
-                              const std::optional<std::string_view> key = row.text(0);
-                              const std::optional<std::string_view> value = row.text(1);
-                              const std::optional<int64_t> login = value ? wholeNumber(*value) : std::nullopt;
-                              if (key && login && *login >= 1 && *login <= kMaxNumber) {
-                                  logins[std::string(*key)] = *login;
-                              }
-                          });
-        });
-
-        // The sales, one by one wherever the table and its indexes name them, so that a damaged page costs only
-        // the sales on it.
-        std::set<int64_t> rowIds;
-        std::map<int64_t, std::string> uuidOf;  // from the index of uuids, for rows that cannot be read
-        const auto collect = [&](const char* sql) {
-            c.forEachStep(sql, {}, [&](const SqlStep& row) {
-                if (const std::optional<int64_t> id = row.integer(0)) {
-                    rowIds.insert(*id);
-                }
-            });
-        };
-        const bool wholeTable =
-            readWhole(result.problem, "journal rows", [&] { collect("SELECT rowid FROM orders NOT INDEXED"); });
-        bool listed = wholeTable;
-        if (!wholeTable) {
-            listed = readWhole(result.problem, "journal uuids", [&] {
-                c.forEachStep("SELECT rowid, uuid FROM orders INDEXED BY sqlite_autoindex_orders_1", {},
-                              [&](const SqlStep& row) {
-                                  const std::optional<int64_t> id = row.integer(0);
-                                  const std::optional<std::string_view> uuid = row.text(1);
-                                  if (id) {
-                                      rowIds.insert(*id);
-                                      if (uuid) {
-                                          uuidOf[*id] = std::string(*uuid);
-                                      }
-                                  }
-                              });
-            });
-            listed = readWhole(result.problem, "journal index rows",
-                               [&] { collect("SELECT rowid FROM orders INDEXED BY orders_session"); }) ||
-                     listed;
-        }
-        const std::string select = std::string("SELECT ") + kColumns + " FROM orders WHERE rowid = ?";
-        for (const int64_t id : rowIds) {
-            try {
-                const SqlRows rows = c.query(select, {id});
-                if (rows.empty()) {
-                    continue;
-                }
-                std::vector<SqlValue> values;
-                for (size_t i = 0; i < 15; ++i) {
-                    values.push_back(rows.front().at(i));
-                }
-                const std::optional<std::string> reference = values[7].toText();
-                if (!reference || !noteReference(numbers, *reference)) {
-                    notePayload(numbers, values[2].toInteger().value_or(0), values[4]);
-                }
-                sales.push_back(std::move(values));
-            } catch (const std::exception& error) {
-                const auto known = uuidOf.find(id);
-                if (known != uuidOf.end() && present.count(known->second)) {
-                    continue;  // the restored journal holds that sale
-                }
-                ++result.unread;
-                if (result.unread == 1) {
-                    result.problem += QStringLiteral("journal row: ") + QString::fromUtf8(error.what()) +
-                                      QStringLiteral("; ");
-                }
-            }
-        }
-        if (!listed && result.unread == 0) {
-            // Sales may lie beyond what could be listed: the set-aside file may hold more than was carried.
-            result.unread = 1;
-        }
-        aside.reset();
-    }
+    const SetAside aside = readSetAside(setAsidePath, present);
+    result.numbersKnown = aside.numbersKnown;
+    result.unread = aside.unread;
+    result.carriedFromPages = aside.fromPages;
+    result.problem = aside.problem;
 
     restored.transaction([&] {
-        const std::string insert = std::string("INSERT INTO orders (") + kColumns +
-                                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING";
-        for (const std::vector<SqlValue>& sale : sales) {
-            const std::optional<std::string> uuid = sale[0].toText();
+        // The restored file's own login numbers are this workstation's only when the file is its own; otherwise
+        // every login number it holds is another's. Read before the carried sales join them.
+        const std::optional<std::string> owner = LoginOwnership::owner(restored);
+        result.fromOther = owner != me;
+        LoginOwnership::Logins others = LoginOwnership::others(restored);
+        if (result.fromOther) {
+            std::string unreadTraces;
+            for (const auto& [session, logins] : LoginOwnership::traces(restored, unreadTraces)) {
+                others[session].insert(logins.begin(), logins.end());
+            }
+            restored.execute("DELETE FROM kv WHERE key GLOB 'login_number.*'");
+            if (!unreadTraces.empty()) {
+                result.numbersKnown = false;
+                result.problem += QStringLiteral("the restored file's login numbers: ") +
+                                  QString::fromStdString(unreadTraces) + QStringLiteral("; ");
+            }
+        }
+
+        const std::string insert =
+            std::string("INSERT INTO orders (") + kColumns +
+            ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING";
+        for (const Sale& sale : aside.sales) {
+            const std::optional<std::string> uuid = sale[kUuid].toText();
             if (!uuid || present.count(*uuid)) {
                 continue;
             }
@@ -236,21 +516,45 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
                                   QString::fromUtf8(error.what()) + QStringLiteral("; ");
             }
         }
-        for (const auto& [range, last] : numbers.highest) {
+        for (const auto& [range, last] : aside.numbers.highest) {
             restored.execute(
                 "INSERT INTO sequences (session_id, login_number, last_seq) VALUES (?, ?, ?) "
                 "ON CONFLICT (session_id, login_number) DO UPDATE SET last_seq = CASE WHEN typeof(last_seq) = "
                 "'integer' AND last_seq > excluded.last_seq THEN last_seq ELSE excluded.last_seq END",
                 {range.first, range.second, last});
         }
-        for (const auto& [key, login] : logins) {
-            const SqlRows stored = restored.query("SELECT value FROM kv WHERE key = ?", {key});
-            const std::optional<std::string> text = stored.empty() ? std::nullopt : stored.front().at(0).toText();
-            const std::optional<int64_t> current = text ? wholeNumber(*text) : std::nullopt;
-            if (!current || *current < login) {
-                restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", {key, std::to_string(login)});
+
+        // The set-aside file was the live one: its login numbers are this workstation's, unless it names another.
+        const bool asideOurs = !aside.owner || *aside.owner == me;
+        if (asideOurs) {
+            for (const auto& [session, login] : aside.saved) {
+                const std::string key = LoginOwnership::kLoginPrefix + std::to_string(session);
+                const SqlRows stored = restored.query("SELECT value FROM kv WHERE key = ?", {key});
+                const std::optional<std::string> text = stored.empty() ? std::nullopt : stored.front().at(0).toText();
+                const std::optional<int64_t> current = text ? wholeNumber(*text) : std::nullopt;
+                if (!current || *current < login) {
+                    restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)",
+                                     {key, std::to_string(login)});
+                }
+            }
+            for (const auto& [session, logins] : aside.others) {
+                others[session].insert(logins.begin(), logins.end());
+            }
+        } else {
+            for (const auto& [session, logins] : aside.traces) {
+                others[session].insert(logins.begin(), logins.end());
             }
         }
+        // A login number this workstation saved as its own is never another's.
+        for (const auto& [session, login] : LoginOwnership::saved(restored)) {
+            const auto listed = others.find(session);
+            if (listed != others.end()) {
+                listed->second.erase(login);
+            }
+        }
+        LoginOwnership::writeOthers(restored, others);
+        restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)",
+                         {std::string(LoginOwnership::kOwnerKey), me});
         if (!result.numbersKnown) {
             restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)",
                              {std::string(kUnvouchedKey), result.problem.toStdString()});

@@ -16,17 +16,24 @@ public:
     static constexpr const char* kUnvouchedKey = "restore.numbers_unvouched";
 
     struct Result {
-        int64_t carried = 0;       // sales copied into the restored journal, each with its state
-        int64_t unread = 0;        // sales of the set-aside journal that could not be read: they stay there
+        int64_t carried = 0;           // sales copied into the restored journal, each with its state
+        int64_t carriedFromPages = 0;  // of which read from pages the set-aside table's tree no longer reached
+        int64_t unread = 0;            // sales of the set-aside journal that could not be read: they stay there
         bool numbersKnown = true;  // every receipt number the set-aside file gave is now below the restored numbering
-        QString problem;           // what could not be read, for the log
+        // The restored file was another workstation's, or names none (a backup of an earlier version): its login
+        // numbers are listed as others' and never numbered under here.
+        bool fromOther = false;
+        QString problem;  // what could not be read, for the log
     };
 
     // Copies into the restored database every sale of the set-aside one that it lacks (by uuid), as it was (a
-    // synced sale stays synced, a pending one is sent), raises its numbering above every number the set-aside
-    // journal and sequences hold, and keeps the higher of the login numbers each stored. Reads what it can of a
-    // damaged set-aside file, row by row. Raises DbError only when the restored file cannot be written.
-    static Result carry(const QString& restoredPath, const QString& setAsidePath);
+    // synced sale stays synced, a pending one is sent), and raises its numbering above every number the set-aside
+    // journal and sequences hold. Reads what it can of a damaged set-aside file: through its tables' trees and
+    // indexes first, then page by page for the rows they no longer reach (see DatabasePages), with its log. The
+    // login numbers saved as this workstation's (identity) are only those of files that are its own; every other
+    // login number either file holds is listed as another's (see LoginOwnership). Raises DbError only when the
+    // restored file cannot be written.
+    static Result carry(const QString& restoredPath, const QString& setAsidePath, const QString& identity);
 };
 
 }  // namespace corvel

@@ -9,8 +9,10 @@ const char* SetAsideRow::tableOf(Kind kind) {
         case Kind::sale:
             return "orders";
         case Kind::product:
+        case Kind::serverProduct:
             return "products";
         case Kind::stock:
+        case Kind::serverStock:
             return "stock";
         case Kind::customer:
             return "partners";
@@ -19,6 +21,7 @@ const char* SetAsideRow::tableOf(Kind kind) {
         case Kind::category:
         case Kind::fiscalPosition:
         case Kind::loginNumber:
+        case Kind::heldSales:
             return "kv";
         case Kind::sequence:
             return "sequences";

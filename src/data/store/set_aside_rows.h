@@ -19,7 +19,10 @@ struct SetAsideRow {
     // document template (keyed by its document type), printed with the default layout instead. emptiedTable is a
     // whole cache table (keyed by its name) whose damaged pages made it unreadable: it was emptied, not kept, and
     // is filled again by the next synchronisation. loginNumber is the login number saved for a session (a kv
-    // value), which selling offline then takes from the journal.
+    // value), which selling offline then takes from the journal. heldSales are the held sales of a point of sale
+    // (a kv value) that a damaged page took: they are gone, and the cashier must know it. serverProduct and
+    // serverStock are not stored rows but records the server sent with figures no shop can use (a price or a
+    // quantity that is not a number, or out of bounds): they were not stored, and the copy held before stays.
     enum class Kind {
         sale,
         product,
@@ -32,7 +35,10 @@ struct SetAsideRow {
         sequence,
         printTemplate,
         emptiedTable,
-        loginNumber
+        loginNumber,
+        heldSales,
+        serverProduct,
+        serverStock
     };
     Kind kind = Kind::sale;
     int64_t configId = 0;

@@ -4,6 +4,8 @@
 #include <QPromise>
 #include <QStringList>
 #include <QThreadPool>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -13,8 +15,10 @@
 #include "core/format_error.h"
 #include "core/json_text.h"
 #include "core/private_files.h"
+#include "data/rpc/server_answer.h"
 #include "data/store/cache_repair.h"
 #include "data/store/database_maintenance.h"
+#include "data/store/login_ownership.h"
 #include "data/store/parallel_json_decoder.h"
 #include "data/store/receipt_reference.h"
 #include "data/store/store_json.h"
@@ -145,6 +149,12 @@ constexpr int64_t kMaxSequence = std::numeric_limits<int32_t>::max();
 // than a sale's number. A login number used up asks the server for another; offline, selling waits for it.
 constexpr int64_t kLastSequence = kMaxSequence - 1;
 
+// How far a stored last number may run ahead of the last one a sale holds or may hold: numbers given to card
+// payments that were then given up, or to sales whose journaling failed, are used by nothing. A stored number
+// further ahead is told as damage. It never decides which number comes next: that is always above every number a
+// sale holds or may still hold.
+constexpr int64_t kUnusedNumbersAhead = 1000;
+
 // A sale's login number and sequence number.
 struct JournaledNumbers {
     int64_t login = 0;
@@ -210,6 +220,42 @@ int64_t highestJournaledSequence(SqliteConnection& c, int64_t sessionId, int64_t
         }
     }
     return highest;
+}
+
+// The number a cart in progress holds for a card payment under that session and login ("checkout" of the sale
+// controller's "cart.current.<configuration id>"): it becomes that sale's number once paid, so no other sale may
+// take it. 0 when no cart holds one, or none can be read (a cart that cannot be read is never sold either).
+int64_t reservedSequence(SqliteConnection& c, int64_t sessionId, int64_t loginNumber) {
+    int64_t reserved = 0;
+    try {
+        c.forEachStep(
+            "SELECT CASE WHEN typeof(value) = 'text' THEN value END FROM kv WHERE key GLOB "
+            "'cart.current.[0-9]*'",
+            {}, [&](const SqlStep& row) {
+                const std::optional<std::string_view> text = row.text(0);
+                const std::optional<Json> cart = text ? JsonText::parse(*text) : std::nullopt;
+                if (!cart || !cart->is_object()) {
+                    return;
+                }
+                const auto checkout = cart->find("checkout");
+                if (checkout == cart->end() || !checkout->is_object()) {
+                    return;
+                }
+                const auto held = checkout->find("reserved");
+                if (held == checkout->end() || !held->is_object()) {
+                    return;
+                }
+                if (integerId(*held, "session_id") == sessionId && integerId(*held, "login_number") == loginNumber) {
+                    const std::optional<int64_t> sequence = integerId(*held, "sequence");
+                    if (sequence && *sequence <= kMaxSequence) {
+                        reserved = std::max(reserved, *sequence);
+                    }
+                }
+            });
+    } catch (const DbError&) {
+        // The values' pages are damaged: the journal alone vouches.
+    }
+    return reserved;
 }
 
 // The point of sale a session's sales were made at, else the one whose saved copy ("boot.<id>") holds that session;
@@ -671,6 +717,14 @@ QFuture<StockTable> SqliteStore::loadStock(int64_t configId) {
                                 QStringLiteral("a stock quantity is not a number")});
                     return;
                 }
+                // Kept before the server's answers were bounded, or damaged since: drawn, it would be hundreds of
+                // digits; counted, it would let any quantity be sold.
+                const auto bounded = [](double q) { return std::fabs(q) < ServerAnswer::kMaxFigure; };
+                if (!bounded(*available) || !bounded(*forecast) || !bounded(*free)) {
+                    aside->add({SetAsideRow::Kind::stock, configId, QString::number(productId), QString(),
+                                QStringLiteral("a stock quantity is out of range")});
+                    return;
+                }
                 stock.insert(productId, StockInfo{productId, *available, *forecast, *free, *updatedAt});
             });
         return stock;
@@ -770,16 +824,20 @@ QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumbe
     return m_db->post([sessionId, loginNumber, aside = m_setAside.get()](SqliteConnection& c) {
         const auto number = [&] {
             return c.transaction([&] {
-                // The stored number and the journal are two records of the numbers given: the next one is above
-                // both, so a row that was lost, written back from an older copy or damaged never gives one twice.
+                // The stored number, the journal and the cart in progress are three records of the numbers given:
+                // the next one is above every number a sale holds or may hold, so a row that was lost, written back
+                // from an older copy or damaged never gives one twice. The stored number is used where it is ahead
+                // of them by what given-up numbers explain; anything else is damage, told and set aside.
                 const int64_t journaled = highestJournaledSequence(c, sessionId, loginNumber);
+                const int64_t vouched = std::max(journaled, reservedSequence(c, sessionId, loginNumber));
                 const auto rows = c.query("SELECT last_seq FROM sequences WHERE session_id = ? AND login_number = ?",
                                           {sessionId, loginNumber});
                 QString problem;
-                int64_t last = journaled;
+                int64_t last = vouched;
                 if (rows.empty()) {
-                    if (journaled > 0) {
-                        problem = QStringLiteral("no last_seq while the journal holds numbers");
+                    if (vouched > 0) {
+                        problem = journaled > 0 ? QStringLiteral("no last_seq while the journal holds numbers")
+                                                : QStringLiteral("no last_seq while a cart holds a number");
                     }
                 } else {
                     const std::optional<int64_t> stored = rows.front().at(0).toInteger();
@@ -791,6 +849,12 @@ QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumbe
                     } else if (*stored < journaled) {
                         problem = QStringLiteral("last_seq ") + QString::number(*stored) +
                                   QStringLiteral(" is behind the journal");
+                    } else if (*stored < vouched) {
+                        problem = QStringLiteral("last_seq ") + QString::number(*stored) +
+                                  QStringLiteral(" is behind the number the cart in progress holds");
+                    } else if (*stored - vouched > kUnusedNumbersAhead) {
+                        problem = QStringLiteral("last_seq ") + QString::number(*stored) +
+                                  QStringLiteral(" is far beyond any number a sale holds");
                     } else {
                         last = *stored;
                     }
@@ -799,7 +863,7 @@ QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumbe
                     aside->add({SetAsideRow::Kind::sequence, sessionConfigId(c, sessionId),
                                 QString::number(sessionId) + QLatin1Char('-') + QString::number(loginNumber), QString(),
                                 problem + QStringLiteral("; numbering goes on after ") + QString::number(last) +
-                                    QStringLiteral(", the highest in the journal")});
+                                    QStringLiteral(", the highest a sale holds")});
                 }
                 if (last >= kLastSequence) {
                     throw AppException(ErrorCode::receiptNumbersUsedUp,
@@ -819,9 +883,11 @@ QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumbe
 
 QFuture<std::optional<int64_t>> SqliteStore::journaledLoginNumber(int64_t sessionId) {
     return m_db->post([sessionId, aside = m_setAside.get()](SqliteConnection& c) -> std::optional<int64_t> {
+        // Another workstation's numbers, carried in by a restore, are never this one's to sell under.
+        const std::set<int64_t> others = LoginOwnership::othersOf(c, sessionId);
         int64_t highest = 0;
         for (const JournaledNumbers& numbers : journaledNumbers(c, sessionId)) {
-            if (numbers.login <= kMaxSequence) {
+            if (numbers.login <= kMaxSequence && !others.count(numbers.login)) {
                 highest = std::max(highest, numbers.login);
             }
         }
@@ -830,11 +896,21 @@ QFuture<std::optional<int64_t>> SqliteStore::journaledLoginNumber(int64_t sessio
         };
         for (const SqlRow& row : onSequences(c, *aside, sessionId, logins)) {
             const int64_t login = row.at(0).toInteger().value_or(0);
-            if (login <= kMaxSequence) {
+            if (login <= kMaxSequence && !others.count(login)) {
                 highest = std::max(highest, login);
             }
         }
         return highest > 0 ? std::optional<int64_t>(highest) : std::nullopt;
+    });
+}
+
+QFuture<std::set<int64_t>> SqliteStore::loginsOfOthers(int64_t sessionId) {
+    return m_db->post([sessionId](SqliteConnection& c) { return LoginOwnership::othersOf(c, sessionId); });
+}
+
+QFuture<LoginOwnership::Claim> SqliteStore::claimWorkstation(QString identity, bool unnamedIsOurs) {
+    return m_db->post([identity = identity.toStdString(), unnamedIsOurs](SqliteConnection& c) {
+        return LoginOwnership::claim(c, identity, unnamedIsOurs);
     });
 }
 
@@ -868,6 +944,18 @@ QFuture<std::optional<PendingOrder>> SqliteStore::getOrder(QString uuid) {
             return std::nullopt;
         }
         return PendingOrder::fromRow(rows.front());
+    });
+}
+
+QFuture<QList<PendingOrder>> SqliteStore::ordersWithReference(int64_t sessionId, QString reference) {
+    return m_db->post([sessionId, reference = std::move(reference)](SqliteConnection& c) {
+        QList<PendingOrder> orders;
+        const std::string sql = std::string("SELECT ") + PendingOrder::columnList() +
+                                " FROM orders WHERE session_id = ? AND reference = ? ORDER BY rowid";
+        for (const auto& row : c.query(sql, {sessionId, reference})) {
+            orders.push_back(PendingOrder::fromRow(row));
+        }
+        return orders;
     });
 }
 
@@ -983,13 +1071,35 @@ QFuture<TableCounts> SqliteStore::tableCounts() {
 }
 
 QFuture<int64_t> SqliteStore::purgeOrders(QDateTime before) {
+    // The sale with the highest number of each session and login number stays, whatever its age: it is the
+    // journal's record of the numbers given, which numbering goes on after when the stored last number is lost.
     return m_db->execute(
-        "DELETE FROM orders WHERE status IN ('synced', 'cancelled') AND COALESCE(synced_at, created_at) < ?",
+        "WITH numbered AS (SELECT rowid AS id, session_id AS session, substr(reference, instr(reference, '-') + 1) "
+        "AS rest FROM orders WHERE typeof(reference) = 'text' AND reference GLOB 'Order *-*-*'), "
+        "highest AS (SELECT id, ROW_NUMBER() OVER (PARTITION BY session, substr(rest, 1, instr(rest, '-') - 1) "
+        "ORDER BY CAST(substr(rest, instr(rest, '-') + 1) AS INTEGER) DESC, id DESC) AS place FROM numbered) "
+        "DELETE FROM orders WHERE status IN ('synced', 'cancelled') AND COALESCE(synced_at, created_at) < ? AND "
+        "rowid NOT IN (SELECT id FROM highest WHERE place = 1)",
         {StoreTime::format(before)});
 }
 
 QFuture<ValuesSalvage::Result> SqliteStore::salvageValues() {
-    return m_db->post([](SqliteConnection& c) { return ValuesSalvage::run(c); });
+    return m_db->post([aside = m_setAside.get()](SqliteConnection& c) {
+        ValuesSalvage::Result result = ValuesSalvage::run(c);
+        // Held orders lost with their page are told to the cashier of their point of sale when it opens.
+        static const std::string held = "held.";
+        for (const std::string& key : result.lost) {
+            int64_t configId = 0;
+            const char* digits = key.data() + held.size();
+            const char* end = key.data() + key.size();
+            if (key.starts_with(held) && digits != end && std::from_chars(digits, end, configId).ptr == end &&
+                configId > 0) {
+                aside->add({SetAsideRow::Kind::heldSales, configId, QString::fromStdString(key), QString(),
+                            QStringLiteral("its page of the database was damaged")});
+            }
+        }
+        return result;
+    });
 }
 
 QFuture<void> SqliteStore::backupTo(QString filePath) {
@@ -1002,9 +1112,10 @@ namespace {
 
 // Runs work on a pool thread with a short-lived connection of its own; errors keep their type (QtConcurrent would
 // wrap them).
-QFuture<TableCounts> countsOffThread(std::function<TableCounts()> work) {
-    auto promise = std::make_shared<QPromise<TableCounts>>();
-    QFuture<TableCounts> future = promise->future();
+template <typename Result>
+QFuture<Result> offThread(std::function<Result()> work) {
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
         try {
@@ -1020,11 +1131,11 @@ QFuture<TableCounts> countsOffThread(std::function<TableCounts()> work) {
 }  // namespace
 
 QFuture<TableCounts> SqliteStore::inspect(QString filePath) {
-    return countsOffThread([path = std::move(filePath)] { return DatabaseMaintenance::inspect(path); });
+    return offThread<TableCounts>([path = std::move(filePath)] { return DatabaseMaintenance::inspect(path); });
 }
 
-QFuture<TableCounts> SqliteStore::prepareRestore(QString databasePath, QString backupFile) {
-    return countsOffThread([database = std::move(databasePath), backup = std::move(backupFile)] {
+QFuture<RestoreCheck> SqliteStore::prepareRestore(QString databasePath, QString backupFile) {
+    return offThread<RestoreCheck>([database = std::move(databasePath), backup = std::move(backupFile)] {
         return DatabaseMaintenance::prepareRestore(database, backup);
     });
 }

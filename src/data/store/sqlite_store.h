@@ -19,6 +19,8 @@
 #include "core/json.h"
 #include "data/models/product.h"
 #include "data/models/stock_info.h"
+#include "data/store/database_maintenance.h"
+#include "data/store/login_ownership.h"
 #include "data/store/pending_order.h"
 #include "data/store/set_aside_rows.h"
 #include "data/store/sql_database.h"
@@ -125,12 +127,18 @@ public:
     QFuture<void> saveTemplate(int64_t configId, QString docType, Json data);
 
     // Order sequence numbers: 1, 2, 3 ... per session and login number, never twice the same. The next one is
-    // above both the stored last number and the journal's highest; a stored number that disagrees with the
-    // journal (missing, behind it, unreadable or past any receipt number) is set aside to be told.
+    // above the journal's highest and the number the cart in progress holds for a card payment, and above the
+    // stored last number where that one is ahead of them by at most what numbers given up explain; a stored number
+    // that disagrees (missing, behind them, unreadable, past any receipt number or far beyond) is set aside to be
+    // told and numbering goes on after the highest a sale holds or may hold.
     QFuture<int64_t> nextSequence(int64_t sessionId, int64_t loginNumber);
     // The highest login number under which this workstation sold or numbered in the session, from the journal
-    // and the sequences; none when it holds no trace of the session.
+    // and the sequences, another workstation's left out (see LoginOwnership); none when it holds no trace of one.
     QFuture<std::optional<int64_t>> journaledLoginNumber(int64_t sessionId);
+    // The login numbers of the session that the file holds as another workstation's.
+    QFuture<std::set<int64_t>> loginsOfOthers(int64_t sessionId);
+    // Makes the file this workstation's (see LoginOwnership::claim).
+    QFuture<LoginOwnership::Claim> claimWorkstation(QString identity, bool unnamedIsOurs);
 
     // Sale journal.
     QFuture<void> saveOrder(PendingOrder order);
@@ -142,6 +150,9 @@ public:
     // The row and the values in one transaction: after a crash the file holds all of them or none.
     QFuture<void> saveOrderWith(PendingOrder order, std::vector<ValueWrite> values);
     QFuture<std::optional<PendingOrder>> getOrder(QString uuid);
+    // The rows of a session journaled under a reference. A receipt number reserved for a cart (a card terminal was
+    // given it) names that cart's sale: whatever copy of the cart is left, the journal says whether it was sold.
+    QFuture<QList<PendingOrder>> ordersWithReference(int64_t sessionId, QString reference);
     enum class OrderAge { newestFirst, oldestFirst };
     // By journaling time, newest first unless asked otherwise; an empty status list applies no status filter.
     QFuture<QList<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
@@ -160,8 +171,8 @@ public:
 
     // Maintenance.
     QFuture<TableCounts> tableCounts();
-    // Deletes settled ("synced", "cancelled") journal rows settled, or else created, before the time; returns how
-    // many went.
+    // Deletes settled ("synced", "cancelled") journal rows settled, or else created, before the time, but the sale
+    // with the highest number of each session and login number; returns how many went.
     QFuture<int64_t> purgeOrders(QDateTime before);
     // Makes the saved values anew from what of them can be read, when a damaged page lies under them (see
     // ValuesSalvage).
@@ -172,7 +183,7 @@ public:
     // Checks that a file is a database of this system and counts its products, partners and orders.
     static QFuture<TableCounts> inspect(QString filePath);
     // Copies and checks a file offered for restore, off the calling thread (see DatabaseMaintenance::prepareRestore).
-    static QFuture<TableCounts> prepareRestore(QString databasePath, QString backupFile);
+    static QFuture<RestoreCheck> prepareRestore(QString databasePath, QString backupFile);
     static void applyPendingRestore(const QString& databasePath);
     static QString pendingRestorePath(const QString& databasePath);
     static QString pendingWipePath(const QString& databasePath);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "core/db_error.h"
+#include "data/store/login_ownership.h"
+#include "data/store/loose_rows.h"
 #include "data/store/restore_carry_over.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/table_remake.h"
@@ -15,6 +18,30 @@ namespace {
 
 bool isCorrupt(const DbError& error) {
     return error.primaryCode() == DbError::kCorrupt;
+}
+
+// Every value whole on a page of the file, read past the tree that no longer leads to it. The write-ahead log is
+// emptied into the file first: a page read from the file while a newer copy of it waits in the log would give a
+// value that was since replaced. Keys with two values on the pages (a copy left behind) are none of them.
+std::map<std::string, std::optional<std::string>> valuesOnPages(SqliteConnection& c) {
+    std::map<std::string, std::optional<std::string>> found;
+    const SqlRows checkpoint = c.query("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (checkpoint.empty() || checkpoint.front().at(0).toInteger() != std::optional<int64_t>(0)) {
+        return found;
+    }
+    // The one table of two text columns.
+    const auto isValue = [](const LooseRows::Record& record) {
+        return record.size() == 2 && record[0].isText() && record[1].isText();
+    };
+    for (LooseRows::Record& record : LooseRows::read(c.path(), isValue)) {
+        std::string key = *record[0].toText();
+        std::string value = *record[1].toText();
+        const auto [at, added] = found.emplace(std::move(key), value);
+        if (!added && at->second != value) {
+            at->second.reset();
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -40,10 +67,10 @@ ValuesSalvage::Result ValuesSalvage::run(SqliteConnection& c) {
         }
         whole = false;
     }
+    std::vector<std::string> keys;
     if (!whole) {
         // The key index names the rows past the damage; each is then read on its own, through whatever pages lead
         // to it.
-        std::vector<std::string> keys;
         try {
             c.forEachFirstText("SELECT key FROM kv INDEXED BY sqlite_autoindex_kv_1 ORDER BY key", {},
                                [&keys](std::optional<std::string_view> key) {
@@ -74,11 +101,37 @@ ValuesSalvage::Result ValuesSalvage::run(SqliteConnection& c) {
             }
         }
     }
+    if (!whole) {
+        // What the tree no longer leads to may still lie whole on its page. A key the index no longer lists (when
+        // it could be read) was deleted: its page is a leftover, not the table.
+        const std::set<std::string> listed(keys.begin(), keys.end());
+        for (auto& [key, value] : valuesOnPages(c)) {
+            if (kept.count(key) || (result.keysKnown && !listed.count(key))) {
+                continue;
+            }
+            const auto lost = std::find(result.lost.begin(), result.lost.end(), key);
+            if (!value) {
+                if (lost == result.lost.end()) {
+                    result.lost.push_back(key);
+                }
+                continue;
+            }
+            kept[key] = std::move(*value);
+            ++result.fromPages;
+            if (lost != result.lost.end()) {
+                result.lost.erase(lost);
+            }
+        }
+    }
     const std::string unvouched = RestoreCarryOver::kUnvouchedKey;
+    const std::string others = LoginOwnership::kOthersPrefix;
     // A restore's mark that its numbers are not vouched for, lost or perhaps lost, is set again: numbering offline
-    // under a login number nothing vouches for could give a number twice.
-    result.unvouched = !kept.count(unvouched) && (!result.keysKnown || std::find(result.lost.begin(), result.lost.end(),
-                                                                                 unvouched) != result.lost.end());
+    // under a login number nothing vouches for could give a number twice. So is a lost list of another
+    // workstation's login numbers: without it, one of them could be taken for this workstation's.
+    const bool marksLost = std::any_of(result.lost.begin(), result.lost.end(), [&](const std::string& key) {
+        return key == unvouched || key.compare(0, others.size(), others) == 0;
+    });
+    result.unvouched = !kept.count(unvouched) && (!result.keysKnown || marksLost);
     TableRemake::remake(c, "kv");
     c.transaction([&] {
         for (const auto& [key, value] : kept) {

@@ -15,6 +15,7 @@ public:
     struct Result {
         bool remade = false;            // false: the table read whole, and was left as it is
         int kept = 0;                   // values copied into the new table
+        int fromPages = 0;              // of them, read from pages the table's tree no longer led to
         std::vector<std::string> lost;  // keys whose values could not be read
         bool keysKnown = true;          // false: some keys could not even be listed
         bool unvouched = false;         // the receipt numbers given are marked not vouched for (see RestoreCarryOver)

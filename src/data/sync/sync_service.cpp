@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "data/rpc/corvel_api.h"
 #include "data/rpc/server_answer.h"
 #include "data/store/local_store.h"
+#include "data/store/set_aside_rows.h"
 #include "data/store/sqlite_store.h"
 #include "data/store/store_time.h"
 
@@ -91,6 +93,71 @@ Json takeRecords(Json& page, const char* operation) {
     return std::move(*records);
 }
 
+// A record the server sent with figures no shop can use, left out of what is stored.
+struct RefusedRecord {
+    int64_t id = 0;
+    QString reason;
+};
+
+// A product as a shop can sell it: its price a number (without one it would sell for nothing), every figure finite
+// and within the bound of amounts, and each packaging holding more than nothing (a packaging's barcode scanned
+// would otherwise sell no unit, or take units back). The reason it is left out; none when it is sound.
+std::optional<QString> productFault(const Json& record) {
+    const QString method = u"load_products"_qs;
+    if (std::optional<QString> fault = ServerAnswer::recordFault(record, method, {"lst_price"})) {
+        return fault;
+    }
+    const Json* packagings = JsonRead::member(record, "packagings");
+    if (!packagings || !packagings->is_array()) {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < packagings->size(); ++i) {
+        const Json& packaging = (*packagings)[i];
+        const Json* qty = packaging.is_object() ? JsonRead::member(packaging, "qty") : nullptr;
+        if (qty && qty->is_number() && !(qty->get<double>() > 0)) {
+            return ServerAnswer::callName(method) + u": /packagings/"_qs + QString::number(i) + u"/qty is "_qs +
+                   QString::fromStdString(qty->dump()) + u", not above 0"_qs;
+        }
+    }
+    return std::nullopt;
+}
+
+// The records whose figures can be used, in their order; the others go to refused.
+Json soundRecords(Json records, std::vector<RefusedRecord>& refused,
+                  const std::function<std::optional<QString>(const Json&)>& faultOf) {
+    Json sound = Json::array();
+    for (Json& record : records) {
+        if (std::optional<QString> fault = faultOf(record)) {
+            refused.push_back({record["id"].get<int64_t>(), std::move(*fault)});
+        } else {
+            sound.push_back(std::move(record));
+        }
+    }
+    return sound;
+}
+
+// The records of a page left out are set aside to be told, and logged once each; those of the page stored are no
+// longer set aside, should they have been before.
+template <typename Rows, typename IdOf>
+void setRecordsAside(SetAsideRows& aside, Logger& logger, SetAsideRow::Kind kind, int64_t cfg,
+                     const std::vector<RefusedRecord>& refused, const Rows& stored, IdOf idOf) {
+    std::set<QString> written;
+    for (const auto& row : stored) {
+        if (const std::optional<int64_t> id = idOf(row)) {
+            written.insert(QString::number(*id));
+        }
+    }
+    aside.release(kind, cfg, written);
+    for (const RefusedRecord& record : refused) {
+        const QString key = QString::number(record.id);
+        if (aside.add({kind, cfg, key, QString(), record.reason})) {
+            logger.warning(u"Server record left out, the copy held before kept: "_qs +
+                           QString::fromLatin1(SetAsideRow::tableOf(kind)) + u" "_qs + key + u" of POS "_qs +
+                           cfgText(cfg) + u": "_qs + record.reason);
+        }
+    }
+}
+
 // Base64 as the server writes it; line breaks are tolerated, anything else outside the alphabet is an error.
 QByteArray decodeImage(const std::string& text, int64_t productId) {
     if (std::optional<QByteArray> plain = Base64Text::decodePlain(text)) {
@@ -130,7 +197,8 @@ QCoro::Task<T> afterStored(QCoro::Task<T> fetching, std::optional<QFuture<void>>
 struct ProductPage {
     Json page;
     std::vector<SqliteStore::PreparedProduct> rows;
-    std::exception_ptr failure;  // a page that cannot be used, raised again on this thread as it was
+    std::vector<RefusedRecord> refused;  // records of the page left out: their figures cannot be used
+    std::exception_ptr failure;          // a page that cannot be used, raised again on this thread as it was
 };
 
 // One page of products, its rows made on a pool thread while the worker writes the page before; it owns its
@@ -141,7 +209,7 @@ QCoro::Task<ProductPage> fetchProducts(std::shared_ptr<CorvelApi> api, int64_t c
     QFuture<ProductPage> preparing = QtConcurrent::run([page = std::move(answer), withRecords]() mutable {
         ProductPage prepared;
         try {
-            Json records = takeRecords(page, "load_products");
+            Json records = soundRecords(takeRecords(page, "load_products"), prepared.refused, productFault);
             std::vector<Json> products;
             products.reserve(records.size());
             for (auto& record : records) {
@@ -437,6 +505,8 @@ QCoro::Task<std::optional<std::vector<Product>>> SyncService::pullProducts(std::
                     mark = QString::fromStdString(serverTime->get<std::string>());
                 }
             }
+            setRecordsAside(m_store.setAside(), m_logger, SetAsideRow::Kind::serverProduct, cfg, fetched.refused,
+                            fetched.rows, [](const SqliteStore::PreparedProduct& row) { return row.id; });
             const auto count = static_cast<int64_t>(fetched.rows.size());
             storing = m_store.upsertPreparedProducts(cfg, std::move(fetched.rows), kept);
             changed += count;
@@ -611,7 +681,11 @@ QCoro::Task<void> SyncService::syncStock(std::shared_ptr<CorvelApi> api, int64_t
         }
         const Json* serverTime = JsonRead::member(page, "server_time");
         const QDateTime at = (serverTime ? parseServerTime(*serverTime) : std::nullopt).value_or(m_clock.nowUtc());
-        const Json records = takeRecords(page, "load_stock");
+        std::vector<RefusedRecord> refused;
+        const Json records = soundRecords(takeRecords(page, "load_stock"), refused, [](const Json& record) {
+            return ServerAnswer::recordFault(record, u"load_stock"_qs,
+                                             {"qty_available", "virtual_available", "free_qty"});
+        });
         std::vector<StockInfo> stock;
         stock.reserve(records.size());
         ServerAnswer::read(u"load_stock"_qs, [&records, &stock, &at] {
@@ -621,6 +695,8 @@ QCoro::Task<void> SyncService::syncStock(std::shared_ptr<CorvelApi> api, int64_t
                                    JsonRead::requireNumber(record, "free_qty"), at);
             }
         });
+        setRecordsAside(m_store.setAside(), m_logger, SetAsideRow::Kind::serverStock, cfg, refused, stock,
+                        [](const StockInfo& row) { return std::optional<int64_t>(row.productId()); });
         handled += static_cast<int64_t>(stock.size());
         storing = m_store.putStock(cfg, std::move(stock));
         report(onProgress, u"stock"_qs, handled, 0);

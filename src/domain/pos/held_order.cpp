@@ -164,6 +164,9 @@ Json HeldOrder::toJson() const {
     if (m_rewardsRemoved) {
         map["rewards_removed"] = true;
     }
+    if (m_checkout) {
+        map["checkout"] = *m_checkout;
+    }
     return map;
 }
 
@@ -202,6 +205,14 @@ HeldOrder HeldOrder::fromJson(const Json& map) {
         partner = *value;
     }
 
+    std::optional<Json> checkout;
+    if (const Json* value = present(map, "checkout")) {
+        if (!value->is_object()) {
+            typeError("checkout", "a map");
+        }
+        checkout = *value;
+    }
+
     // No sale comes near: a larger figure is damage, which the held list would print as hundreds of digits.
     constexpr double kMaxTotal = 1e13;
     const double total = optionalNumber(map, "total").value_or(0);
@@ -213,7 +224,8 @@ HeldOrder HeldOrder::fromJson(const Json& map) {
                      std::move(partner), optionalInt(map, "pricelist_id"), optionalInt(map, "fiscal_position_id"),
                      JsonRead::flag(map, "to_invoice"), optionalText(map, "note").value_or(QString()),
                      optionalText(map, "edit_uuid"), optionalText(map, "edit_name"))
-        .withRewardsRemoved(JsonRead::flag(map, "rewards_removed"));
+        .withRewardsRemoved(JsonRead::flag(map, "rewards_removed"))
+        .withCheckout(checkout);
 }
 
 int HeldOrder::restoreInto(Cart& cart, const ProductLookup& lookup) const {

@@ -58,6 +58,15 @@ public:
         copy.m_rewardsRemoved = removed;
         return copy;
     }
+    // What the sale keeps of its checkout when it was set aside with a card payment the terminal holds (its
+    // reserved receipt number and that payment), as the sale controller writes it; none for a plain held sale.
+    // Stored as it is and given back at the recall, so the terminal is asked under the same reference.
+    const std::optional<Json>& checkout() const { return m_checkout; }
+    HeldOrder withCheckout(std::optional<Json> checkout) const {
+        HeldOrder copy = *this;
+        copy.m_checkout = std::move(checkout);
+        return copy;
+    }
 
 private:
     QString m_id;
@@ -73,6 +82,7 @@ private:
     std::optional<QString> m_editUuid;
     std::optional<QString> m_editName;
     bool m_rewardsRemoved = false;
+    std::optional<Json> m_checkout;
 };
 
 }  // namespace corvel

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLayout>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -11,10 +12,13 @@
 #include <algorithm>
 
 #include "ui/automation/layout_overlap.h"
+#include "ui/controls/error_banner.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/pdf_view_figures.h"
 #include "ui/controls/primary_control.h"
 #include "ui/controls/summed_rows.h"
+#include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/fit_button.h"
 
 namespace corvel {
@@ -123,8 +127,8 @@ void summedFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
         }
         const QRect placed = windowRect(window, sum);
         const QRect shown = shownRect(window, sum);
-        const bool sumInView = sees(sum) && shown.width() >= placed.width() - kSlack &&
-                               shown.height() >= placed.height() - kSlack;
+        const bool sumInView =
+            sees(sum) && shown.width() >= placed.width() - kSlack && shown.height() >= placed.height() - kSlack;
         if (!sumInView) {
             faults.push_back({TextFit::nameOf(list), QString(),
                               QStringLiteral("%1 of its %2 parts show whole, and their sum %3 is not in view")
@@ -159,6 +163,67 @@ void previewFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
                                   .arg(sizeText(shown))
                                   .arg(figures.size())
                                   .arg(first.top())});
+        }
+    }
+}
+
+bool wholeInView(const QWidget& window, const QWidget* widget) {
+    const QRect whole = windowRect(window, widget);
+    const QRect shown = shownRect(window, widget);
+    return shown.width() >= whole.width() - kSlack && shown.height() >= whole.height() - kSlack;
+}
+
+QString errorText(const QWidget* widget) {
+    if (const auto* banner = qobject_cast<const ErrorBanner*>(widget)) {
+        return banner->text();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text();
+    }
+    return {};
+}
+
+// An error that answers what the cashier did, shown below the fold of a scrolling body: the action seems to have
+// done nothing.
+void errorFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!InView::isError(widget) || !sees(widget) || errorText(widget).trimmed().isEmpty() ||
+            wholeInView(window, widget)) {
+            continue;
+        }
+        faults.push_back({TextFit::nameOf(widget), errorText(widget),
+                          QStringLiteral("the error shows %1 px of %2: the cashier does not read it")
+                              .arg(sizeText(shownRect(window, widget)), sizeText(windowRect(window, widget)))});
+    }
+}
+
+// A category chosen with no way back out of it in view: the grid shows part of the products and nothing leads to
+// the others (nor up to the chosen one's parent).
+void wayBackFaults(const QWidget& window, std::vector<TextFit::Cut>& faults) {
+    for (const CategoryBar* bar : window.findChildren<CategoryBar*>()) {
+        const QWidget* screen = bar->parentWidget();
+        if (!bar->chosen() || screen == nullptr || !sees(screen)) {
+            continue;
+        }
+        bool all = false;
+        bool up = false;
+        for (const CategoryTileButton* tile :
+             bar->isVisible() ? bar->shownTiles() : std::vector<CategoryTileButton*>()) {
+            if (!tile->isVisible() || !wholeInView(window, tile)) {
+                continue;
+            }
+            all = all || tile->tile().kind == CategoryTile::Kind::all;
+            up = up || tile->tile().kind == CategoryTile::Kind::up;
+        }
+        if (!all) {
+            faults.push_back({TextFit::nameOf(bar), QString(),
+                              QStringLiteral("a category is chosen and no tile leading to every product is whole in "
+                                             "view: no way back")});
+        }
+        if (bar->hasUp() && !up) {
+            faults.push_back({TextFit::nameOf(bar), QString(),
+                              QStringLiteral("a category is chosen and no tile leading up to its parent is whole in "
+                                             "view: no way up")});
         }
     }
 }
@@ -227,6 +292,8 @@ std::vector<TextFit::Cut> SightCheck::check(const QWidget& window) {
     smallTypeFaults(window, faults);
     summedFaults(window, faults);
     previewFaults(window, faults);
+    errorFaults(window, faults);
+    wayBackFaults(window, faults);
     return faults;
 }
 

@@ -9,6 +9,7 @@
 #include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/in_view.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -42,14 +43,24 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent) {
     row->addWidget(m_text, 1);
     row->addWidget(m_close, 0, Qt::AlignTop);
     applyMetrics();
+    InView::markError(this);
 }
 
 void ErrorBanner::setErrorKey(const QString& key) {
-    m_text->setText(TrContext::tr(this, key));
+    setText(TrContext::tr(this, key));
 }
 
 void ErrorBanner::setError(const std::exception_ptr& error) {
-    m_text->setText(TrContext::trError(this, error));
+    setText(TrContext::trError(this, error));
+}
+
+void ErrorBanner::setText(const QString& text) {
+    const bool changed = text != m_text->text();
+    m_text->setText(text);
+    // Shown, the banner is brought into view as it comes; a new error in it is brought again.
+    if (changed && isVisible()) {
+        InView::revealSoon(this);
+    }
 }
 
 void ErrorBanner::setCloseAction(std::function<void()> action) {

@@ -11,7 +11,7 @@ namespace corvel {
 
 // A screen's error: a red-tinted box with an error icon, the message as selectable text and, when a close
 // action is given, a cross that runs it. The message is a translation key or any error object (shown by the
-// error rules of the text table).
+// error rules of the text table). In a part that scrolls, it is brought whole into view as it shows (InView).
 class ErrorBanner : public QFrame {
     Q_OBJECT
 public:
@@ -35,6 +35,7 @@ protected:
 
 private:
     void applyMetrics();
+    void setText(const QString& text);
 
     QLabel* m_icon;
     QLabel* m_text;

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ui/controls/in_view.h"
+
 namespace corvel {
 
 namespace {
@@ -74,19 +76,7 @@ void PrimaryControl::watchAncestors() {
 }
 
 void PrimaryControl::reveal() {
-    if (!m_control->isVisible()) {
-        return;
-    }
-    // Innermost first: an outer area then scrolls the inner one's viewport, holding the control, into view.
-    for (QWidget* at = m_control->parentWidget(); at != nullptr; at = at->parentWidget()) {
-        QScrollArea* area = scrollAreaOf(at);
-        if (area == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(m_control)) {
-            continue;
-        }
-        // The whole control, not only a field's cursor (which is all ensureWidgetVisible asks of a field).
-        const QRect whole(m_control->mapTo(area->widget(), QPoint(0, 0)), m_control->size());
-        area->ensureVisible(whole.center().x(), whole.center().y(), whole.width() / 2 + 1, whole.height() / 2 + 1);
-    }
+    InView::reveal(m_control);
 }
 
 }  // namespace corvel

@@ -410,13 +410,109 @@ TEST_F(BackofficeAgainstServer, CorrectARefusedSaleBackIntoTheCart) {
     EXPECT_EQ(requests("submit_order"), 0u);
 }
 
+// A refused sale paid by a card the terminal approved: corrected back into the cart, the approved payment comes back
+// with it under its receipt number, and the sale recorded again uses it once.
+TEST_F(BackofficeAgainstServer, ACorrectedCardSaleBringsItsApprovedPaymentBack) {
+    const PosBootstrap& boot = *state().boot();
+    const auto card = std::find_if(boot.paymentMethods().begin(), boot.paymentMethods().end(),
+                                   [](const PaymentMethodInfo& m) { return m.isTerminal(); });
+    ASSERT_NE(card, boot.paymentMethods().end());
+    Cart cart(boot.config().pricelistId());
+    for (const Product& product : state().catalog()->products()) {
+        if (cart.lines.size() < 2 && product.data().value("to_weight", false) != true &&
+            product.data().value("is_combo", false) != true && product.lstPrice() > 0) {
+            cart.add(product, false, 1);
+        }
+    }
+    const int64_t sessionId = state().session()->id();
+    const int64_t login = *state().loginNumber();
+    cart.reservedSessionId = sessionId;
+    cart.reservedLoginNumber = login;
+    cart.reservedSequence = runTask(app.services().orderService().reserveSequence(sessionId, login));
+    const QString reference = OrderService::receiptRef(sessionId, login, *cart.reservedSequence);
+    CartTotals totals = CartCalculator(boot).compute(cart);
+    // The customer's card, approved at the terminal under the sale's receipt number.
+    odoo->executeKw("terminal_payment_start", FakeJson::array({1, card->id(), totals.total, reference.toStdString()}));
+    odoo->setTerminalOutcome(reference.toStdString(), "approved");
+    FakeJson status = FakeJson::object();
+    for (int poll = 0; poll < 3 && status.value("status", std::string()) != "approved"; ++poll) {
+        status = odoo->executeKw("terminal_payment_status",
+                                 FakeJson::array({1, card->id(), reference.toStdString()}))["result"];
+    }
+    ASSERT_EQ(status.value("status", std::string()), "approved") << status.dump();
+    PaymentLine paid(*card, totals.total);
+    paid.terminalRef = reference;
+    paid.transactionId = QStringLiteral("T-42");
+    paid.cardType = QStringLiteral("VISA");
+    paid.approved = true;
+    ASSERT_EQ(pay(cart, totals, {paid}, 0, false).state, SaleState::pendingOffline);
+    odoo->setFault({{"method", "submit_order"}, {"kind", "refusal"}, {"code", "TOTAL_MISMATCH"}});
+    runTask(app.services().orderService().flushPending(1));
+    odoo->clearFaults();
+
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().pendingRows().size() == 1; }));
+    click("correctButton");
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return nav->depth() == 1; }));
+    PosController& pos = app.context().posController();
+    EXPECT_EQ(pos.state().cart().lines.size(), 2u);
+    ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u) << "the approved card payment was lost";
+    const PaymentLine kept = pos.state().cart().terminalPayments[0];
+    EXPECT_TRUE(kept.approved);
+    EXPECT_EQ(kept.terminalRef, reference);
+    EXPECT_EQ(kept.transactionId, QStringLiteral("T-42"));
+    EXPECT_EQ(pos.state().cart().reservedSequence, cart.reservedSequence);
+
+    const SaleOutcome again = runTask(pos.checkout({kept}, 0));
+    EXPECT_EQ(again.state, SaleState::confirmed)
+        << (again.error ? again.error->code().toStdString() + " " + again.error->details().toStdString()
+                        : std::string());
+    EXPECT_EQ(again.order.reference, QStringLiteral("Order ") + reference);
+    EXPECT_TRUE(pos.state().cart().isEmpty());
+    const FakeJson submits = odoo->requests("submit_order");
+    ASSERT_FALSE(submits.empty());
+    EXPECT_NE(submits.back().dump().find("T-42"), std::string::npos);
+}
+
+// The orders page follows the journal: a sale kept offline is listed to synchronise; once the queue sent it, the
+// page moves it to the history by itself, as the server confirmed it.
+TEST_F(BackofficeAgainstServer, TheOrdersPageFollowsTheJournal) {
+    sell(2, false);
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().pendingRows().size() == 1; }));
+    const QString uuid = screen->model().pendingRows().front().uuid;
+    EXPECT_EQ(runTask(app.services().orderService().flushPending(1)), 1);
+    ASSERT_TRUE(waitFor([&] { return screen->model().pendingRows().isEmpty(); })) << "the sent sale is still listed";
+    const QList<PendingOrder> history = screen->model().historyRows();
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_EQ(history.front().uuid, uuid);
+    EXPECT_EQ(history.front().status, QStringLiteral("synced"));
+}
+
 TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
+    QStringList messages;
+    QObject::connect(&nav->toasts(), &ToastHost::shown, nav, [&messages](const QString& text) { messages << text; });
     office->start(showCreateProductDialog(salePage, *office), QStringLiteral("product"));
     type("name", QStringLiteral("Pain aux olives"));
+    // Without a price the error is said and the price field takes the keyboard; nothing is sent.
+    click("createButton");
+    auto* error = find<QLabel>("productError");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(
+        waitFor([&] { return error->isVisible() && error->window()->focusWidget() == find<QLineEdit>("price"); }));
+    EXPECT_EQ(requests("create_product"), 0u);
     type("price", QStringLiteral("12,5"));
     type("barcode", QStringLiteral(" 6111245590012 "));
     click("createButton");
     ASSERT_TRUE(gone("productDialog"));
+    EXPECT_TRUE(waitFor([&] { return messages.size() == 1; }));
+    EXPECT_EQ(messages.value(0),
+              S(QStringLiteral("fr"))
+                  .t(QStringLiteral("product.created"), {{QStringLiteral("name"), QStringLiteral("Pain aux olives")}}))
+        << "sold at the price typed: nothing more to say";
     ASSERT_EQ(requests("create_product"), 1u);
     const FakeJson values = odoo->requests("create_product")[0]["args"][1];
     EXPECT_EQ(values["name"], "Pain aux olives");
@@ -445,6 +541,22 @@ TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
     click("createButton");
     ASSERT_TRUE(gone("productDialog"));
     ASSERT_EQ(requests("create_product"), 2u);
+
+    // A third, its price typed with a tax of 10 % that the prices do not include: Odoo keeps 45,45 before the tax,
+    // and the product sells at 50,00, which the cashier is told.
+    ASSERT_TRUE(waitFor([&] { return messages.size() == 2; }));
+    office->start(showCreateProductDialog(salePage, *office), QStringLiteral("product"));
+    type("name", QStringLiteral("Miel de thym 500 g"));
+    type("price", QStringLiteral("49,99"));
+    tax = find<QComboBox>("tax");
+    tax->setCurrentIndex(tax->findData(QVariant::fromValue<qlonglong>(2)));
+    find<QCheckBox>("addToCart")->setChecked(false);
+    click("createButton");
+    ASSERT_TRUE(gone("productDialog"));
+    ASSERT_TRUE(waitFor([&] { return messages.size() == 3; }));
+    EXPECT_TRUE(messages[2].contains(QStringLiteral("50,00")) && messages[2].contains(QStringLiteral("49,99")))
+        << messages[2].toStdString();
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Warning);
 
     // Back from a synchronisation at their prices, with their taxes and category.
     runTask(app.controller().syncNow(true));

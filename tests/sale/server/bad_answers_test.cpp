@@ -173,11 +173,12 @@ TEST_F(BadAnswers, SubmissionAnswersNeverSellACartTwice) {
         settle();
         EXPECT_EQ(row(uuid).status, QStringLiteral("synced"));
         EXPECT_EQ(controller().state().pendingCount(), 0);
-        const std::optional<SaleOutcome> settled = runTask(pos().quickPay(cash(), std::nullopt));
-        ASSERT_TRUE(settled);
-        EXPECT_EQ(settled->state, SaleState::confirmed);
-        EXPECT_EQ(settled->order.uuid, uuid);
+        // The row ends the kept cart by itself: F9 has nothing left to sell.
         EXPECT_TRUE(pos().state().cart().isEmpty());
+        ASSERT_NE(pos().state().lastSale(), nullptr);
+        EXPECT_EQ(pos().state().lastSale()->uuid, uuid);
+        EXPECT_EQ(pos().state().lastSale()->state, SaleState::confirmed);
+        EXPECT_FALSE(runTask(pos().quickPay(cash(), std::nullopt)));
         settle();
     }
 
@@ -191,7 +192,9 @@ TEST_F(BadAnswers, SubmissionAnswersNeverSellACartTwice) {
 }
 
 // Each synchronisation load answered with each bad answer, and with a map of wrong types: the server's bad answer
-// naming the load, never this workstation's data, and the copy kept from the last good synchronisation stays.
+// naming the load, never this workstation's data, and the copy kept from the last good synchronisation stays. (A
+// record that can be told by its id but whose figures cannot be used is left out alone: see the synchronisation's
+// tests.)
 TEST_F(BadAnswers, SynchronisationLoads) {
     const std::map<std::string, FakeJson> wrongTypes = {
         {"load_bootstrap", {{"kind", "patch"}, {"result", {{"company", 5}}}}},
@@ -201,7 +204,7 @@ TEST_F(BadAnswers, SynchronisationLoads) {
          {{"kind", "patch"},
           {"result",
            {{"records",
-             FakeJson::array({{{"id", 1}, {"qty_available", "5"}, {"virtual_available", 0}, {"free_qty", 0}}})}}}}},
+             FakeJson::array({{{"id", "1"}, {"qty_available", 5}, {"virtual_available", 0}, {"free_qty", 0}}})}}}}},
         {"load_partners", {{"kind", "result"}, {"result", FakeJson::array({{{"id", -3}, {"name", "X"}}})}}},
     };
     const std::shared_ptr<CorvelApi> api = controller().moduleClient();

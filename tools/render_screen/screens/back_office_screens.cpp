@@ -110,13 +110,25 @@ CORVEL_RENDER_SCREEN("back.session_offline", "Session screen offline, no usable 
     page(ctx, screen);
 });
 
-CORVEL_RENDER_SCREEN("back.session_restore_unvouched", "Session screen offline after a restore whose numbers are unknown",
-                     [](RenderContext& ctx) {
+CORVEL_RENDER_SCREEN("back.session_restore_unvouched",
+                     "Session screen offline after a restore whose numbers are unknown", [](RenderContext& ctx) {
                          auto* screen = new SessionScreen(fixture().context(), *ctx.nav);
                          screen->showState(AppFixture::signedIn().copyWith(
                              {.online = false,
                               .session = SessionInfo(Json{{"id", 7}, {"name", "POS/00007"}, {"state", "opened"}}),
                               .notice = QStringLiteral("notice.offline_restore_unvouched")}));
+                         page(ctx, screen);
+                     });
+
+CORVEL_RENDER_SCREEN("back.session_login_others",
+                     "Session screen offline after another workstation's backup was restored, no login number of its "
+                     "own",
+                     [](RenderContext& ctx) {
+                         auto* screen = new SessionScreen(fixture().context(), *ctx.nav);
+                         screen->showState(AppFixture::signedIn().copyWith(
+                             {.online = false,
+                              .session = SessionInfo(Json{{"id", 7}, {"name", "POS/00007"}, {"state", "opened"}}),
+                              .notice = QStringLiteral("notice.offline_login_others")}));
                          page(ctx, screen);
                      });
 

@@ -312,6 +312,38 @@ CORVEL_RENDER_SCREEN("dialog.restore_unvouched", "The start's notice of a restor
                          infoDialog(ctx.nav, tr(ctx, "notice.restore_title"), tr(ctx, "notice.restore_unvouched"));
                      });
 
+CORVEL_RENDER_SCREEN("dialog.restore_other", "The start's notice of another workstation's backup restored",
+                     [](RenderContext& ctx) {
+                         showGallery(ctx);
+                         infoDialog(ctx.nav, tr(ctx, "notice.restore_title"), tr(ctx, "notice.restore_other"));
+                     });
+
+CORVEL_RENDER_SCREEN("dialog.restore_other_confirm",
+                     "The database page's confirmation of another workstation's backup, with sales of this one unsent",
+                     [](RenderContext& ctx) {
+                         showGallery(ctx);
+                         const QString message =
+                             TrContext::tr(ctx.nav, QStringLiteral("db.restore_confirm"),
+                                           {{QStringLiteral("file"), QStringLiteral("corvel_pos_2026-03-07_09-05.db")},
+                                            {QStringLiteral("products"), 1840},
+                                            {QStringLiteral("partners"), 312},
+                                            {QStringLiteral("orders"), 96}}) +
+                             QStringLiteral("\n\n") +
+                             TrContext::tr(ctx.nav, QStringLiteral("db.restore_other_named"),
+                                           {{QStringLiteral("name"), Fmt::isolated(QStringLiteral("Caisse 2"))}}) +
+                             QStringLiteral("\n\n") +
+                             TrContext::tr(ctx.nav, QStringLiteral("db.restore_unsynced_warning"),
+                                           {{QStringLiteral("n"), 2}});
+                         confirmDialog(ctx.nav, tr(ctx, "db.restore_title"), message, ConfirmOptions{QString(), true});
+                     });
+
+CORVEL_RENDER_SCREEN("dialog.restore_other_offer",
+                     "The start's offer of the newest backup, which another workstation made", [](RenderContext& ctx) {
+                         showGallery(ctx);
+                         confirmDialog(ctx.nav, tr(ctx, "startfail.title"), tr(ctx, "db.restore_unknown_owner"),
+                                       ConfirmOptions{tr(ctx, "db.restore_anyway"), true});
+                     });
+
 CORVEL_RENDER_SCREEN("dialog.confirm", "Confirmation dialog", [](RenderContext& ctx) {
     showGallery(ctx);
     confirmDialog(ctx.nav, tr(ctx, "print.reset"), tr(ctx, "print.reset_confirm"));

@@ -16,6 +16,7 @@
 #include "printing/printer_service.h"
 #include "screen_registry.h"
 #include "state/app_services.h"
+#include "state/saved_checkout.h"
 #include "state/settings_controller.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
@@ -171,34 +172,59 @@ test::SaleTillOptions shop() {
     return options;
 }
 
+// A till of the fixture shop with the stock given and the cart of three lines, ended with the application.
+test::SaleTill* makeTill(const std::function<std::vector<StockInfo>(const QDateTime& now)>& stockAt) {
+    auto* made = new test::SaleTill(shop());
+    std::vector<StoredImage> images;
+    int64_t id = 1;
+    const auto options = shop();
+    for (const Json& product : options.products) {
+        if (product["has_image"].get<bool>()) {
+            images.push_back(
+                {id, QStringLiteral("1"),
+                 picture(QColor::fromHsv(static_cast<int>(id * 47 % 360), 150, 200), static_cast<int>(id))});
+        }
+        ++id;
+    }
+    auto stored = made->app.folder.store().putImages(1, std::move(images));
+    stored.waitForFinished();
+    auto stock = made->app.folder.store().putStock(1, stockAt(made->app.clock.nowUtc()));
+    stock.waitForFinished();
+    made->start();
+    PosController& pos = made->pos();
+    pos.addProduct(made->productById(1), 2);
+    pos.addProduct(made->productById(4), 1);
+    pos.addProduct(made->productById(13), 1);
+    pos.selectLine(made->lineAt(0));
+    return made;
+}
+
 // One till for the whole run, made at the first drawing and ended with the application.
 test::SaleTill& till() {
     static test::SaleTill* shared = [] {
-        auto* made = new test::SaleTill(shop());
-        std::vector<StoredImage> images;
-        int64_t id = 1;
-        const auto options = shop();
-        for (const Json& product : options.products) {
-            if (product["has_image"].get<bool>()) {
-                images.push_back(
-                    {id, QStringLiteral("1"),
-                     picture(QColor::fromHsv(static_cast<int>(id * 47 % 360), 150, 200), static_cast<int>(id))});
-            }
-            ++id;
-        }
-        auto stored = made->app.folder.store().putImages(1, std::move(images));
-        stored.waitForFinished();
-        auto stock = made->app.folder.store().putStock(
-            1, {StockInfo(1, 24, 30, 24, made->app.clock.nowUtc()), StockInfo(2, 3, 10, 3, made->app.clock.nowUtc()),
-                StockInfo(4, 0, 6, 0, made->app.clock.nowUtc()), StockInfo(8, 120, 140, 120, made->app.clock.nowUtc()),
-                StockInfo(13, 7, 7, 7, made->app.clock.nowUtc())});
-        stock.waitForFinished();
-        made->start();
-        PosController& pos = made->pos();
-        pos.addProduct(made->productById(1), 2);
-        pos.addProduct(made->productById(4), 1);
-        pos.addProduct(made->productById(13), 1);
-        pos.selectLine(made->lineAt(0));
+        test::SaleTill* made = makeTill([](const QDateTime& now) {
+            return std::vector<StockInfo>{StockInfo(1, 24, 30, 24, now), StockInfo(2, 3, 10, 3, now),
+                                          StockInfo(4, 0, 6, 0, now), StockInfo(8, 120, 140, 120, now),
+                                          StockInfo(13, 7, 7, 7, now)};
+        });
+        qAddPostRoutine([] { delete shared; });
+        return made;
+    }();
+    return *shared;
+}
+
+// The same shop whose stock holds the largest figures the till keeps (just below 10^13 either way) and a long
+// fraction: no chip may run past its tile.
+test::SaleTill& stockFiguresTill() {
+    static test::SaleTill* shared = [] {
+        test::SaleTill* made = makeTill([](const QDateTime& now) {
+            return std::vector<StockInfo>{StockInfo(1, 24, 30, 24, now),
+                                          StockInfo(2, 9999999999999.0, 9999999999999.0, 0, now),
+                                          StockInfo(3, -9999999999999.0, 0, 0, now),
+                                          StockInfo(4, 1234567.891, 0, 0, now),
+                                          StockInfo(7, 123456789.5, 0, 0, now),
+                                          StockInfo(8, -42, 0, 0, now)};
+        });
         qAddPostRoutine([] { delete shared; });
         return made;
     }();
@@ -241,6 +267,14 @@ CORVEL_RENDER_SCREEN("sale.main", "Sale screen: a fixture shop of 40 products wi
                          printsWaiting(0);
                          till().pos().setCategory(std::nullopt);
                          ctx.nav->show(new Route(Route::Kind::Page, new PosScreen(till().app.context())));
+                     });
+
+CORVEL_RENDER_SCREEN("sale.stock_figures",
+                     "Sale screen whose stock chips hold the largest figures kept, below 0 too, and long fractions",
+                     [](RenderContext& ctx) {
+                         stockFiguresTill().app.controller().clearNotice();
+                         stockFiguresTill().pos().takeUntoldMessages();
+                         ctx.nav->show(new Route(Route::Kind::Page, new PosScreen(stockFiguresTill().app.context())));
                      });
 
 CORVEL_RENDER_SCREEN("sale.category", "Sale screen with the third level of categories chosen and a search",
@@ -392,6 +426,25 @@ CORVEL_RENDER_SCREEN(
     },
     QSize(440, 800));
 
+CORVEL_RENDER_SCREEN(
+    "sale.cart_receipt_owed", "The last-sale card of a sale whose receipt the stopped program never printed",
+    [](RenderContext& ctx) {
+        cartOf({});
+        auto* panel = new SaleCartPanel();
+        ctx.nav->show(new Route(Route::Kind::Page, panel));
+        LastSale sale;
+        sale.state = SaleState::confirmed;
+        sale.reference = QStringLiteral("Caisse principale/00012");
+        sale.figures = SaleFigures::of(CurrencyInfo{}, 88.8, 88.8, 0);
+        sale.receiptOwed = true;
+        const PosState state = PosState(std::make_shared<Cart>()).copyWith({.lastSale = sale});
+        SaleCartPanel::Inputs inputs;
+        inputs.boot = till().app.controller().state().boot().get();
+        inputs.canSell = true;
+        panel->setState(state, inputs);
+    },
+    QSize(440, 800));
+
 CORVEL_RENDER_SCREEN("sale.header_menu", "Header with its chips and the main menu open", [](RenderContext& ctx) {
     cartOf({1});
     PosScreen* screen = showScreen(ctx);
@@ -426,6 +479,16 @@ CORVEL_RENDER_SCREEN("sale.more_actions", "The cart toolbar's more-actions menu"
 CORVEL_RENDER_SCREEN("sale.held", "The held-sales dialog with eleven held sales", [](RenderContext& ctx) {
     cartOf({});
     PosController& pos = till().pos();
+    // Plain held sales only: those a screen drawn before set aside with a card payment are its own.
+    std::vector<HeldOrder> plain;
+    for (const HeldOrder& h : pos.state().held()) {
+        if (PosController::heldCardPayments(h).empty()) {
+            plain.push_back(h);
+        }
+    }
+    if (plain.size() != pos.state().held().size()) {
+        pos._saveHeld(std::move(plain));
+    }
     if (pos.state().held().size() < 11) {
         for (int64_t i = static_cast<int64_t>(pos.state().held().size()); i < 11; ++i) {
             pos.addProduct(till().productById(1 + i * 3), 1 + static_cast<double>(i % 4));
@@ -435,6 +498,54 @@ CORVEL_RENDER_SCREEN("sale.held", "The held-sales dialog with eleven held sales"
     showScreen(ctx);
     start(showHeldOrdersDialog(ctx.nav, till().app.context()));
 });
+
+// A card payment the terminal holds, kept with the cart offline (the render till works offline).
+void keepCardPayment(const QString& reference) {
+    PaymentLine card(
+        PaymentMethodInfo(Json::parse(R"({"id": 2, "name": "Carte", "type": "bank", "terminal": "payzone"})")),
+        till().state().totals().dueOther);
+    card.terminalRef = reference;
+    card.terminalSent = true;
+    till().pos().keepTerminalPayment(card);
+}
+
+// The held sales as a server outage leaves them: one set aside with a card payment the terminal has not answered,
+// one whose payment the terminal approved since, beside a plain one.
+CORVEL_RENDER_SCREEN(
+    "sale.held_card", "The held-sales dialog with sales set aside with their card payments", [](RenderContext& ctx) {
+        cartOf({});
+        PosController& pos = till().pos();
+        pos._saveHeld({});
+        cartOf({1, 4});
+        pos.holdCurrent();
+        for (const QString& reference : {QStringLiteral("00001-002-0007"), QStringLiteral("00001-002-0008")}) {
+            cartOf({13, 8, 23});
+            keepCardPayment(reference);
+            pos.holdCurrent();
+        }
+        // The terminal approved the last one meanwhile.
+        std::vector<HeldOrder> held = pos.state().held();
+        Cart kept;
+        SavedCheckout::restoreInto(*held.back().checkout(), kept);
+        kept.terminalPayments[0].terminalSent = false;
+        kept.terminalPayments[0].approved = true;
+        held.back() = held.back().withCheckout(SavedCheckout::toJson(kept));
+        pos._saveHeld(std::move(held));
+        cartOf({});
+        nothingToTell();
+        showScreen(ctx);
+        start(showHeldOrdersDialog(ctx.nav, till().app.context()));
+    });
+
+CORVEL_RENDER_SCREEN("sale.toast_held_card_aside",
+                     "The message of a sale set aside with its card payment while the server is down",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4, 13});
+                         keepCardPayment(QStringLiteral("00001-002-0009"));
+                         nothingToTell();
+                         showScreen(ctx);
+                         till().pos().holdCurrent();
+                     });
 
 CORVEL_RENDER_SCREEN("sale.help", "The keyboard shortcuts", [](RenderContext& ctx) {
     cartOf({1});

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "core/fmt.h"
 #include "core/spawn.h"
 #include "core/text_limits.h"
 #include "l10n/s.h"
@@ -17,6 +18,7 @@
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/backoffice/backoffice_context.h"
@@ -102,6 +104,9 @@ private:
         if (!form) {
             m_error->setErrorKey(QStringLiteral("cash.err_invalid"));
             m_error->show();
+            // The field to correct: the amount unless it reads as above 0, else the reason.
+            const std::optional<double> amount = Fmt::parseNumber(m_amount->text());
+            InView::revealSoon(m_error, amount && *amount > 0 ? m_reason : m_amount);
             co_return;
         }
         QPointer<CashMoveDialog> self = this;

@@ -1,5 +1,7 @@
 #include "ui/screens/backoffice/closing_form.h"
 
+#include <cmath>
+
 #include "core/float_round.h"
 #include "core/fmt.h"
 #include "core/json_read.h"
@@ -29,6 +31,20 @@ int64_t count(const Json& value) {
 
 QString ClosingFigures::Method::idText() const {
     return shownText(id);
+}
+
+std::optional<double> ClosingFigures::rounding(double currencyStep, double cashStep) const {
+    double paid = cash ? cash->payments : 0.0;
+    for (const Method& method : methods) {
+        paid += method.amount;
+    }
+    // + 0.0: never a "-0,00" on screen.
+    const double difference = floatRound(paid - ordersTotal, currencyStep) + 0.0;
+    if (!(cashStep > 0) || difference == 0.0 ||
+        std::fabs(difference) > static_cast<double>(orderCount) * cashStep + currencyStep / 2) {
+        return std::nullopt;
+    }
+    return difference;
 }
 
 ClosingFigures ClosingFigures::fromJson(const Json& data) {

@@ -44,6 +44,12 @@ struct ClosingFigures {
     std::optional<Cash> cash;
     std::vector<Method> methods;
 
+    // What cash rounding took from or gave to the session's sales, as the X and Z reports show it (the session
+    // books it apart from the sales): its payments less its orders' total, to the currency's step. None when it is
+    // nothing, or when the point of sale rounds no cash (cashStep 0) or the difference is more than rounding each
+    // order by a whole step could make: then it is no rounding, and is not named one.
+    std::optional<double> rounding(double currencyStep, double cashStep) const;
+
     // Lenient: absent or wrong-kind members read as 0 or empty.
     static ClosingFigures fromJson(const Json& data);
 };

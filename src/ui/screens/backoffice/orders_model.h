@@ -49,6 +49,11 @@ public:
     uint64_t loads() const { return m_lastLoad; }
 
     void publish(QList<PendingOrder> local, std::vector<Json> server);
+    // The journal changed: its list, read again on its own, replaces only the journal's part. Journal reads take
+    // tickets of their own; a load of both lists takes one too, so the newest read of the journal is what shows.
+    uint64_t beginJournalLoad() { return ++m_lastJournalLoad; }
+    bool isLatestJournal(uint64_t ticket) const { return ticket == m_lastJournalLoad; }
+    void publishJournal(QList<PendingOrder> local) { m_local = std::move(local); }
     const QList<PendingOrder>& localOrders() const { return m_local; }
     const std::vector<Json>& serverOrders() const { return m_server; }
     // Unsynchronised rows ("pending", "conflict") and the others, each in load order.
@@ -72,6 +77,7 @@ public:
 
 private:
     uint64_t m_lastLoad = 0;
+    uint64_t m_lastJournalLoad = 0;
     QList<PendingOrder> m_local;
     std::vector<Json> m_server;
 };

@@ -81,6 +81,9 @@ OrdersScreen::OrdersScreen(std::shared_ptr<BackofficeContext> office, QWidget* p
             refreshChrome();
         }
     });
+    // The tabs show each sale as its journal row tells it, whoever changed the row (the queue, the receipt screen).
+    connect(&m_office->app().services().orderService(), &OrderService::changes, this,
+            [this] { start(_followJournal(), "orders follow"); });
     start(_reload(), "orders load");
 }
 
@@ -350,6 +353,7 @@ QCoro::Task<void> OrdersScreen::_reload() {
     }
     QPointer<OrdersScreen> self = this;
     const uint64_t ticket = m_model.beginLoad();
+    const uint64_t journalTicket = m_model.beginJournalLoad();
     ++m_loading;
     m_error = nullptr;
     refreshChrome();
@@ -379,12 +383,36 @@ QCoro::Task<void> OrdersScreen::_reload() {
         if (failure) {
             m_error = failure;
         } else {
-            m_model.publish(std::move(local), std::move(server));
+            // A newer read of the journal (it changed meanwhile) stands.
+            m_model.publish(m_model.isLatestJournal(journalTicket) ? std::move(local) : m_model.localOrders(),
+                            std::move(server));
         }
         rebuildLists();
     } else {
         refreshChrome();
     }
+}
+
+QCoro::Task<void> OrdersScreen::_followJournal() {
+    const AppState state = m_office->appState();
+    if (!state.boot()) {
+        co_return;
+    }
+    QPointer<OrdersScreen> self = this;
+    const uint64_t ticket = m_model.beginJournalLoad();
+    const int64_t configId = state.boot()->config().id();
+    QList<PendingOrder> local;
+    try {
+        local = co_await m_office->app().services().store().listOrders(configId, {}, OrdersModel::kJournalLimit);
+    } catch (const std::exception&) {
+        // Read again at the next change, or by the page's own refresh.
+        co_return;
+    }
+    if (!self || !m_model.isLatestJournal(ticket)) {
+        co_return;
+    }
+    m_model.publishJournal(std::move(local));
+    rebuildLists();
 }
 
 QCoro::Task<void> OrdersScreen::_syncAll() {
@@ -447,7 +475,10 @@ QCoro::Task<void> OrdersScreen::_correct(PendingOrder row) {
         before = co_await office->app().services().store().getOrder(row.uuid);
         co_await orders.withdrawForCorrection(row.uuid);
         withdrawn = true;
-        office->posController().reopenRefusedSale(row.payload, row.reference);
+        // The server does not hold the sale: a card payment the terminal approved for it comes back with its cart.
+        PosController& pos = office->posController();
+        pos.reopenRefusedSale(row.payload, row.reference, std::nullopt, std::nullopt, std::nullopt,
+                              pos.approvedCardsOf(row.payload));
     } catch (...) {
         failure = std::current_exception();
     }

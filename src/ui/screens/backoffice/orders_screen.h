@@ -47,6 +47,9 @@ public:
 
     // Loads both lists; only the latest of overlapping loads publishes.
     QCoro::Task<void> _reload();
+    // Reads the journal's list again (the journal changed: a sale sent, settled or cancelled), the server's list
+    // kept as it is.
+    QCoro::Task<void> _followJournal();
     QCoro::Task<void> _syncAll();
     QCoro::Task<void> _retry(PendingOrder row);
     QCoro::Task<void> _correct(PendingOrder row);

@@ -15,8 +15,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/float_round.h"
+#include "core/fmt.h"
 #include "core/spawn.h"
 #include "core/text_limits.h"
+#include "domain/pos/cart_calculator.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -27,12 +30,14 @@
 #include "ui/controls/choice_box.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/backoffice_widgets.h"
 #include "ui/screens/backoffice/card_route.h"
 #include "ui/screens/backoffice/product_form.h"
+#include "ui/screens/pos/product_tile_model.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -142,6 +147,7 @@ public:
         m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
         m_error->hide();
         body()->addWidget(m_error);
+        InView::markError(m_error);
 
         m_cancel = addButton(ButtonKind::Text, t("common.cancel"));
         m_cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -189,9 +195,26 @@ private:
         return form;
     }
 
-    void showError(const QString& text) {
+    // The error under the form, brought into view (at a large zoom it lies below the fold of the body), the field
+    // to correct given the keyboard.
+    void showError(const QString& text, QWidget* field = nullptr) {
         m_error->setText(text);
         m_error->setVisible(!text.isEmpty());
+        if (!text.isEmpty()) {
+            InView::revealSoon(m_error, field);
+        }
+    }
+
+    QWidget* fieldOf(ProductForm::Field field) const {
+        switch (field) {
+            case ProductForm::Field::name:
+                return m_name;
+            case ProductForm::Field::price:
+                return m_price;
+            case ProductForm::Field::cost:
+                return m_cost;
+        }
+        return nullptr;
     }
 
     void setSaving(bool saving) {
@@ -210,9 +233,11 @@ private:
         if (m_saving) {
             co_return;
         }
-        const auto values = form().values();
+        const ProductForm typed = form();
+        const auto values = typed.values();
         if (std::holds_alternative<QString>(values)) {
-            showError(t("product.create_invalid"));
+            const std::optional<ProductForm::Field> wrong = typed.invalidField();
+            showError(t("product.create_invalid"), wrong ? fieldOf(*wrong) : nullptr);
             co_return;
         }
         QPointer<ProductDialog> self = this;
@@ -247,8 +272,34 @@ private:
         }
         QWidget* messages = Navigator::of(this);
         finishCard(this, true);
+        const double asked = std::get<Json>(values).value("price", 0.0);
+        const std::optional<double> sold = shelfPrice(office, product, typed.priceIncludesTax);
+        const AppState::BootPtr boot = office.appState().boot();
+        if (sold && boot && floatCompare(*sold, asked, boot->currency().rounding) != 0) {
+            // Odoo keeps the price before taxes to the cent: a price typed with a tax added on top of it may not
+            // come back to the cent, and the cashier is told what the product sells at.
+            const auto money = [&](double amount) {
+                return Fmt::isolated(Fmt::money(amount, boot->currency(), texts.languageCode()));
+            };
+            const TextParams params{{QStringLiteral("name"), displayName(product)},
+                                    {QStringLiteral("price"), money(*sold)},
+                                    {QStringLiteral("typed"), money(asked)}};
+            showToast(messages, texts.t(QStringLiteral("product.created_price"), params), false, true);
+            co_return;
+        }
         const TextParams params{{QStringLiteral("name"), displayName(product)}};
         showToast(messages, texts.t(QStringLiteral("product.created"), params));
+    }
+
+    // The price the new product sells at, with its taxes or without them as the price was typed; none before the
+    // point of sale's prices can be computed.
+    static std::optional<double> shelfPrice(BackofficeContext& office, const Product& product, bool taxIncluded) {
+        const CartCalculator* calculator = office.posController().calculator();
+        const AppState::BootPtr boot = office.appState().boot();
+        if (calculator == nullptr || !boot) {
+            return std::nullopt;
+        }
+        return ProductTileModel::displayUnitPrice(*calculator, product, *boot, std::nullopt, std::nullopt, taxIncluded);
     }
 
     BackofficeContext& m_office;

@@ -32,9 +32,13 @@ struct ProductForm {
     // The values for the server, or the error key "product.create_invalid" when the name is blank, or the price or
     // a typed cost is unreadable or negative.
     std::variant<Json, QString> values() const;
+    enum class Field { name, price, cost };
+    // The first field that makes the form invalid, in the order the form shows them; none when it is valid.
+    std::optional<Field> invalidField() const;
 
     using Choice = std::pair<QString, std::optional<int64_t>>;
-    // "None" first, then the point of sale's categories by lower-cased name.
+    // "None" first, then the point of sale's categories by lower-cased label: a category's name, or where another
+    // has the same name (a "Bulk" under each department), its parents' names before it, so that each can be told.
     static std::vector<Choice> categoryChoices(const PosBootstrap& boot, const S& texts);
     // "Default tax (names)", "No tax", then each sale tax of the configuration that the point of sale knows.
     static std::vector<std::pair<QString, int64_t>> taxChoices(const PosBootstrap& boot, const S& texts);

@@ -25,6 +25,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/plain_text_cap.h"
 #include "ui/controls/primary_control.h"
@@ -93,6 +94,21 @@ private:
         total->setObjectName(QStringLiteral("ordersTotal"));
         summary->addWidget(total);
         m_column->addLayout(summary);
+        // The payments below are what was collected: the orders' total and the cash rounding, told apart as the
+        // X and Z reports tell them, so the figures on screen add up.
+        const AppState::BootPtr boot = m_office.appState().boot();
+        const double cashStep = boot && boot->config().cashRoundingEnabled() && boot->cashRoundingDef()
+                                    ? boot->cashRoundingDef()->rounding
+                                    : 0.0;
+        if (const std::optional<double> rounding = figures.rounding(m_currency.rounding, cashStep)) {
+            auto* row = new QHBoxLayout();
+            row->addSpacing(theme.px(22));
+            row->addWidget(BackofficeWidgets::label(t("report.rounding_total"), this), 1);
+            auto* amount = BackofficeWidgets::label(money(*rounding), this);
+            amount->setObjectName(QStringLiteral("cashRounding"));
+            row->addWidget(amount);
+            m_column->addLayout(row);
+        }
 
         if (figures.draftCount > 0) {
             auto* chip = new StatusChip(
@@ -175,6 +191,18 @@ private:
         m_cancel->setEnabled(!busy);
         m_close->setEnabled(!busy);
     }
+    // The count the cashier must correct: the cash counted, else the first bank count that does not read.
+    QWidget* unreadableCount() const {
+        if (m_counted != nullptr && m_form.countsCash() && !Fmt::parseNumber(m_counted->text())) {
+            return m_counted;
+        }
+        for (const auto& [id, field] : m_bank) {
+            if (!field->text().trimmed().isEmpty() && !Fmt::parseNumber(field->text())) {
+                return field;
+            }
+        }
+        return nullptr;
+    }
     void showError(const QString& keyOrText) {
         m_error->setErrorKey(keyOrText);
         m_error->show();
@@ -196,6 +224,7 @@ private:
         const auto read = m_form.read(m_counted != nullptr ? m_counted->text() : QString(), bankTexts);
         if (const QString* error = std::get_if<QString>(&read)) {
             showError(*error);
+            InView::revealSoon(m_error, unreadableCount());
             co_return;
         }
         const ClosingForm::Counts counts = std::get<ClosingForm::Counts>(read);

@@ -21,7 +21,9 @@
 #include "ui/controls/error_banner.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/primary_control.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/manager_validation.h"
 #include "ui/screens/common/permission_gate.h"
@@ -130,6 +132,9 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
                                        : Qt::ImhSensitiveData | Qt::ImhHiddenText | Qt::ImhNoPredictiveText);
         field->setLayoutDirection(Qt::LeftToRight);
         card->body()->addWidget(field);
+        // What the dialog is for: in a short window at a large zoom the body scrolls, and the field stays whole in
+        // view under the explanation rather than half cut at the fold.
+        PrimaryControl::declare(field);
         error = ScreenLayout::coloured(QString(), theme.scheme.error, card);
         error->setObjectName(QStringLiteral("validationError"));
         // A refused PIN must not move the field and buttons under the finger: the error's room is kept.
@@ -140,6 +145,7 @@ QCoro::Task<bool> PermissionGuard::managerValidation(QWidget* context, AppContex
         error->setMinimumHeight(ErrorBanner::linesHeight(error->font(), 2));
         error->hide();
         card->body()->addWidget(error);
+        InView::markError(error);
     }
     QPushButton* cancel = card->addButton(ButtonKind::Text, TrContext::tr(card, QStringLiteral("common.cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));

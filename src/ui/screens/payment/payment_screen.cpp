@@ -30,6 +30,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/layouts.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/notice_place.h"
@@ -602,6 +603,7 @@ void PaymentScreen::build() {
     m_error->setFont(theme.fontAt(16, 600));
     colourLabel(m_error, StatusColors::danger());
     summaryColumn->addWidget(m_error);
+    InView::markError(m_error);
     auto* hint = new QLabel(texts.t(QStringLiteral("pay.hint_keys")), summary);
     hint->setObjectName(QStringLiteral("paymentKeyHint"));
     hint->setFont(theme.fontAt(12));

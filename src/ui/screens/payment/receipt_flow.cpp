@@ -66,9 +66,30 @@ void ReceiptFlow::confirm(const std::optional<Json>& result) {
             // The sale is confirmed all the same; the receipt made on the till stays.
         }
     }
-    if (m_port.clearCart) {
-        m_port.clearCart();
+}
+
+bool ReceiptFlow::apply(const PendingOrder& row) {
+    if (row.uuid != m_outcome.order.uuid) {
+        return false;
     }
+    if (m_port.settled) {
+        m_port.settled(row);
+    }
+    if (m_state != SaleState::unconfirmed) {
+        return false;
+    }
+    if (row.status == QLatin1String(PendingOrder::kSynced)) {
+        confirm(row.result);
+        m_error = nullptr;
+        emit changed();
+        return true;
+    }
+    if (row.status == QLatin1String(PendingOrder::kConflict) && row.lastErrorCode) {
+        // Sent again by the queue meanwhile and refused: the cashier reads why, and may check before cancelling.
+        m_error = std::make_exception_ptr(AppException(*row.lastErrorCode, row.lastError.value_or(QString())));
+        emit changed();
+    }
+    return false;
 }
 
 QCoro::Task<bool> ReceiptFlow::retry() {
@@ -94,11 +115,11 @@ QCoro::Task<bool> ReceiptFlow::retry() {
             row = co_await m_port.readOrder(uuid);
         }
         if (*alive) {
-            confirm(row ? row->result : std::nullopt);
             if (m_port.reachable) {
                 m_port.reachable();
             }
-            confirmed = true;
+            // Confirmed here, or already by the journal's own change a moment before: the page shows it either way.
+            confirmed = row && apply(*row);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -119,10 +140,11 @@ QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
     try {
         const QString uuid = m_outcome.order.uuid;
         const bool cancelled = co_await m_port.cancelIfAbsent(uuid);
-        if (!cancelled && *alive) {
+        if (*alive) {
+            // Cancelled: the cart comes back for the cashier. Held by the server: the page shows it confirmed.
             const std::optional<PendingOrder> row = co_await m_port.readOrder(uuid);
-            if (*alive) {
-                confirm(row ? row->result : std::nullopt);
+            if (*alive && row) {
+                apply(*row);
             }
         }
         answer = cancelled;
@@ -134,6 +156,21 @@ QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
         setBusy(false);
     }
     co_return answer;
+}
+
+QCoro::Task<bool> ReceiptFlow::follow() {
+    const std::shared_ptr<bool> alive = m_alive;
+    if (m_state != SaleState::unconfirmed || !m_port.readOrder) {
+        co_return false;
+    }
+    std::optional<PendingOrder> row;
+    try {
+        row = co_await m_port.readOrder(m_outcome.order.uuid);
+    } catch (const std::exception&) {
+        // Read again at the next change of the journal.
+        co_return false;
+    }
+    co_return *alive&& row&& apply(*row);
 }
 
 }  // namespace corvel

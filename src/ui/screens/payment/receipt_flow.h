@@ -20,8 +20,9 @@ struct ReceiptPort {
     std::function<QCoro::Task<PendingOrder>(QString uuid)> retry;
     std::function<QCoro::Task<bool>(QString uuid)> cancelIfAbsent;
     std::function<QCoro::Task<std::optional<PendingOrder>>(QString uuid)> readOrder;
-    // The cart was kept for an unconfirmed sale; once the sale is confirmed it goes.
-    std::function<void()> clearCart;
+    // The sale's journal row as read after it changed here: the sale controller's cart, kept for the unconfirmed
+    // sale, follows it (ends once the server holds the sale, is the cashier's again once it is cancelled).
+    std::function<void(const PendingOrder& row)> settled;
     // The server answered.
     std::function<void()> reachable;
 };
@@ -62,6 +63,9 @@ public:
     // True: the server does not have the sale, which is now cancelled in the journal. False: it has it, and the
     // page shows it confirmed. None: the check failed (shown as the error).
     QCoro::Task<std::optional<bool>> cancelIfAbsent();
+    // The journal changed, here or elsewhere (the queue sent the sale, a check found it): the page reads the sale's
+    // row again and shows what it says. True when the sale became confirmed by it.
+    QCoro::Task<bool> follow();
 
     void setBusy(bool busy);
 
@@ -69,6 +73,9 @@ signals:
     void changed();
 
 private:
+    // The row as read now decides: a sale the server holds is shown confirmed (true, once), a sale the server
+    // refused since is told in the banner. The sale controller's cart follows the row too.
+    bool apply(const PendingOrder& row);
     void confirm(const std::optional<Json>& result);
 
     SaleOutcome m_outcome;

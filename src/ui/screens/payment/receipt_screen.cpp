@@ -51,7 +51,7 @@ ReceiptPort portOf(AppContext& app) {
     port.readOrder = [context](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
         co_return co_await context->services().store().getOrder(uuid);
     };
-    port.clearCart = [context] { context->posController().clearCart(); };
+    port.settled = [context](const PendingOrder& row) { context->posController().followSaleRow(row); };
     port.reachable = [context] { context->appController()._setOnline(true); };
     return port;
 }
@@ -70,8 +70,44 @@ ReceiptScreen::ReceiptScreen(AppContext& app, SaleOutcome outcome, PosBootstrap 
     connect(m_flow, &ReceiptFlow::changed, this, [this] { refresh(); });
     build();
     refresh();
-    QPointer<ReceiptScreen> self = this;
+    // The page shows the sale as its journal row tells it, whoever changed the row: the queue may send an
+    // unconfirmed sale while the cashier waits here.
+    connect(&app.services().orderService(), &OrderService::changes, this, [this] { followJournal(); });
     QTimer::singleShot(0, this, [this] { runTask(autoPrint(), QStringLiteral("receiptAutoPrint")); });
+}
+
+void ReceiptScreen::followJournal() {
+    if (m_flow->state() != SaleState::unconfirmed) {
+        return;
+    }
+    // One read at a time: changes that come meanwhile are read once, after it.
+    if (m_following) {
+        m_followAgain = true;
+        return;
+    }
+    m_following = true;
+    runTask(follow(), QStringLiteral("receiptFollow"));
+}
+
+QCoro::Task<void> ReceiptScreen::follow() {
+    const std::shared_ptr<bool> alive = m_alive;
+    bool again = true;
+    bool confirmed = false;
+    while (again) {
+        m_followAgain = false;
+        // Two statements: this compiler mishandles a co_await inside a conditional expression.
+        const bool confirmedNow = co_await m_flow->follow();
+        confirmed = confirmed || confirmedNow;
+        if (!*alive) {
+            co_return;
+        }
+        again = m_followAgain;
+    }
+    m_following = false;
+    if (confirmed) {
+        // Sent by the queue while the cashier waited: the receipt goes as after a retry.
+        co_await autoPrint();
+    }
 }
 
 ReceiptScreen::~ReceiptScreen() {

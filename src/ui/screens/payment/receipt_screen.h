@@ -45,6 +45,9 @@ public:
     QCoro::Task<void> autoPrint();
     // New sale; refused while the sale is unconfirmed.
     bool leave();
+    // Reads the sale's journal row again (the journal changed); a sale the queue confirmed meanwhile is printed as
+    // after a retry.
+    void followJournal();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -53,6 +56,7 @@ private:
     void build();
     void refresh();
     void runTask(QCoro::Task<void> task, const QString& label);
+    QCoro::Task<void> follow();
 
     AppContext& m_app;
     PosBootstrap m_bootstrap;
@@ -74,6 +78,8 @@ private:
     QPushButton* m_newSale;
     QWidget* m_actions;
     QLabel* m_hint;
+    bool m_following = false;
+    bool m_followAgain = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -10,6 +10,7 @@
 
 #include "core/fmt.h"
 #include "l10n/tr_context.h"
+#include "ui/controls/error_banner.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/painted_text.h"
 #include "ui/controls/shadow_caster.h"
@@ -25,10 +26,22 @@ constexpr int kSpacing = 6;
 
 }  // namespace
 
-CategoryTileButton::CategoryTileButton(CategoryTile tile, bool pictures, QWidget* parent)
-    : QAbstractButton(parent), m_tile(std::move(tile)), m_pictures(pictures) {
+int CategoryTileButton::compactHeight(const QWidget* context) {
+    const Theme& theme = Theme::of(context);
+    return std::max(theme.px(36), ErrorBanner::linesHeight(theme.fontAt(15, 600), 1) + theme.px(8));
+}
+
+CategoryTileButton::CategoryTileButton(CategoryTile tile, bool pictures, QWidget* parent, Shape shape)
+    : QAbstractButton(parent),
+      m_tile(std::move(tile)),
+      m_pictures(pictures && shape == Shape::even),
+      m_shape(m_pictures ? Shape::even : shape) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    // Checked while it is the chosen one (or "all" with nothing chosen), for what reads the screen; a tap chooses,
+    // it never unchecks.
+    setCheckable(true);
+    setChecked(m_tile.selected);
     if (m_tile.image) {
         m_picture.loadFromData(*m_tile.image);
     }
@@ -36,11 +49,24 @@ CategoryTileButton::CategoryTileButton(CategoryTile tile, bool pictures, QWidget
                               ? TrContext::tr(parent, QStringLiteral("pos.all_categories"))
                               : m_tile.label;
     setText(label);
+    setObjectName(m_tile.kind == CategoryTile::Kind::all ? QStringLiteral("categoryAll")
+                  : m_tile.kind == CategoryTile::Kind::up
+                      ? QStringLiteral("categoryUp")
+                      : QStringLiteral("category_%1").arg(m_tile.target.value_or(0)));
     setAccessibleName(label);
     setToolTip(label);
     const Theme& theme = Theme::of(parent);
     const QSize size = m_pictures ? kPictureTile : kTextTile;
-    setFixedSize(theme.px(size.width()), theme.px(size.height()));
+    if (m_shape != Shape::even) {
+        // As wide as its one line of label, within bounds (a longer one takes two lines, but in a compact tile).
+        const int pad = theme.px(8);
+        const int arrow = m_tile.kind == CategoryTile::Kind::up ? theme.px(22) + pad / 2 : 0;
+        const int wide = QFontMetrics(theme.fontAt(15, 600)).horizontalAdvance(label) + 2 * pad + arrow + theme.px(4);
+        setFixedSize(std::clamp(wide, theme.px(96), theme.px(size.width() * 13 / 7)),
+                     m_shape == Shape::compact ? compactHeight(parent) : theme.px(size.height()));
+    } else {
+        setFixedSize(theme.px(size.width()), theme.px(size.height()));
+    }
     if (m_tile.selected) {
         ShadowCaster::attach(
             this, [](const Theme&) { return 3; }, [](const Theme& t) { return static_cast<double>(t.px(12)); });
@@ -113,11 +139,14 @@ void CategoryTileButton::paintEvent(QPaintEvent*) {
         textRect = rtl ? textRect.adjusted(0, 0, -icon - pad / 2, 0) : textRect.adjusted(icon + pad / 2, 0, 0, 0);
     }
     p.setPen(textColor);
-    // Two lines at most, the second cut with an ellipsis.
+    // Two lines at most, the second cut with an ellipsis; one in a compact tile.
     const QFontMetrics metrics(font);
     QString first = text();
     QString second;
-    if (metrics.horizontalAdvance(first) > textRect.width()) {
+    if (m_shape == Shape::compact) {
+        textRect = QRect(textRect.left(), 0, textRect.width(), height());
+        first = metrics.elidedText(first, Qt::ElideRight, textRect.width());
+    } else if (metrics.horizontalAdvance(first) > textRect.width()) {
         const QStringList words = text().split(QLatin1Char(' '));
         first.clear();
         int i = 0;
@@ -184,6 +213,7 @@ int TileFlow::place(int width, bool move) const {
 }
 
 CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("categoryBar"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(Theme::of(this).px(kSpacing));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -191,10 +221,11 @@ CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent), m_layout(new QVBoxL
 }
 
 void CategoryBar::show(const CategoryBarView& view) {
-    for (QScrollArea*& row : m_rows) {
+    for (QScrollArea* row : allRows()) {
         delete row;
-        row = nullptr;
     }
+    m_rows[0] = m_rows[1] = m_single = m_strip = nullptr;
+    m_view = view;
     setVisible(view.visible);
     if (!view.visible) {
         return;
@@ -202,8 +233,39 @@ void CategoryBar::show(const CategoryBarView& view) {
     m_rows[0] = makeRow(view.first, view.pictures);
     if (!view.second.empty()) {
         m_rows[1] = makeRow(view.second, view.pictures);
+        // Picture tiles keep one width: their pictures line up.
+        m_single = makeRow(view.single, view.pictures,
+                           view.pictures ? CategoryTileButton::Shape::even : CategoryTileButton::Shape::fitted);
+    }
+    if (view.chosen) {
+        m_strip = makeRow(view.single, false, CategoryTileButton::Shape::compact);
     }
     fitRows();
+}
+
+std::vector<QScrollArea*> CategoryBar::allRows() const {
+    std::vector<QScrollArea*> rows;
+    for (QScrollArea* row : {m_rows[0], m_rows[1], m_single, m_strip}) {
+        if (row != nullptr) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::vector<CategoryTileButton*> CategoryBar::shownTiles() const {
+    std::vector<CategoryTileButton*> result;
+    for (QScrollArea* row : allRows()) {
+        if (row->isHidden()) {
+            continue;
+        }
+        for (QObject* child : row->widget()->children()) {
+            if (auto* tile = qobject_cast<CategoryTileButton*>(child)) {
+                result.push_back(tile);
+            }
+        }
+    }
+    return result;
 }
 
 std::vector<CategoryTileButton*> CategoryBar::tiles(int row) const {
@@ -219,9 +281,12 @@ std::vector<CategoryTileButton*> CategoryBar::tiles(int row) const {
     return result;
 }
 
-QScrollArea* CategoryBar::makeRow(const std::vector<CategoryTile>& tiles, bool pictures) {
+QScrollArea* CategoryBar::makeRow(const std::vector<CategoryTile>& tiles, bool pictures,
+                                  CategoryTileButton::Shape shape) {
+    const bool compact = shape == CategoryTileButton::Shape::compact;
     const Theme& theme = Theme::of(this);
     auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("categoryRow"));
     area->setFrameShape(QFrame::NoFrame);
     area->setFocusPolicy(Qt::NoFocus);
     area->setWidgetResizable(true);
@@ -231,15 +296,20 @@ QScrollArea* CategoryBar::makeRow(const std::vector<CategoryTile>& tiles, bool p
     auto* flow = new TileFlow(theme.px(kSpacing), area);
     flow->setAutoFillBackground(false);
     for (const CategoryTile& tile : tiles) {
-        auto* button = new CategoryTileButton(tile, pictures, flow);
+        auto* button = new CategoryTileButton(tile, pictures, flow, shape);
         const std::optional<int64_t> target = tile.target;
         connect(button, &QAbstractButton::clicked, this, [this, target] { emit categoryChosen(target); });
         flow->addTile(button);
     }
     area->setWidget(flow);
-    m_tileHeight = theme.px(pictures ? kPictureTile.height() : kTextTile.height());
+    if (compact) {
+        area->setProperty("compact", true);
+        m_compactHeight = CategoryTileButton::compactHeight(this);
+    } else {
+        m_tileHeight = theme.px(pictures ? kPictureTile.height() : kTextTile.height());
+    }
+    area->hide();
     m_layout->addWidget(area);
-    fitRow(area);
     return area;
 }
 
@@ -258,29 +328,50 @@ void CategoryBar::setRoom(int height) {
 }
 
 void CategoryBar::fitRows() {
-    // Too short for a line of each row, the bar keeps the chosen category's own row: its first tile leads back up.
-    // Too short for even one line (a large zoom in a short window), it folds away: the search finds any product.
-    const int line = m_tileHeight + 2;
-    const bool folded = m_room > 0 && line > m_room;
-    if (m_rows[0] != nullptr) {
-        m_rows[0]->setVisible(
-            !folded && (m_rows[1] == nullptr || m_room <= 0 || 2 * line + Theme::of(this).px(kSpacing) <= m_room));
+    if (m_rows[0] == nullptr) {
+        return;
     }
-    if (m_rows[1] != nullptr) {
-        m_rows[1]->setVisible(!folded);
+    // Too short for a line of each row, the bar keeps one row that leads out of the chosen category first; too
+    // short for a line of tiles (a large zoom in a short window), that row in compact tiles, which it keeps even
+    // past its room: the grid gives up that height rather than the cashier the way back. With nothing chosen it
+    // folds away instead: the search finds any product.
+    m_form = m_view.formFor(m_room, m_tileHeight + 2, Theme::of(this).px(kSpacing));
+    QScrollArea* shown[2] = {nullptr, nullptr};
+    switch (m_form) {
+        case CategoryBarForm::twoRows:
+            shown[0] = m_rows[0];
+            shown[1] = m_rows[1];
+            break;
+        case CategoryBarForm::oneRow:
+            shown[0] = m_single != nullptr ? m_single : m_rows[0];
+            break;
+        case CategoryBarForm::strip:
+            shown[0] = m_strip;
+            break;
+        case CategoryBarForm::folded:
+            break;
     }
-    for (QScrollArea* row : m_rows) {
-        if (row) {
+    for (QScrollArea* row : allRows()) {
+        const bool show = row == shown[0] || row == shown[1];
+        if (show) {
             fitRow(row);
+        }
+        if (show != row->isVisibleTo(this)) {
+            // A scrolled row comes back at its first line, where the way out of the chosen category lies.
+            row->verticalScrollBar()->setValue(0);
+            row->setVisible(show);
         }
     }
 }
 
 int CategoryBar::linesPerRow() const {
+    if (m_form == CategoryBarForm::strip) {
+        return 1;
+    }
     if (m_room <= 0 || m_tileHeight <= 0) {
         return 2;
     }
-    const int rows = m_rows[1] != nullptr && !m_rows[0]->isHidden() ? 2 : 1;
+    const int rows = m_form == CategoryBarForm::twoRows ? 2 : 1;
     const int spacing = Theme::of(this).px(kSpacing);
     const int perRow = (m_room - (rows - 1) * spacing) / rows;
     return std::clamp((perRow + spacing) / (m_tileHeight + spacing), 1, 2);
@@ -289,18 +380,20 @@ int CategoryBar::linesPerRow() const {
 void CategoryBar::fitRow(QScrollArea* area) {
     auto* flow = static_cast<TileFlow*>(area->widget());
     const int available = std::max(1, width() - area->verticalScrollBar()->sizeHint().width());
-    const int lines = linesPerRow();
+    const bool compact = area->property("compact").toBool();
+    const int lines = compact ? 1 : linesPerRow();
+    const int tile = compact ? m_compactHeight : m_tileHeight;
     const int spacing = Theme::of(this).px(kSpacing);
     // The row is as tall as its lines of tiles, two at most (one when the screen is short); the rest scrolls.
     // Whole lines only: a sliver of the next line would be a cut tile; the row's scroll bar tells there is more.
-    const int most = lines * m_tileHeight + (lines - 1) * spacing + 2;
+    const int most = lines * tile + (lines - 1) * spacing + 2;
     area->setFixedHeight(std::min(most, flow->heightForWidth(available) + 2));
 }
 
 void CategoryBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (QScrollArea* row : m_rows) {
-        if (row) {
+    for (QScrollArea* row : allRows()) {
+        if (!row->isHidden()) {
             fitRow(row);
         }
     }

@@ -18,16 +18,23 @@ namespace corvel {
 class CategoryTileButton : public QAbstractButton {
     Q_OBJECT
 public:
-    CategoryTileButton(CategoryTile tile, bool pictures, QWidget* parent = nullptr);
+    // Every tile of a row as wide as the others; as wide as its label, within bounds, so that a row of one line shows
+    // as many as it can (the way out of a chosen category first); the same, one line of text high.
+    enum class Shape { even, fitted, compact };
+    CategoryTileButton(CategoryTile tile, bool pictures, QWidget* parent = nullptr, Shape shape = Shape::even);
+    // The height of a compact tile: one line of its label in either script, and its margins.
+    static int compactHeight(const QWidget* context);
     const CategoryTile& tile() const { return m_tile; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
 
 private:
     CategoryTile m_tile;
     bool m_pictures;
+    Shape m_shape;
     QPixmap m_picture;
 };
 
@@ -61,9 +68,16 @@ public:
     void show(const CategoryBarView& view);
     // The tiles of the first and second row, in order (tests).
     std::vector<CategoryTileButton*> tiles(int row) const;
+    // The tiles of the rows shown now, in order.
+    std::vector<CategoryTileButton*> shownTiles() const;
+    CategoryBarForm form() const { return m_form; }
+    // A category is chosen: "all" must be in view, and the up chip when the chosen one has a parent.
+    bool chosen() const { return m_view.chosen; }
+    bool hasUp() const { return m_view.hasUp; }
     // The height the bar may take at most: its rows give up their second line of tiles (and scroll) rather than
-    // grow past it or lie over each other and the products, and the first row goes when a line of each does not
-    // fit. 0: no limit but the two lines.
+    // grow past it or lie over each other and the products; where a line of each does not fit they make one row
+    // that leads out of the chosen category first, in compact tiles where not even a line of tiles fits; with no
+    // category chosen the bar then folds away. 0: no limit but the two lines.
     void setRoom(int height);
     // Whether a line of picture tiles in each of the bar's rows fits in that height.
     bool picturesFit(int room) const;
@@ -75,15 +89,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QScrollArea* makeRow(const std::vector<CategoryTile>& tiles, bool pictures);
+    QScrollArea* makeRow(const std::vector<CategoryTile>& tiles, bool pictures,
+                         CategoryTileButton::Shape shape = CategoryTileButton::Shape::even);
     void fitRows();
     void fitRow(QScrollArea* area);
     int linesPerRow() const;
+    std::vector<QScrollArea*> allRows() const;
     int m_tileHeight = 0;
+    int m_compactHeight = 0;
     int m_room = 0;
 
     QVBoxLayout* m_layout;
+    CategoryBarView m_view;
+    CategoryBarForm m_form = CategoryBarForm::twoRows;
     QScrollArea* m_rows[2] = {nullptr, nullptr};
+    // The one row of a chosen category's level that leads out of it first (none while that is the first row), and
+    // the same in compact tiles (only while a category is chosen).
+    QScrollArea* m_single = nullptr;
+    QScrollArea* m_strip = nullptr;
 };
 
 }  // namespace corvel

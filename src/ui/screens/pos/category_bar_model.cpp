@@ -91,6 +91,7 @@ CategoryBarView CategoryBarView::build(const std::vector<PosCategoryInfo>& categ
     all.kind = CategoryTile::Kind::all;
     all.selected = !selected.has_value();
     view.first.push_back(all);
+    view.chosen = selected.has_value();
     Categories topLevel;
     for (const PosCategoryInfo& category : categories) {
         if (!parentOf(category)) {
@@ -102,6 +103,7 @@ CategoryBarView CategoryBarView::build(const std::vector<PosCategoryInfo>& categ
         view.first.push_back(tile(*category, category == top));
     }
 
+    view.single = view.first;
     if (!current) {
         return view;
     }
@@ -112,6 +114,7 @@ CategoryBarView CategoryBarView::build(const std::vector<PosCategoryInfo>& categ
     if (second.empty()) {
         return view;
     }
+    view.hasUp = parent != nullptr;
     if (parent) {
         CategoryTile up;
         up.kind = CategoryTile::Kind::up;
@@ -122,7 +125,30 @@ CategoryBarView CategoryBarView::build(const std::vector<PosCategoryInfo>& categ
     for (const PosCategoryInfo* category : second) {
         view.second.push_back(tile(*category, category->id() == current->id()));
     }
+    // One row, whose first line is what a short bar shows: the way out first, then the chosen category, then where
+    // the cashier may go from it (its children, or its siblings).
+    view.single = {view.first.front()};
+    if (parent) {
+        view.single.push_back(view.second.front());
+    }
+    view.single.push_back(tile(*current, true));
+    for (const PosCategoryInfo* category : second) {
+        if (category->id() != current->id()) {
+            view.single.push_back(tile(*category, false));
+        }
+    }
     return view;
+}
+
+CategoryBarForm CategoryBarView::formFor(int room, int line, int spacing) const {
+    const bool twoRows = !second.empty();
+    if (room <= 0 || (twoRows && 2 * line + spacing <= room)) {
+        return twoRows ? CategoryBarForm::twoRows : CategoryBarForm::oneRow;
+    }
+    if (line <= room) {
+        return CategoryBarForm::oneRow;
+    }
+    return chosen ? CategoryBarForm::strip : CategoryBarForm::folded;
 }
 
 }  // namespace corvel

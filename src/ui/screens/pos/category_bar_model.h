@@ -23,6 +23,11 @@ struct CategoryTile {
     std::optional<QByteArray> image;  // encoded picture, when pictures are shown and the category has one
 };
 
+// How much of the bar its room lets it show: both rows; one row ("single"); that row in compact tiles, the least the
+// bar gives up while a category is chosen, since it holds the only way back out of it; or nothing at all, while
+// none is chosen and the search finds any product.
+enum class CategoryBarForm { twoRows, oneRow, strip, folded };
+
 // The rows of the category bar for a selection: "all" and the top-level categories, then the way down the tree
 // from the selected category.
 struct CategoryBarView {
@@ -30,9 +35,18 @@ struct CategoryBarView {
     bool pictures = false;  // picture tiles (124 x 112) instead of text tiles (140 x 56)
     std::vector<CategoryTile> first;
     std::vector<CategoryTile> second;  // empty: no second row
+    // The one row the bar keeps where its room holds one line of tiles: "all" and the way up first, then the chosen
+    // category and the level below or beside it; the first row while that level is empty.
+    std::vector<CategoryTile> single;
+    // A category filter is set (also one that no category has): the grid shows part of the products.
+    bool chosen = false;
+    // The chosen category has a parent: the way back out of it leads up as well as to all products.
+    bool hasUp = false;
 
     static CategoryBarView build(const std::vector<PosCategoryInfo>& categories, std::optional<int64_t> selected,
                                  bool categoryImages);
+    // The form for a room (0: no limit) in which a line of tiles takes line px, rows lie spacing apart.
+    CategoryBarForm formFor(int room, int line, int spacing) const;
     // The colour of a category's colour index; none for 0 and indexes outside 1-11.
     static std::optional<QColor> paletteColor(int64_t index);
 };

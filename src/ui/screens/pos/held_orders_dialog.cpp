@@ -165,9 +165,26 @@ QWidget* HeldOrdersDialog::row(int index, const PosState& state) {
     detail->setAlignment(start);
     texts->addWidget(label);
     texts->addWidget(detail);
-    line->addLayout(texts, 1);
 
     const auto& boot = m_context.appController().state().boot();
+    // A sale set aside with a card payment the terminal holds says so: it ends only as a sale, never deleted.
+    for (const PaymentLine& card : PosController::heldCardPayments(held)) {
+        const QString amount =
+            boot ? Fmt::money(card.amount, boot->currency(), language) : Fmt::number(language, card.amount);
+        auto* kept = new QLabel(TrContext::tr(this,
+                                              card.approved ? QStringLiteral("pos.card_payment_approved")
+                                                            : QStringLiteral("pos.card_payment_pending"),
+                                              {{QStringLiteral("amount"), Fmt::isolated(amount)}}),
+                                frame);
+        kept->setObjectName(QStringLiteral("heldCardPayment"));
+        kept->setProperty("role", QStringLiteral("caption"));
+        kept->setAlignment(start);
+        kept->setWordWrap(true);
+        kept->setStyleSheet(QStringLiteral("color: %1;").arg(StatusColors::warning().name()));
+        texts->addWidget(kept);
+    }
+    line->addLayout(texts, 1);
+
     auto* total = new QLabel(
         boot ? Fmt::money(held.total(), boot->currency(), language) : Fmt::number(language, held.total()), frame);
     total->setFont(theme.fontAt(17, 700));
@@ -205,6 +222,14 @@ QCoro::Task<void> HeldOrdersDialog::deleteRow(int index) {
         co_return;
     }
     const QString id = held[static_cast<size_t>(index)].id();
+    if (!PosController::heldCardPayments(held[static_cast<size_t>(index)]).empty()) {
+        // Refused before any question: the sale keeps a card payment the terminal holds.
+        showToast(this,
+                  TrContext::tr(this, QStringLiteral("pos.msg_held_card_kept"),
+                                {{QStringLiteral("label"), Fmt::isolated(held[static_cast<size_t>(index)].label())}}),
+                  false, true);
+        co_return;
+    }
     // Deleting a parked sale throws it away like clearing the cart: the same permission.
     const bool allowed =
         co_await PermissionGuard::ensurePermission(this, app, PosController::permissionForDeleteHeld());

@@ -171,11 +171,19 @@ void LastSaleCard::fit() {
 
 void LastSaleCard::show(const LastSale& sale, const std::function<QString(double)>& money, bool reprint) {
     const Theme& theme = Theme::of(this);
-    const Look look = lookOf(sale.state);
+    Look look = lookOf(sale.state);
+    QString status =
+        TrContext::tr(this, QString::fromLatin1(look.key), {{QStringLiteral("ref"), Fmt::isolated(sale.reference)}});
+    // A receipt the stopped program never printed: said here, where the sale is named and reprinted, for as long
+    // as it is owed (the notice at the start goes in seconds).
+    if (sale.receiptOwed) {
+        look.color = kOrange;
+        look.icon = Icon::Printer;
+        status += QLatin1Char('\n') + TrContext::tr(this, QStringLiteral("pos.last_sale_receipt_owed"));
+    }
     const int size = theme.px(56);
     m_icon->setPixmap(IconSet::pixmap(look.icon, look.color, size, devicePixelRatioF(), Theme::of(this).direction()));
-    m_status->setText(
-        TrContext::tr(this, QString::fromLatin1(look.key), {{QStringLiteral("ref"), Fmt::isolated(sale.reference)}}));
+    m_status->setText(status);
     setColor(m_status, look.color);
     const SaleFigures& figures = sale.figures;
     m_total->setText(money(figures.total));

@@ -14,6 +14,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
+#include "ui/screens/common/full_screen.h"
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/common/role_requirement.h"
 #include "ui/screens/common/screen_pages.h"
@@ -171,14 +172,14 @@ QCoro::Task<void> MainMenu::guardedExternal(QString id, QString labelKey, int pe
 }
 
 QCoro::Task<void> MainMenu::toggleFullScreen() {
+    // The settings' controller lives as long as the application; the menu may not outlive the wait.
     SettingsController& settings = m_context.settings();
     const bool full = !settings.state().fullScreen();
-    if (QWidget* top = window()) {
-        if (full) {
-            top->showFullScreen();
-        } else {
-            top->showNormal();
-        }
+    // Saved once the window is so, as from the settings' switch: a request the window manager refuses leaves the
+    // setting as it was, and the next start does not open the window in a state it never had.
+    const bool done = co_await FullScreen::ask(window(), this, full);
+    if (!done) {
+        co_return;
     }
     AppSettings::Changes changes;
     changes.fullScreen = full;

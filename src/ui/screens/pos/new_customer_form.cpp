@@ -15,6 +15,7 @@
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "ui/controls/error_banner.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/screens/common/screen_layout.h"
@@ -125,6 +126,8 @@ void NewCustomerForm::save() {
     if (m_fields.at(QStringLiteral("name"))->text().trimmed().isEmpty()) {
         m_banner->setErrorKey(QStringLiteral("cust.err_name"));
         m_banner->show();
+        // Below the fold of the body at a large zoom, the error would leave "Save" seeming to do nothing.
+        InView::revealSoon(m_banner, m_fields.at(QStringLiteral("name")));
         return;
     }
     std::map<QString, QString> texts;

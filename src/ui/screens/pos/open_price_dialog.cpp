@@ -19,6 +19,7 @@
 #include "ui/controls/content_scroll.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
@@ -84,6 +85,7 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     m_error->setObjectName(QStringLiteral("openPriceError"));
     m_error->hide();
     form->addWidget(m_error);
+    InView::markError(m_error);
     form->addSpacing(theme.px(12));
     form->addWidget(caption(QStringLiteral("pos.open_price_description")));
     m_description = new QLineEdit(this);
@@ -187,8 +189,13 @@ void OpenPriceDialog::redrawKeypad() {
 }
 
 void OpenPriceDialog::showError() {
+    const QString before = m_error->isVisible() ? m_error->text() : QString();
     m_error->setVisible(m_entry.errorKey().has_value());
     m_error->setText(m_entry.errorKey() ? TrContext::tr(this, *m_entry.errorKey()) : QString());
+    // The form scrolls beside the keypad at a large zoom: a new error is brought into view (the keys stay put).
+    if (m_error->isVisible() && m_error->text() != before) {
+        InView::revealSoon(m_error);
+    }
 }
 
 void OpenPriceDialog::submit() {

@@ -51,6 +51,11 @@ bool PosKeyHandler::handle(const PosKeyEvent& e) {
         m_host.clearSearch();
         return true;
     }
+    // With nothing left to clear, Escape leads out of the chosen category, whatever the category bar has room for.
+    if (e.key == Qt::Key_Escape && !e.repeat && m_host.categoryChosen()) {
+        m_host.leaveCategory();
+        return true;
+    }
     return type(e);
 }
 

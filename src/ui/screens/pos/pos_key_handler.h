@@ -39,6 +39,9 @@ public:
     virtual void typeIntoSearch(const QString& text) = 0;
     // Empties the search field and the grid's filter at once.
     virtual void clearSearch() = 0;
+    // The grid shows a category of products; leaving it shows them all.
+    virtual bool categoryChosen() const = 0;
+    virtual void leaveCategory() = 0;
 
     // A shortcut; line is the selected line for the commands that act on one.
     virtual void run(PosCommand command, const QString& line) = 0;

@@ -527,6 +527,14 @@ void PosScreen::clearSearch() {
     setQueryNow(QString());
 }
 
+bool PosScreen::categoryChosen() const {
+    return m_pos.state().categoryId().has_value();
+}
+
+void PosScreen::leaveCategory() {
+    m_pos.setCategory(std::nullopt);
+}
+
 void PosScreen::submitSearch(const QString& text) {
     if (m_pos.submitSearch(text)) {
         m_keys->setManualSearch(false);

@@ -119,6 +119,8 @@ private:
     void clearUserSelectedLine() override;
     bool numpadQty() const override;
     QString searchText() const override;
+    bool categoryChosen() const override;
+    void leaveCategory() override;
     bool searchHasFocus() const override;
     void typeIntoSearch(const QString& text) override;
     void run(PosCommand command, const QString& line) override;

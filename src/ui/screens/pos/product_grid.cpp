@@ -156,6 +156,17 @@ QRect ProductTileDelegate::stockChipRect(const QStyleOptionViewItem& option, con
     return QRect(rtl ? tile.right() - inset - width : tile.left() + inset, tile.top() + inset, width, height);
 }
 
+QString ProductTileDelegate::stockChipLabel(const QStyleOptionViewItem& option, const QRect& tile, double available,
+                                            const QString& language) const {
+    const Theme& theme = Theme::of(option.widget);
+    const QFontMetrics metrics(theme.fontAt(12, 600));
+    // The chip's insets and padding, and the in-cart badge at the other corner with its own inset.
+    const int inset = theme.px(4);
+    const int room = tile.width() - 3 * inset - 2 * theme.px(13) - theme.px(14);
+    return ProductTileModel::fittedQuantity(
+        available, language, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, room);
+}
+
 void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const Theme& theme = Theme::of(option.widget);
     const ColorScheme& c = theme.scheme;
@@ -226,10 +237,11 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     // Stock chip, top start corner.
     const auto stock = m_context.stock.constFind(product.id());
-    if (const auto chip =
-            ProductTileModel::stockChip(m_context.stockDisplay, product,
-                                        stock == m_context.stock.constEnd() ? nullptr : &*stock, qtyInCart, language)) {
-        const QRect rect = stockChipRect(option, tile, chip->label);
+    const auto chip = ProductTileModel::stockChip(
+        m_context.stockDisplay, product, stock == m_context.stock.constEnd() ? nullptr : &*stock, qtyInCart, language);
+    const QString label = chip ? stockChipLabel(option, tile, chip->available, language) : QString();
+    if (chip && !label.isEmpty()) {
+        const QRect rect = stockChipRect(option, tile, label);
         p->setPen(Qt::NoPen);
         p->setBrush(c.surface);
         p->drawRoundedRect(rect, theme.px(8), theme.px(8));
@@ -239,7 +251,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->drawRoundedRect(rect, theme.px(8), theme.px(8));
         p->setPen(chip->color);
         p->setFont(theme.fontAt(12, 600));
-        PaintedText::draw(*p, rect, Qt::AlignCenter, chip->label);
+        PaintedText::draw(*p, rect, Qt::AlignCenter, label);
     }
 
     // Texts.
@@ -334,7 +346,9 @@ bool ProductTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
                                                   stock == m_context.stock.constEnd() ? nullptr : &*stock,
                                                   inCart == m_context.inCart.end() ? 0.0 : inCart->second, language);
     const int gap = Theme::of(view).px(ProductTileModel::kSpacing) / 2;
-    if (chip && stockChipRect(option, option.rect.adjusted(gap, gap, -gap, -gap), chip->label).contains(event->pos())) {
+    const QRect tile = option.rect.adjusted(gap, gap, -gap, -gap);
+    if (chip &&
+        stockChipRect(option, tile, stockChipLabel(option, tile, chip->available, language)).contains(event->pos())) {
         QToolTip::showText(
             event->globalPos(),
             TrContext::tr(view, QStringLiteral("stock.tooltip"),

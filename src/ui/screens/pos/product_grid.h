@@ -101,6 +101,9 @@ private:
     // The name's two lines, the code's when there is one, the price's and the gap above them.
     int textHeight(const Theme& theme, bool withCode) const;
     QRect stockChipRect(const QStyleOptionViewItem& option, const QRect& tile, const QString& label) const;
+    // The chip's quantity as it fits beside the in-cart badge.
+    QString stockChipLabel(const QStyleOptionViewItem& option, const QRect& tile, double available,
+                           const QString& language) const;
 
     const ProductListModel& m_model;
     const ProductGridContext& m_context;

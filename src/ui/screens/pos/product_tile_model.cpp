@@ -59,6 +59,34 @@ std::optional<ProductTileModel::StockChip> ProductTileModel::stockChip(bool stoc
                      stock->qtyAvailable(), stock->virtualAvailable(), stock->updatedAt()};
 }
 
+QString ProductTileModel::fittedQuantity(double quantity, const QString& language,
+                                         const std::function<int(const QString&)>& widthOf, int maxWidth) {
+    // Isolated, as every figure drawn here: in a right-to-left row a bare "-42" reads "42-".
+    const QString whole = Fmt::isolated(Fmt::qty(quantity, language));
+    if (std::isfinite(quantity) && widthOf(whole) <= maxWidth) {
+        return whole;
+    }
+    if (std::isnan(quantity)) {
+        return QString();
+    }
+    const bool below = quantity < 0;
+    // A run of n nines is exceeded by every quantity of at least 10^n.
+    constexpr int kMostNines = 15;
+    const double size = std::fabs(quantity);
+    const int nines =
+        std::isfinite(size) ? std::min(kMostNines, static_cast<int>(std::floor(std::log10(size)))) : kMostNines;
+    QString capped;
+    for (int n = std::max(1, nines); n >= 1; --n) {
+        // The sign reads left to right, unmirrored, in a right-to-left row.
+        capped = Fmt::isolated((below ? QStringLiteral("<-") : QStringLiteral(">")) + QString(n, QLatin1Char('9')));
+        if (widthOf(capped) <= maxWidth) {
+            return capped;
+        }
+    }
+    // A tile too narrow for any figure shows none rather than one cut or running over its neighbours.
+    return QString();
+}
+
 bool ProductTileModel::wantsImage(bool productImages, const Product& product) {
     return productImages && product.hasImage();
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "data/models/pos_bootstrap.h"
@@ -44,6 +45,13 @@ public:
     // The stock chip, when stock is shown, the product is storable and a stock record exists.
     static std::optional<StockChip> stockChip(bool stockDisplay, const Product& product, const StockInfo* stock,
                                               double inCart, const QString& language);
+    // The chip's quantity as it fits in maxWidth, as widthOf measures texts, isolated so that its sign stays before
+    // it in a right-to-left row: the quantity itself when it fits;
+    // else ">" and the longest run of nines it exceeds that fits ("<-" and nines below 0), so that no figure runs
+    // out of its chip nor reads smaller than it is; empty when not even that fits (or for no number). The tooltip
+    // gives the whole figure.
+    static QString fittedQuantity(double quantity, const QString& language,
+                                  const std::function<int(const QString&)>& widthOf, int maxWidth);
     // A picture is asked of the store only with product_images on and "has_image" exactly true.
     static bool wantsImage(bool productImages, const Product& product);
 };

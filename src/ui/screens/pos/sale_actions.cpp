@@ -174,6 +174,7 @@ QCoro::Task<void> SaleActions::reprintLast() {
     // A copy: the controller's state is replaced while the permission is asked (a sale may even finish).
     auto receipt = std::make_shared<ReceiptData>(*last->receipt);
     receipt->reprint = true;
+    const QString uuid = last->uuid;
     const QPointer<QWidget> screen = m_screen;
     const Guard guard = m_guard;
     const AliveToken::Watch alive = m_alive.watch();
@@ -190,7 +191,12 @@ QCoro::Task<void> SaleActions::reprintLast() {
     }
     const QString docType = m_context.settings().state().defaultDocType();
     const PosBootstrap bootstrap = *boot;
-    co_await printReceipt(m_screen, m_context, receipt, docType, bootstrap);
+    // The controller outlives the screen; the card of a receipt lost with the program no longer says it is owed.
+    PosController& pos = m_context.posController();
+    const bool printed = co_await printReceipt(m_screen, m_context, receipt, docType, bootstrap);
+    if (printed) {
+        pos.lastReceiptReprinted(uuid);
+    }
 }
 
 QCoro::Task<void> SaleActions::openPayment(std::optional<PaymentMethodInfo> method) {

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/db_error.h"
+#include "core/fmt.h"
 #include "core/private_files.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/sqlite_store.h"
@@ -151,8 +152,22 @@ QCoro::Task<TableCounts> DatabaseTabModel::inspect(QString file) {
     co_return co_await SqliteStore::inspect(file);
 }
 
-QCoro::Task<TableCounts> DatabaseTabModel::prepareRestore(QString backupFile) const {
+QCoro::Task<RestoreCheck> DatabaseTabModel::prepareRestore(QString backupFile) const {
     co_return co_await SqliteStore::prepareRestore(databasePath(), std::move(backupFile));
+}
+
+QString DatabaseTabModel::ownerWarning(const RestoreCheck& check, const Translate& tr) {
+    switch (check.owner) {
+        case RestoreCheck::Owner::thisWorkstation:
+            return QString();
+        case RestoreCheck::Owner::another:
+            return check.terminal.isEmpty() ? tr(QStringLiteral("db.restore_other"), {})
+                                            : tr(QStringLiteral("db.restore_other_named"),
+                                                 {{QStringLiteral("name"), Fmt::isolated(check.terminal.left(60))}});
+        case RestoreCheck::Owner::unknown:
+            return tr(QStringLiteral("db.restore_unknown_owner"), {});
+    }
+    return QString();
 }
 
 void DatabaseTabModel::commitRestore() const {
@@ -163,11 +178,11 @@ void DatabaseTabModel::discardRestore() const {
     DatabaseMaintenance::discardRestore(databasePath());
 }
 
-QCoro::Task<TableCounts> DatabaseTabModel::stageRestore(QString backupFile) const {
+QCoro::Task<RestoreCheck> DatabaseTabModel::stageRestore(QString backupFile) const {
     const DatabaseTabModel model = *this;
-    const TableCounts counts = co_await model.prepareRestore(std::move(backupFile));
+    const RestoreCheck check = co_await model.prepareRestore(std::move(backupFile));
     model.commitRestore();
-    co_return counts;
+    co_return check;
 }
 
 QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent, AppController* controller,

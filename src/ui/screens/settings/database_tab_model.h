@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "data/store/database_maintenance.h"
 #include "data/store/table_counts.h"
+#include "l10n/s.h"
 
 namespace corvel {
 
@@ -77,13 +79,17 @@ public:
     // raises when it is not a sound database of this program.
     static QCoro::Task<TableCounts> inspect(QString file);
     // Copies the backup once, off the interface thread, beside the database and checks that copy; gives its
-    // counts, or raises (FormatError for a file that is not one of our databases) leaving nothing behind.
-    QCoro::Task<TableCounts> prepareRestore(QString backupFile) const;
+    // counts and whose it is, or raises (FormatError for a file that is not one of our databases) leaving nothing
+    // behind.
+    QCoro::Task<RestoreCheck> prepareRestore(QString backupFile) const;
+    // What the confirmation of a restore says of a backup that is not this workstation's, in the tr's language;
+    // empty for one of its own. The database page and the start's offer both say it.
+    static QString ownerWarning(const RestoreCheck& check, const Translate& tr);
     // Makes the prepared copy the restore of the next start, or forgets it.
     void commitRestore() const;
     void discardRestore() const;
     // prepareRestore then commitRestore.
-    QCoro::Task<TableCounts> stageRestore(QString backupFile) const;
+    QCoro::Task<RestoreCheck> stageRestore(QString backupFile) const;
     // Backs up, then stages the wipe and forgets the point of sale. A failed backup stops the wipe while sales
     // are unsent: they would be lost with no copy left.
     QCoro::Task<WipeResult> wipe(int64_t unsent, AppController* controller,

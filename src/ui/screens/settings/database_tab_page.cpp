@@ -282,10 +282,10 @@ QCoro::Task<void> DatabaseTabPage::exportNow() {
 QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
     QPointer<DatabaseTabPage> self = this;
     // The file is copied once and that copy checked: what the next start applies is what was checked here.
-    TableCounts counts;
+    RestoreCheck check;
     std::exception_ptr failure;
     try {
-        counts = co_await m_model->prepareRestore(backupFile);
+        check = co_await m_model->prepareRestore(backupFile);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -301,7 +301,7 @@ QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
     TextParams params{{QStringLiteral("file"), QFileInfo(backupFile).fileName()}};
     for (const char* table : {"products", "partners", "orders"}) {
         int64_t n = 0;
-        for (const auto& [name, count] : counts) {
+        for (const auto& [name, count] : check.counts) {
             if (name == QLatin1String(table)) {
                 n = count;
             }
@@ -309,12 +309,21 @@ QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
         params.emplace_back(QString::fromLatin1(table), qlonglong(n));
     }
     QString message = t(QStringLiteral("db.restore_confirm"), params);
+    // Another workstation's backup is told before anything is staged.
+    const QString owner = DatabaseTabModel::ownerWarning(check, texts().translator());
+    if (!owner.isEmpty()) {
+        message += QStringLiteral("\n\n") + owner;
+    }
     if (m_figures.unsent > 0) {
         message += QStringLiteral("\n\n") + t(QStringLiteral("db.restore_unsynced_warning"),
                                               {{QStringLiteral("n"), qlonglong(m_figures.unsent)}});
     }
-    const bool confirmed =
-        co_await confirmDialog(this, t(QStringLiteral("db.restore_title")), message, {.danger = true});
+    // Every argument is made before its wait: GCC 12 may destroy a temporary inside a co_await expression twice,
+    // and a text shared with the text table would then be freed under it.
+    const QString title = t(QStringLiteral("db.restore_title"));
+    ConfirmOptions confirmOptions;
+    confirmOptions.danger = true;
+    const bool confirmed = co_await confirmDialog(this, title, message, confirmOptions);
     if (!self) {
         co_return;
     }
@@ -334,9 +343,11 @@ QCoro::Task<void> DatabaseTabPage::restore(QString backupFile) {
     if (!self) {
         co_return;
     }
-    const bool quitNow =
-        co_await confirmDialog(this, t(QStringLiteral("db.restart_title")), t(QStringLiteral("db.restart_text")),
-                               {.confirmLabel = t(QStringLiteral("db.quit_now"))});
+    const QString restartTitle = t(QStringLiteral("db.restart_title"));
+    const QString restartText = t(QStringLiteral("db.restart_text"));
+    ConfirmOptions quitOptions;
+    quitOptions.confirmLabel = t(QStringLiteral("db.quit_now"));
+    const bool quitNow = co_await confirmDialog(this, restartTitle, restartText, quitOptions);
     if (self && quitNow) {
         quit();
     }
@@ -385,9 +396,11 @@ QCoro::Task<void> DatabaseTabPage::wipe() {
     if (!self || result != DatabaseTabModel::WipeResult::staged) {
         co_return;
     }
-    const bool quitNow =
-        co_await confirmDialog(this, t(QStringLiteral("db.restart_title")), t(QStringLiteral("db.wipe_restart")),
-                               {.confirmLabel = t(QStringLiteral("db.quit_now"))});
+    const QString restartTitle = t(QStringLiteral("db.restart_title"));
+    const QString restartText = t(QStringLiteral("db.wipe_restart"));
+    ConfirmOptions quitOptions;
+    quitOptions.confirmLabel = t(QStringLiteral("db.quit_now"));
+    const bool quitNow = co_await confirmDialog(this, restartTitle, restartText, quitOptions);
     if (self && quitNow) {
         quit();
     }

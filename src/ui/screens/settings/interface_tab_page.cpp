@@ -16,11 +16,12 @@
 
 #include "core/fmt.h"
 #include "core/spawn.h"
+#include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_services.h"
-#include "l10n/tr_context.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
+#include "ui/screens/common/full_screen.h"
 #include "ui/screens/settings/appearance_tiles.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_section.h"
@@ -167,48 +168,15 @@ void InterfaceTabPage::buildZoom(SettingsSection* section) {
 }
 
 QCoro::Task<bool> InterfaceTabPage::askWindow(QPointer<QWidget> window, QPointer<QWidget> page, bool fullScreen) {
-    const bool done = co_await windowFullScreen(window, fullScreen);
-    if (!done && page) {
-        showToast(page, TrContext::tr(page, QStringLiteral("menu.fullscreen_refused")), false, true);
-    }
-    co_return done;
+    return FullScreen::ask(std::move(window), std::move(page), fullScreen);
 }
 
 bool InterfaceTabPage::coversScreen(const QWidget& window) {
-    const QScreen* screen = window.screen();
-    return screen != nullptr && window.isVisible() && window.geometry().contains(screen->geometry());
+    return FullScreen::coversScreen(window);
 }
 
 QCoro::Task<bool> InterfaceTabPage::windowFullScreen(QPointer<QWidget> window, bool fullScreen) {
-    if (!window) {
-        co_return false;
-    }
-    if (window->isFullScreen() == fullScreen && coversScreen(*window) == fullScreen) {
-        co_return true;
-    }
-    const Qt::WindowStates before = window->windowState();
-    const QRect place = window->geometry();
-    // Left: no longer over the whole screen, or moved (a window kept maximised may still cover a screen without
-    // panels).
-    const auto done = [&window, fullScreen, place] {
-        return fullScreen ? coversScreen(*window) : (!coversScreen(*window) || window->geometry() != place);
-    };
-    window->setWindowState(fullScreen ? (before | Qt::WindowFullScreen) : (before & ~Qt::WindowFullScreen));
-    // The window manager answers when it has done it; give it a moment. What it did is read from the window's
-    // place on the screen: the asked state reads as done at once.
-    for (int waited = 0; waited < 2000 && window && !done(); waited += 50) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-    }
-    if (!window) {
-        co_return false;
-    }
-    if (!done()) {
-        // Refused: the toolkit would take the window for what was asked, and the next request for nothing.
-        window->setWindowState(fullScreen ? (window->windowState() & ~Qt::WindowFullScreen)
-                                          : (window->windowState() | Qt::WindowFullScreen));
-        co_return false;
-    }
-    co_return true;
+    return FullScreen::set(std::move(window), fullScreen);
 }
 
 }  // namespace corvel

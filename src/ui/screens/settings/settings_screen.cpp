@@ -23,6 +23,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/progress_ring.h"
 #include "ui/controls/route.h"
@@ -279,6 +280,7 @@ QWidget* SettingsScreen::buildGate() {
     m_gateError->setPalette(palette);
     m_gateError->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
     layout->addWidget(m_gateError);
+    InView::markError(m_gateError);
     // The icon and the label are laid out by the button itself, so they stay together in both reading
     // directions (the style draws an icon apart from a right-to-left text).
     m_unlock = Buttons::filled(QString(), column);

@@ -24,6 +24,7 @@
 #include "ui/controls/field_key.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/in_view.h"
 #include "ui/controls/navigator.h"
 #include "ui/screens/common/language_menu.h"
 #include "ui/screens/common/product_info.h"
@@ -91,6 +92,7 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
     column->addWidget(addressRow);
     m_addressError = ScreenLayout::coloured(QString(), theme.scheme.error, this);
     column->addWidget(m_addressError);
+    InView::markError(m_addressError);
 
     m_databaseLabel = ScreenLayout::label(QStringLiteral("title"), QString(), this);
     column->addWidget(m_databaseLabel);
@@ -245,6 +247,12 @@ ConnectionScreen::ConnectionScreen(AppContext& context, Navigator& nav, QWidget*
         if (previous != nullptr && previous->busy() == next.busy() && previous->error() == next.error() &&
             previous->notice() == next.notice()) {
             return;
+        }
+        // What the controller says since (a sign-in it took up again once the server answered, a notice) is newer
+        // than this screen's own failure, which would otherwise hide it.
+        if (previous != nullptr &&
+            ((next.busy() && !previous->busy()) || (next.notice() && previous->notice() != next.notice()))) {
+            m_ownError.reset();
         }
         m_busy = next.busy();
         m_appError = next.error();

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/store/sql_value.h"
+
+namespace corvel {
+
+// Reads the rows of a closed database file page by page, as SQLite lays them out, without going through the
+// tables' trees: a damaged page costs only the rows written on it, also where it was the page that led to others
+// (a table's root, a page in its middle). The file's write-ahead log, when one lies beside it, is read over it as
+// SQLite reads it, up to its last committed transaction. Pages on the file's free list hold rows that were deleted
+// or moved: they are not read. Nothing here writes, and no SQLite connection is opened.
+class DatabasePages {
+public:
+    // A value's storage class, as a row's header gives it.
+    enum class Kind { null, integer, real, text, blob };
+
+    // One whole row of a table's leaf page.
+    struct Row {
+        int64_t page = 0;
+        int64_t rowid = 0;
+        std::vector<SqlValue> values;
+    };
+
+    struct Scan {
+        std::vector<Row> rows;
+        int64_t pages = 0;  // pages the file (with its log) holds
+        bool logRead = false;
+        // Why the file could not be read at all (not readable, no page size); empty when it was.
+        std::string problem;
+    };
+
+    // Sees the kinds of a row's values, from its header, before the row is read whole: true keeps it. A row of a
+    // table that is not wanted then costs no more reading than its header.
+    using Wanted = std::function<bool(const std::vector<Kind>& columns)>;
+
+    // The rows of every table leaf page of the file (and of its "-wal", when there is one) that wanted keeps. A row
+    // whose values do not add up to its size, or that goes on to a page that cannot be read, is left out.
+    static Scan tableRows(const std::string& path, const Wanted& wanted);
+};
+
+}  // namespace corvel

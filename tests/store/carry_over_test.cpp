@@ -1,0 +1,335 @@
+// What a restore carries from the database it set aside, read through damaged pages and its log, and whose login
+// numbers the restored file keeps: the sales a file still holds are never left behind, and no workstation numbers
+// under another's login number.
+
+#include <QFile>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/store/database_pages.h"
+#include "data/store/login_ownership.h"
+#include "data/store/restore_carry_over.h"
+#include "store_fixture.h"
+#include "support/damaged_page.h"
+
+using namespace corvel;
+using corvel::test::await;
+
+namespace {
+
+constexpr const char* kThisOne = "a1a1a1a1-0000-4000-8000-000000000001";
+constexpr const char* kOtherOne = "b2b2b2b2-0000-4000-8000-000000000002";
+constexpr int64_t kSession = 5;
+
+// One sale as the journal holds it, as large as a sale with a few lines and its receipt (about 3 KB), so that each
+// fills most of a page.
+PendingOrder sale(int64_t login, int64_t sequence, const QString& status) {
+    PendingOrder o;
+    o.uuid = QStringLiteral("uuid-%1-%2").arg(login).arg(sequence);
+    o.configId = 1;
+    o.sessionId = kSession;
+    o.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC).addSecs(login * 100000 + sequence);
+    o.payload = Json{{"uuid", o.uuid.toStdString()},
+                     {"session_id", kSession},
+                     {"login_number", login},
+                     {"sequence_number", sequence},
+                     {"note", std::string(1500, 'n')}};
+    o.status = status;
+    o.total = 12.5;
+    o.reference = QStringLiteral("Order %1-%2-%3")
+                      .arg(kSession, 5, 10, QLatin1Char('0'))
+                      .arg(login, 3, 10, QLatin1Char('0'))
+                      .arg(sequence, 4, 10, QLatin1Char('0'));
+    o.offline = status == QLatin1String("pending");
+    o.receipt = Json{{"text", std::string(1200, 'r')}};
+    if (status == QLatin1String("synced")) {
+        o.syncedAt = o.createdAt.addSecs(1);
+    }
+    return o;
+}
+
+// What a file is made of: whose it is, the login number it saved for the session, and its sales.
+struct FileContent {
+    std::optional<std::string> owner;
+    std::optional<int64_t> login;
+    std::vector<PendingOrder> sales;
+};
+
+class CarryOverTest : public corvel::test::StoreTest {
+protected:
+    // A closed database of this build holding the content, its log folded in.
+    QString makeFile(const QString& name, const FileContent& content) {
+        const QString path = file(name);
+        openStore(path).reset();
+        SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readWrite);
+        c.transaction([&] {
+            std::map<int64_t, int64_t> last;
+            for (const PendingOrder& o : content.sales) {
+                c.execute(std::string("INSERT INTO orders (") + PendingOrder::columnList() +
+                              ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          o.toRow());
+                const int64_t login = o.payload["login_number"].get<int64_t>();
+                last[login] = std::max(last[login], o.payload["sequence_number"].get<int64_t>());
+            }
+            for (const auto& [login, sequence] : last) {
+                c.execute("INSERT INTO sequences VALUES (?, ?, ?)", {kSession, login, sequence});
+            }
+            if (content.login) {
+                c.execute("INSERT INTO kv VALUES (?, ?)", {"login_number.5", std::to_string(*content.login)});
+            }
+            if (content.owner) {
+                c.execute("INSERT INTO kv VALUES ('workstation.id', ?)", {*content.owner});
+            }
+        });
+        c.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        return path;
+    }
+
+    static std::vector<PendingOrder> sales(int64_t login, int64_t from, int64_t to, int64_t pendingFrom) {
+        std::vector<PendingOrder> list;
+        for (int64_t n = from; n <= to; ++n) {
+            list.push_back(sale(login, n, QString::fromLatin1(n >= pendingFrom ? "pending" : "synced")));
+        }
+        return list;
+    }
+
+    // uuid -> status of a file's journal.
+    static std::map<std::string, std::string> journal(const QString& path) {
+        std::map<std::string, std::string> rows;
+        SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readOnly);
+        for (const SqlRow& row : c.query("SELECT uuid, status FROM orders")) {
+            rows[*row.at(0).toText()] = *row.at(1).toText();
+        }
+        return rows;
+    }
+
+    static std::optional<std::string> value(const QString& path, const std::string& key) {
+        SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readOnly);
+        const SqlRows rows = c.query("SELECT value FROM kv WHERE key = ?", {key});
+        return rows.empty() ? std::nullopt : rows.front().at(0).toText();
+    }
+
+    static int64_t lastSequence(const QString& path, int64_t login) {
+        return countRows(
+            path, "SELECT last_seq FROM sequences WHERE session_id = 5 AND login_number = " + std::to_string(login));
+    }
+};
+
+bool isSale(const std::vector<DatabasePages::Kind>& columns) {
+    return columns.size() == 15;
+}
+
+// Every row of a table's leaf pages reads, also where its root no longer leads to them; the rows deleted since,
+// whose pages went to the file's free list, do not.
+TEST_F(CarryOverTest, ThePagesGiveEveryLiveRowPastADamagedRootAndNoDeletedOne) {
+    const QString path = makeFile(QStringLiteral("pages.db"), {kThisOne, 1, sales(1, 1, 60, 61)});
+    {
+        SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readWrite);
+        c.execute(
+            "DELETE FROM orders WHERE reference > 'Order 00005-001-0020' AND reference <= "
+            "'Order 00005-001-0040'");
+        c.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_GT(*c.query("PRAGMA freelist_count").front().at(0).toInteger(), 0) << "the deleted rows' pages are free";
+    }
+    test::overwriteRootPage(path, "orders");
+    const DatabasePages::Scan scan = DatabasePages::tableRows(path.toStdString(), isSale);
+    ASSERT_TRUE(scan.problem.empty()) << scan.problem;
+    std::map<std::string, std::string> written;
+    for (int n = 1; n <= 60; ++n) {
+        if (n <= 20 || n > 40) {
+            const PendingOrder o = sale(1, n, "synced");
+            written[o.uuid.toStdString()] = *o.toRow()[4].toText();
+        }
+    }
+    std::map<std::string, std::string> read;
+    for (const DatabasePages::Row& row : scan.rows) {
+        EXPECT_TRUE(read.emplace(*row.values[0].toText(), *row.values[4].toText()).second)
+            << "one copy of each live row";
+    }
+    EXPECT_EQ(read, written) << "each row read whole, through its overflow pages where it has some";
+}
+
+// Pages of garbage that look like table leaves (their first byte says so, the rest is random): no row is made up of
+// them and nothing is read past a page, whatever their cell pointers, sizes and overflow numbers say.
+TEST_F(CarryOverTest, GarbageThatLooksLikeLeafPagesGivesNoRow) {
+    const QString path = makeFile(QStringLiteral("garbage.db"), {kThisOne, 1, sales(1, 1, 30, 31)});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 pages = file.size() / 4096;
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<char>(state >> 16);
+    };
+    for (qint64 page = 2; page <= pages; ++page) {
+        QByteArray bytes(4096, Qt::Uninitialized);
+        for (char& byte : bytes) {
+            byte = next();
+        }
+        bytes[0] = char(13);
+        // Few cells, so that many of them point somewhere on the page.
+        bytes[3] = 0;
+        bytes[4] = char(1 + page % 40);
+        ASSERT_TRUE(file.seek((page - 1) * 4096));
+        ASSERT_EQ(file.write(bytes), 4096);
+    }
+    file.close();
+    const DatabasePages::Scan scan =
+        DatabasePages::tableRows(path.toStdString(), [](const std::vector<DatabasePages::Kind>&) { return true; });
+    EXPECT_TRUE(scan.problem.empty());
+    EXPECT_EQ(scan.pages, pages);
+    for (const DatabasePages::Row& row : scan.rows) {
+        EXPECT_EQ(row.page, 1) << "only the schema's own page holds rows";
+    }
+}
+
+// The set-aside journal damaged where its tree starts, or in its middle above hundreds of sales: every sale whose
+// row is whole on its page is carried, as it was (a sent sale stays sent, an unsent one goes), and numbering goes
+// on after all of them. Through the tree alone, none under the damaged page was.
+TEST_F(CarryOverTest, EverySaleWholeOnItsPageIsCarriedWhateverPageOfTheTreeIsDamaged) {
+    const struct Case {
+        const char* name;
+        int64_t sales;
+        bool root;  // the root page, else a page in the middle of the tree
+    } cases[] = {
+        {"the root page among 40 sales", 40, true},
+        {"a middle page above the leaves of 1100 sales", 1100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t backedUp = 10;
+        const QString name = QString::number(&c - cases);
+        const QString restored =
+            makeFile(name + QStringLiteral("-restored.db"), {kThisOne, 1, sales(1, 1, backedUp, backedUp + 1)});
+        const QString aside =
+            makeFile(name + QStringLiteral("-aside.db"), {kThisOne, 1, sales(1, 1, c.sales, c.sales - 9)});
+        const std::map<std::string, std::string> before = journal(aside);
+        if (c.root) {
+            test::overwriteRootPage(aside, "orders");
+        } else {
+            ASSERT_GT(test::overwriteMiddlePage(aside, "orders"), 0);
+        }
+
+        const RestoreCarryOver::Result result = RestoreCarryOver::carry(restored, aside, QString::fromLatin1(kThisOne));
+        EXPECT_EQ(result.unread, 0) << result.problem.toStdString();
+        EXPECT_EQ(result.carried, c.sales - backedUp);
+        EXPECT_GT(result.carriedFromPages, 0);
+        EXPECT_TRUE(result.numbersKnown) << "the index of references is whole";
+        EXPECT_EQ(journal(restored), before) << "every sale, in its state";
+        EXPECT_GE(lastSequence(restored, 1), c.sales);
+        EXPECT_FALSE(value(restored, RestoreCarryOver::kUnvouchedKey).has_value());
+    }
+}
+
+// A log left beside the set-aside file: its committed sales are read with the file, also when the file's first
+// page is damaged; the carry-over folds it in first, so that SQLite's reading sees them too.
+TEST_F(CarryOverTest, TheLogBesideTheSetAsideFileIsReadWithIt) {
+    const QString restored = makeFile(QStringLiteral("restored.db"), {kThisOne, 1, sales(1, 1, 3, 4)});
+    const QString source = makeFile(QStringLiteral("source.db"), {kThisOne, 1, sales(1, 1, 3, 4)});
+    const QString aside = file(QStringLiteral("aside.db"));
+    const QString pagesOnly = file(QStringLiteral("pages.db"));
+    {
+        // The copies are taken while a connection holds the last sales in the log.
+        SqliteConnection c(source.toStdString(), SqliteConnection::Mode::readWrite);
+        c.query("PRAGMA journal_mode=WAL");
+        c.query("PRAGMA wal_autocheckpoint=0");
+        c.transaction([&] {
+            for (const PendingOrder& o : sales(1, 4, 12, 4)) {
+                c.execute(std::string("INSERT INTO orders (") + PendingOrder::columnList() +
+                              ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          o.toRow());
+            }
+        });
+        for (const QString& copy : {aside, pagesOnly}) {
+            ASSERT_TRUE(QFile::copy(source, copy));
+            ASSERT_TRUE(QFile::copy(source + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        }
+    }
+    for (const QString& copy : {aside, pagesOnly}) {
+        QFile damaged(copy);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        damaged.write(QByteArray(4096, char(0xA5)));
+    }
+    const DatabasePages::Scan scan = DatabasePages::tableRows(pagesOnly.toStdString(), isSale);
+    EXPECT_TRUE(scan.logRead);
+    EXPECT_EQ(scan.rows.size(), 12u);
+
+    const RestoreCarryOver::Result result = RestoreCarryOver::carry(restored, aside, QString::fromLatin1(kThisOne));
+    EXPECT_EQ(result.carried, 9) << result.problem.toStdString();
+    EXPECT_EQ(journal(restored).size(), 12u);
+    EXPECT_TRUE(result.numbersKnown) << result.problem.toStdString();
+    EXPECT_GE(lastSequence(restored, 1), 12);
+}
+
+// Whose login numbers the restored file keeps: this workstation's own, from its own files only. A backup of another
+// workstation, or one that names none, keeps its sales, but its login numbers become others': the journal's highest
+// login number never brings one of them back.
+TEST_F(CarryOverTest, OnlyThisWorkstationsOwnLoginNumbersAreKept) {
+    const struct Case {
+        const char* name;
+        std::optional<std::string> owner;  // of the restored backup
+        int64_t backupLogin;
+        int64_t login;  // the login number the restored file keeps
+        std::set<int64_t> others;
+    } cases[] = {
+        {"its own older backup", std::string(kThisOne), 1, 3, {}},
+        {"another workstation's, under a higher login number", std::string(kOtherOne), 4, 3, {4}},
+        {"a backup that names none", std::nullopt, 4, 3, {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::number(&c - cases);
+        // The backup: its login number's sales, two of them unsent.
+        const QString restored =
+            makeFile(name + QStringLiteral("-restored.db"), {c.owner, c.backupLogin, sales(c.backupLogin, 1, 4, 3)});
+        // This workstation's database: its sales under login 1 and then 3, the last two unsent.
+        std::vector<PendingOrder> own = sales(1, 1, 2, 3);
+        for (const PendingOrder& o : sales(3, 1, 4, 3)) {
+            own.push_back(o);
+        }
+        const QString aside = makeFile(name + QStringLiteral("-aside.db"), {std::string(kThisOne), 3, own});
+
+        const RestoreCarryOver::Result result = RestoreCarryOver::carry(restored, aside, QString::fromLatin1(kThisOne));
+        EXPECT_EQ(result.fromOther, c.owner != std::string(kThisOne));
+        EXPECT_TRUE(result.numbersKnown);
+        EXPECT_EQ(value(restored, "login_number.5"), std::to_string(c.login));
+        EXPECT_EQ(value(restored, "workstation.id"), std::string(kThisOne));
+        const std::map<std::string, std::string> rows = journal(restored);
+        for (const PendingOrder& o : own) {
+            EXPECT_EQ(rows.count(o.uuid.toStdString()), 1u) << o.reference.toStdString();
+        }
+        EXPECT_EQ(rows.size(), own.size() + (c.backupLogin == 1 ? 2 : 4));
+
+        auto store = openStore(restored);
+        EXPECT_EQ(await(store->loginsOfOthers(kSession)), c.others);
+        // The saved login number lost: the journal gives this workstation's own, never another's higher one.
+        await(store->removeValue(QStringLiteral("login_number.5")));
+        EXPECT_EQ(await(store->journaledLoginNumber(kSession)), std::optional<int64_t>(3));
+        EXPECT_EQ(await(store->nextSequence(kSession, 3)), 5);
+    }
+}
+
+// The live file at a start: one of an earlier version (naming none) is this workstation's; one that names another
+// workstation keeps its sales, but its login numbers go to the others' list and its saved ones are removed.
+TEST_F(CarryOverTest, ALiveFileIsClaimedAndAnothersLoginNumbersAreDisowned) {
+    const QString earlier = makeFile(QStringLiteral("earlier.db"), {std::nullopt, 1, sales(1, 1, 3, 3)});
+    const QString others = makeFile(QStringLiteral("others.db"), {std::string(kOtherOne), 2, sales(2, 1, 3, 3)});
+    {
+        auto store = openStore(earlier);
+        EXPECT_EQ(await(store->claimWorkstation(QString::fromLatin1(kThisOne), true)), LoginOwnership::Claim::named);
+        EXPECT_EQ(await(store->claimWorkstation(QString::fromLatin1(kThisOne), true)), LoginOwnership::Claim::ours);
+        EXPECT_EQ(await(store->getValue(QStringLiteral("login_number.5"))), QStringLiteral("1"));
+    }
+    {
+        auto store = openStore(others);
+        EXPECT_EQ(await(store->claimWorkstation(QString::fromLatin1(kThisOne), true)), LoginOwnership::Claim::disowned);
+        EXPECT_FALSE(await(store->getValue(QStringLiteral("login_number.5"))).has_value());
+        EXPECT_EQ(await(store->loginsOfOthers(kSession)), (std::set<int64_t>{2}));
+        EXPECT_EQ(await(store->journaledLoginNumber(kSession)), std::nullopt);
+        EXPECT_EQ(await(store->countUnsynced(1)), 1) << "its sales stay, to be sent";
+    }
+}
+
+}  // namespace

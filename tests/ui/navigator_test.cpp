@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -345,13 +346,13 @@ TEST_F(NavigatorTest, AToastThatFollowsAnotherWaitsUntilTheFirstWasRead) {
     showToast(m_pageButton, printed);
     EXPECT_EQ(toasts.text(), done);
     EXPECT_EQ(toasts.waiting(), QStringList{printed});
-    EXPECT_EQ(toasts.plannedMs(), ToastHost::readingMs(ToastKind::Info));
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::readMs(ToastKind::Info, done));
     showToast(m_pageButton, printed);  // already waiting: not told twice
     EXPECT_EQ(toasts.waiting(), QStringList{printed});
     CORVEL_WAIT_EQ_MS(toasts.text(), printed, 20'000);
     EXPECT_TRUE(toasts.waiting().isEmpty());
     // The last one gets its full time; the same message again starts it over rather than queueing.
-    EXPECT_EQ(toasts.plannedMs(), ToastHost::durationMs(ToastKind::Info));
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::shownMs(ToastKind::Info, printed));
     showToast(m_pageButton, printed);
     EXPECT_TRUE(toasts.waiting().isEmpty());
 
@@ -409,6 +410,34 @@ TEST_F(NavigatorTest, AToastStaysClearOfTheFootOfAnOpenDialog) {
         EXPECT_EQ(toasts.bar()->geometry().bottom(), alone.bottom());
         showToast(m_pageButton, QStringLiteral("Récompenses retirées"), false, true);
     }
+}
+
+// A long message stays as long as its text needs to be read through, whether another waits or not; a short one
+// keeps its kind's time. The receipts a stopped program never printed, told at the start with another message
+// waiting, went after the 2 s of a short one, before their end ("Réimprimez le dernier (Ctrl+P)") was read.
+TEST_F(NavigatorTest, ALongNoticeStaysUntilItsTextIsRead) {
+    ToastHost& toasts = m_nav->toasts();
+    const QString lost = QStringLiteral(
+        "Ticket(s) non imprimé(s) avant l'arrêt du programme : Shop/0041, Shop/0042. Réimprimez le dernier (Ctrl+P) "
+        "ou depuis Commandes.");
+    const QString offline = QStringLiteral("Hors ligne : les ventes sont gardées sur ce poste.");
+    EXPECT_GT(ToastHost::lengthMs(lost), ToastHost::durationMs(ToastKind::Info));
+    EXPECT_LE(ToastHost::lengthMs(QStringLiteral("Commande mise en attente (#2).")),
+              ToastHost::readingMs(ToastKind::Info));
+    showToast(m_pageButton, lost);
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::lengthMs(lost));
+    showToast(m_pageButton, offline);
+    EXPECT_EQ(toasts.text(), lost);
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::lengthMs(lost)) << "cut short by the one waiting";
+    toasts.hide();
+    showToast(m_pageButton, QStringLiteral("Commande mise en attente (#2)."));
+    showToast(m_pageButton, offline);
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::readingMs(ToastKind::Info));
+    toasts.hide();
+    // A short error keeps its kind's longer time.
+    showToast(m_pageButton, QStringLiteral("Erreur"), true);
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::durationMs(ToastKind::Error));
+    toasts.hide();
 }
 
 // A page that keeps a place for notices at its foot: a notice lies in it and nothing of the page moves, while it
@@ -509,6 +538,20 @@ TEST_F(NavigatorTest, AToastLeavesThePageControlsClear) {
     showToast(m_pageButton, QStringLiteral("Restauration refusée"), true);
     settle();
     EXPECT_EQ(toasts.bar()->geometry().bottom(), atFoot.bottom()) << "nothing to press: back to the foot";
+    // A field of several lines at the foot (the next session's notes) is typed in as much as a line: the bar lay
+    // over it.
+    auto* notes = new QPlainTextEdit(top());
+    notes->setFixedHeight(atFoot.height() * 2);
+    top()->layout()->addWidget(notes);
+    settle();
+    showToast(m_pageButton, QStringLiteral("Rapport envoyé à l'imprimante."));
+    settle();
+    CORVEL_WAIT_TRUE(clearOf(notes));
+    notes->setReadOnly(true);
+    toasts.hide();
+    showToast(m_pageButton, QStringLiteral("Restauration refusée"), true);
+    settle();
+    EXPECT_EQ(toasts.bar()->geometry().bottom(), atFoot.bottom()) << "read only: back to the foot";
 }
 
 // A page names what the bar must leave clear besides its controls (a figure it paints itself), after it is

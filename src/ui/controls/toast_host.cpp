@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -79,6 +81,14 @@ void ToastHost::show(const QString& text, ToastKind kind) {
     plan();
 }
 
+int ToastHost::lengthMs(const QString& text) {
+    // Fifteen characters a second, a slow reader's pace with a sale in hand, and no more than a quarter of a
+    // minute: a longer text is no better read by staying.
+    constexpr int kCharsPerSecond = 15;
+    constexpr int kLongestMs = 15'000;
+    return int(std::min<qsizetype>(kLongestMs, text.size() * 1000 / kCharsPerSecond));
+}
+
 void ToastHost::display(const Message& message) {
     m_kind = message.kind;
     m_bar->setProperty("toast", kindName(message.kind));
@@ -101,7 +111,8 @@ void ToastHost::plan() {
         return;
     }
     const int shown = m_shownFor.isValid() ? int(std::min<qint64>(m_shownFor.elapsed(), 60'000)) : 0;
-    m_plannedTotal = m_waiting.empty() ? durationMs(m_kind) : readingMs(m_kind);
+    const QString text = m_label->text();
+    m_plannedTotal = m_waiting.empty() ? shownMs(m_kind, text) : readMs(m_kind, text);
     m_timer.start(std::max(0, m_plannedTotal - shown));
 }
 
@@ -263,6 +274,13 @@ bool pressable(const QWidget* widget) {
     }
     if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
         return !field->isReadOnly();
+    }
+    // A field of several lines (a session's notes) is typed in as much as a one-line field.
+    if (const auto* notes = qobject_cast<const QPlainTextEdit*>(widget)) {
+        return !notes->isReadOnly();
+    }
+    if (const auto* notes = qobject_cast<const QTextEdit*>(widget)) {
+        return !notes->isReadOnly();
     }
     return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
            qobject_cast<const QComboBox*>(widget) != nullptr ||

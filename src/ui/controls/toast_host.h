@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 
 class QLabel;
@@ -90,6 +91,14 @@ signals:
 public:
     static int durationMs(ToastKind kind) { return kind == ToastKind::Error ? 6000 : 3000; }
     static int readingMs(ToastKind kind) { return kind == ToastKind::Error ? 3000 : 2000; }
+    // The time a cashier needs to read the text through, whatever its kind: a long message cut short by the one
+    // after it (the receipts a stopped program never printed, told among the start's other messages) was gone
+    // before its end was read.
+    static int lengthMs(const QString& text);
+    // The time the message stays: its kind's, or as long as its text needs; with another waiting, its kind's
+    // reading time, or as long as its text needs.
+    static int shownMs(ToastKind kind, const QString& text) { return std::max(durationMs(kind), lengthMs(text)); }
+    static int readMs(ToastKind kind, const QString& text) { return std::max(readingMs(kind), lengthMs(text)); }
     // More waiting than this and the oldest of them goes: a burst of messages is not replayed for minutes.
     static constexpr int kMaxWaiting = 3;
 

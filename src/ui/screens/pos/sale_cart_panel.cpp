@@ -1066,6 +1066,9 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
         // The total is read aloud to the customer: never cut, at any zoom.
         left->setProperty("alwaysWhole", big);
         right->setProperty("alwaysWhole", big);
+        // Every row is read with its figure, a discount's as much as the total: never under a notice.
+        left->setProperty(ToastHost::kKeptClearProperty, true);
+        right->setProperty(ToastHost::kKeptClearProperty, true);
         m_totals->addWidget(left, row, 0);
         m_totals->addWidget(right, row, 2);
         if (big) {

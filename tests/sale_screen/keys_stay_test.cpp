@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include "support/run_task.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/quick_methods.h"
@@ -109,6 +111,20 @@ Places keysOf(const QWidget* window, const QWidget* page) {
     }
     for (const QListView* view : page->findChildren<QListView*>(QStringLiteral("productList"))) {
         addTiles(window, view, "products", places);
+    }
+    return places;
+}
+
+// The texts the page keeps clear of notices and reads as figures (the totals' rows, the loyalty balance), by their
+// name or text.
+Places figuresOf(const QWidget* window, const QWidget* page) {
+    Places places;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty() && ToastHost::keptClear(label)) {
+            const std::string name =
+                label->objectName().isEmpty() ? label->text().toStdString() : label->objectName().toStdString();
+            places[name] = inWindow(window, label, label->rect());
+        }
     }
     return places;
 }
@@ -273,6 +289,14 @@ protected:
                                           QStringLiteral(")");
                         }
                     }
+                    // Nor over a text read as a figure: the totals' rows, the loyalty balance.
+                    for (const auto& [name, rect] : figuresOf(sale.window.get(), page)) {
+                        if (bar.intersects(rect)) {
+                            faults << what + QStringLiteral(" lies over the figure ") + QString::fromStdString(name) +
+                                          QStringLiteral(" (bar ") + QString::fromStdString(shown(bar)) +
+                                          QStringLiteral(")");
+                        }
+                    }
                 }
                 // Its time is up: the next one comes on, or the bar goes.
                 toasts.timeUp();
@@ -301,6 +325,7 @@ TEST_F(KeysStayTest, NoNoticeMovesAKeyOfTheSaleScreen) {
         dozenWithReward();
         CORVEL_WAIT_TRUE(sale.screen->cartPanel()->lines()->count() == 13);
         settle();
+        EXPECT_EQ(figuresOf(sale.window.get(), sale.screen).count("totalAmount"), 1u) << "the total is a figure";
         const QStringList faults = noticesMoveNothing(sale, sale.screen);
         for (const QString& fault : faults) {
             ADD_FAILURE() << fault.toStdString();

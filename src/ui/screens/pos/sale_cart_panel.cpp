@@ -12,6 +12,10 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -541,9 +545,20 @@ void SaleCartPanel::showPricelist() {
         wide = std::max(wide, wideFor(name));
     }
     if (m_pageColumn.besideRoom > 0 && m_aside.beside != nullptr) {
+        // The keys beside it as wide as they draw, and the key's own border and padding around the width its
+        // sheet sets: counted from the widths alone, the key came out a few pixels wider than the room and pushed
+        // the cart's column past the window's edge.
         const int gap = std::max(0, m_aside.beside->spacing());
-        const int keys = theme.px(48) + gap + (m_wantFiscal ? theme.px(48) + gap : 0);
-        wide = std::max(wideFor(QString()), std::min(wide, m_pageColumn.besideRoom - keys));
+        const int keys = m_held->sizeHint().width() + gap + (m_wantFiscal ? m_fiscal->sizeHint().width() + gap : 0);
+        QStyleOptionButton probe;
+        probe.initFrom(m_pricelist);
+        constexpr int kProbe = 1000;
+        const int chrome =
+            std::max(0, m_pricelist->style()
+                                ->sizeFromContents(QStyle::CT_PushButton, &probe, QSize(kProbe, 10), m_pricelist)
+                                .width() -
+                            kProbe);
+        wide = std::max(wideFor(QString()), std::min(wide, m_pageColumn.besideRoom - keys - chrome));
     }
     m_pricelist->setProperty("elidesByDesign", compact && wide < wideFor(m_pricelistName));
     QString sheet = compact ? QStringLiteral(

@@ -75,9 +75,9 @@ protected:
         ASSERT_TRUE(app.controller().state().canSell());
     }
 
-    void openWindow() {
+    void openWindow(QSize size = QSize(1366, 800)) {
         window = std::make_unique<CorvelApp>(app.context());
-        window->resize(1366, 800);
+        window->resize(size);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
@@ -250,7 +250,9 @@ TEST_F(WindowClose, AfterACrashWithTheTerminalOpenTheSaleEndsOnlyOnceThePaymentI
     const QString reference = crashWithTheTerminalPending();
     ASSERT_FALSE(reference.isEmpty());
     ASSERT_EQ(pos().state().cart().lines.size(), 2u);
-    openWindow();
+    // Tall enough for the quick-cash keys beside the kept payment's banner, with the room the cart keeps for a
+    // customer's loyalty strip and every totals row.
+    openWindow(QSize(1366, 900));
     auto* banner = window->findChild<IconNote*>(QStringLiteral("keptCardPayment"));
     ASSERT_NE(banner, nullptr);
     ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));

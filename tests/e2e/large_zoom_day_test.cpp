@@ -640,9 +640,26 @@ void LargeZoomDay::walk() {
     checkToast(QStringLiteral("rejected scan with a reward notice"), unknown);
     checkWhole(QStringLiteral("rejected scan with a reward"), saleScreen);
 
+    // "Paiement" aimed at while a notice shows and tapped as it goes: the key has not moved, and the sale goes to the
+    // payment screen. A notice with no free place took a band at the window's foot, the sale keys moved up over it
+    // and back as it went, and the tap recorded the sale as a bank transfer.
+    const size_t ordersBefore = serverOrders().size();
+    till.click(search);
+    till.scan(QStringLiteral("6119999999976"));
+    const Find toast = Find::named(QStringLiteral("toast"));
+    till.waitUntil([&] { return till.find(toast) && till.find(Find::containing(QStringLiteral("6119999999976"))); },
+                   30000, QStringLiteral("the notice of the code refused"));
+    const json payAimed = till.waitClickable(Find::named(QStringLiteral("payButton")));
+    till.waitGone(toast, 30000);
+    const json payAfter = till.waitClickable(Find::named(QStringLiteral("payButton")));
+    EXPECT_EQ(rectOf(payAfter["visible_rect"]), rectOf(payAimed["visible_rect"]))
+        << where(QStringLiteral("the payment key as the notice went")).toStdString();
+    till.clickRect(payAimed["visible_rect"]);
+    till.waitFor(Find::named(QStringLiteral("paymentScreen")), 30000);
+    EXPECT_EQ(serverOrders().size(), ordersBefore) << "the tap recorded no sale";
+
     // Paid by card: the terminal's dialog, the payment cancelled there, then taken.
     m_odoo->setTerminalOutcome("", "pending");
-    till.key(QStringLiteral("F12"));
     till.waitClickable(validate);
     addMethod(3, QStringLiteral("Carte bancaire"));
     till.waitUntil([&] { return paymentLineCount() == 1; }, 10000, QStringLiteral("the card line alone"));

@@ -117,8 +117,8 @@ TEST(CartToolbarModel, TheKeysShareTheRowByWhatTheirLabelsNeed) {
 
 TEST(ProductColumnPlan, TheSearchFieldShowsTheLongestHintThatFits) {
     const std::vector<int> hints{420, 160, 80};
-    for (const auto& [room, chosen] : {std::pair{500, 0}, std::pair{420, 0}, std::pair{300, 1}, std::pair{90, 2},
-                                       std::pair{40, 2}}) {
+    for (const auto& [room, chosen] :
+         {std::pair{500, 0}, std::pair{420, 0}, std::pair{300, 1}, std::pair{90, 2}, std::pair{40, 2}}) {
         EXPECT_EQ(ProductColumnPlan::searchHint(hints, room), chosen) << room;
     }
 }
@@ -266,6 +266,21 @@ TEST(CartColumnPlan, KeepsThreeLinesAndTheirKeysWhatGivesWayGoesInOrder) {
     EXPECT_EQ(CartColumnPlan::plan({620, 200, 316, 0, 0, 0, 0, 90, 0}), (Plan{true, false, false, false, true, true}));
     EXPECT_EQ(CartColumnPlan::plan({600, 200, 316, 0, 0, 0, 0, 90, 0}),
               (Plan{false, false, false, false, false, false}));
+    // The place kept for notices (60) goes after the detail rows and before the line keys: at 160 % on a 768-pixel
+    // screen in Arabic the place and the keys cannot both stay, and the keys do.
+    const auto withNotices = [](int room) {
+        CartColumnPlan::Rows rows{room, 200, 316, 74, 188, 150, 66, 106, 90};
+        rows.notices = 60;
+        return rows;
+    };
+    Plan keysKept{false, true, true, true, false, true};
+    keysKept.notices = false;
+    EXPECT_EQ(CartColumnPlan::plan(withNotices(666)), (Plan{false, true, true, true, false, true}));
+    EXPECT_EQ(CartColumnPlan::plan(withNotices(665)), keysKept);
+    EXPECT_EQ(CartColumnPlan::plan(withNotices(606)), keysKept);
+    Plan nothing = keysKept;
+    nothing.lineKeys = false;
+    EXPECT_EQ(CartColumnPlan::plan(withNotices(605)), nothing);
 }
 
 // The products column beside a short cart column (160 %, the cart's payment keys and customer lent to it): the

@@ -135,8 +135,9 @@ TEST_F(ZoomFitTest, ANoticeLeavesTheSelectedLineAndTheHeaderNamesInView) {
 }
 
 // What the sale screen names as never under a notice, each shown part in the navigator's coordinates: every shown
-// row of the cart (not only the selected one), the header's names and the cashier's and session's chips, the sale
-// keys (enabled or not) with the line's keys, and the customer's loyalty balance.
+// row of the cart (not only the selected one; only that one where the screen keeps no place for notices, too short
+// at its zoom for it beside the cart's three lines and their keys), the header's names and the cashier's and
+// session's chips, the sale keys (enabled or not) with the line's keys, and the customer's loyalty balance.
 std::vector<std::pair<std::string, QRect>> keptClear(const test::SaleWindow& sale) {
     std::vector<std::pair<std::string, QRect>> kept;
     const auto add = [&](const std::string& name, const QWidget* widget) {
@@ -150,9 +151,12 @@ std::vector<std::pair<std::string, QRect>> keptClear(const test::SaleWindow& sal
     const QListWidget* lines = sale.screen->cartPanel()->lines();
     if (lines->isVisible()) {
         const QRect port = inNav(sale.nav, lines->viewport(), lines->viewport()->rect());
+        const bool placeKept = sale.screen->cartPanel()->plan().notices;
         for (int row = 0; row < lines->count(); ++row) {
             const QRect rect = inNav(sale.nav, lines->viewport(), lines->visualItemRect(lines->item(row))) & port;
-            if (!rect.isEmpty()) {
+            const bool selected = lines->item(row)->data(CartLineDelegate::selectedRole).toBool() ||
+                                  lines->itemWidget(lines->item(row)) != nullptr;
+            if (!rect.isEmpty() && (placeKept || selected)) {
                 kept.emplace_back("cart row " + std::to_string(row), rect);
             }
         }
@@ -213,11 +217,12 @@ TEST_F(ZoomFitTest, EveryNoticeKeepsClearOfWhatTheCashierReads) {
                     sale.window->resize(window);
                     PosController& pos = till.pos();
                     const S texts{QString::fromLatin1(language)};
-                    // A 1024x600 screen at 160 %: the sale screen itself needs more height than the window has (its
-                    // own parts are cut), so no place is free and no band can be given; the bar takes the place that
-                    // covers the least. Checked again as soon as the page fits.
+                    // A 1024x600 screen at the largest zooms: the sale screen itself needs more room than the window
+                    // has (its own parts are cut or lie over each other), so no place is free; the bar takes the
+                    // place that covers the least. Checked again as soon as the page fits.
                     QApplication::processEvents();
-                    if (sale.screen->minimumSizeHint().height() > sale.nav->height()) {
+                    if (sale.screen->minimumSizeHint().height() > sale.nav->height() ||
+                        sale.screen->minimumSizeHint().width() > sale.nav->width()) {
                         continue;
                     }
                     const auto check = [&](const std::string& state, const std::vector<Notice>& notices) {
@@ -280,27 +285,30 @@ TEST_F(ZoomFitTest, EveryNoticeKeepsClearOfWhatTheCashierReads) {
     }
 }
 
-// A notice the sale screen has no free place for, at a zoom where the page cannot give up the height of a band for it
-// either (the window lower still under the strip of a close waiting for the sale): the tiles fold away and the page
-// lays out above a band that holds the notice, so that it lies over no tile, no key and not the line being worked
-// on; the tiles come back when it goes. It lay over the tiles.
-TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
+// A notice the sale screen has no free place for (a full sale at a large zoom, the window lower still under the strip
+// of a close waiting for the sale) lies in the place the screen keeps at its foot, or where the window is too short
+// for that place beside the cart's three lines and their keys, over the cart's other lines: over no tile, no key and
+// not the line being worked on, and the page is not laid out again for it; a long one is set smaller, not cut. A
+// sale screen built again under the notice (a new sale) finds it in the same place. The tiles folded away and the
+// page was laid out above a band that held the notice, which moved every key.
+TEST_F(ZoomFitTest, ANoticeWithNoRoomLiesInThePlaceKeptForIt) {
     const QString withheld = S(QStringLiteral("ar"))
                                  .t(QStringLiteral("pos.msg_withheld_barcode"),
                                     {{QStringLiteral("name"), QStringLiteral("شاي أخضر بالنعناع")}});
     const QString offline = S(QStringLiteral("ar")).t(QStringLiteral("notice.offline_start"));
+    const QString emptied = S(QStringLiteral("ar")).t(QStringLiteral("set_aside.emptied_products_offline"));
     const struct {
         double scale;
         QSize window;
         int lines;
         QString text;
-        bool folds;
+        bool place;  // the screen keeps its place: else the window is too short for it beside the cart's three lines
+                     // and their keys, and the notice lies over the cart's other lines
     } cases[] = {
-        {1.6, QSize(1280, 698), 2, offline, true},
-        // A band the page can spare with a whole row of tiles left above it: the tiles stay.
-        {1.0, QSize(1280, 800), 5, withheld, false},
-        // A band the page could spare only by squeezing the tiles below a whole row: they fold away instead.
+        {1.6, QSize(1280, 698), 2, offline, false},
+        {1.0, QSize(1280, 800), 5, withheld, true},
         {1.4, QSize(1280, 800), 5, withheld, true},
+        {1.6, QSize(1366, 768), 12, emptied, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.window.height()) + " " + std::to_string(c.lines));
@@ -318,23 +326,32 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
         const QListView* tiles = sale.shown<QListView>(QStringLiteral("productList"));
         ASSERT_NE(tiles, nullptr);
         ToastHost& toasts = sale.nav->toasts();
-        // An error's time, the longest, shown again before each look: a loaded machine never sees it run out.
+        toasts.holdMessages();
+        const QRect page = sale.screen->geometry();
+        const QRect port = inNav(sale.nav, tiles->viewport(), tiles->viewport()->rect());
         toasts.show(c.text, ToastKind::Error);
         for (int i = 0; i < 5; ++i) {
             QApplication::processEvents();
         }
         const QRect bar = toasts.bar()->geometry();
-        EXPECT_GT(toasts.band(), 0);
-        EXPECT_EQ(tiles->isVisible(), !c.folds);
-        if (tiles->isVisible()) {
-            const QRect first = tiles->visualRect(tiles->model()->index(0, 0));
-            EXPECT_GE(tiles->viewport()->height(), first.bottom() + 1) << "less than a whole row of tiles";
-            for (int row = 0; row < tiles->model()->rowCount(); ++row) {
-                const QRect tile =
-                    inNav(sale.nav, tiles->viewport(), tiles->visualRect(tiles->model()->index(row, 0))) &
-                    inNav(sale.nav, tiles->viewport(), tiles->viewport()->rect());
-                EXPECT_FALSE(bar.intersects(tile)) << "tile " << row << " at " << tile.y() << ", bar at " << bar.y();
-            }
+        const QRect place = toasts.noticePlace();
+        // Kept wherever the cart's three lines and their keys leave its room; else the notice lies over the other
+        // lines.
+        EXPECT_EQ(place.isEmpty(), !sale.screen->cartPanel()->plan().notices);
+        EXPECT_EQ(!place.isEmpty(), c.place);
+        if (!place.isEmpty()) {
+            EXPECT_TRUE(place.contains(bar)) << "bar at " << bar.y() << ", place at " << place.y();
+        }
+        EXPECT_EQ(sale.screen->geometry(), page);
+        EXPECT_TRUE(tiles->isVisible());
+        EXPECT_EQ(inNav(sale.nav, tiles->viewport(), tiles->viewport()->rect()), port);
+        const QLabel* text = toasts.bar()->findChild<QLabel*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_LE(text->heightForWidth(text->width()), text->height()) << "the notice's text is cut";
+        for (int row = 0; row < tiles->model()->rowCount(); ++row) {
+            const QRect tile =
+                inNav(sale.nav, tiles->viewport(), tiles->visualRect(tiles->model()->index(row, 0))) & port;
+            EXPECT_FALSE(bar.intersects(tile)) << "tile " << row << " at " << tile.y() << ", bar at " << bar.y();
         }
         for (const QAbstractButton* key : sale.screen->findChildren<QAbstractButton*>()) {
             if (key->isVisible()) {
@@ -345,34 +362,21 @@ TEST_F(ZoomFitTest, ANoticeWithNoRoomTakesTheTilesRoomNotTheirPlace) {
                            inNav(sale.nav, lines->viewport(), lines->viewport()->rect());
         EXPECT_FALSE(line.isEmpty());
         EXPECT_FALSE(bar.intersects(line));
-        // The sale screen built again under the notice (a new sale): its tiles fold too, the page fits above the band.
-        QPointer<QListView> again;
-        if (c.folds) {
-            sale.nav->show(new Route(Route::Kind::Page, new PosScreen(till.app.context())));
-            toasts.show(c.text, ToastKind::Error);
-            for (int i = 0; i < 5; ++i) {
-                QApplication::processEvents();
-            }
-            for (QListView* view : sale.nav->findChildren<QListView*>(QStringLiteral("productList"))) {
-                if (view != tiles) {
-                    again = view;
-                }
-            }
-            ASSERT_TRUE(again);
-            EXPECT_FALSE(again->isVisible());
-            EXPECT_EQ(toasts.bar()->geometry(), bar);
+        // The sale screen built again under the notice (a new sale): the notice stays where it lies.
+        sale.nav->show(new Route(Route::Kind::Page, new PosScreen(till.app.context())));
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
         }
+        EXPECT_EQ(toasts.bar()->geometry(), bar);
         toasts.hide();
         QApplication::processEvents();
-        EXPECT_EQ(toasts.band(), 0);
-        EXPECT_TRUE((again ? again.data() : tiles)->isVisible());
     }
 }
 
-// The PIN dialog over the lock screen at 160 %, with a notice at the foot that needs a band of its own, shown before
-// the lock or once the dialog is open: the dialog has the height it needs and its keys lie apart. The band made for
-// the sale screen under the lock shortened the lock screen, and the keys, which never go below a finger's height,
-// were laid over each other in the card squeezed under it.
+// The PIN dialog over the lock screen at 160 %, with a notice at the sale screen's foot, shown before the lock or once
+// the dialog is open: the dialog has the height it needs and its keys lie apart. A band made for the sale screen
+// under the lock shortened the lock screen, and the keys, which never go below a finger's height, were laid over
+// each other in the card squeezed under it.
 TEST_F(ZoomFitTest, ThePinKeysLieApartWhicheverComesFirstOfTheNoticeAndTheLock) {
     const struct {
         const char* language;
@@ -408,7 +412,7 @@ TEST_F(ZoomFitTest, ThePinKeysLieApartWhicheverComesFirstOfTheNoticeAndTheLock) 
             };
             if (noticeFirst) {
                 notice();
-                ASSERT_GT(toasts.band(), 0) << "the notice lies in a band of its own over the sale screen";
+                ASSERT_TRUE(toasts.isShowing());
             }
             auto* lock = new LockScreen(till.app.context());
             sale.nav->setCover(lock);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,6 +23,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/error_banner.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/notice_place.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/status_chip.h"
 #include "ui/theme/theme.h"
@@ -344,13 +346,13 @@ TEST_F(NavigatorTest, AToastThatFollowsAnotherWaitsUntilTheFirstWasRead) {
     showToast(m_pageButton, printed);
     EXPECT_EQ(toasts.text(), done);
     EXPECT_EQ(toasts.waiting(), QStringList{printed});
-    EXPECT_EQ(toasts.plannedMs(), ToastHost::readingMs(ToastKind::Info));
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::readMs(ToastKind::Info, done));
     showToast(m_pageButton, printed);  // already waiting: not told twice
     EXPECT_EQ(toasts.waiting(), QStringList{printed});
     CORVEL_WAIT_EQ_MS(toasts.text(), printed, 20'000);
     EXPECT_TRUE(toasts.waiting().isEmpty());
     // The last one gets its full time; the same message again starts it over rather than queueing.
-    EXPECT_EQ(toasts.plannedMs(), ToastHost::durationMs(ToastKind::Info));
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::shownMs(ToastKind::Info, printed));
     showToast(m_pageButton, printed);
     EXPECT_TRUE(toasts.waiting().isEmpty());
 
@@ -410,6 +412,112 @@ TEST_F(NavigatorTest, AToastStaysClearOfTheFootOfAnOpenDialog) {
     }
 }
 
+// A long message stays as long as its text needs to be read through, whether another waits or not; a short one
+// keeps its kind's time. The receipts a stopped program never printed, told at the start with another message
+// waiting, went after the 2 s of a short one, before their end ("Réimprimez le dernier (Ctrl+P)") was read.
+TEST_F(NavigatorTest, ALongNoticeStaysUntilItsTextIsRead) {
+    ToastHost& toasts = m_nav->toasts();
+    const QString lost = QStringLiteral(
+        "Ticket(s) non imprimé(s) avant l'arrêt du programme : Shop/0041, Shop/0042. Réimprimez le dernier (Ctrl+P) "
+        "ou depuis Commandes.");
+    const QString offline = QStringLiteral("Hors ligne : les ventes sont gardées sur ce poste.");
+    EXPECT_GT(ToastHost::lengthMs(lost), ToastHost::durationMs(ToastKind::Info));
+    EXPECT_LE(ToastHost::lengthMs(QStringLiteral("Commande mise en attente (#2).")),
+              ToastHost::readingMs(ToastKind::Info));
+    showToast(m_pageButton, lost);
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::lengthMs(lost));
+    showToast(m_pageButton, offline);
+    EXPECT_EQ(toasts.text(), lost);
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::lengthMs(lost)) << "cut short by the one waiting";
+    toasts.hide();
+    showToast(m_pageButton, QStringLiteral("Commande mise en attente (#2)."));
+    showToast(m_pageButton, offline);
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::readingMs(ToastKind::Info));
+    toasts.hide();
+    // A short error keeps its kind's longer time.
+    showToast(m_pageButton, QStringLiteral("Erreur"), true);
+    EXPECT_EQ(toasts.plannedMs(), ToastHost::durationMs(ToastKind::Error));
+    toasts.hide();
+}
+
+// A page that keeps a place for notices at its foot: a notice lies in it and nothing of the page moves, while it
+// shows nor after. A dialog opened over the page is laid out above the place where its card has the height it needs
+// there, the notice then in the place beside it; a card that needs the height is laid out over the whole area, the
+// place handed back, and the notice keeps clear of its keys. No card moves when a notice comes or goes. A notice
+// with no free place took a band at the foot and the page, or the card, was laid out again above it: the keys moved
+// under the finger.
+TEST_F(NavigatorTest, ANoticeLiesInThePlaceThePageKeepsAndMovesNoKeyNorCard) {
+    ToastHost& toasts = m_nav->toasts();
+    toasts.holdMessages();
+    auto* page = new QWidget();
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* keys = new QWidget(page);
+    auto* keysLayout = new QVBoxLayout(keys);
+    for (int i = 0; i < 8; ++i) {
+        keysLayout->addWidget(new QPushButton(QStringLiteral("Touche %1").arg(i), keys));
+    }
+    pageLayout->addWidget(keys, 1);
+    auto* place = new NoticePlace(page);
+    pageLayout->addWidget(place);
+    m_nav->show(new Route(Route::Kind::Page, page));
+    settle();
+    const auto where = [&](const QWidget* widget) { return QRect(widget->mapTo(m_nav, QPoint(0, 0)), widget->size()); };
+    const auto keysNow = [&] {
+        std::vector<QRect> rects;
+        for (const QPushButton* key : keys->findChildren<QPushButton*>()) {
+            rects.push_back(where(key));
+        }
+        return rects;
+    };
+    const std::vector<QRect> before = keysNow();
+    const QString longText =
+        QString(QStringLiteral("Le catalogue des produits enregistré sur ce poste était endommagé. ")).repeated(3);
+    for (const QString& text : {QStringLiteral("Commande mise en attente (#2)."), longText}) {
+        SCOPED_TRACE(text.size());
+        showToast(m_pageButton, text, true);
+        settle();
+        EXPECT_TRUE(where(place).contains(toasts.bar()->geometry()));
+        EXPECT_EQ(toasts.noticePlace(), where(place));
+        EXPECT_EQ(keysNow(), before);
+        const QLabel* label = toasts.bar()->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text is whole";
+        toasts.hide();
+        settle();
+        EXPECT_EQ(keysNow(), before);
+    }
+    for (const int cardHeight : {m_nav->height() / 3, m_nav->height() - 60}) {
+        SCOPED_TRACE(cardHeight);
+        auto* card = new QWidget();
+        auto* column = new QVBoxLayout(card);
+        column->addWidget(new QLabel(QStringLiteral("Étiquettes")), 1);
+        auto* print = new QPushButton(QStringLiteral("Imprimer"));
+        column->addWidget(print);
+        card->setMinimumHeight(cardHeight);
+        auto* route = new Route(Route::Kind::Dialog, card, QStringLiteral("cancel"));
+        auto task = m_nav->push(route);
+        settle();
+        const QRect placed = where(card);
+        const bool above = placed.bottom() < where(place).top();
+        EXPECT_EQ(above, cardHeight < m_nav->height() / 2) << "above the place where the card has the room there";
+        showToast(m_pageButton, QStringLiteral("Étiquettes envoyées"));
+        settle();
+        const QRect bar = toasts.bar()->geometry();
+        EXPECT_EQ(where(card), placed) << "the card stays where it was laid out";
+        EXPECT_FALSE(bar.intersects(where(print)));
+        EXPECT_FALSE(bar.intersects(placed));
+        if (above) {
+            EXPECT_TRUE(where(place).contains(bar));
+        }
+        toasts.hide();
+        settle();
+        EXPECT_EQ(where(card), placed);
+        route->finish(QStringLiteral("done"));
+        test::runTask(std::move(task));
+    }
+}
+
 // The bar leaves clear every control of the page the cashier may press, found again as the page lays out after
 // the bar was placed; a control that cannot be used now may lie under it.
 TEST_F(NavigatorTest, AToastLeavesThePageControlsClear) {
@@ -430,6 +538,20 @@ TEST_F(NavigatorTest, AToastLeavesThePageControlsClear) {
     showToast(m_pageButton, QStringLiteral("Restauration refusée"), true);
     settle();
     EXPECT_EQ(toasts.bar()->geometry().bottom(), atFoot.bottom()) << "nothing to press: back to the foot";
+    // A field of several lines at the foot (the next session's notes) is typed in as much as a line: the bar lay
+    // over it.
+    auto* notes = new QPlainTextEdit(top());
+    notes->setFixedHeight(atFoot.height() * 2);
+    top()->layout()->addWidget(notes);
+    settle();
+    showToast(m_pageButton, QStringLiteral("Rapport envoyé à l'imprimante."));
+    settle();
+    CORVEL_WAIT_TRUE(clearOf(notes));
+    notes->setReadOnly(true);
+    toasts.hide();
+    showToast(m_pageButton, QStringLiteral("Restauration refusée"), true);
+    settle();
+    EXPECT_EQ(toasts.bar()->geometry().bottom(), atFoot.bottom()) << "read only: back to the foot";
 }
 
 // A page names what the bar must leave clear besides its controls (a figure it paints itself), after it is

@@ -14,6 +14,7 @@
 
 #include "ui/automation/text_fit.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/notice_place.h"
 #include "ui/controls/toast_host.h"
 
 namespace corvel {
@@ -93,8 +94,9 @@ QRect shownRect(const QWidget& window, const QWidget* widget) {
 
 // What of a list a message bar may not lie over, each in the window's coordinates and clipped to what its viewport
 // shows: the chosen rows (the line being worked on, selected or marked with the list's chosen role), every row of a
-// list the page keeps clear (the cart's lines) and every tile of a grid of keys but a sliver scrolled nearly out of
-// view. Over a list's other rows or its empty end a bar is the layout's last resort.
+// list the page keeps clear (the cart's lines; the ones not worked on only while the page keeps a place for the bar)
+// and every tile of a grid of keys but a sliver scrolled nearly out of view. Over a list's other rows or its empty
+// end a bar is the layout's last resort.
 std::vector<QRect> keptRows(const QWidget& window, const QAbstractItemView* view) {
     std::vector<QRect> rows;
     const QAbstractItemModel* model = view->model();
@@ -120,10 +122,18 @@ std::vector<QRect> keptRows(const QWidget& window, const QAbstractItemView* view
         }
         return rows;
     }
-    const bool kept = ToastHost::keptClear(view);
+    // The other lines of a kept list that marks the one worked on (the cart's) bear a bar where the page keeps no
+    // place for it (NoticePlace): a window too short at its zoom for the place, the cart's three lines and their keys.
+    bool placeKept = false;
+    for (const NoticePlace* place : window.findChildren<const NoticePlace*>()) {
+        placeKept = placeKept || (place->isVisible() && !LayoutOverlap::outOfSight(place));
+    }
+    const bool kept = ToastHost::keptClear(view) && (!chosenRole.isValid() || placeKept);
     for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex first = model->index(row, 0, root);
         const bool chosen = kept || (selection != nullptr && selection->isRowSelected(row, root)) ||
-                            (chosenRole.isValid() && model->index(row, 0, root).data(chosenRole.toInt()).toBool());
+                            (chosenRole.isValid() && first.data(chosenRole.toInt()).toBool()) ||
+                            view->indexWidget(first) != nullptr;
         if (!chosen) {
             continue;
         }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
+#include "ui/controls/notice_place.h"
 #include "ui/controls/scrim.h"
 
 namespace corvel {
@@ -56,8 +57,6 @@ QWidget* firstFocusable(QWidget* root) {
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
     m_toasts = new ToastHost(this);
-    // A message with nowhere to lie but over what the cashier works on gets a band of its own at the foot.
-    connect(m_toasts, &ToastHost::bandChanged, this, &Navigator::layoutAll);
     qApp->installEventFilter(this);
 }
 
@@ -329,7 +328,7 @@ void Navigator::setBottomInset(int pixels) {
 }
 
 QRect Navigator::routeArea() const {
-    return QRect(0, 0, width(), std::max(0, height() - m_bottomInset - (m_toasts ? m_toasts->band() : 0)));
+    return QRect(0, 0, width(), std::max(0, height() - m_bottomInset));
 }
 
 Navigator* Navigator::of(const QWidget* widget) {
@@ -341,10 +340,35 @@ Navigator* Navigator::of(const QWidget* widget) {
     return widget != nullptr ? widget->window()->findChild<Navigator*>() : nullptr;
 }
 
+int Navigator::noticeFootUnder(const Entry& entry) const {
+    // The page under the dialog: the nearest one below it in the stack.
+    const Entry* page = nullptr;
+    for (const Entry& below : m_entries) {
+        if (&below == &entry) {
+            break;
+        }
+        if (below.route->kind() == Route::Kind::Page) {
+            page = &below;
+        }
+    }
+    if (page == nullptr) {
+        return 0;
+    }
+    for (const NoticePlace* place : page->frame->findChildren<NoticePlace*>()) {
+        if (!place->isHidden()) {
+            const int top = place->mapTo(this, QPoint(0, 0)).y();
+            return std::max(0, routeArea().bottom() + 1 - top);
+        }
+    }
+    return 0;
+}
+
 void Navigator::layoutEntry(const Entry& entry) {
     if (entry.route->kind() == Route::Kind::Dialog) {
         entry.frame->setGeometry(rect());
-        static_cast<Scrim*>(entry.frame)->placeCard(routeArea());
+        // Above the place the page keeps for messages where the card has the room there: a message then lies in
+        // it, not over the card, and the card never moves for one.
+        static_cast<Scrim*>(entry.frame)->placeCard(routeArea(), noticeFootUnder(entry));
     } else {
         entry.frame->setGeometry(routeArea());
     }
@@ -365,13 +389,13 @@ void Navigator::placeToasts() {
     if (m_toasts == nullptr) {
         return;
     }
-    // Under the lock screen the pages are not what the cashier sees: the bar keeps clear of the cover's controls
-    // and takes no band from it, which would shorten it and squeeze the dialog it opens (the PIN keys lay over
-    // each other).
+    // Under the lock screen the pages are not what the cashier sees: the bar keeps clear of the cover's controls and
+    // of the dialog it opens, and the page's place for it lies under the cover.
     if (isCovered()) {
         m_toasts->setAvoided(QRect());
         m_toasts->setAvoidedWidgets({});
-        m_toasts->setRoute(m_cover, true);
+        m_toasts->setRoute(m_cover);
+        m_toasts->setPage(nullptr);
         return;
     }
     // The scrim covers the navigator from its origin, so the card's geometry is in the navigator's coordinates.
@@ -380,6 +404,13 @@ void Navigator::placeToasts() {
     m_toasts->setAvoided(dialog ? static_cast<Scrim*>(top->frame)->card()->geometry() : QRect());
     m_toasts->setAvoidedWidgets(top != nullptr && !dialog ? top->route->toastClearOf() : QList<QPointer<QWidget>>());
     m_toasts->setRoute(top != nullptr ? top->route->content() : nullptr);
+    const Entry* page = nullptr;
+    for (const Entry& entry : m_entries) {
+        if (entry.route->kind() == Route::Kind::Page) {
+            page = &entry;
+        }
+    }
+    m_toasts->setPage(page != nullptr ? page->route->content() : nullptr);
 }
 
 void Navigator::raiseOverlays() {

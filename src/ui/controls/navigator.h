@@ -80,8 +80,7 @@ public:
     void addOverlay(QWidget* overlay);
     void setBottomInset(int pixels);
     int bottomInset() const { return m_bottomInset; }
-    // The part of the navigator that routes use: everything above the bottom inset and the band a message bar
-    // was given (ToastHost::band).
+    // The part of the navigator that routes use: everything above the bottom inset.
     QRect routeArea() const;
 
     // The navigator of the window that holds widget (an ancestor, else one inside the same window).
@@ -106,6 +105,8 @@ private:
     bool attach(Route* route);
     void onFinished(Route* route);
     void layoutEntry(const Entry& entry);
+    // The height at the foot of the route area that the page under a dialog keeps for messages (NoticePlace).
+    int noticeFootUnder(const Entry& entry) const;
     void layoutAll();
     void placeToasts();
     void raiseOverlays();

@@ -17,27 +17,42 @@ Scrim::Scrim(QWidget* card, QWidget* parent) : QWidget(parent), m_card(card) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Scrim::placeCard(const QRect& area) {
-    m_area = area;
+QSize Scrim::cardSize(const QRect& area, bool* whole) const {
     const Theme& theme = Theme::of(this);
     const int margin = theme.px(kMargin);
     const QSize hint = m_card->sizeHint().expandedTo(m_card->minimumSizeHint());
     const int maxWidth = std::max(theme.px(120), area.width() - 2 * margin);
     // A card's hint may be wider than the card allows (keys wider than its design width): measured at the width it
     // will really have, or its wrapped texts are measured on longer lines than they get.
-    const int width =
-        std::min({std::max(hint.width(), m_card->minimumWidth()), m_card->maximumWidth(), maxWidth});
+    const int width = std::min({std::max(hint.width(), m_card->minimumWidth()), m_card->maximumWidth(), maxWidth});
     // Wrapped texts ask for less height at the card's real width than their size hint says, and for more than
     // their minimum size hint says.
     int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : hint.height();
     height = std::max(height, LeastHeight::at(m_card, width));
-    height = std::min(height, std::max(theme.px(80), area.height() - 2 * margin));
-    m_card->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
-    emit cardPlaced();
+    const int room = std::max(theme.px(80), area.height() - 2 * margin);
+    if (whole != nullptr) {
+        *whole = height <= room;
+    }
+    return QSize(width, std::min(height, room));
 }
 
-int Scrim::roomNeeded() const {
-    return LeastHeight::at(m_card, m_card->width()) + 2 * Theme::of(this).px(kMargin);
+void Scrim::placeCard(const QRect& area, int foot) {
+    m_area = area;
+    m_foot = foot;
+    // Above the foot when the card has the height it needs there, else over the whole area.
+    QRect within = area;
+    if (foot > 0) {
+        bool whole = false;
+        const QRect above(area.x(), area.y(), area.width(), std::max(0, area.height() - foot));
+        cardSize(above, &whole);
+        if (whole) {
+            within = above;
+        }
+    }
+    const QSize size = cardSize(within);
+    m_card->setGeometry(within.x() + (within.width() - size.width()) / 2,
+                        within.y() + (within.height() - size.height()) / 2, size.width(), size.height());
+    emit cardPlaced();
 }
 
 QColor Scrim::dimming(const Theme& theme) {
@@ -76,7 +91,7 @@ void Scrim::mouseReleaseEvent(QMouseEvent* event) {
 bool Scrim::eventFilter(QObject* watched, QEvent* event) {
     // The card asks for a new size (a message appeared, the scale changed): centre it again.
     if (watched == m_card && event->type() == QEvent::LayoutRequest && m_area.isValid()) {
-        placeCard(m_area);
+        placeCard(m_area, m_foot);
     }
     // The card's shadow is painted here, under it.
     if (watched == m_card && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {

@@ -16,11 +16,9 @@ public:
     QWidget* card() const { return m_card; }
     // A dialog floats at the level the design system gives dialogs.
     static constexpr int dialogElevation = 6;
-    // Centres the card in area (the part of the scrim not covered by a bottom panel).
-    void placeCard(const QRect& area);
-    // The height the card needs of the area, its wrapped texts whole at its width, with the margins around it: a
-    // band at the foot may take only what is left.
-    int roomNeeded() const;
+    // Centres the card in area (the part of the scrim not covered by a bottom panel), above the foot of that height
+    // (the place the page under it keeps for messages) where the card has the height it needs there.
+    void placeCard(const QRect& area, int foot = 0);
     // The colour laid over the page under the card.
     static QColor dimming(const Theme& theme);
 
@@ -38,8 +36,12 @@ private:
     // Kept between the card and the area's edges, in design pixels.
     static constexpr int kMargin = 24;
 
+    // The card's size in area, its height no more than the area gives; whole: it has the height it needs.
+    QSize cardSize(const QRect& area, bool* whole = nullptr) const;
+
     QWidget* m_card;
     QRect m_area;
+    int m_foot = 0;
     bool m_pressed = false;
 };
 

@@ -10,14 +10,15 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
 
-#include "ui/controls/least_height.h"
-#include "ui/controls/scrim.h"
+#include "ui/controls/notice_place.h"
 #include "ui/controls/toast_placement.h"
 #include "ui/theme/theme.h"
 
@@ -80,6 +81,14 @@ void ToastHost::show(const QString& text, ToastKind kind) {
     plan();
 }
 
+int ToastHost::lengthMs(const QString& text) {
+    // Fifteen characters a second, a slow reader's pace with a sale in hand, and no more than a quarter of a
+    // minute: a longer text is no better read by staying.
+    constexpr int kCharsPerSecond = 15;
+    constexpr int kLongestMs = 15'000;
+    return int(std::min<qsizetype>(kLongestMs, text.size() * 1000 / kCharsPerSecond));
+}
+
 void ToastHost::display(const Message& message) {
     m_kind = message.kind;
     m_bar->setProperty("toast", kindName(message.kind));
@@ -102,7 +111,8 @@ void ToastHost::plan() {
         return;
     }
     const int shown = m_shownFor.isValid() ? int(std::min<qint64>(m_shownFor.elapsed(), 60'000)) : 0;
-    m_plannedTotal = m_waiting.empty() ? durationMs(m_kind) : readingMs(m_kind);
+    const QString text = m_label->text();
+    m_plannedTotal = m_waiting.empty() ? shownMs(m_kind, text) : readMs(m_kind, text);
     m_timer.start(std::max(0, m_plannedTotal - shown));
 }
 
@@ -110,7 +120,6 @@ void ToastHost::next() {
     if (m_waiting.empty()) {
         m_timer.stop();
         m_bar->hide();
-        setBand(0);
         return;
     }
     const Message message = m_waiting.front();
@@ -122,24 +131,6 @@ void ToastHost::hide() {
     m_waiting.clear();
     m_timer.stop();
     m_bar->hide();
-    setBand(0);
-}
-
-void ToastHost::setBand(int pixels) {
-    if (pixels != m_band) {
-        m_band = pixels;
-        if (pixels == 0) {
-            // Before the page is laid out again without the band.
-            m_foldsHeld = false;
-            const QList<QPointer<QWidget>> folded = std::exchange(m_folded, {});
-            for (const QPointer<QWidget>& widget : folded) {
-                if (widget) {
-                    widget->show();
-                }
-            }
-        }
-        emit bandChanged(pixels);
-    }
 }
 
 QStringList ToastHost::waiting() const {
@@ -157,36 +148,73 @@ void ToastHost::setAvoided(const QRect& rect) {
     }
 }
 
+void ToastHost::watch(QWidget* widget, bool on) {
+    if (widget == nullptr) {
+        return;
+    }
+    // A widget watched for two reasons stays watched while one of them holds.
+    const bool still = widget == m_route || widget == m_place || m_avoidedWidgets.contains(widget);
+    if (on) {
+        widget->installEventFilter(this);
+    } else if (!still) {
+        widget->removeEventFilter(this);
+    }
+}
+
 void ToastHost::setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets) {
     if (widgets != m_avoidedWidgets) {
-        for (const QPointer<QWidget>& widget : m_avoidedWidgets) {
-            if (widget && widget != m_route) {
-                widget->removeEventFilter(this);
-            }
+        const QList<QPointer<QWidget>> before = std::exchange(m_avoidedWidgets, widgets);
+        for (const QPointer<QWidget>& widget : before) {
+            watch(widget, false);
         }
-        m_avoidedWidgets = widgets;
         for (const QPointer<QWidget>& widget : m_avoidedWidgets) {
-            if (widget) {
-                widget->installEventFilter(this);
-            }
+            watch(widget, true);
         }
         relayout(m_bottomInset);
     }
 }
 
-void ToastHost::setRoute(QWidget* content, bool whole) {
-    if (content == m_route && whole == m_routeWhole) {
+void ToastHost::setRoute(QWidget* content) {
+    if (content == m_route) {
         return;
     }
-    m_routeWhole = whole;
-    if (m_route && !m_avoidedWidgets.contains(m_route)) {
-        m_route->removeEventFilter(this);
-    }
-    m_route = content;
-    if (m_route) {
-        m_route->installEventFilter(this);
-    }
+    QWidget* before = std::exchange(m_route, content);
+    watch(before, false);
+    watch(m_route, true);
     relayout(m_bottomInset);
+}
+
+void ToastHost::setPage(QWidget* page) {
+    NoticePlace* place = nullptr;
+    if (page != nullptr) {
+        for (NoticePlace* found : page->findChildren<NoticePlace*>()) {
+            if (!found->isHidden()) {
+                place = found;
+                break;
+            }
+        }
+    }
+    m_page = page;
+    if (place == m_place) {
+        return;
+    }
+    QWidget* before = std::exchange(m_place, place);
+    watch(before, false);
+    watch(m_place, true);
+    relayout(m_bottomInset);
+}
+
+QRect ToastHost::noticePlace() const {
+    if (!m_place || !m_place->isVisible()) {
+        return {};
+    }
+    const QRect place(m_place->mapTo(m_area, QPoint(0, 0)), m_place->size());
+    // A page squeezed below its least height may push its foot out of the area or under the docked keyboard.
+    const QRect area(0, 0, m_area->width(), m_area->height() - m_bottomInset);
+    if (place.isEmpty() || !area.contains(place) || (m_avoided.isValid() && m_avoided.intersects(place))) {
+        return {};
+    }
+    return place;
 }
 
 bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
@@ -199,7 +227,7 @@ bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::LayoutRequest:
             // The route's controls move once its layout has run: measured again after it.
-            if (watched == m_route) {
+            if (watched == m_route || watched == m_place) {
                 relayoutSoon();
             }
             break;
@@ -247,6 +275,13 @@ bool pressable(const QWidget* widget) {
     if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
         return !field->isReadOnly();
     }
+    // A field of several lines (a session's notes) is typed in as much as a one-line field.
+    if (const auto* notes = qobject_cast<const QPlainTextEdit*>(widget)) {
+        return !notes->isReadOnly();
+    }
+    if (const auto* notes = qobject_cast<const QTextEdit*>(widget)) {
+        return !notes->isReadOnly();
+    }
     return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
            qobject_cast<const QComboBox*>(widget) != nullptr ||
            qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
@@ -265,12 +300,15 @@ QRect shownIn(const QWidget* area, const QWidget* widget) {
 // The items a list or a grid paints itself, which no child widget stands for. In a grid of keys (the product
 // tiles) each item is a key the cashier presses, never covered. In a list the item the cashier works on (selected,
 // or marked with the view's kChosenRoleProperty role) is never covered either; the other items are texts the bar
-// would rather leave readable, those of a list that keeps no selection before the others.
+// would rather leave readable, those of a list that keeps no selection before the others, and those of a list kept
+// clear (the cart's lines) covered only where nothing else leaves room.
 struct ViewItems {
     std::vector<QRect>& must;
     std::vector<QRect>& tiles;
     std::vector<QRect>& items;
     std::vector<QRect>& rather;
+    std::vector<QRect>& otherLines;
+    std::vector<QRect>& emptyEnds;
 };
 
 void itemsOf(const QWidget* area, const QAbstractItemView* view, ViewItems out) {
@@ -288,6 +326,7 @@ void itemsOf(const QWidget* area, const QAbstractItemView* view, ViewItems out) 
     const QItemSelectionModel* selection = view->selectionModel();
     // A view that draws the chosen item itself names the role that marks it.
     const QVariant chosenRole = view->property(ToastHost::kChosenRoleProperty);
+    int lastBottom = -1;
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
         for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
             const QModelIndex index = model->index(row, column, view->rootIndex());
@@ -295,21 +334,58 @@ void itemsOf(const QWidget* area, const QAbstractItemView* view, ViewItems out) 
             if (item.isEmpty()) {
                 continue;
             }
+            lastBottom = std::max(lastBottom, item.bottom());
             const bool chosen = (selection != nullptr && selection->isSelected(index)) ||
                                 (chosenRole.isValid() && index.data(chosenRole.toInt()).toBool());
             std::vector<QRect>& into = keys             ? out.tiles
                                        : chosen || kept ? out.must
                                        : noSelection    ? out.items
                                                         : out.rather;
-            into.push_back(QRect(port->mapTo(area, item.topLeft()), item.size()) & shown);
+            const QRect rect = QRect(port->mapTo(area, item.topLeft()), item.size()) & shown;
+            into.push_back(rect);
+            // The lines of a list that marks the one worked on, other than that one: where the page keeps no place
+            // for the bar and nothing else is free, they bear it.
+            // A line holding keys of its own (a reward's, with its remove key) is no such line.
+            if (kept && !chosen && !keys && chosenRole.isValid() && view->indexWidget(index) == nullptr) {
+                out.otherLines.push_back(rect);
+            }
         }
     }
+    // Under its last line such a list shows nothing: the first room a page without a place gives the bar.
+    if (kept && !keys && chosenRole.isValid() && lastBottom + 1 < visible.bottom()) {
+        const QRect end(visible.left(), lastBottom + 1, visible.width(), visible.bottom() - lastBottom);
+        out.emptyEnds.push_back(QRect(port->mapTo(area, end.topLeft()), end.size()) & shown);
+    }
+}
+
+// The tallest block of rectangles lying one under the other with no gap wider than a few pixels (a list's lines),
+// as one rectangle; empty when there are none.
+QRect tallestRun(std::vector<QRect> rects) {
+    std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    QRect best;
+    QRect run;
+    for (const QRect& rect : rects) {
+        if (rect.isEmpty()) {
+            continue;
+        }
+        if (!run.isEmpty() && rect.top() <= run.bottom() + 4 && rect.left() < run.right() &&
+            rect.right() > run.left()) {
+            run = run.united(rect);
+        } else {
+            run = rect;
+        }
+        if (run.height() > best.height()) {
+            best = run;
+        }
+    }
+    return best;
 }
 
 }  // namespace
 
 void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& tiles, std::vector<QRect>& items,
-                        std::vector<QRect>& rather) const {
+                        std::vector<QRect>& rather, std::vector<QRect>& otherLines,
+                        std::vector<QRect>& emptyEnds) const {
     if (m_avoided.isValid()) {
         rather.push_back(m_avoided);
     }
@@ -330,7 +406,7 @@ void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& tiles, std
             continue;
         }
         if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
-            itemsOf(m_area, view, {must, tiles, items, rather});
+            itemsOf(m_area, view, {must, tiles, items, rather, otherLines, emptyEnds});
         } else if (pressable(widget) || widget->property("alwaysWhole").toBool() ||
                    widget->property(kKeptClearProperty).toBool()) {
             must.push_back(shown);
@@ -340,74 +416,50 @@ void ToastHost::collect(std::vector<QRect>& must, std::vector<QRect>& tiles, std
     }
 }
 
-namespace {
-
-// The layout under root that holds widget itself.
-const QLayout* holding(const QLayout* root, const QWidget* widget) {
-    if (root->indexOf(widget) >= 0) {
-        return root;
+void ToastHost::setTextPixels(int pixels) {
+    if (pixels == m_textPixels) {
+        return;
     }
-    for (int i = 0; i < root->count(); ++i) {
-        if (const QLayout* inner = root->itemAt(i)->layout()) {
-            if (const QLayout* found = holding(inner, widget)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
+    m_textPixels = pixels;
+    m_label->setStyleSheet(pixels > 0 ? QStringLiteral("QLabel { font-size: %1px; }").arg(pixels) : QString());
+    m_label->ensurePolished();
+    m_bar->layout()->invalidate();
 }
 
-// What the page's least height loses when widget folds away: its own least height and the gap its layout keeps
-// beside it. A part in one column of several frees less where another column is as tall; the pages that fold a
-// part keep it in their tallest column.
-int freedBy(const QWidget* widget) {
-    const int least = widget->minimumHeight() > 0 ? widget->minimumHeight() : widget->minimumSizeHint().height();
-    int gap = 0;
-    if (const QWidget* parent = widget->parentWidget(); parent != nullptr && parent->layout() != nullptr) {
-        if (const QLayout* layout = holding(parent->layout(), widget)) {
-            gap = std::max(0, layout->spacing());
+bool ToastHost::layInPlace(const QRect& place, int leastTextPixels) {
+    const Theme& theme = Theme::of(m_area);
+    m_bar->layout()->setContentsMargins(theme.px(NoticePlace::kPaddingX), theme.px(NoticePlace::kPaddingY),
+                                        theme.px(NoticePlace::kPaddingX), theme.px(NoticePlace::kPaddingY));
+    const QRect room = place.adjusted(theme.px(NoticePlace::kMarginX), theme.px(NoticePlace::kMarginY),
+                                      -theme.px(NoticePlace::kMarginX), -theme.px(NoticePlace::kMarginY));
+    if (room.width() <= 0 || room.height() <= 0) {
+        return false;
+    }
+    const auto heightAt = [this](int width) {
+        const int height = m_bar->heightForWidth(width);
+        return height > 0 ? height : m_bar->sizeHint().height();
+    };
+    // The theme's size first, then a pixel smaller at a time: a long message is read whole, smaller, in the place.
+    const int themed = theme.px(NoticePlace::kBaseTextPixels);
+    for (int pixels = themed; pixels >= std::min(themed, leastTextPixels); --pixels) {
+        setTextPixels(pixels == themed ? 0 : pixels);
+        // As wide as its text on one line, within the place: a short message does not run across the window.
+        const QMargins padding = m_bar->layout()->contentsMargins();
+        const int oneLine = m_label->fontMetrics().horizontalAdvance(m_label->text()) + padding.left() +
+                            padding.right() + 2 * m_label->margin() + theme.px(8);
+        int width = std::min(room.width(), std::max(theme.px(320), oneLine));
+        if (heightAt(width) > room.height()) {
+            width = room.width();
+        }
+        const int height = heightAt(width);
+        if (height <= room.height()) {
+            m_bar->setGeometry(room.x() + (room.width() - width) / 2, room.y() + (room.height() - height) / 2, width,
+                               height);
+            return true;
         }
     }
-    return std::max(0, least) + gap;
-}
-
-// The height a folding part of keys needs beyond its least to show one whole row of them: squeezed below that, it
-// shows only parts of keys, so a band that would squeeze it so folds it away instead.
-int shortOfAWholeRow(const QWidget* widget) {
-    const auto* view = qobject_cast<const QAbstractItemView*>(widget);
-    if (view == nullptr) {
-        for (const QAbstractItemView* inner : widget->findChildren<const QAbstractItemView*>()) {
-            if (inner->isVisible() && inner->property(ToastHost::kItemsAreKeysProperty).toBool()) {
-                view = inner;
-                break;
-            }
-        }
-    }
-    if (view == nullptr || view->model() == nullptr || view->model()->rowCount() == 0) {
-        return 0;
-    }
-    const QRect first = view->visualRect(view->model()->index(0, 0));
-    if (first.isEmpty()) {
-        return 0;
-    }
-    const int row = first.height() + 2 * std::max(0, first.top() + view->verticalScrollBar()->value()) +
-                    (widget->height() - view->viewport()->height());
-    const int least = widget->minimumHeight() > 0 ? widget->minimumHeight() : widget->minimumSizeHint().height();
-    return std::max(0, row - std::max(0, least));
-}
-
-}  // namespace
-
-QList<QWidget*> ToastHost::foldable() const {
-    QList<QWidget*> found;
-    if (m_route && m_route->isVisible()) {
-        for (QWidget* widget : m_route->findChildren<QWidget*>()) {
-            if (widget->isVisible() && widget->property(kFoldsForBandProperty).toBool()) {
-                found.append(widget);
-            }
-        }
-    }
-    return found;
+    setTextPixels(0);
+    return false;
 }
 
 void ToastHost::relayout(int bottomInset) {
@@ -416,6 +468,12 @@ void ToastHost::relayout(int bottomInset) {
         return;
     }
     const Theme& theme = Theme::of(m_area);
+    const QRect place = noticePlace();
+    if (!place.isEmpty() && layInPlace(place, NoticePlace::kLeastTextPixels)) {
+        m_bar->raise();
+        return;
+    }
+    setTextPixels(0);
     const int margin = theme.px(16);
     m_bar->layout()->setContentsMargins(theme.px(20), theme.px(14), theme.px(20), theme.px(14));
     const int available = std::max(theme.px(120), m_area->width() - 2 * margin);
@@ -440,42 +498,87 @@ void ToastHost::relayout(int bottomInset) {
     // captions may be covered where nothing else is free.
     std::vector<QRect> items;
     std::vector<QRect> rather;
-    collect(inputs.avoided, inputs.tiles, items, rather);
+    std::vector<QRect> otherLines;
+    std::vector<QRect> emptyEnds;
+    collect(inputs.avoided, inputs.tiles, items, rather, otherLines, emptyEnds);
     inputs.lesser = {items, rather};
-    inputs.band = m_band;
-    inputs.bandSize = sizeAt(available);
-    const QList<QWidget*> folding = foldable();
-    if (m_route && m_route->isVisible()) {
-        // A dialog's card needs the scrim's margins around it; a page or a card needs its wrapped texts whole at
-        // the width they have, which is more than its minimum size hint says.
-        const auto* scrim = qobject_cast<const Scrim*>(m_route->parentWidget());
-        const bool dialog = scrim != nullptr && scrim->card() == m_route;
-        const int needed = m_routeWhole ? m_area->height() - bottomInset
-                           : dialog     ? scrim->roomNeeded()
-                                        : LeastHeight::at(m_route, m_route->width());
-        inputs.spare = m_area->height() - bottomInset - needed;
-        inputs.bandYields = dialog || m_routeWhole;
-        for (const QWidget* widget : folding) {
-            // What a part of keys needs for a whole row is no height the page can spare: a band that takes it
-            // folds the part instead, which frees it as well.
-            const int missing = shortOfAWholeRow(widget);
-            inputs.spare -= missing;
-            inputs.folding += freedBy(widget) + missing;
+    const ToastPlacement::Placement found = ToastPlacement::place(inputs);
+    QRect bar = found.bar;
+    if (!found.free && place.isEmpty()) {
+        // A page too short to keep a place (a small window at a large zoom, its room given to the cart's three lines
+        // and their keys): under the cart's last line, else over its lines other than the one worked on, fitted to
+        // them as to a place.
+        std::vector<QRect> rooms = emptyEnds;
+        std::sort(rooms.begin(), rooms.end(), [](const QRect& a, const QRect& b) { return a.height() > b.height(); });
+        rooms.push_back(tallestRun(otherLines));
+        for (const QRect& room : rooms) {
+            if (!room.isEmpty() && layInPlace(room, NoticePlace::kLeastTextPixels) &&
+                std::none_of(inputs.avoided.begin(), inputs.avoided.end(), [&](const QRect& kept) {
+                    return kept.intersects(m_bar->geometry()) && !room.contains(kept);
+                })) {
+                m_bar->raise();
+                return;
+            }
         }
+        setTextPixels(0);
+        m_bar->layout()->setContentsMargins(theme.px(20), theme.px(14), theme.px(20), theme.px(14));
+        bar.setSize(sizeAt(bar.width()));
     }
-    const ToastPlacement::Placement place = ToastPlacement::place(inputs);
-    m_bar->setGeometry(place.bar);
+    if (!found.free && !place.isEmpty()) {
+        // Too long for the place even set small: a free room elsewhere for the bar drawn as in the place, its text a
+        // pixel smaller at a time (the title bar's empty middle), keeping clear of what the page keeps clear.
+        m_bar->layout()->setContentsMargins(theme.px(NoticePlace::kPaddingX), theme.px(NoticePlace::kPaddingY),
+                                            theme.px(NoticePlace::kPaddingX), theme.px(NoticePlace::kPaddingY));
+        // The page's texts and figures are kept clear too, whatever the size it takes.
+        ToastPlacement::Inputs small = inputs;
+        small.margin = theme.px(NoticePlace::kMarginX);
+        for (const std::vector<QRect>& group : inputs.lesser) {
+            small.avoided.insert(small.avoided.end(), group.begin(), group.end());
+        }
+        small.lesser.clear();
+        const int themed = theme.px(NoticePlace::kBaseTextPixels);
+        for (int pixels = themed; pixels >= std::min(themed, int(NoticePlace::kLeastTextPixels)); --pixels) {
+            setTextPixels(pixels == themed ? 0 : pixels);
+            small.sizes.clear();
+            for (const int width : {preferred, theme.px(320), theme.px(240)}) {
+                if (width <= preferred && (small.sizes.empty() || width < small.sizes.back().width())) {
+                    small.sizes.push_back(sizeAt(width));
+                }
+            }
+            const ToastPlacement::Placement elsewhere = ToastPlacement::place(small);
+            if (elsewhere.free) {
+                m_bar->setGeometry(elsewhere.bar);
+                m_bar->raise();
+                return;
+            }
+        }
+        // Else the place with the empty room above it (the foot of a column of a few keys), else across the place
+        // and up from it, over the least of the page, rather than cut.
+        std::vector<QRect> every = inputs.avoided;
+        for (const std::vector<QRect>* group : {&inputs.tiles, &items, &rather}) {
+            every.insert(every.end(), group->begin(), group->end());
+        }
+        int top = 0;
+        for (const QRect& rect : every) {
+            if (rect.bottom() < place.top() && rect.right() >= place.left() && rect.left() <= place.right()) {
+                top = std::max(top, rect.bottom() + 1);
+            }
+        }
+        const QRect above(place.left(), top, place.width(), place.bottom() + 1 - top);
+        if (above.height() > place.height() && layInPlace(above, NoticePlace::kLeastTextPixels)) {
+            m_bar->raise();
+            return;
+        }
+        m_bar->layout()->setContentsMargins(theme.px(NoticePlace::kPaddingX), theme.px(NoticePlace::kPaddingY),
+                                            theme.px(NoticePlace::kPaddingX), theme.px(NoticePlace::kPaddingY));
+        setTextPixels(NoticePlace::kLeastTextPixels);
+        const QRect room = place.adjusted(theme.px(NoticePlace::kMarginX), 0, -theme.px(NoticePlace::kMarginX),
+                                          -theme.px(NoticePlace::kMarginY));
+        const int height = sizeAt(room.width()).height();
+        bar = QRect(room.x(), std::max(0, room.bottom() + 1 - height), room.width(), height);
+    }
+    m_bar->setGeometry(bar);
     m_bar->raise();
-    // A page opened under a band the tiles had to fold for (a new sale's screen) folds its own as well.
-    if (place.fold || (place.band > 0 && m_foldsHeld)) {
-        m_foldsHeld = true;
-        // Before the band lays the page out again, so that it fits above it.
-        for (QWidget* widget : folding) {
-            m_folded.append(widget);
-            widget->hide();
-        }
-    }
-    setBand(place.band);
 }
 
 }  // namespace corvel

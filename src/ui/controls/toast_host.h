@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 
 class QLabel;
@@ -30,6 +31,8 @@ public:
     // For drawings of screens: a message stays until hidden, however long the drawing takes, so what is drawn never
     // depends on the machine's speed.
     void holdMessages() { m_held = true; }
+    // The time of the message showing is up: the next one waiting comes on, or the bar goes (what its timer does).
+    void timeUp() { next(); }
     QString text() const;
     ToastKind kind() const { return m_kind; }
     int remainingMs() const { return m_timer.isActive() ? m_timer.remainingTime() : 0; }
@@ -38,28 +41,34 @@ public:
     int plannedMs() const { return m_timer.isActive() ? m_plannedTotal : 0; }
     QWidget* bar() const { return m_bar; }
 
-    // Places the bar above the bottom inset of the area (ToastPlacement): never over a control of the top route
-    // the cashier may press or type in, a text or figure that must stay readable ("alwaysWhole": a total, the
-    // header's names), the line selected in a list, the tiles of a grid of keys or a widget the page names; clear of
-    // the avoided rectangle (an open dialog's card) and the page's other texts too where the area leaves room. Where
-    // nothing leaves it room, the bar asks for a band at the foot (bandChanged), kept until it hides; where the page
-    // cannot give that height up, its parts marked kFoldsForBandProperty fold away until then.
+    // Places the bar above the bottom inset of the area. Over a page that keeps a place for it (NoticePlace), in that
+    // place, its text set smaller where it is long, as long as no dialog's card lies over the place. Elsewhere
+    // (ToastPlacement): never over a control of the top route the cashier may press or type in, a text or figure
+    // that must stay readable ("alwaysWhole": a total, the header's names), the line selected in a list, the tiles of
+    // a grid of keys or a widget the page names; clear of the avoided rectangle (an open dialog's card) and the
+    // page's other texts too where the area leaves room. Nothing is laid out again for the bar: where nothing leaves
+    // it room, it lies over the cart's lines other than the one worked on, fitted to them, and only where there are
+    // none over what it hides least.
     void relayout(int bottomInset);
-    // The room the routes leave free at the foot of the area for the bar, above the bottom inset.
-    int band() const { return m_band; }
     void setAvoided(const QRect& rect);
     // Widgets of the page to keep clear (a figure the page paints itself), measured each time the bar is placed and
     // again whenever one of them moves or changes size (the page lays out after it opens, a scrolling page later).
     void setAvoidedWidgets(const QList<QPointer<QWidget>>& widgets);
-    // The top route's page or dialog card, whose controls and figures the bar keeps clear, found again each time
-    // the bar is placed and whenever the route lays out. A route laid out whole over the area (the lock screen
-    // over the pages, with the dialogs it opens) gives up no height: the bar takes no band over it.
-    void setRoute(QWidget* content, bool whole = false);
+    // The top route's page or dialog card (or the lock screen over them), whose controls and figures the bar keeps
+    // clear, found again each time the bar is placed and whenever the route lays out.
+    void setRoute(QWidget* content);
+    // The topmost page (the top route, or the page under the dialogs on top), whose NoticePlace the bar takes; null
+    // when none is in view (under the lock screen).
+    void setPage(QWidget* page);
+    // The place the page keeps for the bar, in the area's coordinates; empty when it keeps none or a dialog's card
+    // lies over it.
+    QRect noticePlace() const;
 
     // The property a page sets on what the bar must never cover, whether the cashier may press it now or not: a
     // key disabled for a moment (the sale keys after a sale, which the next scan enables under the bar), the names
     // in the header, the balance read to the customer, or a part that holds such things. On a list: every item it
-    // shows, not its empty end.
+    // shows, not its empty end; on one that marks the item worked on (kChosenRoleProperty), the other items bear the
+    // bar where the page keeps no place for it and nothing else leaves room.
     static constexpr const char* kKeptClearProperty = "toastKeptClear";
     // Whether widget, or a part holding it, carries kKeptClearProperty.
     static bool keptClear(const QWidget* widget);
@@ -68,9 +77,6 @@ public:
     static constexpr const char* kChosenRoleProperty = "toastChosenRole";
     // The property of a list whose every item is a key the cashier presses (the product tiles): the bar covers none.
     static constexpr const char* kItemsAreKeysProperty = "toastItemsAreKeys";
-    // The property of a part of the page that scrolls what it shows (the product tiles) and may fold away while the
-    // bar holds a band the page cannot otherwise give up; it comes back when the band goes.
-    static constexpr const char* kFoldsForBandProperty = "toastFoldsForBand";
 
     // The messages waiting for the one showing, oldest first.
     QStringList waiting() const;
@@ -81,12 +87,18 @@ protected:
 signals:
     // Each message as it comes on the bar.
     void shown(const QString& text);
-    // The band the routes must leave free for the bar changed.
-    void bandChanged(int pixels);
 
 public:
     static int durationMs(ToastKind kind) { return kind == ToastKind::Error ? 6000 : 3000; }
     static int readingMs(ToastKind kind) { return kind == ToastKind::Error ? 3000 : 2000; }
+    // The time a cashier needs to read the text through, whatever its kind: a long message cut short by the one
+    // after it (the receipts a stopped program never printed, told among the start's other messages) was gone
+    // before its end was read.
+    static int lengthMs(const QString& text);
+    // The time the message stays: its kind's, or as long as its text needs; with another waiting, its kind's
+    // reading time, or as long as its text needs.
+    static int shownMs(ToastKind kind, const QString& text) { return std::max(durationMs(kind), lengthMs(text)); }
+    static int readMs(ToastKind kind, const QString& text) { return std::max(readingMs(kind), lengthMs(text)); }
     // More waiting than this and the oldest of them goes: a burst of messages is not replayed for minutes.
     static constexpr int kMaxWaiting = 3;
 
@@ -111,24 +123,26 @@ private:
     int m_bottomInset = 0;
     int m_plannedTotal = 0;
     bool m_held = false;
-    int m_band = 0;
     // What the bar lies over in the route, in the area's coordinates: what it must keep clear (the keys, the
     // selected line), then the items a view paints as keys (the tiles), then the texts it would rather leave
-    // readable.
+    // readable. The lines of a kept list other than the one worked on (the cart's), which bear the bar only where
+    // nothing else leaves it room on a page that keeps no place for it, go to otherLines as well; what such a list
+    // shows nothing in under its last line, to emptyEnds.
     void collect(std::vector<QRect>& must, std::vector<QRect>& tiles, std::vector<QRect>& items,
-                 std::vector<QRect>& rather) const;
+                 std::vector<QRect>& rather, std::vector<QRect>& otherLines, std::vector<QRect>& emptyEnds) const;
     void relayoutSoon();
-    void setBand(int pixels);
-    // The route's parts that may fold away for a band, shown now.
-    QList<QWidget*> foldable() const;
+    // Lays the bar in the page's place, its text no smaller than the least size; false when it does not fit.
+    bool layInPlace(const QRect& place, int leastTextPixels);
+    // The text's pixel size set on the label for the place; 0: the theme's.
+    void setTextPixels(int pixels);
+    void watch(QWidget* widget, bool on);
 
     QRect m_avoided;
     QList<QPointer<QWidget>> m_avoidedWidgets;
     QPointer<QWidget> m_route;
-    bool m_routeWhole = false;
-    // The parts folded away for the band, shown again when it goes.
-    QList<QPointer<QWidget>> m_folded;
-    bool m_foldsHeld = false;
+    QPointer<QWidget> m_page;
+    QPointer<QWidget> m_place;  // the page's NoticePlace, watched while it is the one
+    int m_textPixels = 0;
     bool m_relayoutPosted = false;
 };
 

@@ -63,17 +63,7 @@ std::vector<Candidate> candidates(const ToastPlacement::Inputs& in, const std::v
 
 ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
     if (inputs.sizes.empty()) {
-        return {QRect(), inputs.band, false};
-    }
-    const QSize banded = inputs.bandSize.isEmpty() ? inputs.sizes.front() : inputs.bandSize;
-    const int room = inputs.area.height() - inputs.bottomInset;
-    const QRect inBand(QPoint((inputs.area.width() - banded.width()) / 2, room - inputs.margin - banded.height()),
-                       banded);
-    // A band given is the bar's place while it shows (the page laid out above it), as long as the bar fits in it;
-    // a dialog that cannot give up its height hands it back, and the bar is placed as a new message would be.
-    const int given = inputs.band > 0 && (!inputs.bandYields || inputs.band <= inputs.spare) ? inputs.band : 0;
-    if (given > 0 && banded.height() + 2 * inputs.margin <= given) {
-        return {inBand, given, false};
+        return {};
     }
     std::vector<QRect> first = inputs.avoided;
     first.insert(first.end(), inputs.tiles.begin(), inputs.tiles.end());
@@ -93,23 +83,14 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
                 const bool free = std::none_of(avoided.begin(), avoided.end(),
                                                [&](const QRect& rect) { return rect.intersects(candidate.rect); });
                 if (free) {
-                    return {candidate.rect, given, false};
+                    return {candidate.rect, true};
                 }
             }
         }
     }
-    // Nowhere free: a band at the foot for the bar at its preferred size, the page laid out above it, unless the
-    // band would take more than half of what the page has, or more than the page can give up with its folding
-    // areas folded away.
-    const QSize size = inputs.sizes.front();
-    const int band = std::max(given, banded.height() + 2 * inputs.margin);
-    const qint64 spare = inputs.spare;
-    if (band <= room / 2 && band <= spare + std::max(0, inputs.folding) &&
-        banded.width() <= inputs.area.width() - 2 * inputs.margin) {
-        return {inBand, band, band > spare};
-    }
     // The bar hides as little as it can of the first rectangles, then of the tiles, then of each lesser group in
     // turn, the foot winning ties.
+    const QSize size = inputs.sizes.front();
     std::vector<std::vector<QRect>> ranked{inputs.avoided, inputs.tiles};
     ranked.insert(ranked.end(), inputs.lesser.begin(), inputs.lesser.end());
     QRect best;
@@ -126,9 +107,10 @@ ToastPlacement::Placement ToastPlacement::place(const Inputs& inputs) {
     }
     if (best.isNull()) {
         // An area smaller than the bar: at its foot, from its start.
+        const int room = inputs.area.height() - inputs.bottomInset;
         best = QRect(QPoint(inputs.margin, std::max(0, room - inputs.margin - size.height())), size);
     }
-    return {best, given, false};
+    return {best, false};
 }
 
 }  // namespace corvel

@@ -33,6 +33,7 @@
 #include "ui/controls/in_view.h"
 #include "ui/controls/layouts.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/notice_place.h"
 #include "ui/controls/numeric_keypad.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
@@ -558,6 +559,10 @@ void PaymentScreen::build() {
         methodColumn->addWidget(button);
     }
     methodColumn->addStretch(1);
+    // The screen's notices (a card still to validate, a refusal) lie at the foot of the methods, in a place kept for
+    // them whether one shows or not, in the room the methods leave: no key moves for a notice, none lies over the
+    // keypad, Validate or a figure, and the summary and the keys keep their height.
+    methodColumn->addWidget(new NoticePlace(methods));
     bodyRow->addWidget(methods);
     bodyRow->addWidget(rule(this, true));
 

@@ -17,6 +17,7 @@ CartColumnPlan::Plan CartColumnPlan::plan(const Rows& rows) {
                                                      {rows.tighten, 0},
                                                      {rows.lineKeys - compact, 0},
                                                      {rows.details, 0},
+                                                     {rows.notices, 0},
                                                      {compact, 0}});
     Plan plan;
     plan.quickCash = !gone[0];
@@ -25,7 +26,8 @@ CartColumnPlan::Plan CartColumnPlan::plan(const Rows& rows) {
     plan.tight = gone[3] && rows.tighten > 0;
     plan.lineKeysCompact = gone[4] && compact < rows.lineKeys;
     plan.details = !gone[5];
-    plan.lineKeys = !gone[6];
+    plan.notices = !(gone[6] && rows.notices > 0);
+    plan.lineKeys = !gone[7];
     return plan;
 }
 

@@ -7,9 +7,11 @@ namespace corvel {
 // only while the lines still lack their room: the quick-cash keys hide (F9 and the payment screen take any
 // amount), the payment keys and the toolbar move under the products, the customer's row and the pricelist move
 // above and beside the search, the column's gaps and margins tighten, the line keys take a lower form (never under a
-// fingertip), then the totals' detail rows hide (the receipt and the payment screen show them). The line keys hide only
-// when nothing else is left to give way. The products column takes what moved: its grid and category bar keep fewer
-// rows.
+// fingertip), the totals' detail rows hide (the receipt and the payment screen show them), then the place kept for
+// notices at the column's foot goes (a notice then lies over the cart's other lines, never the selected one). The
+// line keys hide only when nothing else is left to give way. The products column takes what moved: its grid and
+// category bar keep fewer rows. The rows are measured as any sale may show them, never from the sale in the cart:
+// the plan stays the same from the empty cart to the last line, and no key moves as the sale grows.
 class CartColumnPlan {
 public:
     static constexpr int kLines = 3;
@@ -26,6 +28,7 @@ public:
         int lineKeys = 0;         // the line keys' row under the lines (0 when they stand beside them)
         int lineKeysCompact = 0;  // that row with lower keys (0: no lower form)
         int tighten = 0;          // what tighter gaps and margins give
+        int notices = 0;          // the place kept for notices at the column's foot
         bool operator==(const Rows&) const = default;
     };
 
@@ -36,7 +39,8 @@ public:
         bool lineKeysCompact = false;
         bool details = true;
         bool lineKeys = true;
-        bool tight = false;  // the column's gaps and margins tighter
+        bool tight = false;   // the column's gaps and margins tighter
+        bool notices = true;  // the column keeps the place for notices at its foot
         bool operator==(const Plan&) const = default;
     };
 

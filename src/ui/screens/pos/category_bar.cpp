@@ -1,5 +1,6 @@
 #include "ui/screens/pos/category_bar.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -384,6 +385,36 @@ void CategoryBar::fitRow(QScrollArea* area) {
     const int lines = compact ? 1 : linesPerRow();
     const int tile = compact ? m_compactHeight : m_tileHeight;
     const int spacing = Theme::of(this).px(kSpacing);
+    if (compact) {
+        // The ways out of the chosen category, "all" and the way up, share the one line of the strip: where the bar
+        // is too narrow for both, the way up gives up the end of its name (whole in its tooltip) rather than go to a
+        // line out of view.
+        CategoryTileButton* all = nullptr;
+        CategoryTileButton* up = nullptr;
+        for (QObject* child : flow->children()) {
+            if (auto* button = qobject_cast<CategoryTileButton*>(child)) {
+                if (button->tile().kind == CategoryTile::Kind::all) {
+                    all = button;
+                } else if (button->tile().kind == CategoryTile::Kind::up) {
+                    up = button;
+                }
+            }
+        }
+        if (all != nullptr && up != nullptr) {
+            if (!up->property("naturalWidth").isValid()) {
+                up->setProperty("naturalWidth", up->width());
+            }
+            const int natural = up->property("naturalWidth").toInt();
+            const int wide =
+                std::clamp(available - all->width() - spacing, std::min(natural, Theme::of(this).px(96)), natural);
+            up->setProperty("elidesByDesign", wide < natural);
+            if (wide != up->width()) {
+                up->setFixedWidth(wide);
+                QResizeEvent again(flow->size(), flow->size());
+                QCoreApplication::sendEvent(flow, &again);
+            }
+        }
+    }
     // The row is as tall as its lines of tiles, two at most (one when the screen is short); the rest scrolls.
     // Whole lines only: a sliver of the next line would be a cut tile; the row's scroll bar tells there is more.
     const int most = lines * tile + (lines - 1) * spacing + 2;

@@ -11,6 +11,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_buttons.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/text_lines.h"
 #include "ui/controls/toast_host.h"
 #include "ui/screens/pos/loyalty_view.h"
 #include "ui/theme/theme.h"
@@ -62,6 +63,16 @@ void LoyaltyStrip::showSummary(const std::optional<LoyaltySummary>& summary) {
     m_text->setToolTip(m_fullText);
     fitText();
     m_button->setEnabled(LoyaltyView::rewardsButtonEnabled(*summary));
+}
+
+int LoyaltyStrip::usualHeight() const {
+    m_text->ensurePolished();
+    m_button->ensurePolished();
+    const QMargins margins = layout()->contentsMargins();
+    QFont font = m_text->font();
+    font.setPixelSize(Theme::of(this).px(15));
+    const int text = TextLines::height(font, 2, layoutDirection());
+    return margins.top() + margins.bottom() + std::max(text, m_button->sizeHint().height());
 }
 
 void LoyaltyStrip::fitText() {

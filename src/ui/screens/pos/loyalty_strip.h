@@ -23,6 +23,9 @@ public:
     QLabel* textLabel() const { return m_text; }
     QPushButton* rewardsButton() const { return m_button; }
     void showSummary(const std::optional<LoyaltySummary>& summary);
+    // The height the strip takes for most balances, shown or not: two lines of text at its size, or the rewards
+    // key where that is taller. The cart plans its rows with it, so that a customer chosen mid-sale moves no key.
+    int usualHeight() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

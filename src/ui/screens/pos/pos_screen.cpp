@@ -32,6 +32,7 @@
 #include "ui/controls/field_key.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/notice_place.h"
 #include "ui/controls/route.h"
 #include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/cash_move_dialog.h"
@@ -153,6 +154,11 @@ void PosScreen::buildLayout() {
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     page->addLayout(body, 1);
+    // The screen's notices lie at the foot of a column, in a place kept for them whether one shows or not: the sale
+    // keys, the tiles and the cart never move for a notice, and none lies over them. Where it lies is the cart's
+    // plan's (placeNotices).
+    m_notices = new NoticePlace(this);
+    m_notices->hide();
 
     auto* products = new QVBoxLayout();
     m_products = products;
@@ -211,8 +217,6 @@ void PosScreen::buildLayout() {
     });
     connect(m_grid, &ProductGrid::productChosen, this, [this](const Product& product) { m_pos.addProduct(product); });
     products->addWidget(m_grid, 1);
-    // Where the tiles fold away for a message's band, the room left stays where they were.
-    products->addStretch(0);
     m_asideBelow = new QVBoxLayout();
     m_asideBelow->setContentsMargins(0, 0, 0, margin);
     products->addLayout(m_asideBelow);
@@ -294,9 +298,53 @@ void PosScreen::buildLayout() {
     m_cart->setCostRevealFactory([this](const Product& product, QWidget* parent) -> QWidget* {
         return new CostReveal(m_context, product, false, parent);
     });
-    body->addWidget(m_cart);
-    connect(m_cart, &SaleCartPanel::asideChanged, this, &PosScreen::fitCategories);
+    // The cart's column, with the notices' place under it where the products cannot spare its height.
+    m_cartSide = new QVBoxLayout();
+    m_cartSide->setContentsMargins(0, 0, 0, 0);
+    m_cartSide->setSpacing(0);
+    m_cartSide->addWidget(m_cart, 1);
+    body->addLayout(m_cartSide);
+    connect(m_cart, &SaleCartPanel::asideChanged, this, [this] {
+        placeNotices();
+        fitCategories();
+    });
     m_cart->setAside({m_asideAbove, m_asideBeside, m_asideBelow});
+}
+
+void PosScreen::placeNotices() {
+    const SaleCartPanel::NoticeSpot spot = m_cart->noticeSpot();
+    QBoxLayout* home = spot == SaleCartPanel::NoticeSpot::products ? m_products
+                       : spot == SaleCartPanel::NoticeSpot::cart   ? m_cartSide
+                                                                   : nullptr;
+    for (QBoxLayout* layout : {m_products, m_cartSide}) {
+        if (layout != home && layout->indexOf(m_notices) >= 0) {
+            layout->removeWidget(m_notices);
+        }
+    }
+    if (home != nullptr && home->indexOf(m_notices) < 0) {
+        home->addWidget(m_notices);
+    }
+    m_notices->setVisible(home != nullptr);
+}
+
+void PosScreen::fitColumns() {
+    // What the products column needs besides what the cart lends it: its margins, the search row and a whole row of
+    // tiles in their least form (the category bar folds away before it).
+    const QMargins margins = m_products->contentsMargins();
+    SaleCartPanel::Column column;
+    column.height = height() - m_header->sizeHint().height();
+    column.notices = NoticePlace::heightFor(Theme::of(this));
+    column.productsNeeds = margins.top() + margins.bottom() + m_search->sizeHint().height() +
+                           2 * m_products->spacing() + m_grid->leastRowHeight();
+    column.productsGap = m_products->spacing();
+    column.belowMargin = m_asideBelow->contentsMargins().bottom();
+    // The products column less its margins, the search field's least width and the gap beside it.
+    const auto* searchRow = static_cast<const QBoxLayout*>(m_asideBeside->parent());
+    column.besideRoom = width() - m_cart->width() - 1 - margins.left() - margins.right() - m_search->minimumWidth() -
+                        std::max(0, searchRow->spacing());
+    m_cart->setColumn(column);
+    placeNotices();
+    fitCategories();
 }
 
 void PosScreen::showEvent(QShowEvent* event) {
@@ -349,13 +397,13 @@ bool PosScreen::hasKeys() const {
 
 void PosScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fitCategories();
+    fitColumns();
 }
 
 void PosScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::StyleChange) {
-        fitCategories();
+        fitColumns();
     }
 }
 
@@ -373,8 +421,13 @@ void PosScreen::fitCategories() {
             column -= aside->sizeHint().height() + m_products->spacing();
         }
     }
-    // A page laid out under its least height (a message's band with the tiles folded away) folds the bar too: its
-    // "no limit" is only for a page not laid out yet.
+    // The place kept for notices under the products (the cart's plan puts it there where the products keep a whole
+    // row of tiles above it).
+    if (m_cart->noticeSpot() == SaleCartPanel::NoticeSpot::products) {
+        column -= m_notices->height() + m_products->spacing();
+    }
+    // A page laid out under its least height (a small window at a large zoom) folds the bar too: its "no limit" is
+    // only for a page not laid out yet.
     const int fitted = ProductColumnPlan::categoryRoom(column, m_grid->leastRowHeight());
     const int room = height() > 0 ? std::max(1, fitted) : fitted;
     m_categories->setRoom(room);
@@ -956,6 +1009,7 @@ void PosScreen::refreshCart() {
     inputs.canDiscount = m_pos.canDiscount();
     inputs.canChangePrice = m_pos.canChangePrice();
     inputs.labelsAvailable = LabelPrinting::available(m_context);
+    inputs.loyaltyOffered = m_pos.loyaltyProgram().has_value();
     m_cart->setState(m_pos.state(), inputs);
 }
 

@@ -30,6 +30,7 @@ class SaleCartPanel;
 class CategoryBar;
 class MainMenu;
 class LoyaltyStrip;
+class NoticePlace;
 class BackofficeContext;
 class PosController;
 class PosHeader;
@@ -105,6 +106,10 @@ protected:
 
 private:
     void fitCategories();
+    // Tells the cart the room of its column and of the products', and places the notices' place where its plan
+    // puts it.
+    void fitColumns();
+    void placeNotices();
     // The longest search hint the field shows whole.
     void fitSearchHint();
     // PosKeyHost
@@ -178,11 +183,13 @@ private:
     ProductGrid* m_grid = nullptr;
     SaleCartPanel* m_cart = nullptr;
     LoyaltyStrip* m_loyalty = nullptr;
+    NoticePlace* m_notices = nullptr;
     // Above the search, beside it and under the grid: what a short cart column lends the products.
     QBoxLayout* m_products = nullptr;  // the start side's column: search, categories, grid
     QBoxLayout* m_asideAbove = nullptr;
     QBoxLayout* m_asideBeside = nullptr;
     QBoxLayout* m_asideBelow = nullptr;
+    QBoxLayout* m_cartSide = nullptr;  // the cart's panel, and the notices' place under it where it lies there
 
     struct CategoryKey {
         const void* boot;

@@ -387,8 +387,6 @@ ProductGrid::ProductGrid(QWidget* parent)
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     // Each tile is a key: a message never hides one.
     m_view->setProperty(ToastHost::kItemsAreKeysProperty, true);
-    // The tiles scroll: a message the sale screen has no room for takes theirs for its time rather than lie over them.
-    setProperty(ToastHost::kFoldsForBandProperty, true);
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

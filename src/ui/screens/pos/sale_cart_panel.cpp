@@ -11,6 +11,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,6 +28,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/icon_note.h"
 #include "ui/controls/icon_set.h"
+#include "ui/controls/text_lines.h"
 #include "ui/controls/toast_host.h"
 #include "ui/screens/pos/cart_column_plan.h"
 #include "ui/screens/pos/cart_line_delegate.h"
@@ -31,6 +37,7 @@
 #include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/last_sale_card.h"
 #include "ui/screens/pos/line_actions.h"
+#include "ui/screens/pos/loyalty_strip.h"
 #include "ui/screens/pos/loyalty_view.h"
 #include "ui/screens/pos/pay_keys_share.h"
 #include "ui/screens/pos/quick_methods.h"
@@ -343,7 +350,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_payBlock->installEventFilter(this);
 }
 
-void SaleCartPanel::setLoyaltyStrip(QWidget* strip) {
+void SaleCartPanel::setLoyaltyStrip(LoyaltyStrip* strip) {
     m_column->insertWidget(m_column->indexOf(m_banner), strip);
     // The strip comes and goes with the customer, and wraps to its width: the column fits again.
     m_loyaltyStrip = strip;
@@ -364,6 +371,14 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     };
     m_cashMethod = boot ? QuickMethods::cashMethodOf(*boot) : std::nullopt;
     m_cardMethod = boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt;
+    m_wantLoyalty = inputs.loyaltyOffered && m_loyaltyStrip != nullptr;
+    m_lineKeysShown = inputs.settings.showLineActions();
+    m_lineActionsBelow = !inputs.settings.cartActionsSide();
+    // The rows' touch sizes before the first line comes: the column plans its room with them.
+    if (m_delegate->touch() != inputs.settings.touchMode()) {
+        m_delegate->setTouch(inputs.settings.touchMode());
+        m_lines->doItemsLayout();
+    }
     fillTop(state, inputs);
     const Cart& cart = state.cart();
     double kept = 0;
@@ -463,6 +478,20 @@ void SaleCartPanel::fillTop(const PosState& state, const Inputs& inputs) {
             }
         }
         m_pricelistName = name;
+        // Lent beside the search, the key is as wide as the longest name it may show: choosing a customer with
+        // another pricelist moves neither the key nor the search field.
+        m_pricelistNames.clear();
+        if (!defaultId) {
+            m_pricelistNames << TrContext::tr(this, QStringLiteral("pos.pricelist_none"));
+        }
+        for (const auto& pricelist : boot->pricelists()) {
+            if (std::find(available.begin(), available.end(), pricelist.id()) != available.end()) {
+                m_pricelistNames << pricelist.name();
+            }
+        }
+        if (!m_pricelistNames.contains(name)) {
+            m_pricelistNames << name;
+        }
         const bool tinted = cart.pricelistId && cart.pricelistId != defaultId;
         m_pricelist->setProperty("tinted", tinted);
         showPricelist();
@@ -503,10 +532,35 @@ void SaleCartPanel::showPricelist() {
     const Theme& theme = Theme::of(this);
     // Lent, as high as the search field beside it; in the cart's row, the theme's height for outlined buttons.
     const int border = 2 * theme.px(theme.shapes.borderWidth);
-    // Lent, the key is as wide as its name at the smallest size it draws it: the search field takes the rest.
+    // Lent, the key is as wide as its longest name at the smallest size it draws it, as far as the search row
+    // leaves it room: the search field takes the rest, and the same width whichever pricelist the sale has. A name
+    // longer than that room ends with an ellipsis, whole in the tooltip.
     const QFontMetrics metrics(m_pricelist->font());
-    const int wide = metrics.horizontalAdvance(m_pricelistName + QStringLiteral("  ▾")) * 3 / 4 +
-                     m_pricelist->iconSize().width() + theme.px(24);
+    const auto wideFor = [&](const QString& name) {
+        return metrics.horizontalAdvance(name + QStringLiteral("  ▾")) * 3 / 4 + m_pricelist->iconSize().width() +
+               theme.px(24);
+    };
+    int wide = wideFor(m_pricelistName);
+    for (const QString& name : m_pricelistNames) {
+        wide = std::max(wide, wideFor(name));
+    }
+    if (m_pageColumn.besideRoom > 0 && m_aside.beside != nullptr) {
+        // The keys beside it as wide as they draw, and the key's own border and padding around the width its
+        // sheet sets: counted from the widths alone, the key came out a few pixels wider than the room and pushed
+        // the cart's column past the window's edge.
+        const int gap = std::max(0, m_aside.beside->spacing());
+        const int keys = m_held->sizeHint().width() + gap + (m_wantFiscal ? m_fiscal->sizeHint().width() + gap : 0);
+        QStyleOptionButton probe;
+        probe.initFrom(m_pricelist);
+        constexpr int kProbe = 1000;
+        const int chrome =
+            std::max(0, m_pricelist->style()
+                                ->sizeFromContents(QStyle::CT_PushButton, &probe, QSize(kProbe, 10), m_pricelist)
+                                .width() -
+                            kProbe);
+        wide = std::max(wideFor(QString()), std::min(wide, m_pageColumn.besideRoom - keys - chrome));
+    }
+    m_pricelist->setProperty("elidesByDesign", compact && wide < wideFor(m_pricelistName));
     QString sheet = compact ? QStringLiteral(
                                   "QPushButton { min-height: %1px; max-height: %1px; min-width: %2px; text-align: "
                                   "center; ")
@@ -534,10 +588,6 @@ void SaleCartPanel::fillLines(const PosState& state, const Inputs& inputs,
     const CartLineView::Texts texts{TrContext::tr(this, QStringLiteral("pos.return_line")),
                                     TrContext::tr(this, QStringLiteral("pos.discount")),
                                     TrContext::tr(this, QStringLiteral("pos.manual_price"))};
-    if (m_delegate->touch() != inputs.settings.touchMode()) {
-        m_delegate->setTouch(inputs.settings.touchMode());
-        m_lines->doItemsLayout();
-    }
     const bool withCost = inputs.settings.showCost() && m_makeCost && inputs.boot != nullptr;
     const int count = static_cast<int>(cart.lines.size() + rewards.size());
     // Rows are kept and only their data change, so an edit in a long cart costs little.
@@ -725,6 +775,27 @@ void SaleCartPanel::sharePayKeys() {
     m_payRow->setStretch(1, std::max(1, widths.card));
 }
 
+void SaleCartPanel::setColumn(const Column& column) {
+    if (column != m_pageColumn) {
+        m_pageColumn = column;
+        if (m_wantPricelist) {
+            showPricelist();
+        }
+        fitColumn();
+    }
+}
+
+int SaleCartPanel::productsSpare(const CartColumnPlan::Plan& plan) const {
+    const Theme& theme = Theme::of(this);
+    const auto* payColumn = static_cast<const QBoxLayout*>(m_payBlock->layout());
+    // Lent, the customer's key has a row of its own above the search; the payment keys and the toolbar lie under
+    // the grid, the quick-cash keys gone before them.
+    const int top = theme.px(44) + m_pageColumn.productsGap;
+    const int pay = m_cash->maximumHeight() + (m_toolbar->isHidden() ? 0 : m_toolbar->sizeHint().height()) +
+                    payColumn->spacing() + m_pageColumn.productsGap + m_pageColumn.belowMargin;
+    return m_pageColumn.height - m_pageColumn.productsNeeds - (plan.topAside ? top : 0) - (plan.payAside ? pay : 0);
+}
+
 void SaleCartPanel::setAside(Aside aside) {
     m_aside = aside;
     m_measured.reset();
@@ -740,6 +811,31 @@ int SaleCartPanel::middleRowIndex() const {
     return m_column->count();
 }
 
+int SaleCartPanel::threeLines(int rowWidth) const {
+    // Lines of a one-line name each, the last one selected (its card is a little taller): what a sale shows,
+    // whatever its own names are.
+    QStandardItemModel sample(CartColumnPlan::kLines, 1);
+    const QString name =
+        layoutDirection() == Qt::RightToLeft ? QStringLiteral("Ag \u0639\u0631\u0628\u064A") : QStringLiteral("Ag");
+    for (int row = 0; row < CartColumnPlan::kLines; ++row) {
+        QStandardItem* item = sample.item(row, 0);
+        if (item == nullptr) {
+            item = new QStandardItem();
+            sample.setItem(row, 0, item);
+        }
+        item->setData(name, CartLineDelegate::titleRole);
+        item->setData(QStringLiteral("1 × 0,00"), CartLineDelegate::detailRole);
+        item->setData(QStringLiteral("0,00"), CartLineDelegate::amountRole);
+        item->setData(row == CartColumnPlan::kLines - 1, CartLineDelegate::selectedRole);
+    }
+    const Theme& theme = Theme::of(this);
+    int lines = 0;
+    for (int row = 0; row < CartColumnPlan::kLines; ++row) {
+        lines += m_delegate->heightAt(theme, sample.index(row, 0), rowWidth, layoutDirection());
+    }
+    return lines;
+}
+
 CartColumnPlan::Rows SaleCartPanel::measureRows() {
     const Theme& theme = Theme::of(this);
     // Measured at the column's usual gaps and margins, whatever they are now: the plan says when they tighten.
@@ -751,57 +847,41 @@ CartColumnPlan::Rows SaleCartPanel::measureRows() {
         return std::max({hint, widget->minimumSizeHint().height(), widget->minimumHeight()});
     };
     CartColumnPlan::Rows rows;
-    rows.room = height();
-    // What always stays: the margins, the loyalty strip, the banner, the dividers and the total's row.
+    rows.room = m_pageColumn.height > 0 ? m_pageColumn.height : height();
+    // What always stays: the margins, the loyalty strip, the banner, the dividers and the total's row. What the
+    // sale itself holds counts for nothing: the plan stays the same from the empty cart to the last line.
     rows.fixed = 2 * theme.px(kMargin);
     int gaps = 2;  // the lines' and the total's
     for (int i = 0; i < m_column->count(); ++i) {
         QWidget* widget = m_column->itemAt(i)->widget();
         if (widget == nullptr || widget->isHidden() || widget == m_topBlock || widget == m_payBlock ||
-            widget == m_lineActions || widget == m_totalsBox) {
+            widget == m_lineActions || widget == m_totalsBox || widget == m_loyaltyStrip) {
             continue;
         }
         rows.fixed += tall(widget) + spacing;
         ++gaps;
     }
-    QList<QLabel*> details;
-    int total = 0;
-    for (QLabel* label : m_totalsBox->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        label->ensurePolished();
-        if (label->objectName().startsWith(QStringLiteral("total"))) {
-            total = std::max(total, label->sizeHint().height());
-        } else if (!label->objectName().endsWith(QStringLiteral("Amount"))) {
-            rows.details += label->sizeHint().height() + m_totals->verticalSpacing();
-        }
+    // The loyalty strip comes with a customer: counted wherever the point of sale has a program.
+    if (m_wantLoyalty) {
+        rows.fixed += m_loyaltyStrip->usualHeight() + spacing;
+        ++gaps;
     }
-    rows.fixed += total + spacing;
-    // The room of three lines whatever the cart holds, so that the column does not change as lines come and go;
-    // a reward's tile counts its own height.
+    rows.fixed += m_totalRow + spacing;
+    rows.details = m_detailRows * (detailRowHeight() + m_totals->verticalSpacing());
+    // The room of three lines whatever the cart holds, so that the column does not change as lines come and go.
     // Rows are measured at the width the list will have, not at the one it has now: a fit runs as the column is
-    // resized, before the list is, and a name that wraps in a list still narrow would count a second line.
-    const int line = CartLineDelegate::rowHeight(theme, m_delegate->touch());
-    int rowWidth = inner - 2 * m_lines->frameWidth();
-    if (m_wantLineActions && !m_lineActionsBelow) {
+    // resized, before the list is.
+    int rowWidth = inner - 2 * m_lines->frameWidth() - m_lines->verticalScrollBar()->sizeHint().width();
+    if (m_lineKeysShown && !m_lineActionsBelow) {
         rowWidth -= m_lineActions->sizeHint().width() + std::max(0, m_middleRow->spacing());
     }
-    if (m_lines->count() > CartColumnPlan::kLines) {
-        rowWidth -= m_lines->verticalScrollBar()->sizeHint().width();
-    }
-    int lines = 0;
-    for (int row = 0; row < CartColumnPlan::kLines; ++row) {
-        lines += row < m_lines->count() ? std::max(line, m_delegate->heightAt(theme, m_lines->model()->index(row, 0),
-                                                                              rowWidth, layoutDirection()))
-                                        : line;
-    }
-    // The last sale's total and change are read aloud: their full size, as a line would have its room.
-    const int card = m_middle->currentWidget() == m_lastSaleView ? m_lastSale->wholeHeight() : 0;
-    rows.lines = std::max(lines + 2 * m_lines->frameWidth(), card) + spacing;
+    rows.lines = threeLines(rowWidth) + 2 * m_lines->frameWidth() + spacing;
     auto* payColumn = static_cast<QBoxLayout*>(m_payBlock->layout());
-    rows.quickCash = m_wantQuickCash ? tall(m_quickCash) + payColumn->spacing() : 0;
+    rows.quickCash = m_wantQuickCash ? quickCashHeight() + payColumn->spacing() : 0;
     rows.pay = m_cash->maximumHeight() + (m_toolbar->isHidden() ? 0 : tall(m_toolbar) + payColumn->spacing()) + spacing;
     // As the block stands in the column (a lent block is one row): the customer's row, then the pricelist's.
     rows.top = theme.px(44) + (m_wantPricelist ? m_topBlock->layout()->spacing() + theme.px(40) : 0) + spacing;
-    if (m_lineActionsBelow && m_wantLineActions) {
+    if (m_lineActionsBelow && m_lineKeysShown) {
         const bool touch = m_delegate->touch() || theme.inputs.touch;
         rows.lineKeys = LineActions::rowHeight(theme, touch, false) + spacing;
         rows.lineKeysCompact = LineActions::rowHeight(theme, touch, true) + spacing;
@@ -865,25 +945,45 @@ void SaleCartPanel::fitColumn() {
     // The same rows as last time keep the same plan: laying the column out afresh could only move what it lends
     // back and forth. The plan is applied again all the same: a change of the sale rebuilds rows (the totals'
     // details) that would otherwise come back in full and take the lines' room.
-    if (m_measured == rows) {
+    if (m_measured == rows && m_measuredColumn == m_pageColumn) {
         applyPlan(m_plan);
         m_fitting = false;
         return;
     }
     m_measured = rows;
+    m_measuredColumn = m_pageColumn;
+    // The place for notices where it costs the sale least: under the products where they keep a whole row of tiles
+    // above it, else at this column's foot as a row that gives way like the others.
     CartColumnPlan::Plan plan = CartColumnPlan::plan(rows);
+    NoticeSpot spot = NoticeSpot::none;
+    if (m_pageColumn.notices > 0) {
+        if (m_pageColumn.productsNeeds > 0 && productsSpare(plan) >= m_pageColumn.notices + m_pageColumn.productsGap) {
+            spot = NoticeSpot::products;
+        } else {
+            rows.notices = m_pageColumn.notices;
+            plan = CartColumnPlan::plan(rows);
+            spot = plan.notices ? NoticeSpot::cart : NoticeSpot::none;
+        }
+    }
+    plan.notices = spot != NoticeSpot::none;
+    m_noticeSpot = spot;
     applyPlan(plan);
-    // Measured again once laid out: what the estimate missed is taken from the room, and the plan made once more.
-    const int shortBy = rows.lines - Theme::of(this).px(kGap) - m_middle->height();
+    // Measured again once laid out: what the estimate missed is taken from the room, and the plan made once more. The
+    // column is laid out at the height it has now, before the place for notices comes or goes under it.
+    const int column = m_pageColumn.height > 0 ? m_pageColumn.height : height();
+    const int willHave = column - (spot == NoticeSpot::cart ? m_pageColumn.notices : 0);
+    const int shortBy = rows.lines - Theme::of(this).px(kGap) - (m_middle->height() + willHave - height());
     if (shortBy > 0) {
         rows.room -= shortBy;
-        const CartColumnPlan::Plan tighter = CartColumnPlan::plan(rows);
+        CartColumnPlan::Plan tighter = CartColumnPlan::plan(rows);
+        if (spot == NoticeSpot::cart && !tighter.notices) {
+            m_noticeSpot = NoticeSpot::none;
+        }
+        tighter.notices = m_noticeSpot != NoticeSpot::none;
         if (tighter != plan) {
             plan = tighter;
             applyPlan(plan);
         }
-        // Measured before the column had its final size, perhaps: the next fit plans afresh.
-        m_measured.reset();
     }
     m_plan = plan;
     m_fitting = false;
@@ -893,8 +993,9 @@ void SaleCartPanel::applyPlan(const CartColumnPlan::Plan& chosen) {
     const bool aside = m_aside.above != nullptr && m_aside.beside != nullptr && m_aside.below != nullptr;
     const bool topAside = aside && chosen.topAside;
     const bool payAside = aside && chosen.payAside;
-    const bool moved =
-        topAside != (m_column->indexOf(m_topBlock) < 0) || payAside != (m_column->indexOf(m_payBlock) < 0);
+    const bool moved = topAside != (m_column->indexOf(m_topBlock) < 0) ||
+                       payAside != (m_column->indexOf(m_payBlock) < 0) || m_noticeSpot != m_appliedSpot;
+    m_appliedSpot = m_noticeSpot;
     lendTop(topAside);
     lend(m_payBlock, m_aside.below, payAside, m_column->count());
     m_quickCash->setVisible(m_wantQuickCash && chosen.quickCash);
@@ -909,7 +1010,15 @@ void SaleCartPanel::applyPlan(const CartColumnPlan::Plan& chosen) {
             label->setVisible(chosen.details);
         }
     }
+    // The room of every detail row a sale may bring, whichever it shows now.
+    const int totals =
+        m_totalRow + (chosen.details ? m_detailRows * (detailRowHeight() + m_totals->verticalSpacing()) : 0);
+    if (m_totalsBox->minimumHeight() != totals) {
+        m_totalsBox->setMinimumHeight(totals);
+    }
     m_column->activate();
+    // Told with the plan in place: the screen reads it to place the notices' place.
+    m_plan = chosen;
     if (moved) {
         emit asideChanged();
     }
@@ -925,7 +1034,6 @@ void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs
         return;
     }
     const bool side = inputs.settings.cartActionsSide();
-    m_lineActionsBelow = !side;
     // Touch sizes as the look has them, whichever setting brought them.
     const bool touch = inputs.settings.touchMode() || Theme::of(this).inputs.touch;
     m_lineActions->setLine(selected->uuid, side, touch, inputs.canDiscount, inputs.canChangePrice);
@@ -953,6 +1061,10 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
         }
         delete item;
     }
+    // Set low in their box, which keeps the room of every detail row a sale may bring (applyPlan): a discount
+    // claimed moves neither the total nor the line keys above it.
+    m_totals->setAlignment(Qt::AlignBottom);
+    const int detailLine = detailRowHeight();
     int row = 0;
     const auto add = [&](const QString& label, const QString& amount, bool big, const QString& name) {
         auto* left = new QLabel(label, m_totalsBox);
@@ -962,17 +1074,27 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
         left->setFont(big ? theme.fontAt(22, 700) : theme.fontAt(13));
         right->setFont(big ? theme.fontAt(28, 800) : theme.fontAt(13, 500));
         right->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        // Never shorter than their font (an Arabic fallback font is taller than the Latin one).
-        left->setMinimumHeight(left->fontMetrics().height());
-        right->setMinimumHeight(right->fontMetrics().height());
+        // Never shorter than their font (an Arabic fallback font is taller than the Latin one); a detail row is as
+        // high as the room kept for it.
+        left->setMinimumHeight(big ? left->fontMetrics().height() : detailLine);
+        right->setMinimumHeight(big ? right->fontMetrics().height() : detailLine);
         // The total is read aloud to the customer: never cut, at any zoom.
         left->setProperty("alwaysWhole", big);
         right->setProperty("alwaysWhole", big);
+        // Every row is read with its figure, a discount's as much as the total: never under a notice.
+        left->setProperty(ToastHost::kKeptClearProperty, true);
+        right->setProperty(ToastHost::kKeptClearProperty, true);
         m_totals->addWidget(left, row, 0);
         m_totals->addWidget(right, row, 2);
+        if (big) {
+            m_totalRow = std::max(left->sizeHint().height(), right->sizeHint().height());
+        }
         ++row;
     };
-    if (inputs.settings.showTaxes()) {
+    const bool taxes = inputs.settings.showTaxes();
+    const bool rounding = inputs.boot != nullptr && inputs.boot->config().cashRoundingEnabled();
+    m_detailRows = (taxes ? 1 : 0) + 1 + (rounding ? 1 : 0);
+    if (taxes) {
         add(TrContext::tr(this, QStringLiteral("pos.untaxed")) + QStringLiteral(" · ") +
                 TrContext::tr(this, QStringLiteral("pos.taxes")) + QLatin1Char(' ') + Fmt::isolated(money(totals.tax)),
             money(totals.untaxed), false, QStringLiteral("untaxed"));
@@ -988,8 +1110,21 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
     add(TrContext::tr(this, QStringLiteral("pos.total")), money(totals.total), true, QStringLiteral("total"));
     if (m_margin) {
         m_totals->addWidget(m_margin, row - 1, 1, Qt::AlignTrailing | Qt::AlignVCenter);
+        m_totalRow = std::max(m_totalRow, m_margin->sizeHint().height());
     }
     m_totals->setColumnStretch(0, 1);
+}
+
+int SaleCartPanel::detailRowHeight() const {
+    const Theme& theme = Theme::of(this);
+    return std::max(QFontMetrics(theme.fontAt(13, 500)).height(),
+                    TextLines::height(theme.fontAt(13, 500), 1, layoutDirection()));
+}
+
+int SaleCartPanel::quickCashHeight() const {
+    // The amounts' keys: a little lower than an outlined button, a finger's size at least in touch mode.
+    const Theme& theme = Theme::of(this);
+    return theme.inputs.touch || m_delegate->touch() ? std::max(kFinger, theme.px(44)) : theme.px(40);
 }
 
 void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
@@ -1013,8 +1148,12 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
     m_card->setEnabled(canPay && m_cardMethod.has_value());
     sharePayKeys();
 
-    const bool quick = m_cashMethod && !cart.isEmpty() && inputs.settings.showQuickCash();
+    // The row keeps its place whenever the settings show it, with no keys while the sale has no amount to offer
+    // (an empty cart): the cash and card keys above it do not move at the first scan.
+    m_wantQuickCash = m_cashMethod && inputs.settings.showQuickCash();
+    const bool quick = m_wantQuickCash && !cart.isEmpty();
     std::vector<double> amounts = quick ? quickCashAmounts(state.totals().dueCash) : std::vector<double>{};
+    m_quickCash->setFixedHeight(quickCashHeight());
     if (amounts != m_quickAmounts || m_quickCashRow->count() == 0) {
         m_quickAmounts = amounts;
         while (QLayoutItem* item = m_quickCashRow->takeAt(0)) {
@@ -1024,6 +1163,7 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
         const Theme& theme = Theme::of(this);
         auto* label = new QLabel(TrContext::tr(this, QStringLiteral("pos.quick_cash")) + QLatin1Char(' '), m_quickCash);
         label->setProperty("role", QStringLiteral("caption"));
+        label->setVisible(!amounts.empty());
         m_quickCashRow->addWidget(label);
         const QString language = S::of(this).languageCode();
         for (const double amount : amounts) {
@@ -1032,10 +1172,9 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
             chip->setFocusPolicy(Qt::NoFocus);
             chip->setFont(theme.fontAt(16, 600));
             // A little lower than an outlined button: the row sits under the payment buttons it belongs to, and
-            // the cart lines keep the room.
-            // In touch mode a finger's size at least, whatever the zoom.
+            // the cart lines keep the room. In touch mode a finger's size at least, whatever the zoom.
             const bool touch = inputs.settings.touchMode() || theme.inputs.touch;
-            const int height = touch ? std::max(kFinger, theme.px(44)) : theme.px(40);
+            const int height = quickCashHeight();
             const int border = 2 * theme.px(theme.shapes.borderWidth);
             chip->setStyleSheet(QStringLiteral("min-width: %4px; padding: 0 %1px; font-size: %2px; min-height: %3px;")
                                     .arg(theme.px(10))
@@ -1055,7 +1194,6 @@ void SaleCartPanel::fillPayment(const PosState& state, const Inputs& inputs) {
     for (QPushButton* chip : quickCashChips()) {
         chip->setEnabled(canPay);
     }
-    m_wantQuickCash = quick && !amounts.empty();
     m_quickCash->setVisible(m_wantQuickCash && m_plan.quickCash);
 }
 

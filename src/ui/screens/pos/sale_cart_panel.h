@@ -31,6 +31,7 @@ class CartToolbar;
 class IconNote;
 class LastSaleCard;
 class LineActions;
+class LoyaltyStrip;
 
 // The right-hand column of the sale screen, 440 px wide on the panel colour: customer, held sales and fiscal
 // position; the pricelist; a banner while an order is corrected; the lines (or the last sale, or the empty hint)
@@ -56,13 +57,15 @@ public:
         bool canDiscount = true;
         bool canChangePrice = true;
         bool labelsAvailable = false;
+        // The point of sale has a loyalty program: a customer chosen brings the loyalty strip.
+        bool loyaltyOffered = false;
     };
 
     explicit SaleCartPanel(QWidget* parent = nullptr);
 
     void setState(const PosState& state, const Inputs& inputs);
     // The loyalty strip under the pricelist and the margin chip under the total (the screen owns their data).
-    void setLoyaltyStrip(QWidget* strip);
+    void setLoyaltyStrip(LoyaltyStrip* strip);
     void setMarginReveal(QWidget* margin);
     // Makes the cost chip of a product, shown on the selected line while costs are shown (the screen owns the
     // permission it asks).
@@ -78,7 +81,25 @@ public:
         QBoxLayout* below = nullptr;
     };
     void setAside(Aside aside);
-    // How the column fits its height now.
+    // The room the page gives the cart and the place it keeps for notices, as its layout decides them (the window,
+    // the zoom, the mode): the place lies under the products where they keep a whole row of tiles above it with what
+    // the cart lends them, else at the foot of the cart's column as a row that gives way like the others (after the
+    // totals' details, before the line keys), else nowhere. The plan is made for the whole column, wherever the place
+    // lies, so that placing it never makes the column plan again.
+    struct Column {
+        int height = 0;         // the cart's column, the place under it included
+        int notices = 0;        // the place's height; 0: the page keeps none
+        int productsNeeds = 0;  // the products column's least height without what the cart lends it; 0: unknown
+        int productsGap = 0;    // the gap the products column keeps above what the cart lends it
+        int belowMargin = 0;    // the margin under the keys lent to the products
+        int besideRoom = 0;     // what the search row leaves the keys lent beside the search; 0: unknown
+        bool operator==(const Column&) const = default;
+    };
+    void setColumn(const Column& column);
+    enum class NoticeSpot { none, products, cart };
+    NoticeSpot noticeSpot() const { return m_noticeSpot; }
+    // How the column fits its height now: decided by its size, the zoom and the settings, never by what the sale holds,
+    // so that no key moves as the sale grows.
     const CartColumnPlan::Plan& plan() const { return m_plan; }
 
     int lineCount() const;
@@ -114,7 +135,7 @@ signals:
     void removeReward(int index);
     // An entry of the toolbar's more-actions menu other than "clear".
     void moreAction(const QString& id);
-    // The rows lent to the products column came or went.
+    // The rows lent to the products column, or the place kept for notices, came, went or moved.
     void asideChanged();
 
 protected:
@@ -126,8 +147,15 @@ private:
     void fitColumn();
     void sharePayKeys();
     void applyPlan(const CartColumnPlan::Plan& chosen);
-    // The room the column's rows ask for, measured with every row it can lend or hide in place.
+    // The room the column's rows ask for, measured with every row it can lend or hide in place, as a sale may show
+    // them whatever this one holds: three lines, the loyalty strip where the point of sale has a program, every
+    // totals row the sale may bring, the quick-cash keys and the line keys where the settings show them.
     CartColumnPlan::Rows measureRows();
+    // Three lines of one line's name each, the last one selected, at that row width.
+    int threeLines(int rowWidth) const;
+    // The totals' rows, each one line high whatever it shows: the detail rows a sale may bring and the total's.
+    int detailRowHeight() const;
+    int quickCashHeight() const;
     void lend(QWidget* block, QBoxLayout* aside, bool away, int home);
     void lendTop(bool away);
     void showPricelist();
@@ -146,17 +174,29 @@ private:
     QWidget* m_payBlock;              // payment keys, quick cash and toolbar
     QHBoxLayout* m_payRow = nullptr;  // the cash key and the card key
     Aside m_aside;
-    QWidget* m_loyaltyStrip = nullptr;
+    LoyaltyStrip* m_loyaltyStrip = nullptr;
+    bool m_wantLoyalty = false;
+    // The detail rows of the totals a sale may show (the untaxed amount and taxes, the discounts, the cash rounding)
+    // and the total's row: the totals keep that height whichever show, so the line keys above them stay put.
+    int m_detailRows = 0;
+    int m_totalRow = 0;
     CartColumnPlan::Plan m_plan;
     std::optional<CartColumnPlan::Rows> m_measured;  // what the plan was made for
     bool m_fitting = false;
+    Column m_pageColumn;  // height 0: the panel's own height
+    std::optional<Column> m_measuredColumn;
+    NoticeSpot m_noticeSpot = NoticeSpot::none;
+    NoticeSpot m_appliedSpot = NoticeSpot::none;  // as the screen was last told
+    // The products column's spare height under the plan, with what the plan lends it.
+    int productsSpare(const CartColumnPlan::Plan& plan) const;
     FitButton* m_customer;
     QPushButton* m_held;
     QLabel* m_heldBadge;
     QPushButton* m_fiscal;
     FitButton* m_pricelist;
     QString m_pricelistName;
-    QHBoxLayout* m_topRow;  // customer, held sales, fiscal position
+    QStringList m_pricelistNames;  // every name the key may show
+    QHBoxLayout* m_topRow;         // customer, held sales, fiscal position
     bool m_wantFiscal = false;
     IconNote* m_banner;
     IconNote* m_cardBanner;
@@ -177,8 +217,9 @@ private:
     FitButton* m_card;
     QWidget* m_quickCash;
     // Rows the sale shows, before a short column takes some of them back (fitColumn).
-    bool m_wantQuickCash = false;
-    bool m_wantLineActions = false;
+    bool m_wantQuickCash = false;    // the quick-cash row keeps its place (the sale may have no amounts yet)
+    bool m_wantLineActions = false;  // a line is selected and the settings show its keys
+    bool m_lineKeysShown = false;    // the settings show the line keys
     bool m_lineActionsBelow = true;
     bool m_wantPricelist = false;
     QHBoxLayout* m_quickCashRow;

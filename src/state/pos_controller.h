@@ -104,9 +104,9 @@ public:
     // Whether the sale on screen may be parked (held, or parked by a recall), saying why when it may not: not a
     // journaled sale, and a card payment the terminal holds only when it can be set aside with the sale.
     bool _refusedToPark();
-    // A sale whose card payment the terminal holds without an answer is set aside with that payment while the terminal
-    // cannot be asked (the server is down), so the next customer is served; an approved payment is finished on the
-    // payment screen.
+    // A sale whose card payment the terminal holds without an answer is set aside with that payment (the server down,
+    // or the terminal silent while it answers), so the next customer is served; an approved payment is finished on
+    // the payment screen, and one the terminal is being asked about waits for the answer.
     bool cardPaymentSetAside() const;
     // A warning without parameters.
     void say(const QString& key);
@@ -220,13 +220,18 @@ public:
     void keepTerminalPayment(const PaymentLine& line);
     // The card payments a held sale was set aside with that the terminal holds or approved.
     static std::vector<PaymentLine> heldCardPayments(const HeldOrder& held);
-    // Asks the terminal what became of the card payments of held sales set aside while the server was down, once it
-    // answers (and after a restart): one that ended without money leaves its sale an ordinary held sale; one approved
+    // Asks the terminal what became of the card payments of held sales, once the server answers (when one is set
+    // aside, and after a restart): one that ended without money or never reached the terminal leaves its sale an
+    // ordinary held sale; one approved
     // brings its sale back on screen to be validated, at once when the cart is empty, else with a notice.
     void settleHeldCardPayments();
     // Held while a card payment waits for the terminal's answer (sent, being cancelled, or unanswered on screen).
     std::shared_ptr<const void> holdTerminalPayment();
     bool terminalPaymentInFlight() const { return m_terminalRuns > 0; }
+    // A start asked of the terminal under this reference and not answered yet: until it ends, the terminal may still
+    // receive it, so an answer that it knows no such payment settles nothing.
+    std::shared_ptr<const void> holdTerminalStart(const QString& reference);
+    bool terminalStartPending(const QString& reference) const { return m_startsInFlight.contains(reference); }
     // Before the session closes: the terminal is asked what became of each payment kept unanswered. One that ended
     // without money is let go; one approved, still open or not answered throws "CARD_PAYMENT_UNSETTLED" (the sale
     // must be finished on the payment screen first, in this session).
@@ -382,6 +387,7 @@ private:
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_terminalRuns = 0;
+    std::multiset<QString> m_startsInFlight;
     bool m_settlingHeld = false;
     int m_finishing = 0;
     std::deque<std::shared_ptr<const PosMessage>> m_untold;

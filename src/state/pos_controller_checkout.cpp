@@ -17,6 +17,7 @@
 #include "data/rpc/corvel_api.h"
 #include "data/store/sqlite_store.h"
 #include "domain/pos/payment_rules.h"
+#include "domain/pos/terminal_status.h"
 #include "printing/document_service.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -784,14 +785,18 @@ QCoro::Task<void> PosController::settleKeptCardPayments() {
         const auto flag = [&answer](const char* key) {
             return answer.is_object() && answer.value(key, Json(false)) == Json(true);
         };
-        if (!flag("done") || flag("approved")) {
+        const bool neverReceived = terminalNeverReceived(answer) && !terminalStartPending(*line.terminalRef);
+        if (!neverReceived && (!flag("done") || flag("approved"))) {
             // Open at the terminal, or approved: the sale goes on, on the payment screen, which takes the approval
             // under the same reference.
             open = true;
             continue;
         }
-        // Ended without money: nothing is left to wait for under this reference.
+        // Ended without money, or never received: nothing is left to wait for under this reference.
         line.terminalSent = false;
+        if (neverReceived) {
+            line.terminalEnd = PaymentLine::TerminalEnd::cancelled;
+        }
         keepTerminalPayment(line);
     }
     if (open) {
@@ -818,6 +823,17 @@ std::shared_ptr<const void> PosController::countedHold(int& counter) {
 
 std::shared_ptr<const void> PosController::holdTerminalPayment() {
     return countedHold(m_terminalRuns);
+}
+
+std::shared_ptr<const void> PosController::holdTerminalStart(const QString& reference) {
+    m_startsInFlight.insert(reference);
+    const std::weak_ptr<bool> alive = m_alive;
+    return std::shared_ptr<const void>(static_cast<const int*>(new int(0)), [this, alive, reference](const int* hold) {
+        delete hold;
+        if (!alive.expired()) {
+            m_startsInFlight.erase(m_startsInFlight.find(reference));
+        }
+    });
 }
 
 std::shared_ptr<const void> PosController::holdSaleFinish() {

@@ -6,6 +6,7 @@
 #include "core/fmt.h"
 #include "core/uuid.h"
 #include "data/rpc/corvel_api.h"
+#include "domain/pos/terminal_status.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -62,11 +63,12 @@ bool PosController::_refusedForKeptCardPayment() {
 }
 
 bool PosController::cardPaymentSetAside() const {
-    if (!m_cart->holdsCardPayment() || onlineForSale()) {
+    if (!m_cart->holdsCardPayment() || m_terminalRuns > 0) {
         return false;
     }
-    // An approved payment is finished on the payment screen, offline too; only one whose outcome the terminal cannot
-    // be asked for now waits, with its sale, for the server.
+    // An approved payment is finished on the payment screen, offline too; one whose outcome the terminal has not told
+    // (the server down, or the terminal silent while it answers) waits with its sale, held, and the next customer is
+    // served. The held sale is asked about whenever the server answers.
     return std::none_of(m_cart->terminalPayments.begin(), m_cart->terminalPayments.end(),
                         [](const PaymentLine& line) { return line.approved; });
 }
@@ -127,6 +129,7 @@ bool PosController::holdCurrent() {
     clearCart();
     if (withCard) {
         writeWaitingCartSave();
+        settleHeldCardPayments();
         _say(QStringLiteral("pos.msg_held_card_aside"), {{QStringLiteral("label"), Fmt::isolated(label)}}, true);
     } else {
         _say(QStringLiteral("pos.msg_held"), {{QStringLiteral("label"), label}}, false);
@@ -464,12 +467,16 @@ QCoro::Task<void> PosController::_settleHeldCardPayments() {
         const auto flag = [&answer](const char* key) {
             return answer.is_object() && answer.value(key, Json(false)) == Json(true);
         };
-        if (!flag("done")) {
+        // A start that never reached the terminal can never be approved: the held sale keeps no payment for it.
+        const bool neverReceived = terminalNeverReceived(answer) && !terminalStartPending(*ask.line.terminalRef);
+        if (!flag("done") && !neverReceived) {
             continue;  // still open at the terminal
         }
         PaymentLine line = ask.line;
         line.terminalSent = false;
-        if (flag("approved")) {
+        if (neverReceived) {
+            line.terminalEnd = PaymentLine::TerminalEnd::cancelled;
+        } else if (flag("approved")) {
             line.approved = true;
             const auto text = [&answer](const char* key) {
                 const auto it = answer.find(key);

@@ -196,8 +196,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "create_title create_disabled create_offline create_invalid name price price_incl price_excl cost "
      "cost_help barcode reference category no_category tax tax_default tax_none storable add_to_cart "
      "create created created_price"},
-    {"terminal", 31,
-     "sending waiting cancelling approved refused_title refused cancelled cancelled_title no_answer "
+    {"terminal", 32,
+     "sending waiting cancelling approved refused_title refused cancelled not_received cancelled_title no_answer "
      "no_answer_help error offline network_retry cancel close_title close_message close_wait close_cancel "
      "give_up check_again on_validate line_sent line_unknown line_refused line_cancelled remove_offline "
      "remove_unconfirmed remove_approved cancel_unreached_title cancel_unreached must_validate"},

@@ -47,9 +47,9 @@ TEST(TextTable, HoldsExactlyTheKeysOfEveryGroupInOrder) {
             expected.append(QString::fromUtf8(group.prefix) + QLatin1Char('.') + entry);
         }
     }
-    EXPECT_EQ(expected.size(), 1210);
+    EXPECT_EQ(expected.size(), 1211);
     EXPECT_EQ(table().keys(), expected);
-    EXPECT_EQ(QSet<QString>(table().keys().cbegin(), table().keys().cend()).size(), 1210);
+    EXPECT_EQ(QSet<QString>(table().keys().cbegin(), table().keys().cend()).size(), 1211);
 }
 
 TEST(TextTable, CountsKeysPerFirstWord) {
@@ -59,7 +59,7 @@ TEST(TextTable, CountsKeysPerFirstWord) {
         {"print", 89},  {"doc", 45},     {"orders", 60},    {"cust", 16},      {"menu", 9},       {"status", 4},
         {"lock", 5},    {"notice", 20},  {"set_aside", 23}, {"startfail", 13}, {"settings", 119}, {"vk", 4},
         {"keys", 31},   {"so", 20},      {"proforma", 4},   {"labels", 88},    {"perm", 40},      {"err", 114},
-        {"theme", 11},  {"product", 22}, {"terminal", 31},  {"slip", 17},      {"report", 41},    {"cost", 5},
+        {"theme", 11},  {"product", 22}, {"terminal", 32},  {"slip", 17},      {"report", 41},    {"cost", 5},
         {"margin", 4},  {"diag", 19},    {"error", 5},      {"screens", 33},   {"cd", 7},         {"loyalty", 19},
         {"support", 1}, {"db", 45},      {"relogin", 4},
     };
@@ -72,7 +72,7 @@ TEST(TextTable, CountsKeysPerFirstWord) {
         EXPECT_EQ(actual.value(QString::fromUtf8(prefix)), count) << prefix;
         total += count;
     }
-    EXPECT_EQ(total, 1210);
+    EXPECT_EQ(total, 1211);
     EXPECT_EQ(actual.size(), static_cast<qsizetype>(std::size(counts)));
 }
 

@@ -37,6 +37,7 @@
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/receipt_screen.h"
 #include "ui/screens/payment/session_report_printing.h"
+#include "ui/screens/payment/terminal_dialog.h"
 #include "ui/screens/pos/last_sale_card.h"
 
 namespace corvel::test {
@@ -766,6 +767,94 @@ TEST(PaymentSale, TheThankYouPanelShowsWhatTheCustomerHadToPay) {
     for (const QString& shown : {money(total), fr.t(QStringLiteral("pos.rounding")) + money(rounding),
                                  fr.t(QStringLiteral("pay.due")) + money(settled)}) {
         EXPECT_TRUE(ticket.contains(compact(shown))) << shown.toStdString() << " in " << ticket.toStdString();
+    }
+}
+
+// A card payment whose start was cut before the server acted: the terminal never received it, its status says it
+// knows no such payment and its cancel cannot confirm anything. It can never be approved, so once asked it is
+// settled as not taken, and the cashier sends it again, or removes it and takes cash; either way the sale ends once
+// and the till is free for the next customer.
+TEST(PaymentSale, ACardStartThatNeverReachedTheTerminalIsSettledAsNotTaken) {
+    enum class Way { sendAgain, removeAndPayCash };
+    for (const Way way : {Way::sendAgain, Way::removeAndPayCash}) {
+        SCOPED_TRACE(way == Way::sendAgain ? "sent again" : "removed, paid in cash");
+        SaleDesk desk;
+        REQUIRE_DESK(desk);
+        desk.fillCart(2);
+        PaymentScreen* screen = desk.openPayment();
+        ASSERT_NE(screen, nullptr);
+        TerminalTimings fast;
+        fast.pollMs = 20;
+        fast.approvedCloseMs = 50;
+        fast.cancelCheckMs = 20;
+        screen->setTerminalTimings(fast);
+        desk.odoo->setTerminalOutcome("", "approved");
+        desk.odoo->setFault({{"method", "terminal_payment_start"}, {"kind", "close"}, {"times", 1}});
+        desk.press(screen, Qt::Key_F3);
+        ASSERT_EQ(screen->entry().lines().size(), 1u);
+        const QString uuid = screen->entry().lines()[0].uuid;
+        const auto flowShowing = [&](TerminalFlow::Phase phase) -> TerminalFlow* {
+            QWidget* dialog = desk.topDialog();
+            TerminalFlow* flow = dialog ? dialog->findChild<TerminalFlow*>() : nullptr;
+            return flow && flow->phase() == phase ? flow : nullptr;
+        };
+        const auto pressOk = [&] {
+            TerminalDialog* dialog = desk.topDialog()->findChild<TerminalDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(dialog->okButton()->isVisible());
+            dialog->okButton()->click();
+            ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.topDialog() == nullptr && !screen->busy(); }));
+        };
+
+        // The start is cut without an answer: the terminal may have been asked, so the payment is kept.
+        desk.press(screen, Qt::Key_Return);
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return flowShowing(TerminalFlow::Phase::error) != nullptr; }, 30000));
+        pressOk();
+        ASSERT_EQ(screen->entry().lines().size(), 1u);
+        EXPECT_TRUE(screen->entry().lines()[0].terminalSent);
+        EXPECT_TRUE(desk.pos().state().cart().holdsCardPayment());
+        const QString reference = screen->entry().lines()[0].terminalRef.value_or(QString());
+        ASSERT_FALSE(reference.isEmpty());
+
+        if (way == Way::sendAgain) {
+            // Validate asks first under the same reference: the terminal knows no such payment.
+            desk.press(screen, Qt::Key_Return);
+            ASSERT_TRUE(
+                SaleDesk::waitFor([&] { return flowShowing(TerminalFlow::Phase::cancelled) != nullptr; }, 30000));
+            EXPECT_EQ(flowShowing(TerminalFlow::Phase::cancelled)->detail(),
+                      fr.t(QStringLiteral("terminal.not_received")));
+            pressOk();
+            ASSERT_EQ(screen->entry().lines().size(), 1u);
+            EXPECT_FALSE(screen->entry().lines()[0].terminalSent);
+            EXPECT_FALSE(desk.pos().state().cart().holdsCardPayment());
+            // Sent again, under the same reference, and approved.
+            desk.press(screen, Qt::Key_Return);
+        } else {
+            // Removed: the cancel asks the terminal, which knows no such payment.
+            screen->entry().select(uuid);
+            desk.press(screen, Qt::Key_Delete);
+            ASSERT_TRUE(SaleDesk::waitFor([&] { return !screen->busy() && screen->entry().lines().empty(); }, 30000))
+                << "the payment the terminal never received stays in the sale";
+            EXPECT_FALSE(desk.pos().state().cart().holdsCardPayment());
+            desk.press(screen, Qt::Key_F1);
+            ASSERT_TRUE(SaleDesk::waitFor([&] { return screen->validateButton()->isEnabled(); }));
+            desk.press(screen, Qt::Key_Return);
+        }
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return paymentClosed(desk); }, 30000));
+        const LastSale* last = desk.pos().state().lastSale();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->state, SaleState::confirmed);
+        EXPECT_TRUE(desk.pos().state().cart().isEmpty()) << "the next customer can be served";
+        const FakeJson sent = desk.odoo->requests("submit_order");
+        ASSERT_EQ(sent.size(), 1u);
+        const std::string payments = sent[0]["args"][1]["payments"].dump();
+        if (way == Way::sendAgain) {
+            EXPECT_NE(payments.find(reference.toStdString()), std::string::npos) << payments;
+            EXPECT_NE(payments.find("PZ"), std::string::npos) << "the approval travels with the sale";
+        } else {
+            EXPECT_EQ(payments.find(reference.toStdString()), std::string::npos) << payments;
+            EXPECT_EQ(payments.find("PZ"), std::string::npos) << payments;
+        }
     }
 }
 

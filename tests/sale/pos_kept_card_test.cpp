@@ -130,8 +130,8 @@ public:
 
     bool refusedWithTheReason() { return till.messageKey() == QStringLiteral("pos.msg_card_payment_kept"); }
 
-    // Set aside while the terminal cannot be asked: the sale on screen is another one, and the held sale keeps the
-    // payment and its reference, also after a new start; recalled, it brings them back.
+    // Set aside while the terminal has not told its outcome: the sale on screen is another one, and the held sale keeps
+    // the payment and its reference, also after a new start; recalled, it brings them back.
     void expectSetAside() {
         EXPECT_FALSE(refusedWithTheReason());
         EXPECT_TRUE(till.cart().terminalPayments.empty()) << "the payment stayed on screen";
@@ -189,8 +189,9 @@ struct Operation {
     bool startsAfter = true;
     // What an operation that goes on beside the held payment did.
     std::function<void(KeptSale&)> besideThePayment = {};
-    // With the server down, the sale is set aside with its payment of unknown outcome, and another is served.
-    bool setAsideOffline = false;
+    // The sale is set aside with its payment of unknown outcome (the server down, or the terminal silent while it
+    // answers), and another is served; not while the terminal is being asked.
+    bool setAside = false;
 };
 
 QCoro::Task<void> relogin(AppController& app) {
@@ -308,7 +309,7 @@ TEST(PosKeptCard, EveryOperationThatChangesTheCartKeepsTheCardPaymentOrIsRefused
                 EXPECT_TRUE(sale.till.cart().terminalPayments.empty());
                 continue;
             }
-            if (op.setAsideOffline && !state.online) {
+            if (op.setAside && state.sent && !state.answerAwaited) {
                 sale.expectSetAside();
                 continue;
             }
@@ -439,11 +440,20 @@ TEST(PosKeptCard, ACopyOfASoldCartIsKnownByItsReceiptNumber) {
 
 // The server goes down while the terminal holds a card payment of unknown outcome: the sale is set aside with it,
 // the next customer is sold, and a new start keeps it held. Once the server answers, the terminal is asked: approved,
-// the sale comes back on screen (the cart being empty) and is sold once with that payment; ended without money, it
-// is an ordinary held sale. The session does not close over a payment still unknown.
+// the sale comes back on screen (the cart being empty) and is sold once with that payment; ended without money or
+// never received by the terminal, it is an ordinary held sale. The session does not close over a payment still
+// unknown.
 TEST(PosKeptCard, ASaleSetAsideWhileTheServerIsDownIsSettledOnceItAnswers) {
-    for (const bool approvedMeanwhile : {true, false}) {
-        SCOPED_TRACE(approvedMeanwhile ? "approved meanwhile" : "cancelled at the terminal");
+    // The terminal's answer once the server is back: approved meanwhile, cancelled there, or it never received the
+    // start (a payment it does not know can never be approved).
+    const Json answers[] = {
+        Json{{"done", true}, {"approved", true}, {"transaction_id", "T-7"}, {"card_type", "VISA"}},
+        Json{{"done", true}, {"cancelled", true}},
+        Json{{"done", false}, {"approved", false}, {"cancelled", false}, {"status", "unknown"}},
+    };
+    for (const Json& told : answers) {
+        const bool approvedMeanwhile = told.value("approved", false);
+        SCOPED_TRACE(told.dump());
         SaleTill till(shop());
         goOnline(till);
         till.start();
@@ -454,8 +464,11 @@ TEST(PosKeptCard, ASaleSetAsideWhileTheServerIsDownIsSettledOnceItAnswers) {
         card.terminalRef = runTask(pos.terminalReference());
         card.terminalSent = true;
         pos.keepTerminalPayment(card);
-        EXPECT_FALSE(pos.holdCurrent()) << "the terminal can be asked: the sale is finished first";
-        EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_card_payment_kept"));
+        {
+            const std::shared_ptr<const void> asking = pos.holdTerminalPayment();
+            EXPECT_FALSE(pos.holdCurrent()) << "the terminal is being asked: its answer is waited for";
+            EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_card_payment_kept"));
+        }
 
         // The server is gone.
         till.app.controller()._setOnline(false);
@@ -486,13 +499,7 @@ TEST(PosKeptCard, ASaleSetAsideWhileTheServerIsDownIsSettledOnceItAnswers) {
         // The server is back; the terminal says what became of the payment.
         till.restart();
         goOnline(till);
-        if (approvedMeanwhile) {
-            till.app.module->answer(
-                "terminal_payment_status",
-                Json{{"done", true}, {"approved", true}, {"transaction_id", "T-7"}, {"card_type", "VISA"}});
-        } else {
-            till.app.module->answer("terminal_payment_status", Json{{"done", true}, {"cancelled", true}});
-        }
+        till.app.module->answer("terminal_payment_status", told);
         till.start();
         ASSERT_TRUE(till.app.controller().state().online());
         EXPECT_GE(till.app.module->count("terminal_payment_status"), 1);

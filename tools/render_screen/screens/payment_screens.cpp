@@ -282,6 +282,29 @@ CORVEL_RENDER_SCREEN("payment.terminal_cancelled", "Card-terminal dialog: the pa
                          flow->begin();
                      });
 
+// A payment sent before whose start never reached the terminal: it knows no such payment, so nothing was taken.
+CORVEL_RENDER_SCREEN(
+    "payment.terminal_not_received", "Card-terminal dialog: the payment never reached the terminal",
+    [](RenderContext& ctx) {
+        showPayment(ctx);
+        auto* card = new DialogCard(QStringLiteral("Carte bancaire"));
+        card->setDesignWidth(420);
+        static NullLogger quiet;
+        PaymentLine line(till().app.controller().state().boot()->paymentMethods()[1], 20.40);
+        line.terminalRef = QStringLiteral("00001-002-0004");
+        line.terminalSent = true;
+        TerminalPort port = pendingTerminal();
+        port.status = [](QString) -> QCoro::Task<Json> {
+            co_return Json{{"done", false}, {"approved", false}, {"cancelled", false}, {"status", "unknown"}};
+        };
+        auto* flow = new TerminalFlow(line, port, S(ctx.language), till().app.clock, quiet, {}, card);
+        const QString amount =
+            Fmt::money(line.amount, till().app.controller().state().boot()->currency(), ctx.language);
+        card->body()->addWidget(new TerminalDialog(*flow, amount, card));
+        ctx.nav->show(new Route(Route::Kind::Dialog, card));
+        flow->begin();
+    });
+
 SaleOutcome outcome(SaleState state) {
     SaleOutcome out;
     out.state = state;

@@ -34,9 +34,12 @@ TerminalPort terminalPortFor(AppContext& app, const PaymentMethodInfo& method) {
     const int64_t methodId = method.id();
     PosController* pos = &app.posController();
     port.reference = [pos]() -> QCoro::Task<QString> { co_return co_await pos->terminalReference(); };
-    port.start = [api, cfg, methodId](double amount, QString reference) -> QCoro::Task<Json> {
+    const QPointer<PosController> till = pos;
+    port.start = [api, cfg, methodId, till](double amount, QString reference) -> QCoro::Task<Json> {
+        const std::shared_ptr<const void> pending = till ? till->holdTerminalStart(reference) : nullptr;
         co_return co_await api->terminalPaymentStart(cfg, methodId, amount, reference);
     };
+    port.startPending = [till](const QString& reference) { return till && till->terminalStartPending(reference); };
     port.status = [api, cfg, methodId](QString reference) -> QCoro::Task<Json> {
         co_return co_await api->terminalPaymentStatus(cfg, methodId, reference);
     };

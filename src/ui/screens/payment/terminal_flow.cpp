@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/spawn.h"
+#include "domain/pos/terminal_status.h"
 
 namespace corvel {
 
@@ -44,6 +45,13 @@ QCoro::Task<TerminalCancel> cancelAtTerminal(TerminalPort port, PaymentLine line
             answer = co_await port.status(reference);
         } catch (const AppException&) {
             continue;
+        }
+        if (terminalNeverReceived(answer) && !(port.startPending && port.startPending(reference))) {
+            // Never received, never approved: nothing was taken under this reference.
+            outcome.line.terminalSent = false;
+            outcome.line.terminalEnd = PaymentLine::TerminalEnd::cancelled;
+            outcome.result = TerminalCancel::Result::cancelled;
+            break;
         }
         if (!answer.is_object() || !isTrue(answer, "done")) {
             continue;
@@ -164,6 +172,7 @@ QCoro::Task<void> TerminalFlow::run() {
         if (!*alive || m_closed) {
             co_return;
         }
+        m_startAnswered = true;
         m_startMicros = m_clock.monotonicMicros();
         setPhase(Phase::waiting);
         schedule();
@@ -224,6 +233,16 @@ QCoro::Task<bool> TerminalFlow::checkStatus(bool beforeStart) {
         m_networkFailures = 0;
         emit changed();
     }
+    if (neverReceived(answer)) {
+        // The start sent before never reached the terminal (cut on its way, or the server was down): it can never
+        // be approved, so the line is free to be sent again, removed or paid otherwise.
+        m_line.terminalSent = false;
+        m_line.terminalEnd = PaymentLine::TerminalEnd::cancelled;
+        m_logger.warning(QStringLiteral("Card payment ") + reference +
+                         QStringLiteral(": the terminal never received it, nothing was taken"));
+        fail(Phase::cancelled, m_texts.t(QStringLiteral("terminal.not_received")));
+        co_return true;
+    }
     if (!answer.is_object() || !isTrue(answer, "done")) {
         co_return false;
     }
@@ -260,6 +279,13 @@ QCoro::Task<bool> TerminalFlow::checkStatus(bool beforeStart) {
              m_texts.t(QStringLiteral("terminal.refused"), {{QStringLiteral("status"), textOf(answer, "status")}}));
     }
     co_return true;
+}
+
+bool TerminalFlow::neverReceived(const Json& answer) const {
+    // Only a start that is over and was not answered here: one on its way may reach the terminal yet, and one
+    // answered was received.
+    return m_line.terminalSent && !m_startAnswered && m_line.terminalRef &&
+           !(m_port.startPending && m_port.startPending(*m_line.terminalRef)) && terminalNeverReceived(answer);
 }
 
 void TerminalFlow::cancel() {

@@ -26,6 +26,8 @@ struct TerminalPort {
     std::function<QCoro::Task<Json>(double amount, QString reference)> start;
     std::function<QCoro::Task<Json>(QString reference)> status;
     std::function<QCoro::Task<Json>(QString reference)> cancel;
+    // A start under this reference is still on its way: the terminal may receive it yet.
+    std::function<bool(const QString& reference)> startPending;
 };
 
 struct TerminalTimings {
@@ -44,7 +46,7 @@ struct TerminalCancel {
 };
 
 // Asks the terminal to cancel the line's payment under its own reference and waits for the status that tells how
-// it ended. The line comes back as the terminal left it.
+// it ended. The line comes back as the terminal left it; one the terminal never received ends as cancelled.
 QCoro::Task<TerminalCancel> cancelAtTerminal(TerminalPort port, PaymentLine line, TerminalTimings timings = {});
 
 // One card payment on the terminal, without widgets: ask the module to start it under the sale's reference, poll
@@ -86,6 +88,7 @@ private:
     // Whether the payment reached an end. Before the start only an approval is one: an earlier attempt refused or
     // cancelled under the same reference does not stop a new one.
     QCoro::Task<bool> checkStatus(bool beforeStart = false);
+    bool neverReceived(const Json& answer) const;
     void schedule();
     void fail(Phase phase, const QString& text);
     void setPhase(Phase phase);
@@ -104,6 +107,7 @@ private:
     int64_t m_startMicros = 0;
     int m_networkFailures = 0;
     bool m_closed = false;
+    bool m_startAnswered = false;  // this flow's start was answered: the terminal has the payment
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

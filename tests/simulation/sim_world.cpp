@@ -578,7 +578,8 @@ World::Step World::damage(const Op& op) {
 
 // ---- the invariants
 
-// A refund or a close is told as the server holds it: done when it is done, failed only when it is not.
+// A refund or a close is told as the server holds it: done when it is done, failed only when it is not; "maybe
+// done" (an answer that could not be read) is true either way until the till settles it.
 void World::judgeBackOffice(const Json& report, const ServerView& before) {
     if (!before.up || m_stepViolation || !report.is_object()) {
         return;
@@ -600,7 +601,7 @@ void World::judgeBackOffice(const Json& report, const ServerView& before) {
         if (shown == "done" && !made) {
             m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
                                         "the refund was told done; the server made none"};
-        } else if (made && shown != "done") {
+        } else if (made && shown != "done" && shown != "maybe") {
             m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
                                         "the server made the refund; the till said " + shown};
         }

@@ -41,5 +41,21 @@ TEST(SimulationRegressions, ReceiptScreenFollowsTheJournal) {
     expectDayHolds(replay(5, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
+// A card payment whose start never reached the terminal (the connection cut before the server acted): the status
+// said "unknown" for ever and the cancel could not be confirmed, so the sale could be neither paid, cleared nor held.
+TEST(SimulationRegressions, ACardStartTheTerminalNeverReceivedTrapsNoOne) {
+    expectDayHolds(replay(4, {4, 17}));
+}
+
+// The same with the start sent while the server was away.
+TEST(SimulationRegressions, ACardStartSentWhileTheServerWasAwayTrapsNoOne) {
+    expectDayHolds(replay(700006, {10, 11, 15, 18, 19, 20}));
+}
+
+// A refund the server made whose answer was cut: told "Serveur injoignable" as if nothing had been refunded.
+TEST(SimulationRegressions, ARefundMadeButUnreadIsNeverToldAsFailed) {
+    expectDayHolds(replay(700000, {0, 1, 2, 3, 4}));
+}
+
 }  // namespace
 }  // namespace corvel::sim

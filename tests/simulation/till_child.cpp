@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
@@ -663,13 +664,28 @@ private:
         settle(8000);
         // What the screen said of the refund.
         const S texts = S::of(window());
-        const QString done =
-            texts.t(QStringLiteral("orders.return_done"), {{QStringLiteral("name"), QStringLiteral("\x01")}});
-        const QString donePrefix = done.left(done.indexOf(QChar(1)));
+        // A text of the table as a pattern: its placeholders stand for anything.
+        const auto pattern = [&texts](const char* key) {
+            QString raw = texts.t(QString::fromLatin1(key));
+            QString escaped = QRegularExpression::escape(raw);
+            escaped.replace(QRegularExpression(QStringLiteral(R"(\\\{\w+\\\})")), QStringLiteral(".*"));
+            return QRegularExpression(QStringLiteral("^") + escaped + QStringLiteral("$"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        };
+        const std::pair<const char*, const char*> told[] = {{"orders.return_done", "done"},
+                                                            {"orders.refund_done_unread", "done"},
+                                                            {"orders.refund_earlier_done", "done"},
+                                                            {"orders.refund_maybe", "maybe"}};
         std::string shown = m_seen.empty() ? "nothing" : "failed:";
         for (const std::string& seen : m_seen) {
-            if (QString::fromStdString(seen).startsWith(donePrefix)) {
-                shown = "done";
+            const QString text = QString::fromStdString(seen);
+            for (const auto& [key, outcome] : told) {
+                if (pattern(key).match(text).hasMatch()) {
+                    shown = outcome;
+                    break;
+                }
+            }
+            if (shown == "done" || shown == "maybe") {
                 break;
             }
             shown += " " + seen;

@@ -134,7 +134,13 @@ QCoro::Task<void> AppController::checkJournal() {
         failure = std::current_exception();
     }
     if (DbError::isDamage(failure)) {
-        std::rethrow_exception(failure);
+        if (!m_damagePublished) {
+            m_damagePublished = true;
+            std::rethrow_exception(failure);
+        }
+        // Told once already, and the cashier went on past the offer: each sale says why it is refused.
+        tellDamage(failure, QStringLiteral("the start"));
+        co_return;
     }
     if (failure) {
         m_services.logger().warning(QStringLiteral("The journal could not be checked: ") + errorText(failure));

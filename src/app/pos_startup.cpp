@@ -325,8 +325,7 @@ void PosStartup::carryOver(const QString& setAside) {
             QStringLiteral("Restore: %1 sales carried over from ").arg(carried.carried) + setAside +
             (carried.carriedFromPages > 0
                  ? QStringLiteral(" (%1 read from pages its tables no longer reached)").arg(carried.carriedFromPages)
-                 : QString()) +
-            (carried.cartsCarried > 0 ? QStringLiteral(", with the cart in progress") : QString()));
+                 : QString()));
         if (carried.fromOther) {
             m_logger->warning(
                 QStringLiteral("Restore: the restored database is another workstation's, or names "

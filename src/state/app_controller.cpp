@@ -603,6 +603,8 @@ QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) 
         if (!(co_await usableBootstrap(configId))) {
             throw AppException(ErrorCode::offlineNoCache);
         }
+        // The journal has no other copy: its damage is offered a backup before a sale meets it.
+        co_await checkJournal();
     } catch (...) {
         closed = std::current_exception();
     }

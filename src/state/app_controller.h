@@ -204,6 +204,10 @@ public:
     QDateTime lastActivity() const { return m_lastActivity; }
     QString _loginKey(int64_t sessionId) const;
     QString _pinKey(int64_t employeeId) const;
+    // Damage to the database met by work nobody waits for (a flush, a beat, a synchronisation) or by a sale: published
+    // as the error once, so that the workstation offers its backup as a start would, and logged once for each text
+    // met (every beat meets it again). False, and nothing done, for any other failure.
+    bool tellDamage(const std::exception_ptr& failure, const QString& where);
 
 signals:
     void stateChanged(const corvel::AppState& previous, const corvel::AppState& next);
@@ -215,10 +219,6 @@ private:
     // the database, which is told (see tellDamage).
     void startTask(QCoro::Task<void> task, const QString& label);
     QCoro::Task<void> tracked(QCoro::Task<void> task, QString label);
-    // Damage to the database met by work nobody waits for (a flush, a beat, a synchronisation): published as the
-    // error once, so that the workstation offers its backup as a start would, and logged once for each text met
-    // (every beat meets it again). False, and nothing done, for any other failure.
-    bool tellDamage(const std::exception_ptr& failure, const QString& where);
     void publish(const AppState::Changes& changes);
     void publishState(AppState next);
     std::shared_ptr<OdooRpcClient> _client(const QString& address);
@@ -263,6 +263,10 @@ private:
     QCoro::Task<void> syncSelected(int64_t configId);
     // Empties the cache tables found damaged (see SqliteStore::checkCacheTables); true when one was.
     QCoro::Task<bool> emptyDamagedCaches(int64_t configId);
+    // Raises the damage met along the journal's newest rows (see SqliteStore::checkJournal), the first time only, so
+    // that the start stops with the offer of a backup and a cashier who declines it can still reach the sale screen;
+    // another failure of the check is only logged: the sale that meets it says so.
+    QCoro::Task<void> checkJournal();
     // A cache table was emptied, whichever read met its damage: online, the unsent sales are sent and the point of
     // sale is synchronised whole at once; offline, the mark the store keeps waits for the server.
     void cacheTableEmptied(int64_t configId);

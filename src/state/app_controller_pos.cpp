@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/app_exception.h"
+#include "core/db_error.h"
 #include "data/orders/order_service.h"
 #include "data/store/sqlite_store.h"
 #include "data/store/store_time.h"
@@ -53,6 +54,17 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
     // server fills it again, once the unsent sales are sent, which must not wait behind a whole pull.
     if (co_await emptyDamagedCaches(configId)) {
         co_await sendUnsentFirst(configId);
+    }
+    // The journal has no other copy: its damage stops the start with the offer of a backup, before a sale meets it.
+    std::exception_ptr damage;
+    try {
+        co_await checkJournal();
+    } catch (...) {
+        damage = std::current_exception();
+    }
+    if (damage) {
+        co_await afterSyncFailure(configId, damage);
+        co_return;
     }
     bool cached = false;
     bool synced = false;
@@ -112,6 +124,27 @@ QCoro::Task<bool> AppController::emptyDamagedCaches(int64_t configId) {
                                     QString::fromStdString(table));
     }
     co_return !emptied.empty();
+}
+
+QCoro::Task<void> AppController::checkJournal() {
+    std::exception_ptr failure;
+    try {
+        co_await m_services.store().checkJournal();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (DbError::isDamage(failure)) {
+        if (!m_damagePublished) {
+            m_damagePublished = true;
+            std::rethrow_exception(failure);
+        }
+        // Told once already, and the cashier went on past the offer: each sale says why it is refused.
+        tellDamage(failure, QStringLiteral("the start"));
+        co_return;
+    }
+    if (failure) {
+        m_services.logger().warning(QStringLiteral("The journal could not be checked: ") + errorText(failure));
+    }
 }
 
 QCoro::Task<void> AppController::sendUnsentFirst(int64_t configId) {

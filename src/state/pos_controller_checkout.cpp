@@ -689,6 +689,8 @@ QCoro::Task<T> PosController::numbered(Call call) {
     if (failure) {
         if (!alive.expired()) {
             logSaleFailure(failure);
+            // Every sale would meet the same damaged page: the cashier is offered the backup, not only the refusal.
+            m_context.appController().tellDamage(failure, QStringLiteral("a sale"));
         }
         std::rethrow_exception(failure);
     }

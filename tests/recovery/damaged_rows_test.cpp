@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/corvel_app.h"
+#include "core/db_error.h"
 #include "data/orders/order_service.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
@@ -27,6 +28,7 @@
 #include "l10n/s.h"
 #include "state/app_controller.h"
 #include "state/app_state.h"
+#include "state/pos_controller.h"
 #include "state/set_aside_notice.h"
 #include "state/settings_controller.h"
 #include "support/app/till_checkout.h"
@@ -675,6 +677,139 @@ TEST(DamagedRows, AJournalPageDamagedWhileRunningIsOfferedItsBackupOnce) {
         till.settle();
         odoo.kill();
     }
+}
+
+// The cart saved by the sale screen, as its file holds it; empty when there is none.
+std::string savedCart(const QString& path) {
+    SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readOnly);
+    const SqlRows rows = file.query("SELECT value FROM kv WHERE key GLOB 'cart.current.*'");
+    return rows.empty() ? std::string() : rows.front().at(0).toText().value_or(std::string());
+}
+
+// Waits for the saved cart to say what the test needs, or gives up.
+bool savedCartHolds(const QString& path, const QString& text) {
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (QString::fromStdString(savedCart(path)).contains(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Two simple catalogue products in the sale screen's cart, paid by a card the fake server's terminal approved under
+// the cart's reserved reference; gives that card payment.
+PaymentLine approvedCardOnScreen(Workstation& till, FakeOdoo& odoo) {
+    PosController& pos = till.startup().context().posController();
+    const AppState& state = till.state();
+    int added = 0;
+    for (const Product& product : state.catalog()->products()) {
+        if (product.data().value("taxes_id", Json()) == Json::array({1}) &&
+            product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true &&
+            added < 2) {
+            EXPECT_TRUE(pos.addProduct(product));
+            ++added;
+        }
+    }
+    const std::vector<PaymentMethodInfo>& methods = state.boot()->paymentMethods();
+    const auto terminal =
+        std::find_if(methods.begin(), methods.end(), [](const PaymentMethodInfo& m) { return m.isTerminal(); });
+    EXPECT_NE(terminal, methods.end());
+    PaymentLine card(*terminal, pos.state().totals().total);
+    card.terminalRef = runTask(pos.terminalReference());
+    // The terminal takes the card under that reference, and approves it at its second answer.
+    const std::string reference = card.terminalRef->toStdString();
+    const FakeJson where = FakeJson::array({state.boot()->config().id(), terminal->id()});
+    const FakeJson started = odoo.executeKw("terminal_payment_start", {where[0], where[1], card.amount, reference});
+    FakeJson answer = FakeJson::object();
+    for (int asked = 0; asked < 5 && answer.value("done", false) != true; ++asked) {
+        const FakeJson reply = odoo.executeKw("terminal_payment_status", {where[0], where[1], reference});
+        answer = reply.contains("result") && reply["result"].is_object() ? reply["result"] : reply;
+    }
+    EXPECT_EQ(answer.value("approved", false), true) << started.dump() << answer.dump();
+    card.transactionId = QString::fromStdString(answer.value("transaction_id", std::string()));
+    card.cardType = QString::fromStdString(answer.value("card_type", std::string()));
+    card.approved = true;
+    pos.keepTerminalPayment(card);
+    return card;
+}
+
+// Validates the cart with the card: true when the sale met damage to the file.
+QCoro::Task<bool> meetsDamage(PosController& pos, PaymentLine card) {
+    std::vector<PaymentLine> payments{std::move(card)};
+    try {
+        co_await pos.checkout(std::move(payments), 0);
+    } catch (const DbError& error) {
+        co_return error.isDamage();
+    }
+    co_return false;
+}
+
+// Clicks the offer's restore, and waits for the dialog that asks for the restart.
+void takeTheBackup(Workstation& till, QWidget* offer) {
+    QPushButton* restore = nullptr;
+    for (QPushButton* button : offer->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
+            restore = button;
+        }
+    }
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    QWidget* restart = nullptr;
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
+        restart = till.topDialog();
+    }
+    ASSERT_NE(restart, offer);
+    ASSERT_TRUE(till.tab().hasPending());
+}
+
+// Every sale sent, a card the terminal approved on screen, and the root page of the journal damaged under the till:
+// the validation is refused, the card stays with its cart, and the cashier is offered the backup. Started again on
+// the damaged file, the till offers the backup at once, though no read of its start needs a journal row.
+TEST(DamagedRows, AnApprovedCardOverADamagedJournalIsKeptAndTheBackupOffered) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    Workstation till;
+    till.remember(odoo);
+    till.startup().showInterface();
+    runTask(till.controller().init());
+    runTask(till.controller().checkSession());
+    ASSERT_TRUE(till.state().canSell());
+    till.settle();
+    ASSERT_EQ(till.sell().state, SaleState::confirmed);
+    till.settle();
+    const QString backup = till.backup();
+
+    const PaymentLine card = approvedCardOnScreen(till, odoo);
+    ASSERT_TRUE(card.terminalRef);
+    ASSERT_TRUE(savedCartHolds(till.databasePath(), *card.terminalRef));
+    letGoOfPages(till.databasePath());
+    ASSERT_GT(overwriteRootPage(till.databasePath(), "orders"), 0);
+
+    // Validated: refused, told as damage with the backup offered.
+    PosController& pos = till.startup().context().posController();
+    EXPECT_TRUE(runTask(meetsDamage(pos, card))) << "the sale meets the damaged page";
+    QWidget* offer = till.topDialog();
+    ASSERT_NE(offer, nullptr) << logOf(till).right(3000).toStdString();
+    const QString told = textOf(offer);
+    EXPECT_TRUE(told.contains(QStringLiteral("endommagée"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QFileInfo(backup).fileName())) << told.toStdString();
+    ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u) << "the approved card stays with its cart";
+    EXPECT_TRUE(QString::fromStdString(savedCart(till.databasePath())).contains(*card.terminalRef));
+
+    // Started again on the damaged file, before the offer was answered: the start offers it too.
+    till.restart();
+    till.startup().showInterface();
+    runTask(till.controller().init());
+    till.settle();
+    QWidget* again = till.topDialog();
+    ASSERT_NE(again, nullptr) << logOf(till).right(3000).toStdString();
+    EXPECT_TRUE(textOf(again).contains(QStringLiteral("endommagée"))) << textOf(again).toStdString();
+    ASSERT_NO_FATAL_FAILURE(takeTheBackup(till, again));
+
+    odoo.kill();
 }
 
 // One sale of two simple catalogue products paid by bank transfer, whatever the place of that method in the list.

@@ -818,6 +818,10 @@ QFuture<std::vector<std::string>> SqliteStore::checkCacheTables(int64_t configId
         [configId, aside = m_setAside.get()](SqliteConnection& c) { return CacheRepair::probe(c, *aside, configId); });
 }
 
+QFuture<void> SqliteStore::checkJournal() {
+    return m_db->post([](SqliteConnection& c) { c.query("SELECT max(rowid) FROM orders NOT INDEXED"); });
+}
+
 // ---- Sequences
 
 QFuture<int64_t> SqliteStore::nextSequence(int64_t sessionId, int64_t loginNumber) {

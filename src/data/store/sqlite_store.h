@@ -114,6 +114,9 @@ public:
     // CacheRepair). This reads the first row of each, so that damage where it most often lies is found before
     // the point of sale decides how to open; gives the tables emptied.
     QFuture<std::vector<std::string>> checkCacheTables(int64_t configId);
+    // Reads the journal's tree along its newest rows, where the next sale is written: a start whose sales are all
+    // sent reads only the journal's indexes, and would meet a damaged page there first at a sale. Raises DbError.
+    QFuture<void> checkJournal();
     // The key/value mark a point of sale keeps while it owes the server a whole synchronisation, because a cache
     // table of it was emptied; the synchronisation that fills it again removes it.
     static QString refillOwedKey(int64_t configId);

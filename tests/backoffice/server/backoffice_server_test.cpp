@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -1409,9 +1410,10 @@ protected:
     }
     OrdersScreen* openOrders() {
         Route* route = OrdersScreen::open(*nav, office);
-        auto* screen = static_cast<OrdersScreen*>(route->content());
-        EXPECT_TRUE(waitFor([&] { return !screen->loading(); }));
-        return screen;
+        // The page may close itself as it loads (a modification settled meanwhile reopens its sale in the cart).
+        const QPointer<OrdersScreen> screen = static_cast<OrdersScreen*>(route->content());
+        EXPECT_TRUE(waitFor([&] { return !screen || !screen->loading(); }));
+        return screen.data();
     }
     // Takes one unit of the order's first line back through the return dialog.
     void returnOne(OrdersScreen* screen, const Json& order) {

@@ -324,7 +324,9 @@ TEST(PaymentSale, ACheckedCancellationCancelsNothingOnAnAnswerThatDoesNotNameThe
         return confirm != nullptr;
     }));
     confirm->click();
-    ASSERT_TRUE(SaleDesk::waitFor([&] { return receipt->flow().state() == SaleState::confirmed; }));
+    // The queue may confirm the sale while the check waits for it to let go of the sale: the check ends too.
+    ASSERT_TRUE(
+        SaleDesk::waitFor([&] { return receipt->flow().state() == SaleState::confirmed && !receipt->flow().busy(); }));
     EXPECT_EQ(status(), QStringLiteral("synced"));
     EXPECT_EQ(desk.odoo->requests("submit_order").size(), 1u);
     const FakeJson held =

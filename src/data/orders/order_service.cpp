@@ -107,10 +107,12 @@ OrderService::~OrderService() = default;
 QCoro::Task<OrderService::UuidGuard> OrderService::hold(QString uuid) {
     // Operations on one uuid are rare and short next to the submission they wait for; polling keeps the guard free
     // of any signal that could resume a waiter inside the releasing code.
-    while (m_busy->contains(uuid)) {
+    // The set is shared with the guards, so a wait that outlives the service reads nothing freed.
+    const std::shared_ptr<QSet<QString>> busy = m_busy;
+    while (busy->contains(uuid)) {
         co_await QCoro::sleepFor(5ms);
     }
-    co_return UuidGuard(m_busy, std::move(uuid));
+    co_return UuidGuard(busy, std::move(uuid));
 }
 
 void OrderService::emitChange() {

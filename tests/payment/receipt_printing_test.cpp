@@ -429,6 +429,18 @@ TEST(ReceiptFlow, CheckedCancellation) {
         EXPECT_EQ(flow.state(), absent ? SaleState::unconfirmed : SaleState::confirmed);
         // Cancelled, the cart is the cashier's again for another payment; held by the server, it ends.
         EXPECT_EQ(settled, QStringList{absent ? QStringLiteral("cancelled") : QStringLiteral("synced")});
+        // Once the sale is settled, a check confirmed late asks the server nothing and cancels nothing.
+        port.cancelIfAbsent = [](QString) -> QCoro::Task<bool> {
+            ADD_FAILURE() << "a settled sale was checked again";
+            co_return true;
+        };
+        if (!absent) {
+            ReceiptFlow confirmed(unconfirmedSale(), port);
+            ASSERT_TRUE(runTask(confirmed.follow()));
+            EXPECT_EQ(runTask(confirmed.cancelIfAbsent()), std::nullopt);
+            EXPECT_EQ(confirmed.state(), SaleState::confirmed);
+            EXPECT_FALSE(confirmed.busy());
+        }
     }
 }
 

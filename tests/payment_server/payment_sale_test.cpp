@@ -324,9 +324,12 @@ TEST(PaymentSale, ACheckedCancellationCancelsNothingOnAnAnswerThatDoesNotNameThe
         return confirm != nullptr;
     }));
     confirm->click();
-    // The queue may confirm the sale while the check waits for it to let go of the sale: the check ends too.
-    ASSERT_TRUE(
-        SaleDesk::waitFor([&] { return receipt->flow().state() == SaleState::confirmed && !receipt->flow().busy(); }));
+    // The queue may confirm the sale before the check starts or while it waits for the sale: either way the check
+    // ends with the page confirmed.
+    ASSERT_TRUE(SaleDesk::waitFor([&] {
+        return receipt->flow().state() == SaleState::confirmed && !receipt->flow().busy() &&
+               desk.topDialog() == nullptr;
+    }));
     EXPECT_EQ(status(), QStringLiteral("synced"));
     EXPECT_EQ(desk.odoo->requests("submit_order").size(), 1u);
     const FakeJson held =

@@ -176,6 +176,10 @@ QCoro::Task<bool> ReceiptFlow::retry() {
 
 QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
     const std::shared_ptr<bool> alive = m_alive;
+    if (m_state != SaleState::unconfirmed) {
+        // The journal settled the sale while the cashier was asked to confirm: there is nothing left to check.
+        co_return std::nullopt;
+    }
     m_error = nullptr;
     setBusy(true);
     std::optional<bool> answer;

@@ -297,9 +297,14 @@ TEST(PaymentSale, ACheckedCancellationCancelsNothingOnAnAnswerThatDoesNotNameThe
          {"uuid", "00000000-0000-4000-8000-000000000000"},
          {"pos_reference", sale.reference.toStdString()}},
     };
+    // The check starts once the confirmation's route has finished, a turn of the event loop after the click: each
+    // step waits for the check it started to end, never for what the step before left.
+    bool checked = false;
+    QObject::connect(&receipt->flow(), &ReceiptFlow::changed, receipt, [&] { checked |= receipt->flow().busy(); });
     for (const FakeJson& answer : answers) {
         SCOPED_TRACE(answer.dump());
         desk.odoo->setFault({{"method", "get_order_status"}, {"kind", "result"}, {"result", answer}});
+        checked = false;
         receipt->checkCancelButton()->click();
         QPushButton* confirm = nullptr;
         ASSERT_TRUE(SaleDesk::waitFor([&] {
@@ -308,7 +313,7 @@ TEST(PaymentSale, ACheckedCancellationCancelsNothingOnAnAnswerThatDoesNotNameThe
             return confirm != nullptr;
         }));
         confirm->click();
-        ASSERT_TRUE(SaleDesk::waitFor([&] { return !receipt->flow().busy() && receipt->flow().error(); }));
+        ASSERT_TRUE(SaleDesk::waitFor([&] { return checked && !receipt->flow().busy(); }));
         EXPECT_EQ(fr.error(receipt->flow().error()), fr.t(QStringLiteral("err.ORDER_STATUS_UNKNOWN")));
         EXPECT_EQ(receipt->flow().state(), SaleState::unconfirmed);
         EXPECT_EQ(status(), QStringLiteral("pending"));
@@ -316,6 +321,7 @@ TEST(PaymentSale, ACheckedCancellationCancelsNothingOnAnAnswerThatDoesNotNameThe
         EXPECT_EQ(receipt->titleText(), fr.t(QStringLiteral("sale.unconfirmed")));
     }
     desk.odoo->clearFaults();
+    checked = false;
     receipt->checkCancelButton()->click();
     QPushButton* confirm = nullptr;
     ASSERT_TRUE(SaleDesk::waitFor([&] {
@@ -324,12 +330,8 @@ TEST(PaymentSale, ACheckedCancellationCancelsNothingOnAnAnswerThatDoesNotNameThe
         return confirm != nullptr;
     }));
     confirm->click();
-    // The queue may confirm the sale before the check starts or while it waits for the sale: either way the check
-    // ends with the page confirmed.
-    ASSERT_TRUE(SaleDesk::waitFor([&] {
-        return receipt->flow().state() == SaleState::confirmed && !receipt->flow().busy() &&
-               desk.topDialog() == nullptr;
-    }));
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return checked && !receipt->flow().busy(); }));
+    EXPECT_EQ(receipt->flow().state(), SaleState::confirmed);
     EXPECT_EQ(status(), QStringLiteral("synced"));
     EXPECT_EQ(desk.odoo->requests("submit_order").size(), 1u);
     const FakeJson held =

@@ -386,6 +386,8 @@ TEST(PaymentSale, ATemplateFailureAfterAConfirmedSaleStillClosesThePaymentScreen
     const auto damage = [&](const char* sql) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(desk.app->folder.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+        // The till may be writing (its heartbeat, its journal): the damage waits its turn like any other writer.
+        sqlite3_busy_timeout(db, 30000);
         const int changed = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         sqlite3_close(db);
         ASSERT_EQ(changed, SQLITE_OK);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/fmt.h"
 #include "core/text_limits.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -17,8 +18,9 @@ namespace {
 // Quantities are typed with at most three decimals: a remainder within rounding noise of 0 is not a shortage.
 constexpr double kStockTolerance = 1e-9;
 
+// A name of the catalogue's own language keeps its order inside a sentence of the other direction.
 TextParams productParam(const Product& product) {
-    return {{QStringLiteral("product"), product.name()}};
+    return {{QStringLiteral("product"), Fmt::isolated(product.name())}};
 }
 
 }  // namespace

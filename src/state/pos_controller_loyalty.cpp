@@ -1,6 +1,7 @@
 // Loyalty: the customer's points balance and the rewards the cashier applies to the cart.
 
 #include "core/app_exception.h"
+#include "core/fmt.h"
 #include "data/rpc/corvel_api.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -100,7 +101,7 @@ bool PosController::applyReward(const LoyaltyRewardDef& reward) {
         return false;  // withdrawn by the recompute, which said why
     }
     _say(QStringLiteral("loyalty.msg_applied"),
-         {{QStringLiteral("reward"), QString::fromStdString(reward.description)}}, false);
+         {{QStringLiteral("reward"), Fmt::isolated(QString::fromStdString(reward.description))}}, false);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fmt.h"
 #include "core/text_limits.h"
 #include "support/app/sale_till.h"
 
@@ -103,7 +104,7 @@ TEST(PosCart, StockRules) {
         EXPECT_EQ(till.messageKey(), c.message);
         EXPECT_EQ(till.cart().lines.size(), c.added ? 2u : 1u);
         if (c.message) {
-            EXPECT_EQ(till.state().message()->param(QStringLiteral("product")), QStringLiteral("Café"));
+            EXPECT_EQ(till.state().message()->param(QStringLiteral("product")), Fmt::isolated(QStringLiteral("Café")));
             EXPECT_TRUE(till.state().message()->warning);
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app_exception.h"
+#include "core/fmt.h"
 #include "data/orders/order_service.h"
 #include "data/store/sqlite_store.h"
 #include "support/app/controller_checks.h"
@@ -130,7 +131,8 @@ TEST(PosLoyalty, ApplyingAndRemovingRewards) {
 
     EXPECT_TRUE(pos.applyReward(reward(till, 14)));
     EXPECT_EQ(till.messageKey(), QStringLiteral("loyalty.msg_applied"));
-    EXPECT_EQ(till.state().message()->param(QStringLiteral("reward")).toString(), QStringLiteral("Savon offert"));
+    EXPECT_EQ(till.state().message()->param(QStringLiteral("reward")).toString(),
+              Fmt::isolated(QStringLiteral("Savon offert")));
     ASSERT_EQ(till.cart().lines.size(), 2u) << "the first reward product the catalogue knows was added";
     EXPECT_EQ(till.cart().lines[1].product.id(), 5);
     EXPECT_EQ(till.cart().rewardRequests.size(), 2u);

@@ -344,20 +344,6 @@ TillProcess& World::tillB(std::string& did) {
 
 // ---- the operations
 
-Op World::asMet(const Op& op) const {
-    // Whatever key the cashier meant, an unconfirmed receipt screen in front of them takes it to its own buttons
-    // ("Renvoyer", "Vérifier dans Odoo et annuler"): the operation meets the calls of those buttons, where the sale's
-    // outcome is decided, and its faults are drawn from them.
-    const Json& receipt = m_lastReport.value("receipt", Json::object());
-    const bool unconfirmed = receipt.is_object() && receipt.value("state", std::string()) == "SaleState.unconfirmed";
-    if (!unconfirmed || !isTillOp(op.kind) || op.kind == "escape" || op.kind == "escape_key" || op.kind == "wait") {
-        return op;
-    }
-    Op met = op;
-    met.kind = "receipt";
-    return met;
-}
-
 World::Step World::runOp(const Op& op) {
     Step step;
     if (!serverUp() && m_upAfter >= 0 && m_result.ops >= m_upAfter) {
@@ -365,7 +351,7 @@ World::Step World::runOp(const Op& op) {
         m_upAfter = -1;
         step.did += " (server back)";
     }
-    OpFaults faults = drawFaults(asMet(op), m_options.timeoutScale);
+    OpFaults faults = drawFaults(asMet(op, m_lastReport), m_options.timeoutScale);
     approveLateCardPayments();
     Random r(partSeed(op.seed, 5));
     const std::string& kind = op.kind;

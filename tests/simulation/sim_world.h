@@ -82,8 +82,6 @@ private:
     TillProcess& tillB(std::string& did);
 
     Step runOp(const Op& op);
-    // The operation as the screen in front of the cashier meets it, for drawing its faults.
-    Op asMet(const Op& op) const;
     // The restart after the damage or the restore meets the operation's server faults, as a kill's does.
     Step damage(const Op& op, const OpFaults& faults);
     Step restore(const Op& op, bool other, const OpFaults& faults);

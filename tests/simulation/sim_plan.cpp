@@ -352,6 +352,19 @@ int callTimeoutMs(const std::string& method) {
     return it == timeouts.end() ? 30000 : it->second;
 }
 
+Op asMet(const Op& op, const Json& lastReport) {
+    const auto receipt = lastReport.is_object() ? lastReport.find("receipt") : lastReport.end();
+    const bool unconfirmed = lastReport.is_object() && receipt != lastReport.end() && receipt->is_object() &&
+                             receipt->value("state", std::string()) == "SaleState.unconfirmed";
+    // The cashier's way back and a pause press nothing on the receipt screen.
+    if (!unconfirmed || !isTillOp(op.kind) || op.kind == "escape" || op.kind == "escape_key" || op.kind == "wait") {
+        return op;
+    }
+    Op met = op;
+    met.kind = "receipt";
+    return met;
+}
+
 OpFaults drawFaults(const Op& op, double timeoutScale) {
     OpFaults faults;
     Random r(partSeed(op.seed, 1));

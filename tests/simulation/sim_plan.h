@@ -59,6 +59,11 @@ int callTimeoutMs(const std::string& method);
 
 OpFaults drawFaults(const Op& op, double timeoutScale);
 
+// The operation as the screen the till last reported meets it, for drawing its faults: whatever key the cashier meant,
+// an unconfirmed receipt screen takes it to its own buttons ("Renvoyer", "Vérifier dans Odoo et annuler"), whose
+// calls decide the sale's outcome.
+Op asMet(const Op& op, const Json& lastReport);
+
 // Operations run by the till's process itself (the rest are the shop's: kills, the server, backups, damage, the
 // second workstation).
 bool isTillOp(const std::string& kind);

@@ -35,6 +35,40 @@ TEST(SimulationPlan, AnOperationIsTheSameInAnySubsequenceOfItsDay) {
     EXPECT_NE(drawDay(43, 60)[0].seed, day[0].seed);
 }
 
+TEST(SimulationPlan, AnOperationOnAnUnconfirmedReceiptMeetsItsButtonsCalls) {
+    const Json unconfirmed = {{"receipt", {{"state", "SaleState.unconfirmed"}}}};
+    const Json confirmed = {{"receipt", {{"state", "SaleState.confirmed"}}}};
+    const Json onSale = {{"on_sale", true}};
+    const struct {
+        const char* kind;
+        const Json& report;
+        const char* met;
+    } cases[] = {
+        {"scan", unconfirmed, "receipt"},  {"hold", unconfirmed, "receipt"}, {"f9", unconfirmed, "receipt"},
+        {"escape", unconfirmed, "escape"}, {"wait", unconfirmed, "wait"},    {"kill", unconfirmed, "kill"},
+        {"scan", confirmed, "scan"},       {"scan", onSale, "scan"},
+    };
+    for (const auto& c : cases) {
+        Op op;
+        op.kind = c.kind;
+        op.seed = 7;
+        EXPECT_EQ(asMet(op, c.report).kind, c.met) << c.kind << " on " << c.report.dump();
+    }
+    // A scan drew no fault of its own; met on the receipt screen, the status check and the resending are faulted.
+    std::set<std::string> methods;
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
+        Op scan;
+        scan.kind = "scan";
+        scan.seed = seed;
+        EXPECT_TRUE(drawFaults(scan, 0.06).calls.empty());
+        for (const CallFault& call : drawFaults(asMet(scan, unconfirmed), 0.06).calls) {
+            methods.insert(call.method);
+        }
+    }
+    EXPECT_TRUE(methods.count("get_order_status"));
+    EXPECT_TRUE(methods.count("submit_order"));
+}
+
 TEST(SimulationPlan, OperationListsReadAndWriteAsRanges) {
     const struct {
         const char* text;

@@ -351,7 +351,7 @@ World::Step World::runOp(const Op& op) {
         m_upAfter = -1;
         step.did += " (server back)";
     }
-    OpFaults faults = drawFaults(op, m_options.timeoutScale);
+    OpFaults faults = drawFaults(asMet(op, m_lastReport), m_options.timeoutScale);
     approveLateCardPayments();
     Random r(partSeed(op.seed, 5));
     const std::string& kind = op.kind;
@@ -446,11 +446,11 @@ World::Step World::runOp(const Op& op) {
         }
         return step;
     }
-    if (kind == "restore_own" || kind == "restore_other") {
-        return restore(op, kind == "restore_other");
-    }
-    if (kind == "damage") {
-        return damage(op);
+    if (kind == "restore_own" || kind == "restore_other" || kind == "damage") {
+        Step done = kind == "damage" ? damage(op, faults) : restore(op, kind == "restore_other", faults);
+        done.did = step.did + done.did;
+        done.faults = step.faults;
+        return done;
     }
     if (kind == "b_sell" || kind == "b_backup") {
         if (!m_b && !serverUp()) {
@@ -484,7 +484,7 @@ World::Step World::runOp(const Op& op) {
     return step;
 }
 
-World::Step World::restore(const Op& op, bool other) {
+World::Step World::restore(const Op& op, bool other, const OpFaults& faults) {
     Step step;
     Random r(partSeed(op.seed, 6));
     const std::vector<std::string>& files = other ? m_backupsB : m_backupsA;
@@ -500,15 +500,20 @@ World::Step World::restore(const Op& op, bool other) {
     step.did += " " + file.substr(file.rfind('/') + 1) + " staged=" + shortJson(report.value("staged", Json())) + " " +
                 shortJson(report.value("error", Json()));
     if (report.value("staged", false) == true) {
-        // "Restaurer et redémarrer": the program ends and starts again, which applies the staged file.
+        // "Restaurer et redémarrer": the program ends and starts again, which applies the staged file, meeting the
+        // server as it is (a restart while the server is away numbers its sales with the restored login number).
+        // Set once the old program is gone: a fault that kills the till finds no program to kill and is not set.
         m_a->kill();
+        setFaults(faults, readServerView());
         startTill(*m_a, op.seed, step.did);
+        clearFaults();
+        settleServer();
         step.did += " notice=" + shortJson(m_lastReport.value("notice", Json()));
     }
     return step;
 }
 
-World::Step World::damage(const Op& op) {
+World::Step World::damage(const Op& op, const OpFaults& faults) {
     Step step;
     Random r(partSeed(op.seed, 7));
     if (m_backupsA.empty() && r.chance(75)) {
@@ -572,7 +577,10 @@ World::Step World::damage(const Op& op) {
     file.write(QByteArray(static_cast<qsizetype>(pages->size), char(0xA5)));
     file.close();
     step.did = " " + table + " " + where + " damaged";
+    setFaults(faults, readServerView());
     startTill(*m_a, op.seed, step.did);
+    clearFaults();
+    settleServer();
     return step;
 }
 

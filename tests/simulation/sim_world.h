@@ -82,8 +82,9 @@ private:
     TillProcess& tillB(std::string& did);
 
     Step runOp(const Op& op);
-    Step damage(const Op& op);
-    Step restore(const Op& op, bool other);
+    // The restart after the damage or the restore meets the operation's server faults, as a kill's does.
+    Step damage(const Op& op, const OpFaults& faults);
+    Step restore(const Op& op, bool other, const OpFaults& faults);
     void judgeBackOffice(const Json& report, const ServerView& before);
     std::optional<Violation> firstHeeded(const std::vector<Violation>& found) const;
     std::optional<Violation> check(const std::string& opKind, int step, bool faults, bool endOfDay);

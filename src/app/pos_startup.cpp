@@ -325,7 +325,8 @@ void PosStartup::carryOver(const QString& setAside) {
             QStringLiteral("Restore: %1 sales carried over from ").arg(carried.carried) + setAside +
             (carried.carriedFromPages > 0
                  ? QStringLiteral(" (%1 read from pages its tables no longer reached)").arg(carried.carriedFromPages)
-                 : QString()));
+                 : QString()) +
+            (carried.cartsCarried > 0 ? QStringLiteral(", with the cart in progress") : QString()));
         if (carried.fromOther) {
             m_logger->warning(
                 QStringLiteral("Restore: the restored database is another workstation's, or names "

@@ -438,6 +438,8 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
         co_return;
     }
     if (!restore) {
+        // Declined: a sale that meets the damage later is offered the backup again, for its card payment's sake.
+        m_backupOffered = false;
         co_await salvageValues();
         co_return;
     }
@@ -469,6 +471,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
         if (!shown || m_closing || !anyway) {
             failure.discardRestore();
             if (shown && !m_closing) {
+                m_backupOffered = false;
                 co_await salvageValues();
             }
             co_return;
@@ -484,6 +487,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
         const QString refused = failure.refusedMessage(tr);
         co_await infoDialog(shown, title, refused);
         if (shown && !m_closing) {
+            m_backupOffered = false;
             co_await salvageValues();
         }
         co_return;

@@ -144,6 +144,17 @@ bool AppController::tellDamage(const std::exception_ptr& failure, const QString&
     return true;
 }
 
+bool AppController::tellSaleDamage(const std::exception_ptr& failure) {
+    const bool firstTime = !m_damagePublished;
+    if (!tellDamage(failure, QStringLiteral("a sale"))) {
+        return false;
+    }
+    if (!firstTime) {
+        publish({.error = failure});
+    }
+    return true;
+}
+
 // ---- connection -------------------------------------------------------------------------------------------
 
 QCoro::Task<void> AppController::init() {

@@ -764,9 +764,9 @@ void takeTheBackup(Workstation& till, QWidget* offer) {
 }
 
 // Every sale sent, a card the terminal approved on screen, and the root page of the journal damaged under the till:
-// the validation is refused and the cashier is offered the backup; the restore taken brings the cart back with its
-// card, which then ends in exactly one order. Started again on the damaged file instead, the till offers the backup
-// at once, though no read of its start needs a journal row.
+// the validation is refused and the cashier is offered the backup, declined or not; the restore taken brings the cart
+// back with its card, which then ends in exactly one order. Started again on the damaged file instead, the till offers
+// the backup at once, though no read of its start needs a journal row.
 TEST(DamagedRows, AnApprovedCardOverADamagedJournalStaysWithItsCartAcrossTheOfferedRestore) {
     FakeOdooOptions serverOptions;
     serverOptions.size = 40;
@@ -799,6 +799,22 @@ TEST(DamagedRows, AnApprovedCardOverADamagedJournalStaysWithItsCartAcrossTheOffe
     EXPECT_TRUE(told.contains(QFileInfo(backup).fileName())) << told.toStdString();
     ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u) << "the approved card stays with its cart";
     EXPECT_TRUE(QString::fromStdString(savedCart(till.databasePath())).contains(*card.terminalRef));
+
+    // Declined, the offer comes back at the next validation: the card can be neither used nor let go without it.
+    QPushButton* decline = offer->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    ASSERT_NE(decline, nullptr);
+    decline->click();
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && till.topDialog() == offer;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    till.settle();
+    ASSERT_EQ(till.topDialog(), nullptr);
+    EXPECT_TRUE(runTask(meetsDamage(pos, card))) << "the sale meets the damaged page again";
+    till.settle();
+    QWidget* offeredAgain = till.topDialog();
+    ASSERT_NE(offeredAgain, nullptr) << logOf(till).right(3000).toStdString();
+    EXPECT_TRUE(textOf(offeredAgain).contains(QFileInfo(backup).fileName())) << textOf(offeredAgain).toStdString();
+    ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u);
 
     // Started again on the damaged file, before the offer was answered: the start offers it too.
     till.restart();

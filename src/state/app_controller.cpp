@@ -615,7 +615,7 @@ QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) 
             throw AppException(ErrorCode::offlineNoCache);
         }
         // The journal has no other copy: its damage is offered a backup before a sale meets it.
-        co_await checkJournal();
+        co_await checkJournal(configId);
     } catch (...) {
         closed = std::current_exception();
     }

@@ -269,7 +269,7 @@ private:
     // Raises the damage met along the journal's newest rows (see SqliteStore::checkJournal), the first time only, so
     // that the start stops with the offer of a backup and a cashier who declines it can still reach the sale screen;
     // another failure of the check is only logged: the sale that meets it says so.
-    QCoro::Task<void> checkJournal();
+    QCoro::Task<void> checkJournal(int64_t configId);
     // A cache table was emptied, whichever read met its damage: online, the unsent sales are sent and the point of
     // sale is synchronised whole at once; offline, the mark the store keeps waits for the server.
     void cacheTableEmptied(int64_t configId);

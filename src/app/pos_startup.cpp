@@ -325,7 +325,8 @@ void PosStartup::carryOver(const QString& setAside) {
             QStringLiteral("Restore: %1 sales carried over from ").arg(carried.carried) + setAside +
             (carried.carriedFromPages > 0
                  ? QStringLiteral(" (%1 read from pages its tables no longer reached)").arg(carried.carriedFromPages)
-                 : QString()));
+                 : QString()) +
+            (carried.cartsCarried > 0 ? QStringLiteral(", with the cart in progress") : QString()));
         if (carried.fromOther) {
             m_logger->warning(
                 QStringLiteral("Restore: the restored database is another workstation's, or names "
@@ -437,6 +438,8 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
         co_return;
     }
     if (!restore) {
+        // Declined: a sale that meets the damage later is offered the backup again, for its card payment's sake.
+        m_backupOffered = false;
         co_await salvageValues();
         co_return;
     }
@@ -468,6 +471,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
         if (!shown || m_closing || !anyway) {
             failure.discardRestore();
             if (shown && !m_closing) {
+                m_backupOffered = false;
                 co_await salvageValues();
             }
             co_return;
@@ -483,6 +487,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
         const QString refused = failure.refusedMessage(tr);
         co_await infoDialog(shown, title, refused);
         if (shown && !m_closing) {
+            m_backupOffered = false;
             co_await salvageValues();
         }
         co_return;

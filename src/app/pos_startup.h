@@ -137,6 +137,7 @@ private:
     QString m_documentsPath;
     std::optional<DatabaseStartFailure> m_databaseFailure;
     bool m_closing = false;
+    // An offer of the backup is on screen or staged, or the start already made it; a declined offer clears it.
     bool m_backupOffered = false;
     // The file opened but a damaged page lies under its settings' row.
     bool m_settingsUnreadable = false;

@@ -144,6 +144,17 @@ bool AppController::tellDamage(const std::exception_ptr& failure, const QString&
     return true;
 }
 
+bool AppController::tellSaleDamage(const std::exception_ptr& failure) {
+    const bool firstTime = !m_damagePublished;
+    if (!tellDamage(failure, QStringLiteral("a sale"))) {
+        return false;
+    }
+    if (!firstTime) {
+        publish({.error = failure});
+    }
+    return true;
+}
+
 // ---- connection -------------------------------------------------------------------------------------------
 
 QCoro::Task<void> AppController::init() {
@@ -604,7 +615,7 @@ QCoro::Task<void> AppController::enterOffline(int64_t configId, QString secret) 
             throw AppException(ErrorCode::offlineNoCache);
         }
         // The journal has no other copy: its damage is offered a backup before a sale meets it.
-        co_await checkJournal();
+        co_await checkJournal(configId);
     } catch (...) {
         closed = std::current_exception();
     }

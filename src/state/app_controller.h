@@ -204,10 +204,13 @@ public:
     QDateTime lastActivity() const { return m_lastActivity; }
     QString _loginKey(int64_t sessionId) const;
     QString _pinKey(int64_t employeeId) const;
-    // Damage to the database met by work nobody waits for (a flush, a beat, a synchronisation) or by a sale: published
-    // as the error once, so that the workstation offers its backup as a start would, and logged once for each text
-    // met (every beat meets it again). False, and nothing done, for any other failure.
+    // Damage to the database met by work nobody waits for (a flush, a beat, a synchronisation): published as the
+    // error once, so that the workstation offers its backup as a start would, and logged once for each text met
+    // (every beat meets it again). False, and nothing done, for any other failure.
     bool tellDamage(const std::exception_ptr& failure, const QString& where);
+    // The same for damage a sale met: published each time, even when the cashier declined the backup before, for a
+    // sale refused may hold a card payment the terminal approved, which the backup's restore carries with its cart.
+    bool tellSaleDamage(const std::exception_ptr& failure);
 
 signals:
     void stateChanged(const corvel::AppState& previous, const corvel::AppState& next);
@@ -266,7 +269,7 @@ private:
     // Raises the damage met along the journal's newest rows (see SqliteStore::checkJournal), the first time only, so
     // that the start stops with the offer of a backup and a cashier who declines it can still reach the sale screen;
     // another failure of the check is only logged: the sale that meets it says so.
-    QCoro::Task<void> checkJournal();
+    QCoro::Task<void> checkJournal(int64_t configId);
     // A cache table was emptied, whichever read met its damage: online, the unsent sales are sent and the point of
     // sale is synchronised whole at once; offline, the mark the store keeps waits for the server.
     void cacheTableEmptied(int64_t configId);

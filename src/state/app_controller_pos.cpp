@@ -58,7 +58,7 @@ QCoro::Task<void> AppController::selectConfig(int64_t configId) {
     // The journal has no other copy: its damage stops the start with the offer of a backup, before a sale meets it.
     std::exception_ptr damage;
     try {
-        co_await checkJournal();
+        co_await checkJournal(configId);
     } catch (...) {
         damage = std::current_exception();
     }
@@ -126,10 +126,10 @@ QCoro::Task<bool> AppController::emptyDamagedCaches(int64_t configId) {
     co_return !emptied.empty();
 }
 
-QCoro::Task<void> AppController::checkJournal() {
+QCoro::Task<void> AppController::checkJournal(int64_t configId) {
     std::exception_ptr failure;
     try {
-        co_await m_services.store().checkJournal();
+        co_await m_services.store().checkJournal(configId);
     } catch (...) {
         failure = std::current_exception();
     }

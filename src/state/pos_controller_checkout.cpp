@@ -690,7 +690,7 @@ QCoro::Task<T> PosController::numbered(Call call) {
         if (!alive.expired()) {
             logSaleFailure(failure);
             // Every sale would meet the same damaged page: the cashier is offered the backup, not only the refusal.
-            m_context.appController().tellDamage(failure, QStringLiteral("a sale"));
+            m_context.appController().tellSaleDamage(failure);
         }
         std::rethrow_exception(failure);
     }

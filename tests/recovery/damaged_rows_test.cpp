@@ -764,9 +764,10 @@ void takeTheBackup(Workstation& till, QWidget* offer) {
 }
 
 // Every sale sent, a card the terminal approved on screen, and the root page of the journal damaged under the till:
-// the validation is refused, the card stays with its cart, and the cashier is offered the backup. Started again on
-// the damaged file, the till offers the backup at once, though no read of its start needs a journal row.
-TEST(DamagedRows, AnApprovedCardOverADamagedJournalIsKeptAndTheBackupOffered) {
+// the validation is refused and the cashier is offered the backup, declined or not; the restore taken brings the cart
+// back with its card, which then ends in exactly one order. Started again on the damaged file instead, the till offers
+// the backup at once, though no read of its start needs a journal row.
+TEST(DamagedRows, AnApprovedCardOverADamagedJournalStaysWithItsCartAcrossTheOfferedRestore) {
     FakeOdooOptions serverOptions;
     serverOptions.size = 40;
     FakeOdoo odoo(serverOptions);
@@ -799,6 +800,22 @@ TEST(DamagedRows, AnApprovedCardOverADamagedJournalIsKeptAndTheBackupOffered) {
     ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u) << "the approved card stays with its cart";
     EXPECT_TRUE(QString::fromStdString(savedCart(till.databasePath())).contains(*card.terminalRef));
 
+    // Declined, the offer comes back at the next validation: the card can be neither used nor let go without it.
+    QPushButton* decline = offer->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    ASSERT_NE(decline, nullptr);
+    decline->click();
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && till.topDialog() == offer;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    till.settle();
+    ASSERT_EQ(till.topDialog(), nullptr);
+    EXPECT_TRUE(runTask(meetsDamage(pos, card))) << "the sale meets the damaged page again";
+    till.settle();
+    QWidget* offeredAgain = till.topDialog();
+    ASSERT_NE(offeredAgain, nullptr) << logOf(till).right(3000).toStdString();
+    EXPECT_TRUE(textOf(offeredAgain).contains(QFileInfo(backup).fileName())) << textOf(offeredAgain).toStdString();
+    ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u);
+
     // Started again on the damaged file, before the offer was answered: the start offers it too.
     till.restart();
     till.startup().showInterface();
@@ -809,6 +826,31 @@ TEST(DamagedRows, AnApprovedCardOverADamagedJournalIsKeptAndTheBackupOffered) {
     EXPECT_TRUE(textOf(again).contains(QStringLiteral("endommagée"))) << textOf(again).toStdString();
     ASSERT_NO_FATAL_FAILURE(takeTheBackup(till, again));
 
+    // The restore brings the cart back with its card, validated once.
+    till.restart();
+    runTask(till.controller().init());
+    till.settle();
+    ASSERT_EQ(till.state().phase(), AppPhase::cashier) << logOf(till).right(3000).toStdString();
+    runTask(till.controller().checkSession());
+    ASSERT_TRUE(till.state().canSell());
+    PosController& restored = till.startup().context().posController();
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && restored.state().cart().terminalPayments.empty();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(restored.state().cart().terminalPayments.size(), 1u) << logOf(till).right(3000).toStdString();
+    const PaymentLine kept = restored.state().cart().terminalPayments.front();
+    EXPECT_TRUE(kept.approved);
+    EXPECT_EQ(kept.terminalRef, card.terminalRef);
+    const SaleOutcome sold = runTask(restored.checkout({kept}, 0));
+    EXPECT_EQ(sold.state, SaleState::confirmed);
+    till.settle();
+    int carrying = 0;
+    const FakeJson orders = odoo.executeKw("list_orders", FakeJson::array({1}), FakeJson{{"limit", 50}});
+    for (const FakeJson& order : orders.value("result", FakeJson::array())) {
+        carrying += order.value("pos_reference", std::string()) == "Order " + card.terminalRef->toStdString() ? 1 : 0;
+    }
+    EXPECT_EQ(carrying, 1) << orders.dump();
+    EXPECT_TRUE(restored.state().cart().isEmpty());
     odoo.kill();
 }
 

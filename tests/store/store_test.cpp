@@ -834,6 +834,37 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
     }
 }
 
+// The check of the start: damaged numbering is made anew there and told, before a sale, and the next number comes
+// after the journal's; a damaged journal is raised, its sequences left as they are.
+TEST_F(SqliteStoreTest, TheStartCheckMakesDamagedNumberingAnewFromTheJournal) {
+    const QDateTime now = m_clock.nowUtc();
+    for (const char* damaged : {"sequences", "orders"}) {
+        SCOPED_TRACE(damaged);
+        const QString path = file(QString::fromLatin1(damaged) + QStringLiteral("-start.db"));
+        {
+            auto s = openStore(path);
+            await(s->saveOrder(order(QStringLiteral("u1"), 1, QStringLiteral("pending"), now)));
+            EXPECT_EQ(await(s->nextSequence(5, 1)), 2);
+        }
+        ASSERT_GT(test::overwriteRootPage(path, damaged), 0);
+        auto s = openStore(path);
+        if (std::string(damaged) == "orders") {
+            EXPECT_THROW(await(s->checkJournal(1)), DbError);
+            EXPECT_TRUE(s->setAside().all().empty());
+            continue;
+        }
+        await(s->checkJournal(1));
+        EXPECT_EQ(await(s->database().query("PRAGMA quick_check")).front().at(0).toText(), "ok");
+        const std::vector<SetAsideRow> told = s->setAside().takeUntold(1);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front().kind, SetAsideRow::Kind::sequence);
+        EXPECT_EQ(await(s->nextSequence(5, 1)), 2) << "after the journal's sale 1";
+        s->setAside().takeUntold(1);  // the missing row, told by the number given
+        await(s->checkJournal(1));
+        EXPECT_TRUE(s->setAside().takeUntold(1).empty()) << "a sound table is left as it is";
+    }
+}
+
 namespace {
 
 // Damage at a page in the middle of a cache table, which the start's probe of the first rows does not reach: the

@@ -34,6 +34,8 @@ constexpr size_t kSession = 2;
 constexpr size_t kPayload = 4;
 constexpr size_t kStatus = 5;
 constexpr size_t kReference = 7;
+// The keys under which the sale screen keeps its cart in progress, one for each point of sale.
+constexpr const char* kCartKeys = "cart.current.*";
 
 using Sale = std::vector<SqlValue>;
 // Session and login number of a sale or a sequence row.
@@ -159,6 +161,8 @@ struct SetAside {
     std::map<int64_t, int64_t> saved;  // the login numbers it saved, by session
     LoginOwnership::Logins others;     // the login numbers it lists as others'
     LoginOwnership::Logins traces;     // every login number it holds a trace of
+    // The carts in progress it saved, by key, when its values could be read.
+    std::optional<std::map<std::string, std::string>> carts;
     bool numbersKnown = true;
     int64_t unread = 0;
     QString problem;
@@ -245,6 +249,21 @@ TreeReading readTrees(const QString& path, SetAside& aside) {
         aside.saved = LoginOwnership::saved(c);
         aside.others = LoginOwnership::others(c);
     });
+    // The cart on screen when the file was set aside is newer than the backup's, and may hold a card payment the
+    // terminal approved that no sale has recorded yet: it goes with the file, or the payment would be lost.
+    std::map<std::string, std::string> carts;
+    if (readWhole(aside.problem, "carts in progress", [&] {
+            c.forEachStep("SELECT key, value FROM kv WHERE key GLOB ?", {std::string(kCartKeys)},
+                          [&](const SqlStep& row) {
+                              const std::optional<std::string_view> key = row.text(0);
+                              const std::optional<std::string_view> value = row.text(1);
+                              if (key && value) {
+                                  carts.emplace(*key, *value);
+                              }
+                          });
+        })) {
+        aside.carts = std::move(carts);
+    }
 
     // The sales, one by one wherever the table and its indexes name them, so that a damaged page costs only the
     // sales on it.
@@ -553,6 +572,14 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
             }
         }
         LoginOwnership::writeOthers(restored, others);
+        // A cart that names a sale is settled by the journal when it is loaded, the carried sales included.
+        if (aside.carts) {
+            restored.execute("DELETE FROM kv WHERE key GLOB ?", {std::string(kCartKeys)});
+            for (const auto& [key, value] : *aside.carts) {
+                restored.execute("INSERT INTO kv (key, value) VALUES (?, ?)", {key, value});
+            }
+            result.cartsCarried = static_cast<int64_t>(aside.carts->size());
+        }
         restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)",
                          {std::string(LoginOwnership::kOwnerKey), me});
         if (!result.numbersKnown) {

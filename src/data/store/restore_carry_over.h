@@ -23,16 +23,17 @@ public:
         // The restored file was another workstation's, or names none (a backup of an earlier version): its login
         // numbers are listed as others' and never numbered under here.
         bool fromOther = false;
-        QString problem;  // what could not be read, for the log
+        int64_t cartsCarried = 0;  // carts in progress of the set-aside file, put in place of the restored file's
+        QString problem;           // what could not be read, for the log
     };
 
     // Copies into the restored database every sale of the set-aside one that it lacks (by uuid), as it was (a
     // synced sale stays synced, a pending one is sent), and raises its numbering above every number the set-aside
-    // journal and sequences hold. Reads what it can of a damaged set-aside file: through its tables' trees and
-    // indexes first, then page by page for the rows they no longer reach (see DatabasePages), with its log. The
-    // login numbers saved as this workstation's (identity) are only those of files that are its own; every other
-    // login number either file holds is listed as another's (see LoginOwnership). Raises DbError only when the
-    // restored file cannot be written.
+    // journal and sequences hold; the carts in progress it saved take the place of the restored file's. Reads what it
+    // can of a damaged set-aside file: through its tables' trees and indexes first, then page by page for the rows they
+    // no longer reach (see DatabasePages), with its log. The login numbers saved as this workstation's (identity) are
+    // only those of files that are its own; every other login number either file holds is listed as another's (see
+    // LoginOwnership). Raises DbError only when the restored file cannot be written.
     static Result carry(const QString& restoredPath, const QString& setAsidePath, const QString& identity);
 };
 

@@ -280,6 +280,13 @@ int64_t sessionConfigId(SqliteConnection& c, int64_t sessionId) {
 // Runs body(); when it meets a damaged page of the sequences table, makes the table anew and runs it once more.
 // Every sale needs that table, and its rows are the one record the journal can give again: the next number is
 // then the journal's highest plus one, as for a lost row.
+void remakeSequences(SqliteConnection& c, SetAsideRows& aside, int64_t configId, const QString& damage) {
+    TableRemake::remake(c, "sequences");
+    aside.add({SetAsideRow::Kind::sequence, configId, QStringLiteral("sequences"), QString(),
+               QStringLiteral("the table was damaged (") + damage +
+                   QStringLiteral("): made anew, numbering goes on after the journal's highest")});
+}
+
 template <typename Body>
 auto onSequences(SqliteConnection& c, SetAsideRows& aside, int64_t sessionId, Body& body) {
     try {
@@ -288,10 +295,7 @@ auto onSequences(SqliteConnection& c, SetAsideRows& aside, int64_t sessionId, Bo
         if (error.primaryCode() != DbError::kCorrupt || c.inTransaction() || !TableRemake::damaged(c, "sequences")) {
             throw;
         }
-        TableRemake::remake(c, "sequences");
-        aside.add({SetAsideRow::Kind::sequence, sessionConfigId(c, sessionId), QStringLiteral("sequences"), QString(),
-                   QStringLiteral("the table was damaged (") + QString::fromUtf8(error.what()) +
-                       QStringLiteral("): made anew, numbering goes on after the journal's highest")});
+        remakeSequences(c, aside, sessionConfigId(c, sessionId), QString::fromUtf8(error.what()));
     }
     return body();
 }
@@ -818,8 +822,15 @@ QFuture<std::vector<std::string>> SqliteStore::checkCacheTables(int64_t configId
         [configId, aside = m_setAside.get()](SqliteConnection& c) { return CacheRepair::probe(c, *aside, configId); });
 }
 
-QFuture<void> SqliteStore::checkJournal() {
-    return m_db->post([](SqliteConnection& c) { c.query("SELECT max(rowid) FROM orders NOT INDEXED"); });
+QFuture<void> SqliteStore::checkJournal(int64_t configId) {
+    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+        c.query("SELECT max(rowid) FROM orders NOT INDEXED");
+        // The journal read, the numbers can be given again from it: damaged numbering is made anew here and told,
+        // rather than met by the first sale. The table holds a row or two for each session: reading it whole is cheap.
+        if (TableRemake::damaged(c, "sequences")) {
+            remakeSequences(c, *aside, configId, QStringLiteral("found at the start"));
+        }
+    });
 }
 
 // ---- Sequences

@@ -116,7 +116,9 @@ public:
     QFuture<std::vector<std::string>> checkCacheTables(int64_t configId);
     // Reads the journal's tree along its newest rows, where the next sale is written: a start whose sales are all
     // sent reads only the journal's indexes, and would meet a damaged page there first at a sale. Raises DbError.
-    QFuture<void> checkJournal();
+    // Then reads the sequences whole, and makes that table anew when it is damaged (set aside for the point of sale
+    // configId): the next numbers come from the journal.
+    QFuture<void> checkJournal(int64_t configId);
     // The key/value mark a point of sale keeps while it owes the server a whole synchronisation, because a cache
     // table of it was emptied; the synchronisation that fills it again removes it.
     static QString refillOwedKey(int64_t configId);

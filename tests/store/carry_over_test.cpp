@@ -332,4 +332,48 @@ TEST_F(CarryOverTest, ALiveFileIsClaimedAndAnothersLoginNumbersAreDisowned) {
     }
 }
 
+// The cart in progress is the set-aside file's, never the backup's: the backup's is older than every sale made
+// since, and a cash sale leaves nothing on it the journal could know it by. Even when the set-aside file's saved
+// values cannot be read, the backup's cart does not come back.
+TEST_F(CarryOverTest, TheBackupsCartInProgressNeverComesBack) {
+    const struct Case {
+        const char* name;
+        std::optional<std::string> asideCart;
+        bool asideValuesDamaged;
+    } cases[] = {
+        {"the set-aside file's own cart", std::string("{\"aside\":1}"), false},
+        {"none on the set-aside file", std::nullopt, false},
+        {"the set-aside file's values unreadable", std::string("{\"aside\":1}"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::number(&c - cases);
+        const QString restored =
+            makeFile(name + QStringLiteral("-restored.db"), {std::string(kThisOne), 1, sales(1, 1, 2, 3)});
+        const QString aside =
+            makeFile(name + QStringLiteral("-aside.db"), {std::string(kThisOne), 1, sales(1, 1, 4, 3)});
+        {
+            SqliteConnection file(restored.toStdString(), SqliteConnection::Mode::readWrite);
+            file.execute("INSERT INTO kv VALUES ('cart.current.1', '{\"backup\":1}')");
+            file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        if (c.asideCart) {
+            SqliteConnection file(aside.toStdString(), SqliteConnection::Mode::readWrite);
+            file.execute("INSERT INTO kv VALUES ('cart.current.1', ?)", {*c.asideCart});
+            file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        if (c.asideValuesDamaged) {
+            corvel::test::overwriteRootPage(aside, "kv");
+        }
+        RestoreCarryOver::carry(restored, aside, QString::fromLatin1(kThisOne));
+        const std::optional<std::string> cart = value(restored, "cart.current.1");
+        if (c.asideCart && !c.asideValuesDamaged) {
+            EXPECT_EQ(cart, c.asideCart);
+        } else {
+            EXPECT_EQ(cart, std::nullopt);
+        }
+        EXPECT_EQ(journal(restored).size(), 4u) << "the sales are carried all the same";
+    }
+}
+
 }  // namespace

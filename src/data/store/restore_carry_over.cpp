@@ -572,9 +572,11 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
             }
         }
         LoginOwnership::writeOthers(restored, others);
-        // A cart that names a sale is settled by the journal when it is loaded, the carried sales included.
+        // A cart that names a sale is settled by the journal when it is loaded, the carried sales included. The
+        // backup's own cart in progress is older than every sale since, and a cash sale leaves nothing on it that
+        // the journal could know it by: it never comes back, even when the set-aside carts cannot be read.
+        restored.execute("DELETE FROM kv WHERE key GLOB ?", {std::string(kCartKeys)});
         if (aside.carts) {
-            restored.execute("DELETE FROM kv WHERE key GLOB ?", {std::string(kCartKeys)});
             for (const auto& [key, value] : *aside.carts) {
                 restored.execute("INSERT INTO kv (key, value) VALUES (?, ?)", {key, value});
             }

@@ -275,44 +275,73 @@ QCoro::Task<AppSettings> PosStartup::loadSettings() {
     m_backupOffered = true;
     // The values beside them are made anew from what can be read, so that signing in, selling and saving the
     // settings again write to sound pages.
-    co_await salvageValues();
+    co_await salvage();
     co_return AppSettings();
 }
 
-// A damaged page under the saved values, once the cashier keeps the file: the values are made anew from what of them
-// can be read (nothing is done when they read whole). Every path that goes on past the offer passes here.
-QCoro::Task<void> PosStartup::salvageValues() {
+// A damaged page under the saved values or the journal, once the cashier keeps the file: each is made anew from what
+// of it can be read (nothing is done to one that reads whole). Every path that goes on past the offer passes here.
+QCoro::Task<void> PosStartup::salvage() {
     // The start may end while the store works: its log says whether it is still there.
     const AliveToken::Watch alive = m_logger->alive();
     std::exception_ptr unsalvaged;
     try {
         QFuture<ValuesSalvage::Result> salvaging = m_store->salvageValues();
         const ValuesSalvage::Result salvaged = co_await salvaging;
-        if (!alive || !salvaged.remade) {
+        if (!alive) {
             co_return;
         }
-        QStringList lost;
-        for (const std::string& key : salvaged.lost) {
-            lost << QString::fromStdString(key);
-        }
-        m_logger->warning(QStringLiteral("Saved values made anew: %1 kept (%2 read past the damaged tree), %3 lost%4%5")
-                              .arg(salvaged.kept)
-                              .arg(salvaged.fromPages)
-                              .arg(salvaged.lost.size())
-                              .arg(lost.isEmpty()
-                                       ? QString()
-                                       : QStringLiteral(" (") + lost.join(QStringLiteral(", ")) + QLatin1Char(')'))
-                              .arg(salvaged.keysKnown ? QString() : QStringLiteral(", some keys unknown")));
-        if (salvaged.unvouched) {
-            m_logger->error(QStringLiteral("Restore: the receipt numbers given are not all known; no offline sale "
-                                           "until the server gives a new login number"),
-                            QStringLiteral("the mark that said so lay on the damaged page, and was set again"));
+        if (salvaged.remade) {
+            QStringList lost;
+            for (const std::string& key : salvaged.lost) {
+                lost << QString::fromStdString(key);
+            }
+            m_logger->warning(
+                QStringLiteral("Saved values made anew: %1 kept (%2 read past the damaged tree), %3 lost%4%5")
+                    .arg(salvaged.kept)
+                    .arg(salvaged.fromPages)
+                    .arg(salvaged.lost.size())
+                    .arg(lost.isEmpty() ? QString()
+                                        : QStringLiteral(" (") + lost.join(QStringLiteral(", ")) + QLatin1Char(')'))
+                    .arg(salvaged.keysKnown ? QString() : QStringLiteral(", some keys unknown")));
+            if (salvaged.unvouched) {
+                m_logger->error(QStringLiteral("Restore: the receipt numbers given are not all known; no offline sale "
+                                               "until the server gives a new login number"),
+                                QStringLiteral("the mark that said so lay on the damaged page, and was set again"));
+            }
         }
     } catch (...) {
         unsalvaged = std::current_exception();
     }
     if (unsalvaged && alive) {
         m_logger->error(QStringLiteral("Saved values could not be made anew"), errorText(unsalvaged));
+    }
+    if (!alive) {
+        co_return;
+    }
+    unsalvaged = nullptr;
+    try {
+        QFuture<JournalSalvage::Result> salvaging = m_store->salvageJournal(m_identity);
+        const JournalSalvage::Result salvaged = co_await salvaging;
+        if (alive && salvaged.remade) {
+            const RestoreCarryOver::Result& carried = salvaged.carried;
+            m_logger->warning(QStringLiteral("Journal made anew: %1 sales kept (%2 read past the damaged tree), %3 "
+                                             "unread; the damaged file was kept as ")
+                                  .arg(carried.carried)
+                                  .arg(carried.carriedFromPages)
+                                  .arg(carried.unread) +
+                              salvaged.keptAs);
+            if (carried.unread > 0 || !carried.numbersKnown) {
+                m_logger->error(QStringLiteral("Journal made anew: sales or receipt numbers of the damaged file could "
+                                               "not all be read; they stay in the kept file, for the support"),
+                                carried.problem);
+            }
+        }
+    } catch (...) {
+        unsalvaged = std::current_exception();
+    }
+    if (unsalvaged && alive) {
+        m_logger->error(QStringLiteral("The journal could not be made anew"), errorText(unsalvaged));
     }
 }
 
@@ -440,7 +469,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
     if (!restore) {
         // Declined: a sale that meets the damage later is offered the backup again, for its card payment's sake.
         m_backupOffered = false;
-        co_await salvageValues();
+        co_await salvage();
         co_return;
     }
     std::optional<RestoreCheck> check;
@@ -472,7 +501,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
             failure.discardRestore();
             if (shown && !m_closing) {
                 m_backupOffered = false;
-                co_await salvageValues();
+                co_await salvage();
             }
             co_return;
         }
@@ -488,7 +517,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
         co_await infoDialog(shown, title, refused);
         if (shown && !m_closing) {
             m_backupOffered = false;
-            co_await salvageValues();
+            co_await salvage();
         }
         co_return;
     }

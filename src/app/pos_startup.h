@@ -111,7 +111,7 @@ private:
     QCoro::Task<void> offerBackup(QString details);
     QCoro::Task<AppSettings> openDatabase();
     QCoro::Task<AppSettings> loadSettings();
-    QCoro::Task<void> salvageValues();
+    QCoro::Task<void> salvage();
     void carryOver(const QString& setAside);
     // This workstation's identity, made at its first start (see WorkstationIdentity).
     void identify();

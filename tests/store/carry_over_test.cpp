@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/store/database_pages.h"
+#include "data/store/journal_salvage.h"
 #include "data/store/login_ownership.h"
 #include "data/store/restore_carry_over.h"
 #include "store_fixture.h"
@@ -373,6 +374,34 @@ TEST_F(CarryOverTest, TheBackupsCartInProgressNeverComesBack) {
             EXPECT_EQ(cart, std::nullopt);
         }
         EXPECT_EQ(journal(restored).size(), 4u) << "the sales are carried all the same";
+    }
+}
+
+// Gone on past a damaged journal (no backup, or the backup declined), the till makes its journal anew from every
+// sale the file still holds, each with its state, numbers on after the highest of them, and keeps the file as it was
+// beside the database; a journal that reads whole is left as it is.
+TEST_F(CarryOverTest, ADamagedJournalIsMadeAnewWithEverySaleTheFileHolds) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "whole");
+        const QString path = makeFile(damaged ? QStringLiteral("damaged.db") : QStringLiteral("whole.db"),
+                                      {std::string(kThisOne), 1, sales(1, 1, 30, 27)});
+        if (damaged) {
+            test::overwriteRootPage(path, "orders");
+        }
+        auto store = openStore(path);
+        const JournalSalvage::Result result = await(store->salvageJournal(QString::fromLatin1(kThisOne)));
+        EXPECT_EQ(result.remade, damaged);
+        EXPECT_EQ(result.carried.carried, damaged ? 30 : 0) << result.carried.problem.toStdString();
+        EXPECT_EQ(await(store->countUnsynced(1)), 4) << "the unsent sales are still to be sent";
+        EXPECT_EQ(await(store->nextSequence(kSession, 1)), 31);
+        EXPECT_EQ(QFile::exists(result.keptAs), damaged);
+        store.reset();
+        const std::map<std::string, std::string> rows = journal(path);
+        EXPECT_EQ(rows.size(), 30u);
+        EXPECT_EQ(rows.at("uuid-1-27"), "pending");
+        EXPECT_EQ(rows.at("uuid-1-26"), "synced");
+        SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readOnly);
+        EXPECT_EQ(c.query("PRAGMA quick_check").front().at(0).toText(), std::optional<std::string>("ok"));
     }
 }
 

@@ -1117,6 +1117,12 @@ QFuture<ValuesSalvage::Result> SqliteStore::salvageValues() {
     });
 }
 
+QFuture<JournalSalvage::Result> SqliteStore::salvageJournal(QString identity) {
+    return m_db->post([identity = std::move(identity), now = m_clock->nowLocal()](SqliteConnection& c) {
+        return JournalSalvage::run(c, identity, now);
+    });
+}
+
 QFuture<void> SqliteStore::backupTo(QString filePath) {
     return m_db->post([target = std::filesystem::path(filePath.toStdString())](SqliteConnection& c) {
         DatabaseMaintenance::vacuumInto(c, target);

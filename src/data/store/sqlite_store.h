@@ -20,6 +20,7 @@
 #include "data/models/product.h"
 #include "data/models/stock_info.h"
 #include "data/store/database_maintenance.h"
+#include "data/store/journal_salvage.h"
 #include "data/store/login_ownership.h"
 #include "data/store/pending_order.h"
 #include "data/store/set_aside_rows.h"
@@ -182,6 +183,9 @@ public:
     // Makes the saved values anew from what of them can be read, when a damaged page lies under them (see
     // ValuesSalvage).
     QFuture<ValuesSalvage::Result> salvageValues();
+    // Makes the journal anew from every sale the file still holds, when a damaged page lies under it (see
+    // JournalSalvage); identity: this workstation's, whose login numbers the file keeps.
+    QFuture<JournalSalvage::Result> salvageJournal(QString identity);
     // A compacted, consistent copy of the live database, write-ahead log included; an existing file is replaced
     // only once the copy is complete.
     QFuture<void> backupTo(QString filePath);

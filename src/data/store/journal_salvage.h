@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "data/store/restore_carry_over.h"
+
+namespace corvel {
+
+class SqliteConnection;
+
+// The journal made again from every sale the file still holds, once the cashier chose to go on past a damaged page
+// under it (no backup, or the backup declined): without it no sale can be journaled, and a card payment approved
+// meanwhile could be neither used nor given up. The file as it was is kept beside the database, for support; the
+// table is made anew, and every sale the kept copy still holds, through its tree or whole on a page the tree no
+// longer reaches, comes back with its state, the numbering raised above every number the copy holds, as a restore
+// carries the sales of the file it sets aside (see RestoreCarryOver). A sale whose page is lost stays in the copy,
+// told.
+class JournalSalvage {
+public:
+    struct Result {
+        bool remade = false;  // false: the journal read whole, and was left as it is
+        QString keptAs;       // the copy of the file as it was
+        RestoreCarryOver::Result carried;
+    };
+
+    // Must run outside a transaction, on the store's own connection. localTime names the kept copy.
+    static Result run(SqliteConnection& c, const QString& identity, const QDateTime& localTime);
+};
+
+}  // namespace corvel

@@ -676,8 +676,9 @@ private:
                                                             {"orders.refund_done_unread", "done"},
                                                             {"orders.refund_earlier_done", "done"},
                                                             {"orders.refund_maybe", "maybe"}};
-        std::string shown = m_seen.empty() ? "nothing" : "failed:";
-        for (const std::string& seen : m_seen) {
+        const std::vector<std::string> seenNow = toldSoFar();
+        std::string shown = seenNow.empty() ? "nothing" : "failed:";
+        for (const std::string& seen : seenNow) {
             const QString text = QString::fromStdString(seen);
             for (const auto& [key, outcome] : told) {
                 if (pattern(key).match(text).hasMatch()) {
@@ -691,7 +692,7 @@ private:
             shown += " " + seen;
         }
         did["shown"] = shown;
-        did["seen"] = m_seen;
+        did["seen"] = seenNow;
         if (topIsDialog()) {
             did["and"] = answerDialog(r, true);
         }
@@ -746,7 +747,7 @@ private:
             did["after"] = answerDialog(r, false);
             settle(4000);
         }
-        did["shown"] = m_seen;
+        did["shown"] = toldSoFar();
         did["phase"] = text(appPhaseText(state().phase()));
         return did;
     }

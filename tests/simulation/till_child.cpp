@@ -743,6 +743,16 @@ private:
             did["confirm"] = answerDialog(r, r.chance(90));
         }
         settle(15000);
+        // The closing dialog tells a close Odoo did not confirm as "maybe" in its banner: true either way until the
+        // till has asked the server.
+        if (QWidget* still = topContent(); still && still->objectName() == QLatin1String("closingDialog")) {
+            const QString maybe = S::of(window()).t(QStringLiteral("close.maybe"));
+            for (QLabel* label : still->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text() == maybe) {
+                    did["told"] = "maybe";
+                }
+            }
+        }
         if (topIsDialog()) {
             did["after"] = answerDialog(r, false);
             settle(4000);

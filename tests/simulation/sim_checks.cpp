@@ -441,6 +441,17 @@ std::vector<Violation> checkEndOfDay(const StepView& view) {
             }
         }
     }
+    // A close told "maybe" is settled once the server answers: the till no longer sells in a session it closed.
+    const Json& report = view.reportA;
+    if (server.up && report.value("phase", std::string()) == "AppPhase.pos" && report.value("session_open", false) &&
+        report.value("session", Json()).is_number_integer()) {
+        const auto state = server.sessionState.find(report["session"].get<int64_t>());
+        if (state != server.sessionState.end() && state->second == "closed") {
+            found.push_back(Violation{"every outcome shown is the journal's and the server's",
+                                      "the server closed session " + std::to_string(state->first) +
+                                          "; at the end of the day the till still sells in it"});
+        }
+    }
     if (!server.pricingMismatches.empty()) {
         found.push_back(Violation{"the server prices every sale as the till did", server.pricingMismatches.dump()});
     }

@@ -69,7 +69,7 @@ std::string summary(const Json& report) {
     if (report.contains("steps")) {
         out += " " + shortJson(report["steps"], 200);
     }
-    for (const char* key : {"dialog", "shown", "seen", "lines", "phase_after", "confirm", "before", "after"}) {
+    for (const char* key : {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after"}) {
         if (report.contains(key)) {
             out += std::string(" ") + key + "=" + shortJson(report[key], 300);
         }
@@ -618,7 +618,7 @@ void World::judgeBackOffice(const Json& report, const ServerView& before) {
         const int64_t session = report["session"].get<int64_t>();
         const auto state = after.sessionState.find(session);
         if (state != after.sessionState.end() && state->second == "closed" && report.value("session_open", false) &&
-            report.value("phase", std::string()) == "AppPhase.pos") {
+            report.value("told", std::string()) != "maybe" && report.value("phase", std::string()) == "AppPhase.pos") {
             m_stepViolation =
                 Violation{"every outcome shown is the journal's and the server's",
                           "the server closed session " + std::to_string(session) + "; the till still sells in it"};

@@ -57,5 +57,11 @@ TEST(SimulationRegressions, ARefundMadeButUnreadIsNeverToldAsFailed) {
     expectDayHolds(replay(700000, {0, 1, 2, 3, 4}));
 }
 
+// A close whose answer was held past the time-out while the server closed the session later: the closing dialog
+// says "maybe", and the till must learn the close from the server once it answers rather than sell on in it.
+TEST(SimulationRegressions, ACloseInDoubtIsSettledOnceTheServerAnswers) {
+    expectDayHolds(replay(910002, {23}));
+}
+
 }  // namespace
 }  // namespace corvel::sim

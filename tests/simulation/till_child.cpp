@@ -676,8 +676,9 @@ private:
                                                             {"orders.refund_done_unread", "done"},
                                                             {"orders.refund_earlier_done", "done"},
                                                             {"orders.refund_maybe", "maybe"}};
-        std::string shown = m_seen.empty() ? "nothing" : "failed:";
-        for (const std::string& seen : m_seen) {
+        const std::vector<std::string> seenNow = toldSoFar();
+        std::string shown = seenNow.empty() ? "nothing" : "failed:";
+        for (const std::string& seen : seenNow) {
             const QString text = QString::fromStdString(seen);
             for (const auto& [key, outcome] : told) {
                 if (pattern(key).match(text).hasMatch()) {
@@ -691,7 +692,7 @@ private:
             shown += " " + seen;
         }
         did["shown"] = shown;
-        did["seen"] = m_seen;
+        did["seen"] = seenNow;
         if (topIsDialog()) {
             did["and"] = answerDialog(r, true);
         }
@@ -742,11 +743,21 @@ private:
             did["confirm"] = answerDialog(r, r.chance(90));
         }
         settle(15000);
+        // The closing dialog tells a close Odoo did not confirm as "maybe" in its banner: true either way until the
+        // till has asked the server.
+        if (QWidget* still = topContent(); still && still->objectName() == QLatin1String("closingDialog")) {
+            const QString maybe = S::of(window()).t(QStringLiteral("close.maybe"));
+            for (QLabel* label : still->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text() == maybe) {
+                    did["told"] = "maybe";
+                }
+            }
+        }
         if (topIsDialog()) {
             did["after"] = answerDialog(r, false);
             settle(4000);
         }
-        did["shown"] = m_seen;
+        did["shown"] = toldSoFar();
         did["phase"] = text(appPhaseText(state().phase()));
         return did;
     }

@@ -160,6 +160,16 @@ void TillHands::watchToasts() {
         }
     }
 }
+std::vector<std::string> TillHands::toldSoFar() {
+    watchToasts();
+    std::vector<std::string> all = m_seen;
+    if (nav()) {
+        for (const QString& waiting : nav()->toasts().waiting()) {
+            all.push_back(text(waiting));
+        }
+    }
+    return all;
+}
 void TillHands::checkEnded() {
     if (m_startup && m_startup->window() && !m_startup->window()->isVisible() && m_shownOnce) {
         m_ended = true;

@@ -71,6 +71,9 @@ protected:
     static void fastTerminal(PaymentScreen* payment);
 
     void note(const std::string& what) { m_notes.push_back(what); }
+    // The messages shown since the operation began, then those waiting their turn on the bar: the cashier reads
+    // them a moment later (an outcome told after a receipt's printing began waits behind the printer's message).
+    std::vector<std::string> toldSoFar();
 
     std::unique_ptr<PosStartup> m_startup;
     Json m_notes = Json::array();

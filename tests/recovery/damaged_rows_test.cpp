@@ -764,9 +764,10 @@ void takeTheBackup(Workstation& till, QWidget* offer) {
 }
 
 // Every sale sent, a card the terminal approved on screen, and the root page of the journal damaged under the till:
-// the validation is refused and the cashier is offered the backup, declined or not; the restore taken brings the cart
-// back with its card, which then ends in exactly one order. Started again on the damaged file instead, the till offers
-// the backup at once, though no read of its start needs a journal row.
+// the validation is refused and the cashier is offered the backup. Declined, the journal is made anew from the file
+// and the card is used by its one sale. Damaged again under another approved card and started again on the damaged
+// file, the till offers the backup at once, though no read of its start needs a journal row; the restore taken
+// brings the cart back with its card, which then ends in exactly one order.
 TEST(DamagedRows, AnApprovedCardOverADamagedJournalStaysWithItsCartAcrossTheOfferedRestore) {
     FakeOdooOptions serverOptions;
     serverOptions.size = 40;
@@ -800,7 +801,7 @@ TEST(DamagedRows, AnApprovedCardOverADamagedJournalStaysWithItsCartAcrossTheOffe
     ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u) << "the approved card stays with its cart";
     EXPECT_TRUE(QString::fromStdString(savedCart(till.databasePath())).contains(*card.terminalRef));
 
-    // Declined, the offer comes back at the next validation: the card can be neither used nor let go without it.
+    // Declined, the journal is made anew from every sale the file holds: the card is used by its one sale.
     QPushButton* decline = offer->findChild<QPushButton*>(QStringLiteral("cancelButton"));
     ASSERT_NE(decline, nullptr);
     decline->click();
@@ -809,12 +810,37 @@ TEST(DamagedRows, AnApprovedCardOverADamagedJournalStaysWithItsCartAcrossTheOffe
     }
     till.settle();
     ASSERT_EQ(till.topDialog(), nullptr);
-    EXPECT_TRUE(runTask(meetsDamage(pos, card))) << "the sale meets the damaged page again";
-    till.settle();
-    QWidget* offeredAgain = till.topDialog();
-    ASSERT_NE(offeredAgain, nullptr) << logOf(till).right(3000).toStdString();
-    EXPECT_TRUE(textOf(offeredAgain).contains(QFileInfo(backup).fileName())) << textOf(offeredAgain).toStdString();
+    for (QDeadlineTimer deadline(30000);
+         !deadline.hasExpired() && !logOf(till).contains(QStringLiteral("Journal made anew"));) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // The one sale lay on the root page itself: it stays in the kept file, and it is on the server already.
+    ASSERT_TRUE(
+        logOf(till).contains(QStringLiteral("Journal made anew: 0 sales kept (0 read past the damaged tree), 1 "
+                                            "unread; the damaged file was kept as ")))
+        << logOf(till).right(3000).toStdString();
     ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u);
+    const SaleOutcome soldPast = runTask(pos.checkout({pos.state().cart().terminalPayments.front()}, 0));
+    EXPECT_EQ(soldPast.state, SaleState::confirmed);
+    till.settle();
+    EXPECT_TRUE(pos.state().cart().isEmpty());
+    const auto ordersOf = [&odoo](const PaymentLine& paid) {
+        int carrying = 0;
+        const FakeJson orders = odoo.executeKw("list_orders", FakeJson::array({1}), FakeJson{{"limit", 50}});
+        for (const FakeJson& order : orders.value("result", FakeJson::array())) {
+            carrying +=
+                order.value("pos_reference", std::string()) == "Order " + paid.terminalRef->toStdString() ? 1 : 0;
+        }
+        return carrying;
+    };
+    EXPECT_EQ(ordersOf(card), 1);
+
+    // Another card approved, and the journal damaged again under it.
+    const PaymentLine second = approvedCardOnScreen(till, odoo);
+    ASSERT_TRUE(second.terminalRef);
+    ASSERT_TRUE(savedCartHolds(till.databasePath(), *second.terminalRef));
+    letGoOfPages(till.databasePath());
+    ASSERT_GT(overwriteRootPage(till.databasePath(), "orders"), 0);
 
     // Started again on the damaged file, before the offer was answered: the start offers it too.
     till.restart();
@@ -840,16 +866,12 @@ TEST(DamagedRows, AnApprovedCardOverADamagedJournalStaysWithItsCartAcrossTheOffe
     ASSERT_EQ(restored.state().cart().terminalPayments.size(), 1u) << logOf(till).right(3000).toStdString();
     const PaymentLine kept = restored.state().cart().terminalPayments.front();
     EXPECT_TRUE(kept.approved);
-    EXPECT_EQ(kept.terminalRef, card.terminalRef);
+    EXPECT_EQ(kept.terminalRef, second.terminalRef);
     const SaleOutcome sold = runTask(restored.checkout({kept}, 0));
     EXPECT_EQ(sold.state, SaleState::confirmed);
     till.settle();
-    int carrying = 0;
-    const FakeJson orders = odoo.executeKw("list_orders", FakeJson::array({1}), FakeJson{{"limit", 50}});
-    for (const FakeJson& order : orders.value("result", FakeJson::array())) {
-        carrying += order.value("pos_reference", std::string()) == "Order " + card.terminalRef->toStdString() ? 1 : 0;
-    }
-    EXPECT_EQ(carrying, 1) << orders.dump();
+    EXPECT_EQ(ordersOf(second), 1);
+    EXPECT_EQ(ordersOf(card), 1) << "the sale made past the damage is carried by the restore, not sold again";
     EXPECT_TRUE(restored.state().cart().isEmpty());
     odoo.kill();
 }

@@ -174,8 +174,9 @@ public:
     // of its checkout: the card payments the terminal approved for it, which no recorded sale uses, with the receipt
     // number they were taken under, as the saved cart keeps them. None when its payload records no such payment.
     std::optional<Json> approvedCardsOf(const Json& payload) const;
-    // Publishes the list at once, then stores it; a failed write is logged and shown as a warning.
-    void _saveHeld(std::vector<HeldOrder> held);
+    // Publishes the list at once, then stores it; a failed write is logged and shown as a warning. cart: the cart in
+    // progress saved in the same write (a sale just held: a kill never leaves it both held and on screen).
+    void _saveHeld(std::vector<HeldOrder> held, std::optional<QString> cart = std::nullopt);
 
     // ---- search, scanning and the product list
     // Runs the action once the permission is granted, at once when none is needed. The sale screen gives its
@@ -290,7 +291,7 @@ private:
     void writeWaitingCartSave();
     QCoro::Task<void> _loadHeld(int64_t configId, uint64_t generation);
     QCoro::Task<void> _restoreCurrentCart(int64_t configId, uint64_t generation);
-    QCoro::Task<void> writeHeld(int64_t configId, QString text);
+    QCoro::Task<void> writeHeld(int64_t configId, QString text, std::optional<QString> cart);
     // The saved cart names a journaled sale that is not cancelled: the sale is told on the last-sale card, and its
     // cart is not restored.
     void tellJournaledSale(const PendingOrder& row);

@@ -116,9 +116,8 @@ bool PosController::holdCurrent() {
     const bool withCard = m_cart->holdsCardPayment();
     std::vector<HeldOrder> held = m_state.held();
     held.push_back(parkedCart(label));
-    _saveHeld(std::move(held));
     if (withCard) {
-        // The payment goes with the held sale, saved before the cart is emptied: the cart lets it go.
+        // The payment goes with the held sale: the cart lets it go.
         for (const PaymentLine& line : m_cart->terminalPayments) {
             m_services.logger().warning(QStringLiteral("Card payment ") + line.terminalRef.value_or(QString()) +
                                         QStringLiteral(" set aside with held sale ") + label +
@@ -127,8 +126,12 @@ bool PosController::holdCurrent() {
         m_keptCart.reset();
     }
     clearCart();
+    // The held list and the emptied cart are written as one: a kill between two writes would leave the sale both
+    // held and on screen, to be sold and recalled again.
+    m_cartSaveTimer.stop();
+    m_cartSaveConfigId.reset();
+    _saveHeld(std::move(held), cartText());
     if (withCard) {
-        writeWaitingCartSave();
         settleHeldCardPayments();
         _say(QStringLiteral("pos.msg_held_card_aside"), {{QStringLiteral("label"), Fmt::isolated(label)}}, true);
     } else {
@@ -342,7 +345,7 @@ void PosController::reopenRefusedSale(const Json& order, const QString& label, s
     recall(id);
 }
 
-void PosController::_saveHeld(std::vector<HeldOrder> held) {
+void PosController::_saveHeld(std::vector<HeldOrder> held, std::optional<QString> cart) {
     Json list = Json::array();
     for (const HeldOrder& h : held) {
         list.push_back(h.toJson());
@@ -355,17 +358,25 @@ void PosController::_saveHeld(std::vector<HeldOrder> held) {
                 list.push_back(entry);
             }
         }
-        startTask(writeHeld(configId, QString::fromStdString(list.dump())), QStringLiteral("saveHeld"));
+        startTask(writeHeld(configId, QString::fromStdString(list.dump()), std::move(cart)),
+                  QStringLiteral("saveHeld"));
     }
 }
 
-QCoro::Task<void> PosController::writeHeld(int64_t configId, QString text) {
+QCoro::Task<void> PosController::writeHeld(int64_t configId, QString text, std::optional<QString> cart) {
     const std::weak_ptr<bool> alive = m_alive;
     Logger& logger = m_services.logger();
     const AliveToken::Watch logging = logger.alive();
     QString failure;
     try {
-        co_await m_services.store().setValue(_heldKey(configId), std::move(text));
+        if (cart) {
+            std::vector<std::pair<QString, QString>> values;
+            values.emplace_back(_heldKey(configId), std::move(text));
+            values.emplace_back(_cartKey(configId), std::move(*cart));
+            co_await m_services.store().setValues(std::move(values));
+        } else {
+            co_await m_services.store().setValue(_heldKey(configId), std::move(text));
+        }
         co_return;
     } catch (const std::exception& e) {
         failure = errorText(e);

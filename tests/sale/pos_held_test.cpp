@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <algorithm>
 
 #include "core/app_exception.h"
@@ -183,6 +185,36 @@ TEST(PosHeld, AFailedWriteOfTheHeldListIsShown) {
     EXPECT_TRUE(till.state().message()->warning);
     EXPECT_EQ(till.state().held().size(), 1u) << "the list in memory keeps the sale";
     EXPECT_EQ(till.app.logger.texts(LogLevel::warning).filter(QStringLiteral("Held sales not saved")).size(), 1);
+}
+
+// A sale held is in the held list or in the cart saved on screen, never in both: a kill between two writes would bring
+// it back on screen at the start and in the list, to be sold and recalled again. Here the cart's write fails, as a
+// kill before it would leave it: the held list is not written either.
+TEST(PosHeld, AHeldSaleIsNeverStoredBothHeldAndOnScreen) {
+    SaleTill till;
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2));
+    const auto cartSaved = [&] { return !till.stored(QStringLiteral("cart.current.1")).value_or(QString()).isEmpty(); };
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && !cartSaved();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        till.settle();
+    }
+    ASSERT_TRUE(cartSaved());
+    {
+        SqliteConnection other(till.app.folder.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+        other.execute(
+            "CREATE TRIGGER torn BEFORE UPDATE ON kv WHEN NEW.key = 'cart.current.1' "
+            "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        other.execute(
+            "CREATE TRIGGER torn_insert BEFORE INSERT ON kv WHEN NEW.key = 'cart.current.1' "
+            "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    }
+    ASSERT_TRUE(pos.holdCurrent());
+    till.settle();
+    const bool held = !storedLabels(till).empty();
+    const bool onScreen = cartSaved();
+    EXPECT_NE(held, onScreen) << "held " << held << ", on screen " << onScreen;
 }
 
 TEST(PosHeld, AReopenedSaleKeepsItsUuidAndChoices) {

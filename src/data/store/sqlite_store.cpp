@@ -436,6 +436,16 @@ QFuture<void> SqliteStore::setValue(QString key, QString value) {
     });
 }
 
+QFuture<void> SqliteStore::setValues(std::vector<std::pair<QString, QString>> values) {
+    return m_db->post([values = std::move(values)](SqliteConnection& c) {
+        c.transaction([&] {
+            for (const auto& [key, value] : values) {
+                c.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", {key, value});
+            }
+        });
+    });
+}
+
 QFuture<void> SqliteStore::modifyValue(QString key, ValueEdit edit) {
     return m_db->post([key = key.toStdString(), edit = std::move(edit)](SqliteConnection& c) {
         c.transaction([&] {

@@ -73,6 +73,8 @@ public:
     // Key/value.
     QFuture<std::optional<QString>> getValue(QString key);
     QFuture<void> setValue(QString key, QString value);
+    // Several values written together: a kill leaves all of them or none.
+    QFuture<void> setValues(std::vector<std::pair<QString, QString>> values);
     // Reads, changes and writes one value as a single step that nothing else posted can interleave with.
     // edit runs on the worker thread and must use only what it owns; returning none leaves the value as it was.
     using ValueEdit = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;

@@ -63,5 +63,23 @@ TEST(SimulationRegressions, ACloseInDoubtIsSettledOnceTheServerAnswers) {
     expectDayHolds(replay(910002, {23}));
 }
 
+// The journal's root page damaged and no backup to take: every sale was refused as unreadable data, a card the
+// terminal had approved could be neither used nor let go. Kept past the offer, the journal is made anew.
+TEST(SimulationRegressions, ADamagedJournalKeptPastItsOfferSellsTheApprovedCardOnce) {
+    expectDayHolds(replay(700007, {6, 9, 25, 26, 27}));
+}
+
+// A sale held, the till killed before its emptied cart was saved: the start brought it back on screen and in the held
+// list, so it was sold and then recalled as though never sold.
+TEST(SimulationRegressions, AHeldSaleIsNeverBothHeldAndOnScreenAfterAKill) {
+    expectDayHolds(replay(900008, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+// An older backup restored brought back its own cart in progress, sold since by cash, which left nothing on it the
+// journal could know it by.
+TEST(SimulationRegressions, ARestoreNeverBringsBackACartSoldSince) {
+    expectDayHolds(replay(910043, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
 }  // namespace
 }  // namespace corvel::sim

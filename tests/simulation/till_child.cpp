@@ -1096,6 +1096,11 @@ private:
             }
             const AppPhase phase = state().phase();
             if (phase == AppPhase::cashier || phase == AppPhase::locked) {
+                if (!state().online()) {
+                    // A cashier refused offline tries again a while later: the heartbeat has asked the server by
+                    // then, which these quick steps would otherwise never leave it time to do.
+                    runSync(controller().beat());
+                }
                 signIn();
                 trail.push_back("sign_in");
                 continue;

@@ -528,9 +528,16 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
     ConfirmOptions quitOptions;
     quitOptions.confirmLabel = tr(QStringLiteral("db.quit_now"), none);
     const bool quitNow = co_await confirmDialog(shown, restartTitle, restartText, quitOptions);
-    if (quitNow && shown && !m_closing) {
-        shown->close();
+    if (!shown || m_closing) {
+        co_return;
     }
+    if (quitNow) {
+        shown->close();
+        co_return;
+    }
+    // The restart put off, the till goes on with this file until then: what lies on its damaged pages is made anew
+    // from what can be read, so that its sales are journaled and sent meanwhile; the restore carries them all.
+    co_await salvage();
 }
 
 QCoro::Task<void> PosStartup::revealWindow() {

@@ -81,5 +81,11 @@ TEST(SimulationRegressions, ARestoreNeverBringsBackACartSoldSince) {
     expectDayHolds(replay(910043, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// The journal's root damaged under an unsent offline sale, the backup taken at the offer and the restart put off:
+// the till went on with a journal it could not read, and the sale never reached the server.
+TEST(SimulationRegressions, ARestartPutOffAfterTheBackupIsTakenLosesNoSale) {
+    expectDayHolds(replay(840068, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
+}
+
 }  // namespace
 }  // namespace corvel::sim

@@ -568,6 +568,24 @@ void letGoOfPages(const QString& path) {
     ASSERT_EQ(checkpoint.front().at(0).toInteger(), 0) << "a reader held the log";
 }
 
+// Clicks the offer's restore, and waits for the dialog that asks for the restart.
+void takeTheBackup(Workstation& till, QWidget* offer) {
+    QPushButton* restore = nullptr;
+    for (QPushButton* button : offer->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
+            restore = button;
+        }
+    }
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    QWidget* restart = nullptr;
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
+        restart = till.topDialog();
+    }
+    ASSERT_NE(restart, offer);
+    ASSERT_TRUE(till.tab().hasPending());
+}
+
 // A page of the journal under unsent sales damaged while the till runs: it meets the damage when the server is back
 // and it sends them. The cashier is offered the backup once, however many beats meet it again, the sale screen
 // stays, and the restore taken carries every sale the kept file still holds, each sent once; the rows of a leaf
@@ -634,20 +652,7 @@ TEST(DamagedRows, AJournalPageDamagedWhileRunningIsOfferedItsBackupOnce) {
         EXPECT_TRUE(log.contains(QStringLiteral("Database damaged, met by flushOrders")))
             << log.right(3000).toStdString();
 
-        QPushButton* restore = nullptr;
-        for (QPushButton* button : offer->findChildren<QPushButton*>()) {
-            if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
-                restore = button;
-            }
-        }
-        ASSERT_NE(restore, nullptr);
-        restore->click();
-        QWidget* restart = nullptr;
-        for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
-            restart = till.topDialog();
-        }
-        ASSERT_NE(restart, offer);
-        ASSERT_TRUE(till.tab().hasPending());
+        ASSERT_NO_FATAL_FAILURE(takeTheBackup(till, offer));
 
         // The next start applies the backup and carries over what the kept file holds, past its damaged page.
         till.restart();
@@ -743,24 +748,6 @@ QCoro::Task<bool> meetsDamage(PosController& pos, PaymentLine card) {
         co_return error.isDamage();
     }
     co_return false;
-}
-
-// Clicks the offer's restore, and waits for the dialog that asks for the restart.
-void takeTheBackup(Workstation& till, QWidget* offer) {
-    QPushButton* restore = nullptr;
-    for (QPushButton* button : offer->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
-            restore = button;
-        }
-    }
-    ASSERT_NE(restore, nullptr);
-    restore->click();
-    QWidget* restart = nullptr;
-    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
-        restart = till.topDialog();
-    }
-    ASSERT_NE(restart, offer);
-    ASSERT_TRUE(till.tab().hasPending());
 }
 
 // Every sale sent, a card the terminal approved on screen, and the root page of the journal damaged under the till:

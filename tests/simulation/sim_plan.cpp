@@ -29,6 +29,11 @@ const std::vector<Kind> kKinds = {
     {"restore_other", 3, false}, {"damage", 2, false},       {"b_sell", 4, false},    {"b_backup", 2, false},
 };
 
+// A day leaning on the second workstation: its sales and backups, and its backups restored here, come often.
+const std::map<std::string, int> kTwoTillsWeights = {
+    {"b_sell", 10}, {"b_backup", 6}, {"restore_other", 8}, {"kill", 2},
+};
+
 // The calls each operation is likely to make, which its faults pick from.
 const std::map<std::string, std::vector<std::string>> kCalls = {
     {"f9", {"submit_order", "submit_order", "submit_order", "get_order_status", "get_order"}},
@@ -231,6 +236,40 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale) {
     return call;
 }
 
+// A fault that lets the server act on the call but leaves the till without its answer: the sign-in of a restart is
+// then done on the server while the till has no new login number.
+CallFault drawAnswerLost(const std::string& method, Random& r, double timeoutScale) {
+    CallFault call;
+    call.method = method;
+    Json& f = call.fault;
+    f = {{"method", method}, {"nth", 1}};
+    switch (r.pick(4)) {
+        case 0:
+            f["kind"] = "close_after";
+            call.name = "connection cut after acting";
+            break;
+        case 1:
+            f["kind"] = "delay";
+            f["delay_ms"] = static_cast<int>(callTimeoutMs(method) * timeoutScale) + 600;
+            f["detached"] = true;
+            call.name = "held past the time-out";
+            break;
+        case 2:
+            f["kind"] = "result";
+            f["result"] = wrongShape(r);
+            f["after"] = true;
+            call.name = "answer " + f["result"].dump() + " after acting";
+            break;
+        default:
+            f["kind"] = "exit_after";
+            call.endsServer = true;
+            call.name = "server down once it acted";
+            break;
+    }
+    call.name = method + ": " + call.name;
+    return call;
+}
+
 }  // namespace
 
 bool isTillOp(const std::string& kind) {
@@ -242,11 +281,26 @@ bool isTillOp(const std::string& kind) {
     return true;
 }
 
-std::vector<Op> drawDay(uint64_t seed, int count) {
+const char* mixName(Mix mix) {
+    return mix == Mix::twoTills ? "two-tills" : "usual";
+}
+
+std::optional<Mix> parseMix(const std::string& name) {
+    if (name == "usual") {
+        return Mix::usual;
+    }
+    if (name == "two-tills") {
+        return Mix::twoTills;
+    }
+    return std::nullopt;
+}
+
+std::vector<Op> drawDay(uint64_t seed, int count, Mix mix) {
     Random r(seed);
     std::vector<int> weights;
     for (const Kind& k : kKinds) {
-        weights.push_back(k.weight);
+        const auto leaned = kTwoTillsWeights.find(k.name);
+        weights.push_back(mix == Mix::twoTills && leaned != kTwoTillsWeights.end() ? leaned->second : k.weight);
     }
     std::vector<Op> day;
     for (int i = 0; i < count; ++i) {
@@ -254,6 +308,7 @@ std::vector<Op> drawDay(uint64_t seed, int count) {
         op.index = i;
         op.kind = kKinds[r.weighted(weights)].name;
         op.seed = r.split();
+        op.mix = mix;
         day.push_back(op);
     }
     return day;
@@ -368,16 +423,23 @@ Op asMet(const Op& op, const Json& lastReport) {
 OpFaults drawFaults(const Op& op, double timeoutScale) {
     OpFaults faults;
     Random r(partSeed(op.seed, 1));
+    // The restart after another workstation's backup is restored decides the login number the till numbers with: on
+    // a day leaning on the two tills, its sign-in meets most of the faults.
+    static const std::vector<std::string> restartAfterOther = {"session_login", "session_login", "session_login",
+                                                              "get_server_info", "submit_order", "load_bootstrap"};
+    const bool leaned = op.mix == Mix::twoTills && op.kind == "restore_other";
     const auto calls = kCalls.find(op.kind);
     if (calls != kCalls.end()) {
+        const std::vector<std::string>& methods = leaned ? restartAfterOther : calls->second;
         // The receipt screen's buttons ask the server about a sale: their answers are where an outcome is decided.
-        const int odds = op.kind == "receipt" ? 70 : 45;
+        const int odds = op.kind == "receipt" ? 70 : (leaned ? 80 : 45);
         const int count = r.chance(odds) ? (r.chance(op.kind == "receipt" ? 40 : 20) ? 2 : 1) : 0;
         std::set<std::string> used;
         for (int i = 0; i < count; ++i) {
-            const std::string& method = r.of(calls->second);
+            const std::string& method = r.of(methods);
             if (used.insert(method).second) {
-                faults.calls.push_back(drawCall(method, r, timeoutScale));
+                faults.calls.push_back(leaned && method == "session_login" ? drawAnswerLost(method, r, timeoutScale)
+                                                                            : drawCall(method, r, timeoutScale));
             }
         }
     }

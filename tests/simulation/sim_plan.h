@@ -12,14 +12,23 @@ namespace corvel::sim {
 // One operation of a simulated day: what a cashier or the shop does, with a seed of its own for everything it
 // draws (its parameters, the faults of the calls it makes, the moment a kill lands). Drawn from the day's seed up
 // front, so that any subsequence of a day's operations means the same operations.
+// What a day leans on. Most days are the shop's usual mix; some lean on the second workstation (its sales, its
+// backups, its backup restored here and the sign-in of the restart that follows meeting faults), a narrow path the
+// usual mix walks about once in a hundred and fifty days: two tills numbering with one login number needs a restart
+// after such a restore that gets no new login number, then sales on both.
+enum class Mix { usual, twoTills };
+const char* mixName(Mix mix);  // "usual", "two-tills"
+std::optional<Mix> parseMix(const std::string& name);
+
 struct Op {
     int index = 0;
     std::string kind;
     uint64_t seed = 0;
+    Mix mix = Mix::usual;
 };
 
-// The day's operations, drawn from its seed.
-std::vector<Op> drawDay(uint64_t seed, int count);
+// The day's operations, drawn from its seed with its mix's weights.
+std::vector<Op> drawDay(uint64_t seed, int count, Mix mix = Mix::usual);
 // The operations whose indexes are listed, in order; all of them for none.
 std::vector<Op> selectOps(const std::vector<Op>& day, const std::optional<std::vector<int>>& indexes);
 // "0,3,5-9" and back; parse gives none for a text it cannot read.

@@ -69,6 +69,44 @@ TEST(SimulationPlan, AnOperationOnAnUnconfirmedReceiptMeetsItsButtonsCalls) {
     EXPECT_TRUE(methods.count("submit_order"));
 }
 
+TEST(SimulationPlan, ADayLeaningOnTheTwoTillsRestartsWithoutANewLoginNumberOften) {
+    int restores = 0;
+    int answerLost = 0;
+    int usualRestores = 0;
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
+        const std::vector<Op> usual = drawDay(seed, 40);
+        const std::vector<Op> leaning = drawDay(seed, 40, Mix::twoTills);
+        // Replays of usual days keep their operations: the mix's own weights only shape the days that lean.
+        const std::vector<Op> same = drawDay(seed, 40, Mix::usual);
+        for (size_t i = 0; i < usual.size(); ++i) {
+            EXPECT_EQ(usual[i].kind, same[i].kind);
+            EXPECT_EQ(usual[i].seed, same[i].seed);
+            usualRestores += usual[i].kind == "restore_other";
+        }
+        for (const Op& op : leaning) {
+            if (op.kind != "restore_other") {
+                continue;
+            }
+            ++restores;
+            for (const CallFault& call : drawFaults(op, 0.06).calls) {
+                const std::string kind = call.fault.value("kind", std::string());
+                if (call.method == "session_login") {
+                    // The server signs the till in; the till never reads the new login number.
+                    EXPECT_TRUE(kind == "close_after" || kind == "delay" || kind == "exit_after" ||
+                                call.fault.value("after", false))
+                        << call.name;
+                    ++answerLost;
+                }
+            }
+        }
+    }
+    EXPECT_GT(restores, 2 * usualRestores);
+    EXPECT_GT(answerLost * 3, restores) << "about one restart in three after such a restore";
+    EXPECT_EQ(parseMix("two-tills"), Mix::twoTills);
+    EXPECT_EQ(parseMix(mixName(Mix::usual)), Mix::usual);
+    EXPECT_FALSE(parseMix("two tills").has_value());
+}
+
 TEST(SimulationPlan, OperationListsReadAndWriteAsRanges) {
     const struct {
         const char* text;

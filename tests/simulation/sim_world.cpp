@@ -716,7 +716,7 @@ bool World::drain(std::string& did) {
 DayResult World::run() {
     QElapsedTimer watch;
     watch.start();
-    const std::vector<Op> ops = selectOps(drawDay(m_options.seed, m_options.count), m_options.indexes);
+    const std::vector<Op> ops = selectOps(drawDay(m_options.seed, m_options.count, m_options.mix), m_options.indexes);
     const auto trace = [this](const std::string& line) {
         m_result.trace.push_back(line);
         if (m_options.log) {
@@ -836,8 +836,11 @@ std::vector<int> shrink(const DayOptions& options, const std::vector<int>& faili
     });
 }
 
-std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes) {
+std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes, Mix mix) {
     std::string command = "build/bin/simulation_tests --seed " + std::to_string(seed);
+    if (mix != Mix::usual) {
+        command += std::string(" --mix ") + mixName(mix);
+    }
     if (count != 40) {
         command += " --count " + std::to_string(count);
     }

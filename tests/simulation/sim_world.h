@@ -21,6 +21,7 @@ struct DayOptions {
     uint64_t seed = 1;
     int count = 40;
     std::optional<std::vector<int>> indexes;  // the operations run; all when none
+    Mix mix = Mix::usual;
     double timeoutScale = 0.06;
     QString executable;  // this test program, run as the tills
     bool verbose = false;
@@ -123,6 +124,7 @@ std::vector<int> shrink(const DayOptions& options, const std::vector<int>& faili
                         const std::function<void(const std::string&)>& progress);
 
 // The command that replays a day (or the listed operations of it).
-std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes);
+std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes,
+                          Mix mix = Mix::usual);
 
 }  // namespace corvel::sim

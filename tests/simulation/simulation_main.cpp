@@ -1,9 +1,10 @@
 // Seeded simulated shop days. Without options it runs its GoogleTest cases (the fixed seeds and the regressions);
 //
-//   simulation_tests --seed N [--count C] [--ops 0,3,5-9] [--shrink] [--verbose]
+//   simulation_tests --seed N [--mix two-tills] [--count C] [--ops 0,3,5-9] [--shrink] [--verbose]
 //       one day, its trace, and the invariant it breaks with the command that replays it;
 //   simulation_tests --soak --first N --step S --minutes M [--count C]
-//       seeds N, N+S, N+2S ... until M minutes have passed, one line per day, each failing day shrunk;
+//       seeds N, N+S, N+2S ... until M minutes have passed, one line per day, each failing day shrunk; every
+//       fourth day leans on the second workstation (its mix is on its line and in its replay command);
 //   simulation_tests --child ...
 //       a till (see till_child.h).
 //
@@ -99,6 +100,14 @@ int runOneDay(int argc, char** argv) {
     if (const char* count = option(argc, argv, "--count")) {
         options.count = std::atoi(count);
     }
+    if (const char* mix = option(argc, argv, "--mix")) {
+        const std::optional<Mix> read = parseMix(mix);
+        if (!read) {
+            say(std::string("cannot read --mix ") + mix + " (usual, two-tills)");
+            return 2;
+        }
+        options.mix = *read;
+    }
     if (const char* ops = option(argc, argv, "--ops")) {
         options.indexes = parseIndexes(ops);
         if (!options.indexes) {
@@ -138,7 +147,7 @@ int runOneDay(int argc, char** argv) {
         quiet.log = nullptr;
         const std::vector<int> shortest = shrink(quiet, failing, result.violation->invariant, say);
         say("shortest: " + std::to_string(shortest.size()) +
-            " operations: " + replayCommand(options.seed, options.count, shortest));
+            " operations: " + replayCommand(options.seed, options.count, shortest, options.mix));
     }
     return result.violation ? 1 : 2;
 }
@@ -154,13 +163,16 @@ int soak(int argc, char** argv) {
     QElapsedTimer watch;
     watch.start();
     int failures = 0;
+    int days = 0;
     for (uint64_t seed = first; static_cast<double>(watch.elapsed()) < minutes * 60000.0; seed += step) {
         DayOptions options = dayOptions(seed, count);
+        // The narrow paths between the two workstations get days of their own.
+        options.mix = ++days % 4 == 0 ? Mix::twoTills : Mix::usual;
         options.ignore = ignoredTexts(argc, argv);
         World world(options);
         const DayResult result = world.run();
         const double at = static_cast<double>(watch.elapsed()) / 60000.0;
-        std::string line = "DAY seed=" + std::to_string(seed) + " ops=" + std::to_string(result.ops) +
+        std::string line = "DAY seed=" + std::to_string(seed) + " mix=" + mixName(options.mix) + " ops=" + std::to_string(result.ops) +
                            " faults=" + std::to_string(result.faults) + " kills=" + std::to_string(result.kills) +
                            " sales=" + std::to_string(result.sales) +
                            " seconds=" + std::to_string(static_cast<int>(result.seconds)) +
@@ -179,7 +191,7 @@ int soak(int argc, char** argv) {
             }
             const std::vector<int> shortest = shrink(options, failing, result.violation->invariant, nullptr);
             say("SHRUNK seed=" + std::to_string(seed) + " invariant=\"" + result.violation->invariant +
-                "\" ops=" + std::to_string(shortest.size()) + " replay: " + replayCommand(seed, count, shortest));
+                "\" ops=" + std::to_string(shortest.size()) + " replay: " + replayCommand(seed, count, shortest, options.mix));
         }
     }
     return failures == 0 ? 0 : 1;

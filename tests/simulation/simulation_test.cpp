@@ -29,9 +29,13 @@ INSTANTIATE_TEST_SUITE_P(FixedSeeds, SimulatedDay, ::testing::Values(2, 3, 5, 70
                          });
 
 // Days the long runs found failing, each kept once its fault was mended, by the operations that show it.
-DayOptions replay(uint64_t seed, std::vector<int> indexes) {
+DayOptions replay(uint64_t seed, std::vector<int> indexes, Mix mix = Mix::usual) {
     DayOptions options = dayOptions(seed);
+    for (int index : indexes) {
+        options.count = std::max(options.count, index + 1);
+    }
     options.indexes = std::move(indexes);
+    options.mix = mix;
     return options;
 }
 
@@ -85,6 +89,12 @@ TEST(SimulationRegressions, ARestoreNeverBringsBackACartSoldSince) {
 // the till went on with a journal it could not read, and the sale never reached the server.
 TEST(SimulationRegressions, ARestartPutOffAfterTheBackupIsTakenLosesNoSale) {
     expectDayHolds(replay(840068, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
+}
+
+// Another workstation's backup restored here, and the restart's sign-in acted on by the server but its answer cut:
+// the till had no new login number, and numbered its sales with the other workstation's, which goes on selling.
+TEST(SimulationRegressions, AnotherWorkstationsBackupNeverLendsItsLoginNumber) {
+    expectDayHolds(replay(840083, {12, 24, 38, 40, 41, 42}));
 }
 
 }  // namespace

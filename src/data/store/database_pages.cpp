@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,6 +21,8 @@ using Bytes = std::vector<unsigned char>;
 constexpr unsigned char kHeader[] = "SQLite format 3";  // with its terminating zero: 16 bytes
 constexpr int64_t kDefaultPageSize = 4096;
 constexpr uint8_t kTableLeaf = 13;
+// SQLite's own limit on a value's length: a larger row is damage.
+constexpr uint64_t kMaxPayload = 1'000'000'000;
 constexpr uint32_t kLogMagic = 0x377f0682;  // the last bit says the log's checksums are big-endian
 constexpr size_t kLogHeader = 32;
 constexpr size_t kFrameHeader = 24;
@@ -328,9 +332,79 @@ std::set<int64_t> freePages(const Pages& pages, const Bytes& first) {
     return free;
 }
 
+// The rest of a row, on its overflow pages from first on, after what record holds; false unless the chain reads to
+// the row's end exactly as SQLite writes it: every page read, none met twice, and the last one leading nowhere.
+bool readOverflow(const Pages& pages, int64_t first, uint64_t size, Bytes& record) {
+    const size_t room = size_t(pages.usable() - 4);
+    std::set<int64_t> seen;
+    int64_t next = first;
+    while (record.size() < size) {
+        if (!seen.insert(next).second) {
+            return false;
+        }
+        const std::optional<Bytes> spill = pages.page(next);
+        if (!spill) {
+            return false;
+        }
+        const size_t take = std::min<size_t>(size_t(size - record.size()), room);
+        record.insert(record.end(), spill->begin() + 4, spill->begin() + 4 + std::ptrdiff_t(take));
+        next = be32(spill->data());
+    }
+    return next == 0;
+}
+
+// The row of a table leaf's cell at offset, into row when wanted keeps it; false when the cell does not read. A row
+// not kept is read no further than its header, unless whole asks for all of it to read.
+bool cellRow(const Pages& pages, const Bytes& page, int64_t offset, const DatabasePages::Wanted& wanted, bool whole,
+             std::optional<DatabasePages::Row>& row) {
+    const int64_t usable = pages.usable();
+    const unsigned char* pageEnd = page.data() + usable;
+    const unsigned char* at = page.data() + offset;
+    const std::optional<uint64_t> size = varint(at, pageEnd);
+    const std::optional<uint64_t> rowid = size ? varint(at, pageEnd) : std::nullopt;
+    if (!rowid || *size > kMaxPayload) {
+        return false;
+    }
+    // Where a row's own part ends and the rest goes on to overflow pages (SQLite's rule for table leaves).
+    const uint64_t maxLocal = uint64_t(usable - 35);
+    const uint64_t minLocal = uint64_t((usable - 12) * 32 / 255 - 23);
+    uint64_t local = *size;
+    if (*size > maxLocal) {
+        const uint64_t spill = minLocal + (*size - minLocal) % uint64_t(usable - 4);
+        local = spill <= maxLocal ? spill : minLocal;
+    }
+    const bool overflows = local < *size;
+    if (local + (overflows ? 4 : 0) > uint64_t(pageEnd - at)) {
+        return false;
+    }
+    uint64_t headerSize = 0;
+    // The header lies in the row's own part for every row of ours; one that does not is not read.
+    const std::optional<std::vector<uint64_t>> types = recordTypes(at, at + local, *size, headerSize);
+    if (!types) {
+        return false;
+    }
+    std::vector<DatabasePages::Kind> kinds;
+    kinds.reserve(types->size());
+    for (const uint64_t type : *types) {
+        kinds.push_back(kindOf(type));
+    }
+    const bool keep = wanted(kinds);
+    if (!keep && !whole) {
+        return true;
+    }
+    Bytes record(at, at + local);
+    if (overflows && !readOverflow(pages, be32(at + local), *size, record)) {
+        return false;
+    }
+    if (keep) {
+        row = DatabasePages::Row{0, static_cast<int64_t>(*rowid), recordValues(record, headerSize, *types)};
+    }
+    return true;
+}
+
 // The rows of one table leaf page.
 void leafRows(const Pages& pages, int64_t number, const Bytes& page, const DatabasePages::Wanted& wanted,
-              std::vector<DatabasePages::Row>& rows) {
+              DatabasePages::TornPage torn, std::vector<DatabasePages::Row>& rows) {
     const int64_t start = number == 1 ? 100 : 0;
     const int64_t usable = pages.usable();
     if (page[size_t(start)] != kTableLeaf) {
@@ -341,68 +415,27 @@ void leafRows(const Pages& pages, int64_t number, const Bytes& page, const Datab
     if (pointers + 2 * cells > usable) {
         return;
     }
-    const unsigned char* pageEnd = page.data() + usable;
-    // Where a row's own part ends and the rest goes on to overflow pages (SQLite's rule for table leaves).
-    const uint64_t maxLocal = uint64_t(usable - 35);
-    const uint64_t minLocal = uint64_t((usable - 12) * 32 / 255 - 23);
+    const bool whole = torn == DatabasePages::TornPage::nothing;
+    std::vector<DatabasePages::Row> found;
     for (int64_t i = 0; i < cells; ++i) {
         const int64_t offset = be16(page.data() + pointers + 2 * i);
-        if (offset < pointers + 2 * cells || offset >= usable) {
-            continue;
+        std::optional<DatabasePages::Row> row;
+        const bool read =
+            offset >= pointers + 2 * cells && offset < usable && cellRow(pages, page, offset, wanted, whole, row);
+        if (!read && whole) {
+            return;
         }
-        const unsigned char* at = page.data() + offset;
-        const std::optional<uint64_t> size = varint(at, pageEnd);
-        const std::optional<uint64_t> rowid = size ? varint(at, pageEnd) : std::nullopt;
-        if (!rowid) {
-            continue;
+        if (row) {
+            row->page = number;
+            found.push_back(std::move(*row));
         }
-        uint64_t local = *size;
-        if (*size > maxLocal) {
-            const uint64_t spill = minLocal + (*size - minLocal) % uint64_t(usable - 4);
-            local = spill <= maxLocal ? spill : minLocal;
-        }
-        const bool overflows = local < *size;
-        if (local + (overflows ? 4 : 0) > uint64_t(pageEnd - at)) {
-            continue;
-        }
-        uint64_t headerSize = 0;
-        // The header lies in the row's own part for every row of ours; one that does not is not read.
-        const std::optional<std::vector<uint64_t>> types = recordTypes(at, at + local, *size, headerSize);
-        if (!types) {
-            continue;
-        }
-        std::vector<DatabasePages::Kind> kinds;
-        kinds.reserve(types->size());
-        for (const uint64_t type : *types) {
-            kinds.push_back(kindOf(type));
-        }
-        if (!wanted(kinds)) {
-            continue;
-        }
-        Bytes record(at, at + local);
-        if (overflows) {
-            int64_t next = be32(at + local);
-            int64_t hops = 0;
-            while (record.size() < *size && next > 0 && ++hops <= pages.count()) {
-                const std::optional<Bytes> spill = pages.page(next);
-                if (!spill) {
-                    break;
-                }
-                const size_t take = std::min<size_t>(*size - record.size(), size_t(usable - 4));
-                record.insert(record.end(), spill->begin() + 4, spill->begin() + 4 + take);
-                next = be32(spill->data());
-            }
-            if (record.size() != *size) {
-                continue;
-            }
-        }
-        rows.push_back({number, static_cast<int64_t>(*rowid), recordValues(record, headerSize, *types)});
     }
+    rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
 }
 
 }  // namespace
 
-DatabasePages::Scan DatabasePages::tableRows(const std::string& path, const Wanted& wanted) {
+DatabasePages::Scan DatabasePages::tableRows(const std::string& path, const Wanted& wanted, TornPage torn) {
     Scan scan;
     const File file(path);
     if (!file.isOpen()) {
@@ -421,6 +454,12 @@ DatabasePages::Scan DatabasePages::tableRows(const std::string& path, const Want
     if (fileHeader && std::memcmp(fileHeader->data(), kHeader, sizeof kHeader) == 0) {
         pageSize = be16(fileHeader->data() + 16) == 1 ? 65536 : be16(fileHeader->data() + 16);
         reserved = (*fileHeader)[20];
+        // SQLite reads the low two bits of the text encoding, none as UTF-8. This program writes UTF-8 only: text
+        // of a UTF-16 file read as UTF-8 would be garbage taken for a sale.
+        if ((be32(fileHeader->data() + 56) & 3u) >= 2) {
+            scan.problem = path + " holds its text as UTF-16";
+            return scan;
+        }
     }
     if (!validPageSize(pageSize) && logged) {
         pageSize = logged->pageSize;
@@ -446,7 +485,7 @@ DatabasePages::Scan DatabasePages::tableRows(const std::string& path, const Want
             continue;
         }
         if (const std::optional<Bytes> page = pages.page(number)) {
-            leafRows(pages, number, *page, wanted, scan.rows);
+            leafRows(pages, number, *page, wanted, torn, scan.rows);
         }
     }
     return scan;

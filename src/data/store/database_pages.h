@@ -13,7 +13,9 @@ namespace corvel {
 // tables' trees: a damaged page costs only the rows written on it, also where it was the page that led to others
 // (a table's root, a page in its middle). The file's write-ahead log, when one lies beside it, is read over it as
 // SQLite reads it, up to its last committed transaction. Pages on the file's free list hold rows that were deleted
-// or moved: they are not read. Nothing here writes, and no SQLite connection is opened.
+// or moved: they are not read. The pages are untrusted bytes: a cell, a record or an overflow chain that does not
+// read exactly as SQLite writes it gives no row, and a file whose text is not UTF-8 gives none at all. Nothing here
+// writes, and no SQLite connection is opened.
 class DatabasePages {
 public:
     // A value's storage class, as a row's header gives it.
@@ -38,9 +40,16 @@ public:
     // table that is not wanted then costs no more reading than its header.
     using Wanted = std::function<bool(const std::vector<Kind>& columns)>;
 
+    // What a leaf page gives when one of its cells does not read.
+    enum class TornPage {
+        wholeRows,  // every row of it that reads whole
+        nothing,    // no row: the page was torn, and what reads of it may be of two writes
+    };
+
     // The rows of every table leaf page of the file (and of its "-wal", when there is one) that wanted keeps. A row
-    // whose values do not add up to its size, or that goes on to a page that cannot be read, is left out.
-    static Scan tableRows(const std::string& path, const Wanted& wanted);
+    // whose values do not add up to its size, or that goes on to a page that cannot be read, is left out; with
+    // TornPage::nothing, every row of its page is, and each cell is then read whole, wanted or not.
+    static Scan tableRows(const std::string& path, const Wanted& wanted, TornPage torn = TornPage::wholeRows);
 };
 
 }  // namespace corvel

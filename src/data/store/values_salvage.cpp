@@ -6,8 +6,8 @@
 #include <set>
 
 #include "core/db_error.h"
+#include "data/store/database_pages.h"
 #include "data/store/login_ownership.h"
-#include "data/store/loose_rows.h"
 #include "data/store/restore_carry_over.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/table_remake.h"
@@ -29,13 +29,15 @@ std::map<std::string, std::optional<std::string>> valuesOnPages(SqliteConnection
     if (checkpoint.empty() || checkpoint.front().at(0).toInteger() != std::optional<int64_t>(0)) {
         return found;
     }
-    // The one table of two text columns.
-    const auto isValue = [](const LooseRows::Record& record) {
-        return record.size() == 2 && record[0].isText() && record[1].isText();
+    // The one table of two text columns. A torn page gives none of its values: one of them could be of a write
+    // the page did not keep.
+    using Kind = DatabasePages::Kind;
+    const auto isValue = [](const std::vector<Kind>& columns) {
+        return columns.size() == 2 && columns[0] == Kind::text && columns[1] == Kind::text;
     };
-    for (LooseRows::Record& record : LooseRows::read(c.path(), isValue)) {
-        std::string key = *record[0].toText();
-        std::string value = *record[1].toText();
+    for (DatabasePages::Row& row : DatabasePages::tableRows(c.path(), isValue, DatabasePages::TornPage::nothing).rows) {
+        std::string key = *row.values[0].toText();
+        std::string value = *row.values[1].toText();
         const auto [at, added] = found.emplace(std::move(key), value);
         if (!added && at->second != value) {
             at->second.reset();

@@ -31,7 +31,10 @@ const std::vector<Kind> kKinds = {
 
 // A day leaning on the second workstation: its sales and backups, and its backups restored here, come often.
 const std::map<std::string, int> kTwoTillsWeights = {
-    {"b_sell", 10}, {"b_backup", 6}, {"restore_other", 8}, {"kill", 2},
+    {"b_sell", 10},
+    {"b_backup", 6},
+    {"restore_other", 8},
+    {"kill", 2},
 };
 
 // The calls each operation is likely to make, which its faults pick from.
@@ -424,22 +427,22 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
     OpFaults faults;
     Random r(partSeed(op.seed, 1));
     // The restart after another workstation's backup is restored decides the login number the till numbers with: on
-    // a day leaning on the two tills, its sign-in meets most of the faults.
-    static const std::vector<std::string> restartAfterOther = {"session_login", "session_login", "session_login",
-                                                              "get_server_info", "submit_order", "load_bootstrap"};
+    // a day leaning on the two tills, its sign-in mostly loses its answer.
     const bool leaned = op.mix == Mix::twoTills && op.kind == "restore_other";
     const auto calls = kCalls.find(op.kind);
+    std::set<std::string> used;
+    if (leaned && r.chance(70)) {
+        used.insert("session_login");
+        faults.calls.push_back(drawAnswerLost("session_login", r, timeoutScale));
+    }
     if (calls != kCalls.end()) {
-        const std::vector<std::string>& methods = leaned ? restartAfterOther : calls->second;
         // The receipt screen's buttons ask the server about a sale: their answers are where an outcome is decided.
-        const int odds = op.kind == "receipt" ? 70 : (leaned ? 80 : 45);
+        const int odds = op.kind == "receipt" ? 70 : 45;
         const int count = r.chance(odds) ? (r.chance(op.kind == "receipt" ? 40 : 20) ? 2 : 1) : 0;
-        std::set<std::string> used;
         for (int i = 0; i < count; ++i) {
-            const std::string& method = r.of(methods);
+            const std::string& method = r.of(calls->second);
             if (used.insert(method).second) {
-                faults.calls.push_back(leaned && method == "session_login" ? drawAnswerLost(method, r, timeoutScale)
-                                                                            : drawCall(method, r, timeoutScale));
+                faults.calls.push_back(drawCall(method, r, timeoutScale));
             }
         }
     }

@@ -90,18 +90,15 @@ TEST(SimulationPlan, ADayLeaningOnTheTwoTillsRestartsWithoutANewLoginNumberOften
             ++restores;
             for (const CallFault& call : drawFaults(op, 0.06).calls) {
                 const std::string kind = call.fault.value("kind", std::string());
-                if (call.method == "session_login") {
-                    // The server signs the till in; the till never reads the new login number.
-                    EXPECT_TRUE(kind == "close_after" || kind == "delay" || kind == "exit_after" ||
-                                call.fault.value("after", false))
-                        << call.name;
-                    ++answerLost;
-                }
+                // The server signs the till in; the till never reads the new login number.
+                answerLost +=
+                    call.method == "session_login" && (kind == "close_after" || kind == "delay" ||
+                                                       kind == "exit_after" || call.fault.value("after", false));
             }
         }
     }
     EXPECT_GT(restores, 2 * usualRestores);
-    EXPECT_GT(answerLost * 3, restores) << "about one restart in three after such a restore";
+    EXPECT_GT(answerLost * 2, restores) << "most restarts after such a restore";
     EXPECT_EQ(parseMix("two-tills"), Mix::twoTills);
     EXPECT_EQ(parseMix(mixName(Mix::usual)), Mix::usual);
     EXPECT_FALSE(parseMix("two tills").has_value());

@@ -172,9 +172,9 @@ int soak(int argc, char** argv) {
         World world(options);
         const DayResult result = world.run();
         const double at = static_cast<double>(watch.elapsed()) / 60000.0;
-        std::string line = "DAY seed=" + std::to_string(seed) + " mix=" + mixName(options.mix) + " ops=" + std::to_string(result.ops) +
-                           " faults=" + std::to_string(result.faults) + " kills=" + std::to_string(result.kills) +
-                           " sales=" + std::to_string(result.sales) +
+        std::string line = "DAY seed=" + std::to_string(seed) + " mix=" + mixName(options.mix) +
+                           " ops=" + std::to_string(result.ops) + " faults=" + std::to_string(result.faults) +
+                           " kills=" + std::to_string(result.kills) + " sales=" + std::to_string(result.sales) +
                            " seconds=" + std::to_string(static_cast<int>(result.seconds)) +
                            " minute=" + std::to_string(at);
         if (!result.violation && result.harness.empty()) {
@@ -190,8 +190,8 @@ int soak(int argc, char** argv) {
                 failing.push_back(i);
             }
             const std::vector<int> shortest = shrink(options, failing, result.violation->invariant, nullptr);
-            say("SHRUNK seed=" + std::to_string(seed) + " invariant=\"" + result.violation->invariant +
-                "\" ops=" + std::to_string(shortest.size()) + " replay: " + replayCommand(seed, count, shortest, options.mix));
+            say("SHRUNK seed=" + std::to_string(seed) + " invariant=\"" + result.violation->invariant + "\" ops=" +
+                std::to_string(shortest.size()) + " replay: " + replayCommand(seed, count, shortest, options.mix));
         }
     }
     return failures == 0 ? 0 : 1;

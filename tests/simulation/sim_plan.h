@@ -12,10 +12,11 @@ namespace corvel::sim {
 // One operation of a simulated day: what a cashier or the shop does, with a seed of its own for everything it
 // draws (its parameters, the faults of the calls it makes, the moment a kill lands). Drawn from the day's seed up
 // front, so that any subsequence of a day's operations means the same operations.
-// What a day leans on. Most days are the shop's usual mix; some lean on the second workstation (its sales, its
-// backups, its backup restored here and the sign-in of the restart that follows meeting faults), a narrow path the
-// usual mix walks about once in a hundred and fifty days: two tills numbering with one login number needs a restart
-// after such a restore that gets no new login number, then sales on both.
+// What a day leans on. Most days are the shop's usual mix; some lean on the second workstation: its sales and
+// backups, its backup restored here (often taken just after it started again), and the sign-in of the restart that
+// follows losing its answer. Two tills numbering with one login number needs that narrow path (the other's login
+// number above this one's, no new one at the restart, then sales on both), which the usual mix walks less than once
+// in a thousand days.
 enum class Mix { usual, twoTills };
 const char* mixName(Mix mix);  // "usual", "two-tills"
 std::optional<Mix> parseMix(const std::string& name);

@@ -487,12 +487,33 @@ World::Step World::runOp(const Op& op) {
 World::Step World::restore(const Op& op, bool other, const OpFaults& faults) {
     Step step;
     Random r(partSeed(op.seed, 6));
+    std::optional<std::string> fresh;
+    if (other && op.mix == Mix::twoTills && Random(partSeed(op.seed, 8)).chance(60) && (m_b || serverUp())) {
+        // The other workstation started again and its backup taken at once: started online, its login number is
+        // above every one this till was given, and it sells on under it after the backup.
+        TillProcess& b = tillB(step.did);
+        if (m_crash) {
+            return step;
+        }
+        b.kill();
+        startTill(b, op.seed ^ 0xB, step.did);
+        Json report = Json::object();
+        if (!m_crash && tillOp(b, {{"op", "backup"}, {"seed", op.seed}}, report, step.did) &&
+            report.value("backup", Json()).is_string()) {
+            fresh = report["backup"].get<std::string>();
+            m_backupsB.push_back(*fresh);
+            step.did += " B restarted, its backup taken;";
+        }
+        if (m_crash) {
+            return step;
+        }
+    }
     const std::vector<std::string>& files = other ? m_backupsB : m_backupsA;
     if (files.empty()) {
-        step.did = other ? " no backup of B" : " no backup";
+        step.did += other ? " no backup of B" : " no backup";
         return step;
     }
-    const std::string file = files[r.below(files.size())];
+    const std::string file = fresh ? *fresh : files[r.below(files.size())];
     Json report = Json::object();
     if (!tillOp(*m_a, {{"op", "stage_restore"}, {"seed", op.seed}, {"file", file}}, report, step.did)) {
         return step;

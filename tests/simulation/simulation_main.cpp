@@ -4,7 +4,7 @@
 //       one day, its trace, and the invariant it breaks with the command that replays it;
 //   simulation_tests --soak --first N --step S --minutes M [--count C]
 //       seeds N, N+S, N+2S ... until M minutes have passed, one line per day, each failing day shrunk; every
-//       fourth day leans on the second workstation (its mix is on its line and in its replay command);
+//       third day leans on the second workstation (its mix is on its line and in its replay command);
 //   simulation_tests --child ...
 //       a till (see till_child.h).
 //
@@ -167,7 +167,7 @@ int soak(int argc, char** argv) {
     for (uint64_t seed = first; static_cast<double>(watch.elapsed()) < minutes * 60000.0; seed += step) {
         DayOptions options = dayOptions(seed, count);
         // The narrow paths between the two workstations get days of their own.
-        options.mix = ++days % 4 == 0 ? Mix::twoTills : Mix::usual;
+        options.mix = ++days % 3 == 0 ? Mix::twoTills : Mix::usual;
         options.ignore = ignoredTexts(argc, argv);
         World world(options);
         const DayResult result = world.run();

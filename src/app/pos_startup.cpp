@@ -319,7 +319,7 @@ QCoro::Task<bool> PosStartup::salvage() {
     if (!alive) {
         co_return false;
     }
-    bool mended = !unsalvaged;
+    const bool mended = !unsalvaged;
     unsalvaged = nullptr;
     try {
         QFuture<JournalSalvage::Result> salvaging = m_store->salvageJournal(m_identity);

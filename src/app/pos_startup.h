@@ -113,7 +113,8 @@ private:
     QCoro::Task<AppSettings> loadSettings();
     // True when every damaged part is made anew, or none was found.
     QCoro::Task<bool> salvage();
-    // The offer answered and the till going on with this file (see goOnPastOffer in the source).
+    // The offer answered and the till going on with this file: its damaged parts made anew, after which the damage
+    // is no longer the application's error.
     QCoro::Task<void> goOnPastOffer();
     void carryOver(const QString& setAside);
     // This workstation's identity, made at its first start (see WorkstationIdentity).

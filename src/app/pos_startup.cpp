@@ -281,7 +281,7 @@ QCoro::Task<AppSettings> PosStartup::loadSettings() {
 
 // A damaged page under the saved values or the journal, once the cashier keeps the file: each is made anew from what
 // of it can be read (nothing is done to one that reads whole). Every path that goes on past the offer passes here.
-QCoro::Task<void> PosStartup::salvage() {
+QCoro::Task<bool> PosStartup::salvage() {
     // The start may end while the store works: its log says whether it is still there.
     const AliveToken::Watch alive = m_logger->alive();
     std::exception_ptr unsalvaged;
@@ -289,7 +289,7 @@ QCoro::Task<void> PosStartup::salvage() {
         QFuture<ValuesSalvage::Result> salvaging = m_store->salvageValues();
         const ValuesSalvage::Result salvaged = co_await salvaging;
         if (!alive) {
-            co_return;
+            co_return false;
         }
         if (salvaged.remade) {
             QStringList lost;
@@ -317,8 +317,9 @@ QCoro::Task<void> PosStartup::salvage() {
         m_logger->error(QStringLiteral("Saved values could not be made anew"), errorText(unsalvaged));
     }
     if (!alive) {
-        co_return;
+        co_return false;
     }
+    const bool mended = !unsalvaged;
     unsalvaged = nullptr;
     try {
         QFuture<JournalSalvage::Result> salvaging = m_store->salvageJournal(m_identity);
@@ -342,6 +343,19 @@ QCoro::Task<void> PosStartup::salvage() {
     }
     if (unsalvaged && alive) {
         m_logger->error(QStringLiteral("The journal could not be made anew"), errorText(unsalvaged));
+    }
+    co_return mended && !unsalvaged && alive;
+}
+
+// The offer answered (declined, or the restore staged and the restart put off) and the till going on with this
+// file: once what lay on its damaged pages is made anew, the damage is no longer the till's error, which a later
+// screen would show and a later decision read; while it is not, the error stays.
+QCoro::Task<void> PosStartup::goOnPastOffer() {
+    const QPointer<CorvelApp> shown = m_window.get();
+    const bool mended = co_await salvage();
+    // The window belongs to this start: while it lives, so does the start.
+    if (mended && shown && !m_closing) {
+        m_context->appController().clearDamage();
     }
 }
 
@@ -469,7 +483,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
     if (!restore) {
         // Declined: a sale that meets the damage later is offered the backup again, for its card payment's sake.
         m_backupOffered = false;
-        co_await salvage();
+        co_await goOnPastOffer();
         co_return;
     }
     std::optional<RestoreCheck> check;
@@ -501,7 +515,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
             failure.discardRestore();
             if (shown && !m_closing) {
                 m_backupOffered = false;
-                co_await salvage();
+                co_await goOnPastOffer();
             }
             co_return;
         }
@@ -517,7 +531,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
         co_await infoDialog(shown, title, refused);
         if (shown && !m_closing) {
             m_backupOffered = false;
-            co_await salvage();
+            co_await goOnPastOffer();
         }
         co_return;
     }
@@ -537,7 +551,7 @@ QCoro::Task<void> PosStartup::offerBackup(QString details) {
     }
     // The restart put off, the till goes on with this file until then: what lies on its damaged pages is made anew
     // from what can be read, so that its sales are journaled and sent meanwhile; the restore carries them all.
-    co_await salvage();
+    co_await goOnPastOffer();
 }
 
 QCoro::Task<void> PosStartup::revealWindow() {

@@ -111,7 +111,11 @@ private:
     QCoro::Task<void> offerBackup(QString details);
     QCoro::Task<AppSettings> openDatabase();
     QCoro::Task<AppSettings> loadSettings();
-    QCoro::Task<void> salvage();
+    // True when every damaged part is made anew, or none was found.
+    QCoro::Task<bool> salvage();
+    // The offer answered and the till going on with this file: its damaged parts made anew, after which the damage
+    // is no longer the application's error.
+    QCoro::Task<void> goOnPastOffer();
     void carryOver(const QString& setAside);
     // This workstation's identity, made at its first start (see WorkstationIdentity).
     void identify();

@@ -47,14 +47,23 @@ QCoro::Task<void> DocumentService::saveTemplate(int64_t configId, PrintTemplate 
 
 void DocumentService::setFontFolder(const QString& folder) {
     QMutexLocker lock(&fontMutex());
-    fontFolder() = folder;
+    if (fontFolder() != folder) {
+        fontFolder() = folder;
+        loadedFonts().reset();
+    }
 }
 
 PdfFontData DocumentService::loadFonts() {
     QMutexLocker lock(&fontMutex());
     if (!loadedFonts()) {
         const QString folder = fontFolder().isEmpty() ? PdfFontData::assetsFolder() : fontFolder();
-        loadedFonts() = PdfFontData::fromFolder(folder);
+        // A font file missing or unreadable is a document that cannot be laid out, told as such rather than as an
+        // unknown error; the next document tries the files again.
+        try {
+            loadedFonts() = PdfFontData::fromFolder(folder);
+        } catch (const std::exception& error) {
+            throw AppException(QString::fromLatin1(ErrorCode::pdfFailed), QString::fromUtf8(error.what()), false);
+        }
     }
     return *loadedFonts();
 }

@@ -29,9 +29,10 @@ public:
     QCoro::Task<PrintTemplate> templateFor(int64_t configId, QString docType);
     QCoro::Task<void> saveTemplate(int64_t configId, PrintTemplate tpl);
 
-    // The four document fonts, read from the program's assets once per process.
+    // The four document fonts, read from the program's assets once per process; raises PDF_FAILED when a file
+    // cannot be read.
     static PdfFontData loadFonts();
-    // Where loadFonts reads; tests and tools may point it elsewhere before the first load.
+    // Where loadFonts reads (empty: the program's assets); another folder is read at the next load.
     static void setFontFolder(const QString& folder);
 
     static DocumentCompany company(const PosBootstrap& bootstrap);

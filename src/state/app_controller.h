@@ -162,6 +162,9 @@ public:
     std::shared_ptr<CorvelApi> _requireOnline() const;
     AppState clearNotice();
     AppState clearError();
+    // Clears the error when it is damage to the database, once what lay on the damaged pages has been made anew or
+    // the cashier has answered its offer; any other error stays.
+    AppState clearDamage();
     // The cashier has been told of the rows set aside.
     AppState clearSetAside();
     // Publishes the rows set aside since the last call (a template read to print a sale), without counting again.

@@ -771,4 +771,11 @@ AppState AppController::clearError() {
     return m_state;
 }
 
+AppState AppController::clearDamage() {
+    if (m_state.error() && DbError::isDamage(*m_state.error())) {
+        publish({.error = std::nullopt});
+    }
+    return m_state;
+}
+
 }  // namespace corvel

@@ -64,7 +64,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "unconfirmed_bad_answer_msg unconfirmed_no_session_msg "
      "unconfirmed_hint unconfirmed_away_hint retry "
      "check_cancel cancel_title cancel_confirm cancelled new_order"},
-    {"print", 89,
+    {"print", 94,
      "choose print preview reprint sent official_invoice defaults default_type ask_after_sale no_printers "
      "printer default_printer offline roll_width copies auto auto_help preview_before edit_layout test "
      "template_saved reset reset_confirm paper_width margin_top margin_bottom margin_left margin_right "
@@ -77,7 +77,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "queue_waiting "
      "queue_stopped queue_retry queue_cancel queue_retry_all show_offline_notice roll_layout "
      "layout_normal layout_table mode mode_escpos mode_driver mode_escpos_help mode_driver_help "
-     "printer_width darkness auto_cut"},
+     "printer_width darkness auto_cut receipt_failed document_failed invoice_failed preview_failed test_failed"},
     {"doc", 45,
      "type_thermal type_a4 type_a5 title_receipt title_sale_receipt title_invoice title_provisional "
      "provisional_notice duplicate reference order date cashier pos customer phone vat registry untaxed "

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "core/clock.h"
@@ -117,6 +118,51 @@ TEST(ReceiptPrinter, FailuresAreToldAndSlipsAreTriedAgain) {
     EXPECT_TRUE(receipt->slipsPrinted);
     EXPECT_EQ(front.jobs(), 2);
     EXPECT_EQ(front.toasts.size(), 2u);
+}
+
+// A document that cannot be printed says which one was not, then why in words the cashier can read: a conversion
+// for the printer that fails, and the document fonts gone from the program's folder (read again once they are back).
+TEST(ReceiptPrinter, AFailedDocumentSaysWhichAndWhy) {
+    QTemporaryDir noFonts;
+    ASSERT_TRUE(noFonts.isValid());
+    // The program's own fonts again for whatever runs next, however this test ends.
+    struct FontsBack {
+        ~FontsBack() { DocumentService::setFontFolder(QString()); }
+    } fontsBack;
+    const QString converting = QStringLiteral("Printing failed: the document was not printed.");
+    const QString layingOut = QStringLiteral("The PDF document could not be generated.");
+    const struct Case {
+        const char* name;
+        bool rasterFails;
+        bool fontsGone;
+        QString docType;
+        QString told;
+    } cases[] = {
+        {"conversion", true, false, QStringLiteral("thermal"), QStringLiteral("Receipt not printed.\n") + converting},
+        {"fonts gone", false, true, QStringLiteral("thermal"), QStringLiteral("Receipt not printed.\n") + layingOut},
+        {"fonts gone, A4", false, true, QStringLiteral("a4"), QStringLiteral("Document not printed.\n") + layingOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Front front;
+        front.app.printerBackend.rasterFails = c.rasterFails;
+        DocumentService::setFontFolder(c.fontsGone ? noFonts.path() : QString());
+        ReceiptPrinter printer = front.printer(false);
+        EXPECT_FALSE(runTask(printer.printReceipt(front.receipt(false), c.docType, front.boot)));
+        ASSERT_EQ(front.toasts.size(), 1u);
+        EXPECT_EQ(front.toasts.front().first.toStdString(), c.told.toStdString());
+        EXPECT_EQ(front.toasts.front().second, ToastKind::Error);
+        if (c.fontsGone) {
+            front.toasts.clear();
+            EXPECT_FALSE(runTask(printer.renderPreview(front.receipt(false), c.docType, front.boot)));
+            ASSERT_EQ(front.toasts.size(), 1u);
+            EXPECT_EQ(front.toasts.front().first.toStdString(),
+                      (QStringLiteral("The document preview could not be shown.\n") + layingOut).toStdString());
+        }
+        DocumentService::setFontFolder(QString());
+        front.app.printerBackend.rasterFails = false;
+        EXPECT_TRUE(runTask(printer.printReceipt(front.receipt(false), c.docType, front.boot))) << "printed again";
+    }
 }
 
 // The printer in the frame, as the screens' print helpers hold it.

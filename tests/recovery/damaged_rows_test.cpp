@@ -586,6 +586,14 @@ void takeTheBackup(Workstation& till, QWidget* offer) {
     ASSERT_TRUE(till.tab().hasPending());
 }
 
+// Waits until the damage is no longer the till's error, or gives up; true when it is gone.
+bool damageErrorCleared(Workstation& till) {
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && till.state().error();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return !till.state().error().has_value();
+}
+
 // A page of the journal under unsent sales damaged while the till runs: it meets the damage when the server is back
 // and it sends them. The cashier is offered the backup once, however many beats meet it again, the sale screen
 // stays, and the restore taken carries every sale the kept file still holds, each sent once; the rows of a leaf
@@ -652,7 +660,16 @@ TEST(DamagedRows, AJournalPageDamagedWhileRunningIsOfferedItsBackupOnce) {
         EXPECT_TRUE(log.contains(QStringLiteral("Database damaged, met by flushOrders")))
             << log.right(3000).toStdString();
 
+        ASSERT_TRUE(till.state().error().has_value());
         ASSERT_NO_FATAL_FAILURE(takeTheBackup(till, offer));
+        if (c.rowsWhole) {
+            // The restart put off: the till goes on with the file made anew, and the damage is no longer its error.
+            QWidget* restart = till.topDialog();
+            QPushButton* later = restart->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+            ASSERT_NE(later, nullptr);
+            later->click();
+            EXPECT_TRUE(damageErrorCleared(till)) << logOf(till).right(3000).toStdString();
+        }
 
         // The next start applies the backup and carries over what the kept file holds, past its damaged page.
         till.restart();
@@ -787,6 +804,7 @@ TEST(DamagedRows, AnApprovedCardOverADamagedJournalStaysWithItsCartAcrossTheOffe
     EXPECT_TRUE(told.contains(QFileInfo(backup).fileName())) << told.toStdString();
     ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u) << "the approved card stays with its cart";
     EXPECT_TRUE(QString::fromStdString(savedCart(till.databasePath())).contains(*card.terminalRef));
+    ASSERT_TRUE(till.state().error().has_value());
 
     // Declined, the journal is made anew from every sale the file holds: the card is used by its one sale.
     QPushButton* decline = offer->findChild<QPushButton*>(QStringLiteral("cancelButton"));
@@ -806,6 +824,7 @@ TEST(DamagedRows, AnApprovedCardOverADamagedJournalStaysWithItsCartAcrossTheOffe
         logOf(till).contains(QStringLiteral("Journal made anew: 0 sales kept (0 read past the damaged tree), 1 "
                                             "unread; the damaged file was kept as ")))
         << logOf(till).right(3000).toStdString();
+    EXPECT_TRUE(damageErrorCleared(till)) << "the journal made anew, the damage is no longer the till's error";
     ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u);
     const SaleOutcome soldPast = runTask(pos.checkout({pos.state().cart().terminalPayments.front()}, 0));
     EXPECT_EQ(soldPast.state, SaleState::confirmed);

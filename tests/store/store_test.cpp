@@ -834,21 +834,34 @@ TEST_F(SqliteStoreTest, ADamagedCacheTableIsEmptiedAndNoOtherTableEverIs) {
     }
 }
 
-// The check of the start: damaged numbering is made anew there and told, before a sale, and the next number comes
-// after the journal's; a damaged journal is raised, its sequences left as they are.
+// The check of the start: damaged numbering is made anew there and told, before a sale, holding the journal's
+// numbers and the one a cart in progress keeps, so the next number comes after them and nothing more is told; a
+// damaged journal is raised, its sequences left as they are.
 TEST_F(SqliteStoreTest, TheStartCheckMakesDamagedNumberingAnewFromTheJournal) {
     const QDateTime now = m_clock.nowUtc();
-    for (const char* damaged : {"sequences", "orders"}) {
-        SCOPED_TRACE(damaged);
-        const QString path = file(QString::fromLatin1(damaged) + QStringLiteral("-start.db"));
+    const struct Case {
+        const char* damaged;
+        std::optional<int64_t> reserved;  // the cart in progress keeps this number for a card payment
+        int64_t next;
+    } cases[] = {{"sequences", std::nullopt, 2}, {"sequences", 4, 5}, {"orders", std::nullopt, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.damaged) + (c.reserved ? " with a cart's number" : ""));
+        const QString path = file(QString::fromLatin1(c.damaged) + QString::number(&c - cases) + QStringLiteral(".db"));
         {
             auto s = openStore(path);
             await(s->saveOrder(order(QStringLiteral("u1"), 1, QStringLiteral("pending"), now)));
             EXPECT_EQ(await(s->nextSequence(5, 1)), 2);
+            if (c.reserved) {
+                const Json cart{{"lines", Json::array()},
+                                {"checkout",
+                                 {{"reserved", {{"sequence", *c.reserved}, {"session_id", 5}, {"login_number", 1}}},
+                                  {"terminal_payments", Json::array()}}}};
+                await(s->setValue(QStringLiteral("cart.current.1"), QString::fromStdString(cart.dump())));
+            }
         }
-        ASSERT_GT(test::overwriteRootPage(path, damaged), 0);
+        ASSERT_GT(test::overwriteRootPage(path, c.damaged), 0);
         auto s = openStore(path);
-        if (std::string(damaged) == "orders") {
+        if (std::string(c.damaged) == "orders") {
             EXPECT_THROW(await(s->checkJournal(1)), DbError);
             EXPECT_TRUE(s->setAside().all().empty());
             continue;
@@ -858,8 +871,11 @@ TEST_F(SqliteStoreTest, TheStartCheckMakesDamagedNumberingAnewFromTheJournal) {
         const std::vector<SetAsideRow> told = s->setAside().takeUntold(1);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told.front().kind, SetAsideRow::Kind::sequence);
-        EXPECT_EQ(await(s->nextSequence(5, 1)), 2) << "after the journal's sale 1";
-        s->setAside().takeUntold(1);  // the missing row, told by the number given
+        EXPECT_TRUE(told.front().reason.contains(QStringLiteral("made anew"))) << told.front().reason.toStdString();
+        EXPECT_EQ(await(s->nextSequence(5, 1)), c.next) << "after the journal's sale 1 and the cart's number";
+        for (const SetAsideRow& row : s->setAside().takeUntold(1)) {
+            ADD_FAILURE() << "told again after the table was made anew: " << row.reason.toStdString();
+        }
         await(s->checkJournal(1));
         EXPECT_TRUE(s->setAside().takeUntold(1).empty()) << "a sound table is left as it is";
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 
 #include "core/app_exception.h"
 #include "core/db_error.h"
@@ -222,11 +223,11 @@ int64_t highestJournaledSequence(SqliteConnection& c, int64_t sessionId, int64_t
     return highest;
 }
 
-// The number a cart in progress holds for a card payment under that session and login ("checkout" of the sale
-// controller's "cart.current.<configuration id>"): it becomes that sale's number once paid, so no other sale may
-// take it. 0 when no cart holds one, or none can be read (a cart that cannot be read is never sold either).
-int64_t reservedSequence(SqliteConnection& c, int64_t sessionId, int64_t loginNumber) {
-    int64_t reserved = 0;
+// Each number a cart in progress holds for a card payment ("checkout" of the sale controller's
+// "cart.current.<configuration id>"): it becomes that sale's number once paid, so no other sale may take it. A cart
+// that cannot be read is never sold either, and gives none.
+template <typename Found>
+void forEachReservedSequence(SqliteConnection& c, Found found) {
     try {
         c.forEachStep(
             "SELECT CASE WHEN typeof(value) = 'text' THEN value END FROM kv WHERE key GLOB "
@@ -245,16 +246,26 @@ int64_t reservedSequence(SqliteConnection& c, int64_t sessionId, int64_t loginNu
                 if (held == checkout->end() || !held->is_object()) {
                     return;
                 }
-                if (integerId(*held, "session_id") == sessionId && integerId(*held, "login_number") == loginNumber) {
-                    const std::optional<int64_t> sequence = integerId(*held, "sequence");
-                    if (sequence && *sequence <= kMaxSequence) {
-                        reserved = std::max(reserved, *sequence);
-                    }
+                const std::optional<int64_t> session = integerId(*held, "session_id");
+                const std::optional<int64_t> login = integerId(*held, "login_number");
+                const std::optional<int64_t> sequence = integerId(*held, "sequence");
+                if (session && login && sequence && *sequence <= kMaxSequence) {
+                    found(JournaledNumbers{*login, *sequence}, *session);
                 }
             });
     } catch (const DbError&) {
         // The values' pages are damaged: the journal alone vouches.
     }
+}
+
+// The number a cart in progress holds under that session and login; 0 when none does.
+int64_t reservedSequence(SqliteConnection& c, int64_t sessionId, int64_t loginNumber) {
+    int64_t reserved = 0;
+    forEachReservedSequence(c, [&](const JournaledNumbers& numbers, int64_t session) {
+        if (session == sessionId && numbers.login == loginNumber) {
+            reserved = std::max(reserved, numbers.sequence);
+        }
+    });
     return reserved;
 }
 
@@ -277,6 +288,40 @@ int64_t sessionConfigId(SqliteConnection& c, int64_t sessionId) {
     return read ? configId : 0;
 }
 
+// The sequences table made anew holds, for each session and login, the highest number a sale of the journal holds
+// or a cart in progress keeps: what the next number given would go on from.
+void refillSequences(SqliteConnection& c) {
+    std::vector<int64_t> sessions;
+    c.forEachStep("SELECT DISTINCT session_id FROM orders", {}, [&](const SqlStep& row) {
+        if (const std::optional<int64_t> session = row.integer(0)) {
+            sessions.push_back(*session);
+        }
+    });
+    std::map<std::pair<int64_t, int64_t>, int64_t> highest;
+    const auto note = [&](const JournaledNumbers& numbers, int64_t session) {
+        if (numbers.login > 0 && numbers.login <= kMaxSequence && numbers.sequence > 0 &&
+            numbers.sequence <= kMaxSequence) {
+            int64_t& last = highest[{session, numbers.login}];
+            last = std::max(last, numbers.sequence);
+        }
+    };
+    for (const int64_t session : sessions) {
+        for (const JournaledNumbers& numbers : journaledNumbers(c, session)) {
+            note(numbers, session);
+        }
+    }
+    forEachReservedSequence(c, note);
+    c.transaction([&] {
+        for (const auto& [range, last] : highest) {
+            // Another workstation's numbers, carried in by a restore, are never this one's to go on from.
+            if (!LoginOwnership::othersOf(c, range.first).count(range.second)) {
+                c.execute("INSERT INTO sequences (session_id, login_number, last_seq) VALUES (?, ?, ?)",
+                          {range.first, range.second, last});
+            }
+        }
+    });
+}
+
 // Runs body(); when it meets a damaged page of the sequences table, makes the table anew and runs it once more.
 // Every sale needs that table, and its rows are the one record the journal can give again: the next number is
 // then the journal's highest plus one, as for a lost row.
@@ -285,6 +330,13 @@ void remakeSequences(SqliteConnection& c, SetAsideRows& aside, int64_t configId,
     aside.add({SetAsideRow::Kind::sequence, configId, QStringLiteral("sequences"), QString(),
                QStringLiteral("the table was damaged (") + damage +
                    QStringLiteral("): made anew, numbering goes on after the journal's highest")});
+    // Written back at once: a table left empty would have every login of the journal without its row, which the
+    // next number given would tell again as damage. What cannot be read for it leaves the table empty: the next
+    // number still comes after the journal's, and says so.
+    try {
+        refillSequences(c);
+    } catch (const DbError&) {
+    }
 }
 
 template <typename Body>

@@ -27,6 +27,7 @@
 #include "ui/controls/print_queue_chip.h"
 #include "ui/controls/route.h"
 #include "ui/screens/payment/payment_screen.h"
+#include "ui/screens/payment/receipt_printer.h"
 #include "ui/screens/payment/receipt_screen.h"
 #include "ui/screens/payment/terminal_dialog.h"
 
@@ -338,6 +339,17 @@ CORVEL_RENDER_SCREEN("receipt.print_failed", "Receipt screen with the toast of a
                      [](RenderContext& ctx) {
                          showReceipt(ctx, SaleState::confirmed);
                          showToast(ctx.nav, TrContext::tr(ctx.nav, QStringLiteral("print.queued")), false, true);
+                     });
+
+// A receipt that could not be laid out: which document, then why, on two lines.
+CORVEL_RENDER_SCREEN("receipt.not_printed", "Receipt screen with the toast of a receipt that could not be printed",
+                     [](RenderContext& ctx) {
+                         showReceipt(ctx, SaleState::confirmed);
+                         const std::exception_ptr failure = std::make_exception_ptr(
+                             AppException(QString::fromLatin1(ErrorCode::pdfFailed), QStringLiteral("fonts")));
+                         showToast(ctx.nav,
+                                   ReceiptPrinter::failureText(S::of(ctx.nav), QStringLiteral("thermal"), failure),
+                                   true);
                      });
 
 CORVEL_RENDER_SCREEN("receipt.unconfirmed", "Receipt screen: a sale Odoo did not confirm",

@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/logger.h"
+#include "printing/print_template.h"
 
 namespace corvel {
 
@@ -25,6 +26,12 @@ void ReceiptPrinter::showOutcome(PrintOutcome outcome) const {
     } else {
         toast(m_texts.t(QStringLiteral("print.queued")), ToastKind::Warning);
     }
+}
+
+QString ReceiptPrinter::failureText(const S& texts, const QString& docType, const std::exception_ptr& failure) {
+    const QString what = docType == PrintTemplate::thermal ? QStringLiteral("print.receipt_failed")
+                                                           : QStringLiteral("print.document_failed");
+    return texts.t(what) + QLatin1Char('\n') + texts.error(failure);
 }
 
 QCoro::Task<bool> ReceiptPrinter::printReceipt(std::shared_ptr<ReceiptData> receipt, QString docType,
@@ -59,7 +66,7 @@ QCoro::Task<bool> ReceiptPrinter::printReceipt(std::shared_ptr<ReceiptData> rece
     if (failure) {
         m_logger.error(QStringLiteral("Receipt ") + receipt->reference + QStringLiteral(" not printed"),
                        errorText(failure));
-        toast(m_texts.error(failure), ToastKind::Error);
+        toast(failureText(m_texts, docType, failure), ToastKind::Error);
     }
     if (m_options.cardSlips && !receipt->reprint) {
         co_await printSlips(receipt, bootstrap);
@@ -127,7 +134,8 @@ QCoro::Task<std::optional<QByteArray>> ReceiptPrinter::renderPreview(std::shared
         failure = std::current_exception();
     }
     if (failure) {
-        toast(m_texts.error(failure), ToastKind::Error);
+        toast(m_texts.t(QStringLiteral("print.preview_failed")) + QLatin1Char('\n') + m_texts.error(failure),
+              ToastKind::Error);
     }
     co_return pdf;
 }

@@ -55,6 +55,9 @@ public:
     void showOutcome(PrintOutcome outcome) const;
     const S& texts() const { return m_texts; }
 
+    // What the cashier reads when a sale's document in docType was not printed: which document, then why.
+    static QString failureText(const S& texts, const QString& docType, const std::exception_ptr& failure);
+
 private:
     QCoro::Task<void> printSlips(std::shared_ptr<ReceiptData> receipt, PosBootstrap bootstrap);
     void toast(const QString& text, ToastKind kind) const;

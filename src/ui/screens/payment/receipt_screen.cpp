@@ -477,7 +477,10 @@ QCoro::Task<void> ReceiptScreen::officialInvoice() {
                 printFailure = std::current_exception();
             }
             if (self) {
-                showToast(self, TrContext::trError(self, printFailure), true);
+                showToast(self,
+                          TrContext::tr(self, QStringLiteral("print.invoice_failed")) + QLatin1Char('\n') +
+                              TrContext::trError(self, printFailure),
+                          true);
             }
             co_return false;
         };

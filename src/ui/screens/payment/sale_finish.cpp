@@ -15,6 +15,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/screens/payment/finish_plan.h"
+#include "ui/screens/payment/receipt_printer.h"
 #include "ui/screens/payment/receipt_printing.h"
 #include "ui/screens/payment/receipt_screen.h"
 
@@ -137,7 +138,7 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
                              QString::fromUtf8(error.what()));
             }
             // The sale exists: the payment screen closes anyway, so the message goes on the window.
-            showToast(nav, texts.error(failure), true);
+            showToast(nav, ReceiptPrinter::failureText(texts, settings.defaultDocType(), failure), true);
         }
         co_return true;
     }

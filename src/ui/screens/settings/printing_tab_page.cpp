@@ -287,7 +287,9 @@ QCoro::Task<void> PrintingTabPage::testPrint(QString docType) {
         }
     } catch (const std::exception& error) {
         if (self) {
-            showToast(this, TrContext::trError(this, error), true);
+            showToast(this,
+                      t(QStringLiteral("print.test_failed")) + QLatin1Char('\n') + TrContext::trError(this, error),
+                      true);
         }
     }
 }

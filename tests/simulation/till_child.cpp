@@ -662,6 +662,9 @@ private:
             return did;
         }
         settle(8000);
+        // The refund's answer is waited for by the orders page itself, which the till's busy state does not count:
+        // on a loaded machine the page is calm before the server has answered. What it tells is waited for.
+        waitUntil([this] { return !toldSoFar().empty(); }, 60000);
         // What the screen said of the refund.
         const S texts = S::of(window());
         // A text of the table as a pattern: its placeholders stand for anything.

@@ -380,6 +380,46 @@ TEST_F(CarryOverTest, TheBackupsCartInProgressNeverComesBack) {
 // Gone on past a damaged journal (no backup, or the backup declined), the till makes its journal anew from every
 // sale the file still holds, each with its state, numbers on after the highest of them, and keeps the file as it was
 // beside the database; a journal that reads whole is left as it is.
+// The held sales are the set-aside file's too: one held since the backup, maybe with a card payment the terminal took
+// that only the held list records, is never lost; one recalled and sold since never comes back to be sold again.
+// When the set-aside file's saved values cannot be read, the backup's held sales stay: nothing better is known.
+TEST_F(CarryOverTest, TheHeldSalesAreTheSetAsideFilesOwn) {
+    const struct Case {
+        const char* name;
+        std::optional<std::string> asideHeld;
+        bool asideValuesDamaged;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"held since the backup", std::string("[{\"id\":\"since\"}]"), false, std::string("[{\"id\":\"since\"}]")},
+        {"the backup's recalled and sold since", std::string("[]"), false, std::string("[]")},
+        {"the set-aside file's values unreadable", std::string("[{\"id\":\"since\"}]"), true,
+         std::string("[{\"id\":\"backup\"}]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("held-") + QString::number(&c - cases);
+        const QString restored =
+            makeFile(name + QStringLiteral("-restored.db"), {std::string(kThisOne), 1, sales(1, 1, 2, 3)});
+        const QString aside =
+            makeFile(name + QStringLiteral("-aside.db"), {std::string(kThisOne), 1, sales(1, 1, 4, 3)});
+        {
+            SqliteConnection file(restored.toStdString(), SqliteConnection::Mode::readWrite);
+            file.execute("INSERT INTO kv VALUES ('held.1', '[{\"id\":\"backup\"}]')");
+            file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        if (c.asideHeld) {
+            SqliteConnection file(aside.toStdString(), SqliteConnection::Mode::readWrite);
+            file.execute("INSERT INTO kv VALUES ('held.1', ?)", {*c.asideHeld});
+            file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        if (c.asideValuesDamaged) {
+            corvel::test::overwriteRootPage(aside, "kv");
+        }
+        RestoreCarryOver::carry(restored, aside, QString::fromLatin1(kThisOne));
+        EXPECT_EQ(value(restored, "held.1"), c.expected);
+    }
+}
+
 TEST_F(CarryOverTest, ADamagedJournalIsMadeAnewWithEverySaleTheFileHolds) {
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "damaged" : "whole");

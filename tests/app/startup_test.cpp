@@ -383,6 +383,36 @@ TEST_F(StartupTest, PurgeRemovesOnlySalesSettledMoreThanSixtyDaysAgo) {
     }
 }
 
+// A salvage of the journal killed after the journal was emptied and before the kept copy's sales were back: the next
+// start carries them, before anything reads the journal, so an unsent sale is still sent.
+TEST_F(StartupTest, AJournalSalvageAKillInterruptedIsEndedByTheStart) {
+    const QString kept = databasePath() + QStringLiteral(".journal-damaged-20260301-103000");
+    seed(databasePath(), [](SqliteStore& s) {
+        PendingOrder o;
+        o.uuid = QStringLiteral("unsent");
+        o.configId = 1;
+        o.sessionId = 5;
+        o.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+        o.payload = Json{{"uuid", "unsent"}, {"lines", Json::array()}};
+        o.status = QStringLiteral("pending");
+        o.total = 10;
+        await(s.saveOrder(o));
+    });
+    ASSERT_TRUE(QFile::copy(databasePath(), kept));
+    {
+        SqliteConnection c(databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+        c.execute("DELETE FROM orders");
+        c.execute("INSERT INTO kv (key, value) VALUES (?, ?)",
+                  {std::string(JournalSalvage::kPendingKey), kept.toStdString()});
+    }
+    PosStartup startup(options());
+    runTask(startup.prepare());
+    const std::optional<PendingOrder> sale = await(startup.store().getOrder(QStringLiteral("unsent")));
+    ASSERT_TRUE(sale.has_value());
+    EXPECT_EQ(sale->status, QStringLiteral("pending"));
+    EXPECT_EQ(await(startup.store().getValue(QString::fromLatin1(JournalSalvage::kPendingKey))), std::nullopt);
+}
+
 TEST(LaunchArgumentsTest, OnlyACompleteDisplayLaunchMakesTheCustomerDisplay) {
     struct Case {
         std::vector<const char*> argv;  // the program path first

@@ -445,4 +445,51 @@ TEST_F(CarryOverTest, ADamagedJournalIsMadeAnewWithEverySaleTheFileHolds) {
     }
 }
 
+// A salvage killed between emptying the journal and carrying the kept copy's sales back into it (here the carry fails
+// as the kill would leave it) is ended by the next start: no sale is lost, none is doubled, and the numbering goes on
+// above them. Damaged again before that, the next salvage carries both copies.
+TEST_F(CarryOverTest, ASalvageInterruptedBeforeItsSalesAreBackIsEndedByTheNextStart) {
+    for (const bool damagedAgain : {false, true}) {
+        SCOPED_TRACE(damagedAgain ? "damaged again" : "the next start");
+        const QString path = makeFile(damagedAgain ? QStringLiteral("again.db") : QStringLiteral("interrupted.db"),
+                                      {std::string(kThisOne), 1, sales(1, 1, 30, 27)});
+        {
+            SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readWrite);
+            c.execute(
+                "CREATE TRIGGER killed BEFORE INSERT ON kv WHEN NEW.key = 'workstation.id' "
+                "BEGIN SELECT RAISE(ABORT, 'killed'); END");
+            c.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        test::overwriteRootPage(path, "orders");
+        auto store = openStore(path);
+        EXPECT_ANY_THROW(await(store->salvageJournal(QString::fromLatin1(kThisOne))));
+        store.reset();
+        ASSERT_TRUE(journal(path).empty()) << "the kill's moment: the journal emptied, its sales not back yet";
+        {
+            SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readWrite);
+            c.execute("DROP TRIGGER killed");
+            c.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        store = openStore(path);
+        if (damagedAgain) {
+            await(store->nextSequence(kSession, 1));  // a sale journaled meanwhile, then the damage
+            store.reset();
+            test::overwriteRootPage(path, "orders");
+            store = openStore(path);
+            const JournalSalvage::Result again = await(store->salvageJournal(QString::fromLatin1(kThisOne)));
+            EXPECT_TRUE(again.remade);
+            EXPECT_EQ(again.carried.carried, 30) << again.carried.problem.toStdString();
+        } else {
+            const JournalSalvage::Result resumed = await(store->resumeJournalSalvage(QString::fromLatin1(kThisOne)));
+            EXPECT_TRUE(resumed.remade);
+            EXPECT_EQ(resumed.carried.carried, 30) << resumed.carried.problem.toStdString();
+        }
+        EXPECT_FALSE(await(store->resumeJournalSalvage(QString::fromLatin1(kThisOne))).remade) << "ended once";
+        EXPECT_EQ(await(store->countUnsynced(1)), 4);
+        EXPECT_GE(await(store->nextSequence(kSession, 1)), 31);
+        store.reset();
+        EXPECT_EQ(journal(path).size(), 30u);
+    }
+}
+
 }  // namespace

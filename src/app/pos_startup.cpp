@@ -183,6 +183,13 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
     if (!change.keptAs.isEmpty()) {
         carryOver(change.keptAs);
     }
+    try {
+        DatabaseMaintenance::carryDone(databasePath());
+    } catch (...) {
+        // Left there, the next start carries the same sales again, which doubles none.
+        m_logger->warning(QStringLiteral("Restore: the mark of the carry could not be removed: ") +
+                          errorText(std::current_exception()));
+    }
     std::exception_ptr failure;
     try {
         co_return co_await open(true);

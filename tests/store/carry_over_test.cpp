@@ -492,4 +492,22 @@ TEST_F(CarryOverTest, ASalvageInterruptedBeforeItsSalesAreBackIsEndedByTheNextSt
     }
 }
 
+// The numbering damaged with the journal: the salvage makes it anew too, or the carry could write no sale back and
+// the next number would be the first, given already. It goes on above every number the kept copy shows.
+TEST_F(CarryOverTest, TheNumberingDamagedWithTheJournalIsMadeAnewAboveEveryNumberGiven) {
+    const QString path = makeFile(QStringLiteral("both.db"), {std::string(kThisOne), 1, sales(1, 1, 30, 27)});
+    test::overwriteRootPage(path, "orders");
+    test::overwriteRootPage(path, "sequences");
+    auto store = openStore(path);
+    const JournalSalvage::Result result = await(store->salvageJournal(QString::fromLatin1(kThisOne)));
+    EXPECT_TRUE(result.remade);
+    EXPECT_EQ(result.carried.carried, 30) << result.carried.problem.toStdString();
+    EXPECT_EQ(await(store->countUnsynced(1)), 4);
+    EXPECT_GE(await(store->nextSequence(kSession, 1)), 31);
+    store.reset();
+    EXPECT_EQ(journal(path).size(), 30u);
+    SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readOnly);
+    EXPECT_EQ(c.query("PRAGMA quick_check").front().at(0).toText(), std::optional<std::string>("ok"));
+}
+
 }  // namespace

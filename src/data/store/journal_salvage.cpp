@@ -29,8 +29,17 @@ std::optional<std::string> pendingCopy(SqliteConnection& c) {
     return pending.empty() ? std::nullopt : pending.front().at(0).toText();
 }
 
+// The numbering damaged with the journal is made anew too: the carry raises it again above every number the kept copy
+// holds, and could write no sale into the journal while it stood.
+void remakeDamagedNumbering(SqliteConnection& c) {
+    if (TableRemake::damaged(c, "sequences")) {
+        TableRemake::remake(c, "sequences");
+    }
+}
+
 // The sales of a kept copy carried into the journal made anew; a copy taken away since is told, never waited for.
 RestoreCarryOver::Result carryFrom(SqliteConnection& c, const std::string& kept, const QString& identity) {
+    remakeDamagedNumbering(c);
     if (std::filesystem::exists(std::filesystem::path(kept))) {
         return RestoreCarryOver::carry(QString::fromStdString(c.path()), QString::fromStdString(kept), identity);
     }
@@ -83,6 +92,7 @@ JournalSalvage::Result JournalSalvage::run(SqliteConnection& c, const QString& i
     // Named before the table is emptied: a kill before the sales are back in it leaves the start the way to them.
     c.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", {std::string(kPendingKey), kept.string()});
     TableRemake::remake(c, "orders");
+    remakeDamagedNumbering(c);
     // The earlier copy first: the carts and held sales of the newer one are what the till had last.
     RestoreCarryOver::Result earlier;
     if (interrupted && *interrupted != kept.string()) {

@@ -174,6 +174,7 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
             m_store = co_await SqliteStore::open(databasePath(), m_clock);
         }
         co_await claim(restored);
+        co_await resumeSalvage();
         co_return co_await loadSettings();
     };
     if (change.kind != DatabaseMaintenance::StartChange::Kind::restored) {
@@ -181,6 +182,13 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
     }
     if (!change.keptAs.isEmpty()) {
         carryOver(change.keptAs);
+    }
+    try {
+        DatabaseMaintenance::carryDone(databasePath());
+    } catch (...) {
+        // Left there, the next start carries the same sales again, which doubles none.
+        m_logger->warning(QStringLiteral("Restore: the mark of the carry could not be removed: ") +
+                          errorText(std::current_exception()));
     }
     std::exception_ptr failure;
     try {
@@ -324,19 +332,8 @@ QCoro::Task<bool> PosStartup::salvage() {
     try {
         QFuture<JournalSalvage::Result> salvaging = m_store->salvageJournal(m_identity);
         const JournalSalvage::Result salvaged = co_await salvaging;
-        if (alive && salvaged.remade) {
-            const RestoreCarryOver::Result& carried = salvaged.carried;
-            m_logger->warning(QStringLiteral("Journal made anew: %1 sales kept (%2 read past the damaged tree), %3 "
-                                             "unread; the damaged file was kept as ")
-                                  .arg(carried.carried)
-                                  .arg(carried.carriedFromPages)
-                                  .arg(carried.unread) +
-                              salvaged.keptAs);
-            if (carried.unread > 0 || !carried.numbersKnown) {
-                m_logger->error(QStringLiteral("Journal made anew: sales or receipt numbers of the damaged file could "
-                                               "not all be read; they stay in the kept file, for the support"),
-                                carried.problem);
-            }
+        if (alive) {
+            tellJournalSalvage(salvaged);
         }
     } catch (...) {
         unsalvaged = std::current_exception();
@@ -356,6 +353,43 @@ QCoro::Task<void> PosStartup::goOnPastOffer() {
     // The window belongs to this start: while it lives, so does the start.
     if (mended && shown && !m_closing) {
         m_context->appController().clearDamage();
+    }
+}
+
+QCoro::Task<void> PosStartup::resumeSalvage() {
+    const AliveToken::Watch alive = m_logger->alive();
+    std::exception_ptr unsalvaged;
+    try {
+        QFuture<JournalSalvage::Result> resuming = m_store->resumeJournalSalvage(m_identity);
+        const JournalSalvage::Result salvaged = co_await resuming;
+        if (alive) {
+            tellJournalSalvage(salvaged);
+        }
+    } catch (...) {
+        unsalvaged = std::current_exception();
+    }
+    // A damaged file meets the settings or the journal next, and is offered its backup there; the salvage that
+    // follows the offer ends this one too.
+    if (unsalvaged && alive) {
+        m_logger->error(QStringLiteral("The journal's interrupted salvage could not be ended"), errorText(unsalvaged));
+    }
+}
+
+void PosStartup::tellJournalSalvage(const JournalSalvage::Result& salvaged) {
+    if (!salvaged.remade) {
+        return;
+    }
+    const RestoreCarryOver::Result& carried = salvaged.carried;
+    m_logger->warning(QStringLiteral("Journal made anew: %1 sales kept (%2 read past the damaged tree), %3 "
+                                     "unread; the damaged file was kept as ")
+                          .arg(carried.carried)
+                          .arg(carried.carriedFromPages)
+                          .arg(carried.unread) +
+                      salvaged.keptAs);
+    if (carried.unread > 0 || !carried.numbersKnown) {
+        m_logger->error(QStringLiteral("Journal made anew: sales or receipt numbers of the damaged file could "
+                                       "not all be read; they stay in the kept file, for the support"),
+                        carried.problem);
     }
 }
 

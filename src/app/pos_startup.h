@@ -12,6 +12,7 @@
 #include "app/qt_window_operations.h"
 #include "core/app_logger.h"
 #include "core/clock.h"
+#include "data/store/journal_salvage.h"
 
 namespace corvel {
 
@@ -116,6 +117,9 @@ private:
     // The offer answered and the till going on with this file: its damaged parts made anew, after which the damage
     // is no longer the application's error.
     QCoro::Task<void> goOnPastOffer();
+    // A salvage of the journal a kill interrupted is ended before anything reads the journal.
+    QCoro::Task<void> resumeSalvage();
+    void tellJournalSalvage(const JournalSalvage::Result& salvaged);
     void carryOver(const QString& setAside);
     // This workstation's identity, made at its first start (see WorkstationIdentity).
     void identify();

@@ -200,7 +200,7 @@ void PosController::recallHeld(const QString& heldId, std::optional<PosMessage> 
     // A card payment of the sale on screen went with it to the held list.
     m_keptCart.reset();
     *m_cart = std::move(restored);
-    _saveHeld(std::move(held));
+    publish({.held = held});
     if (m_state.lastSale()) {
         publish({.lastSale = std::nullopt});
     }
@@ -217,6 +217,15 @@ void PosController::recallHeld(const QString& heldId, std::optional<PosMessage> 
                 : PosMessage{QStringLiteral("pos.msg_recalled"), {{QStringLiteral("label"), recalled.label()}}, false});
     } else {
         _recompute(PosMessage{QStringLiteral("pos.msg_recalled_missing"), {{QStringLiteral("count"), dropped}}, true});
+    }
+    // The held list and the cart that took the sale are written as one, once the cart is priced: a kill between two
+    // writes would lose the recalled sale, or keep the parked one both held and on screen.
+    if (m_cartSaveTimer.isActive() && m_cartSaveConfigId) {
+        m_cartSaveTimer.stop();
+        m_cartSaveConfigId.reset();
+        _saveHeld(std::move(held), cartText());
+    } else {
+        _saveHeld(std::move(held));
     }
     if (m_cart->partner) {
         customerChanged();

@@ -383,6 +383,67 @@ TEST_F(StartupTest, PurgeRemovesOnlySalesSettledMoreThanSixtyDaysAgo) {
     }
 }
 
+// A salvage of the journal killed after the journal was emptied and before the kept copy's sales were back: the next
+// start carries them, before anything reads the journal, so an unsent sale is still sent.
+TEST_F(StartupTest, AJournalSalvageAKillInterruptedIsEndedByTheStart) {
+    const QString kept = databasePath() + QStringLiteral(".journal-damaged-20260301-103000");
+    seed(databasePath(), [](SqliteStore& s) {
+        PendingOrder o;
+        o.uuid = QStringLiteral("unsent");
+        o.configId = 1;
+        o.sessionId = 5;
+        o.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+        o.payload = Json{{"uuid", "unsent"}, {"lines", Json::array()}};
+        o.status = QStringLiteral("pending");
+        o.total = 10;
+        await(s.saveOrder(o));
+    });
+    ASSERT_TRUE(QFile::copy(databasePath(), kept));
+    {
+        SqliteConnection c(databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+        c.execute("DELETE FROM orders");
+        c.execute("INSERT INTO kv (key, value) VALUES (?, ?)",
+                  {std::string(JournalSalvage::kPendingKey), kept.toStdString()});
+    }
+    PosStartup startup(options());
+    runTask(startup.prepare());
+    const std::optional<PendingOrder> sale = await(startup.store().getOrder(QStringLiteral("unsent")));
+    ASSERT_TRUE(sale.has_value());
+    EXPECT_EQ(sale->status, QStringLiteral("pending"));
+    EXPECT_EQ(await(startup.store().getValue(QString::fromLatin1(JournalSalvage::kPendingKey))), std::nullopt);
+}
+
+// A restore killed after the backup took the database's place and before the set-aside file's sales were carried into
+// it: the next start carries them, as the restore's own start would have; a sale made since the backup is not lost.
+TEST_F(StartupTest, ARestoreAKillInterruptedBeforeItsCarryIsCarriedByTheNextStart) {
+    const auto saleSince = [](SqliteStore& s) {
+        PendingOrder o;
+        o.uuid = QStringLiteral("since-the-backup");
+        o.configId = 1;
+        o.sessionId = 5;
+        o.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+        o.payload = Json{{"uuid", "since-the-backup"}, {"lines", Json::array()}};
+        o.status = QStringLiteral("pending");
+        o.total = 10;
+        await(s.saveOrder(o));
+    };
+    const QString backup = QDir(supportPath()).filePath(QStringLiteral("backup.db"));
+    seed(backup, [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("restored"))); });
+    seed(databasePath(), saleSince);
+    DatabaseMaintenance::stageRestore(databasePath(), backup);
+    // The files as the start leaves them before it carries anything: the restore applied, nothing carried.
+    const DatabaseMaintenance::StartChange applied = DatabaseMaintenance::applyPendingRestore(databasePath(), clock);
+    ASSERT_EQ(applied.kind, DatabaseMaintenance::StartChange::Kind::restored);
+    ASSERT_TRUE(QFile::exists(applied.keptAs));
+
+    PosStartup startup(options());
+    EXPECT_EQ(valueAfterStart(startup, QStringLiteral("probe")), QStringLiteral("restored"));
+    const std::optional<PendingOrder> sale = await(startup.store().getOrder(QStringLiteral("since-the-backup")));
+    ASSERT_TRUE(sale.has_value()) << "the sale made since the backup is carried";
+    EXPECT_EQ(sale->status, QStringLiteral("pending"));
+    EXPECT_FALSE(DatabaseMaintenance::hasPendingChange(databasePath()));
+}
+
 TEST(LaunchArgumentsTest, OnlyACompleteDisplayLaunchMakesTheCustomerDisplay) {
     struct Case {
         std::vector<const char*> argv;  // the program path first

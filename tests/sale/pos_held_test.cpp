@@ -217,6 +217,66 @@ TEST(PosHeld, AHeldSaleIsNeverStoredBothHeldAndOnScreen) {
     EXPECT_NE(held, onScreen) << "held " << held << ", on screen " << onScreen;
 }
 
+// The products of every sale stored, held or saved on screen: what a start after a kill would bring back.
+std::vector<int64_t> storedSaleProducts(SaleTill& till) {
+    std::vector<int64_t> products;
+    const auto add = [&products](const Json& sale) {
+        for (const Json& line : sale.value("lines", Json::array())) {
+            products.push_back(line.value("product_id", int64_t{0}));
+        }
+    };
+    for (const Json& held :
+         Json::parse(till.stored(QStringLiteral("held.1")).value_or(QStringLiteral("[]")).toStdString())) {
+        add(held);
+    }
+    const QString cart = till.stored(QStringLiteral("cart.current.1")).value_or(QString());
+    if (!cart.isEmpty()) {
+        add(Json::parse(cart.toStdString()));
+    }
+    std::sort(products.begin(), products.end());
+    return products;
+}
+
+// A recall takes a sale off the held list and puts it on screen (parking the sale there was): the two are stored as
+// one, or a kill between the writes would lose the recalled sale, or keep the parked one both held and on screen.
+// Here the cart's write fails, as a kill before it would leave it.
+TEST(PosHeld, ARecallNeverLosesNorDoublesASaleStored) {
+    for (const bool saleOnScreen : {false, true}) {
+        SCOPED_TRACE(saleOnScreen ? "a sale on screen is parked" : "into an empty cart");
+        SaleTill till;
+        till.start();
+        PosController& pos = till.pos();
+        pos.addProduct(till.productById(2));
+        ASSERT_TRUE(pos.holdCurrent());
+        if (saleOnScreen) {
+            pos.addProduct(till.productById(5));
+        }
+        const auto written = [&] {
+            for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && pos.cartSaveWaiting();) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            till.settle();
+        };
+        written();
+        const std::vector<int64_t> before = storedSaleProducts(till);
+        ASSERT_EQ(before, saleOnScreen ? (std::vector<int64_t>{2, 5}) : (std::vector<int64_t>{2}));
+        {
+            SqliteConnection other(till.app.folder.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+            other.execute(
+                "CREATE TRIGGER torn BEFORE UPDATE ON kv WHEN NEW.key = 'cart.current.1' "
+                "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+            other.execute(
+                "CREATE TRIGGER torn_insert BEFORE INSERT ON kv WHEN NEW.key = 'cart.current.1' "
+                "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        }
+        pos.recall(till.state().held()[0].id());
+        ASSERT_EQ(till.cart().lines.size(), 1u);
+        EXPECT_EQ(till.cart().lines[0].product.id(), 2);
+        written();
+        EXPECT_EQ(storedSaleProducts(till), before);
+    }
+}
+
 TEST(PosHeld, AReopenedSaleKeepsItsUuidAndChoices) {
     SaleTill till;
     till.start();

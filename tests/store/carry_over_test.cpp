@@ -380,6 +380,46 @@ TEST_F(CarryOverTest, TheBackupsCartInProgressNeverComesBack) {
 // Gone on past a damaged journal (no backup, or the backup declined), the till makes its journal anew from every
 // sale the file still holds, each with its state, numbers on after the highest of them, and keeps the file as it was
 // beside the database; a journal that reads whole is left as it is.
+// The held sales are the set-aside file's too: one held since the backup, maybe with a card payment the terminal took
+// that only the held list records, is never lost; one recalled and sold since never comes back to be sold again.
+// When the set-aside file's saved values cannot be read, the backup's held sales stay: nothing better is known.
+TEST_F(CarryOverTest, TheHeldSalesAreTheSetAsideFilesOwn) {
+    const struct Case {
+        const char* name;
+        std::optional<std::string> asideHeld;
+        bool asideValuesDamaged;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"held since the backup", std::string("[{\"id\":\"since\"}]"), false, std::string("[{\"id\":\"since\"}]")},
+        {"the backup's recalled and sold since", std::string("[]"), false, std::string("[]")},
+        {"the set-aside file's values unreadable", std::string("[{\"id\":\"since\"}]"), true,
+         std::string("[{\"id\":\"backup\"}]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("held-") + QString::number(&c - cases);
+        const QString restored =
+            makeFile(name + QStringLiteral("-restored.db"), {std::string(kThisOne), 1, sales(1, 1, 2, 3)});
+        const QString aside =
+            makeFile(name + QStringLiteral("-aside.db"), {std::string(kThisOne), 1, sales(1, 1, 4, 3)});
+        {
+            SqliteConnection file(restored.toStdString(), SqliteConnection::Mode::readWrite);
+            file.execute("INSERT INTO kv VALUES ('held.1', '[{\"id\":\"backup\"}]')");
+            file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        if (c.asideHeld) {
+            SqliteConnection file(aside.toStdString(), SqliteConnection::Mode::readWrite);
+            file.execute("INSERT INTO kv VALUES ('held.1', ?)", {*c.asideHeld});
+            file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        if (c.asideValuesDamaged) {
+            corvel::test::overwriteRootPage(aside, "kv");
+        }
+        RestoreCarryOver::carry(restored, aside, QString::fromLatin1(kThisOne));
+        EXPECT_EQ(value(restored, "held.1"), c.expected);
+    }
+}
+
 TEST_F(CarryOverTest, ADamagedJournalIsMadeAnewWithEverySaleTheFileHolds) {
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "damaged" : "whole");
@@ -403,6 +443,71 @@ TEST_F(CarryOverTest, ADamagedJournalIsMadeAnewWithEverySaleTheFileHolds) {
         SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readOnly);
         EXPECT_EQ(c.query("PRAGMA quick_check").front().at(0).toText(), std::optional<std::string>("ok"));
     }
+}
+
+// A salvage killed between emptying the journal and carrying the kept copy's sales back into it (here the carry fails
+// as the kill would leave it) is ended by the next start: no sale is lost, none is doubled, and the numbering goes on
+// above them. Damaged again before that, the next salvage carries both copies.
+TEST_F(CarryOverTest, ASalvageInterruptedBeforeItsSalesAreBackIsEndedByTheNextStart) {
+    for (const bool damagedAgain : {false, true}) {
+        SCOPED_TRACE(damagedAgain ? "damaged again" : "the next start");
+        const QString path = makeFile(damagedAgain ? QStringLiteral("again.db") : QStringLiteral("interrupted.db"),
+                                      {std::string(kThisOne), 1, sales(1, 1, 30, 27)});
+        {
+            SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readWrite);
+            c.execute(
+                "CREATE TRIGGER killed BEFORE INSERT ON kv WHEN NEW.key = 'workstation.id' "
+                "BEGIN SELECT RAISE(ABORT, 'killed'); END");
+            c.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        test::overwriteRootPage(path, "orders");
+        auto store = openStore(path);
+        EXPECT_ANY_THROW(await(store->salvageJournal(QString::fromLatin1(kThisOne))));
+        store.reset();
+        ASSERT_TRUE(journal(path).empty()) << "the kill's moment: the journal emptied, its sales not back yet";
+        {
+            SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readWrite);
+            c.execute("DROP TRIGGER killed");
+            c.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        store = openStore(path);
+        if (damagedAgain) {
+            await(store->nextSequence(kSession, 1));  // a sale journaled meanwhile, then the damage
+            store.reset();
+            test::overwriteRootPage(path, "orders");
+            store = openStore(path);
+            const JournalSalvage::Result again = await(store->salvageJournal(QString::fromLatin1(kThisOne)));
+            EXPECT_TRUE(again.remade);
+            EXPECT_EQ(again.carried.carried, 30) << again.carried.problem.toStdString();
+        } else {
+            const JournalSalvage::Result resumed = await(store->resumeJournalSalvage(QString::fromLatin1(kThisOne)));
+            EXPECT_TRUE(resumed.remade);
+            EXPECT_EQ(resumed.carried.carried, 30) << resumed.carried.problem.toStdString();
+        }
+        EXPECT_FALSE(await(store->resumeJournalSalvage(QString::fromLatin1(kThisOne))).remade) << "ended once";
+        EXPECT_EQ(await(store->countUnsynced(1)), 4);
+        EXPECT_GE(await(store->nextSequence(kSession, 1)), 31);
+        store.reset();
+        EXPECT_EQ(journal(path).size(), 30u);
+    }
+}
+
+// The numbering damaged with the journal: the salvage makes it anew too, or the carry could write no sale back and
+// the next number would be the first, given already. It goes on above every number the kept copy shows.
+TEST_F(CarryOverTest, TheNumberingDamagedWithTheJournalIsMadeAnewAboveEveryNumberGiven) {
+    const QString path = makeFile(QStringLiteral("both.db"), {std::string(kThisOne), 1, sales(1, 1, 30, 27)});
+    test::overwriteRootPage(path, "orders");
+    test::overwriteRootPage(path, "sequences");
+    auto store = openStore(path);
+    const JournalSalvage::Result result = await(store->salvageJournal(QString::fromLatin1(kThisOne)));
+    EXPECT_TRUE(result.remade);
+    EXPECT_EQ(result.carried.carried, 30) << result.carried.problem.toStdString();
+    EXPECT_EQ(await(store->countUnsynced(1)), 4);
+    EXPECT_GE(await(store->nextSequence(kSession, 1)), 31);
+    store.reset();
+    EXPECT_EQ(journal(path).size(), 30u);
+    SqliteConnection c(path.toStdString(), SqliteConnection::Mode::readOnly);
+    EXPECT_EQ(c.query("PRAGMA quick_check").front().at(0).toText(), std::optional<std::string>("ok"));
 }
 
 }  // namespace

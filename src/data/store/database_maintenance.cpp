@@ -325,10 +325,25 @@ void refuseLiveFile(const fs::path& database, const fs::path& target) {
     }
 }
 
+// The set-aside database the mark of a carry names, when it is there.
+QString namedAside(const fs::path& carry) {
+    QFile named(QString::fromStdString(carry.string()));
+    const QString aside = named.open(QIODevice::ReadOnly) ? QString::fromUtf8(named.readAll()) : QString();
+    return !aside.isEmpty() && fileExists(pathOf(aside)) ? aside : QString();
+}
+
 }  // namespace
 
 QString DatabaseMaintenance::pendingRestorePath(const QString& databasePath) {
     return databasePath + QStringLiteral(".restore");
+}
+
+QString DatabaseMaintenance::pendingCarryPath(const QString& databasePath) {
+    return databasePath + QStringLiteral(".carry-pending");
+}
+
+void DatabaseMaintenance::carryDone(const QString& databasePath) {
+    removeIfExists(pathOf(pendingCarryPath(databasePath)));
 }
 
 QString DatabaseMaintenance::pendingWipePath(const QString& databasePath) {
@@ -401,6 +416,7 @@ DatabaseMaintenance::StartChange DatabaseMaintenance::applyPendingRestore(const 
     const fs::path shm = withSuffix(database, "-shm");
     const fs::path wipe = pathOf(pendingWipePath(databasePath));
     const fs::path restore = pathOf(pendingRestorePath(databasePath));
+    const fs::path carry = pathOf(pendingCarryPath(databasePath));
     StartChange change;
 
     if (fileExists(wipe)) {
@@ -409,10 +425,21 @@ DatabaseMaintenance::StartChange DatabaseMaintenance::applyPendingRestore(const 
         removeIfExists(shm);
         removeIfExists(wipe);
         removeIfExists(restore);
+        removeIfExists(carry);
         change.kind = StartChange::Kind::wiped;
         return change;
     }
     if (!fileExists(restore)) {
+        if (fileExists(carry)) {
+            // A start killed between the swap and the carry: the set-aside file's sales are not in this one yet.
+            const QString aside = namedAside(carry);
+            if (!aside.isEmpty()) {
+                change.kind = StartChange::Kind::restored;
+                change.keptAs = aside;
+                return change;
+            }
+            removeIfExists(carry);
+        }
         return change;
     }
 
@@ -436,6 +463,8 @@ DatabaseMaintenance::StartChange DatabaseMaintenance::applyPendingRestore(const 
         if (fileExists(database)) {
             const bool folded = checkpoint(database);
             aside = freeName(pathOf(beforeRestorePath(databasePath, start)));
+            PrivateFile::writeAtomically(QString::fromStdString(carry.string()),
+                                         QString::fromStdString(aside->string()).toUtf8());
             renameFile(database, *aside);
             PrivateFiles::restrictFile(aside->string());
             // When the log could not be folded in, it goes with the set-aside copy, where SQLite finds it again.
@@ -444,6 +473,9 @@ DatabaseMaintenance::StartChange DatabaseMaintenance::applyPendingRestore(const 
                 PrivateFiles::restrictFile(withSuffix(*aside, "-wal").string());
             }
             change.keptAs = QString::fromStdString(aside->string());
+        } else if (const QString earlier = namedAside(carry); !earlier.isEmpty()) {
+            // A start killed while it moved the files: the database was set aside already, and is carried.
+            change.keptAs = earlier;
         }
         removeIfExists(wal);
         removeIfExists(shm);
@@ -451,6 +483,7 @@ DatabaseMaintenance::StartChange DatabaseMaintenance::applyPendingRestore(const 
     } catch (...) {
         // Half done: the live database goes back where it was, so the start never runs on no data at all.
         std::error_code ignored;
+        fs::remove(carry, ignored);
         if (aside && !fs::exists(database, ignored)) {
             fs::rename(*aside, database, ignored);
             if (fs::exists(withSuffix(*aside, "-wal"), ignored) && !fs::exists(wal, ignored)) {

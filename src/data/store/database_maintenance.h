@@ -58,6 +58,9 @@ public:
     };
 
     static QString pendingRestorePath(const QString& databasePath);
+    // Names the set-aside database from the moment a restore moves it aside until the start has carried its sales
+    // into the restored one (see carryDone): a kill between the two leaves the next start the way to them.
+    static QString pendingCarryPath(const QString& databasePath);
     static QString pendingWipePath(const QString& databasePath);
     // True while a restore or a wipe waits for the next start.
     static bool hasPendingChange(const QString& databasePath);
@@ -85,7 +88,11 @@ public:
     // databasePath + ".before-restore-" + the local start time; a staged file that fails the check is moved aside
     // as ".restore-rejected-" + the time, and the live database is left as it was. Raises DbError only when the
     // files cannot be moved.
+    // A restore applied by a start that was killed before it carried the set-aside file's sales is given again as
+    // restored, with the file it set aside, so that this start carries them.
     static StartChange applyPendingRestore(const QString& databasePath, const Clock& clock);
+    // The set-aside file's sales are carried (or what could be, told): the next start carries nothing more.
+    static void carryDone(const QString& databasePath);
     // Undoes an applied restore whose database the program cannot use: the restored file is kept as
     // ".restore-failed-" + the time and the set-aside database (with its log) takes its place again. Returns where
     // the restored file went.

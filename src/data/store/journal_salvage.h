@@ -24,8 +24,16 @@ public:
         RestoreCarryOver::Result carried;
     };
 
-    // Must run outside a transaction, on the store's own connection. localTime names the kept copy.
+    // The key/value entry that names the kept copy from the moment the table is made anew until every sale of the
+    // copy is in it: a kill between the two leaves an empty journal the start must fill.
+    static constexpr const char* kPendingKey = "journal.salvage_pending";
+
+    // Must run outside a transaction, on the store's own connection. localTime names the kept copy. A salvage a kill
+    // interrupted is ended with it: alone when the journal reads whole, its copy carried too when it is damaged again.
     static Result run(SqliteConnection& c, const QString& identity, const QDateTime& localTime);
+    // Ends a salvage a kill interrupted: the sales of the kept copy it names are carried into the journal made anew
+    // (again: a sale already there is not doubled). remade is false when none was interrupted.
+    static Result resume(SqliteConnection& c, const QString& identity);
 };
 
 }  // namespace corvel

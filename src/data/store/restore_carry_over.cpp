@@ -36,6 +36,8 @@ constexpr size_t kStatus = 5;
 constexpr size_t kReference = 7;
 // The keys under which the sale screen keeps its cart in progress, one for each point of sale.
 constexpr const char* kCartKeys = "cart.current.*";
+// The keys of the held sales, one list for each point of sale.
+constexpr const char* kHeldKeys = "held.*";
 
 using Sale = std::vector<SqlValue>;
 // Session and login number of a sale or a sequence row.
@@ -163,6 +165,8 @@ struct SetAside {
     LoginOwnership::Logins traces;     // every login number it holds a trace of
     // The carts in progress it saved, by key, when its values could be read.
     std::optional<std::map<std::string, std::string>> carts;
+    // The held sales it saved, by key, when its values could be read.
+    std::optional<std::map<std::string, std::string>> held;
     bool numbersKnown = true;
     int64_t unread = 0;
     QString problem;
@@ -251,19 +255,26 @@ TreeReading readTrees(const QString& path, SetAside& aside) {
     });
     // The cart on screen when the file was set aside is newer than the backup's, and may hold a card payment the
     // terminal approved that no sale has recorded yet: it goes with the file, or the payment would be lost.
-    std::map<std::string, std::string> carts;
-    if (readWhole(aside.problem, "carts in progress", [&] {
-            c.forEachStep("SELECT key, value FROM kv WHERE key GLOB ?", {std::string(kCartKeys)},
-                          [&](const SqlStep& row) {
-                              const std::optional<std::string_view> key = row.text(0);
-                              const std::optional<std::string_view> value = row.text(1);
-                              if (key && value) {
-                                  carts.emplace(*key, *value);
-                              }
-                          });
-        })) {
-        aside.carts = std::move(carts);
-    }
+    const auto values = [&](const char* what, const char* keys) -> std::optional<std::map<std::string, std::string>> {
+        std::map<std::string, std::string> read;
+        if (!readWhole(aside.problem, what, [&] {
+                c.forEachStep("SELECT key, value FROM kv WHERE key GLOB ?", {std::string(keys)},
+                              [&](const SqlStep& row) {
+                                  const std::optional<std::string_view> key = row.text(0);
+                                  const std::optional<std::string_view> value = row.text(1);
+                                  if (key && value) {
+                                      read.emplace(*key, *value);
+                                  }
+                              });
+            })) {
+            return std::nullopt;
+        }
+        return read;
+    };
+    aside.carts = values("carts in progress", kCartKeys);
+    // So are its held sales: one held since the backup may keep a card payment the terminal took that only the held
+    // list records, and one of the backup's recalled and sold since must not come back to be sold again.
+    aside.held = values("held sales", kHeldKeys);
 
     // The sales, one by one wherever the table and its indexes name them, so that a damaged page costs only the
     // sales on it.
@@ -581,6 +592,13 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
                 restored.execute("INSERT INTO kv (key, value) VALUES (?, ?)", {key, value});
             }
             result.cartsCarried = static_cast<int64_t>(aside.carts->size());
+        }
+        // The set-aside file's held lists take the place of the backup's; a point of sale it holds none for keeps
+        // the backup's, as does every one when its values cannot be read: nothing newer is known of them.
+        if (aside.held) {
+            for (const auto& [key, value] : *aside.held) {
+                restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", {key, value});
+            }
         }
         restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)",
                          {std::string(LoginOwnership::kOwnerKey), me});

@@ -1185,6 +1185,11 @@ QFuture<JournalSalvage::Result> SqliteStore::salvageJournal(QString identity) {
     });
 }
 
+QFuture<JournalSalvage::Result> SqliteStore::resumeJournalSalvage(QString identity) {
+    return m_db->post(
+        [identity = std::move(identity)](SqliteConnection& c) { return JournalSalvage::resume(c, identity); });
+}
+
 QFuture<void> SqliteStore::backupTo(QString filePath) {
     return m_db->post([target = std::filesystem::path(filePath.toStdString())](SqliteConnection& c) {
         DatabaseMaintenance::vacuumInto(c, target);

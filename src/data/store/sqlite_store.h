@@ -188,6 +188,8 @@ public:
     // Makes the journal anew from every sale the file still holds, when a damaged page lies under it (see
     // JournalSalvage); identity: this workstation's, whose login numbers the file keeps.
     QFuture<JournalSalvage::Result> salvageJournal(QString identity);
+    // Ends a salvage of the journal a kill interrupted (see JournalSalvage::resume); every start asks.
+    QFuture<JournalSalvage::Result> resumeJournalSalvage(QString identity);
     // A compacted, consistent copy of the live database, write-ahead log included; an existing file is replaced
     // only once the copy is complete.
     QFuture<void> backupTo(QString filePath);

@@ -95,6 +95,8 @@ TEST(SimulationRegressions, ARestartPutOffAfterTheBackupIsTakenLosesNoSale) {
 // the till had no new login number, and numbered its sales with the other workstation's, which goes on selling.
 TEST(SimulationRegressions, AnotherWorkstationsBackupNeverLendsItsLoginNumber) {
     expectDayHolds(replay(840083, {12, 24, 38, 40, 41, 42}));
+    // The other workstation started again, its backup restored at once, and a sale on each.
+    expectDayHolds(replay(890047, {6, 10, 11}, Mix::twoTills));
 }
 
 }  // namespace

@@ -35,9 +35,15 @@ void QtWindowOperations::resize(QSize size) {
 }
 
 void QtWindowOperations::setMinimumSize(QSize size) {
-    if (m_window) {
-        m_window->setMinimumSize(size);
+    if (!m_window) {
+        return;
     }
+    // A till's screen smaller than the least size (a 1024 x 600 panel) would get a window reaching past its edges,
+    // its top and its keys out of reach where no window manager moves it: the least size is the screen's there.
+    if (const QScreen* screen = m_window->screen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    m_window->setMinimumSize(size);
 }
 
 void QtWindowOperations::centre() {

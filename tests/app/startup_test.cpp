@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -513,6 +514,26 @@ TEST(QtWindowOperationsTest, ACloseEndsAWaitOnTheWindowManagerAtOnce) {
     operations.close();
     EXPECT_TRUE(reveal.isReady());
     EXPECT_FALSE(window.isFullScreen()) << "a step after the close did something";
+}
+
+// A screen smaller than the window's least size: the window fits it whole.
+TEST(QtWindowOperationsTest, TheWindowFitsAScreenSmallerThanItsLeastSize) {
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    QtWindowOperations operations(window, {});
+    ASSERT_NE(window.screen(), nullptr);
+    const QSize screen = window.screen()->availableGeometry().size();
+    const QSize larger(screen.width() + 200, screen.height() + 80);
+    operations.setMinimumSize(larger);
+    operations.resize(larger);
+    operations.centre();
+    EXPECT_LE(window.minimumSize().height(), screen.height());
+    EXPECT_LE(window.minimumSize().width(), screen.width());
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
+        << "the window reaches past the screen";
+    // A screen that holds the least size keeps it.
+    operations.setMinimumSize(QSize(screen.width() / 2, screen.height() / 2));
+    EXPECT_EQ(window.minimumSize(), QSize(screen.width() / 2, screen.height() / 2));
 }
 
 }  // namespace

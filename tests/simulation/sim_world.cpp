@@ -681,9 +681,43 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
         for (Violation& v : checkEndOfDay(view)) {
             found.push_back(std::move(v));
         }
-        return firstHeeded(found);
+        return firstHeeded(withoutLag(std::move(found)));
     }
-    return firstHeeded(checkStep(view));
+    return firstHeeded(withoutLag(checkStep(view)));
+}
+
+// The journal is read after the till reported its screen, and the till goes on meanwhile: its queue may confirm a
+// sale between the two, and the receipt screen follows the journal a turn of the event loop later. A receipt shown
+// waiting over a journal that says the sale is settled is judged again the other way round: the journal read first,
+// then the screen once the till has had its turn.
+std::vector<Violation> World::withoutLag(std::vector<Violation> found) {
+    const auto lag = std::find_if(found.begin(), found.end(), [](const Violation& v) {
+        return v.what.rfind("the receipt says SaleState.unconfirmed", 0) == 0 ||
+               v.what.rfind("the receipt says SaleState.pendingOffline", 0) == 0;
+    });
+    if (lag == found.end() || !m_a || !m_lastReport.contains("receipt")) {
+        return found;
+    }
+    const std::string uuid = m_lastReport["receipt"].value("uuid", std::string());
+    const Journal before = readJournal("A", m_a->databasePath().toStdString());
+    std::string did;
+    Json report = Json::object();
+    if (!tillOp(*m_a, {{"op", "wait"}, {"ms", 300}, {"seed", m_options.seed}, {"tag", "Alook"}}, report, did)) {
+        return found;
+    }
+    const std::string shown = report.contains("receipt") && report["receipt"].value("uuid", std::string()) == uuid
+                                  ? report["receipt"].value("state", std::string())
+                                  : std::string();
+    bool settled = false;
+    for (const JournalRow& row : before.rows) {
+        settled = settled || (row.uuid == uuid && (row.status == "synced" || row.status == "cancelled"));
+    }
+    if (settled && (shown == "SaleState.unconfirmed" || shown == "SaleState.pendingOffline")) {
+        lag->what += " (still so once the till had its turn)";
+        return found;
+    }
+    found.erase(lag);
+    return found;
 }
 
 std::optional<Violation> World::firstHeeded(const std::vector<Violation>& found) const {

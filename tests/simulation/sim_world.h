@@ -89,6 +89,7 @@ private:
     void judgeBackOffice(const Json& report, const ServerView& before);
     std::optional<Violation> firstHeeded(const std::vector<Violation>& found) const;
     std::optional<Violation> check(const std::string& opKind, int step, bool faults, bool endOfDay);
+    std::vector<Violation> withoutLag(std::vector<Violation> found);
     bool drain(std::string& did);
 
     DayOptions m_options;

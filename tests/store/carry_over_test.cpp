@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "data/deleted_lines_queue.h"
+#include "data/orders/order_service.h"
+#include "data/orders/refund_service.h"
 #include "data/store/database_pages.h"
 #include "data/store/journal_salvage.h"
 #include "data/store/login_ownership.h"
 #include "data/store/restore_carry_over.h"
+#include "data/sync/sync_service.h"
 #include "store_fixture.h"
 #include "support/damaged_page.h"
 
@@ -417,6 +421,73 @@ TEST_F(CarryOverTest, TheHeldSalesAreTheSetAsideFilesOwn) {
         }
         RestoreCarryOver::carry(restored, aside, QString::fromLatin1(kThisOne));
         EXPECT_EQ(value(restored, "held.1"), c.expected);
+    }
+}
+
+// Every saved value that says what the till still owes or what it was told last is the set-aside file's: the backup's
+// older one would print a receipt twice or never, ask a refund in doubt again, lose or resend deleted lines, refuse a
+// cashier's new PIN or password offline (or take the old one), open offline under a session closed since, leave a
+// salvage undone, and vouch for numbers the set-aside file did not. A mark the set-aside file settled since does not
+// come back. When its saved values cannot be read, the backup's stay: nothing newer is known.
+TEST_F(CarryOverTest, WhatTheTillOwesIsTheSetAsideFilesOwn) {
+    const std::string owedSince = OrderService::receiptOwedKey(1, QStringLiteral("uuid-1-4")).toStdString();
+    const std::string printedSince = OrderService::receiptOwedKey(1, QStringLiteral("uuid-1-2")).toStdString();
+    const std::string refundSince = RefundService::markKey(1, 70).toStdString();
+    const std::string refundSettled = RefundService::markKey(1, 80).toStdString();
+    const std::string deletedLines = DeletedLinesQueue::key(1).toStdString();
+    const std::string boot = SyncService::bootKey(1).toStdString();
+    using Value = std::optional<std::string>;
+    const struct Case {
+        const char* name;
+        std::string key;
+        Value backup;
+        Value aside;
+        Value expected;
+        Value expectedWhenUnreadable;
+    } cases[] = {
+        {"a receipt owed since the backup", owedSince, std::nullopt, "Order 4", "Order 4", std::nullopt},
+        {"a receipt printed since the backup", printedSince, "Order 2", std::nullopt, std::nullopt, "Order 2"},
+        {"a refund in doubt since the backup", refundSince, std::nullopt, "{\"uuid\":\"r7\"}", "{\"uuid\":\"r7\"}",
+         std::nullopt},
+        {"a refund settled since the backup", refundSettled, "{\"uuid\":\"r8\"}", std::nullopt, std::nullopt,
+         "{\"uuid\":\"r8\"}"},
+        {"deleted lines sent and queued since", deletedLines, "[{\"client_uuid\":\"sent\"}]",
+         "[{\"client_uuid\":\"since\"}]", "[{\"client_uuid\":\"since\"}]", "[{\"client_uuid\":\"sent\"}]"},
+        {"a PIN changed since", "pin.1.3", "old", "new", "new", "old"},
+        {"the PIN of a cashier added since", "pin.1.4", std::nullopt, "added", "added", std::nullopt},
+        {"a PIN the set-aside file does not hold", "pin.2.3", "other", std::nullopt, "other", "other"},
+        {"the password changed since", "offline.auth", "old", "new", "new", "old"},
+        {"the session opened since", boot, "{\"session\":1}", "{\"session\":2}", "{\"session\":2}", "{\"session\":1}"},
+        {"a salvage interrupted since", JournalSalvage::kPendingKey, std::nullopt, "kept-since.db", "kept-since.db",
+         std::nullopt},
+        {"a salvage of the restored file's own", JournalSalvage::kPendingKey, "kept-newest.db", "kept-older.db",
+         "kept-newest.db", "kept-newest.db"},
+        {"numbers unvouched since", RestoreCarryOver::kUnvouchedKey, std::nullopt, "since", "since", std::nullopt},
+        {"numbers vouched since", RestoreCarryOver::kUnvouchedKey, "before", std::nullopt, std::nullopt, "before"},
+    };
+    for (const bool unreadable : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unreadable ? ", the set-aside values unreadable" : ""));
+            const QString name = QStringLiteral("owed-%1-%2").arg(unreadable).arg(&c - cases);
+            const QString restored =
+                makeFile(name + QStringLiteral("-restored.db"), {std::string(kThisOne), 1, sales(1, 1, 2, 3)});
+            const QString aside =
+                makeFile(name + QStringLiteral("-aside.db"), {std::string(kThisOne), 1, sales(1, 1, 4, 3)});
+            for (const auto& [path, stored] : {std::pair(restored, c.backup), std::pair(aside, c.aside)}) {
+                if (stored) {
+                    SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
+                    file.execute("INSERT INTO kv VALUES (?, ?)", {c.key, *stored});
+                    file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+                }
+            }
+            if (unreadable) {
+                corvel::test::overwriteRootPage(aside, "kv");
+            }
+            const RestoreCarryOver::Result result =
+                RestoreCarryOver::carry(restored, aside, QString::fromLatin1(kThisOne));
+            EXPECT_EQ(value(restored, c.key), unreadable ? c.expectedWhenUnreadable : c.expected);
+            EXPECT_TRUE(result.numbersKnown) << "the journal was read whole";
+        }
     }
 }
 

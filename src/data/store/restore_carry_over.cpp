@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <map>
@@ -15,6 +17,7 @@
 #include "core/db_error.h"
 #include "core/json_text.h"
 #include "data/store/database_pages.h"
+#include "data/store/journal_salvage.h"
 #include "data/store/login_ownership.h"
 #include "data/store/receipt_reference.h"
 #include "data/store/sqlite_connection.h"
@@ -36,8 +39,57 @@ constexpr size_t kStatus = 5;
 constexpr size_t kReference = 7;
 // The keys under which the sale screen keeps its cart in progress, one for each point of sale.
 constexpr const char* kCartKeys = "cart.current.*";
-// The keys of the held sales, one list for each point of sale.
-constexpr const char* kHeldKeys = "held.*";
+
+// How a family of the set-aside file's saved values takes the place of the backup's.
+enum class Taking {
+    // Its keys are marks removed once settled: the backup's family goes whole, and a mark the set-aside file
+    // settled since never comes back.
+    wholeFamily,
+    // Each key it holds replaces the backup's; a key it lacks keeps the backup's, of which nothing newer is known.
+    eachKey,
+    // Taken only where the restored file holds none of the key.
+    whereNone,
+};
+
+// The saved values a restore takes from the set-aside file rather than the backup, because the backup's older
+// value would cost a sale, a payment, a refund, a receipt or a number, or keep a cashier out. Every other value (the
+// settings, the synchronisation marks and the caches they describe) comes from the backup as it was.
+struct KeptValues {
+    const char* keys;  // a key, or a prefix and "*"
+    Taking taking;
+};
+constexpr KeptValues kKept[] = {
+    // A held sale may keep a card payment the terminal took that only the held list records; one of the backup's
+    // recalled and sold since must not be sold again.
+    {"held.*", Taking::eachKey},
+    // A receipt owed since would never be printed, one printed since would be printed again.
+    {"receipt.owed.*", Taking::wholeFamily},
+    // A refund left in doubt since would be asked again without a word of the first, which the server may have made.
+    {"refund.doubt.*", Taking::wholeFamily},
+    // Deleted lines queued since would never be reported, and those the server acknowledged would go again.
+    {"deleted_lines.*", Taking::eachKey},
+    // A cashier's PIN or the connection's secret changed since: offline, the new one would be refused and the old
+    // one taken; a cashier added since could not sign in.
+    {"pin.*", Taking::eachKey},
+    {"offline.auth", Taking::eachKey},
+    // The point of sale as last read from the server, with its session: offline, the backup's would sell into a
+    // session closed since, or find none where one was opened.
+    {"boot.*", Taking::eachKey},
+    // A salvage of the journal the set-aside file had yet to end keeps sales only its copy holds. The restored file's
+    // own names the newest copy when a salvage carries its copies into the file it is remaking.
+    {JournalSalvage::kPendingKey, Taking::whereNone},
+    // Numbers the set-aside file could not vouch for stay unvouched; once it vouched for them, so does the carry.
+    {RestoreCarryOver::kUnvouchedKey, Taking::wholeFamily},
+};
+constexpr size_t kKeptCount = std::size(kKept);
+
+// Whether a saved value's key is of a family: its pattern is a key, or a prefix and "*".
+bool inFamily(std::string_view keys, std::string_view key) {
+    if (!keys.empty() && keys.back() == '*') {
+        return key.substr(0, keys.size() - 1) == keys.substr(0, keys.size() - 1);
+    }
+    return key == keys;
+}
 
 using Sale = std::vector<SqlValue>;
 // Session and login number of a sale or a sequence row.
@@ -165,8 +217,8 @@ struct SetAside {
     LoginOwnership::Logins traces;     // every login number it holds a trace of
     // The carts in progress it saved, by key, when its values could be read.
     std::optional<std::map<std::string, std::string>> carts;
-    // The held sales it saved, by key, when its values could be read.
-    std::optional<std::map<std::string, std::string>> held;
+    // The values of each family of kKept it saved, by key, when its values could be read.
+    std::array<std::optional<std::map<std::string, std::string>>, kKeptCount> kept;
     bool numbersKnown = true;
     int64_t unread = 0;
     QString problem;
@@ -254,27 +306,37 @@ TreeReading readTrees(const QString& path, SetAside& aside) {
         aside.others = LoginOwnership::others(c);
     });
     // The cart on screen when the file was set aside is newer than the backup's, and may hold a card payment the
-    // terminal approved that no sale has recorded yet: it goes with the file, or the payment would be lost.
-    const auto values = [&](const char* what, const char* keys) -> std::optional<std::map<std::string, std::string>> {
-        std::map<std::string, std::string> read;
-        if (!readWhole(aside.problem, what, [&] {
-                c.forEachStep("SELECT key, value FROM kv WHERE key GLOB ?", {std::string(keys)},
-                              [&](const SqlStep& row) {
-                                  const std::optional<std::string_view> key = row.text(0);
-                                  const std::optional<std::string_view> value = row.text(1);
-                                  if (key && value) {
-                                      read.emplace(*key, *value);
-                                  }
-                              });
-            })) {
-            return std::nullopt;
+    // terminal approved that no sale has recorded yet: it goes with the file, or the payment would be lost; so do the
+    // values of kKept. Read through the table itself: its index of keys may outlive a damaged page of the values,
+    // and would then call empty a family the file holds.
+    std::map<std::string, std::string> saved;
+    const bool savedRead = readWhole(aside.problem, "saved values", [&] {
+        c.forEachStep("SELECT key, value FROM kv NOT INDEXED", {}, [&](const SqlStep& row) {
+            const std::optional<std::string_view> key = row.text(0);
+            const std::optional<std::string_view> value = row.text(1);
+            if (key && value &&
+                (inFamily(kCartKeys, *key) || std::any_of(std::begin(kKept), std::end(kKept), [&](const auto& kept) {
+                     return inFamily(kept.keys, *key);
+                 }))) {
+                saved.emplace(*key, *value);
+            }
+        });
+    });
+    const auto family = [&](const char* keys) {
+        std::map<std::string, std::string> found;
+        for (const auto& [key, value] : saved) {
+            if (inFamily(keys, key)) {
+                found.emplace(key, value);
+            }
         }
-        return read;
+        return found;
     };
-    aside.carts = values("carts in progress", kCartKeys);
-    // So are its held sales: one held since the backup may keep a card payment the terminal took that only the held
-    // list records, and one of the backup's recalled and sold since must not come back to be sold again.
-    aside.held = values("held sales", kHeldKeys);
+    if (savedRead) {
+        aside.carts = family(kCartKeys);
+        for (size_t i = 0; i < kKeptCount; ++i) {
+            aside.kept[i] = family(kKept[i].keys);
+        }
+    }
 
     // The sales, one by one wherever the table and its indexes name them, so that a damaged page costs only the
     // sales on it.
@@ -593,11 +655,19 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
             }
             result.cartsCarried = static_cast<int64_t>(aside.carts->size());
         }
-        // The set-aside file's held lists take the place of the backup's; a point of sale it holds none for keeps
-        // the backup's, as does every one when its values cannot be read: nothing newer is known of them.
-        if (aside.held) {
-            for (const auto& [key, value] : *aside.held) {
-                restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", {key, value});
+        // When the set-aside file's values cannot be read, the backup's stay: nothing newer is known of them.
+        for (size_t i = 0; i < kKeptCount; ++i) {
+            if (!aside.kept[i]) {
+                continue;
+            }
+            if (kKept[i].taking == Taking::wholeFamily) {
+                restored.execute("DELETE FROM kv WHERE key GLOB ?", {std::string(kKept[i].keys)});
+            }
+            const char* const write = kKept[i].taking == Taking::whereNone
+                                          ? "INSERT OR IGNORE INTO kv (key, value) VALUES (?, ?)"
+                                          : "INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)";
+            for (const auto& [key, value] : *aside.kept[i]) {
+                restored.execute(write, {key, value});
             }
         }
         restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)",

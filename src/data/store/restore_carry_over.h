@@ -29,7 +29,9 @@ public:
 
     // Copies into the restored database every sale of the set-aside one that it lacks (by uuid), as it was (a
     // synced sale stays synced, a pending one is sent), and raises its numbering above every number the set-aside
-    // journal and sequences hold; the carts in progress it saved take the place of the restored file's. Reads what it
+    // journal and sequences hold; the carts in progress it saved take the place of the restored file's, and so do the
+    // saved values that say what the till still owes or was last told (held sales, receipts owed, refunds in doubt,
+    // deleted lines, offline PINs and login, the cached points of sale and their sessions). Reads what it
     // can of a damaged set-aside file: through its tables' trees and indexes first, then page by page for the rows they
     // no longer reach (see DatabasePages), with its log. The login numbers saved as this workstation's (identity) are
     // only those of files that are its own; every other login number either file holds is listed as another's (see

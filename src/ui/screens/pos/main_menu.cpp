@@ -55,6 +55,8 @@ MainMenu::MainMenu(AppContext& context, SaleActions& actions, QWidget* parent)
     : QPushButton(parent), m_context(context), m_actions(actions), m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("mainMenu"));
     const Theme& theme = Theme::of(parent);
+    // Square like the header's other icon keys.
+    setProperty("kind", QStringLiteral("icon"));
     setFlat(true);
     setFocusPolicy(Qt::NoFocus);
     setIcon(IconSet::icon(Icon::Menu, PosLook::of(parent).onHeader));

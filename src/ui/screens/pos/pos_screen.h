@@ -49,6 +49,9 @@ public:
     static constexpr int kQueryDelayMs = 180;
     static constexpr int kScannerQueryDelayMs = 600;
     static constexpr int kRefocusDelayMs = 150;
+    // The products column's least width beside the cart (design pixels): the keys the cart lends it (More, Hold and
+    // Payment in a row) whole.
+    static constexpr int kProductsLeastWidth = 320;
 
     // Asks for a permission (the permission guard); true when granted.
     using Guard = std::function<QCoro::Task<bool>(Perm perm)>;
@@ -106,6 +109,8 @@ protected:
 
 private:
     void fitCategories();
+    // The products column's gaps and margins, tighter on a page too short for what it holds.
+    void tightenProducts();
     // Tells the cart the room of its column and of the products', and places the notices' place where its plan
     // puts it.
     void fitColumns();

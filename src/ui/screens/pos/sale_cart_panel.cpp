@@ -14,8 +14,6 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -215,6 +213,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_delegate = new CartLineDelegate(false, m_lines);
     m_lines->setItemDelegate(m_delegate);
     m_lines->installEventFilter(this);
+    m_lines->viewport()->installEventFilter(this);
     connect(m_lines, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_lines->row(item);
         if (row >= 0 && static_cast<size_t>(row) < m_uuids.size() && !m_uuids[static_cast<size_t>(row)].isEmpty()) {
@@ -655,6 +654,7 @@ void SaleCartPanel::fillLines(const PosState& state, const Inputs& inputs,
         m_lines->setItemWidget(item, tile);
         item->setSizeHint(QSize(0, tile->sizeHint().height()));
     }
+    sizeRewardRows();
     // The list scrolls to the selected line only when the selection, the line count or the selected quantity
     // changed, and only after the rows are laid out.
     const CartLine* selected = cart.selectedLine();
@@ -756,10 +756,32 @@ bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QResizeEvent*>(event)->size().height() < static_cast<QResizeEvent*>(event)->oldSize().height()) {
         QTimer::singleShot(0, this, &SaleCartPanel::keepSelectedInView);
     }
+    if (watched == m_lines->viewport() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width()) {
+        sizeRewardRows();
+    }
     if (watched == m_loyaltyStrip && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
         QTimer::singleShot(0, this, &SaleCartPanel::fitColumn);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SaleCartPanel::sizeRewardRows() {
+    // A reward's row is as tall as its tile at the list's width: in a narrow column (a small till at a large zoom)
+    // its description wraps on a second line, which a row measured unwrapped cut in half.
+    const int rowWidth = m_lines->viewport()->width();
+    for (int row = 0; row < m_lines->count(); ++row) {
+        QListWidgetItem* item = m_lines->item(row);
+        QWidget* tile = m_lines->itemWidget(item);
+        if (tile == nullptr || !item->data(CartLineDelegate::rewardRole).toBool()) {
+            continue;
+        }
+        const int height =
+            std::max(tile->sizeHint().height(), tile->hasHeightForWidth() ? tile->heightForWidth(rowWidth) : 0);
+        if (item->sizeHint().height() != height) {
+            item->setSizeHint(QSize(0, height));
+        }
+    }
 }
 
 void SaleCartPanel::resizeEvent(QResizeEvent* event) {
@@ -768,8 +790,9 @@ void SaleCartPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void SaleCartPanel::sharePayKeys() {
-    const PayKeysShare::Widths widths = PayKeysShare::share(m_payBlock->contentsRect().width() - m_payRow->spacing(),
-                                                            m_cash->wholeNameWidth(), m_card->wholeNameWidth());
+    const PayKeysShare::Widths widths = PayKeysShare::share(
+        m_payBlock->contentsRect().width() - m_payRow->spacing(), m_cash->wholeNameWidth(), m_card->wholeNameWidth(),
+        m_cash->fullSizeWidth(m_cash->fullText()), m_card->fullSizeWidth(m_card->fullText()));
     // The keys ignore their own size: the row shares its width in these proportions.
     m_payRow->setStretch(0, std::max(1, widths.cash));
     m_payRow->setStretch(1, std::max(1, widths.card));
@@ -963,6 +986,13 @@ void SaleCartPanel::fitColumn() {
             rows.notices = m_pageColumn.notices;
             plan = CartColumnPlan::plan(rows);
             spot = plan.notices ? NoticeSpot::cart : NoticeSpot::none;
+            // Where the cart has not even the room of its three lines and their keys (a small till at a large
+            // zoom: no other line for a notice to lie over), the products column keeps the place all the same: its
+            // tiles scroll in what is left, and no notice lies over a key or the line worked on.
+            const bool noOtherLine = rows.fixed - rows.tighten + rows.lines > rows.room;
+            if (spot == NoticeSpot::none && noOtherLine && m_pageColumn.productsNeeds > 0) {
+                spot = NoticeSpot::products;
+            }
         }
     }
     plan.notices = spot != NoticeSpot::none;

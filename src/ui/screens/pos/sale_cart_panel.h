@@ -146,6 +146,7 @@ protected:
 private:
     void fitColumn();
     void sharePayKeys();
+    void sizeRewardRows();
     void applyPlan(const CartColumnPlan::Plan& chosen);
     // The room the column's rows ask for, measured with every row it can lend or hide in place, as a sale may show
     // them whatever this one holds: three lines, the loyalty strip where the point of sale has a program, every

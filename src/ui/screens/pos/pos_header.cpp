@@ -241,7 +241,7 @@ void PosHeader::wrapStatus() {
     const int clockShort = std::max(m_time->sizeHint().width(), m_date->sizeHint().width());
     const int clockFull = std::max(clockShort, m_sync->sizeHint().width());
     others -= m_sync->isHidden() ? clockShort : clockFull;
-    widths.push_back({clockFull, clockShort});
+    widths.push_back({m_shortPage ? clockShort : clockFull, clockShort});
     // Then the key of the shortcuts' list, which F1 opens as well.
     auto* help = findChild<QWidget*>(QStringLiteral("helpButton"));
     const int helpWidth = help->sizeHint().expandedTo(help->minimumSize()).width() + m_row->spacing();
@@ -258,7 +258,7 @@ void PosHeader::wrapStatus() {
     for (StatusChip* chip : chips) {
         chip->setCompact(reduced[at++]);
     }
-    const bool syncGone = reduced[namesAt + 1];
+    const bool syncGone = m_shortPage || reduced[namesAt + 1];
     m_sync->setVisible(!syncGone);
     m_sync->setMaximumWidth(syncGone ? 0 : QWIDGETSIZE_MAX);
     m_status->setToolTip(syncGone ? m_sync->text() : QString());
@@ -273,6 +273,22 @@ void PosHeader::wrapStatus() {
     const int room = std::max(0, width() - line);
     m_place->setMinimumWidth(
         std::min(m_place->sizeHint().width(), std::max(0, room - m_sessionName->sizeHint().width())));
+}
+
+void PosHeader::setShortPage(bool on) {
+    if (on == m_shortPage) {
+        return;
+    }
+    m_shortPage = on;
+    QSizePolicy policy = m_sync->sizePolicy();
+    policy.setRetainSizeWhenHidden(!on);
+    m_sync->setSizePolicy(policy);
+    wrapStatus();
+    updateGeometry();
+}
+
+int PosHeader::heightWithSync() const {
+    return sizeHint().height() + (m_shortPage ? m_sync->sizeHint().height() : 0);
 }
 
 int PosHeader::placeWidth() const {

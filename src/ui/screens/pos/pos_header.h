@@ -32,6 +32,11 @@ public:
     // The main menu button, placed last on the line.
     void setMenuButton(QWidget* button);
     void setZoomKeys(bool canZoomIn, bool canZoomOut);
+    // On a page too short for the screen under it (a small till at a large zoom) the clock leaves out the moment of
+    // the last synchronisation and gives its line's height to the page (its status chip's tooltip keeps it).
+    void setShortPage(bool on);
+    // The header's height with that line, whether it shows or not.
+    int heightWithSync() const;
 
     // Texts shown (tests).
     bool logoShown() const;
@@ -60,6 +65,8 @@ private:
     void wrapStatus();
     void showSync();
     void fitForFinger(QWidget* control) const;
+
+    bool m_shortPage = false;
     // The point of sale's name and its session's, whole.
     int placeWidth() const;
 

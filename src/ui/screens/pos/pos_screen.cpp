@@ -332,8 +332,9 @@ void PosScreen::fitColumns() {
     // What the products column needs besides what the cart lends it: its margins, the search row and a whole row of
     // tiles in their least form (the category bar folds away before it).
     const QMargins margins = m_products->contentsMargins();
-    const int cartWidth = CartColumnPlan::width(width() - 1, Theme::of(this).px(SaleCartPanel::kWidth),
-                                                Theme::of(this).px(kProductsLeastWidth));
+    const Theme& theme = Theme::of(this);
+    const int cartWidth =
+        CartColumnPlan::width(width() - 1, theme.px(SaleCartPanel::kWidth), theme.px(kProductsLeastWidth));
     if (m_cart->width() != cartWidth || m_cart->minimumWidth() != cartWidth) {
         m_cart->setFixedWidth(cartWidth);
     }
@@ -420,23 +421,29 @@ void PosScreen::tightenProducts() {
     const Theme& theme = Theme::of(this);
     const int usualGap = theme.px(8);
     const int usualMargin = theme.px(10);
-    const int tightGap = theme.px(4);
-    const int tightMargin = theme.px(4);
+    const int tightGap = theme.px(kTightGap);
+    const int tightMargin = theme.px(kTightMargin);
     const int gaps = std::max(0, m_products->count() - 1);
     const QMargins now = m_products->contentsMargins();
     const int gridLeast = m_grid->minimumSizeHint().height();
     const int gridNow = m_grid->minimumHeight() > 0 ? m_grid->minimumHeight() : gridLeast;
     const int usual = m_products->minimumSize().height() + gaps * (usualGap - m_products->spacing()) +
                       (usualMargin - now.top()) + (usualMargin - m_asideBelow->contentsMargins().bottom()) +
-                      (gridLeast - gridNow);
-    const int room = height() - m_header->sizeHint().height();
-    const bool tight = height() > 0 && usual > room;
+                      (gridLeast - gridNow) + m_cart->payKeysLowBy();
+    const bool tight = height() > 0 && usual > height() - m_header->heightWithSync();
+    if (tight != m_shortPage) {
+        m_shortPage = tight;
+        m_header->setShortPage(tight);
+        // The header's height changed: the columns are measured again once it is laid out.
+        QTimer::singleShot(0, this, &PosScreen::fitColumns);
+    }
     // Short as that, the tiles' list gives up its own least height and scrolls in what the keys leave it, rather
     // than the keys under it being cut (a category chosen keeps its row of chips above it).
-    const int gridFloor = tight ? theme.px(24) : 0;
+    const int gridFloor = tight ? theme.px(kGridFloor) : 0;
     if (m_grid->minimumHeight() != gridFloor) {
         m_grid->setMinimumHeight(gridFloor);
     }
+    m_cart->setPayKeysLow(tight);
     const int gap = tight ? tightGap : usualGap;
     const int margin = tight ? tightMargin : usualMargin;
     if (m_products->spacing() != gap) {

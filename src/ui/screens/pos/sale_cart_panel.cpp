@@ -289,30 +289,33 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     pay->setSpacing(theme.px(8));
     m_cash = new FitButton(ButtonKind::Filled, QString(), this);
     m_cash->setObjectName(QStringLiteral("cashButton"));
-    m_cash->setFixedHeight(theme.px(58));
+    m_cash->setFixedHeight(theme.px(kPayKeyHeight));
     m_cash->setFont(theme.fontAt(17, 700));
-    m_cash->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
-                       " font-size: %3px; font-weight: 700; min-width: 0px; }"
-                       "QPushButton:disabled { background: %4; color: %5; }")
-            .arg(kGreen.name())
-            .arg(theme.px(12))
-            .arg(theme.px(17))
-            .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38)));
+    m_cashSheet = QStringLiteral(
+                      "QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+                      " font-size: %3px; font-weight: 700; min-width: 0px; }"
+                      "QPushButton:disabled { background: %4; color: %5; }")
+                      .arg(kGreen.name())
+                      .arg(theme.px(12))
+                      .arg(theme.px(17))
+                      .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38));
+    m_cash->setStyleSheet(m_cashSheet);
     m_cash->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_cashBusy = new ButtonProgress(m_cash);
     m_card = new FitButton(ButtonKind::Outlined, QString(), this);
     m_card->setObjectName(QStringLiteral("cardButton"));
-    m_card->setFixedHeight(theme.px(58));
+    m_card->setFixedHeight(theme.px(kPayKeyHeight));
     m_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // Tonal: the secondary container colour.
-    m_card->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
-                                         " font-size: %4px; font-weight: 600; min-width: 0px; }"
-                                         "QPushButton:disabled { background: %5; color: %6; }")
-                              .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name())
-                              .arg(theme.px(12))
-                              .arg(theme.px(16))
-                              .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38)));
+    m_cardSheet = QStringLiteral(
+                      "QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                      " font-size: %4px; font-weight: 600; min-width: 0px; }"
+                      "QPushButton:disabled { background: %5; color: %6; }")
+                      .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name())
+                      .arg(theme.px(12))
+                      .arg(theme.px(16))
+                      .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38));
+    m_card->setStyleSheet(m_cardSheet);
     connect(m_cash, &QPushButton::clicked, this, [this] {
         if (m_cashMethod) {
             emit quickPay(*m_cashMethod, std::nullopt);
@@ -766,6 +769,32 @@ bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void SaleCartPanel::setPayKeysLow(bool low) {
+    // Only while lent: in the cart's own column the plan counts the keys at their usual height.
+    const Theme& theme = Theme::of(this);
+    const bool lent = m_column->indexOf(m_payBlock) < 0;
+    const int usual = theme.px(kPayKeyHeight);
+    const int toolbar = CartToolbarModel::keyHeight(theme, m_delegate->touch() || theme.inputs.touch);
+    const int height = low && lent ? std::min(usual, toolbar) : usual;
+    // The height goes in the keys' own sheets too: the theme's sheet sets a key's least height again each time it
+    // polishes it.
+    const QString rule =
+        height == usual ? QString() : QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }").arg(height);
+    for (const auto& [key, sheet] : {std::pair{static_cast<QPushButton*>(m_cash), m_cashSheet},
+                                     std::pair{static_cast<QPushButton*>(m_card), m_cardSheet}}) {
+        if (key->styleSheet() != sheet + rule) {
+            key->setStyleSheet(sheet + rule);
+        }
+        if (key->maximumHeight() != height) {
+            key->setFixedHeight(height);
+        }
+    }
+}
+
+int SaleCartPanel::payKeysLowBy() const {
+    return Theme::of(this).px(kPayKeyHeight) - m_cash->maximumHeight();
+}
+
 void SaleCartPanel::sizeRewardRows() {
     // A reward's row is as tall as its tile at the list's width: in a narrow column (a small till at a large zoom)
     // its description wraps on a second line, which a row measured unwrapped cut in half.
@@ -814,7 +843,7 @@ int SaleCartPanel::productsSpare(const CartColumnPlan::Plan& plan) const {
     // Lent, the customer's key has a row of its own above the search; the payment keys and the toolbar lie under
     // the grid, the quick-cash keys gone before them.
     const int top = theme.px(44) + m_pageColumn.productsGap;
-    const int pay = m_cash->maximumHeight() + (m_toolbar->isHidden() ? 0 : m_toolbar->sizeHint().height()) +
+    const int pay = theme.px(kPayKeyHeight) + (m_toolbar->isHidden() ? 0 : m_toolbar->sizeHint().height()) +
                     payColumn->spacing() + m_pageColumn.productsGap + m_pageColumn.belowMargin;
     return m_pageColumn.height - m_pageColumn.productsNeeds - (plan.topAside ? top : 0) - (plan.payAside ? pay : 0);
 }
@@ -901,7 +930,7 @@ CartColumnPlan::Rows SaleCartPanel::measureRows() {
     rows.lines = threeLines(rowWidth) + 2 * m_lines->frameWidth() + spacing;
     auto* payColumn = static_cast<QBoxLayout*>(m_payBlock->layout());
     rows.quickCash = m_wantQuickCash ? quickCashHeight() + payColumn->spacing() : 0;
-    rows.pay = m_cash->maximumHeight() + (m_toolbar->isHidden() ? 0 : tall(m_toolbar) + payColumn->spacing()) + spacing;
+    rows.pay = theme.px(kPayKeyHeight) + (m_toolbar->isHidden() ? 0 : tall(m_toolbar) + payColumn->spacing()) + spacing;
     // As the block stands in the column (a lent block is one row): the customer's row, then the pricelist's.
     rows.top = theme.px(44) + (m_wantPricelist ? m_topBlock->layout()->spacing() + theme.px(40) : 0) + spacing;
     if (m_lineActionsBelow && m_lineKeysShown) {
@@ -986,13 +1015,6 @@ void SaleCartPanel::fitColumn() {
             rows.notices = m_pageColumn.notices;
             plan = CartColumnPlan::plan(rows);
             spot = plan.notices ? NoticeSpot::cart : NoticeSpot::none;
-            // Where the cart has not even the room of its three lines and their keys (a small till at a large
-            // zoom: no other line for a notice to lie over), the products column keeps the place all the same: its
-            // tiles scroll in what is left, and no notice lies over a key or the line worked on.
-            const bool noOtherLine = rows.fixed - rows.tighten + rows.lines > rows.room;
-            if (spot == NoticeSpot::none && noOtherLine && m_pageColumn.productsNeeds > 0) {
-                spot = NoticeSpot::products;
-            }
         }
     }
     plan.notices = spot != NoticeSpot::none;

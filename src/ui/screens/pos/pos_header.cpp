@@ -50,9 +50,12 @@ Label* label(QWidget* parent, const QFont& font, const QColor& color, double opa
 
 QPushButton* headerButton(Icon icon, const QString& tooltip, const QColor& color, int size, QWidget* parent) {
     auto* button = new QPushButton(parent);
-    // An icon key, square: a plain key's least width and padding made each as wide as a labelled key, which on a
-    // narrow till at a large zoom left the shop's and the point of sale's names no room.
+    // An icon key, its width the icon's and a margin, growing with the zoom: a plain key's least width and padding
+    // made each as wide as a labelled key, which on a narrow till at a large zoom left the shop's and the point of
+    // sale's names no room.
     button->setProperty("kind", QStringLiteral("icon"));
+    button->setStyleSheet(
+        QStringLiteral("min-width: %1px;").arg(size + Theme::of(parent).px(PosHeader::kIconKeyMargin)));
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(IconSet::icon(icon, color, Theme::of(parent).direction()));

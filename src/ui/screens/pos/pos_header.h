@@ -24,7 +24,7 @@ class PosHeader : public QWidget {
     Q_OBJECT
 public:
     // What an icon key of the header adds to its icon's width (design pixels).
-    static constexpr int kIconKeyMargin = 24;
+    static constexpr int kIconKeyMargin = 16;
 
     explicit PosHeader(QWidget* parent = nullptr);
     // The print queue's chip, beside the status chips; it shows itself while jobs wait.

@@ -48,14 +48,16 @@ Label* label(QWidget* parent, const QFont& font, const QColor& color, double opa
     return text;
 }
 
-QPushButton* headerButton(Icon icon, const QString& tooltip, const QColor& color, int size, QWidget* parent) {
+// least: the key's least width (a fingertip in touch mode; the key's own sheet would undo one set on the widget).
+QPushButton* headerButton(Icon icon, const QString& tooltip, const QColor& color, int size, int least,
+                          QWidget* parent) {
     auto* button = new QPushButton(parent);
     // An icon key, its width the icon's and a margin, growing with the zoom: a plain key's least width and padding
     // made each as wide as a labelled key, which on a narrow till at a large zoom left the shop's and the point of
     // sale's names no room.
     button->setProperty("kind", QStringLiteral("icon"));
-    button->setStyleSheet(
-        QStringLiteral("min-width: %1px;").arg(size + Theme::of(parent).px(PosHeader::kIconKeyMargin)));
+    button->setStyleSheet(QStringLiteral("min-width: %1px;")
+                              .arg(std::max(least, size + Theme::of(parent).px(PosHeader::kIconKeyMargin))));
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(IconSet::icon(icon, color, Theme::of(parent).direction()));
@@ -160,15 +162,15 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     const int icon = theme.px(26);
     auto* zoomOut = headerButton(Icon::ZoomOut,
                                  TrContext::tr(this, QStringLiteral("settings.zoom_out")) + QStringLiteral(" (Ctrl −)"),
-                                 look.onHeader, icon, this);
+                                 look.onHeader, icon, fingerSize(), this);
     zoomOut->setObjectName(QStringLiteral("zoomOut"));
     auto* zoomIn = headerButton(Icon::ZoomIn,
                                 TrContext::tr(this, QStringLiteral("settings.zoom_in")) + QStringLiteral(" (Ctrl +)"),
-                                look.onHeader, icon, this);
+                                look.onHeader, icon, fingerSize(), this);
     zoomIn->setObjectName(QStringLiteral("zoomIn"));
     auto* help =
         headerButton(Icon::Keyboard, TrContext::tr(this, QStringLiteral("keys.title")) + QStringLiteral(" (F1)"),
-                     look.onHeader, icon, this);
+                     look.onHeader, icon, fingerSize(), this);
     help->setObjectName(QStringLiteral("helpButton"));
     connect(zoomOut, &QPushButton::clicked, this, &PosHeader::zoomOutRequested);
     connect(zoomIn, &QPushButton::clicked, this, &PosHeader::zoomInRequested);

@@ -483,6 +483,24 @@ TEST(PayKeysShare, ALongNameBorrowsFromTheOtherKeyDownToWhatItsNameNeeds) {
         EXPECT_EQ(widths.card, c.card);
         EXPECT_EQ(widths.cash + widths.card, std::max(0, c.row));
     }
+    // Where both names fit at their full size, each keeps that much: the card's name is not shrunk to lend the cash
+    // key a share it does not need; where they do not both fit, the least widths rule.
+    const struct {
+        const char* name;
+        int row, cashLeast, cardLeast, cashFull, cardFull;
+        int cash, card;
+    } whole[] = {
+        {"both whole at full size: the card keeps its full width", 400, 100, 150, 140, 215, 185, 215},
+        {"both whole at full size with room to spare: three to two", 600, 100, 150, 140, 215, 360, 240},
+        {"not both at full size: down to the least widths", 340, 100, 150, 140, 215, 190, 150},
+    };
+    for (const auto& c : whole) {
+        SCOPED_TRACE(c.name);
+        const PayKeysShare::Widths widths =
+            PayKeysShare::share(c.row, c.cashLeast, c.cardLeast, c.cashFull, c.cardFull);
+        EXPECT_EQ(widths.cash, c.cash);
+        EXPECT_EQ(widths.card, c.card);
+    }
     // The least width a key reports holds its name whole, shrunk as far as it may.
     FitButton button(ButtonKind::Outlined, QString());
     button.setFullText(QStringLiteral("Virement bancaire"), QStringLiteral("  F11"));

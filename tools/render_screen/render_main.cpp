@@ -137,12 +137,13 @@ QStringList placement(const QWidget& window) {
     return lines;
 }
 
+// "WxH"; an invalid size when the text is not one.
 QSize parseSize(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char('x'));
+    const QStringList parts = text.trimmed().split(QLatin1Char('x'));
     if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0) {
         return QSize(parts[0].toInt(), parts[1].toInt());
     }
-    return QSize(1280, 800);
+    return {};
 }
 
 QSize pictureSize(const ScreenRegistry::Entry& entry, QSize size) {
@@ -182,10 +183,11 @@ int main(int argc, char** argv) {
          QStringLiteral("folder")},
         {QStringLiteral("once"), QStringLiteral("With --gallery: each screen once, in the language and look given.")},
         {QStringLiteral("check-text"),
-         QStringLiteral("Draws the screens (all, or --screen) in French and Arabic at 1280x800 and 1366x768, at the "
-                        "zooms of --zoom (or --scale) and, with --touch, in touch mode, and lists every text that is "
-                        "cut (by its widget, its painter or a parent) and every control drawn over another; exits 1 "
-                        "when there is one.")},
+         QStringLiteral(
+             "Draws the screens (all, or --screen) in French and Arabic at 1280x800 and 1366x768 (or --sizes), at the "
+             "zooms of --zoom (or --scale) and, with --touch, in touch mode, and lists every text that is "
+             "cut (by its widget, its painter or a parent) and every control drawn over another; exits 1 "
+             "when there is one.")},
         {QStringLiteral("known"),
          QStringLiteral(
              "With --check-text: a file of faults still waiting for their fix, one a line as the check prints "
@@ -204,6 +206,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("zoom"),
          QStringLiteral("With --check-text: the zooms in percent, comma-separated (default 100,120,140,160)."),
          QStringLiteral("percents")},
+        {QStringLiteral("sizes"),
+         QStringLiteral("With --check-text: the window sizes, comma-separated (default 1280x800,1366x768)."),
+         QStringLiteral("WxH,...")},
     });
     parser.process(app);
     // The screens' fixtures (a database among them) are never torn down, as they would outlive the application;
@@ -242,6 +247,9 @@ int main(int argc, char** argv) {
     inputs.fontFamily = FontResolver::resolveFontFamily(parser.value(QStringLiteral("font")),
                                                         PlatformPaths::system().applicationSupportDir());
     const QSize size = parseSize(parser.value(QStringLiteral("size")));
+    if (!size.isValid()) {
+        return fail(QStringLiteral("bad window size \"%1\"").arg(parser.value(QStringLiteral("size"))));
+    }
 
     if (parser.isSet(QStringLiteral("check-text"))) {
         if (names.isEmpty()) {
@@ -260,7 +268,17 @@ int main(int argc, char** argv) {
         } else {
             scales = {1.0, 1.2, 1.4, 1.6};
         }
-        const std::vector<QSize> windowSizes = {{1280, 800}, {1366, 768}};
+        std::vector<QSize> windowSizes = {{1280, 800}, {1366, 768}};
+        if (parser.isSet(QStringLiteral("sizes"))) {
+            windowSizes.clear();
+            for (const QString& each : parser.value(QStringLiteral("sizes")).split(QLatin1Char(','))) {
+                const QSize asked = parseSize(each);
+                if (!asked.isValid()) {
+                    return fail(QStringLiteral("bad window size \"%1\"").arg(each));
+                }
+                windowSizes.push_back(asked);
+            }
+        }
         // A fault's line without its pixel counts, which move with the fonts of the machine, nor the random names
         // of this run's temporary folders, which screens showing the support folder print.
         const auto keyOf = [](QString line) {
@@ -463,9 +481,9 @@ int main(int argc, char** argv) {
                 settle();
                 if (!pressed && top && !top->isFinished()) {
                     ++stuck;
-                    std::printf("%s: Escape stays on a page or dialog with \"%s\"\n", qPrintable(name),
-                                qPrintable(keys.front()->text().isEmpty() ? keys.front()->objectName()
-                                                                          : keys.front()->text()));
+                    std::printf(
+                        "%s: Escape stays on a page or dialog with \"%s\"\n", qPrintable(name),
+                        qPrintable(keys.front()->text().isEmpty() ? keys.front()->objectName() : keys.front()->text()));
                 }
             });
         }

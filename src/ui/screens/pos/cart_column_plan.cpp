@@ -31,4 +31,8 @@ CartColumnPlan::Plan CartColumnPlan::plan(const Rows& rows) {
     return plan;
 }
 
+int CartColumnPlan::width(int page, int full, int productsLeast) {
+    return page > 0 ? std::min(full, std::max(page / 2, page - productsLeast)) : full;
+}
+
 }  // namespace corvel

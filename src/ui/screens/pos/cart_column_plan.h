@@ -45,6 +45,12 @@ public:
     };
 
     static Plan plan(const Rows& rows);
+
+    // The column's width in a page of that width (the divider beside it taken off): its full width while the
+    // products keep their least width beside it (their search row and the payment keys and toolbar the cart may lend
+    // them, whole); on a narrow till at a large zoom (1024 px at 140 and 160 %) it gives way to it, never below half
+    // the page, and the page stays within its window. A page not laid out yet (0) gets the full width.
+    static int width(int page, int full, int productsLeast);
 };
 
 }  // namespace corvel

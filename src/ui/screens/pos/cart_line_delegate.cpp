@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/fmt.h"
@@ -112,7 +113,9 @@ QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const Theme& theme = Theme::of(option.widget);
     const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
     const int rowWidth = view ? view->viewport()->width() : option.widget ? option.widget->width() : theme.px(420);
-    return QSize(theme.px(400), heightAt(theme, index, rowWidth, option.direction));
+    // Never wider than the list shows: a list lays its rows out as wide as the widest hint, and a row wider than a
+    // narrow column (a small till at a large zoom) put its amount and a reward's remove key past the column's edge.
+    return QSize(std::min(theme.px(400), rowWidth), heightAt(theme, index, rowWidth, option.direction));
 }
 
 int CartLineDelegate::heightAt(const Theme& theme, const QModelIndex& index, int rowWidth,

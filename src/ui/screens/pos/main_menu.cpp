@@ -18,6 +18,7 @@
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/common/role_requirement.h"
 #include "ui/screens/common/screen_pages.h"
+#include "ui/screens/pos/pos_header.h"
 #include "ui/screens/pos/sale_actions.h"
 #include "ui/theme/pos_look.h"
 #include "ui/theme/theme.h"
@@ -55,6 +56,9 @@ MainMenu::MainMenu(AppContext& context, SaleActions& actions, QWidget* parent)
     : QPushButton(parent), m_context(context), m_actions(actions), m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("mainMenu"));
     const Theme& theme = Theme::of(parent);
+    // As the header's other icon keys.
+    setProperty("kind", QStringLiteral("icon"));
+    setStyleSheet(QStringLiteral("min-width: %1px;").arg(theme.px(30) + theme.px(PosHeader::kIconKeyMargin)));
     setFlat(true);
     setFocusPolicy(Qt::NoFocus);
     setIcon(IconSet::icon(Icon::Menu, PosLook::of(parent).onHeader));

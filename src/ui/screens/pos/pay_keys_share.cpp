@@ -18,4 +18,11 @@ PayKeysShare::Widths PayKeysShare::share(int row, int cashLeast, int cardLeast) 
     return out;
 }
 
+PayKeysShare::Widths PayKeysShare::share(int row, int cashLeast, int cardLeast, int cashFull, int cardFull) {
+    if (cashFull + cardFull <= row) {
+        return share(row, cashFull, cardFull);
+    }
+    return share(row, cashLeast, cardLeast);
+}
+
 }  // namespace corvel

@@ -12,6 +12,10 @@ public:
         int card = 0;
     };
     static Widths share(int row, int cashLeast, int cardLeast);
+    // The same, where both names fit the row at their full size (their key hints left out): each key keeps at least
+    // that, so that neither name is drawn much smaller than the other's (on a narrow till at 140 %, the card's name
+    // came out at two thirds of the cash key's); else as above, down to the least widths.
+    static Widths share(int row, int cashLeast, int cardLeast, int cashFull, int cardFull);
 };
 
 }  // namespace corvel

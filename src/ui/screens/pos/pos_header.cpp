@@ -48,8 +48,16 @@ Label* label(QWidget* parent, const QFont& font, const QColor& color, double opa
     return text;
 }
 
-QPushButton* headerButton(Icon icon, const QString& tooltip, const QColor& color, int size, QWidget* parent) {
+// least: the key's least width (a fingertip in touch mode; the key's own sheet would undo one set on the widget).
+QPushButton* headerButton(Icon icon, const QString& tooltip, const QColor& color, int size, int least,
+                          QWidget* parent) {
     auto* button = new QPushButton(parent);
+    // An icon key, its width the icon's and a margin, growing with the zoom: a plain key's least width and padding
+    // made each as wide as a labelled key, which on a narrow till at a large zoom left the shop's and the point of
+    // sale's names no room.
+    button->setProperty("kind", QStringLiteral("icon"));
+    button->setStyleSheet(QStringLiteral("min-width: %1px;")
+                              .arg(std::max(least, size + Theme::of(parent).px(PosHeader::kIconKeyMargin))));
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(IconSet::icon(icon, color, Theme::of(parent).direction()));
@@ -154,15 +162,15 @@ PosHeader::PosHeader(QWidget* parent) : QWidget(parent) {
     const int icon = theme.px(26);
     auto* zoomOut = headerButton(Icon::ZoomOut,
                                  TrContext::tr(this, QStringLiteral("settings.zoom_out")) + QStringLiteral(" (Ctrl −)"),
-                                 look.onHeader, icon, this);
+                                 look.onHeader, icon, fingerSize(), this);
     zoomOut->setObjectName(QStringLiteral("zoomOut"));
     auto* zoomIn = headerButton(Icon::ZoomIn,
                                 TrContext::tr(this, QStringLiteral("settings.zoom_in")) + QStringLiteral(" (Ctrl +)"),
-                                look.onHeader, icon, this);
+                                look.onHeader, icon, fingerSize(), this);
     zoomIn->setObjectName(QStringLiteral("zoomIn"));
     auto* help =
         headerButton(Icon::Keyboard, TrContext::tr(this, QStringLiteral("keys.title")) + QStringLiteral(" (F1)"),
-                     look.onHeader, icon, this);
+                     look.onHeader, icon, fingerSize(), this);
     help->setObjectName(QStringLiteral("helpButton"));
     connect(zoomOut, &QPushButton::clicked, this, &PosHeader::zoomOutRequested);
     connect(zoomIn, &QPushButton::clicked, this, &PosHeader::zoomInRequested);
@@ -238,7 +246,7 @@ void PosHeader::wrapStatus() {
     const int clockShort = std::max(m_time->sizeHint().width(), m_date->sizeHint().width());
     const int clockFull = std::max(clockShort, m_sync->sizeHint().width());
     others -= m_sync->isHidden() ? clockShort : clockFull;
-    widths.push_back({clockFull, clockShort});
+    widths.push_back({m_shortPage ? clockShort : clockFull, clockShort});
     // Then the key of the shortcuts' list, which F1 opens as well.
     auto* help = findChild<QWidget*>(QStringLiteral("helpButton"));
     const int helpWidth = help->sizeHint().expandedTo(help->minimumSize()).width() + m_row->spacing();
@@ -255,7 +263,7 @@ void PosHeader::wrapStatus() {
     for (StatusChip* chip : chips) {
         chip->setCompact(reduced[at++]);
     }
-    const bool syncGone = reduced[namesAt + 1];
+    const bool syncGone = m_shortPage || reduced[namesAt + 1];
     m_sync->setVisible(!syncGone);
     m_sync->setMaximumWidth(syncGone ? 0 : QWIDGETSIZE_MAX);
     m_status->setToolTip(syncGone ? m_sync->text() : QString());
@@ -270,6 +278,22 @@ void PosHeader::wrapStatus() {
     const int room = std::max(0, width() - line);
     m_place->setMinimumWidth(
         std::min(m_place->sizeHint().width(), std::max(0, room - m_sessionName->sizeHint().width())));
+}
+
+void PosHeader::setShortPage(bool on) {
+    if (on == m_shortPage) {
+        return;
+    }
+    m_shortPage = on;
+    QSizePolicy policy = m_sync->sizePolicy();
+    policy.setRetainSizeWhenHidden(!on);
+    m_sync->setSizePolicy(policy);
+    wrapStatus();
+    updateGeometry();
+}
+
+int PosHeader::heightWithSync() const {
+    return sizeHint().height() + (m_shortPage ? m_sync->sizeHint().height() : 0);
 }
 
 int PosHeader::placeWidth() const {

@@ -23,6 +23,9 @@ class StatusChip;
 class PosHeader : public QWidget {
     Q_OBJECT
 public:
+    // What an icon key of the header adds to its icon's width (design pixels).
+    static constexpr int kIconKeyMargin = 16;
+
     explicit PosHeader(QWidget* parent = nullptr);
     // The print queue's chip, beside the status chips; it shows itself while jobs wait.
     void showPrintQueue(PrinterService& printer);
@@ -32,6 +35,11 @@ public:
     // The main menu button, placed last on the line.
     void setMenuButton(QWidget* button);
     void setZoomKeys(bool canZoomIn, bool canZoomOut);
+    // On a page too short for the screen under it (a small till at a large zoom) the clock leaves out the moment of
+    // the last synchronisation and gives its line's height to the page (its status chip's tooltip keeps it).
+    void setShortPage(bool on);
+    // The header's height with that line, whether it shows or not.
+    int heightWithSync() const;
 
     // Texts shown (tests).
     bool logoShown() const;
@@ -60,6 +68,8 @@ private:
     void wrapStatus();
     void showSync();
     void fitForFinger(QWidget* control) const;
+
+    bool m_shortPage = false;
     // The point of sale's name and its session's, whole.
     int placeWidth() const;
 

@@ -43,6 +43,7 @@
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/common/screen_error.h"
 #include "ui/screens/payment/session_report_printing.h"
+#include "ui/screens/pos/cart_column_plan.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/cost_reveal.h"
 #include "ui/screens/pos/line_actions.h"
@@ -331,6 +332,12 @@ void PosScreen::fitColumns() {
     // What the products column needs besides what the cart lends it: its margins, the search row and a whole row of
     // tiles in their least form (the category bar folds away before it).
     const QMargins margins = m_products->contentsMargins();
+    const Theme& theme = Theme::of(this);
+    const int cartWidth =
+        CartColumnPlan::width(width() - 1, theme.px(SaleCartPanel::kWidth), theme.px(kProductsLeastWidth));
+    if (m_cart->width() != cartWidth || m_cart->minimumWidth() != cartWidth) {
+        m_cart->setFixedWidth(cartWidth);
+    }
     SaleCartPanel::Column column;
     column.height = height() - m_header->sizeHint().height();
     column.notices = NoticePlace::heightFor(Theme::of(this));
@@ -340,7 +347,7 @@ void PosScreen::fitColumns() {
     column.belowMargin = m_asideBelow->contentsMargins().bottom();
     // The products column less its margins, the search field's least width and the gap beside it.
     const auto* searchRow = static_cast<const QBoxLayout*>(m_asideBeside->parent());
-    column.besideRoom = width() - m_cart->width() - 1 - margins.left() - margins.right() - m_search->minimumWidth() -
+    column.besideRoom = width() - cartWidth - 1 - margins.left() - margins.right() - m_search->minimumWidth() -
                         std::max(0, searchRow->spacing());
     m_cart->setColumn(column);
     placeNotices();
@@ -407,7 +414,47 @@ void PosScreen::changeEvent(QEvent* event) {
     }
 }
 
+void PosScreen::tightenProducts() {
+    // A page too short for what the products column holds (a small till at a large zoom, with the cart's keys lent
+    // to it) tightens the column's gaps and its margins above and below before anything in it is cut. Decided from
+    // the column's least height at its usual gaps, so that the choice does not feed on itself.
+    const Theme& theme = Theme::of(this);
+    const int usualGap = theme.px(8);
+    const int usualMargin = theme.px(10);
+    const int tightGap = theme.px(kTightGap);
+    const int tightMargin = theme.px(kTightMargin);
+    const int gaps = std::max(0, m_products->count() - 1);
+    const QMargins now = m_products->contentsMargins();
+    const int gridLeast = m_grid->minimumSizeHint().height();
+    const int gridNow = m_grid->minimumHeight() > 0 ? m_grid->minimumHeight() : gridLeast;
+    const int usual = m_products->minimumSize().height() + gaps * (usualGap - m_products->spacing()) +
+                      (usualMargin - now.top()) + (usualMargin - m_asideBelow->contentsMargins().bottom()) +
+                      (gridLeast - gridNow) + m_cart->payKeysLowBy();
+    const bool tight = height() > 0 && usual > height() - m_header->heightWithSync();
+    if (tight != m_shortPage) {
+        m_shortPage = tight;
+        m_header->setShortPage(tight);
+        // The header's height changed: the columns are measured again once it is laid out.
+        QTimer::singleShot(0, this, &PosScreen::fitColumns);
+    }
+    // Short as that, the tiles' list gives up its own least height and scrolls in what the keys leave it, rather
+    // than the keys under it being cut (a category chosen keeps its row of chips above it).
+    const int gridFloor = tight ? theme.px(kGridFloor) : 0;
+    if (m_grid->minimumHeight() != gridFloor) {
+        m_grid->setMinimumHeight(gridFloor);
+    }
+    m_cart->setPayKeysLow(tight);
+    const int gap = tight ? tightGap : usualGap;
+    const int margin = tight ? tightMargin : usualMargin;
+    if (m_products->spacing() != gap) {
+        m_products->setSpacing(gap);
+    }
+    m_products->setContentsMargins(now.left(), margin, now.right(), 0);
+    m_asideBelow->setContentsMargins(0, 0, 0, margin);
+}
+
 void PosScreen::fitCategories() {
+    tightenProducts();
     // The products keep at least half of their column, and a whole row of tiles in their least form: at a large
     // zoom in a short window the category rows give up their second line of tiles and scroll instead, then fold.
     // What the categories and the grid share: the column less its margins, the search row, what the cart lends

@@ -49,6 +49,14 @@ public:
     static constexpr int kQueryDelayMs = 180;
     static constexpr int kScannerQueryDelayMs = 600;
     static constexpr int kRefocusDelayMs = 150;
+    // The products column's least width beside the cart (design pixels): the keys the cart lends it (More, Hold and
+    // Payment in a row) whole.
+    static constexpr int kProductsLeastWidth = 320;
+    // The products column on a page too short for it (tightenProducts): its gaps and margins, and the least height
+    // its tiles' list keeps (design pixels).
+    static constexpr int kTightGap = 4;
+    static constexpr int kTightMargin = 4;
+    static constexpr int kGridFloor = 24;
 
     // Asks for a permission (the permission guard); true when granted.
     using Guard = std::function<QCoro::Task<bool>(Perm perm)>;
@@ -106,6 +114,8 @@ protected:
 
 private:
     void fitCategories();
+    // The products column's gaps and margins, tighter on a page too short for what it holds.
+    void tightenProducts();
     // Tells the cart the room of its column and of the products', and places the notices' place where its plan
     // puts it.
     void fitColumns();
@@ -200,6 +210,7 @@ private:
     std::optional<CategoryKey> m_shownCategories;
     // Whether a line of picture tiles fits the room the categories have (fitCategories).
     bool m_picturesFit = true;
+    bool m_shortPage = false;  // the products column tightened, the header without its synchronisation line
 
     QTimer m_queryTimer;
     QTimer m_refocusTimer;

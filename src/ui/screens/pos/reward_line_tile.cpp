@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "l10n/s.h"
 #include "l10n/tr_context.h"
@@ -39,7 +40,10 @@ RewardLineTile::RewardLineTile(const ComputedRewardLine& line, Money money, bool
     texts->setSpacing(theme.px(1));
     QLabel* description =
         ScreenLayout::label(QStringLiteral("body"), QString::fromStdString(line.reward.reward.description), this);
-    description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + theme.px(2));
+    // Two lines at most, each as tall as the font draws it (its line spacing alone cut the second line's foot).
+    description->ensurePolished();
+    const QFontMetrics metrics = description->fontMetrics();
+    description->setMaximumHeight(std::max(metrics.lineSpacing(), metrics.height()) * 2 + theme.px(2));
     texts->addWidget(description);
     if (line.reward.pointsCost > 0) {
         QLabel* points = ScreenLayout::label(

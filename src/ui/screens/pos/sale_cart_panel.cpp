@@ -14,8 +14,6 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -215,6 +213,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     m_delegate = new CartLineDelegate(false, m_lines);
     m_lines->setItemDelegate(m_delegate);
     m_lines->installEventFilter(this);
+    m_lines->viewport()->installEventFilter(this);
     connect(m_lines, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_lines->row(item);
         if (row >= 0 && static_cast<size_t>(row) < m_uuids.size() && !m_uuids[static_cast<size_t>(row)].isEmpty()) {
@@ -290,30 +289,33 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     pay->setSpacing(theme.px(8));
     m_cash = new FitButton(ButtonKind::Filled, QString(), this);
     m_cash->setObjectName(QStringLiteral("cashButton"));
-    m_cash->setFixedHeight(theme.px(58));
+    m_cash->setFixedHeight(theme.px(kPayKeyHeight));
     m_cash->setFont(theme.fontAt(17, 700));
-    m_cash->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
-                       " font-size: %3px; font-weight: 700; min-width: 0px; }"
-                       "QPushButton:disabled { background: %4; color: %5; }")
-            .arg(kGreen.name())
-            .arg(theme.px(12))
-            .arg(theme.px(17))
-            .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38)));
+    m_cashSheet = QStringLiteral(
+                      "QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+                      " font-size: %3px; font-weight: 700; min-width: 0px; }"
+                      "QPushButton:disabled { background: %4; color: %5; }")
+                      .arg(kGreen.name())
+                      .arg(theme.px(12))
+                      .arg(theme.px(17))
+                      .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38));
+    m_cash->setStyleSheet(m_cashSheet);
     m_cash->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_cashBusy = new ButtonProgress(m_cash);
     m_card = new FitButton(ButtonKind::Outlined, QString(), this);
     m_card->setObjectName(QStringLiteral("cardButton"));
-    m_card->setFixedHeight(theme.px(58));
+    m_card->setFixedHeight(theme.px(kPayKeyHeight));
     m_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // Tonal: the secondary container colour.
-    m_card->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
-                                         " font-size: %4px; font-weight: 600; min-width: 0px; }"
-                                         "QPushButton:disabled { background: %5; color: %6; }")
-                              .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name())
-                              .arg(theme.px(12))
-                              .arg(theme.px(16))
-                              .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38)));
+    m_cardSheet = QStringLiteral(
+                      "QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                      " font-size: %4px; font-weight: 600; min-width: 0px; }"
+                      "QPushButton:disabled { background: %5; color: %6; }")
+                      .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name())
+                      .arg(theme.px(12))
+                      .arg(theme.px(16))
+                      .arg(rgba(c.onSurface, 0.12), rgba(c.onSurface, 0.38));
+    m_card->setStyleSheet(m_cardSheet);
     connect(m_cash, &QPushButton::clicked, this, [this] {
         if (m_cashMethod) {
             emit quickPay(*m_cashMethod, std::nullopt);
@@ -655,6 +657,7 @@ void SaleCartPanel::fillLines(const PosState& state, const Inputs& inputs,
         m_lines->setItemWidget(item, tile);
         item->setSizeHint(QSize(0, tile->sizeHint().height()));
     }
+    sizeRewardRows();
     // The list scrolls to the selected line only when the selection, the line count or the selected quantity
     // changed, and only after the rows are laid out.
     const CartLine* selected = cart.selectedLine();
@@ -756,10 +759,58 @@ bool SaleCartPanel::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QResizeEvent*>(event)->size().height() < static_cast<QResizeEvent*>(event)->oldSize().height()) {
         QTimer::singleShot(0, this, &SaleCartPanel::keepSelectedInView);
     }
+    if (watched == m_lines->viewport() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width()) {
+        sizeRewardRows();
+    }
     if (watched == m_loyaltyStrip && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
         QTimer::singleShot(0, this, &SaleCartPanel::fitColumn);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SaleCartPanel::setPayKeysLow(bool low) {
+    // Only while lent: in the cart's own column the plan counts the keys at their usual height.
+    const Theme& theme = Theme::of(this);
+    const bool lent = m_column->indexOf(m_payBlock) < 0;
+    const int usual = theme.px(kPayKeyHeight);
+    const int toolbar = CartToolbarModel::keyHeight(theme, m_delegate->touch() || theme.inputs.touch);
+    const int height = low && lent ? std::min(usual, toolbar) : usual;
+    // The height goes in the keys' own sheets too: the theme's sheet sets a key's least height again each time it
+    // polishes it.
+    const QString rule =
+        height == usual ? QString() : QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }").arg(height);
+    for (const auto& [key, sheet] : {std::pair{static_cast<QPushButton*>(m_cash), m_cashSheet},
+                                     std::pair{static_cast<QPushButton*>(m_card), m_cardSheet}}) {
+        if (key->styleSheet() != sheet + rule) {
+            key->setStyleSheet(sheet + rule);
+        }
+        if (key->maximumHeight() != height) {
+            key->setFixedHeight(height);
+        }
+    }
+}
+
+int SaleCartPanel::payKeysLowBy() const {
+    return Theme::of(this).px(kPayKeyHeight) - m_cash->maximumHeight();
+}
+
+void SaleCartPanel::sizeRewardRows() {
+    // A reward's row is as tall as its tile at the list's width: in a narrow column (a small till at a large zoom)
+    // its description wraps on a second line, which a row measured unwrapped cut in half.
+    const int rowWidth = m_lines->viewport()->width();
+    for (int row = 0; row < m_lines->count(); ++row) {
+        QListWidgetItem* item = m_lines->item(row);
+        QWidget* tile = m_lines->itemWidget(item);
+        if (tile == nullptr || !item->data(CartLineDelegate::rewardRole).toBool()) {
+            continue;
+        }
+        const int height =
+            std::max(tile->sizeHint().height(), tile->hasHeightForWidth() ? tile->heightForWidth(rowWidth) : 0);
+        if (item->sizeHint().height() != height) {
+            item->setSizeHint(QSize(0, height));
+        }
+    }
 }
 
 void SaleCartPanel::resizeEvent(QResizeEvent* event) {
@@ -768,8 +819,9 @@ void SaleCartPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void SaleCartPanel::sharePayKeys() {
-    const PayKeysShare::Widths widths = PayKeysShare::share(m_payBlock->contentsRect().width() - m_payRow->spacing(),
-                                                            m_cash->wholeNameWidth(), m_card->wholeNameWidth());
+    const PayKeysShare::Widths widths = PayKeysShare::share(
+        m_payBlock->contentsRect().width() - m_payRow->spacing(), m_cash->wholeNameWidth(), m_card->wholeNameWidth(),
+        m_cash->fullSizeWidth(m_cash->fullText()), m_card->fullSizeWidth(m_card->fullText()));
     // The keys ignore their own size: the row shares its width in these proportions.
     m_payRow->setStretch(0, std::max(1, widths.cash));
     m_payRow->setStretch(1, std::max(1, widths.card));
@@ -791,7 +843,7 @@ int SaleCartPanel::productsSpare(const CartColumnPlan::Plan& plan) const {
     // Lent, the customer's key has a row of its own above the search; the payment keys and the toolbar lie under
     // the grid, the quick-cash keys gone before them.
     const int top = theme.px(44) + m_pageColumn.productsGap;
-    const int pay = m_cash->maximumHeight() + (m_toolbar->isHidden() ? 0 : m_toolbar->sizeHint().height()) +
+    const int pay = theme.px(kPayKeyHeight) + (m_toolbar->isHidden() ? 0 : m_toolbar->sizeHint().height()) +
                     payColumn->spacing() + m_pageColumn.productsGap + m_pageColumn.belowMargin;
     return m_pageColumn.height - m_pageColumn.productsNeeds - (plan.topAside ? top : 0) - (plan.payAside ? pay : 0);
 }
@@ -878,7 +930,7 @@ CartColumnPlan::Rows SaleCartPanel::measureRows() {
     rows.lines = threeLines(rowWidth) + 2 * m_lines->frameWidth() + spacing;
     auto* payColumn = static_cast<QBoxLayout*>(m_payBlock->layout());
     rows.quickCash = m_wantQuickCash ? quickCashHeight() + payColumn->spacing() : 0;
-    rows.pay = m_cash->maximumHeight() + (m_toolbar->isHidden() ? 0 : tall(m_toolbar) + payColumn->spacing()) + spacing;
+    rows.pay = theme.px(kPayKeyHeight) + (m_toolbar->isHidden() ? 0 : tall(m_toolbar) + payColumn->spacing()) + spacing;
     // As the block stands in the column (a lent block is one row): the customer's row, then the pricelist's.
     rows.top = theme.px(44) + (m_wantPricelist ? m_topBlock->layout()->spacing() + theme.px(40) : 0) + spacing;
     if (m_lineActionsBelow && m_lineKeysShown) {

@@ -46,6 +46,8 @@ public:
     static constexpr int kGap = 6;
     static constexpr int kTightMargin = 4;
     static constexpr int kTightGap = 2;
+    // The cash and card keys' height (design pixels).
+    static constexpr int kPayKeyHeight = 58;
 
     // What the panel reads besides the sale state.
     struct Inputs {
@@ -96,6 +98,10 @@ public:
         bool operator==(const Column&) const = default;
     };
     void setColumn(const Column& column);
+    // Lent to a products column too short for them (a small till at a large zoom), the cash and card keys are as
+    // low as the toolbar's keys; what they are lower by now.
+    void setPayKeysLow(bool low);
+    int payKeysLowBy() const;
     enum class NoticeSpot { none, products, cart };
     NoticeSpot noticeSpot() const { return m_noticeSpot; }
     // How the column fits its height now: decided by its size, the zoom and the settings, never by what the sale holds,
@@ -146,6 +152,7 @@ protected:
 private:
     void fitColumn();
     void sharePayKeys();
+    void sizeRewardRows();
     void applyPlan(const CartColumnPlan::Plan& chosen);
     // The room the column's rows ask for, measured with every row it can lend or hide in place, as a sale may show
     // them whatever this one holds: three lines, the loyalty strip where the point of sale has a program, every
@@ -215,6 +222,9 @@ private:
     FitButton* m_cash;
     ButtonProgress* m_cashBusy;
     FitButton* m_card;
+    // Their own sheets, before a lower height (setPayKeysLow).
+    QString m_cashSheet;
+    QString m_cardSheet;
     QWidget* m_quickCash;
     // Rows the sale shows, before a short column takes some of them back (fitColumn).
     bool m_wantQuickCash = false;    // the quick-cash row keeps its place (the sale may have no amounts yet)

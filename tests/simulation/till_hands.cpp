@@ -20,6 +20,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/controls/toast_host.h"
+#include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/receipt_screen.h"
@@ -184,7 +185,13 @@ bool TillHands::busy() {
     // The terminal waits for the customer's card: the payment under way is a state the cashier acts in.
     const TerminalFlow* terminal = window()->findChild<TerminalFlow*>();
     const bool terminalWaits = terminal && terminal->phase() == TerminalFlow::Phase::waiting;
-    if (controller().runningTasks() > 0 || pos().runningTasks() > 0 || (pos().finishingSale() && !terminalWaits)) {
+    if (controller().runningTasks() > 0 || pos().runningTasks() > 0 ||
+        ((pos().finishingSale() || pos().state().busy()) && !terminalWaits)) {
+        return true;
+    }
+    // A connection, a session's opening or a synchronisation the menu started: awaited by whoever started it, seen
+    // only in the state.
+    if (state().busy()) {
         return true;
     }
     if (terminalWaits) {
@@ -195,6 +202,19 @@ bool TillHands::busy() {
     }
     if (ReceiptScreen* receipt = topAs<ReceiptScreen>(); receipt && receipt->flow().busy()) {
         return true;
+    }
+    if (OrdersScreen* orders = topAs<OrdersScreen>(); orders && orders->loading()) {
+        return true;
+    }
+    if (officeWorks()) {
+        return true;
+    }
+    // The customer dialog's search waits for the server: its list is about to change under the cashier's finger.
+    if (QWidget* content = topContent()) {
+        if (QWidget* searching = content->findChild<QWidget*>(QStringLiteral("searchBusy"));
+            searching && searching->isVisible()) {
+            return true;
+        }
     }
     if (TerminalFlow* flow = window()->findChild<TerminalFlow*>()) {
         const TerminalFlow::Phase phase = flow->phase();
@@ -211,7 +231,21 @@ bool TillHands::busy() {
     const TerminalFlow* flow = window()->findChild<TerminalFlow*>();
     return NetworkWatch::inFlight() > 0 && !(flow && flow->phase() == TerminalFlow::Phase::waiting);
 }
-void TillHands::settle(int maxMs) {
+
+// The back-office work the sale screen's context counts (the orders page's loads, a refund and the reload after it, a
+// session's close, a cash move) is under way, and no dialog waits for the cashier's answer. The same count holds a
+// flow that waits on a dialog (an order's sheet, a confirmation): a dialog with a key to press is the cashier's turn,
+// one whose keys are all disabled (the closing dialog while the server closes the session) is not. Between two
+// calls of such work nothing is in flight, so without the count a loaded machine looks calm before the answer.
+bool TillHands::officeWorks() {
+    PosScreen* screen = saleScreen();
+    if (!screen || screen->office().runningTasks() == 0) {
+        return false;
+    }
+    return !(topIsDialog() && !buttonsOf(topContent()).isEmpty());
+}
+
+bool TillHands::settle(int maxMs) {
     QElapsedTimer watch;
     watch.start();
     int calm = 0;
@@ -219,18 +253,19 @@ void TillHands::settle(int maxMs) {
     while (watch.elapsed() < maxMs && !m_ended) {
         pump(40);
         if (m_ended || !window()) {
-            return;
+            return true;
         }
         const QString screen = screenName();
         if (!busy() && screen == lastScreen) {
             if (++calm >= 4) {
-                return;
+                return true;
             }
         } else {
             calm = 0;
         }
         lastScreen = screen;
     }
+    return m_ended;
 }
 
 void TillHands::key(int code, Qt::KeyboardModifiers modifiers, const QString& typed, int stepMs) {

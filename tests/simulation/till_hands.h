@@ -54,8 +54,9 @@ protected:
     bool waitUntil(const std::function<bool()>& done, int ms);
     // Nothing under way: no work of the controllers, no screen busy, no call waiting for its answer.
     bool busy();
-    // Runs the event loop until nothing is under way and the same route stays on top for a while, or maxMs.
-    void settle(int maxMs = 15000);
+    // Runs the event loop until nothing is under way and the same route stays on top for a while, or maxMs; false
+    // when the till was still at work at maxMs.
+    bool settle(int maxMs = 15000);
 
     void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& typed = {}, int stepMs = 400);
     void typeText(const QString& value, int stepMs = 400);
@@ -84,6 +85,7 @@ protected:
     bool m_ended = false;
 
 private:
+    bool officeWorks();
     void watchToasts();
     void checkEnded();
 

@@ -676,8 +676,8 @@ private:
         }
         // The refund, and the reload after it, are the orders page's work, which the sale screen's back-office
         // context counts: the till is calm once the server answered and the page told it.
-        if (!settle(60000)) {
-            note("harness: the refund still under way after 60 s");
+        if (!settle(45000)) {
+            note("harness: the refund still under way after 45 s");
         }
         // What the screen said of the refund.
         const S texts = S::of(window());
@@ -739,7 +739,7 @@ private:
         // Before its dialog the close sends the unsent sales and reads the session's figures, awaited by a flow no
         // count holds: what the cashier waits for is a dialog (the closing one, a refusal, a manager's validation)
         // or a message.
-        waitUntil([this] { return topIsDialog() || !onSale() || !toldSoFar().empty(); }, 60000);
+        waitUntil([this] { return topIsDialog() || !onSale() || !toldSoFar().empty(); }, 20000);
         settle(8000);
         QWidget* dialog = topContent();
         Json did = {{"did", "close_session"}};
@@ -765,8 +765,9 @@ private:
         }
         // The close runs while the closing dialog stays on top with its keys disabled: the till is calm once the
         // server answered (the session page, or the dialog's banner).
-        if (!settle(60000)) {
-            note("harness: the close still under way after 60 s");
+        // (The caps keep the whole operation within the world's wait for its report.)
+        if (!settle(40000)) {
+            note("harness: the close still under way after 40 s");
         }
         // The closing dialog tells a close Odoo did not confirm as "maybe" in its banner: true either way until the
         // till has asked the server.

@@ -209,6 +209,10 @@ bool TillHands::busy() {
     if (officeWorks()) {
         return true;
     }
+    // The search field's query waits out its delay (a scanner's burst, a typed search): the grid is about to change.
+    if (PosScreen* screen = saleScreen(); screen && screen->queryWaiting()) {
+        return true;
+    }
     // The customer dialog's search waits for the server: its list is about to change under the cashier's finger.
     if (QWidget* content = topContent()) {
         if (QWidget* searching = content->findChild<QWidget*>(QStringLiteral("searchBusy"));
@@ -233,16 +237,21 @@ bool TillHands::busy() {
 }
 
 // The back-office work the sale screen's context counts (the orders page's loads, a refund and the reload after it, a
-// session's close, a cash move) is under way, and no dialog waits for the cashier's answer. The same count holds a
-// flow that waits on a dialog (an order's sheet, a confirmation): a dialog with a key to press is the cashier's turn,
-// one whose keys are all disabled (the closing dialog while the server closes the session) is not. Between two
-// calls of such work nothing is in flight, so without the count a loaded machine looks calm before the answer.
+// session's close, a cash move) is under way, and the cashier has nothing to answer. The same count holds a flow that
+// waits on the cashier (an order's sheet, a confirmation, a preview): a dialog with a key to press, or a page of its
+// own, is the cashier's turn; a dialog whose keys are all disabled (the closing dialog while the server closes the
+// session) is not. Between two calls of such work nothing is in flight, so without the count a loaded machine looks
+// calm before the answer.
 bool TillHands::officeWorks() {
     PosScreen* screen = saleScreen();
     if (!screen || screen->office().runningTasks() == 0) {
         return false;
     }
-    return !(topIsDialog() && !buttonsOf(topContent()).isEmpty());
+    if (topIsDialog()) {
+        return buttonsOf(topContent()).isEmpty();
+    }
+    Route* route = top();
+    return route && (qobject_cast<OrdersScreen*>(route->content()) || route == nav()->routeOf(screen));
 }
 
 bool TillHands::settle(int maxMs) {

@@ -373,7 +373,7 @@ private:
             if (!settle(settleMs)) {
                 // What follows was read while the till still worked: said, so that a day that fails on it is
                 // known as read too early.
-                note("harness: still at work after " + std::to_string(settleMs) + " ms");
+                note("harness: still at work after " + std::to_string(settleMs) + " ms: " + m_stillBusy);
             }
         }
         CommitKill::disarm();

@@ -54,6 +54,8 @@ protected:
     bool waitUntil(const std::function<bool()>& done, int ms);
     // Nothing under way: no work of the controllers, no screen busy, no call waiting for its answer.
     bool busy();
+    // What keeps the till busy now, or none.
+    const char* busyWith();
     // Runs the event loop until nothing is under way and the same route stays on top for a while, or maxMs; false
     // when the till was still at work at maxMs.
     bool settle(int maxMs = 15000);
@@ -81,11 +83,14 @@ protected:
     // The messages shown since the operation began.
     std::vector<std::string> m_seen;
     QString m_lastToast;
+    // What the last settle that ran out found still under way.
+    std::string m_stillBusy;
     // The program ended itself (its window closed).
     bool m_ended = false;
 
 private:
     bool officeWorks();
+    bool receiptBehindJournal();
     void watchToasts();
     void checkEnded();
 

@@ -133,5 +133,20 @@ TEST(SimulationRegressions, TheTillIsReadOnceItsBackOfficeWorkEnded) {
     EXPECT_EQ(ev.report.value("dialog_answered", false), true) << ev.report.dump();
 }
 
+// A sale whose answer could not be read leaves its receipt screen up, and the screen holds the sale under way until
+// the cashier leaves it: the harness took that hold for work, let every wait there run out and read the screen at
+// whatever moment it did, once while the queue was sending the sale (seed 930007 under load: "unconfirmed" shown,
+// the journal "synced" a moment later). The till is read when it is calm, never when a wait ran out.
+TEST(SimulationRegressions, TheReceiptScreenIsReadWhenCalmNotWhenAWaitRunsOut) {
+    const DayOptions options = replay(930007, {17});
+    World world(options);
+    const DayResult result = world.run();
+    EXPECT_TRUE(result.harness.empty()) << describeFailure(options, result);
+    EXPECT_FALSE(result.violation.has_value()) << describeFailure(options, result, 40);
+    for (const std::string& step : result.trace) {
+        EXPECT_EQ(step.find("harness: still at work"), std::string::npos) << step;
+    }
+}
+
 }  // namespace
 }  // namespace corvel::sim

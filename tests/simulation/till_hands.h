@@ -52,7 +52,9 @@ protected:
 
     void pump(int ms);
     bool waitUntil(const std::function<bool()>& done, int ms);
-    // Nothing under way: no work of the controllers, no screen busy, no call waiting for its answer.
+    // Something under way that the cashier waits for: work of the controllers or of the back office, a screen busy, a
+    // call waiting for its answer, a receipt screen behind its journal. What the cashier acts in (a dialog, the
+    // terminal waiting for the card, the receipt screen) is not.
     bool busy();
     // What keeps the till busy now, or none.
     const char* busyWith();

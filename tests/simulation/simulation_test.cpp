@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "fake_odoo_fixture.h"
 #include "sim_report.h"
 #include "sim_world.h"
+#include "till_process.h"
 
 namespace corvel::sim {
 namespace {
@@ -97,6 +102,50 @@ TEST(SimulationRegressions, AnotherWorkstationsBackupNeverLendsItsLoginNumber) {
     expectDayHolds(replay(840083, {12, 24, 38, 40, 41, 42}));
     // The other workstation started again, its backup restored at once, and a sale on each.
     expectDayHolds(replay(890047, {6, 10, 11}, Mix::twoTills));
+}
+
+// The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
+// refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
+// them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:
+// the till is calm with the dialog on top.
+TEST(SimulationRegressions, TheTillIsReadOnceItsBackOfficeWorkEnded) {
+    QTemporaryDir root;
+    test::FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    serverOptions.stateDir = root.path() + QStringLiteral("/server");
+    test::FakeOdoo server(serverOptions);
+    server.start();
+    TillProcess till(QCoreApplication::applicationFilePath(), root.path(), QStringLiteral("A"), 1,
+                     QStringLiteral("1234"), dayOptions(1).timeoutScale);
+    TillProcess::Event ev = till.start(0);
+    ASSERT_EQ(ev.kind, "ready") << ev.report.dump() << ev.crash;
+    // The first operations sign in and open the session.
+    for (int i = 0; i < 4 && ev.report.value("on_sale", false) != true; ++i) {
+        ev = till.perform({{"op", "add"}, {"seed", i}}, 120000);
+        ASSERT_EQ(ev.kind, "done") << ev.crash;
+    }
+    ASSERT_TRUE(ev.report.value("on_sale", false)) << ev.report.dump();
+    ev = till.perform({{"op", "office_gap"}, {"seed", 1}}, 180000);
+    ASSERT_EQ(ev.kind, "done") << ev.crash;
+    EXPECT_EQ(ev.report.value("did", std::string()), "office_gap") << ev.report.dump();
+    EXPECT_EQ(ev.report.value("pause_waited", false), true) << ev.report.dump();
+    EXPECT_EQ(ev.report.value("dialog_calm", false), true) << ev.report.dump();
+    EXPECT_EQ(ev.report.value("dialog_answered", false), true) << ev.report.dump();
+}
+
+// A sale whose answer could not be read leaves its receipt screen up, and the screen holds the sale under way until
+// the cashier leaves it: the harness took that hold for work, let every wait there run out and read the screen at
+// whatever moment it did, once while the queue was sending the sale (seed 930007 under load: "unconfirmed" shown,
+// the journal "synced" a moment later). The till is read when it is calm, never when a wait ran out.
+TEST(SimulationRegressions, TheReceiptScreenIsReadWhenCalmNotWhenAWaitRunsOut) {
+    const DayOptions options = replay(930007, {17});
+    World world(options);
+    const DayResult result = world.run();
+    EXPECT_TRUE(result.harness.empty()) << describeFailure(options, result);
+    EXPECT_FALSE(result.violation.has_value()) << describeFailure(options, result, 40);
+    for (const std::string& step : result.trace) {
+        EXPECT_EQ(step.find("harness: still at work"), std::string::npos) << step;
+    }
 }
 
 }  // namespace

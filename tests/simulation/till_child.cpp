@@ -1,5 +1,7 @@
 #include "till_child.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -49,9 +52,11 @@
 #include "state/pos_controller.h"
 #include "support/run_task.h"
 #include "till_hands.h"
+#include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/controls/toast_host.h"
+#include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/receipt_screen.h"
@@ -364,7 +369,12 @@ private:
             note(std::string("harness: ") + error.what());
         }
         if (!m_ended) {
-            settle(op.value("settle_ms", 12000));
+            const int settleMs = op.value("settle_ms", 12000);
+            if (!settle(settleMs)) {
+                // What follows was read while the till still worked: said, so that a day that fails on it is
+                // known as read too early.
+                note("harness: still at work after " + std::to_string(settleMs) + " ms: " + m_stillBusy);
+            }
         }
         CommitKill::disarm();
         if (!m_ended) {
@@ -398,6 +408,9 @@ private:
         }
         if (kind == "report") {
             return {};
+        }
+        if (kind == "office_gap") {
+            return officeGap();
         }
         // What the cashier does depends on the screen in front of them.
         if (state().phase() == AppPhase::cashier || state().phase() == AppPhase::locked) {
@@ -661,10 +674,11 @@ private:
             leaveToSale();
             return did;
         }
-        settle(8000);
-        // The refund's answer is waited for by the orders page itself, which the till's busy state does not count:
-        // on a loaded machine the page is calm before the server has answered. What it tells is waited for.
-        waitUntil([this] { return !toldSoFar().empty(); }, 60000);
+        // The refund, and the reload after it, are the orders page's work, which the sale screen's back-office
+        // context counts: the till is calm once the server answered and the page told it.
+        if (!settle(45000)) {
+            note("harness: the refund still under way after 45 s");
+        }
         // What the screen said of the refund.
         const S texts = S::of(window());
         // A text of the table as a pattern: its placeholders stand for anything.
@@ -722,6 +736,10 @@ private:
         if (!menu(QStringLiteral("close"))) {
             return {{"did", "close_unavailable"}};
         }
+        // Before its dialog the close sends the unsent sales and reads the session's figures, awaited by a flow no
+        // count holds: what the cashier waits for is a dialog (the closing one, a refusal, a manager's validation)
+        // or a message.
+        waitUntil([this] { return topIsDialog() || !onSale() || !toldSoFar().empty(); }, 20000);
         settle(8000);
         QWidget* dialog = topContent();
         Json did = {{"did", "close_session"}};
@@ -745,7 +763,12 @@ private:
         if (topIsDialog() && topContent() != dialog) {
             did["confirm"] = answerDialog(r, r.chance(90));
         }
-        settle(15000);
+        // The close runs while the closing dialog stays on top with its keys disabled: the till is calm once the
+        // server answered (the session page, or the dialog's banner).
+        // (The caps keep the whole operation within the world's wait for its report.)
+        if (!settle(40000)) {
+            note("harness: the close still under way after 40 s");
+        }
         // The closing dialog tells a close Odoo did not confirm as "maybe" in its banner: true either way until the
         // till has asked the server.
         if (QWidget* still = topContent(); still && still->objectName() == QLatin1String("closingDialog")) {
@@ -854,7 +877,21 @@ private:
             return answerDialog(r, false);
         }
         if (auto* list = dialog->findChild<QListWidget*>()) {
-            waitUntil([list] { return list->count() > 0; }, 3000);
+            // The search the dialog started answers first: the list it fills is the one the cashier picks from.
+            QPointer<QWidget> shown = dialog;
+            waitUntil(
+                [&] {
+                    if (!shown) {
+                        return true;
+                    }
+                    const QWidget* searching = shown->findChild<QWidget*>(QStringLiteral("searchBusy"));
+                    const QWidget* none = shown->findChild<QWidget*>(QStringLiteral("noCustomer"));
+                    return !(searching && searching->isVisible()) && (list->count() > 0 || (none && none->isVisible()));
+                },
+                20000);
+            if (!shown) {
+                return {{"did", "customer_gone"}};
+            }
             if (list->count() > 0) {
                 QListWidgetItem* item = list->item(r.pick(std::min(list->count(), 12)));
                 list->scrollToItem(item);
@@ -1228,6 +1265,49 @@ private:
             return;
         }
         key(Qt::Key_Escape);
+    }
+
+    // ---- the harness's own check
+
+    // Back-office work that has nothing in flight for a while (a pause, as a loaded machine makes between two calls
+    // or while a write waits for its thread) keeps the till busy until it ends; the same work waiting on a dialog is
+    // the cashier's turn, and the till is calm with the dialog on top.
+    Json officeGap() {
+        QPointer<PosScreen> screen = saleScreen();
+        if (!onSale() || !screen) {
+            return {{"did", "not_on_sale"}, {"screen", text(screenName())}};
+        }
+        const auto paused = std::make_shared<bool>(false);
+        screen->office().start(
+            [](std::shared_ptr<bool> ended) -> QCoro::Task<void> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+                *ended = true;
+            }(paused),
+            QStringLiteral("harness pause"));
+        Json did = {{"did", "office_gap"}};
+        const bool pauseCalm = settle(30000);
+        did["pause_waited"] = pauseCalm && *paused;
+        if (!screen) {
+            return did;
+        }
+        const auto answered = std::make_shared<bool>(false);
+        const QString title = S::of(window()).t(QStringLiteral("close.title"));
+        screen->office().start(
+            [](QPointer<PosScreen> over, QString heading, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+                if (over) {
+                    co_await infoDialog(over, heading, heading);
+                }
+                *done = true;
+            }(screen, title, answered),
+            QStringLiteral("harness question"));
+        const bool dialogCalm = settle(30000);
+        did["dialog_calm"] = dialogCalm && topIsDialog() && !*answered;
+        if (topIsDialog()) {
+            click(named(topContent(), QStringLiteral("okButton")));
+        }
+        settle(30000);
+        did["dialog_answered"] = *answered && onSale();
+        return did;
     }
 
     // ---- the database page

@@ -12,6 +12,7 @@
 
 #include "app/corvel_app.h"
 #include "app/pos_startup.h"
+#include "data/store/sqlite_connection.h"
 #include "network_watch.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -20,6 +21,7 @@
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
 #include "ui/controls/toast_host.h"
+#include "ui/screens/backoffice/backoffice_context.h"
 #include "ui/screens/backoffice/orders_screen.h"
 #include "ui/screens/payment/payment_screen.h"
 #include "ui/screens/payment/receipt_screen.h"
@@ -181,37 +183,118 @@ void TillHands::checkEnded() {
 
 // Nothing under way: no work of the controllers, no screen busy, the same route on top for a while.
 bool TillHands::busy() {
+    return busyWith() != nullptr;
+}
+
+// What is under way, or none: the first work found that the cashier waits for.
+const char* TillHands::busyWith() {
     // The terminal waits for the customer's card: the payment under way is a state the cashier acts in.
     const TerminalFlow* terminal = window()->findChild<TerminalFlow*>();
     const bool terminalWaits = terminal && terminal->phase() == TerminalFlow::Phase::waiting;
-    if (controller().runningTasks() > 0 || pos().runningTasks() > 0 || (pos().finishingSale() && !terminalWaits)) {
-        return true;
+    if (controller().runningTasks() > 0) {
+        return "the application's work";
+    }
+    if (pos().runningTasks() > 0) {
+        return "the sale's work";
+    }
+    // The receipt screen holds the sale under way until the cashier leaves it: its own work is its flow's.
+    if (pos().finishingSale() && !terminalWaits && !topAs<ReceiptScreen>()) {
+        return "a sale finishing";
+    }
+    if (pos().state().busy() && !terminalWaits) {
+        return "a checkout";
+    }
+    // A connection, a session's opening or a synchronisation the menu started: awaited by whoever started it, seen
+    // only in the state.
+    if (state().busy()) {
+        return "the application busy";
     }
     if (terminalWaits) {
-        return false;
+        return nullptr;
     }
     if (PaymentScreen* payment = topAs<PaymentScreen>(); payment && payment->busy()) {
-        return true;
+        return "the payment screen";
     }
     if (ReceiptScreen* receipt = topAs<ReceiptScreen>(); receipt && receipt->flow().busy()) {
-        return true;
+        return "the receipt screen";
+    }
+    if (receiptBehindJournal()) {
+        return "the receipt following its journal";
+    }
+    if (OrdersScreen* orders = topAs<OrdersScreen>(); orders && orders->loading()) {
+        return "the orders loading";
+    }
+    if (officeWorks()) {
+        return "the back office's work";
+    }
+    // The search field's query waits out its delay (a scanner's burst, a typed search): the grid is about to change.
+    if (PosScreen* screen = saleScreen(); screen && screen->queryWaiting()) {
+        return "the search field's query";
+    }
+    // The customer dialog's search waits for the server: its list is about to change under the cashier's finger.
+    if (QWidget* content = topContent()) {
+        if (QWidget* searching = content->findChild<QWidget*>(QStringLiteral("searchBusy"));
+            searching && searching->isVisible()) {
+            return "the customer search";
+        }
     }
     if (TerminalFlow* flow = window()->findChild<TerminalFlow*>()) {
         const TerminalFlow::Phase phase = flow->phase();
         if (phase == TerminalFlow::Phase::sending || phase == TerminalFlow::Phase::cancelling) {
-            return true;
+            return "the terminal's call";
         }
     }
     const AppPhase phase = state().phase();
     if (phase == AppPhase::starting || phase == AppPhase::syncing) {
-        return true;
+        return "the start or a synchronisation";
     }
     // A call still waits for its answer (a screen's own included), unless the terminal is being watched: it is
     // asked over and over while it waits for the customer's card.
     const TerminalFlow* flow = window()->findChild<TerminalFlow*>();
-    return NetworkWatch::inFlight() > 0 && !(flow && flow->phase() == TerminalFlow::Phase::waiting);
+    if (NetworkWatch::inFlight() > 0 && !(flow && flow->phase() == TerminalFlow::Phase::waiting)) {
+        return "a call in flight";
+    }
+    return nullptr;
 }
-void TillHands::settle(int maxMs) {
+
+// The receipt screen says the sale is unconfirmed while its journal row is settled (sent by the queue, or cancelled):
+// the screen reads the row again at the journal's change, a read nothing counts, so the till looked calm before the
+// screen followed.
+bool TillHands::receiptBehindJournal() {
+    ReceiptScreen* receipt = topAs<ReceiptScreen>();
+    if (!receipt || receipt->flow().state() != SaleState::unconfirmed) {
+        return false;
+    }
+    try {
+        SqliteConnection file(m_startup->databasePath().toStdString(), SqliteConnection::Mode::readOnly);
+        const SqlRows rows =
+            file.query("SELECT status FROM orders WHERE uuid = ?", {receipt->flow().outcome().order.uuid});
+        const std::string status = rows.empty() ? std::string() : rows.front().at(0).toText().value_or("");
+        return status == "synced" || status == "cancelled";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The back-office work the sale screen's context counts (the orders page's loads, a refund and the reload after it, a
+// session's close, a cash move) is under way, and the cashier has nothing to answer. The same count holds a flow that
+// waits on the cashier (an order's sheet, a confirmation, a preview): a dialog with a key to press, or a page of its
+// own, is the cashier's turn; a dialog whose keys are all disabled (the closing dialog while the server closes the
+// session) is not. Between two calls of such work nothing is in flight, so without the count a loaded machine looks
+// calm before the answer.
+bool TillHands::officeWorks() {
+    PosScreen* screen = saleScreen();
+    if (!screen || screen->office().runningTasks() == 0) {
+        return false;
+    }
+    if (topIsDialog()) {
+        return buttonsOf(topContent()).isEmpty();
+    }
+    Route* route = top();
+    return route && (qobject_cast<OrdersScreen*>(route->content()) || route == nav()->routeOf(screen));
+}
+
+bool TillHands::settle(int maxMs) {
     QElapsedTimer watch;
     watch.start();
     int calm = 0;
@@ -219,18 +302,23 @@ void TillHands::settle(int maxMs) {
     while (watch.elapsed() < maxMs && !m_ended) {
         pump(40);
         if (m_ended || !window()) {
-            return;
+            return true;
         }
         const QString screen = screenName();
         if (!busy() && screen == lastScreen) {
             if (++calm >= 4) {
-                return;
+                return true;
             }
         } else {
             calm = 0;
         }
         lastScreen = screen;
     }
+    if (!m_ended) {
+        const char* what = busyWith();
+        m_stillBusy = what ? what : "the screen changing";
+    }
+    return m_ended;
 }
 
 void TillHands::key(int code, Qt::KeyboardModifiers modifiers, const QString& typed, int stepMs) {

@@ -52,10 +52,15 @@ protected:
 
     void pump(int ms);
     bool waitUntil(const std::function<bool()>& done, int ms);
-    // Nothing under way: no work of the controllers, no screen busy, no call waiting for its answer.
+    // Something under way that the cashier waits for: work of the controllers or of the back office, a screen busy, a
+    // call waiting for its answer, a receipt screen behind its journal. What the cashier acts in (a dialog, the
+    // terminal waiting for the card, the receipt screen) is not.
     bool busy();
-    // Runs the event loop until nothing is under way and the same route stays on top for a while, or maxMs.
-    void settle(int maxMs = 15000);
+    // What keeps the till busy now, or none.
+    const char* busyWith();
+    // Runs the event loop until nothing is under way and the same route stays on top for a while, or maxMs; false
+    // when the till was still at work at maxMs.
+    bool settle(int maxMs = 15000);
 
     void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& typed = {}, int stepMs = 400);
     void typeText(const QString& value, int stepMs = 400);
@@ -80,10 +85,14 @@ protected:
     // The messages shown since the operation began.
     std::vector<std::string> m_seen;
     QString m_lastToast;
+    // What the last settle that ran out found still under way.
+    std::string m_stillBusy;
     // The program ended itself (its window closed).
     bool m_ended = false;
 
 private:
+    bool officeWorks();
+    bool receiptBehindJournal();
     void watchToasts();
     void checkEnded();
 

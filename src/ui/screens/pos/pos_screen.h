@@ -79,6 +79,9 @@ public:
     // close, settings; customer and payment without a runner); true when it did.
     void setExternal(SaleActions::External external) { m_external = std::move(external); }
     SaleActions& actions() { return *m_actions; }
+    // The back-office context the screens opened from here share: its running work (an orders page loading, a
+    // refund, a session's close) is what a driver of the window waits for before it reads an outcome.
+    const BackofficeContext& office() const { return *m_office; }
     MainMenu* mainMenu() const { return m_menu; }
 
     QLineEdit* searchField() const { return m_search; }

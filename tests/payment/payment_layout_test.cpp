@@ -76,11 +76,10 @@ TEST(PaymentLayout, MarginsTightenLastOnASmallScreen) {
     }
 }
 
-// The method keys share a short column between their least and their wanted height rather than lie over each
-// other, never below their least.
-TEST(PaymentLayout, MethodKeysShareAShortColumn) {
-    for (const auto& [room, count, height] :
-         {std::tuple{600, 4, 96}, std::tuple{250, 4, 52}, std::tuple{120, 4, 48}, std::tuple{300, 0, 96}}) {
+// The method keys come down to their least in a short column rather than lie over each other.
+TEST(PaymentLayout, MethodKeysComeToTheirLeastInAShortColumn) {
+    for (const auto& [room, count, height] : {std::tuple{600, 4, 96}, std::tuple{423, 4, 96}, std::tuple{250, 4, 48},
+                                              std::tuple{120, 4, 48}, std::tuple{300, 0, 96}}) {
         EXPECT_EQ(PaymentLayout::methodKeyHeight(room, count, 13, 96, 48), height) << room << " " << count;
     }
 }

@@ -122,7 +122,7 @@ int PaymentLayout::methodKeyHeight(int room, int count, int spacing, int wanted,
         return wanted;
     }
     const int share = (room - (count - 1) * spacing) / count;
-    return std::clamp(share, std::min(least, wanted), wanted);
+    return share >= wanted ? wanted : std::min(least, wanted);
 }
 
 int PaymentLayout::keyLeast(int wantedAtOneHundred, int zoomedFloor, int wanted) {

@@ -95,8 +95,9 @@ public:
     };
     static LinesWindow linesWindow(const std::vector<int>& heights, int spacing, int room, int value, int selected);
 
-    // The height of each method key where the column has room for the keys: they share it between their least
-    // height (their name and a fingertip) and their wanted height, rather than lie over each other.
+    // The height of each method key: the wanted one where the column holds them all, else their least (their name
+    // and a fingertip) rather than lie over each other, which leaves the room above the notices' place to a long
+    // notice.
     static int methodKeyHeight(int room, int count, int spacing, int wanted, int least);
 
     // The least height of a payment key at a zoom: never below the key at 100 % (wantedAtOneHundred), so that

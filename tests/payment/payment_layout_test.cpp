@@ -55,6 +55,59 @@ TEST(PaymentLayout, SideColumnsGiveWidthToTheSummaryMethodsFirstThenTheirIconsTh
     }
 }
 
+// A small screen at a large zoom: with every side column at its least, the columns' margins tighten before the
+// summary lacks room; they stay as they were wherever the window holds the three.
+TEST(PaymentLayout, MarginsTightenLastOnASmallScreen) {
+    PaymentLayout::Columns in;
+    in.rules = 6;
+    in.summaryWanted = 430;
+    in.methodsWanted = 450;
+    in.methodsLeast = 300;
+    in.methodsLeastNoIcons = 280;
+    in.actionsWanted = 580;
+    in.actionsLeast = 400;
+    in.marginsGiven = 110;
+    for (const auto& [window, tight, over] : {std::tuple{1280, false, 0}, std::tuple{1116, false, 0},
+                                              std::tuple{1024, true, 0}, std::tuple{960, true, 46}}) {
+        in.window = window;
+        const PaymentLayout::ColumnWidths out = PaymentLayout::columns(in);
+        EXPECT_EQ(out.tightMargins, tight) << window;
+        EXPECT_EQ(out.over, over) << window;
+    }
+}
+
+// The method keys come down to their least in a short column rather than lie over each other.
+TEST(PaymentLayout, MethodKeysComeToTheirLeastInAShortColumn) {
+    for (const auto& [room, count, height] : {std::tuple{600, 4, 96}, std::tuple{423, 4, 96}, std::tuple{250, 4, 48},
+                                              std::tuple{120, 4, 48}, std::tuple{300, 0, 96}}) {
+        EXPECT_EQ(PaymentLayout::methodKeyHeight(room, count, 13, 96, 48), height) << room << " " << count;
+    }
+}
+
+// A short summary (a small screen at a large zoom, a long Arabic name): after the key hint and the rounding note,
+// the due's and the change's names come down to the other rows' size, which often puts a figure back beside its
+// name, before the paid row goes.
+TEST(PaymentLayout, TheBigNamesShrinkBeforeThePaidRowGoes) {
+    PaymentLayout::Summary in;
+    in.kept = 400;
+    in.keptCompact = 340;
+    in.lines = 100;
+    in.lineCount = 2;
+    in.tallestLine = 50;
+    in.tallestLineBare = 50;
+    in.keyHint = 40;
+    in.paid = 30;
+    in.spacing = 10;
+    for (const auto& [room, compact, paid] :
+         {std::tuple{600, false, true}, std::tuple{540, false, true}, std::tuple{500, true, true},
+          std::tuple{480, true, true}, std::tuple{470, true, false}}) {
+        in.room = room;
+        const PaymentLayout::SummaryParts out = PaymentLayout::summary(in);
+        EXPECT_EQ(out.compactNames, compact) << room;
+        EXPECT_EQ(out.paid, paid) << room;
+    }
+}
+
 TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteThenThePaidRowGiveWayToThePaymentLines) {
     PaymentLayout::Summary in;
     in.kept = 300;

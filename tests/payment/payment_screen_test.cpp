@@ -349,11 +349,11 @@ TEST(PaymentScreen, AtTheLargestZoomEveryLinesAmountIsInViewInArabicTouchMode) {
     }
 }
 
-// Lines added one by one at the largest zoom in Arabic touch mode, 300 in cash first: the line just added, whose
-// amount the keys change, is whole in view, and no amount is ever shown cut at the list's edge (the list shows
-// whole lines only).
+// Lines added one by one at the largest zoom in Arabic touch mode, 300 in cash first, in a window short enough for
+// the list to scroll: the line just added, whose amount the keys change, is whole in view, and no amount is ever
+// shown cut at the list's edge (the list shows whole lines only).
 TEST(PaymentScreen, TheNewLineIsInViewAndNoAmountIsCutAtTheListsEdge) {
-    ZoomedTill till(QStringLiteral("ar"), true, QSize(1280, 800), true);
+    ZoomedTill till(QStringLiteral("ar"), true, QSize(1280, 720), true);
     till.screen->entry().setInput(QStringLiteral("300"));
     for (const int key : {Qt::Key_F2, Qt::Key_F3}) {
         till.key(key);

@@ -181,11 +181,13 @@ QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
     display->setAlignment(Qt::AlignRight | Qt::AlignVCenter | Qt::AlignAbsolute);
     display->setFont(theme.fontAt(28, 500));
     card->body()->addWidget(display);
-    card->body()->addSpacing(theme.px(10) - card->body()->spacing());
+    card->body()->addSpacing(theme.px(6) - card->body()->spacing());
 
-    QPushButton* cancel = card->addButton(ButtonKind::Text, TrContext::tr(card, QStringLiteral("common.cancel")));
+    // Cancel and OK sit on the keypad's last row, beside the backspace: a row of their own under the keys would
+    // leave them no room in a short window at a large zoom.
+    QPushButton* cancel = Buttons::make(ButtonKind::Text, TrContext::tr(card, QStringLiteral("common.cancel")), card);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    QPushButton* ok = card->addButton(ButtonKind::Filled, TrContext::tr(card, QStringLiteral("common.ok")));
+    QPushButton* ok = Buttons::make(ButtonKind::Filled, TrContext::tr(card, QStringLiteral("common.ok")), card);
     ok->setObjectName(QStringLiteral("okButton"));
 
     const auto refresh = [display, ok, entry, language, card] {
@@ -196,11 +198,11 @@ QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
                                               "border-radius: %3px; padding: %4px %5px; background: transparent; }")
                                    .arg(StyleSheetBuilder::css(ink), StyleSheetBuilder::css(t.scheme.outline))
                                    .arg(t.px(8))
-                                   .arg(t.px(8))
+                                   .arg(t.px(4))
                                    .arg(t.px(14)));
         ok->setEnabled(entry->valid());
     };
-    auto* keypad = new NumericKeypad(entry->text(), nullptr, true, {}, card);
+    auto* keypad = new NumericKeypad(entry->text(), nullptr, true, {cancel, ok}, card);
     // A short window at a large zoom: the keys give way rather than lie over each other.
     keypad->setShrinkable(true);
     // The keypad hands back each new text; the dialog keeps it and gives it back.

@@ -1,6 +1,7 @@
 #include "ui/controls/numeric_keypad.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -17,8 +18,10 @@ namespace corvel {
 
 namespace {
 
-// The smallest key of a shrinking keypad: room for the digit, and in touch mode a fingertip (FingerSize).
+// The smallest key of a shrinking keypad at 100 %.
 constexpr int kShrunkKey = 36;
+// The size of a key's digit in design pixels (the theme's rule for keys).
+constexpr int kKeyTextPixels = 22;
 
 // A key that asks for its full height, so that it has it wherever there is room, whatever smaller height the
 // rules allow it when the keypad shrinks.
@@ -162,6 +165,9 @@ void NumericKeypad::applyMetrics() {
     m_bottom->setSpacing(spacing);
     static_cast<QVBoxLayout*>(layout())->setSpacing(spacing);
     m_point->setText(KeypadReducer::decimalSeparator(S::of(this).languageCode()));
+    // The digits keep their places in every language; the last row, where a dialog puts its Cancel and OK, reads in
+    // the language's direction, its end key on the end side.
+    m_bottom->setDirection(theme.direction() == Qt::RightToLeft ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight);
     m_point->setEnabled(m_options.decimals);
     const int iconSize = theme.px(24);
     // The keypad reads left to right in every language, so its backspace keeps pointing left.
@@ -172,7 +178,12 @@ void NumericKeypad::applyMetrics() {
     // The caller's buttons on the last row (a dialog's Cancel and OK) give way with the keys: a row taller than the
     // others would take the room the keys need.
     // A borderless one (a dialog's text button) gets in touch mode its fingertip without the keys' border.
-    const int least = m_shrinkLeast > 0 ? m_shrinkLeast : FingerSize::px(theme, kShrunkKey);
+    // By default a zoomed key gives way down to the line of its digit (the keys' font at the zoom), never below the
+    // key at 100 % nor, in touch mode, a fingertip: a short window at a large zoom has no room for more.
+    const int digit = QFontMetrics(theme.fontAt(kKeyTextPixels, 500)).height() + border;
+    const int least = m_shrinkLeast > 0 ? m_shrinkLeast
+                                        : std::max(std::min(theme.px(kShrunkKey), std::max(kShrunkKey, digit)),
+                                                   FingerSize::px(theme, 0));
     const int shrunk = std::max(0, least - border);
     const QString keys = m_shrinkable ? QStringLiteral(
                                             "QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; } "

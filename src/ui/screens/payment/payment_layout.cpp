@@ -21,6 +21,11 @@ PaymentLayout::ColumnWidths PaymentLayout::columns(const Columns& in) {
         out.methodHints = false;
         take(out.methods, in.methodsLeastNoHints);
     }
+    if (over() > 0 && in.marginsGiven > 0) {
+        out.tightMargins = true;
+        out.over = std::max(0, over() - in.marginsGiven);
+        return out;
+    }
     out.over = std::max(0, over());
     return out;
 }
@@ -28,7 +33,8 @@ PaymentLayout::ColumnWidths PaymentLayout::columns(const Columns& in) {
 PaymentLayout::SummaryParts PaymentLayout::summary(const Summary& in) {
     SummaryParts out;
     const auto height = [&] {
-        return in.kept + in.lines + (out.keyHint && in.keyHint > 0 ? in.keyHint + in.spacing : 0) +
+        return (out.compactNames ? in.keptCompact : in.kept) + in.lines +
+               (out.keyHint && in.keyHint > 0 ? in.keyHint + in.spacing : 0) +
                (out.roundingNote && in.roundingNote > 0 ? in.roundingNote + in.spacing : 0) +
                (out.paid && in.paid > 0 ? in.paid + in.spacing : 0);
     };
@@ -37,6 +43,9 @@ PaymentLayout::SummaryParts PaymentLayout::summary(const Summary& in) {
     }
     if (height() > in.room) {
         out.roundingNote = false;
+    }
+    if (height() > in.room && in.keptCompact > 0 && in.keptCompact < in.kept) {
+        out.compactNames = true;
     }
     if (height() > in.room) {
         out.paid = false;
@@ -70,8 +79,8 @@ PaymentLayout::ActionParts PaymentLayout::actions(const Actions& in) {
     return out;
 }
 
-PaymentLayout::LinesWindow PaymentLayout::linesWindow(const std::vector<int>& heights, int spacing, int room,
-                                                      int value, int selected) {
+PaymentLayout::LinesWindow PaymentLayout::linesWindow(const std::vector<int>& heights, int spacing, int room, int value,
+                                                      int selected) {
     const int count = static_cast<int>(heights.size());
     if (count == 0) {
         return {};
@@ -106,6 +115,14 @@ PaymentLayout::LinesWindow PaymentLayout::linesWindow(const std::vector<int>& he
     // A line taller than the whole view shows what it can of itself.
     const int shown = bottom(last) - tops[first];
     return {tops[first], shown <= room ? room - shown : 0};
+}
+
+int PaymentLayout::methodKeyHeight(int room, int count, int spacing, int wanted, int least) {
+    if (count <= 0) {
+        return wanted;
+    }
+    const int share = (room - (count - 1) * spacing) / count;
+    return share >= wanted ? wanted : std::min(least, wanted);
 }
 
 int PaymentLayout::keyLeast(int wantedAtOneHundred, int zoomedFloor, int wanted) {

@@ -21,16 +21,19 @@ public:
         int methodsLeastNoHints = 0;  // without the icons nor the function keys' hints; 0 where they have none
         int actionsWanted = 0;
         int actionsLeast = 0;  // its widest row: the keypad's least width, a key's whole text
+        int marginsGiven = 0;  // what the three columns' margins give back when they tighten
     };
     struct ColumnWidths {
         int methods = 0;
         int actions = 0;
         bool methodIcons = true;
         bool methodHints = true;
+        bool tightMargins = false;
         int over = 0;  // what the summary still lacks, 0 when it has its room
     };
     // The methods give way first (down to their names without icons), then the keys' column, then the methods'
-    // function keys' hints (their tooltips and the shortcuts' list keep them).
+    // function keys' hints (their tooltips and the shortcuts' list keep them), then the columns' margins (a small
+    // screen at a large zoom), before the summary's figures go under their names.
     static ColumnWidths columns(const Columns& in);
 
     // The summary column, top to bottom: what stays (the due, the remaining and the change, the rules) and the
@@ -40,6 +43,7 @@ public:
     struct Summary {
         int room = 0;
         int kept = 0;
+        int keptCompact = 0;  // the same with the due's and the change's names at the other rows' size; 0: none
         int lines = 0;
         int lineCount = 0;
         int tallestLine = 0;      // the tallest payment line, with the terminal's note under it
@@ -53,6 +57,9 @@ public:
         bool keyHint = true;
         bool roundingNote = true;
         bool paid = true;
+        // The due's and the change's names at the other rows' size (their figures keep theirs), after the key hint
+        // and the rounding note, before the paid row.
+        bool compactNames = false;
         // The terminal's notes under the lines (sent at validation, accepted) give way last, where the list cannot
         // hold its tallest line whole with them: the line's method and amount are what the cashier checks.
         bool lineNotes = true;
@@ -87,6 +94,11 @@ public:
         bool operator==(const LinesWindow&) const = default;
     };
     static LinesWindow linesWindow(const std::vector<int>& heights, int spacing, int room, int value, int selected);
+
+    // The height of each method key: the wanted one where the column holds them all, else their least (their name
+    // and a fingertip) rather than lie over each other, which leaves the room above the notices' place to a long
+    // notice.
+    static int methodKeyHeight(int room, int count, int spacing, int wanted, int least);
 
     // The least height of a payment key at a zoom: never below the key at 100 % (wantedAtOneHundred), so that
     // zooming in never makes a key smaller, nor below the zoomed floor of a shrinking key.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "core/fmt.h"
 #include "core/spawn.h"
@@ -45,6 +47,7 @@
 #include "ui/screens/payment/terminal_dialog.h"
 #include "ui/screens/payment/whole_lines_scroll.h"
 #include "ui/screens/pos/fit_button.h"
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -87,11 +90,30 @@ public:
         return {std::max(m_name->sizeHint().width(), m_value->sizeHint().width()), heightAt(width())};
     }
 
-    // The height at a width the row has not been given yet (the column's layout runs after it is measured).
-    int heightAt(int width) const {
-        const int name = m_name->sizeHint().height();
-        const int value = m_value->sizeHint().height();
-        return oneLine(width) ? std::max(name, value) : name + value;
+    // The height at a width the row has not been given yet (the column's layout runs after it is measured), with
+    // its name at its own size or at the compact one.
+    int heightAt(int width) const { return heightAt(width, m_compact); }
+    int heightAt(int width, bool compact) const {
+        const int name = partSize(m_name, compact).height();
+        const int value = partSize(m_value, compact).height();
+        return oneLine(width, compact) ? std::max(name, value) : name + value;
+    }
+
+    // The fonts where the summary runs short (the due's and the change's names at the other rows' size, their
+    // figures a little smaller).
+    void setCompactFonts(const QFont& name, const QFont& value) {
+        m_fonts = Fonts{m_name->font(), m_value->font(), name, value};
+    }
+    bool hasCompactFonts() const { return m_fonts.has_value(); }
+    void setCompact(bool compact) {
+        compact = compact && m_fonts.has_value();
+        if (compact != m_compact) {
+            m_compact = compact;
+            m_name->setFont(compact ? m_fonts->compactName : m_fonts->name);
+            m_value->setFont(compact ? m_fonts->compactValue : m_fonts->value);
+            updateGeometry();
+            place();
+        }
     }
 
 protected:
@@ -118,8 +140,23 @@ protected:
     }
 
 private:
-    int oneLineWidth() const { return m_name->sizeHint().width() + m_gap + m_value->sizeHint().width(); }
-    bool oneLine(int width) const { return width >= oneLineWidth(); }
+    // A part's size in the fonts it would have, before they are given to it.
+    QSize partSize(const QWidget* part, bool compact) const {
+        const auto* label = qobject_cast<const QLabel*>(part);
+        if (compact == m_compact || !m_fonts || label == nullptr) {
+            return part->sizeHint();
+        }
+        const bool name = part == m_name;
+        const QFont& font =
+            compact ? (name ? m_fonts->compactName : m_fonts->compactValue) : (name ? m_fonts->name : m_fonts->value);
+        return QFontMetrics(font).size(Qt::TextSingleLine, label->text());
+    }
+    int oneLineWidth(bool compact) const {
+        return partSize(m_name, compact).width() + m_gap + partSize(m_value, compact).width();
+    }
+    int oneLineWidth() const { return oneLineWidth(m_compact); }
+    bool oneLine(int width, bool compact) const { return width >= oneLineWidth(compact); }
+    bool oneLine(int width) const { return oneLine(width, m_compact); }
 
     void place() {
         const bool single = oneLine(width());
@@ -147,6 +184,14 @@ private:
     }
 
     bool m_oneLine = false;
+    bool m_compact = false;
+    struct Fonts {
+        QFont name;
+        QFont value;
+        QFont compactName;
+        QFont compactValue;
+    };
+    std::optional<Fonts> m_fonts;
     QWidget* m_name;
     QWidget* m_value;
     int m_gap;
@@ -271,7 +316,11 @@ QLabel* amountRow(QVBoxLayout* column, QWidget* parent, const QString& label, co
     value->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
     // The due and the change are read aloud: never cut.
     value->setProperty("alwaysWhole", big);
-    column->addWidget(new AmountRow(name, value, theme.px(12), parent));
+    auto* row = new AmountRow(name, value, theme.px(12), parent);
+    if (big) {
+        row->setCompactFonts(theme.fontAt(17), theme.fontAt(24, 700));
+    }
+    column->addWidget(row);
     return value;
 }
 
@@ -478,6 +527,28 @@ void PaymentScreen::start(QCoro::Task<void> task, const QString& label) {
     spawn(std::move(task), label, m_app.services().logger());
 }
 
+void PaymentScreen::setMethodKeyHeight(QPushButton* button, int height) {
+    const Theme& theme = Theme::of(this);
+    // In the button's own rule: the theme's minimum height would replace one set in code at every polish.
+    const QString rule =
+        QStringLiteral("QPushButton { text-align: left; padding-left: %1px; min-height: %2px; max-height: %2px; }")
+            .arg(theme.px(16))
+            .arg(std::max(0, height - 2 * theme.px(theme.shapes.borderWidth)));
+    if (button->styleSheet() != rule) {
+        button->setStyleSheet(rule);
+    }
+}
+
+void PaymentScreen::setValidateHeight(int height) {
+    const Theme& theme = Theme::of(this);
+    const QString rule = QStringLiteral("QPushButton { min-height: %1px; font-size: %2px; font-weight: 600; }")
+                             .arg(height)
+                             .arg(theme.px(22));
+    if (m_validate->styleSheet() != rule) {
+        m_validate->setStyleSheet(rule);
+    }
+}
+
 void PaymentScreen::build() {
     const Theme& theme = Theme::of(this);
     const S texts = S::of(this);
@@ -550,10 +621,7 @@ void PaymentScreen::build() {
         button->setIcon(icon);
         m_methodButtons.push_back(
             {button, icon, method.name(), position <= 8 ? QStringLiteral("F%1").arg(position) : QString()});
-        // In the button's own rule: the theme's minimum height would replace one set in code at every polish.
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: %1px; min-height: %2px; }")
-                                  .arg(theme.px(16))
-                                  .arg(theme.px(60 - 2 * theme.shapes.borderWidth)));
+        setMethodKeyHeight(button, theme.px(60));
         const PaymentMethodInfo chosen = method;
         connect(button, &QPushButton::clicked, this, [this, chosen] { addMethod(chosen); });
         methodColumn->addWidget(button);
@@ -653,9 +721,7 @@ void PaymentScreen::build() {
     m_validate = Buttons::filled(texts.t(QStringLiteral("pay.validate")) + QStringLiteral("  ⏎"), actions);
     m_validate->setObjectName(QStringLiteral("paymentValidate"));
     m_validate->setIcon(IconSet::icon(Icon::CheckCircle, theme.scheme.onPrimary));
-    m_validate->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; font-size: %2px; font-weight: 600; }")
-                                  .arg(theme.px(72))
-                                  .arg(theme.px(22)));
+    setValidateHeight(theme.px(72));
     m_validateProgress = new ButtonProgress(m_validate);
     connect(m_validate, &QPushButton::clicked, this,
             [this] { start(runValidate(m_entry->check()), QStringLiteral("validate")); });
@@ -667,7 +733,27 @@ void PaymentScreen::build() {
 void PaymentScreen::fitColumns() {
     const Theme& theme = Theme::of(this);
     const auto* upper = findChild<QScrollArea*>(QStringLiteral("paymentActions"));
-    const QMargins margins = m_actionsColumn->layout()->contentsMargins();
+    // On a small screen at a large zoom the columns' margins tighten last, before the figures go under their names.
+    const int methodsSide = theme.px(16);
+    const int summarySide = theme.px(24);
+    const int actionsSide = theme.px(16);
+    const int tightSide = theme.px(6);
+    const int topAndBottom = theme.px(16);
+    const auto setMargins = [&](bool tight) {
+        const auto sides = [&](QWidget* column, int side) {
+            const int across = tight ? tightSide : side;
+            const int down = tight ? tightSide : topAndBottom;
+            column->layout()->setContentsMargins(across, down, across, down);
+        };
+        sides(m_methodsColumn, methodsSide);
+        sides(m_summary, summarySide);
+        sides(m_actionsColumn, actionsSide);
+        static_cast<QVBoxLayout*>(m_summary->layout())->setSpacing(theme.px(tight ? 2 : 8));
+        // Validate keeps a large key, a little lower: the keypad above it keeps its rows whole.
+        setValidateHeight(theme.px(tight ? 56 : 72));
+    };
+    setMargins(false);
+    int marginsGiven = 2 * (methodsSide + summarySide + actionsSide - 3 * tightSide);
     // The summary holds the figures read aloud and every payment line on one row where it can: the side columns
     // give way first when the window cannot hold the three (a large zoom), the methods down to their longest name
     // and then without their icons, then the keys' column down to its widest row beside its scroll bar. The two
@@ -692,14 +778,16 @@ void PaymentScreen::fitColumns() {
     };
     const bool anyHint = std::any_of(m_methodButtons.begin(), m_methodButtons.end(),
                                      [](const MethodButton& method) { return !method.hint.isEmpty(); });
-    const int noHintsLeast = anyHint ? methodsLeast(false, false) : 0;
-    const int noIconsLeast = methodsLeast(false);
-    const int iconsLeast = methodsLeast(true);
-    const QMargins summaryMargins = m_summary->layout()->contentsMargins();
-    const int summaryWanted =
-        std::max(m_summary->sizeHint().width(), m_linesOneRow + summaryMargins.left() + summaryMargins.right() +
-                                                    m_linesScroll->verticalScrollBar()->sizeHint().width());
     const auto share = [&] {
+        const int noHintsLeast = anyHint ? methodsLeast(false, false) : 0;
+        const int noIconsLeast = methodsLeast(false);
+        const int iconsLeast = methodsLeast(true);
+        const QMargins summaryMargins = m_summary->layout()->contentsMargins();
+        m_summary->layout()->invalidate();
+        const int summaryWanted =
+            std::max(m_summary->sizeHint().width(), m_linesOneRow + summaryMargins.left() + summaryMargins.right() +
+                                                        m_linesScroll->verticalScrollBar()->sizeHint().width());
+        const QMargins margins = m_actionsColumn->layout()->contentsMargins();
         // A push button's minimum leaves out part of its padding: the pro-forma key asks for its whole text.
         const int proforma = m_wantProforma ? m_proformaButton->sizeHint().width() : 0;
         PaymentLayout::Columns in;
@@ -713,8 +801,23 @@ void PaymentScreen::fitColumns() {
         in.actionsLeast = std::max(actionsContentLeast(), proforma) + margins.left() + margins.right() +
                           upper->verticalScrollBar()->sizeHint().width();
         in.actionsWanted = std::max(theme.px(360), in.actionsLeast);
+        in.marginsGiven = marginsGiven;
         return PaymentLayout::columns(in);
     };
+    // The back key names its shortcut where the title bar has room for it and every other part at its width; else
+    // the shortcut is in its tooltip.
+    const QString back = S::of(this).t(QStringLiteral("pay.back_to_cart"));
+    // Its text is whole either way: the bar's other parts shrink first.
+    m_back->setText(back + QStringLiteral("  (Esc)"));
+    m_back->setToolTip(QString());
+    m_back->setMinimumWidth(m_back->sizeHint().width());
+    QLayout* titleRow = m_back->parentWidget()->layout();
+    titleRow->invalidate();
+    if (titleRow->sizeHint().width() > width()) {
+        m_back->setText(back);
+        m_back->setToolTip(QStringLiteral("Esc"));
+        m_back->setMinimumWidth(m_back->sizeHint().width());
+    }
     // The pro-forma key names its shortcut where there is room for it; else the shortcut is in its tooltip.
     const QString proforma = S::of(this).t(QStringLiteral("proforma.print"));
     m_proformaButton->setText(proforma + QStringLiteral("  (Ctrl+R)"));
@@ -723,6 +826,11 @@ void PaymentScreen::fitColumns() {
     if (widths.over > 0) {
         m_proformaButton->setText(proforma);
         m_proformaButton->setToolTip(QStringLiteral("Ctrl+R"));
+        widths = share();
+    }
+    if (widths.tightMargins) {
+        setMargins(true);
+        marginsGiven = 0;
         widths = share();
     }
     showMethods(widths.methodIcons, widths.methodHints);
@@ -767,16 +875,21 @@ void PaymentScreen::fitHeights() {
     PaymentLayout::Summary summary;
     summary.room = m_summary->height() - margins.top() - margins.bottom();
     summary.spacing = summaryColumn->spacing();
+    std::vector<AmountRow*> bigRows;
     for (int i = 0; i < summaryColumn->count(); ++i) {
         QWidget* part = summaryColumn->itemAt(i)->widget();
         if (part == nullptr || part == m_keyHint || part == m_roundingNote || part == m_linesScroll ||
             part == m_paid->parentWidget() || part->isHidden()) {
             continue;
         }
-        const auto* pair = dynamic_cast<const AmountRow*>(part);
-        summary.kept += (pair != nullptr ? pair->heightAt(m_summary->width() - margins.left() - margins.right())
-                                         : part->sizeHint().height()) +
-                        summary.spacing;
+        auto* pair = dynamic_cast<AmountRow*>(part);
+        const int width = m_summary->width() - margins.left() - margins.right();
+        summary.kept += (pair != nullptr ? pair->heightAt(width, false) : part->sizeHint().height()) + summary.spacing;
+        summary.keptCompact +=
+            (pair != nullptr ? pair->heightAt(width, true) : part->sizeHint().height()) + summary.spacing;
+        if (pair != nullptr && pair->hasCompactFonts()) {
+            bigRows.push_back(pair);
+        }
     }
     // Read from the rows themselves: the layout leaves new rows out until they are shown, after this. A row's
     // height follows the width the column now has (the method over its amount where it is narrow), which the row
@@ -802,12 +915,35 @@ void PaymentScreen::fitHeights() {
         m_wantRoundingNote ? m_roundingNote->heightForWidth(m_summary->width() - margins.left() - margins.right()) : 0;
     summary.paid = m_paid->parentWidget()->sizeHint().height();
     const PaymentLayout::SummaryParts parts = PaymentLayout::summary(summary);
+    for (AmountRow* row : bigRows) {
+        row->setCompact(parts.compactNames);
+    }
     m_paid->parentWidget()->setVisible(parts.paid);
     m_keyHint->setVisible(parts.keyHint);
     m_roundingNote->setVisible(m_wantRoundingNote && parts.roundingNote);
     for (int i = 0; i < m_lines->count(); ++i) {
         if (auto* line = dynamic_cast<LineRow*>(m_lines->itemAt(i)->widget())) {
             line->showNote(parts.lineNotes);
+        }
+    }
+
+    // The method keys share their column's height rather than lie over each other (a short window at a large zoom).
+    if (!m_methodButtons.empty()) {
+        const auto* column = static_cast<QVBoxLayout*>(m_methodsColumn->layout());
+        const QMargins around = column->contentsMargins();
+        int room = m_methodsColumn->height() - around.top() - around.bottom() - 3 * column->spacing();
+        for (int i = 0; i < column->count(); ++i) {
+            QWidget* part = column->itemAt(i)->widget();
+            if (part != nullptr && qobject_cast<QPushButton*>(part) == nullptr) {
+                room -= part->sizeHint().height();
+            }
+        }
+        const QPushButton* first = m_methodButtons.front().button;
+        const int least = std::max(first->fontMetrics().height() + theme.px(12), FingerSize::px(theme, 0));
+        const int height = PaymentLayout::methodKeyHeight(room, static_cast<int>(m_methodButtons.size()),
+                                                          column->spacing(), theme.px(60), least);
+        for (const MethodButton& method : m_methodButtons) {
+            setMethodKeyHeight(method.button, height);
         }
     }
 

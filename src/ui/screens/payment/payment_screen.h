@@ -77,6 +77,8 @@ protected:
 
 private:
     void build();
+    void setMethodKeyHeight(QPushButton* button, int height);
+    void setValidateHeight(int height);
     // Shares the width between the three columns, then the height of the summary and of the keys' column.
     void fitColumns();
     void fitHeights();

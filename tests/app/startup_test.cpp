@@ -44,6 +44,19 @@ inline void await(QFuture<void> future) {
     runTask([](QFuture<void> f) -> QCoro::Task<void> { co_await f; }(std::move(future)));
 }
 
+// A sale journaled and not yet sent.
+void saveUnsent(SqliteStore& s, const QString& uuid) {
+    PendingOrder o;
+    o.uuid = uuid;
+    o.configId = 1;
+    o.sessionId = 5;
+    o.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    o.payload = Json{{"uuid", uuid.toStdString()}, {"lines", Json::array()}};
+    o.status = QStringLiteral("pending");
+    o.total = 10;
+    await(s.saveOrder(o));
+}
+
 class StartupTest : public ::testing::Test {
 protected:
     QString supportPath() const { return m_dir.path(); }
@@ -388,17 +401,7 @@ TEST_F(StartupTest, PurgeRemovesOnlySalesSettledMoreThanSixtyDaysAgo) {
 // start carries them, before anything reads the journal, so an unsent sale is still sent.
 TEST_F(StartupTest, AJournalSalvageAKillInterruptedIsEndedByTheStart) {
     const QString kept = databasePath() + QStringLiteral(".journal-damaged-20260301-103000");
-    seed(databasePath(), [](SqliteStore& s) {
-        PendingOrder o;
-        o.uuid = QStringLiteral("unsent");
-        o.configId = 1;
-        o.sessionId = 5;
-        o.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
-        o.payload = Json{{"uuid", "unsent"}, {"lines", Json::array()}};
-        o.status = QStringLiteral("pending");
-        o.total = 10;
-        await(s.saveOrder(o));
-    });
+    seed(databasePath(), [](SqliteStore& s) { saveUnsent(s, QStringLiteral("unsent")); });
     ASSERT_TRUE(QFile::copy(databasePath(), kept));
     {
         SqliteConnection c(databasePath().toStdString(), SqliteConnection::Mode::readWrite);
@@ -417,17 +420,7 @@ TEST_F(StartupTest, AJournalSalvageAKillInterruptedIsEndedByTheStart) {
 // A restore killed after the backup took the database's place and before the set-aside file's sales were carried into
 // it: the next start carries them, as the restore's own start would have; a sale made since the backup is not lost.
 TEST_F(StartupTest, ARestoreAKillInterruptedBeforeItsCarryIsCarriedByTheNextStart) {
-    const auto saleSince = [](SqliteStore& s) {
-        PendingOrder o;
-        o.uuid = QStringLiteral("since-the-backup");
-        o.configId = 1;
-        o.sessionId = 5;
-        o.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
-        o.payload = Json{{"uuid", "since-the-backup"}, {"lines", Json::array()}};
-        o.status = QStringLiteral("pending");
-        o.total = 10;
-        await(s.saveOrder(o));
-    };
+    const auto saleSince = [](SqliteStore& s) { saveUnsent(s, QStringLiteral("since-the-backup")); };
     const QString backup = QDir(supportPath()).filePath(QStringLiteral("backup.db"));
     seed(backup, [](SqliteStore& s) { await(s.setValue(QStringLiteral("probe"), QStringLiteral("restored"))); });
     seed(databasePath(), saleSince);

@@ -13,6 +13,18 @@
 namespace corvel::test {
 namespace {
 
+// Every later write of the cart on screen fails, as on a disk that refuses it: the cart stored stays the one written
+// before.
+void failCartWrites(SaleTill& till) {
+    SqliteConnection other(till.app.folder.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+    other.execute(
+        "CREATE TRIGGER torn BEFORE UPDATE ON kv WHEN NEW.key = 'cart.current.1' "
+        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    other.execute(
+        "CREATE TRIGGER torn_insert BEFORE INSERT ON kv WHEN NEW.key = 'cart.current.1' "
+        "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+}
+
 std::vector<std::string> storedLabels(SaleTill& till) {
     std::vector<std::string> labels;
     const std::optional<QString> text = till.stored(QStringLiteral("held.1"));
@@ -201,15 +213,7 @@ TEST(PosHeld, AHeldSaleIsNeverStoredBothHeldAndOnScreen) {
         till.settle();
     }
     ASSERT_TRUE(cartSaved());
-    {
-        SqliteConnection other(till.app.folder.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
-        other.execute(
-            "CREATE TRIGGER torn BEFORE UPDATE ON kv WHEN NEW.key = 'cart.current.1' "
-            "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
-        other.execute(
-            "CREATE TRIGGER torn_insert BEFORE INSERT ON kv WHEN NEW.key = 'cart.current.1' "
-            "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
-    }
+    failCartWrites(till);
     ASSERT_TRUE(pos.holdCurrent());
     till.settle();
     const bool held = !storedLabels(till).empty();
@@ -260,15 +264,7 @@ TEST(PosHeld, ARecallNeverLosesNorDoublesASaleStored) {
         written();
         const std::vector<int64_t> before = storedSaleProducts(till);
         ASSERT_EQ(before, saleOnScreen ? (std::vector<int64_t>{2, 5}) : (std::vector<int64_t>{2}));
-        {
-            SqliteConnection other(till.app.folder.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
-            other.execute(
-                "CREATE TRIGGER torn BEFORE UPDATE ON kv WHEN NEW.key = 'cart.current.1' "
-                "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
-            other.execute(
-                "CREATE TRIGGER torn_insert BEFORE INSERT ON kv WHEN NEW.key = 'cart.current.1' "
-                "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
-        }
+        failCartWrites(till);
         pos.recall(till.state().held()[0].id());
         ASSERT_EQ(till.cart().lines.size(), 1u);
         EXPECT_EQ(till.cart().lines[0].product.id(), 2);

@@ -485,6 +485,24 @@ QString textOf(QWidget* dialog) {
     return texts.join(QLatin1Char('\n'));
 }
 
+// Clicks the offer's restore, and waits for the dialog that asks for the restart.
+void takeTheBackup(Workstation& till, QWidget* offer) {
+    QPushButton* restore = nullptr;
+    for (QPushButton* button : offer->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
+            restore = button;
+        }
+    }
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    QWidget* restart = nullptr;
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
+        restart = till.topDialog();
+    }
+    ASSERT_NE(restart, offer);
+    ASSERT_TRUE(till.tab().hasPending());
+}
+
 // A damaged page of the journal, which has no other copy: nothing is emptied; the till says the file is damaged,
 // names its newest backup and offers it through the checked restore, which the next start applies.
 TEST(DamagedRows, ADamagedJournalIsNeverEmptiedAndIsOfferedItsNewestBackup) {
@@ -508,20 +526,7 @@ TEST(DamagedRows, ADamagedJournalIsNeverEmptiedAndIsOfferedItsNewestBackup) {
     const QString told = textOf(offer);
     EXPECT_TRUE(told.contains(QStringLiteral("endommagée"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QFileInfo(seeded.backup).fileName())) << told.toStdString();
-    QPushButton* restore = nullptr;
-    for (QPushButton* button : offer->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
-            restore = button;
-        }
-    }
-    ASSERT_NE(restore, nullptr);
-    restore->click();
-    QWidget* restart = nullptr;
-    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
-        restart = till.topDialog();
-    }
-    ASSERT_NE(restart, offer);
-    EXPECT_TRUE(till.tab().hasPending()) << "staged through the checked restore";
+    ASSERT_NO_FATAL_FAILURE(takeTheBackup(till, offer));
     {
         SqliteConnection live(till.databasePath().toStdString(), SqliteConnection::Mode::readOnly);
         EXPECT_FALSE(live.query("SELECT 1 FROM sqlite_master WHERE name = 'orders'").empty()) << "never dropped";
@@ -566,24 +571,6 @@ void letGoOfPages(const QString& path) {
     other.execute("DELETE FROM kv WHERE key = 'test.damage'");
     const SqlRows checkpoint = other.query("PRAGMA wal_checkpoint(TRUNCATE)");
     ASSERT_EQ(checkpoint.front().at(0).toInteger(), 0) << "a reader held the log";
-}
-
-// Clicks the offer's restore, and waits for the dialog that asks for the restart.
-void takeTheBackup(Workstation& till, QWidget* offer) {
-    QPushButton* restore = nullptr;
-    for (QPushButton* button : offer->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Restaurer et redémarrer")) {
-            restore = button;
-        }
-    }
-    ASSERT_NE(restore, nullptr);
-    restore->click();
-    QWidget* restart = nullptr;
-    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && (!restart || restart == offer);) {
-        restart = till.topDialog();
-    }
-    ASSERT_NE(restart, offer);
-    ASSERT_TRUE(till.tab().hasPending());
 }
 
 // Waits until the damage is no longer the till's error, or gives up; true when it is gone.

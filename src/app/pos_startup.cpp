@@ -44,6 +44,7 @@ namespace corvel {
 StartupOptions StartupOptions::fromEnvironment() {
     StartupOptions options;
     options.caFile = qEnvironmentVariable("CORVEL_CA_FILE");
+    options.serverRequestLimit = qEnvironmentVariable("CORVEL_SERVER_REQUEST_LIMIT");
     return options;
 }
 
@@ -133,6 +134,8 @@ QCoro::Task<void> PosStartup::prepare() {
         serviceOptions.sound = m_sound.get();
         serviceOptions.rpc.extraCaCertificates = RpcClientOptions::loadCaFile(m_options.caFile, *m_logger);
         serviceOptions.rpc.timeoutScale = m_options.rpcTimeoutScale;
+        serviceOptions.rpc.serverRequestLimit =
+            RpcClientOptions::requestLimitOf(m_options.serverRequestLimit, *m_logger);
         m_services = std::make_unique<AppServices>(m_supportPath, *m_logger, *m_printerService, *m_secretStore,
                                                    *m_store, std::move(serviceOptions));
         m_context = std::make_unique<AppContext>();

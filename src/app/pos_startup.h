@@ -42,6 +42,8 @@ struct StartupOptions {
     std::function<std::unique_ptr<PrinterBackend>()> printerBackend;
     // An extra CA certificate file for the server (CORVEL_CA_FILE); empty: none.
     QString caFile;
+    // The server's longest request time in seconds (CORVEL_SERVER_REQUEST_LIMIT); empty: Odoo's default.
+    QString serverRequestLimit;
     // Moves the window onto a monitor by id; by default the monitor listing's own placement.
     QtWindowOperations::MonitorPlacer monitorPlacer;
     // Replaces the real window operations (tests record them); must outlive the start-up.

@@ -37,6 +37,7 @@ const QStringList& all() {
         pendingOrders,
         orderAlreadyRecorded,
         orderStatusUnknown,
+        orderMayStillLand,
         printerUnavailable,
         printFailed,
         pdfFailed,

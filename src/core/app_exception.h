@@ -49,6 +49,9 @@ inline constexpr const char* pendingOrders = "PENDING_ORDERS";
 inline constexpr const char* orderAlreadyRecorded = "ORDER_ALREADY_RECORDED";
 // The server answered whether it holds an order with what does not say it: nothing was changed on either side.
 inline constexpr const char* orderStatusUnknown = "ORDER_STATUS_UNKNOWN";
+// The server does not hold the order yet, but a send of it may still be running there: nothing was cancelled. The
+// details carry when the server can no longer be recording it (a stored time stamp).
+inline constexpr const char* orderMayStillLand = "ORDER_MAY_STILL_LAND";
 inline constexpr const char* printerUnavailable = "PRINTER_UNAVAILABLE";
 inline constexpr const char* printFailed = "PRINT_FAILED";
 inline constexpr const char* pdfFailed = "PDF_FAILED";

@@ -29,7 +29,7 @@ AppServices::AppServices(QString supportPath, Logger& logger, PrinterService& pr
       m_rpcOptions(std::move(options.rpc)),
       m_connectModule(options.connectModule ? std::move(options.connectModule) : ModuleConnector(&CorvelApi::connect)),
       m_syncService(std::make_unique<SyncService>(store, logger, *m_clock)),
-      m_orderService(std::make_unique<OrderService>(store, logger, *m_clock)),
+      m_orderService(std::make_unique<OrderService>(store, logger, *m_clock, m_rpcOptions.serverRequestLimit)),
       m_refundService(std::make_unique<RefundService>(store, logger, *m_clock)),
       m_silence(options.sound ? nullptr : std::make_unique<Silence>()),
       m_scanSounds(std::make_unique<ScanSounds>(options.sound ? *options.sound : *m_silence)) {}

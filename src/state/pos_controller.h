@@ -341,6 +341,8 @@ private:
     void followJournal();
     void followLastSale();
     QCoro::Task<void> _followLastSale(QString uuid);
+    // The last sale's card, of a sale left unconfirmed to the queue, says its receipt is owed where receipts print.
+    QCoro::Task<void> _tellLeftReceiptOwed(QString uuid, int64_t configId);
     QCoro::Task<void> _followCartSale(QString uuid);
     // The journaled sale a cart is, when the journal holds it (not cancelled): the sale the cart names, else the one
     // journaled under the receipt number reserved for it. None for a cart never sold.

@@ -378,8 +378,25 @@ void PosController::leaveSaleToQueue(const PendingOrder& row) {
     const QString reference = last.reference;
     publish({.lastSale = std::move(last)});
     _say(QStringLiteral("sale.pending_msg"), {{QStringLiteral("ref"), reference}}, true);
+    // Nothing was printed for it: its card says the receipt is owed (and the next start tells it) until it is.
+    startTask(_tellLeftReceiptOwed(row.uuid, row.configId), QStringLiteral("leftReceiptOwed"));
     // The queue may have settled it meanwhile: the card shows the row as it is now.
     followLastSale();
+}
+
+QCoro::Task<void> PosController::_tellLeftReceiptOwed(QString uuid, int64_t configId) {
+    const std::weak_ptr<bool> alive = m_alive;
+    const bool printHere = co_await receiptsPrintHere(configId);
+    if (alive.expired() || !printHere) {
+        co_return;
+    }
+    const LastSale* last = m_state.lastSale();
+    if (last == nullptr || last->uuid != uuid || last->receiptOwed) {
+        co_return;
+    }
+    LastSale card = *last;
+    card.receiptOwed = true;
+    publish({.lastSale = std::move(card)});
 }
 
 void PosController::followJournal() {

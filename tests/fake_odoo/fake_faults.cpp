@@ -151,6 +151,8 @@ Fault Fault::fromJson(const Json& json) {
     f.size = json.value("size", qint64(0));
     f.after = json.value("after", false);
     f.detached = json.value("detached", false);
+    f.hold = json.value("hold", false);
+    f.cutMs = json.value("cut_ms", 0);
     f.pid = json.value("pid", qint64(0));
     if (!f.path.empty()) {
         (void)Json::json_pointer(f.path);  // throws on a malformed pointer
@@ -255,6 +257,10 @@ Json Fault::toJson() const {
         json["after"] = true;
     if (detached)
         json["detached"] = true;
+    if (hold)
+        json["hold"] = true;
+    if (cutMs)
+        json["cut_ms"] = cutMs;
     if (pid)
         json["pid"] = pid;
     return json;

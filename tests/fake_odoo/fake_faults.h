@@ -53,6 +53,13 @@ struct Fault {
     // A delayed call is handled even once its caller has given up and closed the connection, as a real server goes
     // on with a request whose client left.
     bool detached = false;
+    // The call waits, unanswered, until a control request releases it, and is then handled as `kind` says even
+    // once its caller has left (as `detached`): a request the server is still working on, for as long as a test
+    // needs, however slow the machine.
+    bool hold = false;
+    // While a delayed or held call waits, its connection is closed without an answer after this many ms (0: not):
+    // the caller sees the connection cut while the server still works on the call.
+    int cutMs = 0;
     qint64 pid = 0;  // the process a kill ends
     int seen = 0;    // matching calls so far
     int fired = 0;

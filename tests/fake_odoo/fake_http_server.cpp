@@ -250,6 +250,21 @@ void FakeHttpServer::handleRpc(QSslSocket* socket, const Request& request, bool 
     m_log.append(std::move(entry));
 
     const std::optional<Fault> fault = m_faults.match(key, callArgs);
+    if (fault && fault->cutMs > 0 && (fault->hold || fault->delayMs > 0)) {
+        QTimer::singleShot(fault->cutMs, this, [guard = QPointer<QSslSocket>(socket)] {
+            if (guard) {
+                guard->abort();
+            }
+        });
+    }
+    if (fault && fault->hold) {
+        ++m_delayed;
+        m_held.emplace_back(key, [=, this, guard = QPointer<QSslSocket>(socket)] {
+            --m_delayed;
+            act(guard.data(), fault, id, service, method, args, keepAlive);
+        });
+        return;
+    }
     if (fault && fault->delayMs > 0) {
         ++m_delayed;
         QTimer::singleShot(fault->delayMs, this, [=, this, guard = QPointer<QSslSocket>(socket)] {
@@ -424,6 +439,30 @@ Json FakeHttpServer::control(const Json& request) {
     if (action == "ping") {
         return Json{
             {"ok", true}, {"pid", QCoreApplication::applicationPid()}, {"port", port()}, {"delayed", m_delayed}};
+    }
+    if (action == "release") {
+        // Every call held under the fault name (every held call when none is given), in arrival order.
+        const std::string name = request.value("method", "");
+        std::vector<std::function<void()>> released;
+        for (auto it = m_held.begin(); it != m_held.end();) {
+            if (name.empty() || it->first == name) {
+                released.push_back(std::move(it->second));
+                it = m_held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& handle : released) {
+            handle();
+        }
+        return Json{{"ok", true}, {"released", released.size()}};
+    }
+    if (action == "held") {
+        Json names = Json::array();
+        for (const auto& [name, handle] : m_held) {
+            names.push_back(name);
+        }
+        return Json{{"ok", true}, {"held", names}};
     }
     if (action == "set_fault") {
         m_faults.set(Fault::fromJson(request.value("fault", Json())));

@@ -7,7 +7,9 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <initializer_list>
+#include <functional>
 #include <map>
+#include <vector>
 #include <string_view>
 
 #include "core/json.h"
@@ -72,6 +74,8 @@ private:
     std::map<QSslSocket*, Connection> m_connections;
     // Calls held back by a delay that have not been handled yet.
     int m_delayed = 0;
+    // Calls held until released, by fault name, in arrival order; each handles its call when run.
+    std::vector<std::pair<std::string, std::function<void()>>> m_held;
 };
 
 }  // namespace corvel::fake

@@ -162,6 +162,19 @@ void FakeOdoo::setFault(const FakeJson& fault) {
     control({{"action", "set_fault"}, {"fault", fault}});
 }
 
+int FakeOdoo::release(const std::string& method) {
+    return control({{"action", "release"}, {"method", method}})["released"].get<int>();
+}
+
+std::vector<std::string> FakeOdoo::held() {
+    std::vector<std::string> names;
+    const FakeJson answer = control({{"action", "held"}});
+    for (const FakeJson& name : answer["held"]) {
+        names.push_back(name.get<std::string>());
+    }
+    return names;
+}
+
 void FakeOdoo::clearFault(const std::string& method) {
     control({{"action", "clear_fault"}, {"method", method}});
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "fake_https_client.h"
 
@@ -76,10 +77,16 @@ public:
     // "json_array", "invalid_utf8", "empty"), "error" (object or preset "session_expired", "access_denied",
     // "database_not_found", "access_error", "module_missing", "module_outdated", "validation_error",
     // "user_error", "server_error"), "code"/"text" (refusal), "result" (result/patch), "path" (a JSON pointer for
-    // patch: the value there becomes "result"), "size" (bytes of a flood or a pad), "nth", "times", "uuid"}.
+    // patch: the value there becomes "result"), "size" (bytes of a flood or a pad), "nth", "times", "uuid", "hold",
+    // "cut_ms"}.
     // Kinds: delay, status, body, rpc_error, refusal, result, patch, close, close_after, exit, exit_after, flood
     // (an answer of unknown length that never ends), pad (the real answer made "size" bytes longer).
     void setFault(const FakeJson& fault);
+    // Handles every call a fault with "hold" keeps waiting under that fault name (every held call when empty);
+    // returns how many. "cut_ms" with "hold" (or a delay) closes the caller's connection while the call waits.
+    int release(const std::string& method = std::string());
+    // The fault names of the calls held now, in arrival order.
+    std::vector<std::string> held();
     void clearFault(const std::string& method);
     void clearFaults();
     // Calls received by this run of the server ({"seq", "time", "label", "service", "method", "args", "kwargs",

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -488,6 +490,52 @@ TEST(ReceiptFlow, CheckedCancellation) {
             EXPECT_FALSE(confirmed.busy());
         }
     }
+}
+
+// A check that finds the sale not yet in Odoo while a send of it may still land cancels nothing: the page says so
+// and when it asks again, with no error; at that time it asks by itself, and a sale found then is confirmed here
+// (its receipt goes as a sale's), as by any other way.
+TEST(ReceiptFlow, ACheckWhileTheSaleMayStillLandWaitsAndAsksAgain) {
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2026-03-05T08:07:03.000Z"), Qt::ISODateWithMs);
+    bool onServer = false;
+    int asked = 0;
+    ReceiptPort port;
+    port.now = [&now] { return now; };
+    port.cancelIfAbsent = [&](QString) -> QCoro::Task<bool> {
+        ++asked;
+        if (!onServer) {
+            // Already past: the page asks again at once.
+            throw AppException(QStringLiteral("ORDER_MAY_STILL_LAND"), QStringLiteral("2026-03-05T08:07:01.000Z"));
+        }
+        co_return false;
+    };
+    port.readOrder = [&onServer](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
+        PendingOrder row;
+        row.uuid = uuid;
+        row.status = QString::fromLatin1(onServer ? PendingOrder::kSynced : PendingOrder::kPending);
+        co_return row;
+    };
+    ReceiptFlow flow(unconfirmedSale(), port);
+    int due = 0;
+    int confirmedHere = 0;
+    QObject::connect(&flow, &ReceiptFlow::askAgainDue, [&] { ++due; });
+    QObject::connect(&flow, &ReceiptFlow::confirmedHere, [&] { ++confirmedHere; });
+    EXPECT_EQ(runTask(flow.cancelIfAbsent()), std::nullopt);
+    EXPECT_EQ(flow.state(), SaleState::unconfirmed);
+    EXPECT_FALSE(flow.error()) << "not a failure: told as a wait";
+    EXPECT_FALSE(flow.busy());
+    ASSERT_TRUE(flow.askAgainAt());
+    EXPECT_EQ(flow.header().messageKey, QStringLiteral("sale.still_recording_msg"));
+    const auto& params = flow.header().params;
+    EXPECT_TRUE(std::any_of(params.begin(), params.end(), [](const auto& p) { return p.first == "time"; }));
+    ASSERT_TRUE(waitUntil([&] { return due == 1; }));
+
+    onServer = true;
+    EXPECT_EQ(runTask(flow.cancelIfAbsent()), false);
+    EXPECT_EQ(flow.state(), SaleState::confirmed);
+    EXPECT_FALSE(flow.askAgainAt());
+    EXPECT_EQ(confirmedHere, 1);
+    EXPECT_EQ(asked, 2);
 }
 
 // The page follows the sale's journal row, whoever changed it: a row still pending changes nothing, one the queue

@@ -14,6 +14,7 @@
 #include "data/rpc/corvel_api.h"
 #include "data/rpc/server_answer.h"
 #include "data/store/sqlite_store.h"
+#include "data/store/store_time.h"
 
 namespace corvel {
 
@@ -61,6 +62,19 @@ bool namesSale(const Json& answer, const PendingOrder& order) {
     return ServerAnswer::namesOrder(answer, order.uuid, order.reference);
 }
 
+// Whether a send that failed so is over on the server: the server's own answer (a refusal, an error it gave, an
+// answer of the wrong shape) ends its request; a connection cut or timed out, or a page from something between,
+// leaves the request perhaps running there.
+bool sendEnded(const AppException& failure) {
+    if (failure.retryable() || failure.code() == QLatin1String(ErrorCode::notOdoo)) {
+        return false;
+    }
+    if (failure.code() == QLatin1String(ErrorCode::serverError) && failure.details().startsWith(QLatin1String("HTTP"))) {
+        return false;
+    }
+    return true;
+}
+
 QString flagText(bool value) {
     return value ? QString::fromUtf8("true") : QString::fromUtf8("false");
 }
@@ -99,8 +113,13 @@ private:
     QString m_uuid;
 };
 
-OrderService::OrderService(SqliteStore& store, Logger& logger, const Clock& clock, QObject* parent)
-    : QObject(parent), m_store(store), m_logger(logger), m_clock(clock) {}
+OrderService::OrderService(SqliteStore& store, Logger& logger, const Clock& clock,
+                           std::chrono::milliseconds serverRequestLimit, QObject* parent)
+    : QObject(parent),
+      m_store(store),
+      m_logger(logger),
+      m_clock(clock),
+      m_serverRequestLimit(std::max(serverRequestLimit, std::chrono::milliseconds(0))) {}
 
 OrderService::~OrderService() = default;
 
@@ -209,7 +228,7 @@ ReceiptData OrderService::confirmedReceipt(const PendingOrder& order, const Json
     }
 }
 
-QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder order) {
+QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder order, bool marked) {
     Submission sent{std::move(order), std::nullopt, std::nullopt};
     const std::shared_ptr<CorvelApi> api = m_api;
     if (!api) {
@@ -218,6 +237,13 @@ QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder order
     }
     PendingOrder& row = sent.order;
     row.attempts += 1;
+    // The start of the latest send in doubt is kept until the server settles the row: this send's start replaces it
+    // only while this send is itself in doubt (sends start in order, so the latest bounds every earlier one).
+    const std::optional<QDateTime> earlierSend = marked ? std::nullopt : row.sentAt;
+    if (!marked) {
+        row.sentAt = m_clock.nowUtc();
+        co_await save(row);
+    }
     std::optional<Json> answer;
     std::exception_ptr other;
     try {
@@ -254,6 +280,9 @@ QCoro::Task<OrderService::Submission> OrderService::trySubmit(PendingOrder order
     } else {
         row.lastErrorCode = sent.failure->code();
         row.lastError = sent.failure->details();
+        if (sendEnded(*sent.failure)) {
+            row.sentAt = earlierSend;
+        }
     }
     // The journal's own failure to record the outcome: reported as the submission's when it is an AppException,
     // raised otherwise.
@@ -352,6 +381,11 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
         with.push_back({request.savedCartKey, QString::fromStdString(endedCart(uuid).dump())});
     }
     with.push_back({receiptOwedKey(order.configId, uuid), reference});
+    // Sent at once: the journaling already says so, in the same write.
+    const bool sendsNow = online && m_api;
+    if (sendsNow) {
+        order.sentAt = now;
+    }
     co_await journal(order, QString::fromUtf8("Sale"), online, std::move(with));
 
     if (!online || !m_api) {
@@ -364,14 +398,29 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
     std::optional<PendingOrder> journaled = order;
     std::exception_ptr unexpected;
     try {
-        Submission sent = co_await trySubmit(std::move(order));
+        Submission sent = co_await trySubmit(std::move(order), sendsNow);
         order = std::move(sent.order);
         const std::optional<Json>& answer = sent.answer;
         const std::optional<AppException>& failure = sent.failure;
         if (answer) {
             ReceiptData receipt =
                 confirmedReceipt(order, *answer, QString::fromLatin1(ReceiptData::kSale), local, request.payments);
-            co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt)};
+            // Its very first send answered as one the server had already: this sale was recorded before this
+            // payment (another copy of a correction), and what was paid now is not in the server's record.
+            const bool before = JsonRead::flag(*answer, "duplicate") && order.attempts == 1;
+            if (before) {
+                m_logger.warning(QString::fromUtf8("Sale ") + reference + QString::fromUtf8(" (") + order.uuid +
+                                 QString::fromUtf8(") was already recorded by the server before this payment"));
+            }
+            co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt), before};
+        }
+        // Its card payment is another sale's on the server: when that sale is this cart's, sent earlier and recorded
+        // (its answer lost), this sale is that one.
+        if (failure->apiCode() == QLatin1String("TERMINAL_ALREADY_USED")) {
+            std::optional<SaleOutcome> earlier = co_await recordedEarlier(order, *failure);
+            if (earlier) {
+                co_return std::move(*earlier);
+            }
         }
         // Not reached, or refused for want of an open session: the server does not hold it, and it waits in the
         // journal for the server or a session, under the offline rules.
@@ -487,7 +536,8 @@ QCoro::Task<void> OrderService::letSaleOrderGo(QString earlier) {
         throw AppException(QString::fromLatin1(kSaleOrderRecorded), earlier);
     }
     // Not reached, or answered with what says nothing of it: the earlier one may be on the server.
-    if (failure->retryable() || failure->code() == QLatin1String(ErrorCode::orderStatusUnknown)) {
+    if (failure->retryable() || failure->code() == QLatin1String(ErrorCode::orderStatusUnknown) ||
+        failure->code() == QLatin1String(ErrorCode::orderMayStillLand)) {
         throw AppException(QString::fromLatin1(kSaleOrderWaiting), failure->details());
     }
     throw *failure;
@@ -558,6 +608,94 @@ QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, Q
         emitChange();
     }
     throw *failure;
+}
+
+QCoro::Task<std::optional<SaleOutcome>> OrderService::recordedEarlier(PendingOrder refused, AppException failure) {
+    // The card payments of the refused sale, by method and terminal reference.
+    std::vector<std::pair<Json, Json>> cards;
+    if (const Json* payments = JsonRead::member(refused.payload, "payments"); payments && payments->is_array()) {
+        for (const Json& payment : *payments) {
+            const Json* ref = payment.is_object() ? JsonRead::member(payment, "terminal_ref") : nullptr;
+            if (ref && ref->is_string()) {
+                cards.emplace_back(payment.value("payment_method_id", Json()), *ref);
+            }
+        }
+    }
+    if (cards.empty()) {
+        co_return std::nullopt;
+    }
+    const auto sharesCard = [&cards](const PendingOrder& row) {
+        const Json* payments = JsonRead::member(row.payload, "payments");
+        if (!payments || !payments->is_array()) {
+            return false;
+        }
+        for (const Json& payment : *payments) {
+            if (!payment.is_object()) {
+                continue;
+            }
+            const Json* ref = JsonRead::member(payment, "terminal_ref");
+            for (const auto& [method, card] : cards) {
+                if (ref && *ref == card && payment.value("payment_method_id", Json()) == method) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const QList<PendingOrder> recent = co_await m_store.listOrders(refused.configId, {}, kFlushBatch);
+    for (const PendingOrder& listed : recent) {
+        if (listed.uuid == refused.uuid || listed.isSaleOrder() || !sharesCard(listed)) {
+            continue;
+        }
+        // Asked about by its uuid, whatever the journal says of it: a sale cancelled here may be on the server.
+        UuidGuard guard = co_await hold(listed.uuid);
+        std::optional<PendingOrder> earlier = co_await m_store.getOrder(listed.uuid);
+        if (!earlier) {
+            continue;
+        }
+        if (earlier->status != kSynced) {
+            const QString status = earlier->status;
+            // reconcileHeld settles unsynced rows; a cancelled one is asked as it was before it was cancelled.
+            earlier->status = kPending;
+            std::optional<Checked> checked;
+            try {
+                checked = co_await reconcileHeld(*earlier);
+            } catch (const AppException& error) {
+                m_logger.warning(QString::fromUtf8("Sale ") + refused.reference +
+                                 QString::fromUtf8(": the sale holding its card payment could not be asked about: ") +
+                                 error.code() + QLatin1Char(' ') + error.details());
+            }
+            if (!checked || checked->held != Held::yes) {
+                continue;
+            }
+            earlier = std::move(checked->order);
+            if (status == kCancelled) {
+                m_logger.warning(QString::fromUtf8("Sale ") + earlier->reference + QString::fromUtf8(" (") +
+                                 earlier->uuid +
+                                 QString::fromUtf8("), cancelled here, is on the server: taken back as recorded"));
+            }
+        }
+        // One sale: the refused copy ends, and the receipt owed is the recorded one's.
+        refused.status = kCancelled;
+        refused.lastErrorCode = failure.code();
+        refused.lastError = QString::fromUtf8("recorded as ") + earlier->uuid;
+        refused.syncedAt = m_clock.nowUtc();
+        std::vector<SqliteStore::ValueWrite> owed{
+            {receiptOwedKey(refused.configId, refused.uuid), std::nullopt},
+            {receiptOwedKey(earlier->configId, earlier->uuid), earlier->reference},
+        };
+        co_await m_store.saveOrderWith(refused, std::move(owed));
+        emitChange();
+        m_logger.warning(QString::fromUtf8("Sale ") + refused.reference + QString::fromUtf8(" (") + refused.uuid +
+                         QString::fromUtf8("): its card payment is sale ") + earlier->uuid +
+                         QString::fromUtf8("'s, which the server holds: this sale is that one"));
+        std::optional<ReceiptData> receipt = receiptOf(*earlier);
+        if (receipt) {
+            receipt->reprint = false;
+        }
+        co_return SaleOutcome{SaleState::confirmed, std::move(*earlier), std::nullopt, std::move(receipt), true};
+    }
+    co_return std::nullopt;
 }
 
 std::optional<ReceiptData> OrderService::receiptOf(const PendingOrder& row) {
@@ -734,7 +872,8 @@ QCoro::Task<OrderService::Checked> OrderService::reconcileHeld(PendingOrder orde
         co_return Checked{std::move(order), Held::no};
     }
     // Readers of `result` expect the order record, as a submission's answer gives it: fetched when the status names
-    // the server's id, and kept only when it is this sale's. The status alone already says the server holds it.
+    // the server's id. The status, naming this sale's uuid, says the server holds it, unless the record of the id
+    // it gives is another order's.
     Json record = std::move(status.record);
     if (!saleOrder) {
         if (const auto id = JsonRead::refId(record, "id")) {
@@ -749,8 +888,12 @@ QCoro::Task<OrderService::Checked> OrderService::reconcileHeld(PendingOrder orde
             if (full && namesSale(*full, order)) {
                 record = std::move(*full);
             } else if (full) {
-                m_logger.warning(QString::fromUtf8("Sale ") + order.reference +
-                                 QString::fromUtf8(" is on the server, but the record fetched is another order's"));
+                // The status names this sale's uuid with another order's id: one of the two is not this sale's,
+                // and which cannot be told. Asked again.
+                m_logger.warning(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" (") + order.uuid +
+                                 QString::fromUtf8("): the status names its uuid, but its id is another order's: ") +
+                                 QString::fromStdString(full->dump().substr(0, 120)));
+                co_return Checked{std::move(order), Held::unknown};
             }
         }
     }
@@ -760,6 +903,22 @@ QCoro::Task<OrderService::Checked> OrderService::reconcileHeld(PendingOrder orde
     co_await save(order);
     emitChange();
     co_return Checked{std::move(order), Held::yes};
+}
+
+std::optional<QDateTime> OrderService::mayLandUntil(const PendingOrder& order) const {
+    if (!order.isUnsynced() || !order.sentAt) {
+        return std::nullopt;
+    }
+    const QDateTime until = order.sentAt->addMSecs(m_serverRequestLimit.count());
+    if (m_clock.nowUtc() >= until) {
+        return std::nullopt;
+    }
+    return until;
+}
+
+AppException OrderService::mayStillLand(const QDateTime& until) {
+    return AppException(QString::fromLatin1(ErrorCode::orderMayStillLand),
+                        QString::fromStdString(StoreTime::format(until)));
 }
 
 AppException OrderService::statusUnknown(const PendingOrder& order) {
@@ -784,6 +943,15 @@ QCoro::Task<bool> OrderService::cancelIfAbsent(QString uuid) {
     }
     if (checked.held == Held::unknown) {
         throw statusUnknown(order);
+    }
+    // Not there yet is not never: a send whose answer was lost may still be running on the server.
+    if (const std::optional<QDateTime> until = mayLandUntil(order)) {
+        m_logger.warning(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" (") + order.uuid +
+                         QString::fromUtf8(") not on the server yet, but its send of ") +
+                         QString::fromStdString(StoreTime::format(*order.sentAt)) +
+                         QString::fromUtf8(" may still land there: nothing cancelled, asked again from ") +
+                         QString::fromStdString(StoreTime::format(*until)));
+        throw mayStillLand(*until);
     }
     order.status = kCancelled;
     order.syncedAt = m_clock.nowUtc();
@@ -823,7 +991,16 @@ QCoro::Task<PendingOrder> OrderService::withdrawForCorrection(QString uuid) {
         if (!failure && held == Held::unknown && !conflict) {
             throw statusUnknown(order);
         }
+        // An earlier send of it whose answer was lost may still land: whatever the server says now, not yet.
+        if (const std::optional<QDateTime> until = mayLandUntil(order)) {
+            if (failure) {
+                throw *failure;
+            }
+            throw mayStillLand(*until);
+        }
     } else if (!conflict) {
+        throw AppException(ErrorCode::network, QString::fromUtf8("check with Odoo first"), true);
+    } else if (mayLandUntil(order)) {
         throw AppException(ErrorCode::network, QString::fromUtf8("check with Odoo first"), true);
     }
     order.status = kCancelled;

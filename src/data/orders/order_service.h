@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,8 +47,13 @@ public:
     // answered with what does not say.
     static constexpr const char* kSaleOrderWaiting = "SALE_ORDER_WAITING";
 
-    // store, logger and clock must outlive the service.
-    OrderService(SqliteStore& store, Logger& logger, const Clock& clock, QObject* parent = nullptr);
+    // The server's longest request time when the installation names none (Odoo's limit_time_real).
+    static constexpr std::chrono::milliseconds kServerRequestLimit{120000};
+
+    // store, logger and clock must outlive the service. serverRequestLimit: how long after a send the server may
+    // still record it (see cancelIfAbsent).
+    OrderService(SqliteStore& store, Logger& logger, const Clock& clock,
+                 std::chrono::milliseconds serverRequestLimit = kServerRequestLimit, QObject* parent = nullptr);
     ~OrderService() override;
 
     // The module client of the current connection; none at start and after logout (every sale then stays in the
@@ -103,10 +109,18 @@ public:
     QCoro::Task<PendingOrder> reconcile(QString uuid);
     // Cancels an order the server says, in so many words, it does not hold (true); false when the server has it (now
     // synced). An answer that decides neither changes nothing and raises ORDER_STATUS_UNKNOWN: the order stays
-    // waiting, and its next sending settles it (the server knows it by its uuid).
+    // waiting, and its next sending settles it (the server knows it by its uuid). "Not there" counts only once no
+    // send of the order can still land: until the server's longest request time has passed since a send whose
+    // answer was lost, late or cut, nothing is cancelled and ORDER_MAY_STILL_LAND is raised, its details the time
+    // (stored stamp) from which the answer will count.
     QCoro::Task<bool> cancelIfAbsent(QString uuid);
+    // When a send of the order may have been running on the server for the longest request time, if that is still
+    // to come; none when no send of it can still land.
+    std::optional<QDateTime> mayLandUntil(const PendingOrder& order) const;
+    std::chrono::milliseconds serverRequestLimit() const { return m_serverRequestLimit; }
     // Cancels a pending or conflicting order so that it can be corrected and sold again under a new uuid: a pending
-    // one only once the server said it does not hold it (ORDER_STATUS_UNKNOWN when its answer decides nothing).
+    // one only once the server said it does not hold it (ORDER_STATUS_UNKNOWN when its answer decides nothing), and
+    // either only once no send of it can still land (ORDER_MAY_STILL_LAND, as cancelIfAbsent).
     QCoro::Task<PendingOrder> withdrawForCorrection(QString uuid);
     // Puts back a withdrawn order as it was before the withdrawal, when the sale could not be reopened in the cart:
     // a sale is never left neither queued nor in the cart. Does nothing unless the row is still withdrawn.
@@ -157,7 +171,9 @@ private:
     // One submission of a journaled order: attempts counted, the row saved with its outcome, one change event.
     // The caller holds the order's uuid. The journal's coroutines take their orders by value, and those that
     // change one give it back: no suspended frame writes into its caller's row.
-    QCoro::Task<Submission> trySubmit(PendingOrder order);
+    // `marked`: the row as saved already names this send's start (sentAt), as the journaling of a sale sent at once
+    // does; else it is saved so before the send, so that a crash during it leaves the doubt on record.
+    QCoro::Task<Submission> trySubmit(PendingOrder order, bool marked = false);
     QCoro::Task<UuidGuard> hold(QString uuid);
     QCoro::Task<PendingOrder> readOrder(QString uuid);
     // Not a coroutine: the store copies the order before this returns.
@@ -173,8 +189,13 @@ private:
     // The order marked synced, with the server's record, when an answer naming it says the server holds it; else
     // unchanged. An answer that cannot be read, or names another order, is `unknown`; a failure to ask is raised.
     QCoro::Task<Checked> reconcileHeld(PendingOrder order);
+    // The sale, journaled here, whose card payment the server says a refused sale uses, when the server holds it:
+    // the refused sale is cancelled as a copy of it, and the outcome is that sale's (recorded before). None when the
+    // journal holds no such sale, or the server does not say it holds it.
+    QCoro::Task<std::optional<SaleOutcome>> recordedEarlier(PendingOrder refused, AppException failure);
     void emitChange();
     static AppException statusUnknown(const PendingOrder& order);
+    static AppException mayStillLand(const QDateTime& until);
     // A sale accepted by the server: its server receipt, or the local one when the answer cannot be read.
     ReceiptData confirmedReceipt(const PendingOrder& order, const Json& answer, const QString& kind,
                                  const ReceiptData& local, const std::vector<PaymentLine>& payments);
@@ -182,6 +203,7 @@ private:
     SqliteStore& m_store;
     Logger& m_logger;
     const Clock& m_clock;
+    std::chrono::milliseconds m_serverRequestLimit;
     std::shared_ptr<CorvelApi> m_api;
     bool m_flushing = false;
     // Uuids with an operation under way; shared with the guards so that a guard outliving the service is harmless.

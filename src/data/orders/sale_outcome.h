@@ -26,6 +26,9 @@ struct SaleOutcome {
     PendingOrder order;
     std::optional<AppException> error;
     std::optional<ReceiptData> receipt;
+    // Confirmed as a sale the server held before this checkout (another copy of it, or an earlier send whose answer
+    // was lost): what was paid now beyond its record is not recorded anywhere.
+    bool recordedBefore = false;
 };
 
 }  // namespace corvel

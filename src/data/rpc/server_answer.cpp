@@ -350,19 +350,33 @@ ServerAnswer::OrderStatus ServerAnswer::orderStatus(const Json& answer, const QS
                                                                : QString::fromStdString(exists->dump().substr(0, 40)));
         return status;
     }
-    const Json* own = JsonRead::member(answer, "uuid");
-    const bool namesAnother = own != nullptr && !own->is_null() && !(own->is_boolean() && !own->get<bool>()) &&
-                              !namesOrder(answer, uuid, reference);
+    const auto given = [&answer](const char* key) {
+        const Json* value = JsonRead::member(answer, key);
+        return value != nullptr && !value->is_null() && !(value->is_boolean() && !value->get<bool>()) &&
+               !(value->is_string() && value->get<std::string>().empty());
+    };
+    const auto isText = [&answer](const char* key, const QString& expected) {
+        const Json* value = JsonRead::member(answer, key);
+        return !expected.isEmpty() && value != nullptr && value->is_string() &&
+               QString::fromStdString(value->get<std::string>()) == expected;
+    };
+    const bool ownUuid = isText("uuid", uuid);
     if (!exists->get<bool>()) {
+        // "Absent" is about this order only when it names no other record: no other uuid, no record id, no other
+        // reference.
+        const bool namesAnother = (given("uuid") && !ownUuid) || given("id") ||
+                                  (given("pos_reference") && !isText("pos_reference", reference)) ||
+                                  (given("name") && !isText("name", reference));
         if (namesAnother) {
-            status.doubt = callName(method) + QStringLiteral(": an absent order of another uuid: ") +
+            status.doubt = callName(method) + QStringLiteral(": an absent answer naming another record: ") +
                            QString::fromStdString(answer.dump().substr(0, 120));
             return status;
         }
         status.holds = OrderStatus::Holds::no;
         return status;
     }
-    if (!namesOrder(answer, uuid, reference)) {
+    // A reference can be shared (a copy of the till, a restored journal); only the uuid is the order's own.
+    if (!ownUuid) {
         status.doubt = callName(method) + QStringLiteral(": the record names no order of this uuid: ") +
                        QString::fromStdString(answer.dump().substr(0, 120));
         return status;

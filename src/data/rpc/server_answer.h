@@ -86,8 +86,9 @@ public:
     static bool namesOrder(const Json& answer, const QString& uuid, const QString& reference);
 
     // What an answer to "does the server hold this order?" says. Only an explicit `"exists": false` that names no
-    // other order says it does not; only `"exists": true` with a record naming this order says it does; any other
-    // answer (a map of other kinds, one naming another order, one naming nothing) decides nothing.
+    // other record (no other uuid, no id, no other reference) says it does not; only `"exists": true` with this
+    // order's uuid says it does; any other answer (a map of other kinds, one naming another order, one naming this
+    // order's reference only, one naming nothing) decides nothing.
     struct OrderStatus {
         enum class Holds { yes, no, unknown };
         Holds holds = Holds::unknown;

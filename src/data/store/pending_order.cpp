@@ -35,6 +35,8 @@ const char* PendingOrder::columnList() {
 }
 
 SqlArgs PendingOrder::toRow() const {
+    // One column holds either time: a row is sent only while unsynced, and settled only once it no longer is.
+    const std::optional<QDateTime>& settledOrSent = isUnsynced() ? sentAt : syncedAt;
     auto jsonText = [](const std::optional<Json>& value) -> SqlValue {
         return value ? SqlValue(StoreJson::encode(*value)) : SqlValue();
     };
@@ -52,7 +54,7 @@ SqlArgs PendingOrder::toRow() const {
         SqlValue(lastErrorCode),
         SqlValue(lastError),
         jsonText(result),
-        syncedAt ? SqlValue(StoreTime::format(*syncedAt)) : SqlValue(),
+        settledOrSent ? SqlValue(StoreTime::format(*settledOrSent)) : SqlValue(),
         jsonText(receipt),
     };
 }
@@ -81,7 +83,7 @@ PendingOrder PendingOrder::fromRow(const SqlRow& row) {
     order.lastErrorCode = row["last_error_code"].toQString();
     order.lastError = row["last_error"].toQString();
     order.result = optionalJson(row["result"], "orders.result");
-    order.syncedAt = optionalTime(row["synced_at"], "orders.synced_at");
+    (order.isUnsynced() ? order.sentAt : order.syncedAt) = optionalTime(row["synced_at"], "orders.synced_at");
     order.receipt = optionalJson(row["receipt"], "orders.receipt");
     return order;
 }

@@ -31,7 +31,11 @@ struct PendingOrder {
     std::optional<QString> lastErrorCode;
     std::optional<QString> lastError;
     std::optional<Json> result;
+    // When the server settled the row (synced) or the till gave it up (cancelled).
     std::optional<QDateTime> syncedAt;
+    // An unsynced row's latest send that may still be running on the server (its answer lost, late or cut): when
+    // it started. Until the server's longest request time has passed since, "not there" is not "never".
+    std::optional<QDateTime> sentAt;
     std::optional<Json> receipt;
 
     // The columns in the order toRow writes them.

@@ -104,6 +104,11 @@ std::vector<StatusRow> statusGrammar(const std::string& reference) {
          result({{"exists", true}, {"id", 7}, {"uuid", kOtherUuid}, {"pos_reference", reference}, {"name", reference}}),
          true},
         {"another sale absent", result({{"exists", false}, {"uuid", kOtherUuid}}), true},
+        {"this sale's reference without a uuid",
+         result({{"exists", true}, {"id", 7}, {"pos_reference", reference}, {"name", reference}}), true},
+        {"absent, naming a record's id", result({{"exists", false}, {"id", 7}}), true},
+        {"absent, naming another reference", result({{"exists", false}, {"pos_reference", "Order 99999-999-9999"}}),
+         true},
         {"cut", {{"kind", "close"}}, false},
         {"past the till's time-out", {{"kind", "delay"}, {"delay_ms", kPastTheCapMs}}, false},
         {"the server down", nullptr, false},
@@ -227,13 +232,20 @@ protected:
 // withdraws, no answer but one naming the sale confirms; the others change nothing and are told as such. Asked again
 // once the server answers plainly, each ends as the server's truth, and the sale is on the server once.
 TEST_F(AnswerGrammar, OrderStatusCancelsOrConfirmsOnlyOnAnAnswerNamingTheSale) {
+    // A status naming this sale's uuid with another order's id: one of the two is not this sale's.
+    const SaleOutcome other = sell();
+    ASSERT_EQ(other.state, SaleState::confirmed);
+    const FakeJson otherId = serverOrder(other.order.uuid)["id"];
     for (const bool held : {true, false}) {
         for (const bool correction : {false, true}) {
             const SaleOutcome sale =
                 sell(held ? patch(FakeJson::array()) : result(FakeJson::array()));  // recorded or not, answered []
             ASSERT_EQ(sale.state, SaleState::unconfirmed);
             const QString uuid = sale.order.uuid;
-            for (const StatusRow& r : statusGrammar(sale.order.reference.toStdString())) {
+            std::vector<StatusRow> rows = statusGrammar(sale.order.reference.toStdString());
+            rows.push_back({"this sale's uuid with another order's id",
+                            result({{"exists", true}, {"uuid", "$arg/1"}, {"id", otherId}}), true});
+            for (const StatusRow& r : rows) {
                 SCOPED_TRACE(std::string(held ? "held, " : "not held, ") + (correction ? "correction, " : "cancel, ") +
                              r.name);
                 inject(r.fault, "get_order_status");

@@ -1,5 +1,11 @@
 #include "ui/screens/payment/receipt_flow.h"
 
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+
+#include "data/store/store_time.h"
+
 namespace corvel {
 
 ReceiptFlow::ReceiptFlow(SaleOutcome outcome, ReceiptPort port, QObject* parent)
@@ -7,6 +13,13 @@ ReceiptFlow::ReceiptFlow(SaleOutcome outcome, ReceiptPort port, QObject* parent)
     if (m_outcome.receipt) {
         m_receipt = std::make_shared<ReceiptData>(*m_outcome.receipt);
     }
+    m_askAgain = new QTimer(this);
+    m_askAgain->setSingleShot(true);
+    connect(m_askAgain, &QTimer::timeout, this, [this] {
+        if (m_state == SaleState::unconfirmed && m_askAgainAt) {
+            emit askAgainDue();
+        }
+    });
 }
 
 ReceiptFlow::~ReceiptFlow() {
@@ -28,6 +41,16 @@ ReceiptFlow::Header ReceiptFlow::header() const {
     const bool noSession = noSessionOnServer(m_outcome.error);
     switch (m_state) {
         case SaleState::confirmed:
+            if (m_outcome.recordedBefore) {
+                // Not a second "recorded": the server's record is the one that counts, and a payment taken now beyond
+                // it is to be given back.
+                return {Icon::confirmed,
+                        QColor(0xFFEA580Cu),
+                        QStringLiteral("sale.recorded_before"),
+                        QStringLiteral("sale.recorded_before_msg"),
+                        {{QStringLiteral("name"), m_receipt ? m_receipt->orderName : QString()},
+                         {QStringLiteral("ref"), m_receipt ? m_receipt->reference : QString()}}};
+            }
             return {Icon::confirmed,
                     QColor(0xFF16A34Au),
                     QStringLiteral("sale.confirmed"),
@@ -42,6 +65,13 @@ ReceiptFlow::Header ReceiptFlow::header() const {
             // The server answered, but not with this sale: said so, not as a silence.
             const bool badAnswer = m_outcome.error && m_outcome.error->code() == QLatin1String(ErrorCode::badAnswer);
             QString message = QStringLiteral("sale.unconfirmed_msg");
+            if (m_askAgainAt) {
+                // Not in Odoo yet, and it may still land there: nothing was cancelled, and the check comes again.
+                TextParams params = ref;
+                params.push_back({QStringLiteral("time"), m_askAgainAt->toLocalTime().toString(QStringLiteral("HH:mm:ss"))});
+                return {Icon::unconfirmed, QColor(0xFFEA580Cu), QStringLiteral("sale.unconfirmed"),
+                        QStringLiteral("sale.still_recording_msg"), params};
+            }
             if (badAnswer) {
                 message = QStringLiteral("sale.unconfirmed_bad_answer_msg");
             } else if (noSession) {
@@ -121,7 +151,10 @@ bool ReceiptFlow::apply(const PendingOrder& row) {
     if (row.status == QLatin1String(PendingOrder::kSynced)) {
         confirm(row.result);
         m_error = nullptr;
+        m_askAgainAt.reset();
+        m_askAgain->stop();
         emit changed();
+        emit confirmedHere();
         return true;
     }
     if (row.status == QLatin1String(PendingOrder::kConflict) && row.lastErrorCode) {
@@ -181,12 +214,36 @@ QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
         co_return std::nullopt;
     }
     m_error = nullptr;
+    m_askAgainAt.reset();
+    m_askAgain->stop();
     setBusy(true);
     std::optional<bool> answer;
     std::exception_ptr failure;
+    std::optional<QDateTime> mayLand;
     try {
         const QString uuid = m_outcome.order.uuid;
-        const bool cancelled = co_await m_port.cancelIfAbsent(uuid);
+        bool cancelled = false;
+        try {
+            cancelled = co_await m_port.cancelIfAbsent(uuid);
+        } catch (const AppException& error) {
+            if (error.code() != QLatin1String(ErrorCode::orderMayStillLand)) {
+                throw;
+            }
+            mayLand = StoreTime::parse(error.details().toStdString());
+            if (!mayLand) {
+                throw;
+            }
+        }
+        if (mayLand) {
+            if (*alive) {
+                if (m_port.reachable) {
+                    m_port.reachable();
+                }
+                askAgainFrom(*mayLand);
+                setBusy(false);
+            }
+            co_return std::nullopt;
+        }
         if (*alive) {
             // Cancelled: the cart comes back for the cashier. Held by the server: the page shows it confirmed.
             const std::optional<PendingOrder> row = co_await m_port.readOrder(uuid);
@@ -206,6 +263,16 @@ QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
         setBusy(false);
     }
     co_return answer;
+}
+
+void ReceiptFlow::askAgainFrom(const QDateTime& at) {
+    m_askAgainAt = at;
+    const QDateTime now = m_port.now ? m_port.now() : QDateTime::currentDateTimeUtc();
+    // A little after the moment: the server started the send a shade after the till did, and counts from then.
+    constexpr qint64 kMargin = 1000;
+    const qint64 wait = std::clamp<qint64>(now.msecsTo(at) + kMargin, 0, std::numeric_limits<int>::max());
+    m_askAgain->start(static_cast<int>(wait));
+    emit changed();
 }
 
 QCoro::Task<bool> ReceiptFlow::follow() {

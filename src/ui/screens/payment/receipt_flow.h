@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QColor>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <exception>
@@ -12,6 +13,8 @@
 
 #include "data/orders/sale_outcome.h"
 #include "l10n/s.h"
+
+class QTimer;
 
 namespace corvel {
 
@@ -30,6 +33,8 @@ struct ReceiptPort {
     // The cashier went on while the server was away: the sale, journaled, is the queue's to send; the sale
     // controller's cart kept for it ends, and the sale is told as waiting.
     std::function<void(const PendingOrder& row)> leftToQueue;
+    // The time now (UTC), for the check asked again once a send of the sale can no longer land.
+    std::function<QDateTime()> now;
 };
 
 // The receipt screen without widgets: the state of the sale, its receipt, the busy mark and the last failure of
@@ -73,8 +78,12 @@ public:
     // Sends the sale again; true when the server confirmed it.
     QCoro::Task<bool> retry();
     // True: the server does not have the sale, which is now cancelled in the journal. False: it has it, and the
-    // page shows it confirmed. None: the check failed (shown as the error).
+    // page shows it confirmed. None: the check failed (shown as the error), or the server does not have the sale
+    // yet while a send of it may still land there: nothing is cancelled, the page says so and when the check is
+    // made again (askAgainAt), and askAgainDue is signalled then.
     QCoro::Task<std::optional<bool>> cancelIfAbsent();
+    // When the check waiting for a send that may still land is made again; none when no check waits.
+    const std::optional<QDateTime>& askAgainAt() const { return m_askAgainAt; }
     // The journal changed, here or elsewhere (the queue sent the sale, a check found it): the page reads the sale's
     // row again and shows what it says. True when the sale became confirmed by it.
     QCoro::Task<bool> follow();
@@ -83,6 +92,10 @@ public:
 
 signals:
     void changed();
+    // The sale became confirmed here (a retry, a check, the journal's own change): its receipt goes as a sale's.
+    void confirmedHere();
+    // The time of the waiting check came: the check and cancel is made again.
+    void askAgainDue();
 
 private:
     // The row as read now decides: a sale the server holds is shown confirmed (true, once), a sale the server
@@ -91,6 +104,8 @@ private:
     void confirm(const std::optional<Json>& result);
     // A retry or a check that could not reach the server tells the application so.
     void failed(const std::exception_ptr& failure);
+    // The check is made again at `at` (UTC).
+    void askAgainFrom(const QDateTime& at);
 
     SaleOutcome m_outcome;
     ReceiptPort m_port;
@@ -99,6 +114,8 @@ private:
     bool m_busy = false;
     bool m_serverAway = false;
     std::exception_ptr m_error;
+    std::optional<QDateTime> m_askAgainAt;
+    QTimer* m_askAgain = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -55,6 +55,7 @@ ReceiptPort portOf(AppContext& app) {
     port.reachable = [context] { context->appController()._setOnline(true); };
     port.unreachable = [context] { context->appController()._setOnline(false); };
     port.leftToQueue = [context](const PendingOrder& row) { context->posController().leaveSaleToQueue(row); };
+    port.now = [context] { return context->services().clock().nowUtc(); };
     return port;
 }
 
@@ -70,6 +71,14 @@ ReceiptScreen::ReceiptScreen(AppContext& app, SaleOutcome outcome, PosBootstrap 
     setObjectName(QStringLiteral("receiptScreen"));
     m_flow = new ReceiptFlow(std::move(outcome), portOf(app), this);
     connect(m_flow, &ReceiptFlow::changed, this, [this] { refresh(); });
+    // However the sale became confirmed here (sent again, found by a check, sent by the queue), its receipt goes as
+    // a sale's does.
+    connect(m_flow, &ReceiptFlow::confirmedHere, this,
+            [this] { runTask(autoPrint(), QStringLiteral("receiptAutoPrint")); });
+    // The check that found the sale not yet in Odoo, while a send of it could still land, is made again once no
+    // send can: the cashier asked for it already.
+    connect(m_flow, &ReceiptFlow::askAgainDue, this,
+            [this] { runTask(checkAndCancel(false), QStringLiteral("saleCheckCancelAgain")); });
     build();
     refresh();
     // The page shows the sale as its journal row tells it, whoever changed the row: the queue may send an
@@ -100,26 +109,21 @@ void ReceiptScreen::followJournal() {
 QCoro::Task<void> ReceiptScreen::follow() {
     const std::shared_ptr<bool> alive = m_alive;
     bool again = true;
-    bool confirmed = false;
     while (again) {
         m_followAgain = false;
-        // Two statements: this compiler mishandles a co_await inside a conditional expression.
-        const bool confirmedNow = co_await m_flow->follow();
-        confirmed = confirmed || confirmedNow;
+        // Sent by the queue while the cashier waited: the flow's confirmation prints as after a retry.
+        co_await m_flow->follow();
         if (!*alive) {
             co_return;
         }
         again = m_followAgain;
     }
     m_following = false;
-    if (confirmed) {
-        // Sent by the queue while the cashier waited: the receipt goes as after a retry.
-        co_await autoPrint();
-    }
 }
 
 ReceiptScreen::~ReceiptScreen() {
     *m_alive = false;
+    *m_endedUnconfirmed = m_flow->state() == SaleState::unconfirmed;
 }
 
 void ReceiptScreen::runTask(QCoro::Task<void> task, const QString& label) {
@@ -198,7 +202,7 @@ void ReceiptScreen::build() {
     column->addWidget(m_checkCancel);
     connect(m_retry, &QPushButton::clicked, this, [this] { runTask(retry(), QStringLiteral("saleRetry")); });
     connect(m_checkCancel, &QPushButton::clicked, this,
-            [this] { runTask(cancelIfAbsent(), QStringLiteral("saleCheckCancel")); });
+            [this] { runTask(checkAndCancel(true), QStringLiteral("saleCheckCancel")); });
 
     // The print choices and New sale: one block, kept clear of message bars.
     m_actions = new QWidget(body);
@@ -410,22 +414,24 @@ QCoro::Task<void> ReceiptScreen::autoPrint() {
 }
 
 QCoro::Task<void> ReceiptScreen::retry() {
-    const std::shared_ptr<bool> alive = m_alive;
-    const bool confirmed = co_await m_flow->retry();
-    if (confirmed && *alive) {
-        co_await autoPrint();
-    }
+    // A confirmation prints through the flow's signal.
+    co_await m_flow->retry();
 }
 
-QCoro::Task<void> ReceiptScreen::cancelIfAbsent() {
+QCoro::Task<void> ReceiptScreen::checkAndCancel(bool ask) {
     const std::shared_ptr<bool> alive = m_alive;
     const S texts = S::of(this);
     QPointer<ReceiptScreen> self = this;
-    ConfirmOptions options;
-    options.danger = true;
-    const bool sure = co_await confirmDialog(this, texts.t(QStringLiteral("sale.cancel_title")),
-                                             texts.t(QStringLiteral("sale.cancel_confirm")), options);
-    if (!sure || !*alive) {
+    if (ask) {
+        ConfirmOptions options;
+        options.danger = true;
+        const bool sure = co_await confirmDialog(this, texts.t(QStringLiteral("sale.cancel_title")),
+                                                 texts.t(QStringLiteral("sale.cancel_confirm")), options);
+        if (!sure || !*alive) {
+            co_return;
+        }
+    } else if (m_flow->busy()) {
+        // A check or a retry under way settles it; the journal's change reaches the page.
         co_return;
     }
     const std::optional<bool> cancelled = co_await m_flow->cancelIfAbsent();
@@ -503,15 +509,18 @@ QList<QWidget*> ReceiptScreen::keptClear() const {
     return {m_message, m_total, m_change, m_actions};
 }
 
-QCoro::Task<void> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap) {
+QCoro::Task<bool> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap) {
     Navigator* nav = Navigator::of(context);
     if (!nav) {
-        co_return;
+        co_return false;
     }
     auto* screen = new ReceiptScreen(app, std::move(outcome), std::move(bootstrap));
+    const std::shared_ptr<bool> unconfirmed = screen->endedUnconfirmed();
+    const QPointer<ReceiptScreen> still = screen;
     auto* route = new Route(Route::Kind::Page, screen);
     route->setToastClearOf(screen->keptClear());
     co_await nav->push(route);
+    co_return still ? still->flow().state() == SaleState::unconfirmed : *unconfirmed;
 }
 
 }  // namespace corvel

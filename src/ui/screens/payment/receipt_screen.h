@@ -37,9 +37,15 @@ public:
     QList<QWidget*> keptClear() const;
     QString titleText() const;
     QWidget* printChoices() const { return m_printRow; }
+    // Set as the screen goes when the sale was still unconfirmed (left to the queue, or the page closed by a change
+    // of phase): nothing was printed. Outlives the screen.
+    const std::shared_ptr<bool>& endedUnconfirmed() const { return m_endedUnconfirmed; }
 
     QCoro::Task<void> retry();
-    QCoro::Task<void> cancelIfAbsent();
+    // "Check in Odoo and cancel", confirmed by the cashier.
+    QCoro::Task<void> cancelIfAbsent() { return checkAndCancel(true); }
+    // The check and cancel; ask: the cashier confirms it first (not when it is made again by itself).
+    QCoro::Task<void> checkAndCancel(bool ask);
     QCoro::Task<void> officialInvoice();
     // The document printed by itself after the sale: none when the cashier chooses here.
     QCoro::Task<void> autoPrint();
@@ -80,10 +86,12 @@ private:
     QLabel* m_hint;
     bool m_following = false;
     bool m_followAgain = false;
+    std::shared_ptr<bool> m_endedUnconfirmed = std::make_shared<bool>(false);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// Pushes the receipt screen and completes when it has been closed.
-QCoro::Task<void> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap);
+// Pushes the receipt screen and completes when it has been closed: true when the sale was still unconfirmed then
+// (nothing printed, its receipt still owed).
+QCoro::Task<bool> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap);
 
 }  // namespace corvel

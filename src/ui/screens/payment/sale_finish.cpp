@@ -110,8 +110,11 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
     const AppState::BootPtr boot = app.appController().state().boot();
     const S texts = S::of(context);
     const QString title = texts.t(QStringLiteral("pay.rejected_title"));
+    // A sale the server held before this payment is told on the receipt screen, where the cashier reads that what
+    // was paid now beyond its record is to be given back.
     const FinishPlan::Step step =
-        FinishPlan::step(outcome.state, outcome.error, settings.askDocTypeAfterSale(), outcome.receipt.has_value());
+        FinishPlan::step(outcome.state, outcome.error, settings.askDocTypeAfterSale() || outcome.recordedBefore,
+                         outcome.receipt.has_value());
     Logger& logger = app.services().logger();
     if (FinishPlan::done(outcome.state)) {
         if (!boot || step == FinishPlan::Step::nothing) {
@@ -122,8 +125,12 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
         std::exception_ptr failure;
         try {
             if (step == FinishPlan::Step::receiptScreen) {
-                co_await openReceiptScreen(context, app, outcome, *boot);
-                settleUnlessQueued(app, outcome);
+                // A sale left unconfirmed (to the queue) printed nothing: its receipt stays owed, told on the last
+                // sale's card and at the next start until it is printed.
+                const bool unconfirmed = co_await openReceiptScreen(context, app, outcome, *boot);
+                if (!unconfirmed) {
+                    settleUnlessQueued(app, outcome);
+                }
             } else {
                 co_await finishDocument(screen, &app, outcome, *boot, settings.defaultDocType(), saleHold);
             }

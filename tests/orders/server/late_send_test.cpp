@@ -1,0 +1,200 @@
+// A sale whose submission the server is still working on when the till stops waiting (its time-out, a cut
+// connection): "not in Odoo yet" is not "never". Against the fake server over TLS, which holds the call until the
+// test releases it; the till's clock is the test's, so the server's longest request time passes when the test says.
+
+#include <chrono>
+
+#include "core/uuid.h"
+#include "data/store/store_time.h"
+#include "order_fixture.h"
+
+using namespace corvel;
+using namespace corvel::test;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class LateSend : public OrderServerTest {
+protected:
+    // The point of sale allows no offline sale: a sale whose answer is lost stays "unconfirmed" on the receipt
+    // screen, where the cashier may check and cancel it.
+    CheckoutRequest sale(int lines = 2, int salt = 0) const {
+        return m_till->sale(lines, salt, m_till->withConfig({{"corvel_offline_sales", false}}));
+    }
+    // The server's orders of this uuid.
+    int onServer(const QString& uuid) {
+        int count = 0;
+        const FakeJson listed = m_odoo.executeKw("list_orders", FakeJson::array({1}), FakeJson{{"limit", 500}});
+        for (const FakeJson& order : listed["result"]) {
+            count += order["uuid"] == uuid.toStdString() ? 1 : 0;
+        }
+        return count;
+    }
+    // The next submission is held by the server, which goes on with it once released, and the till stops waiting
+    // for it: its connection cut, or its own time-out passed.
+    void holdNextSubmission(bool cut) {
+        FakeJson fault = {{"method", "submit_order"}, {"kind", "delay"}, {"hold", true}, {"times", 1}};
+        if (cut) {
+            fault["cut_ms"] = 200;
+        }
+        m_odoo.setFault(fault);
+    }
+    // A module client that gives up on any call after a second and a half.
+    std::shared_ptr<CorvelApi> impatientApi() {
+        RpcClientOptions options;
+        options.callTimeoutCap = 1500ms;
+        return runTask(CorvelApi::connect(clientFor(m_log, true, options),
+                                          OdooCredentials(QUrl("https://localhost"), FakeOdoo::db, FakeOdoo::login,
+                                                          FakeOdoo::password)))
+            .api;
+    }
+    void useApi(bool impatient) { m_service->setApi(impatient ? impatientApi() : m_api); }
+    // A card payment the terminal approved for the amount.
+    PaymentLine approvedCard(const QString& reference, double amount) {
+        const PaymentMethodInfo& card = m_till->boot().paymentMethods()[2];
+        runTask(m_api->terminalPaymentStart(1, card.id(), amount, reference));
+        runTask(m_api->terminalPaymentStatus(1, card.id(), reference));
+        const Json status = runTask(m_api->terminalPaymentStatus(1, card.id(), reference));
+        EXPECT_EQ(status.value("approved", false), true) << status.dump();
+        PaymentLine line(card, amount);
+        line.terminalRef = reference;
+        line.approved = true;
+        return line;
+    }
+};
+
+// Held past the till's time-out, or cut, while the server still works on it: the check cancels nothing and says
+// from when its answer counts; the sale lands once, and the next check (or "Retry sending", same uuid) confirms it.
+TEST_F(LateSend, ACheckWhileTheServerMayStillRecordTheSaleCancelsNothing) {
+    for (const bool cut : {true, false}) {
+        for (const bool resend : {false, true}) {
+            SCOPED_TRACE(std::string(cut ? "cut" : "timed out") + (resend ? ", sent again" : ", checked again"));
+            useApi(!cut);
+            holdNextSubmission(cut);
+            const SaleOutcome sold = sell(sale(2, resend ? 1 : 0));
+            ASSERT_EQ(sold.state, SaleState::unconfirmed);
+            const QString uuid = sold.order.uuid;
+            ASSERT_EQ(m_odoo.held(), std::vector<std::string>{"submit_order"});
+            const PendingOrder waiting = row(uuid);
+            ASSERT_TRUE(waiting.sentAt) << "the send's start is on record";
+
+            // The server does not hold it yet: nothing is cancelled, and the answer counts only once the server's
+            // longest request time has passed since the send.
+            m_clock.advanceMs(30000);
+            const AppException told = failureOf(m_service->cancelIfAbsent(uuid));
+            EXPECT_EQ(told.code(), "ORDER_MAY_STILL_LAND");
+            EXPECT_EQ(StoreTime::parse(told.details().toStdString()),
+                      waiting.sentAt->addMSecs(OrderService::kServerRequestLimit.count()));
+            EXPECT_EQ(row(uuid).status, "pending");
+            EXPECT_EQ(onServer(uuid), 0);
+            // A correction is refused likewise: the sale is not taken back while it may land.
+            EXPECT_EQ(failureOf(m_service->withdrawForCorrection(uuid)).code(), "ORDER_MAY_STILL_LAND");
+            EXPECT_EQ(row(uuid).status, "pending");
+
+            // The server ends its work: the sale is recorded once, whichever way the till settles it.
+            EXPECT_EQ(m_odoo.release("submit_order"), 1);
+            ASSERT_EQ(onServer(uuid), 1);
+            useApi(false);
+            if (resend) {
+                EXPECT_EQ(runTask(m_service->retry(uuid)).status, "synced");
+            } else {
+                EXPECT_FALSE(runTask(m_service->cancelIfAbsent(uuid)));
+            }
+            EXPECT_EQ(row(uuid).status, "synced");
+            EXPECT_EQ(onServer(uuid), 1);
+            EXPECT_EQ(runTask(m_service->flushPending(1)), 0);
+            EXPECT_EQ(onServer(uuid), 1);
+        }
+    }
+    EXPECT_TRUE(m_log.all().contains("may still land there: nothing cancelled"));
+}
+
+// Once the longest request time has passed since the last send, "absent" cancels as before; a send answered in so
+// many words (here, refused for want of a session) leaves nothing running on the server and no wait; a sale never
+// sent waits for nothing either.
+TEST_F(LateSend, AnAbsentAnswerCancelsOnceNoSendCanLand) {
+    holdNextSubmission(true);
+    const QString late = sell(sale()).order.uuid;
+    EXPECT_EQ(failureOf(m_service->cancelIfAbsent(late)).code(), "ORDER_MAY_STILL_LAND");
+    // The server gave up on it (its own limit): the held call never lands.
+    m_odoo.clearFaults();
+    m_clock.advanceMs(OrderService::kServerRequestLimit.count());
+    EXPECT_TRUE(runTask(m_service->cancelIfAbsent(late)));
+    EXPECT_EQ(row(late).status, "cancelled");
+
+    m_odoo.setFault({{"method", "submit_order"}, {"kind", "refusal"}, {"code", "SESSION_NOT_OPEN"}, {"times", 1}});
+    const SaleOutcome refused = sell(sale(1, 1));
+    ASSERT_EQ(refused.state, SaleState::unconfirmed);
+    EXPECT_FALSE(row(refused.order.uuid).sentAt) << "answered: nothing of it is running on the server";
+    EXPECT_TRUE(runTask(m_service->cancelIfAbsent(refused.order.uuid)));
+
+    const QString offline = sell(m_till->sale(1, 2), false).order.uuid;
+    EXPECT_FALSE(row(offline).sentAt);
+    EXPECT_TRUE(runTask(m_service->cancelIfAbsent(offline)));
+
+    // A send cut after an earlier one answered: the cut one's start counts, and survives a restart of the service.
+    const QString queued = sell(m_till->sale(1, 3), false).order.uuid;
+    holdNextSubmission(true);
+    EXPECT_EQ(runTask(m_service->flushPending(1)), 0);
+    ASSERT_TRUE(row(queued).sentAt);
+    m_service = std::make_unique<OrderService>(*m_store, m_log, m_clock, 10s);
+    m_service->setApi(m_api);
+    EXPECT_EQ(failureOf(m_service->cancelIfAbsent(queued)).code(), "ORDER_MAY_STILL_LAND");
+    m_odoo.clearFaults();
+    m_clock.advanceMs(10000);
+    EXPECT_TRUE(runTask(m_service->cancelIfAbsent(queued)));
+    EXPECT_EQ(onServer(queued), 0);
+}
+
+// The server says the sale's card payment is already another sale's: that sale, sent earlier from this till and
+// recorded though the till had cancelled it, is this sale. No second order, no refusal left on the cashier's hands,
+// and the receipt owed is the recorded one's.
+TEST_F(LateSend, ACardPaymentAlreadyUsedSettlesTheSaleAsTheOneTheServerHolds) {
+    // A server slower than the till was told: the check cancels what then lands.
+    m_service = std::make_unique<OrderService>(*m_store, m_log, m_clock, 1s);
+    m_service->setApi(m_api);
+    CheckoutRequest first = sale(1);
+    first.payments = {approvedCard(QStringLiteral("00001-001-0900"), first.totals.total)};
+    CheckoutRequest again = first;
+    holdNextSubmission(true);
+    const QString earlier = sell(std::move(first)).order.uuid;
+    m_clock.advanceMs(2000);
+    ASSERT_TRUE(runTask(m_service->cancelIfAbsent(earlier)));
+    EXPECT_EQ(m_odoo.release("submit_order"), 1);
+    ASSERT_EQ(onServer(earlier), 1);
+
+    const SaleOutcome settled = sell(std::move(again));
+    EXPECT_EQ(settled.state, SaleState::confirmed);
+    EXPECT_TRUE(settled.recordedBefore);
+    EXPECT_EQ(settled.order.uuid, earlier);
+    ASSERT_TRUE(settled.receipt);
+    EXPECT_FALSE(settled.receipt->reprint);
+    EXPECT_EQ(row(earlier).status, "synced");
+    EXPECT_EQ(m_odoo.requests("submit_order").size(), 2u);
+    const QString refused = QString::fromStdString(m_odoo.requests("submit_order").back()["args"][1]["uuid"]);
+    EXPECT_EQ(row(refused).status, "cancelled");
+    EXPECT_EQ(row(refused).lastErrorCode, QString("CORVEL:TERMINAL_ALREADY_USED"));
+    EXPECT_EQ(onServer(refused), 0);
+    const std::vector<PendingOrder> owed = runTask(m_service->receiptsOwed(1));
+    ASSERT_EQ(owed.size(), 1u);
+    EXPECT_EQ(owed[0].uuid, earlier);
+}
+
+// A sale whose first send the server answers as one it already had (a second copy of a correction, sold again):
+// confirmed as the server's record, told as recorded before, and recorded once.
+TEST_F(LateSend, AnAlreadyRecordedAnswerToAFirstSendIsToldAsRecordedBefore) {
+    const SaleOutcome first = sell(m_till->sale(1));
+    ASSERT_EQ(first.state, SaleState::confirmed);
+    EXPECT_FALSE(first.recordedBefore);
+    CheckoutRequest copy = m_till->sale(1);
+    copy.cart.editUuid = first.order.uuid;
+    const SaleOutcome second = sell(std::move(copy));
+    EXPECT_EQ(second.state, SaleState::confirmed);
+    EXPECT_TRUE(second.recordedBefore);
+    EXPECT_EQ(onServer(first.order.uuid), 1);
+    // Sent again by the queue or "Retry sending", the duplicate answer is the plain confirmation it always was.
+    EXPECT_TRUE(m_log.all().contains("already recorded by the server before this payment"));
+}
+
+}  // namespace

@@ -314,7 +314,14 @@ QCoro::Task<bool> PosStartup::salvage() {
                     .arg(salvaged.lost.size())
                     .arg(lost.isEmpty() ? QString()
                                         : QStringLiteral(" (") + lost.join(QStringLiteral(", ")) + QLatin1Char(')'))
-                    .arg(salvaged.keysKnown ? QString() : QStringLiteral(", some keys unknown")));
+                    .arg(salvaged.keysKnown ? QString() : QStringLiteral(", some keys unknown")) +
+                (salvaged.keptAs.isEmpty() ? QString()
+                                           : QStringLiteral("; the damaged file was kept as ") + salvaged.keptAs));
+            if (salvaged.debtsLost) {
+                m_logger->error(QStringLiteral("Saved values made anew: what the till owed through some of them "
+                                               "could not be read; the cashier is told"),
+                                salvaged.keptAs);
+            }
             if (salvaged.unvouched) {
                 m_logger->error(QStringLiteral("Restore: the receipt numbers given are not all known; no offline sale "
                                                "until the server gives a new login number"),
@@ -356,6 +363,12 @@ QCoro::Task<void> PosStartup::goOnPastOffer() {
     // The window belongs to this start: while it lives, so does the start.
     if (mended && shown && !m_closing) {
         m_context->appController().clearDamage();
+        // What the damaged pages took is told to the cashier, and counted, now rather than at the next sale. A count
+        // that fails meets its damage again at the next one.
+        try {
+            co_await m_context->appController().refreshCounts();
+        } catch (...) {
+        }
     }
 }
 
@@ -391,7 +404,9 @@ void PosStartup::tellJournalSalvage(const JournalSalvage::Result& salvaged) {
                       salvaged.keptAs);
     if (carried.unread > 0 || !carried.numbersKnown) {
         m_logger->error(QStringLiteral("Journal made anew: sales or receipt numbers of the damaged file could "
-                                       "not all be read; they stay in the kept file, for the support"),
+                                       "not all be read (%1 sales); they stay in the kept file, for the support, "
+                                       "and the cashier is told")
+                            .arg(carried.unread),
                         carried.problem);
     }
 }

@@ -563,6 +563,8 @@ QCoro::Task<void> AppController::refreshCounts() {
         m_journalCheckedFor = cfg;
         co_await store.checkUnsent(*cfg);
     }
+    // What damaged pages took is told at every count: a salvage while the till runs may have found more.
+    co_await store.setAsideLost(*cfg);
     // Counts of a point of sale left meanwhile would be shown under the new one.
     if (!m_disposed && configId() == cfg) {
         publish({.pendingCount = pending, .conflictCount = conflict});
@@ -584,6 +586,16 @@ void AppController::tellSetAside(int64_t configId) {
         // Logged where they were met: they are no rows of this file.
         if (row.kind == SetAsideRow::Kind::serverProduct || row.kind == SetAsideRow::Kind::serverStock ||
             row.kind == SetAsideRow::Kind::heldSales) {
+            continue;
+        }
+        if (row.kind == SetAsideRow::Kind::lostSale || row.kind == SetAsideRow::Kind::lostCart ||
+            row.kind == SetAsideRow::Kind::lostRefund || row.kind == SetAsideRow::Kind::lostReceipt ||
+            row.kind == SetAsideRow::Kind::lostValues) {
+            m_services.logger().error(
+                QStringLiteral("Lost on a damaged page, told to the cashier: ") +
+                    QString::fromLatin1(SetAsideRow::tableOf(row.kind)) + QStringLiteral(" key ") + row.key +
+                    (row.reference.isEmpty() ? QString() : QStringLiteral(" (") + row.reference + QLatin1Char(')')),
+                row.reason);
             continue;
         }
         m_services.logger().warning(

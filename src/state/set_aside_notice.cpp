@@ -27,6 +27,12 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     int heldLists = 0;
     int serverProducts = 0;
     int serverStock = 0;
+    QStringList lostSales;
+    int unnamedLostSales = 0;
+    int lostCarts = 0;
+    int lostRefunds = 0;
+    int lostReceipts = 0;
+    int lostValues = 0;
     for (const SetAsideRow& row : rows) {
         switch (row.kind) {
             case SetAsideRow::Kind::sale:
@@ -74,9 +80,49 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
             case SetAsideRow::Kind::serverStock:
                 ++serverStock;
                 break;
+            case SetAsideRow::Kind::lostSale:
+                if (row.reference.isEmpty()) {
+                    ++unnamedLostSales;
+                } else {
+                    lostSales << Fmt::isolated(row.reference);
+                }
+                break;
+            case SetAsideRow::Kind::lostCart:
+                ++lostCarts;
+                break;
+            case SetAsideRow::Kind::lostRefund:
+                ++lostRefunds;
+                break;
+            case SetAsideRow::Kind::lostReceipt:
+                ++lostReceipts;
+                break;
+            case SetAsideRow::Kind::lostValues:
+                ++lostValues;
+                break;
         }
     }
     QStringList paragraphs;
+    // What a damaged page took that the till may owe comes first: money may be at stake.
+    if (!lostSales.isEmpty() || unnamedLostSales > 0) {
+        const int count = static_cast<int>(lostSales.size()) + unnamedLostSales;
+        paragraphs << (lostSales.isEmpty()
+                           ? tr(QStringLiteral("set_aside.lost_sales_unnamed"), {{QStringLiteral("count"), count}})
+                           : tr(QStringLiteral("set_aside.lost_sales"),
+                                {{QStringLiteral("count"), count},
+                                 {QStringLiteral("references"), lostSales.join(QStringLiteral(", "))}}));
+    }
+    if (lostCarts > 0) {
+        paragraphs << tr(QStringLiteral("set_aside.lost_cart"), {});
+    }
+    if (lostRefunds > 0) {
+        paragraphs << tr(QStringLiteral("set_aside.lost_refunds"), {{QStringLiteral("count"), lostRefunds}});
+    }
+    if (lostReceipts > 0) {
+        paragraphs << tr(QStringLiteral("set_aside.lost_receipts"), {{QStringLiteral("count"), lostReceipts}});
+    }
+    if (lostValues > 0) {
+        paragraphs << tr(QStringLiteral("set_aside.lost_values"), {});
+    }
     if (!sales.isEmpty()) {
         paragraphs << tr(QStringLiteral("set_aside.sales"),
                          {{QStringLiteral("count"), static_cast<int>(sales.size())},

@@ -53,6 +53,7 @@ public:
         const test::TablePages big = test::tablePages(path, "big");
         m_pageSize = big.pageSize;
         // The one cell of the big table's leaf ends the page, with the number of its first overflow page.
+        m_big = big.root;
         m_overflow.push_back(be32(page(big.root), m_pageSize - 4));
         while (const uint32_t next = be32(page(m_overflow.back()), 0)) {
             m_overflow.push_back(next);
@@ -62,6 +63,7 @@ public:
 
     QString path() const { return m_path; }
     int64_t small() const { return m_small; }
+    int64_t bigLeaf() const { return m_big; }
     int64_t overflow(size_t i) const { return m_overflow.at(i); }
     int64_t lastOverflow() const { return m_overflow.back(); }
     int64_t pages() const { return QFile(m_path).size() / m_pageSize; }
@@ -97,6 +99,7 @@ public:
 private:
     QString m_path;
     int64_t m_small = 0;
+    int64_t m_big = 0;
     int64_t m_pageSize = 0;
     std::vector<int64_t> m_overflow;
 };
@@ -155,6 +158,27 @@ TEST_F(DatabasePagesTest, EachDamagedPageGivesOnlyTheRowsThatReadExactly) {
          with(smallRows({4}), "big"),
          {"big"},
          false},
+        // A leaf whose header is gone reads as no page at all: every row whole on it is found all the same.
+        {"a leaf's header gone", "UTF-8", [](const DamagedFile& f) { f.write(f.small(), 0, QByteArray(8, '\0')); },
+         with(smallRows(), "big"), with(smallRows(), "big"), false},
+        {"a leaf's cell count past its page", "UTF-8",
+         [](const DamagedFile& f) { f.write(f.small(), 3, QByteArray("\xff\xff", 2)); }, with(smallRows(), "big"),
+         with(smallRows(), "big"), false},
+        {"a leaf's header and cell pointers gone", "UTF-8",
+         [](const DamagedFile& f) { f.write(f.small(), 0, QByteArray(8 + 2 * kSmallRows, char(0xA5))); },
+         with(smallRows(), "big"), with(smallRows(), "big"), false},
+        {"the header of a leaf whose row goes on to overflow pages gone", "UTF-8",
+         [](const DamagedFile& f) { f.write(f.bigLeaf(), 0, QByteArray(8, char(0xA5))); }, with(smallRows(), "big"),
+         with(smallRows(), "big"), false},
+        {"a leaf's header gone and a row on it damaged", "UTF-8",
+         [](const DamagedFile& f) {
+             f.write(f.small(), f.cell(2) + 2, QByteArray("\x7f", 1));
+             f.write(f.small(), 0, QByteArray(8, '\0'));
+         },
+         with(smallRows({3}), "big"), with(smallRows({3}), "big"), false},
+        {"an overflow page damaged", "UTF-8",
+         [](const DamagedFile& f) { f.write(f.overflow(1), 0, QByteArray(4096, char(0xA5))); }, smallRows(),
+         smallRows(), false},
         // A small cell: its size, its rowid, then its header's size, one byte each.
         {"a record header longer than its cell",
          "UTF-8",

@@ -992,7 +992,7 @@ TEST_F(SqliteStoreTest, ALostListOfOthersLoginNumbersLeavesNoLoginNumberVouchedF
 // The saved values made anew past a damaged page: what can still be read is kept, whichever page failed, also
 // where the table's tree no longer leads to it; every later read and write works; a restore's mark that its numbers
 // are not vouched for, lost with the page, is set again rather than forgotten; held orders lost with their page are
-// set aside to be told. A table that reads whole is left as it is.
+// set aside to be told, and the damaged file is kept. A table that reads whole is left as it is.
 TEST_F(SqliteStoreTest, TheSavedValuesAreMadeAnewFromWhatOfThemStillReads) {
     const std::string unvouched = RestoreCarryOver::kUnvouchedKey;
     const struct Case {
@@ -1064,20 +1064,24 @@ TEST_F(SqliteStoreTest, TheSavedValuesAreMadeAnewFromWhatOfThemStillReads) {
             EXPECT_GT(found, 0);
             EXPECT_FALSE(salvaged.lost.empty());
         }
-        // Each held list lost is set aside for its point of sale, and nothing else is.
-        std::set<std::pair<int64_t, QString>> heldAside;
-        for (const SetAsideRow& row : s->setAside().all()) {
-            if (row.kind == SetAsideRow::Kind::heldSales) {
-                heldAside.insert({row.configId, row.key});
-            }
-        }
+        // Each held list lost is set aside for its point of sale when it opens, and nothing else is; the file as it
+        // was is kept for support.
         std::set<std::pair<int64_t, QString>> heldLost;
         for (const std::string& key : salvaged.lost) {
             if (key != unvouched) {
                 heldLost.insert({std::stoll(key.substr(5)), QString::fromStdString(key)});
             }
         }
+        for (const auto& [configId, key] : heldLost) {
+            await(s->setAsideLost(configId));
+        }
+        std::set<std::pair<int64_t, QString>> heldAside;
+        for (const SetAsideRow& row : s->setAside().all()) {
+            EXPECT_EQ(row.kind, SetAsideRow::Kind::heldSales);
+            heldAside.insert({row.configId, row.key});
+        }
         EXPECT_EQ(heldAside, heldLost);
+        EXPECT_EQ(QFile::exists(salvaged.keptAs), !salvaged.lost.empty());
         if (!c.marked) {
             EXPECT_FALSE(await(s->getValue(QString::fromStdString(unvouched))).has_value()) << "nothing to vouch for";
         }

@@ -44,13 +44,13 @@ inline int64_t overwriteRootPage(const QString& path, const char* table) {
     return pages.root;
 }
 
-// Garbage over a page in the middle of a table of a closed database file, as a failing sector leaves it: a child
-// of the table's root, halfway along it, so that the table's first rows (and its root) still read. The table must
-// span more than one page. Gives the page's number; 0 (with a test failure) when the table has one page only.
-inline int64_t overwriteMiddlePage(const QString& path, const char* table) {
+// A page in the middle of a table of a closed database file: a child of the table's root, halfway along it, so that
+// the table's first rows (and its root) still read. The table must span more than one page. Gives the page's number;
+// 0 (with a test failure) when the table has one page only.
+inline int64_t middlePage(const QString& path, const char* table) {
     const auto [root, pageSize] = tablePages(path, table);
     QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.seek((root - 1) * pageSize));
     const QByteArray page = file.read(pageSize);
     // An interior page of a table's B-tree: flag 5, its cell count at 3, its cell pointers from 12, each cell
@@ -65,11 +65,50 @@ inline int64_t overwriteMiddlePage(const QString& path, const char* table) {
     };
     // Never the first child, which holds the rows read first; with two children, the right-most one.
     const int half = static_cast<int>(byte(3) << 8 | byte(4)) / 2;
-    const int64_t child = half == 0
-                              ? pageNumberAt(8)
-                              : pageNumberAt(static_cast<int>(byte(12 + 2 * half) << 8 | byte(12 + 2 * half + 1)));
-    overwritePage(file, child, pageSize);
+    return half == 0 ? pageNumberAt(8)
+                     : pageNumberAt(static_cast<int>(byte(12 + 2 * half) << 8 | byte(12 + 2 * half + 1)));
+}
+
+// Garbage over a page in the middle of a table of a closed database file, as a failing sector leaves it (see
+// middlePage). Gives the page's number; 0 (with a test failure) when the table has one page only.
+inline int64_t overwriteMiddlePage(const QString& path, const char* table) {
+    const int64_t child = middlePage(path, table);
+    if (child == 0) {
+        return 0;
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    overwritePage(file, child, tablePages(path, table).pageSize);
     return child;
+}
+
+// Garbage over the first bytes of a page of a closed database file: its header (8 bytes on a leaf) and, when asked,
+// more of what follows (its cell pointers), the rest of the page as it was.
+inline void overwritePageHeader(const QString& path, int64_t page, int bytes = 8) {
+    const int64_t pageSize = tablePages(path, "kv").pageSize;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.seek((page - 1) * pageSize));
+    EXPECT_EQ(file.write(QByteArray(bytes, char(0xA5))), bytes);
+}
+
+// Garbage over the root page of an index of a closed database file; gives the page.
+inline int64_t overwriteIndexRoot(const QString& path, const char* index) {
+    int64_t root = 0;
+    int64_t pageSize = 0;
+    {
+        SqliteConnection file(path.toStdString(), SqliteConnection::Mode::readWrite);
+        file.query("PRAGMA wal_checkpoint(TRUNCATE)");
+        root = *file.query("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND name = ?", {index})
+                    .front()
+                    .at(0)
+                    .toInteger();
+        pageSize = *file.query("PRAGMA page_size").front().at(0).toInteger();
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    overwritePage(file, root, pageSize);
+    return root;
 }
 
 // Garbage over every page of a closed database file that holds this text (a row's key, in its table and in its

@@ -353,17 +353,74 @@ bool readOverflow(const Pages& pages, int64_t first, uint64_t size, Bytes& recor
     return next == 0;
 }
 
-// The row of a table leaf's cell at offset, into row when wanted keeps it; false when the cell does not read. A row
-// not kept is read no further than its header, unless whole asks for all of it to read.
-bool cellRow(const Pages& pages, const Bytes& page, int64_t offset, const DatabasePages::Wanted& wanted, bool whole,
-             std::optional<DatabasePages::Row>& row) {
+// Whether text is UTF-8 as this program writes it: no control byte but tab and line breaks. Only rows read where no
+// page header vouches for their place are held to it: garbage taken for a row there would otherwise become a sale
+// or a saved value.
+bool plainText(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                return false;
+            }
+            ++p;
+            continue;
+        }
+        int more = 0;
+        uint32_t code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            more = 1;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= more) {
+            return false;
+        }
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80) {
+                return false;
+            }
+            code = code << 6 | (p[i] & 0x3F);
+        }
+        static constexpr uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
+// What a table leaf's cell gives.
+struct Cell {
+    bool read = false;                      // the cell reads as SQLite writes it
+    int64_t length = 0;                     // its bytes on the page, the number of its first overflow page included
+    int64_t firstOverflow = 0;              // where the rest of its row goes on; 0 when it fits the page
+    std::optional<DatabasePages::Row> row;  // when wanted keeps it
+};
+
+// The cell of a table leaf at offset. A row not kept is read no further than its header, unless whole asks for all
+// of it to read. plain holds its text to plainText, for a cell no page header points to.
+Cell cellAt(const Pages& pages, const Bytes& page, int64_t offset, const DatabasePages::Wanted& wanted, bool whole,
+            bool plain) {
+    Cell cell;
     const int64_t usable = pages.usable();
     const unsigned char* pageEnd = page.data() + usable;
-    const unsigned char* at = page.data() + offset;
+    const unsigned char* start = page.data() + offset;
+    const unsigned char* at = start;
     const std::optional<uint64_t> size = varint(at, pageEnd);
     const std::optional<uint64_t> rowid = size ? varint(at, pageEnd) : std::nullopt;
-    if (!rowid || *size > kMaxPayload) {
-        return false;
+    if (!rowid || *size > kMaxPayload || (plain && (*size == 0 || int64_t(*rowid) < 1))) {
+        return cell;
     }
     // Where a row's own part ends and the rest goes on to overflow pages (SQLite's rule for table leaves).
     const uint64_t maxLocal = uint64_t(usable - 35);
@@ -375,13 +432,15 @@ bool cellRow(const Pages& pages, const Bytes& page, int64_t offset, const Databa
     }
     const bool overflows = local < *size;
     if (local + (overflows ? 4 : 0) > uint64_t(pageEnd - at)) {
-        return false;
+        return cell;
     }
+    cell.length = int64_t(at - start) + int64_t(local) + (overflows ? 4 : 0);
+    cell.firstOverflow = overflows ? int64_t(be32(at + local)) : 0;
     uint64_t headerSize = 0;
     // The header lies in the row's own part for every row of ours; one that does not is not read.
     const std::optional<std::vector<uint64_t>> types = recordTypes(at, at + local, *size, headerSize);
     if (!types) {
-        return false;
+        return cell;
     }
     std::vector<DatabasePages::Kind> kinds;
     kinds.reserve(types->size());
@@ -390,47 +449,127 @@ bool cellRow(const Pages& pages, const Bytes& page, int64_t offset, const Databa
     }
     const bool keep = wanted(kinds);
     if (!keep && !whole) {
-        return true;
+        cell.read = !plain;
+        return cell;
     }
     Bytes record(at, at + local);
-    if (overflows && !readOverflow(pages, be32(at + local), *size, record)) {
-        return false;
+    if (overflows && !readOverflow(pages, cell.firstOverflow, *size, record)) {
+        return cell;
     }
     if (keep) {
-        row = DatabasePages::Row{0, static_cast<int64_t>(*rowid), recordValues(record, headerSize, *types)};
+        DatabasePages::Row row{0, static_cast<int64_t>(*rowid), recordValues(record, headerSize, *types)};
+        if (plain &&
+            (row.values.size() < 2 || !std::all_of(row.values.begin(), row.values.end(), [](const SqlValue& value) {
+                 const std::optional<std::string> text = value.isText() ? value.toText() : std::nullopt;
+                 return !text || plainText(*text);
+             }))) {
+            return cell;
+        }
+        cell.row = std::move(row);
     }
-    return true;
+    cell.read = true;
+    return cell;
 }
 
-// The rows of one table leaf page.
-void leafRows(const Pages& pages, int64_t number, const Bytes& page, const DatabasePages::Wanted& wanted,
-              DatabasePages::TornPage torn, std::vector<DatabasePages::Row>& rows) {
+// Bytes of a page already given to cells, each [from, to).
+using Taken = std::map<int64_t, int64_t>;
+
+// How a table leaf's header read.
+enum class LeafHeader {
+    read,      // every cell it points to reads
+    cellLost,  // a cell it points to does not read: the others give their rows (TornPage::wholeRows) or none do
+    gone,      // its cell pointers do not fit the page: the page is searched for its rows (see rowsPastHeader)
+};
+
+// The rows of one table leaf page, through its header's cell pointers. firstOverflows gets where the rows of every
+// cell that reads go on, wanted or not.
+LeafHeader leafRows(const Pages& pages, int64_t number, const Bytes& page, const DatabasePages::Wanted& wanted,
+                    DatabasePages::TornPage torn, std::vector<DatabasePages::Row>& rows, Taken& taken,
+                    std::vector<int64_t>& firstOverflows) {
     const int64_t start = number == 1 ? 100 : 0;
     const int64_t usable = pages.usable();
-    if (page[size_t(start)] != kTableLeaf) {
-        return;
-    }
     const int64_t cells = be16(page.data() + start + 3);
     const int64_t pointers = start + 8;
     if (pointers + 2 * cells > usable) {
-        return;
+        return LeafHeader::gone;
     }
     const bool whole = torn == DatabasePages::TornPage::nothing;
     std::vector<DatabasePages::Row> found;
+    bool every = true;
     for (int64_t i = 0; i < cells; ++i) {
         const int64_t offset = be16(page.data() + pointers + 2 * i);
-        std::optional<DatabasePages::Row> row;
-        const bool read =
-            offset >= pointers + 2 * cells && offset < usable && cellRow(pages, page, offset, wanted, whole, row);
-        if (!read && whole) {
-            return;
+        Cell cell;
+        if (offset >= pointers + 2 * cells && offset < usable) {
+            cell = cellAt(pages, page, offset, wanted, whole, false);
         }
-        if (row) {
-            row->page = number;
-            found.push_back(std::move(*row));
+        if (!cell.read) {
+            if (whole) {
+                return LeafHeader::cellLost;
+            }
+            every = false;
+            continue;
+        }
+        taken[offset] = offset + cell.length;
+        if (cell.firstOverflow != 0) {
+            firstOverflows.push_back(cell.firstOverflow);
+        }
+        if (cell.row) {
+            cell.row->page = number;
+            found.push_back(std::move(*cell.row));
         }
     }
     rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return every ? LeafHeader::read : LeafHeader::cellLost;
+}
+
+// The whole rows of a table leaf whose header no longer says where they lie: every place of the page past the
+// smallest header is tried as the start of a cell, and a cell that reads whole, of two values at least and of a
+// wanted shape, with plain text, is taken; the search goes on past its end. Bytes taken by cells already read are
+// skipped. Gives how many rows it found.
+int64_t rowsPastHeader(const Pages& pages, int64_t number, const Bytes& page, const DatabasePages::Wanted& wanted,
+                       const Taken& taken, std::vector<DatabasePages::Row>& rows) {
+    int64_t found = 0;
+    const int64_t usable = pages.usable();
+    for (int64_t offset = 8; offset < usable;) {
+        if (const auto within = taken.upper_bound(offset); within != taken.begin()) {
+            if (const auto before = std::prev(within); offset < before->second) {
+                offset = before->second;
+                continue;
+            }
+        }
+        Cell cell = cellAt(pages, page, offset, wanted, false, true);
+        if (cell.read && cell.row) {
+            cell.row->page = number;
+            rows.push_back(std::move(*cell.row));
+            ++found;
+            offset += cell.length;
+        } else {
+            ++offset;
+        }
+    }
+    return found;
+}
+
+// Whether a page reads as a page of a B-tree that holds no table row: an index's page or a table's interior page,
+// its cell pointers within the page.
+bool otherTreePage(const Bytes& page, int64_t start, int64_t usable) {
+    const uint8_t flag = page[size_t(start)];
+    if (flag != 2 && flag != 5 && flag != 10) {
+        return false;
+    }
+    const int64_t header = flag == 10 ? 8 : 12;
+    const int64_t cells = be16(page.data() + start + 3);
+    const int64_t pointers = start + header;
+    if (pointers + 2 * cells > usable) {
+        return false;
+    }
+    for (int64_t i = 0; i < cells; ++i) {
+        const int64_t offset = be16(page.data() + pointers + 2 * i);
+        if (offset < pointers + 2 * cells || offset >= usable) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -480,12 +619,47 @@ DatabasePages::Scan DatabasePages::tableRows(const std::string& path, const Want
         free = freePages(pages, *first);
     }
     scan.pages = pages.count();
+    // The pages whose header no longer says where their cells lie, with the cells already read on each.
+    std::map<int64_t, Taken> pastHeader;
+    std::vector<int64_t> firstOverflows;
     for (int64_t number = 1; number <= pages.count(); ++number) {
         if (free.count(number)) {
             continue;
         }
+        const std::optional<Bytes> page = pages.page(number);
+        if (!page) {
+            continue;
+        }
+        const int64_t start = number == 1 ? 100 : 0;
+        Taken taken;
+        if ((*page)[size_t(start)] == kTableLeaf) {
+            if (leafRows(pages, number, *page, wanted, torn, scan.rows, taken, firstOverflows) == LeafHeader::gone) {
+                pastHeader.emplace(number, std::move(taken));
+            }
+        } else if (number != 1 && !otherTreePage(*page, start, pages.usable())) {
+            pastHeader.emplace(number, std::move(taken));
+        }
+    }
+    if (pastHeader.empty()) {
+        return scan;
+    }
+    // An overflow page has no header of its own: it is known by the chain that leads to it, and is not searched.
+    std::set<int64_t> chained;
+    for (int64_t next : firstOverflows) {
+        while (next > 0 && next <= pages.count() && chained.insert(next).second) {
+            const std::optional<Bytes> spill = pages.page(next);
+            if (!spill) {
+                break;
+            }
+            next = be32(spill->data());
+        }
+    }
+    for (const auto& [number, taken] : pastHeader) {
+        if (chained.count(number)) {
+            continue;
+        }
         if (const std::optional<Bytes> page = pages.page(number)) {
-            leafRows(pages, number, *page, wanted, torn, scan.rows);
+            scan.rowsPastHeader += rowsPastHeader(pages, number, *page, wanted, taken, scan.rows);
         }
     }
     return scan;

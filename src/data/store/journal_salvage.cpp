@@ -14,9 +14,9 @@ namespace corvel {
 namespace {
 
 // A name beside the database no other file takes: the damaged file and its log are copied there as they are.
-std::filesystem::path keptCopy(const std::filesystem::path& database, const QDateTime& localTime) {
-    const std::string stem =
-        database.string() + ".journal-damaged-" + localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+std::filesystem::path keptCopy(const std::filesystem::path& database, const char* what, const QDateTime& localTime) {
+    const std::string stem = database.string() + "." + what + "-damaged-" +
+                             localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     std::filesystem::path candidate(stem);
     for (int n = 2; std::filesystem::exists(candidate); ++n) {
         candidate = std::filesystem::path(stem + "-" + std::to_string(n));
@@ -51,6 +51,26 @@ RestoreCarryOver::Result carryFrom(SqliteConnection& c, const std::string& kept,
 
 }  // namespace
 
+QString JournalSalvage::keepCopy(SqliteConnection& c, const char* what, const QDateTime& localTime) {
+    // The log emptied into the file when it can be; what stays in it is copied with it, and read with it.
+    try {
+        c.query("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+    }
+    const std::filesystem::path database(c.path());
+    const std::filesystem::path kept = keptCopy(database, what, localTime);
+    std::error_code failed;
+    std::filesystem::copy_file(database, kept, failed);
+    const std::filesystem::path log(c.path() + "-wal");
+    if (!failed && std::filesystem::exists(log)) {
+        std::filesystem::copy_file(log, std::filesystem::path(kept.string() + "-wal"), failed);
+    }
+    if (failed) {
+        throw std::runtime_error("the damaged file could not be copied aside: " + failed.message());
+    }
+    return QString::fromStdString(kept.string());
+}
+
 JournalSalvage::Result JournalSalvage::resume(SqliteConnection& c, const QString& identity) {
     Result result;
     const std::optional<std::string> kept = pendingCopy(c);
@@ -71,23 +91,7 @@ JournalSalvage::Result JournalSalvage::run(SqliteConnection& c, const QString& i
     Result result;
     // A salvage a kill interrupted left its sales in its own copy, not in this file: they are carried too.
     const std::optional<std::string> interrupted = pendingCopy(c);
-    // The log emptied into the file when it can be; what stays in it is copied with it, and read with it.
-    try {
-        c.query("PRAGMA wal_checkpoint(TRUNCATE)");
-    } catch (const std::exception&) {
-    }
-    const std::filesystem::path database(c.path());
-    const std::filesystem::path kept = keptCopy(database, localTime);
-    std::error_code failed;
-    std::filesystem::copy_file(database, kept, failed);
-    const std::filesystem::path log(c.path() + "-wal");
-    if (!failed && std::filesystem::exists(log)) {
-        std::filesystem::copy_file(log, std::filesystem::path(kept.string() + "-wal"), failed);
-    }
-    if (failed) {
-        // Without the copy, making the table anew would lose what only it holds.
-        throw std::runtime_error("the damaged file could not be copied aside: " + failed.message());
-    }
+    const std::filesystem::path kept(keepCopy(c, "journal", localTime).toStdString());
     result.keptAs = QString::fromStdString(kept.string());
     // Named before the table is emptied: a kill before the sales are back in it leaves the start the way to them.
     c.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)", {std::string(kPendingKey), kept.string()});

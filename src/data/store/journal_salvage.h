@@ -34,6 +34,11 @@ public:
     // Ends a salvage a kill interrupted: the sales of the kept copy it names are carried into the journal made anew
     // (again: a sale already there is not doubled). remade is false when none was interrupted.
     static Result resume(SqliteConnection& c, const QString& identity);
+
+    // Copies the database file and its log as they are beside it, under a name no other file takes
+    // ("<database>.<what>-damaged-<local time>"), the log emptied into the file first where it can be; gives the
+    // copy. Raises when the copy cannot be made: nothing damaged may be made anew without it.
+    static QString keepCopy(SqliteConnection& c, const char* what, const QDateTime& localTime);
 };
 
 }  // namespace corvel

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "data/store/database_pages.h"
 #include "data/store/journal_salvage.h"
 #include "data/store/login_ownership.h"
+#include "data/store/lost_owed.h"
 #include "data/store/receipt_reference.h"
 #include "data/store/sqlite_connection.h"
 
@@ -33,6 +35,7 @@ constexpr const char* kColumns =
     "last_error_code, last_error, result, synced_at, receipt";
 constexpr size_t kColumnCount = 15;
 constexpr size_t kUuid = 0;
+constexpr size_t kConfig = 1;
 constexpr size_t kSession = 2;
 constexpr size_t kPayload = 4;
 constexpr size_t kStatus = 5;
@@ -78,6 +81,8 @@ constexpr KeptValues kKept[] = {
     // A salvage of the journal the set-aside file had yet to end keeps sales only its copy holds. The restored file's
     // own names the newest copy when a salvage carries its copies into the file it is remaking.
     {JournalSalvage::kPendingKey, Taking::whereNone},
+    // What earlier damaged pages took stays told and counted while the copies that hold it are kept.
+    {"damage.lost.*", Taking::eachKey},
     // Numbers the set-aside file could not vouch for stay unvouched; once it vouched for them, so does the carry.
     {RestoreCarryOver::kUnvouchedKey, Taking::wholeFamily},
 };
@@ -221,6 +226,8 @@ struct SetAside {
     std::array<std::optional<std::map<std::string, std::string>>, kKeptCount> kept;
     bool numbersKnown = true;
     int64_t unread = 0;
+    // Of the unread sales, those an index named.
+    std::vector<LostOwed::Sale> lost;
     QString problem;
 };
 
@@ -256,6 +263,8 @@ struct TreeReading {
     std::set<int64_t> unreadRows;
     std::map<int64_t, std::string> uuidOf;
     std::map<int64_t, std::string> statusOf;
+    std::map<int64_t, int64_t> configOf;
+    std::map<int64_t, std::string> referenceOf;
     bool valuesWhole = true;
     bool sequencesWhole = true;
 };
@@ -350,39 +359,70 @@ TreeReading readTrees(const QString& path, SetAside& aside) {
     const bool wholeTable =
         readWhole(aside.problem, "journal rows", [&] { collect("SELECT rowid FROM orders NOT INDEXED"); });
     tree.listedWhole = wholeTable;
-    if (!wholeTable) {
-        // What the indexes hold of each row: which row is current, whatever older copies the pages hold.
+    // What the indexes hold of each row: which row is current, whatever older copies the pages hold, and the uuid,
+    // reference, point of sale and state that name a sale whose row cannot be read. list: the rows they name are
+    // the table's (it could not be listed itself). True when one of them listed every row.
+    const auto readIndexes = [&](bool list) {
         tree.listedWhole = readWhole(aside.problem, "journal uuids", [&] {
             c.forEachStep("SELECT rowid, uuid FROM orders INDEXED BY sqlite_autoindex_orders_1", {},
                           [&](const SqlStep& row) {
                               const std::optional<int64_t> id = row.integer(0);
                               const std::optional<std::string_view> uuid = row.text(1);
                               if (id) {
-                                  tree.listed.insert(*id);
+                                  if (list) {
+                                      tree.listed.insert(*id);
+                                  }
                                   if (uuid) {
                                       tree.uuidOf[*id] = std::string(*uuid);
                                   }
                               }
                           });
         });
+        // The references, the points of sale and the states the indexes hold name a sale whose row is lost.
         tree.listedWhole = readWhole(aside.problem, "journal index rows",
-                                     [&] { collect("SELECT rowid FROM orders INDEXED BY orders_session"); }) ||
-                           tree.listedWhole;
-        tree.listedWhole = readWhole(aside.problem, "journal states",
                                      [&] {
-                                         c.forEachStep("SELECT rowid, status FROM orders INDEXED BY orders_status", {},
-                                                       [&](const SqlStep& row) {
+                                         c.forEachStep("SELECT rowid, reference FROM orders INDEXED BY orders_session",
+                                                       {}, [&](const SqlStep& row) {
                                                            const std::optional<int64_t> id = row.integer(0);
-                                                           const std::optional<std::string_view> status = row.text(1);
+                                                           const std::optional<std::string_view> reference =
+                                                               row.text(1);
                                                            if (id) {
-                                                               tree.listed.insert(*id);
-                                                               if (status) {
-                                                                   tree.statusOf[*id] = std::string(*status);
+                                                               if (list) {
+                                                                   tree.listed.insert(*id);
+                                                               }
+                                                               if (reference) {
+                                                                   tree.referenceOf[*id] = std::string(*reference);
                                                                }
                                                            }
                                                        });
                                      }) ||
                            tree.listedWhole;
+        tree.listedWhole =
+            readWhole(aside.problem, "journal states",
+                      [&] {
+                          c.forEachStep("SELECT rowid, status, config_id FROM orders INDEXED BY orders_status", {},
+                                        [&](const SqlStep& row) {
+                                            const std::optional<int64_t> id = row.integer(0);
+                                            const std::optional<std::string_view> status = row.text(1);
+                                            const std::optional<int64_t> config = row.integer(2);
+                                            if (id) {
+                                                if (list) {
+                                                    tree.listed.insert(*id);
+                                                }
+                                                if (status) {
+                                                    tree.statusOf[*id] = std::string(*status);
+                                                }
+                                                if (config) {
+                                                    tree.configOf[*id] = *config;
+                                                }
+                                            }
+                                        });
+                      }) ||
+            tree.listedWhole;
+        return tree.listedWhole;
+    };
+    if (!wholeTable) {
+        readIndexes(true);
     }
     const std::string select = std::string("SELECT ") + kColumns + " FROM orders WHERE rowid = ?";
     for (const int64_t id : tree.listed) {
@@ -403,6 +443,11 @@ TreeReading readTrees(const QString& path, SetAside& aside) {
             }
             tree.unreadRows.insert(id);
         }
+    }
+    if (wholeTable && !tree.unreadRows.empty()) {
+        const bool listed = tree.listedWhole;
+        readIndexes(false);
+        tree.listedWhole = listed;
     }
     return tree;
 }
@@ -534,6 +579,14 @@ SetAside readSetAside(const QString& path, const std::set<std::string>& present)
             continue;  // the restored journal holds that sale
         }
         ++aside.unread;
+        const auto at = [rowid](const auto& map) {
+            const auto found = map.find(rowid);
+            return found == map.end() ? typename std::decay_t<decltype(map)>::mapped_type() : found->second;
+        };
+        LostOwed::Sale lost{at(tree.uuidOf), at(tree.referenceOf), at(tree.statusOf), at(tree.configOf)};
+        if (!lost.uuid.empty() || !lost.reference.empty()) {
+            aside.lost.push_back(std::move(lost));
+        }
     }
     if (!tree.listedWhole && aside.unread == 0) {
         // Sales may lie where nothing read reaches: the set-aside file may hold more than was carried.
@@ -572,6 +625,7 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
     result.carriedFromPages = aside.fromPages;
     result.problem = aside.problem;
 
+    std::vector<LostOwed::Sale> lost = aside.lost;
     restored.transaction([&] {
         // The restored file's own login numbers are this workstation's only when the file is its own; otherwise
         // every login number it holds is another's. Read before the carried sales join them.
@@ -604,6 +658,8 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
             } catch (const DbError& error) {
                 // A row the schema refuses (a missing value) stays in the set-aside file with the others unread.
                 ++result.unread;
+                lost.push_back({*uuid, sale[kReference].toText().value_or(std::string()),
+                                sale[kStatus].toText().value_or(std::string()), sale[kConfig].toInteger().value_or(0)});
                 result.problem += QStringLiteral("sale ") + QString::fromStdString(*uuid) + QStringLiteral(": ") +
                                   QString::fromUtf8(error.what()) + QStringLiteral("; ");
             }
@@ -672,6 +728,12 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
         }
         restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)",
                          {std::string(LoginOwnership::kOwnerKey), me});
+        // The sales left in the set-aside file are told and counted as owed for as long as it is kept.
+        LostOwed::Mark mark;
+        mark.kept = setAsidePath.toStdString();
+        mark.sales = lost;
+        mark.unnamedSales = std::max<int64_t>(0, result.unread - static_cast<int64_t>(lost.size()));
+        LostOwed::write(restored, mark);
         if (!result.numbersKnown) {
             restored.execute("INSERT OR REPLACE INTO kv (key, value) VALUES (?, ?)",
                              {std::string(kUnvouchedKey), result.problem.toStdString()});

@@ -7,6 +7,7 @@ namespace corvel {
 const char* SetAsideRow::tableOf(Kind kind) {
     switch (kind) {
         case Kind::sale:
+        case Kind::lostSale:
             return "orders";
         case Kind::product:
         case Kind::serverProduct:
@@ -22,6 +23,10 @@ const char* SetAsideRow::tableOf(Kind kind) {
         case Kind::fiscalPosition:
         case Kind::loginNumber:
         case Kind::heldSales:
+        case Kind::lostCart:
+        case Kind::lostRefund:
+        case Kind::lostReceipt:
+        case Kind::lostValues:
             return "kv";
         case Kind::sequence:
             return "sequences";

@@ -23,6 +23,10 @@ struct SetAsideRow {
     // (a kv value) that a damaged page took: they are gone, and the cashier must know it. serverProduct and
     // serverStock are not stored rows but records the server sent with figures no shop can use (a price or a
     // quantity that is not a number, or out of bounds): they were not stored, and the copy held before stays.
+    // lostSale, lostCart, lostRefund, lostReceipt and lostValues are what a damaged page took that the till may owe
+    // (see LostOwed): a sale of the journal (keyed by its uuid when an index named it), the cart in progress with its
+    // card payments, a refund in doubt, a receipt owed, or saved values whose keys are unknown (keyed by the kept
+    // copy) or that listed deleted lines to report; they are in the damaged file kept beside the database.
     enum class Kind {
         sale,
         product,
@@ -38,7 +42,12 @@ struct SetAsideRow {
         loginNumber,
         heldSales,
         serverProduct,
-        serverStock
+        serverStock,
+        lostSale,
+        lostCart,
+        lostRefund,
+        lostReceipt,
+        lostValues
     };
     Kind kind = Kind::sale;
     int64_t configId = 0;

@@ -20,6 +20,7 @@
 #include "data/store/cache_repair.h"
 #include "data/store/database_maintenance.h"
 #include "data/store/login_ownership.h"
+#include "data/store/lost_owed.h"
 #include "data/store/parallel_json_decoder.h"
 #include "data/store/receipt_reference.h"
 #include "data/store/store_json.h"
@@ -1091,11 +1092,26 @@ QFuture<void> SqliteStore::checkUnsent(int64_t configId) {
     });
 }
 
+namespace {
+
+// The sales damaged pages took that may not have reached the server. Saved values that cannot be read are damage the
+// reads of the sale screen meet and offer the backup for: the count of the journal stands alone meanwhile.
+int64_t lostUnsent(SqliteConnection& c, int64_t configId) {
+    try {
+        return LostOwed::unsentSales(LostOwed::current(c), configId);
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
 QFuture<int64_t> SqliteStore::countUnsynced(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) -> int64_t {
         const auto rows = c.query(
             std::string("SELECT COUNT(*) AS n FROM orders WHERE config_id = ? AND ") + kUnsentStatuses, {configId});
-        return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+        const int64_t journaled = rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+        return journaled + lostUnsent(c, configId);
     });
 }
 
@@ -1105,7 +1121,24 @@ QFuture<int64_t> SqliteStore::countUnknownStatus(int64_t configId) {
             "SELECT COUNT(*) AS n FROM orders WHERE config_id = ? AND (status IS NULL OR status NOT IN ('pending', "
             "'conflict', 'synced', 'cancelled'))",
             {configId});
-        return rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+        const int64_t journaled = rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+        return journaled + lostUnsent(c, configId);
+    });
+}
+
+QFuture<void> SqliteStore::setAsideLost(int64_t configId) {
+    return m_db->post([configId, aside = m_setAside.get()](SqliteConnection& c) {
+        std::vector<LostOwed::Mark> marks;
+        try {
+            marks = LostOwed::current(c, true);
+        } catch (const DbError&) {
+            // Saved values that cannot be read are damage the reads of the sale screen meet and offer the backup
+            // for; their salvage leaves the marks told here next.
+            return;
+        }
+        for (SetAsideRow& row : LostOwed::rows(marks, configId)) {
+            aside->add(std::move(row));
+        }
     });
 }
 
@@ -1161,22 +1194,9 @@ QFuture<int64_t> SqliteStore::purgeOrders(QDateTime before) {
 }
 
 QFuture<ValuesSalvage::Result> SqliteStore::salvageValues() {
-    return m_db->post([aside = m_setAside.get()](SqliteConnection& c) {
-        ValuesSalvage::Result result = ValuesSalvage::run(c);
-        // Held orders lost with their page are told to the cashier of their point of sale when it opens.
-        static const std::string held = "held.";
-        for (const std::string& key : result.lost) {
-            int64_t configId = 0;
-            const char* digits = key.data() + held.size();
-            const char* end = key.data() + key.size();
-            if (key.starts_with(held) && digits != end && std::from_chars(digits, end, configId).ptr == end &&
-                configId > 0) {
-                aside->add({SetAsideRow::Kind::heldSales, configId, QString::fromStdString(key), QString(),
-                            QStringLiteral("its page of the database was damaged")});
-            }
-        }
-        return result;
-    });
+    // What the lost values owed is told to the cashier of each point of sale from the mark the salvage leaves (see
+    // lostOwed).
+    return m_db->post([now = m_clock->nowLocal()](SqliteConnection& c) { return ValuesSalvage::run(c, now); });
 }
 
 QFuture<JournalSalvage::Result> SqliteStore::salvageJournal(QString identity) {

@@ -165,10 +165,15 @@ public:
     // By journaling time, newest first unless asked otherwise; an empty status list applies no status filter.
     QFuture<QList<PendingOrder>> listOrders(int64_t configId, std::vector<QString> statuses = {},
                                             int64_t limit = kDefaultOrderLimit, OrderAge order = OrderAge::newestFirst);
-    // Sales that may still have to be sent: pending, conflict, and any status this program does not write.
+    // Sales that may still have to be sent: pending, conflict, any status this program does not write, and the
+    // sales a damaged page took that may not have reached the server (see LostOwed).
     QFuture<int64_t> countUnsynced(int64_t configId);
-    // Sales whose status is none this program writes: they cannot be read, so they wait, set aside.
+    // Sales whose status is none this program writes, and sales a damaged page took that may not have reached the
+    // server: they cannot be read, so they wait, set aside.
     QFuture<int64_t> countUnknownStatus(int64_t configId);
+    // Sets aside, for the cashier of the point of sale, what damaged pages took that the till may owe (see
+    // LostOwed), each once a run; marks whose kept copy was taken away are forgotten.
+    QFuture<void> setAsideLost(int64_t configId);
     // Reads every unsent sale of the point of sale, one by one, so that one that cannot be read is set aside and
     // told before a flush meets it (offline, none would).
     QFuture<void> checkUnsent(int64_t configId);

@@ -7,7 +7,9 @@
 
 #include "core/db_error.h"
 #include "data/store/database_pages.h"
+#include "data/store/journal_salvage.h"
 #include "data/store/login_ownership.h"
+#include "data/store/lost_owed.h"
 #include "data/store/restore_carry_over.h"
 #include "data/store/sqlite_connection.h"
 #include "data/store/table_remake.h"
@@ -48,7 +50,7 @@ std::map<std::string, std::optional<std::string>> valuesOnPages(SqliteConnection
 
 }  // namespace
 
-ValuesSalvage::Result ValuesSalvage::run(SqliteConnection& c) {
+ValuesSalvage::Result ValuesSalvage::run(SqliteConnection& c, const QDateTime& localTime) {
     Result result;
     if (!TableRemake::damaged(c, "kv")) {
         return result;
@@ -134,6 +136,20 @@ ValuesSalvage::Result ValuesSalvage::run(SqliteConnection& c) {
         return key == unvouched || key.compare(0, others.size(), others) == 0;
     });
     result.unvouched = !kept.count(unvouched) && (!result.keysKnown || marksLost);
+    LostOwed::Mark mark;
+    for (const std::string& key : result.lost) {
+        if (LostOwed::owes(key)) {
+            mark.values.push_back(key);
+        }
+    }
+    mark.valuesUnknown = !result.keysKnown;
+    if (!result.lost.empty() || !result.keysKnown) {
+        // What was lost may still lie in the file for support to find: it is kept as it is before the table is
+        // made anew.
+        result.keptAs = JournalSalvage::keepCopy(c, "values", localTime);
+        mark.kept = result.keptAs.toStdString();
+    }
+    result.debtsLost = !mark.empty();
     TableRemake::remake(c, "kv");
     c.transaction([&] {
         for (const auto& [key, value] : kept) {
@@ -143,6 +159,7 @@ ValuesSalvage::Result ValuesSalvage::run(SqliteConnection& c) {
             c.execute("INSERT INTO kv (key, value) VALUES (?, ?)",
                       {unvouched, std::string("its record was on a damaged page")});
         }
+        LostOwed::write(c, mark);
     });
     result.remade = true;
     result.kept = static_cast<int>(kept.size());

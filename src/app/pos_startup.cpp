@@ -208,14 +208,35 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
 }
 
 void PosStartup::identify() {
+    m_identityGivenUp = false;
     try {
-        const WorkstationIdentity::Made made = WorkstationIdentity::ensure(m_supportPath);
+        const QString machine = m_options.machineId.value_or(WorkstationIdentity::systemMachineId());
+        if (machine.isEmpty()) {
+            m_logger->warning(QStringLiteral("The machine has no id: the workstation's identity is bound to its "
+                                             "folder only"));
+        }
+        const WorkstationIdentity::Made made =
+            WorkstationIdentity::ensure(m_supportPath, WorkstationIdentity::placeOf(m_supportPath, machine));
         m_identity = made.id;
         if (!made.setAside.isEmpty()) {
             m_logger->error(QStringLiteral("The workstation's identity was unreadable: a new one was made"),
                             QStringLiteral("the old file was kept as ") + made.setAside);
+        } else if (made.origin != WorkstationIdentity::Origin::here) {
+            // A copy of the folder never sells under the login numbers of the workstation it was copied from.
+            const bool otherMachine = made.origin == WorkstationIdentity::Origin::otherMachine;
+            m_identityGivenUp = true;
+            m_logger->error(otherMachine ? QStringLiteral("The support folder was made on another machine: this "
+                                                          "copy takes an identity of its own")
+                                         : QStringLiteral("The support folder was made for another folder of this "
+                                                          "machine (copied or moved): it takes an identity of its own"),
+                            QStringLiteral("the folder's identity was ") + made.previous +
+                                QStringLiteral("; this workstation is ") + made.id);
+            m_startNotice = otherMachine ? QStringLiteral("notice.workstation_other_machine")
+                                         : QStringLiteral("notice.workstation_other_folder");
         } else if (made.created) {
             m_logger->info(QStringLiteral("Workstation identity made: ") + made.id);
+        } else if (made.bound) {
+            m_logger->info(QStringLiteral("Workstation identity bound to this machine and folder: ") + made.id);
         }
     } catch (...) {
         // Without an identity, no file is this workstation's: no login number is taken from one.
@@ -252,7 +273,9 @@ QCoro::Task<void> PosStartup::claim(bool restored) {
                 m_logger->error(QStringLiteral("The database was another workstation's: its login numbers are not "
                                                "used here"),
                                 QStringLiteral("this workstation is ") + m_identity);
-                m_startNotice = QStringLiteral("notice.database_other");
+                if (!m_identityGivenUp) {
+                    m_startNotice = QStringLiteral("notice.database_other");
+                }
             }
         }
         co_return;
@@ -613,8 +636,10 @@ QCoro::Task<void> PosStartup::revealWindow() {
     if (m_startNotice && m_window && !m_closing) {
         QPointer<CorvelApp> shown = m_window.get();
         const QString key = *m_startNotice;
-        co_await infoDialog(shown, TrContext::tr(shown, QStringLiteral("notice.restore_title")),
-                            TrContext::tr(shown, key));
+        const QString title = key.startsWith(QStringLiteral("notice.workstation_"))
+                                  ? QStringLiteral("notice.workstation_title")
+                                  : QStringLiteral("notice.restore_title");
+        co_await infoDialog(shown, TrContext::tr(shown, title), TrContext::tr(shown, key));
     }
 }
 

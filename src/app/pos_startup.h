@@ -55,6 +55,9 @@ struct StartupOptions {
     bool defaultSettingsOnDamage = false;
     // Multiplies the time-out of every server call (RpcClientOptions::timeoutScale); tests only.
     double rpcTimeoutScale = 1.0;
+    // The machine's id, to which the workstation's identity is bound; the system's when none is given (a test gives
+    // another to stand for a second machine).
+    std::optional<QString> machineId;
 
     // The installation settings read from the environment.
     static StartupOptions fromEnvironment();
@@ -132,6 +135,8 @@ private:
     const Clock* m_clock;
     QString m_supportPath;
     QString m_identity;
+    // The identity found in the folder was made for another place and given up (see WorkstationIdentity).
+    bool m_identityGivenUp = false;
     std::unique_ptr<AppLogger> m_logger;
     std::unique_ptr<SqliteStore> m_store;
     std::unique_ptr<PrinterBackend> m_printerBackend;

@@ -101,11 +101,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"menu", 9, "title orders sync cash close_session lock fullscreen fullscreen_refused logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
-    {"notice", 18,
+    {"notice", 21,
      "offline_start sync_failed_cache offline_no_session offline_login_unreadable offline_restore_unvouched "
      "offline_login_others sync_done offline_start_no_sales online_relogin credentials_refused "
      "restore_title restore_rejected restore_reverted restore_carried restore_sales_left restore_unvouched "
-     "restore_other database_other"},
+     "restore_other database_other workstation_title workstation_other_machine workstation_other_folder"},
     {"relogin", 4, "title secret confirm done"},
     {"set_aside", 23,
      "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "

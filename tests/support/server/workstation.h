@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -45,6 +48,7 @@ public:
         options.caFile = FakeOdoo::caFile();
         options.printerBackend = [] { return std::make_unique<FakePrinterBackend>(); };
         options.windowOperations = &m_window;
+        options.machineId = m_machineId;
         m_startup = std::make_unique<PosStartup>(options);
         runTask(m_startup->prepare());
     }
@@ -56,6 +60,21 @@ public:
     void stop() {
         settle();
         m_startup.reset();
+    }
+
+    // The machine the workstation runs on, from its next start; by default the system's.
+    void runOn(QString machineId) { m_machineId = std::move(machineId); }
+
+    // The original's support folder copied whole over this workstation's, as a copy of the folder onto another
+    // machine or beside the original carries it; this workstation starts again on the copy. The original is
+    // stopped, so its files are whole.
+    void startOnCopyOf(const Workstation& original) {
+        ASSERT_FALSE(original.m_startup) << "the original is stopped before its folder is copied";
+        stop();
+        ASSERT_TRUE(QDir(m_support.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(m_support.path()));
+        copyFolder(original.m_support.path(), m_support.path());
+        start();
     }
 
     AppController& controller() { return m_startup->context().appController(); }
@@ -127,6 +146,21 @@ public:
     QString databasePath() const { return QDir(m_support.path()).filePath(QStringLiteral("corvel_pos.db")); }
 
 private:
+    static void copyFolder(const QString& from, const QString& to) {
+        const QDir source(from);
+        for (const QFileInfo& entry :
+             source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = QDir(to).filePath(entry.fileName());
+            if (entry.isDir()) {
+                ASSERT_TRUE(QDir().mkpath(target));
+                copyFolder(entry.filePath(), target);
+            } else {
+                ASSERT_TRUE(QFile::copy(entry.filePath(), target)) << entry.filePath().toStdString();
+            }
+        }
+    }
+
+    std::optional<QString> m_machineId;
     QTemporaryDir m_support;
     QTemporaryDir m_documents;
     RecordingWindowOperations m_window;

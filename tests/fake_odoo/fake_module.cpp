@@ -1282,7 +1282,7 @@ void FakeModule::reportMismatch(const std::string& uuid, double expected, const 
 
 Json FakeModule::snapshot() const {
     Json out = Json::object();
-    for (const char* name : {"orders", "sale_orders", "sessions", "terminal", "pricing_mismatches"}) {
+    for (const char* name : {"orders", "sale_orders", "sessions", "terminal", "pricing_mismatches", "cash_moves"}) {
         const Json& part = section(name);
         out[name] = part.is_null() ? Json(std::string(name) == "terminal" ? Json::object() : Json::array()) : part;
     }

@@ -36,11 +36,17 @@ void die() {
     }
 }
 
+int onWal(void*, sqlite3* db, const char* name, int pages);
+
 void onUpdate(void* db, int, const char*, const char* table, sqlite3_int64) {
     Armed& a = armed();
     std::lock_guard lock(a.mutex);
     if (a.active && a.table == table) {
         a.touched.insert(static_cast<sqlite3*>(db));
+        // SQLite sets its own automatic checkpoint as the WAL hook once the extensions of a connection have run,
+        // and again at every "PRAGMA wal_autocheckpoint": the hook is taken back here, within the transaction
+        // whose commit it waits for.
+        sqlite3_wal_hook(static_cast<sqlite3*>(db), onWal, nullptr);
     }
 }
 
@@ -112,6 +118,12 @@ void CommitKill::arm(std::string table, int nth, When when) {
     a.seen = 0;
     a.touched.clear();
     a.active = nth > 0;
+}
+
+bool CommitKill::armedStill() {
+    Armed& a = armed();
+    std::lock_guard lock(a.mutex);
+    return a.active;
 }
 
 void CommitKill::disarm() {

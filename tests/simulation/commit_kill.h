@@ -17,6 +17,8 @@ public:
     // The next armed point replaces this one; nth counts from 1.
     static void arm(std::string table, int nth, When when);
     static void disarm();
+    // Whether a point is armed and not reached yet (an operation that never wrote the table leaves it so).
+    static bool armedStill();
 };
 
 }  // namespace corvel::sim

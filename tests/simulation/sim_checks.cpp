@@ -29,6 +29,23 @@ std::vector<SoldLine> linesOf(const Json& lines, const char* qtyKey) {
     return out;
 }
 
+// The fake server's one cash method (counted in the drawer); every other method is not.
+constexpr int64_t kCashMethod = 1;
+
+double cashOf(const Json& payments) {
+    double cash = 0;
+    if (!payments.is_array()) {
+        return cash;
+    }
+    for (const Json& payment : payments) {
+        if (payment.is_object() && payment.value("payment_method_id", Json(0)) == kCashMethod &&
+            payment.value("amount", Json()).is_number()) {
+            cash += payment["amount"].get<double>();
+        }
+    }
+    return cash;
+}
+
 std::string linesText(const std::vector<SoldLine>& lines) {
     std::ostringstream out;
     for (const auto& [product, qty] : lines) {
@@ -121,6 +138,9 @@ Journal readJournal(const std::string& till, const std::string& databasePath) {
                 out.mark = payload.value("note", Json("")).is_string() ? payload.value("note", std::string()) : "";
                 out.lines = linesOf(payload.value("lines", Json::array()), "qty");
                 out.saleOrder = payload.value("corvel_kind", Json("")) == "sale_order";
+                const Json& change = payload.value("amount_return", Json(0));
+                out.cashNet = cashOf(payload.value("payments", Json::array())) -
+                              (change.is_number() ? change.get<double>() : 0.0);
                 for (const Json& payment : payload.value("payments", Json::array())) {
                     if (payment.is_object() && payment.value("terminal_ref", Json()).is_string()) {
                         out.cardRefs.push_back(payment["terminal_ref"].get<std::string>());
@@ -151,6 +171,7 @@ ServerView readServer(const Json& state) {
         order.lines = linesOf(o.value("lines", Json::array()), "qty");
         order.refund = o.value("refunded_order_id", Json(false)).is_number_integer();
         order.saleOrder = saleOrder;
+        order.cashNet = cashOf(o.value("payments", Json::array()));
         for (const Json& payment : o.value("payments", Json::array())) {
             if (payment.is_object() && payment.value("terminal_key", Json()).is_string()) {
                 order.cardKeys.push_back(payment["terminal_key"].get<std::string>());
@@ -180,6 +201,7 @@ ServerView readServer(const Json& state) {
         }
     }
     view.pricingMismatches = state.value("pricing_mismatches", Json::array());
+    view.cashMoves = static_cast<int>(state.value("cash_moves", Json::array()).size());
     return view;
 }
 
@@ -235,6 +257,26 @@ std::vector<Violation> checkStep(const StepView& view) {
                     found.push_back(Violation{"every sale reaches the server with its own lines and amounts",
                                               row.reference + " (" + row.uuid + ") journaled " + linesText(row.lines) +
                                                   "holds " + linesText(held->lines) + "on the server"});
+                }
+                if (held && !held->saleOrder && !row.saleOrder && std::fabs(held->cashNet - row.cashNet) > 0.011) {
+                    found.push_back(Violation{"the drawer holds what the server counts",
+                                              row.reference + " (" + row.uuid + ") left " +
+                                                  std::to_string(row.cashNet) + " in cash in the till's drawer, " +
+                                                  std::to_string(held->cashNet) + " on the server"});
+                }
+                if (row.status == "conflict") {
+                    // A refusal told to the cashier is the server's, and was the day's own doing.
+                    if (held && view.delayedInFlight == 0) {
+                        found.push_back(Violation{"a sale the till holds as refused is not on the server",
+                                                  till + " " + row.reference + " (" + row.uuid +
+                                                      ") is refused in the journal; the server holds it as " +
+                                                      held->reference});
+                    }
+                    if (view.refusedUuids && !view.refusedUuids->count(row.uuid)) {
+                        found.push_back(Violation{"every refusal the till meets was injected",
+                                                  till + " " + row.reference + " (" + row.uuid +
+                                                      ") is refused in the journal; the day injected no refusal on it"});
+                    }
                 }
                 if (held && !held->saleOrder && std::fabs(held->total - row.total) > 0.011) {
                     found.push_back(Violation{"every sale reaches the server with its own lines and amounts",
@@ -420,7 +462,9 @@ std::vector<Violation> checkEndOfDay(const StepView& view) {
             if (held || cancelledNow || sale.destroyed || sale.row.status == "conflict") {
                 continue;
             }
-            if (!present && sale.statuses.size() == 1 && sale.statuses.count("cancelled")) {
+            // A sale last seen cancelled has nothing to send, whatever took its row out of the journal since (a
+            // damaged page the rows under it went with).
+            if (!present && sale.row.status == "cancelled") {
                 continue;
             }
             found.push_back(Violation{"every sale the till journaled reaches the server exactly once",

@@ -37,6 +37,15 @@ const std::map<std::string, int> kTwoTillsWeights = {
     {"kill", 2},
 };
 
+// The shop's other work, which the second grammar turns some operations into (one in nine), by these weights.
+const std::vector<Kind> kLaterKinds = {
+    {"change", 6, true},      // cash over the due, the change given
+    {"cash_move", 3, true},   // cash put in or taken out of the drawer
+    {"invoice", 3, true},     // a sale invoiced to its customer
+    {"settings", 2, true},    // the settings opened and left
+    {"close_refused", 1, true},  // a sale refused, then the session closed over it
+};
+
 // The calls each operation is likely to make, which its faults pick from.
 const std::map<std::string, std::vector<std::string>> kCalls = {
     {"f9", {"submit_order", "submit_order", "submit_order", "get_order_status", "get_order"}},
@@ -64,6 +73,32 @@ const std::map<std::string, std::vector<std::string>> kCalls = {
     {"restore_own", {"get_server_info", "submit_order", "session_login", "load_bootstrap"}},
     {"restore_other", {"get_server_info", "submit_order", "session_login", "load_bootstrap"}},
     {"damage", {"load_products", "load_bootstrap", "submit_order", "get_server_info"}},
+};
+
+// The calls of operations that make none of their own (the queue and the heartbeat run meanwhile, a sale held is
+// sent on its recall...), and of the shop's later work: a fault on "*" meets the operation's first call, whatever
+// it is. Drawn by the second grammar only.
+const std::map<std::string, std::vector<std::string>> kLaterCalls = {
+    {"scan", {"*", "submit_order", "get_order_status", "get_server_info"}},
+    {"add", {"*", "submit_order", "get_order_status", "get_server_info"}},
+    {"qty", {"*", "submit_order", "get_server_info"}},
+    {"price", {"*", "submit_order", "get_server_info"}},
+    {"discount", {"*", "submit_order", "get_server_info"}},
+    {"delete", {"*", "submit_order", "get_server_info"}},
+    {"clear", {"*", "submit_order", "terminal_payment_cancel", "terminal_payment_status"}},
+    {"hold", {"*", "submit_order", "terminal_payment_status"}},
+    {"recall", {"*", "submit_order", "terminal_payment_status", "get_order_status"}},
+    {"wait", {"*", "get_server_info", "submit_order", "get_order_status"}},
+    {"offline", {"*", "get_server_info", "submit_order"}},
+    {"backup", {"*", "get_server_info", "submit_order"}},
+    {"b_sell", {"submit_order", "submit_order", "get_order_status", "*"}},
+    {"b_backup", {"*", "get_server_info", "submit_order"}},
+    {"change", {"submit_order", "submit_order", "get_order_status", "*"}},
+    {"cash_move", {"cash_in_out", "cash_in_out", "get_server_info", "*"}},
+    {"invoice", {"invoice_order", "invoice_order", "get_invoice_pdf", "list_orders", "get_order", "*"}},
+    {"settings", {"*", "get_server_info", "load_bootstrap"}},
+    {"close_refused",
+     {"submit_order", "get_closing_data", "close_session", "close_session", "get_order_status", "*"}},
 };
 
 // The calls whose handling changes what the server holds: an answer "after acting" means something only for them.
@@ -120,7 +155,26 @@ std::optional<std::pair<std::string, Json>> absurdFigure(const std::string& meth
     return std::make_pair(r.of(it->second), Json(r.of(figures)));
 }
 
-CallFault drawCall(const std::string& method, Random& r, double timeoutScale) {
+// How long an answer is held, once past the time-out, the server acting meanwhile: the first grammar a moment past
+// it; the second from just past it to minutes later (the till's time-outs scaled, as the day's), so that the server
+// acts while the cashier goes on, after the till gave up on the call.
+int heldFor(const std::string& method, Random& r, double timeoutScale, int grammar) {
+    const int timeout = static_cast<int>(callTimeoutMs(method) * timeoutScale);
+    if (grammar < 2) {
+        return timeout + 600;
+    }
+    const int how = r.pick(10);
+    if (how < 4) {
+        return timeout + 100 + r.pick(900);  // just past
+    }
+    if (how < 7) {
+        return timeout + static_cast<int>(r.pick(30000) * timeoutScale);  // within half a minute
+    }
+    return timeout + static_cast<int>((30000 + r.pick(270000)) * timeoutScale);  // minutes later
+}
+
+// extra draws what the second grammar adds, so that r draws what it drew in the first.
+CallFault drawCall(const std::string& method, Random& r, double timeoutScale, int grammar, Random& extra) {
     CallFault call;
     call.method = method;
     Json& f = call.fault;
@@ -198,9 +252,9 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale) {
     } else if (draw < 80) {
         // Held past the till's time-out; the server still acts, late.
         f["kind"] = "delay";
-        f["delay_ms"] = static_cast<int>(callTimeoutMs(method) * timeoutScale) + 600;
+        f["delay_ms"] = heldFor(method, extra, timeoutScale, grammar);
         f["detached"] = true;
-        call.name = "held past the time-out";
+        call.name = "held " + std::to_string(f["delay_ms"].get<int>()) + " ms, past the time-out";
     } else if (draw < 86) {
         f["kind"] = r.chance(50) || !acting ? "exit" : "exit_after";
         call.endsServer = true;
@@ -276,9 +330,11 @@ CallFault drawAnswerLost(const std::string& method, Random& r, double timeoutSca
 }  // namespace
 
 bool isTillOp(const std::string& kind) {
-    for (const Kind& k : kKinds) {
-        if (kind == k.name) {
-            return k.till;
+    for (const std::vector<Kind>* kinds : {&kKinds, &kLaterKinds}) {
+        for (const Kind& k : *kinds) {
+            if (kind == k.name) {
+                return k.till;
+            }
         }
     }
     return true;
@@ -298,7 +354,7 @@ std::optional<Mix> parseMix(const std::string& name) {
     return std::nullopt;
 }
 
-std::vector<Op> drawDay(uint64_t seed, int count, Mix mix) {
+std::vector<Op> drawDay(uint64_t seed, int count, Mix mix, int grammar) {
     Random r(seed);
     std::vector<int> weights;
     for (const Kind& k : kKinds) {
@@ -312,6 +368,17 @@ std::vector<Op> drawDay(uint64_t seed, int count, Mix mix) {
         op.kind = kKinds[r.weighted(weights)].name;
         op.seed = r.split();
         op.mix = mix;
+        op.grammar = grammar;
+        if (grammar >= 2 && isTillOp(op.kind)) {
+            Random later(partSeed(op.seed, 12));
+            if (later.chance(11)) {
+                std::vector<int> laterWeights;
+                for (const Kind& k : kLaterKinds) {
+                    laterWeights.push_back(k.weight);
+                }
+                op.kind = kLaterKinds[later.weighted(laterWeights)].name;
+            }
+        }
         day.push_back(op);
     }
     return day;
@@ -430,6 +497,7 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
     // a day leaning on the two tills, its sign-in mostly loses its answer.
     const bool leaned = op.mix == Mix::twoTills && op.kind == "restore_other";
     const auto calls = kCalls.find(op.kind);
+    Random extra(partSeed(op.seed, 10));
     std::set<std::string> used;
     if (leaned && r.chance(70)) {
         used.insert("session_login");
@@ -442,7 +510,19 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
         for (int i = 0; i < count; ++i) {
             const std::string& method = r.of(calls->second);
             if (used.insert(method).second) {
-                faults.calls.push_back(drawCall(method, r, timeoutScale));
+                faults.calls.push_back(drawCall(method, r, timeoutScale, op.grammar, extra));
+            }
+        }
+    }
+    const auto later = kLaterCalls.find(op.kind);
+    if (op.grammar >= 2 && later != kLaterCalls.end()) {
+        // A stream of its own: the draws above stay those of the first grammar.
+        Random l(partSeed(op.seed, 9));
+        const int count = l.chance(45) ? (l.chance(20) ? 2 : 1) : 0;
+        for (int i = 0; i < count; ++i) {
+            const std::string& method = l.of(later->second);
+            if (used.insert(method).second) {
+                faults.calls.push_back(drawCall(method, l, timeoutScale, op.grammar, l));
             }
         }
     }

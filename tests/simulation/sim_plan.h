@@ -21,15 +21,24 @@ enum class Mix { usual, twoTills };
 const char* mixName(Mix mix);  // "usual", "two-tills"
 std::optional<Mix> parseMix(const std::string& name);
 
+// How a day draws its operations and faults. 1: as the named days were found (faults only on the calls an operation
+// was known to make, an answer held a moment past its time-out, none of the shop's later operations); 2: every
+// operation's calls may meet a fault, answers are held from just past the time-out to minutes later, and the
+// shop's other work (change given, cash moves, invoices, the settings left, a session closed over refused sales)
+// takes some of the day. The kinds and seeds of a day's operations are the same in both: 2 turns some of them into
+// the newer kinds, with a draw of their own.
+constexpr int kGrammar = 2;
+
 struct Op {
     int index = 0;
     std::string kind;
     uint64_t seed = 0;
     Mix mix = Mix::usual;
+    int grammar = kGrammar;
 };
 
 // The day's operations, drawn from its seed with its mix's weights.
-std::vector<Op> drawDay(uint64_t seed, int count, Mix mix = Mix::usual);
+std::vector<Op> drawDay(uint64_t seed, int count, Mix mix = Mix::usual, int grammar = kGrammar);
 // The operations whose indexes are listed, in order; all of them for none.
 std::vector<Op> selectOps(const std::vector<Op>& day, const std::optional<std::vector<int>>& indexes);
 // "0,3,5-9" and back; parse gives none for a text it cannot read.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "sim_plan.h"
@@ -54,12 +55,14 @@ TEST(SimulationPlan, AnOperationOnAnUnconfirmedReceiptMeetsItsButtonsCalls) {
         op.seed = 7;
         EXPECT_EQ(asMet(op, c.report).kind, c.met) << c.kind << " on " << c.report.dump();
     }
-    // A scan drew no fault of its own; met on the receipt screen, the status check and the resending are faulted.
+    // A scan of the first grammar drew no fault of its own; met on the receipt screen, the status check and the
+    // resending are faulted.
     std::set<std::string> methods;
     for (uint64_t seed = 1; seed <= 200; ++seed) {
         Op scan;
         scan.kind = "scan";
         scan.seed = seed;
+        scan.grammar = 1;
         EXPECT_TRUE(drawFaults(scan, 0.06).calls.empty());
         for (const CallFault& call : drawFaults(asMet(scan, unconfirmed), 0.06).calls) {
             methods.insert(call.method);
@@ -67,6 +70,57 @@ TEST(SimulationPlan, AnOperationOnAnUnconfirmedReceiptMeetsItsButtonsCalls) {
     }
     EXPECT_TRUE(methods.count("get_order_status"));
     EXPECT_TRUE(methods.count("submit_order"));
+}
+
+// Every kind of operation meets faults on the calls it makes; the first grammar's draws stay as they were (a day's
+// kinds and seeds, the faults of the kinds that drew them), so that the named days keep their meaning.
+TEST(SimulationPlan, EveryKindOfOperationDrawsFaultsOnItsCalls) {
+    const std::vector<Op> first = drawDay(77, 400, Mix::usual, 1);
+    const std::vector<Op> second = drawDay(77, 400);
+    std::set<std::string> kinds;
+    std::map<std::string, int> faulted;
+    std::set<std::string> later;
+    int held = 0;
+    int heldLong = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].seed, second[i].seed);
+        if (first[i].kind != second[i].kind) {
+            later.insert(second[i].kind);
+            continue;
+        }
+        const OpFaults old = drawFaults(first[i], 0.06);
+        const OpFaults now = drawFaults(second[i], 0.06);
+        ASSERT_LE(old.calls.size(), now.calls.size());
+        for (size_t c = 0; c < old.calls.size(); ++c) {
+            EXPECT_EQ(old.calls[c].fault.value("method", ""), now.calls[c].fault.value("method", ""));
+        }
+    }
+    for (uint64_t seed = 1; seed <= 300; ++seed) {
+        for (const std::string kind : {"scan", "add", "qty", "price", "discount", "delete", "clear", "hold", "recall",
+                                       "wait", "offline", "backup", "b_sell", "b_backup", "change", "cash_move",
+                                       "invoice", "settings", "close_refused"}) {
+            Op op;
+            op.kind = kind;
+            op.seed = seed * 7919;
+            kinds.insert(kind);
+            const OpFaults faults = drawFaults(op, 0.06);
+            faulted[kind] += faults.calls.empty() ? 0 : 1;
+            for (const CallFault& call : faults.calls) {
+                if (call.fault.value("kind", "") == "delay") {
+                    const int past = call.fault.value("delay_ms", 0) -
+                                     static_cast<int>(callTimeoutMs(call.method) * 0.06);
+                    EXPECT_GT(past, 0) << call.name;
+                    ++held;
+                    heldLong += past > static_cast<int>(60000 * 0.06) ? 1 : 0;
+                }
+            }
+        }
+    }
+    for (const std::string& kind : kinds) {
+        EXPECT_GT(faulted[kind], 60) << kind << " draws faults on its calls";
+    }
+    EXPECT_GT(heldLong, held / 8) << "answers are held for minutes too, not only a moment past the time-out";
+    EXPECT_GE(later.size(), 4u) << "the second grammar walks the shop's later operations";
 }
 
 TEST(SimulationPlan, ADayLeaningOnTheTwoTillsRestartsWithoutANewLoginNumberOften) {

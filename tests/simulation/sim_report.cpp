@@ -23,7 +23,7 @@ std::string describeFailure(const DayOptions& options, const DayResult& result, 
         }
         upTo = all;
     }
-    out += "replay: " + replayCommand(options.seed, options.count, upTo, options.mix) + "\n";
+    out += "replay: " + replayCommand(options.seed, options.count, upTo, options.mix, options.grammar) + "\n";
     const size_t from = result.trace.size() > traceLines ? result.trace.size() - traceLines : 0;
     for (size_t i = from; i < result.trace.size(); ++i) {
         out += "  " + result.trace[i] + "\n";

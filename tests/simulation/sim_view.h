@@ -26,6 +26,8 @@ struct JournalRow {
     std::vector<SoldLine> lines;
     std::vector<std::string> cardRefs;
     bool saleOrder = false;
+    // The cash the sale left in the drawer: its cash payments less the change given.
+    double cashNet = 0;
 };
 
 struct Journal {
@@ -44,6 +46,7 @@ struct ServerOrder {
     double total = 0;
     std::vector<SoldLine> lines;
     std::vector<std::string> cardKeys;  // "<method id>|<reference>" of its terminal payments
+    double cashNet = 0;                 // its cash payments, the change line (negative) included
     bool refund = false;
     bool saleOrder = false;
 };
@@ -55,6 +58,7 @@ struct ServerView {
     std::map<std::string, std::string> terminalStatus;
     std::map<std::string, std::string> terminalUsedBy;
     std::map<int64_t, std::string> sessionState;
+    int cashMoves = 0;
     Json pricingMismatches = Json::array();
     Json raw = Json::object();
 
@@ -103,6 +107,10 @@ struct StepView {
     const Ledger* ledger = nullptr;
     bool endOfDay = false;
     std::map<std::string, int64_t> pendingByTill;
+    // The sales a refusal (or an Odoo error) was injected on; none known when null.
+    const std::set<std::string>* refusedUuids = nullptr;
+    // Calls held past their time-out the server has still to act on: what it holds may change under the step.
+    int delayedInFlight = 0;
 };
 
 struct Violation {

@@ -140,15 +140,17 @@ ServerView World::readServerView() {
     }
 }
 
-void World::setFaults(const OpFaults& faults, const ServerView& before) {
+void World::setFaults(const OpFaults& faults, const ServerView& before, TillProcess* till) {
     if (!serverUp()) {
         return;
     }
+    m_armedLog = serverLogSize();
+    TillProcess* killed = till ? till : m_a.get();
     Random r(faults.calls.empty() ? 0 : faults.calls.size() * 7919);
     for (const CallFault& call : faults.calls) {
         Json fault = call.fault;
         if (call.killsTill) {
-            fault["pid"] = m_a ? m_a->pid() : 0;
+            fault["pid"] = killed ? killed->pid() : 0;
         }
         if (call.needsOtherOrder) {
             const Json orders = before.raw.value("orders", Json::array());
@@ -209,22 +211,87 @@ std::string World::serverCalls(size_t since) {
 }
 
 void World::clearFaults() {
-    if (serverUp()) {
-        try {
-            m_server->clearFaults();
-        } catch (const std::exception&) {
+    if (!serverUp()) {
+        return;
+    }
+    try {
+        const Json set = m_server->control({{"action", "faults"}}).value("faults", Json::array());
+        Json log;
+        for (const Json& fault : set) {
+            const int fired = fault.value("fired", 0);
+            const std::string method = fault.value("method", std::string());
+            if (fired <= 0) {
+                continue;
+            }
+            m_fired[method] += fired;
+            // The sales the refusal met: the calls of its method since it was set, the n-th of them or all.
+            const std::string kind = fault.value("kind", std::string());
+            if (kind != "refusal" && kind != "rpc_error") {
+                continue;
+            }
+            if (log.is_null()) {
+                log = m_server->requestLog(m_armedLog);
+            }
+            static const QRegularExpression uuidPattern(
+                QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+            const int nth = fault.value("nth", 0);
+            int seen = 0;
+            for (const Json& entry : log) {
+                if (method != "*" && entry.value("label", std::string()) != method) {
+                    continue;
+                }
+                ++seen;
+                if (nth > 0 && seen != nth) {
+                    continue;
+                }
+                const QString args = QString::fromStdString(entry.value("args", Json()).dump());
+                for (auto it = uuidPattern.globalMatch(args); it.hasNext();) {
+                    m_refusedUuids.insert(it.next().captured().toStdString());
+                }
+            }
         }
+        m_server->clearFaults();
+    } catch (const std::exception&) {
     }
 }
 
-// Calls held back by a delay are handled before the step is judged: the server acts late, but within the step.
-void World::settleServer() {
+int World::faultsMet(const OpFaults& faults, std::string& did) {
+    int met = 0;
+    for (const CallFault& call : faults.calls) {
+        const auto fired = m_fired.find(call.fault.value("method", std::string()));
+        if ((fired != m_fired.end() && fired->second > 0) || (call.endsServer && m_serverEnded)) {
+            ++met;
+        } else {
+            did += " {" + call.name + ": met no call}";
+        }
+    }
+    return met;
+}
+
+int World::delayedInFlight() {
+    if (!serverUp()) {
+        return 0;
+    }
+    try {
+        return m_server->control({{"action", "ping"}}).value("delayed", 0);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// Calls held back by a delay are handled before the step is judged on the first grammar's days; on the others the
+// server acts late, during the steps that follow, after the cashier went on.
+void World::settleServer(bool all) {
     if (!m_plannedDown && !serverUp()) {
         // An exit fault ended it: it comes back at once, with what it saved.
+        m_serverEnded = true;
         startServer();
         return;
     }
-    for (QDeadlineTimer deadline(30000); serverUp() && !deadline.hasExpired();) {
+    if (!all && m_options.grammar >= 2) {
+        return;
+    }
+    for (QDeadlineTimer deadline(all ? 60000 : 30000); serverUp() && !deadline.hasExpired();) {
         try {
             if (m_server->control({{"action", "ping"}}).value("delayed", 0) == 0) {
                 return;
@@ -311,6 +378,15 @@ bool World::tillOp(TillProcess& till, const Json& op, Json& report, std::string&
         }
         return true;
     }
+    if (ev.kind == "exit" ? ev.report.value("asked", false) != true : (ev.kind == "died" && ev.ended)) {
+        // Nobody asked it to: its window closed, or the program ended with an exit code.
+        m_crash = Violation{"the till never ends unasked",
+                            "during " + op.value("op", std::string()) + ": " +
+                                (ev.kind == "exit" ? "its window closed (last key \"" +
+                                                         ev.report.value("last_key", std::string()) + "\")"
+                                                   : ev.crash)};
+        return false;
+    }
     if (ev.kind == "exit" || (ev.kind == "died" && !ev.crashed)) {
         // Killed as planned (at a commit, or by the server with a call in flight), or the program ended itself:
         // started again from its files.
@@ -366,7 +442,13 @@ World::Step World::runOp(const Op& op) {
         step.did += " {" + call.name + "}";
     }
     step.faults = !faults.calls.empty();
-    m_result.faults += static_cast<int>(faults.calls.size()) + (faults.commitKill ? 1 : 0);
+    m_fired.clear();
+    m_serverEnded = false;
+    // Counted once the operation is over: a fault counts when it met a call, a kill when it landed.
+    const auto count = [&](Step& done) {
+        m_result.faults += faultsMet(faults, done.did);
+        return done;
+    };
     const ServerView before = faults.calls.empty() ? ServerView{} : readServerView();
 
     if (isTillOp(kind)) {
@@ -389,8 +471,31 @@ World::Step World::runOp(const Op& op) {
         if (kind == "wait") {
             j["ms"] = 500 + r.pick(2500);
         }
+        if (kind == "close_refused") {
+            // A sale the server refuses first (injected, so known as such), then the session closed over it.
+            Json refusal = {{"method", "submit_order"}, {"nth", 1}, {"kind", "refusal"}, {"code", "VALIDATION"},
+                            {"text", "Refused by the simulation"}};
+            if (serverUp()) {
+                m_armedLog = serverLogSize();
+                try {
+                    m_server->setFault(refusal);
+                } catch (const std::exception&) {
+                }
+                Json sold = Json::object();
+                const bool sells = tillOp(*m_a, {{"op", "f9"}, {"seed", op.seed ^ 0xF9}, {"tag", j["tag"]}}, sold,
+                                          step.did);
+                clearFaults();
+                step.did += " refused first: " + (sells ? summary(sold) : std::string("(till gone)"));
+                m_fired.erase("submit_order");
+            }
+            j["op"] = "close_session";
+        }
         setFaults(faults, before);
-        const ServerView ahead = kind == "refund" || kind == "close_session" ? readServerView() : ServerView{};
+        const ServerView ahead = kind == "refund" || kind == "close_session" || kind == "close_refused" ||
+                                         kind == "cash_move" || kind == "invoice"
+                                     ? readServerView()
+                                     : ServerView{};
+        const int heldBefore = delayedInFlight();
         Json report = Json::object();
         const bool ok = tillOp(*m_a, j, report, step.did);
         clearFaults();
@@ -401,11 +506,20 @@ World::Step World::runOp(const Op& op) {
         if (m_options.verbose) {
             step.did += " calls:" + serverCalls(logBefore);
         }
+        if (faults.commitKill) {
+            if (ok && report.value("kill_unreached", false) == true) {
+                step.did += " {the kill's commit never came}";
+            } else {
+                ++m_result.faults;
+            }
+        }
         noteTerminalPlan(faults.terminal);
-        if (ok) {
+        // A call held past its time-out may act during the operation: what the server did is then not the
+        // operation's alone.
+        if (ok && heldBefore == 0 && delayedInFlight() == 0) {
             judgeBackOffice(report, ahead);
         }
-        return step;
+        return count(step);
     }
     if (kind == "kill") {
         setFaults(faults, before);
@@ -414,14 +528,24 @@ World::Step World::runOp(const Op& op) {
         startTill(*m_a, op.seed, step.did);
         clearFaults();
         settleServer();
-        return step;
+        return count(step);
     }
     if (kind == "offline") {
+        if (!faults.calls.empty()) {
+            // The server goes away in the middle of the till's work: the heartbeat's call, the queue's, whatever
+            // comes first meets the operation's faults.
+            setFaults(faults, before);
+            Json report = Json::object();
+            tillOp(*m_a, {{"op", "beat"}, {"seed", op.seed}, {"tag", "A" + std::to_string(op.index)}}, report,
+                   step.did);
+            clearFaults();
+            settleServer();
+        }
         serverDown();
         // Back after a few operations, unless an "online" comes first.
         m_upAfter = m_result.ops + 1 + r.pick(6);
         step.did += " server down for " + std::to_string(m_upAfter - m_result.ops) + " operations";
-        return step;
+        return count(step);
     }
     if (kind == "online") {
         startServer();
@@ -432,10 +556,11 @@ World::Step World::runOp(const Op& op) {
         clearFaults();
         settleServer();
         step.did += " server up, online=" + shortJson(report.value("online", Json()));
-        return step;
+        return count(step);
     }
     if (kind == "backup") {
         Json report = Json::object();
+        setFaults(faults, before);
         if (tillOp(*m_a, {{"op", "backup"}, {"seed", op.seed}}, report, step.did) &&
             report.value("backup", Json()).is_string()) {
             m_backupsA.push_back(report["backup"]);
@@ -444,23 +569,27 @@ World::Step World::runOp(const Op& op) {
         } else {
             step.did += " no backup " + shortJson(report.value("error", Json()));
         }
-        return step;
+        clearFaults();
+        settleServer();
+        return count(step);
     }
     if (kind == "restore_own" || kind == "restore_other" || kind == "damage") {
         Step done = kind == "damage" ? damage(op, faults) : restore(op, kind == "restore_other", faults);
         done.did = step.did + done.did;
         done.faults = step.faults;
-        return done;
+        return count(done);
     }
     if (kind == "b_sell" || kind == "b_backup") {
         if (!m_b && !serverUp()) {
             step.did += " B needs the server for its first start";
-            return step;
+            return count(step);
         }
         TillProcess& b = tillB(step.did);
         if (m_crash) {
             return step;
         }
+        // Set once B is up: its start meets none of them, and a fault that kills a till kills B.
+        setFaults(faults, readServerView(), &b);
         Json report = Json::object();
         if (kind == "b_backup") {
             if (tillOp(b, {{"op", "backup"}, {"seed", op.seed}}, report, step.did) &&
@@ -468,20 +597,22 @@ World::Step World::runOp(const Op& op) {
                 m_backupsB.push_back(report["backup"]);
                 step.did += " B backup";
             }
-            return step;
-        }
-        for (const char* part : {"add", "add", "f9", "escape"}) {
-            if (!tillOp(b, {{"op", part}, {"seed", r.split()}, {"tag", "B" + std::to_string(op.index)}}, report,
-                        step.did)) {
-                break;
+        } else {
+            for (const char* part : {"add", "add", "f9", "escape"}) {
+                if (!tillOp(b, {{"op", part}, {"seed", r.split()}, {"tag", "B" + std::to_string(op.index)}}, report,
+                            step.did)) {
+                    break;
+                }
             }
+            step.did += " B " + report.value("screen", std::string()) + " pending " +
+                        shortJson(report.value("pending", Json()));
         }
-        step.did +=
-            " B " + report.value("screen", std::string()) + " pending " + shortJson(report.value("pending", Json()));
-        return step;
+        clearFaults();
+        settleServer();
+        return count(step);
     }
     step.did += " (nothing)";
-    return step;
+    return count(step);
 }
 
 World::Step World::restore(const Op& op, bool other, const OpFaults& faults) {
@@ -635,6 +766,36 @@ void World::judgeBackOffice(const Json& report, const ServerView& before) {
                                         "the server made the refund; the till said " + shown};
         }
     }
+    if (report.value("did", std::string()) == "cash_move" && report.contains("told")) {
+        // A cash move told done is in the drawer's count on the server; one told failed is not.
+        const std::string told = report["told"].is_string() ? report["told"].get<std::string>() : "";
+        const bool made = after.cashMoves > before.cashMoves;
+        if (told == "done" && !made) {
+            m_stepViolation = Violation{"the drawer holds what the server counts",
+                                        "the cash move was told recorded; the server has none"};
+        } else if (made && told != "done") {
+            m_stepViolation = Violation{"the drawer holds what the server counts",
+                                        "the server recorded the cash move; the till said " + told};
+        }
+    }
+    if (report.value("did", std::string()) == "invoice" && report.contains("shown")) {
+        const auto invoiced = [](const ServerView& view) {
+            int count = 0;
+            for (const ServerOrder& order : view.orders) {
+                count += order.state == "invoiced" ? 1 : 0;
+            }
+            return count;
+        };
+        const std::string shown = report["shown"].is_string() ? report["shown"].get<std::string>() : "";
+        const bool made = invoiced(after) > invoiced(before);
+        if (shown == "done" && !made) {
+            m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
+                                        "the invoice was told made; the server made none"};
+        } else if (made && shown != "done" && shown != "maybe") {
+            m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
+                                        "the server invoiced the sale; the till said " + shown};
+        }
+    }
     if (report.value("did", std::string()) == "close_session" && report.value("session", Json()).is_number_integer()) {
         const int64_t session = report["session"].get<int64_t>();
         const auto state = after.sessionState.find(session);
@@ -667,6 +828,8 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
         }
     }
     view.ledger = &m_ledger;
+    view.refusedUuids = &m_refusedUuids;
+    view.delayedInFlight = delayedInFlight();
     m_result.sales = static_cast<int>(m_ledger.sales.size());
     if (endOfDay) {
         view.endOfDay = true;
@@ -737,12 +900,20 @@ std::optional<Violation> World::firstHeeded(const std::vector<Violation>& found)
 bool World::drain(std::string& did) {
     clearFaults();
     startServer();
+    // The calls held past their time-out land first: the server has acted on all of them when the day ends.
+    settleServer(true);
     approveLateCardPayments();
     for (TillProcess* till : {m_a.get(), m_b.get()}) {
         if (!till) {
             continue;
         }
         Json report = Json::object();
+        if (till == m_a.get() && m_lastReport.value("held_cards", 0) > 0) {
+            if (!tillOp(*till, {{"op", "finish_held"}, {"seed", m_options.seed}, {"tag", "Aend"}}, report, did)) {
+                return false;
+            }
+            did += " held card sales: " + shortJson(report.value("trail", Json()), 300);
+        }
         for (int round = 0; round < 12; ++round) {
             const Json op = {{"op", round % 3 == 0 ? "escape" : "beat"},
                              {"seed", m_options.seed + round},
@@ -771,7 +942,8 @@ bool World::drain(std::string& did) {
 DayResult World::run() {
     QElapsedTimer watch;
     watch.start();
-    const std::vector<Op> ops = selectOps(drawDay(m_options.seed, m_options.count, m_options.mix), m_options.indexes);
+    const std::vector<Op> ops = selectOps(
+        drawDay(m_options.seed, m_options.count, m_options.mix, m_options.grammar), m_options.indexes);
     const auto trace = [this](const std::string& line) {
         m_result.trace.push_back(line);
         if (m_options.log) {
@@ -874,15 +1046,31 @@ std::vector<int> shrinkIndexes(std::vector<int> current,
     return current;
 }
 
-std::vector<int> shrink(const DayOptions& options, const std::vector<int>& failing, const std::string& invariant,
-                        const std::function<void(const std::string&)>& progress) {
+std::string failureShape(const std::string& what) {
+    // Its words without the figures, references and identifiers a replay gives anew.
+    static const QRegularExpression figures(QStringLiteral("[0-9a-f]{8}-[0-9a-f-]{27}|[A-Za-z]*[0-9][0-9A-Za-z.,/-]*"));
+    return QString::fromStdString(what).replace(figures, QStringLiteral("#")).toStdString();
+}
+
+std::vector<int> shrink(const DayOptions& options, const std::vector<int>& failing, const Violation& violation,
+                        const std::string& failedOp, const std::function<void(const std::string&)>& progress) {
+    QElapsedTimer watch;
+    watch.start();
+    const std::string shape = failureShape(violation.what);
     return shrinkIndexes(failing, [&](const std::vector<int>& candidate) {
+        // Out of time: what was found so far is the answer.
+        if (watch.elapsed() > static_cast<qint64>(options.shrinkMinutes) * 60000) {
+            return false;
+        }
         DayOptions attempt = options;
         attempt.indexes = candidate;
         attempt.log = nullptr;
         World world(attempt);
         const DayResult result = world.run();
-        const bool fails = result.violation && result.violation->invariant == invariant;
+        // The same failure: the same invariant, broken in the same words by the same kind of operation, not
+        // another one the shorter day drifted to.
+        const bool fails = result.violation && result.violation->invariant == violation.invariant &&
+                           failureShape(result.violation->what) == shape && result.failedOp == failedOp;
         if (progress) {
             progress("  shrinking: " + std::to_string(candidate.size()) + " operations " +
                      (fails ? "still fail" : "pass"));
@@ -891,10 +1079,14 @@ std::vector<int> shrink(const DayOptions& options, const std::vector<int>& faili
     });
 }
 
-std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes, Mix mix) {
+std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes, Mix mix,
+                          int grammar) {
     std::string command = "build/bin/simulation_tests --seed " + std::to_string(seed);
     if (mix != Mix::usual) {
         command += std::string(" --mix ") + mixName(mix);
+    }
+    if (grammar != kGrammar) {
+        command += " --grammar " + std::to_string(grammar);
     }
     if (count != 40) {
         command += " --count " + std::to_string(count);

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,7 +23,10 @@ struct DayOptions {
     int count = 40;
     std::optional<std::vector<int>> indexes;  // the operations run; all when none
     Mix mix = Mix::usual;
+    int grammar = kGrammar;  // how the day's operations and faults are drawn (see sim_plan.h)
     double timeoutScale = 0.06;
+    // A shrink gives up after this long, with the shortest list found so far.
+    int shrinkMinutes = 20;
     QString executable;  // this test program, run as the tills
     bool verbose = false;
     // Broken invariants whose "<invariant>: <what>" holds one of these texts are passed over (a fault known and
@@ -67,12 +71,20 @@ private:
     bool serverUp();
     // The server's view, or an empty one while it is down.
     ServerView readServerView();
-    void setFaults(const OpFaults& faults, const ServerView& before);
+    // The operation's faults set on the server; a fault that kills a till kills the one named (A when none).
+    void setFaults(const OpFaults& faults, const ServerView& before, TillProcess* till = nullptr);
+    // The faults taken off the server, what each met noted first (the calls it fired on, the sales it refused).
     void clearFaults();
+    // The operation's faults that met a call, each one not met said in its trace.
+    int faultsMet(const OpFaults& faults, std::string& did);
+    // The calls held past their time-out that the server has not acted on yet.
+    int delayedInFlight();
     size_t serverLogSize();
     // The labels of the calls the server logged since that many entries.
     std::string serverCalls(size_t since);
-    void settleServer();
+    // An ended server started again; calls held past their time-out waited for when all (or on the first
+    // grammar's days, whose answers are held a moment only); otherwise they land during the steps that follow.
+    void settleServer(bool all = false);
     void approveLateCardPayments();
     void noteTerminalPlan(const std::string& plan);
 
@@ -104,6 +116,13 @@ private:
     std::set<std::string> m_destroyed;
     std::set<std::string> m_lateReferences;
     std::set<std::string> m_knownTerminal;
+    // What the faults set for the operation met: their methods' calls fired on, the server ended by one.
+    std::map<std::string, int> m_fired;
+    bool m_serverEnded = false;
+    size_t m_armedLog = 0;
+    // Every sale a refusal (or an Odoo error) was injected on: a sale refused otherwise was refused by the day's
+    // server on its own.
+    std::set<std::string> m_refusedUuids;
     std::optional<Violation> m_crash;
     std::optional<Violation> m_stepViolation;
     // The number of operations after which a server taken down comes back by itself; -1: none planned.
@@ -119,13 +138,16 @@ private:
 std::vector<int> shrinkIndexes(std::vector<int> failing,
                                const std::function<bool(const std::vector<int>&)>& stillFails);
 
-// A failing day made short: operations are taken out in chunks while the same invariant still fails; gives the
-// shortest list of indexes found.
-std::vector<int> shrink(const DayOptions& options, const std::vector<int>& failing, const std::string& invariant,
-                        const std::function<void(const std::string&)>& progress);
+// A failing day made short: operations are taken out in chunks while the same failure still comes (the same
+// invariant, broken in the same words by the same kind of operation); gives the shortest list of indexes found
+// within the options' time for it.
+std::vector<int> shrink(const DayOptions& options, const std::vector<int>& failing, const Violation& violation,
+                        const std::string& failedOp, const std::function<void(const std::string&)>& progress);
+// What a failure says with its figures, references and identifiers taken out.
+std::string failureShape(const std::string& what);
 
 // The command that replays a day (or the listed operations of it).
 std::string replayCommand(uint64_t seed, int count, const std::optional<std::vector<int>>& indexes,
-                          Mix mix = Mix::usual);
+                          Mix mix = Mix::usual, int grammar = kGrammar);
 
 }  // namespace corvel::sim

@@ -1,6 +1,6 @@
 // Seeded simulated shop days. Without options it runs its GoogleTest cases (the fixed seeds and the regressions);
 //
-//   simulation_tests --seed N [--mix two-tills] [--count C] [--ops 0,3,5-9] [--shrink] [--verbose]
+//   simulation_tests --seed N [--mix two-tills] [--grammar 1] [--count C] [--ops 0,3,5-9] [--shrink] [--verbose]
 //       one day, its trace, and the invariant it breaks with the command that replays it;
 //   simulation_tests --soak --first N --step S --minutes M [--count C]
 //       seeds N, N+S, N+2S ... until M minutes have passed, one line per day, each failing day shrunk; every
@@ -108,6 +108,9 @@ int runOneDay(int argc, char** argv) {
         }
         options.mix = *read;
     }
+    if (const char* grammar = option(argc, argv, "--grammar")) {
+        options.grammar = std::atoi(grammar);
+    }
     if (const char* ops = option(argc, argv, "--ops")) {
         options.indexes = parseIndexes(ops);
         if (!options.indexes) {
@@ -145,9 +148,9 @@ int runOneDay(int argc, char** argv) {
         }
         DayOptions quiet = options;
         quiet.log = nullptr;
-        const std::vector<int> shortest = shrink(quiet, failing, result.violation->invariant, say);
+        const std::vector<int> shortest = shrink(quiet, failing, *result.violation, result.failedOp, say);
         say("shortest: " + std::to_string(shortest.size()) +
-            " operations: " + replayCommand(options.seed, options.count, shortest, options.mix));
+            " operations: " + replayCommand(options.seed, options.count, shortest, options.mix, options.grammar));
     }
     return result.violation ? 1 : 2;
 }
@@ -189,7 +192,7 @@ int soak(int argc, char** argv) {
             for (int i = 0; i <= (result.failedStep >= 0 ? result.failedStep : count - 1); ++i) {
                 failing.push_back(i);
             }
-            const std::vector<int> shortest = shrink(options, failing, result.violation->invariant, nullptr);
+            const std::vector<int> shortest = shrink(options, failing, *result.violation, result.failedOp, nullptr);
             say("SHRUNK seed=" + std::to_string(seed) + " invariant=\"" + result.violation->invariant + "\" ops=" +
                 std::to_string(shortest.size()) + " replay: " + replayCommand(seed, count, shortest, options.mix));
         }

@@ -6,6 +6,11 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "commit_kill.h"
+#include "data/store/sqlite_connection.h"
 #include "fake_odoo_fixture.h"
 #include "sim_report.h"
 #include "sim_world.h"
@@ -21,6 +26,50 @@ void expectDayHolds(DayOptions options) {
     EXPECT_FALSE(result.violation.has_value()) << describeFailure(options, result, 40);
 }
 
+// The kill a day plans at a commit lands, before the commit and after it, on a connection opened as the till opens
+// its own (write-ahead logged): SQLite sets its own WAL hook when a connection opens, and a kill "after" that relied
+// on the hook set at the start never fired, so half the planned commit kills did nothing.
+TEST(SimulationHarness, ACommitKillLandsBeforeAndAfterItsCommit) {
+    for (const CommitKill::When when : {CommitKill::When::before, CommitKill::When::after}) {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("kill.db")).toStdString();
+        {
+            SqliteConnection file(path, SqliteConnection::Mode::readWriteCreate);
+            file.query("PRAGMA journal_mode=WAL");
+            file.execute("CREATE TABLE orders (id INTEGER PRIMARY KEY, uuid TEXT)");
+            file.execute("CREATE TABLE kv (k TEXT PRIMARY KEY, v TEXT)");
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CommitKill::install();
+            SqliteConnection file(path, SqliteConnection::Mode::readWrite);
+            file.query("PRAGMA journal_mode=WAL");
+            CommitKill::arm("orders", 2, when);
+            // A commit of another table counts for nothing; the second commit of the table is the one.
+            file.execute("INSERT INTO kv VALUES ('a', 'b')");
+            file.execute("INSERT INTO orders (uuid) VALUES ('first')");
+            file.execute("INSERT INTO orders (uuid) VALUES ('second')");
+            file.execute("INSERT INTO orders (uuid) VALUES ('third')");
+            std::_Exit(CommitKill::armedStill() ? 3 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << (when == CommitKill::When::after ? "after" : "before") << ": the child ended with status " << status;
+        SqliteConnection file(path, SqliteConnection::Mode::readWrite);
+        const SqlRows rows = file.query("SELECT uuid FROM orders ORDER BY id");
+        std::vector<std::string> kept;
+        for (const SqlRow& row : rows) {
+            kept.push_back(row.at(0).toText().value_or(""));
+        }
+        const std::vector<std::string> expected = when == CommitKill::When::after
+                                                      ? std::vector<std::string>{"first", "second"}
+                                                      : std::vector<std::string>{"first"};
+        EXPECT_EQ(kept, expected) << (when == CommitKill::When::after ? "after" : "before");
+    }
+}
+
 // The seeds every run walks: each a day of its own, so that they run side by side.
 class SimulatedDay : public ::testing::TestWithParam<uint64_t> {};
 
@@ -33,9 +82,11 @@ INSTANTIATE_TEST_SUITE_P(FixedSeeds, SimulatedDay, ::testing::Values(2, 3, 5, 70
                              return "seed" + std::to_string(info.param);
                          });
 
-// Days the long runs found failing, each kept once its fault was mended, by the operations that show it.
-DayOptions replay(uint64_t seed, std::vector<int> indexes, Mix mix = Mix::usual) {
+// Days the long runs found failing, each kept once its fault was mended, by the operations that show it: drawn as
+// they were found (the first grammar), unless named otherwise.
+DayOptions replay(uint64_t seed, std::vector<int> indexes, Mix mix = Mix::usual, int grammar = 1) {
     DayOptions options = dayOptions(seed);
+    options.grammar = grammar;
     for (int index : indexes) {
         options.count = std::max(options.count, index + 1);
     }

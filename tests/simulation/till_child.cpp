@@ -17,10 +17,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -166,8 +168,13 @@ public:
             if (op.value("op", "") == "quit") {
                 break;
             }
+            m_lastClicked.clear();
             Json done = perform(op);
             if (m_ended) {
+                // The cashier's own "Quitter maintenant" (a damaged file's restart offer) is a quit asked for.
+                done["asked"] = !m_lastClicked.isEmpty() &&
+                                m_lastClicked == S::of(nullptr).t(QStringLiteral("db.quit_now"));
+                done["last_key"] = text(m_lastClicked);
                 m_out.send({{"ev", "exit"}, {"report", done}});
                 std::_Exit(0);
             }
@@ -376,12 +383,17 @@ private:
                 note("harness: still at work after " + std::to_string(settleMs) + " ms: " + m_stillBusy);
             }
         }
+        // A point the operation never reached: no commit of its table came (a scan writes no journal row).
+        const bool killUnreached = op.contains("kill") && CommitKill::armedStill();
         CommitKill::disarm();
         if (!m_ended) {
             markCart(m_tag);
         }
         Json report = m_ended ? Json::object() : describe();
         report["op"] = kind;
+        if (killUnreached) {
+            report["kill_unreached"] = true;
+        }
         for (auto it = extra.begin(); it != extra.end(); ++it) {
             report[it.key()] = it.value();
         }
@@ -411,6 +423,9 @@ private:
         }
         if (kind == "office_gap") {
             return officeGap();
+        }
+        if (kind == "finish_held") {
+            return finishHeld(r);
         }
         // What the cashier does depends on the screen in front of them.
         if (state().phase() == AppPhase::cashier || state().phase() == AppPhase::locked) {
@@ -443,12 +458,21 @@ private:
         if (kind == "close_session") {
             return closeSession(r);
         }
+        if (kind == "cash_move") {
+            return cashMove(r);
+        }
+        if (kind == "invoice") {
+            return invoice(r);
+        }
+        if (kind == "settings") {
+            return settingsVisit(r);
+        }
         if (kind == "sync" || kind == "menu_sync") {
             menu(QStringLiteral("sync"));
             return {{"did", "sync"}};
         }
         // A sale needs something to sell: the cashier rings up a few articles first.
-        const bool selling = kind == "f9" || kind == "pay" || kind == "card" || kind == "sale_order";
+        const bool selling = kind == "f9" || kind == "pay" || kind == "card" || kind == "sale_order" || kind == "change";
         if (selling && pos().state().cart().lines.empty() && !products.empty()) {
             for (int i = 0, n = 1 + r.pick(3); i < n; ++i) {
                 emit saleScreen()->grid()->productChosen(r.of(products));
@@ -571,6 +595,15 @@ private:
             Json did = {{"did", "pay"}};
             if (PaymentScreen* payment = topAs<PaymentScreen>()) {
                 did["then"] = composePayment(payment, r);
+            }
+            return did;
+        }
+        if (kind == "change") {
+            key(Qt::Key_F12);
+            settle(4000);
+            Json did = {{"did", "change"}};
+            if (PaymentScreen* payment = topAs<PaymentScreen>()) {
+                did["then"] = payCashOver(payment, r);
             }
             return did;
         }
@@ -715,6 +748,234 @@ private:
         }
         leaveToSale();
         return did;
+    }
+
+    // An order the server holds, opened from the orders screen: its sheet of choices on top, or none (said in did).
+    bool openServerOrder(Random& r, Json& did) {
+        if (!menu(QStringLiteral("orders"))) {
+            did["then"] = "no orders screen";
+            return false;
+        }
+        settle(6000);
+        auto* orders = topAs<OrdersScreen>();
+        if (!orders) {
+            did["then"] = "orders not shown: " + text(screenName());
+            return false;
+        }
+        QPointer<OrdersScreen> screen = orders;
+        if (auto* tabs = orders->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))) {
+            tabs->setCurrentIndex(tabs->count() - 1);
+        }
+        waitUntil([&] { return !screen || !screen->loading(); }, 8000);
+        settle(3000);
+        if (!screen) {
+            did["then"] = "orders gone";
+            return false;
+        }
+        QList<QPushButton*> rows;
+        for (QPushButton* row : screen->findChildren<QPushButton*>(QStringLiteral("serverOrder"))) {
+            if (row->isVisible()) {
+                rows << row;
+            }
+        }
+        if (rows.isEmpty()) {
+            did["then"] = "no order";
+            leaveToSale();
+            return false;
+        }
+        click(rows[r.pick(std::min<int>(rows.size(), 8))]);
+        settle(5000);
+        if (!topIsDialog()) {
+            did["then"] = "no sheet";
+            leaveToSale();
+            return false;
+        }
+        return true;
+    }
+
+    // What the messages shown since the cashier's last key say, by the keys of the texts told: the outcome of the
+    // first that matches, else "failed: <what was shown>" ("nothing" when nothing was).
+    std::string toldOutcome(const std::vector<std::pair<const char*, const char*>>& told) {
+        const S texts = S::of(window());
+        const auto pattern = [&texts](const char* key) {
+            QString raw = texts.t(QString::fromLatin1(key));
+            QString escaped = QRegularExpression::escape(raw);
+            escaped.replace(QRegularExpression(QStringLiteral(R"(\\\{\w+\\\})")), QStringLiteral(".*"));
+            return QRegularExpression(QStringLiteral("^") + escaped + QStringLiteral("$"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        };
+        const std::vector<std::string> seenNow = toldSoFar();
+        std::string shown = seenNow.empty() ? "nothing" : "failed:";
+        for (const std::string& seen : seenNow) {
+            for (const auto& [key, outcome] : told) {
+                if (pattern(key).match(QString::fromStdString(seen)).hasMatch()) {
+                    return outcome;
+                }
+            }
+            shown += " " + seen;
+        }
+        return shown;
+    }
+
+    // A sale invoiced from the orders screen (its customer chosen when it has none), and what the screen told.
+    Json invoice(Random& r) {
+        Json did = {{"did", "invoice"}};
+        if (!openServerOrder(r, did)) {
+            return did;
+        }
+        QPushButton* invoiceKey = named(topContent(), QStringLiteral("option_invoice"));
+        if (!invoiceKey) {
+            answerDialog(r, false);
+            did["then"] = "not invoiceable";
+            leaveToSale();
+            return did;
+        }
+        m_seen.clear();
+        click(invoiceKey);
+        settle(5000);
+        if (topIsDialog()) {
+            // The customer to invoice, or a manager's validation.
+            did["customer"] = customerDialog(r);
+        }
+        if (!settle(45000)) {
+            note("harness: the invoice still under way after 45 s");
+        }
+        did["shown"] = toldOutcome({{"orders.invoiced", "done"}, {"orders.invoice_maybe", "maybe"}});
+        did["seen"] = toldSoFar();
+        leaveToSale();
+        return did;
+    }
+
+    // Cash put in or taken out of the drawer from the menu, and what the dialog told: done (its message), or its
+    // error with the dialog left open, which the cashier then cancels.
+    Json cashMove(Random& r) {
+        Json did = {{"did", "cash_move"}};
+        if (!menu(QStringLiteral("cash"))) {
+            did["then"] = "no cash menu";
+            return did;
+        }
+        settle(4000);
+        QWidget* dialog = topContent();
+        if (!dialog || dialog->objectName() != QLatin1String("cashMoveDialog")) {
+            did["then"] = "no cash dialog: " + text(screenName());
+            if (topIsDialog()) {
+                answerDialog(r, true);
+            }
+            return did;
+        }
+        const bool out = r.chance(40);
+        if (out) {
+            click(named(dialog, QStringLiteral("directionOut")));
+        }
+        const QString amount = QString::number(1 + r.pick(60)) + QStringLiteral(",") + QString::number(r.pick(10)) +
+                               QString::number(r.pick(2) * 5);
+        if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("amount"))) {
+            field->setText(amount);
+        }
+        if (auto* reason = dialog->findChild<QLineEdit*>(QStringLiteral("reason"))) {
+            reason->setText(QStringLiteral("Simulation ") + QString::fromStdString(m_tag));
+        }
+        did["direction"] = out ? "out" : "in";
+        did["amount"] = text(amount);
+        m_seen.clear();
+        QPointer<QWidget> shown = dialog;
+        click(named(dialog, QStringLiteral("confirmButton")));
+        if (!settle(40000)) {
+            note("harness: the cash move still under way after 40 s");
+        }
+        std::string told = toldOutcome({{"cash.done", "done"}});
+        if (shown && shown == topContent()) {
+            if (auto* error = shown->findChild<QWidget*>(QStringLiteral("cashError")); error && error->isVisible()) {
+                std::string words;
+                for (QLabel* label : error->findChildren<QLabel*>()) {
+                    words += text(label->text()) + " ";
+                }
+                if (auto* self = qobject_cast<QLabel*>(error)) {
+                    words += text(self->text());
+                }
+                told = "failed: " + words;
+            }
+            click(named(shown, QStringLiteral("cancelButton")));
+            settle(3000);
+        }
+        did["told"] = told;
+        return did;
+    }
+
+    // The settings opened from the menu, a tab or two looked at, and left for the sale screen.
+    Json settingsVisit(Random& r) {
+        Json did = {{"did", "settings"}};
+        if (!menu(QStringLiteral("settings"))) {
+            did["then"] = "no settings menu";
+            return did;
+        }
+        settle(5000);
+        did["screen"] = text(screenName());
+        if (auto* tabs = window()->findChild<QTabBar*>(QStringLiteral("settingsTabs")); tabs && tabs->isVisible()) {
+            for (int i = 0, n = 1 + r.pick(3); i < n && tabs->count() > 0; ++i) {
+                tabs->setCurrentIndex(r.pick(tabs->count()));
+                settle(3000);
+            }
+            did["tab"] = text(tabs->tabText(tabs->currentIndex()));
+        }
+        for (int i = 0; i < 4 && !onSale(); ++i) {
+            if (topIsDialog()) {
+                answerDialog(r, false);
+            } else {
+                key(Qt::Key_Escape);
+            }
+            settle(4000);
+        }
+        did["left"] = onSale();
+        return did;
+    }
+
+    // Cash over the due: the cash method added, a banknote above the due (or the due and some cents) typed, and
+    // the sale validated; the change is given back.
+    Json payCashOver(PaymentScreen* payment, Random& r) {
+        QPointer<PaymentScreen> screen = payment;
+        fastTerminal(payment);
+        waitUntil([&] { return !screen || !screen->busy(); }, 8000);
+        if (!screen) {
+            return {{"did", "payment_gone"}};
+        }
+        const std::vector<PaymentMethodInfo>& offered = screen->entry().offered();
+        int cash = -1;
+        for (size_t i = 0; i < offered.size() && i < 8; ++i) {
+            if (offered[i].isCash() && cash < 0) {
+                cash = static_cast<int>(i);
+            }
+        }
+        if (cash < 0) {
+            return {{"steps", {"no cash method"}}};
+        }
+        const double due = pos().state().totals().total;
+        key(Qt::Key_F1 + cash);
+        QString given;
+        const int how = r.pick(10);
+        if (how < 6) {
+            static const int notes[] = {5, 10, 20, 50, 100, 200};
+            int note = notes[r.pick(6)];
+            while (note < due) {
+                note *= 2;
+            }
+            given = QString::number(note);
+        } else {
+            const int cents = static_cast<int>(std::ceil(due * 100)) + 1 + r.pick(300);
+            given = QString::number(cents / 100) + QStringLiteral(",") + QString::number(cents % 100 / 10) +
+                    QString::number(cents % 10);
+        }
+        for (int i = 0; i < 8; ++i) {
+            key(Qt::Key_Backspace);
+        }
+        typeText(given);
+        Json steps = {"cash", "given " + text(given), "due " + std::to_string(due)};
+        if (screen) {
+            key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            steps.push_back("validate");
+            settle(6000);
+        }
+        return {{"steps", steps}};
     }
 
     // Back to the sale screen from the back office.
@@ -1219,6 +1480,51 @@ private:
         return {{"escaped", escaped}, {"trail", trail}};
     }
 
+    // The cashier's end of the day: every held sale that keeps a card payment recalled and paid (its card used, the
+    // rest in cash), so that no approved card payment is left waiting with a sale nobody will sell.
+    Json finishHeld(Random& r) {
+        Json trail = Json::array();
+        for (int round = 0; round < 4; ++round) {
+            trail.push_back(escape(r, 10).value("escaped", false) ? "empty" : "not empty");
+            if (m_ended || !onSale()) {
+                break;
+            }
+            const std::vector<HeldOrder>& held = pos().state().held();
+            int index = -1;
+            for (size_t i = 0; i < held.size() && index < 0; ++i) {
+                if (held[i].checkout()) {
+                    index = static_cast<int>(i);
+                }
+            }
+            if (index < 0) {
+                break;
+            }
+            key(Qt::Key_F5);
+            settle(3000);
+            QWidget* row = qobject_cast<HeldOrdersDialog*>(topContent())
+                               ? topContent()->findChild<QWidget*>(QStringLiteral("heldRow%1").arg(index))
+                               : nullptr;
+            if (!row) {
+                trail.push_back("no held row " + std::to_string(index) + " on " + text(screenName()));
+                if (topIsDialog()) {
+                    key(Qt::Key_Escape);
+                }
+                break;
+            }
+            QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 3, row->height() / 2));
+            pump(0);
+            settle(6000);
+            if (topIsDialog()) {
+                answerDialog(r, true);
+                settle(4000);
+            }
+            trail.push_back("recalled, card " +
+                            std::string(onSale() && pos().state().cart().holdsCardPayment() ? "kept" : "gone"));
+            trail.push_back(escape(r, 12).value("escaped", false) ? "paid" : "not paid");
+        }
+        return {{"did", "finish_held"}, {"trail", trail}};
+    }
+
     // The payment screen left: a card payment the terminal approved is used, the rest taken in cash and the sale
     // validated; a card payment only sent is cancelled at the terminal (Delete); anything else goes back.
     void escapePayment(PaymentScreen* payment) {
@@ -1408,6 +1714,11 @@ private:
                           {"edit_uuid", cart.editUuid ? Json(text(*cart.editUuid)) : Json(nullptr)},
                           {"sale_order_uuid", cart.saleOrderUuid ? Json(text(*cart.saleOrderUuid)) : Json(nullptr)}};
         report["held"] = p.held().size();
+        int heldCards = 0;
+        for (const HeldOrder& held : p.held()) {
+            heldCards += held.checkout() ? 1 : 0;
+        }
+        report["held_cards"] = heldCards;
         if (const LastSale* last = p.lastSale()) {
             report["last_sale"] = {{"uuid", text(last->uuid)}};
         }

@@ -355,6 +355,7 @@ bool TillHands::click(QAbstractButton* button) {
     if (!button || !button->isVisible() || !button->isEnabled()) {
         return false;
     }
+    m_lastClicked = button->text();
     QTest::mouseClick(button, Qt::LeftButton);
     pump(0);
     return true;

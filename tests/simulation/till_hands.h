@@ -89,6 +89,8 @@ protected:
     std::string m_stillBusy;
     // The program ended itself (its window closed).
     bool m_ended = false;
+    // The label of the last key clicked: a program that ended after "Quitter maintenant" was asked to.
+    QString m_lastClicked;
 
 private:
     bool officeWorks();

@@ -97,6 +97,7 @@ TillProcess::Event TillProcess::read(int timeoutMs) {
                 m_errors += m_process->readAllStandardError();
                 const bool killed = m_process->exitStatus() == QProcess::CrashExit && m_process->exitCode() == SIGKILL;
                 gone.crashed = !killed && !m_killing && m_process->exitStatus() == QProcess::CrashExit;
+                gone.ended = !m_killing && m_process->exitStatus() == QProcess::NormalExit;
                 gone.crash = "exit status " + std::to_string(m_process->exitCode()) +
                              (m_process->exitStatus() == QProcess::CrashExit ? " (signal)" : "") + ": " +
                              m_errors.right(1500).toStdString();

@@ -19,6 +19,7 @@ public:
         std::string kind;  // "ready", "done", "start_failed", "exit"; "died" when the process ended without a word
         Json report = Json::object();
         bool crashed = false;  // ended by a signal other than the simulation's SIGKILL
+        bool ended = false;    // ended by itself, with an exit code (no signal, nobody killed it)
         std::string crash;     // what it said on its way out
     };
 

@@ -145,6 +145,9 @@ TEST(CategoryBarModel, TheOneRowLeadsOutFirst) {
     EXPECT_EQ(top.formFor(20, 58, 6), Form::strip);
     EXPECT_EQ(none.formFor(58, 58, 6), Form::oneRow);
     EXPECT_EQ(none.formFor(57, 58, 6), Form::folded) << "nothing chosen: the search finds any product";
+    // Folded, the bar's menu offers what its one row would: "all" and the top level, or the way out first.
+    EXPECT_EQ(describe(none.menuTiles()), describe(none.first));
+    EXPECT_EQ(describe(deep.menuTiles()), describe(deep.single));
 }
 
 TEST(CategoryBarModel, TilesTargetsColoursAndPictures) {

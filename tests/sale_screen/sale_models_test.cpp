@@ -9,6 +9,7 @@
 #include "ui/screens/pos/cart_line_view.h"
 #include "ui/screens/pos/cart_toolbar_model.h"
 #include "ui/screens/pos/give_way.h"
+#include "ui/screens/pos/line_menu_model.h"
 #include "ui/screens/pos/held_orders_view.h"
 #include "ui/screens/pos/main_menu_model.h"
 #include "ui/screens/pos/product_column_plan.h"
@@ -123,6 +124,15 @@ TEST(ProductColumnPlan, TheSearchFieldShowsTheLongestHintThatFits) {
     }
 }
 
+// The more-actions key gives up its label before Payment and Hold shrink theirs: a short row (a small till at a
+// large zoom) keeps their words whole.
+TEST(CartToolbarModel, TheMoreKeyGoesToItsIconWhereTheLabelsBesideItWouldShrink) {
+    const std::vector<CartToolbarModel::KeyNeed> keys{{260, 200}, {190, 140}};
+    EXPECT_FALSE(CartToolbarModel::moreIconOnly(450, keys));
+    EXPECT_FALSE(CartToolbarModel::moreIconOnly(340, keys)) << "the hints go first";
+    EXPECT_TRUE(CartToolbarModel::moreIconOnly(339, keys));
+}
+
 TEST(CartToolbarModel, EnableRules) {
     CartToolbarModel::Inputs all;
     all.cartEmpty = true;
@@ -146,6 +156,11 @@ TEST(CartToolbarModel, EnableRules) {
     CartToolbarModel::Inputs bare;
     bare.cartEmpty = false;
     EXPECT_EQ(menuText(CartToolbarModel(bare).menu()), QStringLiteral("clear")) << "no divider above a lone entry";
+
+    // The category bar folded away by a short column: its categories lead the menu.
+    CartToolbarModel::Inputs folded = bare;
+    folded.categoriesFolded = true;
+    EXPECT_EQ(menuText(CartToolbarModel(folded).menu()), QStringLiteral("categories | clear"));
 }
 
 QString menuText(const std::vector<MainMenuModel::Entry>& entries) {
@@ -314,6 +329,43 @@ TEST(ProductColumnPlan, TheGridKeepsAWholeRowOfTilesWithTheirNamesAndPrices) {
     for (const Case& c : bar) {
         EXPECT_EQ(ProductColumnPlan::categoryRoom(c.room, 170), c.row) << c.what;
     }
+}
+
+// The line's menu stands in for its keys wherever they are not on screen, and offers what they offer: each entry
+// is one of the keys' commands (the sale screen asks their permissions), the discount and the price only where
+// the point of sale allows them.
+TEST(LineMenuModel, OfferedWhereTheKeysAreNotAndOffersWhatTheyDo) {
+    // The settings show the keys, beside or under the lines; the plan keeps their row under the lines.
+    EXPECT_FALSE(LineMenuModel::offered(true, false, true));
+    EXPECT_FALSE(LineMenuModel::offered(true, true, false)) << "beside the lines, the plan never hides them";
+    EXPECT_TRUE(LineMenuModel::offered(true, false, false)) << "a short column took their row";
+    EXPECT_TRUE(LineMenuModel::offered(false, false, true)) << "the settings hide them";
+    EXPECT_TRUE(LineMenuModel::offered(false, true, true));
+
+    using Action = LineMenuModel::Action;
+    const std::vector<LineMenuModel::Entry> entries = LineMenuModel::entries(false, true);
+    ASSERT_EQ(entries.size(), 8u);
+    std::vector<Action> actions;
+    for (const LineMenuModel::Entry& entry : entries) {
+        actions.push_back(entry.action);
+        EXPECT_EQ(entry.enabled, entry.action != Action::discount) << entry.textKey;
+        EXPECT_EQ(entry.danger, entry.action == Action::remove) << entry.textKey;
+        // Each entry does exactly one thing: a line command, an edit of the selected line, or the note.
+        const bool command = LineMenuModel::command(entry.action).has_value();
+        const bool edit = LineMenuModel::edit(entry.action).has_value();
+        EXPECT_TRUE(!(command && edit)) << entry.textKey;
+        EXPECT_EQ(!command && !edit, entry.action == Action::note) << entry.textKey;
+    }
+    EXPECT_EQ(actions, (std::vector<Action>{Action::decrease, Action::increase, Action::quantity, Action::toggleReturn,
+                                            Action::discount, Action::price, Action::note, Action::remove}));
+    EXPECT_FALSE(LineMenuModel::entries(true, false)[5].enabled);
+    EXPECT_EQ(LineMenuModel::command(Action::decrease), PosCommand::decrement);
+    EXPECT_EQ(LineMenuModel::command(Action::increase), PosCommand::increment);
+    EXPECT_EQ(LineMenuModel::command(Action::remove), PosCommand::removeLine);
+    EXPECT_EQ(LineMenuModel::command(Action::toggleReturn), PosCommand::toggleReturn);
+    EXPECT_EQ(LineMenuModel::edit(Action::quantity), LineEdit::qty);
+    EXPECT_EQ(LineMenuModel::edit(Action::discount), LineEdit::discount);
+    EXPECT_EQ(LineMenuModel::edit(Action::price), LineEdit::price);
 }
 
 }  // namespace

@@ -50,5 +50,53 @@ TEST(NumericKeypadTest, ShortColumnKeepsEveryKeyApartAndTheLastRowNoTaller) {
     }
 }
 
+// Shorter than five rows of keys a finger takes, a folding keypad puts the backspace and the dialog's keys in a
+// column beside the digits: four rows, every key whole and apart; given its room back, the row comes back.
+TEST(NumericKeypadTest, TooShortForFiveRowsFoldsItsLastRowIntoAColumn) {
+    EXPECT_FALSE(NumericKeypad::folds(5 * 44 + 4 * 6, 44, 6, false));
+    EXPECT_TRUE(NumericKeypad::folds(5 * 44 + 4 * 6 - 1, 44, 6, false));
+    EXPECT_TRUE(NumericKeypad::folds(5 * 44 + 4 * 6, 44, 6, true)) << "a row to spare before it unfolds";
+    EXPECT_FALSE(NumericKeypad::folds(6 * 44 + 5 * 6, 44, 6, true));
+
+    // Placed by hand, as a dialog squeezed by a short window places it below its least height.
+    QWidget column;
+    QPushButton* cancel = Buttons::make(ButtonKind::Text, QStringLiteral("Annuler"), nullptr);
+    QPushButton* ok = Buttons::make(ButtonKind::Filled, QStringLiteral("OK"), nullptr);
+    auto* keypad = new NumericKeypad(QString(), nullptr, false, {cancel, ok}, &column);
+    keypad->setShrinkable(true);
+    keypad->setFoldsExtras(true);
+    column.resize(400, 900);
+    keypad->setGeometry(0, 0, 400, 900);
+    column.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(keypad->extrasFolded());
+    const int least = keypad->minimumSizeHint().height();
+
+    keypad->setGeometry(0, 0, 400, least - 1);
+    QApplication::processEvents();
+    keypad->layout()->activate();
+    ASSERT_TRUE(keypad->extrasFolded());
+    const QPushButton* backspace = keypad->backspaceButton();
+    const QPushButton* nine = keypad->keyButton(QStringLiteral("9"));
+    EXPECT_EQ(backspace->geometry().top(), nine->geometry().top()) << "the backspace beside 7 8 9";
+    EXPECT_GT(backspace->geometry().left(), nine->geometry().right());
+    const QList<QPushButton*> keys = keypad->findChildren<QPushButton*>();
+    for (QPushButton* key : keys) {
+        EXPECT_TRUE(keypad->rect().contains(key->geometry())) << key->objectName().toStdString() << " cut";
+        for (QPushButton* other : keys) {
+            if (other != key) {
+                EXPECT_FALSE(key->geometry().intersects(other->geometry()))
+                    << key->objectName().toStdString() << " over " << other->objectName().toStdString();
+            }
+        }
+    }
+
+    keypad->setGeometry(0, 0, 400, 900);
+    QApplication::processEvents();
+    keypad->layout()->activate();
+    EXPECT_FALSE(keypad->extrasFolded());
+    EXPECT_GT(backspace->geometry().top(), keypad->keyButton(QStringLiteral("C"))->geometry().bottom());
+}
+
 }  // namespace
 }  // namespace corvel

@@ -72,6 +72,14 @@ void DialogCard::setDesignWidth(int designPixels) {
     applyMetrics();
 }
 
+QSize DialogCard::sizeHint() const {
+    QSize hint = QFrame::sizeHint();
+    if (m_designWidth > 0) {
+        hint.setWidth(std::max(hint.width(), Theme::of(this).px(m_designWidth)));
+    }
+    return hint;
+}
+
 void DialogCard::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::StyleChange) {
@@ -91,7 +99,10 @@ void DialogCard::applyMetrics() {
                                                devicePixelRatioF(), Theme::of(this).direction()));
     }
     if (m_designWidth > 0) {
-        setFixedWidth(theme.px(m_designWidth));
+        // The design width where the window has it; a narrower window (a small till at a large zoom) gets a card
+        // as wide as it is, whose content gives way (a keypad narrows, a list elides) rather than lie past its edge.
+        setMinimumWidth(std::min(theme.px(m_designWidth), theme.px(kLeastWidth)));
+        setMaximumWidth(theme.px(m_designWidth));
     } else {
         setMinimumWidth(theme.px(400));
         setMaximumWidth(theme.px(560));

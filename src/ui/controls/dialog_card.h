@@ -27,8 +27,10 @@ public:
     QLabel* titleLabel() const { return m_title; }
     // An icon before the heading, in the theme's primary colour.
     void setTitleIcon(Icon icon);
-    // The card's width in design pixels (kept at every interface scale); 0 lets the content decide.
+    // The card's width in design pixels (kept at every interface scale, down to the window's width); 0 lets the
+    // content decide.
     void setDesignWidth(int designPixels);
+    QSize sizeHint() const override;
     // The body scrolls when the window is shorter than it (a form of many fields at a large zoom), instead of
     // squeezing its fields onto their labels; the heading and the buttons stay in view. Call before filling it.
     void setBodyScrolls();
@@ -37,6 +39,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The least width of a card with a design width, in design pixels, where the window is narrower than the design.
+    static constexpr int kLeastWidth = 400;
     void applyMetrics();
 
     QLabel* m_title;

@@ -205,6 +205,8 @@ QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
     auto* keypad = new NumericKeypad(entry->text(), nullptr, true, {cancel, ok}, card);
     // A short window at a large zoom: the keys give way rather than lie over each other.
     keypad->setShrinkable(true);
+    // Shorter still, the last row's keys take a column beside the digits.
+    keypad->setFoldsExtras(true);
     // The keypad hands back each new text; the dialog keeps it and gives it back.
     keypad->setChangeCallback([entry, keypad, refresh](const QString& text) {
         entry->setText(text);

@@ -138,6 +138,8 @@ void ErrorBanner::applyMetrics() {
         m_text->ensurePolished();
         const int text = linesHeight(m_text->font(), m_reservedLines);
         setMinimumHeight(margins.top() + margins.bottom() + std::max(iconSize, text));
+    } else {
+        setMinimumHeight(0);
     }
 }
 

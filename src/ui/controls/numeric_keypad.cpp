@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -90,7 +91,9 @@ NumericKeypad::NumericKeypad(QString text, ChangeCallback onChange, bool decimal
     m_backspace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_backspace, &QPushButton::clicked, this, [this] { press(KeypadKey::backspace()); });
     m_bottom->addWidget(m_backspace, 1);
-    for (QWidget* extra : extras) {
+    m_extras = std::move(extras);
+    for (QWidget* extra : m_extras) {
+        m_extraSheets.push_back(extra->styleSheet());
         extra->setParent(this);
         m_bottom->addWidget(extra);
     }
@@ -131,6 +134,68 @@ void NumericKeypad::setShrinkable(bool shrinkable) {
     applyMetrics();
 }
 
+void NumericKeypad::setFoldsExtras(bool folds) {
+    m_foldsExtras = folds;
+    if (!folds) {
+        placeExtras(false);
+    }
+}
+
+bool NumericKeypad::folds(int height, int leastKey, int spacing, bool folded) {
+    // Folded, the keypad unfolds only with a row to spare: what the fold gave back to its dialog (a place kept for a
+    // message) must not unfold it at once.
+    return height < 5 * leastKey + 4 * spacing + (folded ? leastKey + spacing : 0);
+}
+
+void NumericKeypad::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Not while the keypad applies its rules: they resize it on their way.
+    if (!m_foldsExtras || !m_shrinkable || m_applying) {
+        return;
+    }
+    // Folded, the keypad asks four rows' height; it unfolds once the height it gets holds five again.
+    placeExtras(folds(height(), m_leastKey, Theme::of(this).px(6), m_folded));
+}
+
+void NumericKeypad::placeExtras(bool folded) {
+    if (folded == m_folded) {
+        return;
+    }
+    m_folded = folded;
+    std::vector<QWidget*> moved{m_backspace};
+    moved.insert(moved.end(), m_extras.begin(), m_extras.end());
+    if (m_sign != nullptr) {
+        moved.push_back(m_sign);
+    }
+    for (QWidget* widget : moved) {
+        m_grid->removeWidget(widget);
+        m_bottom->removeWidget(widget);
+    }
+    if (folded) {
+        // The backspace beside 7 8 9, the extras under it, each in a row of digits.
+        for (size_t i = 0; i < moved.size(); ++i) {
+            m_grid->addWidget(moved[i], static_cast<int>(std::min<size_t>(i, 3)), 3);
+        }
+        // The digits share what the column beside them leaves: a dialog's text key there keeps its label whole.
+        for (int column = 0; column < 3; ++column) {
+            m_grid->setColumnStretch(column, 1);
+        }
+    } else {
+        for (int column = 0; column < 3; ++column) {
+            m_grid->setColumnStretch(column, 0);
+        }
+        if (m_sign != nullptr) {
+            m_bottom->addWidget(m_sign);
+        }
+        m_bottom->addWidget(m_backspace, 1);
+        for (QWidget* extra : m_extras) {
+            m_bottom->addWidget(extra);
+        }
+    }
+    applyMetrics();
+    emit extrasFoldedChanged(folded);
+}
+
 void NumericKeypad::setShrinkLeast(int pixels) {
     m_shrinkLeast = pixels;
     applyMetrics();
@@ -159,6 +224,7 @@ void NumericKeypad::applyMetrics() {
         return;
     }
     m_applying = true;
+    const bool foldedAtStart = m_folded;
     const Theme& theme = Theme::of(this);
     const int spacing = theme.px(6);
     m_grid->setSpacing(spacing);
@@ -185,13 +251,27 @@ void NumericKeypad::applyMetrics() {
                                         : std::max(std::min(theme.px(kShrunkKey), std::max(kShrunkKey, digit)),
                                                    FingerSize::px(theme, 0));
     const int shrunk = std::max(0, least - border);
-    const QString keys = m_shrinkable ? QStringLiteral(
-                                            "QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; } "
+    m_leastKey = least;
+    // Narrow as well: a keypad beside a form in a window no wider than the card keeps its keys in its column.
+    // Folded, a dialog's Cancel and OK stand beside the digits: their labels are read at the digits' size (in
+    // their own rules, which no rule of the theme outweighs).
+    for (size_t i = 0; i < m_extras.size(); ++i) {
+        const QString own = m_extraSheets[i] + (m_folded ? QStringLiteral(" QPushButton { font-size: %1px; }")
+                                                               .arg(theme.px(kKeyTextPixels))
+                                                         : QString());
+        if (qobject_cast<QPushButton*>(m_extras[i]) != nullptr && m_extras[i]->styleSheet() != own) {
+            m_extras[i]->setStyleSheet(own);
+        }
+    }
+    const QString keys = (m_shrinkable ? QStringLiteral(
+                                            "QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; "
+                                            "min-width: %4px; } "
                                             "QPushButton { min-height: %3px; }")
                                             .arg(shrunk)
                                             .arg(std::max(0, theme.px(theme.touchSizes.keypadKey) - border))
                                             .arg(std::max(shrunk, FingerSize::px(theme, 0)))
-                                      : QString();
+                                            .arg(std::max(0, least - border))
+                                      : QString());
     if (styleSheet() != keys) {
         setStyleSheet(keys);
     }
@@ -201,6 +281,10 @@ void NumericKeypad::applyMetrics() {
     }
     static_cast<Key*>(m_backspace)->setWantedHeight(wanted);
     m_applying = false;
+    // The new rules may have resized the keypad into the other form meanwhile: its rules follow.
+    if (m_folded != foldedAtStart) {
+        applyMetrics();
+    }
 }
 
 }  // namespace corvel

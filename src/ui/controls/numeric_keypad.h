@@ -40,16 +40,31 @@ public:
     // key at 100 % once zoomed in: a screen that must never make a key smaller on zooming in sets its own).
     void setShrinkLeast(int pixels);
 
+    // The backspace and the caller's extra controls leave their row for a fourth column beside the digits where the
+    // keypad is too short for five rows of keys a finger takes (a small window at a large zoom): four rows fit where
+    // five would lie over each other. Off (the default), the row stays.
+    void setFoldsExtras(bool folds);
+    bool extrasFolded() const { return m_folded; }
+    // Whether a keypad of that height folds its last row: when five rows of the least key and their gaps do not
+    // fit it (folded already, when six do not).
+    static bool folds(int height, int leastKey, int spacing, bool folded);
+
     // Presses a key as a tap would.
     void press(KeypadKey key);
     QPushButton* keyButton(const QString& label) const;
     QPushButton* backspaceButton() const { return m_backspace; }
 
+signals:
+    // The keypad's column runs short: what stands over the keypad may give way too.
+    void extrasFoldedChanged(bool folded);
+
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyMetrics();
+    void placeExtras(bool folded);
 
     QString m_text;
     ChangeCallback m_onChange;
@@ -60,6 +75,11 @@ private:
     QPushButton* m_sign = nullptr;
     QPushButton* m_backspace = nullptr;
     std::vector<QPushButton*> m_keys;
+    std::vector<QWidget*> m_extras;
+    std::vector<QString> m_extraSheets;  // their own rules, before the keypad's
+    bool m_foldsExtras = false;
+    bool m_folded = false;
+    int m_leastKey = 0;  // the least height of a shrinking key, its border included
     bool m_applying = false;
     bool m_shrinkable = false;
     int m_shrinkLeast = 0;  // 0: the default

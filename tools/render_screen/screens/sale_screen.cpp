@@ -32,6 +32,7 @@
 #include "ui/screens/pos/shortcuts_help.h"
 #include "ui/screens/settings/label_printing.h"
 
+#include <QListWidget>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -473,6 +474,27 @@ CORVEL_RENDER_SCREEN("sale.more_actions", "The cart toolbar's more-actions menu"
                           : more->mapTo(window, QPoint(0, 0)).x();
         const QPoint at(x, more->mapTo(window, QPoint(0, 0)).y() - menu->sizeHint().height());
         pin(menu, window, at);
+    });
+});
+
+// Where the line keys are not on screen (a short cart column at a large zoom), a tap on a line opens its menu.
+CORVEL_RENDER_SCREEN("sale.line_menu", "The selected cart line's menu of actions", [](RenderContext& ctx) {
+    cartOf({1, 4, 7});
+    till().pos().selectLine(till().lineAt(1));
+    PosScreen* screen = showScreen(ctx);
+    QTimer::singleShot(0, screen, [screen, window = ctx.window] {
+        SaleCartPanel* cart = screen->cartPanel();
+        QListWidget* lines = cart->lines();
+        cart->fillLineMenu(till().lineAt(1));
+        QMenu* menu = cart->lineMenu();
+        menu->adjustSize();
+        const QRect row = lines->visualItemRect(lines->item(1));
+        const bool rtl = window->layoutDirection() == Qt::RightToLeft;
+        const QPoint under = lines->viewport()->mapTo(window, rtl ? row.bottomRight() : row.bottomLeft());
+        const int x = rtl ? under.x() - menu->sizeHint().width() : under.x();
+        // Kept within the window, as the system keeps a menu within the screen.
+        const int y = std::max(0, std::min(under.y(), window->height() - menu->sizeHint().height()));
+        pin(menu, window, QPoint(std::max(0, x), y));
     });
 });
 

@@ -91,15 +91,16 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
     }
     list->addStretch(1);
     QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
-    // The lines give way, not the refund: on a short window (a long order, a large zoom on a laptop) the list
-    // shrinks and scrolls, so that the method, the total to give back and the buttons stay in view; it keeps three
-    // whole lines, enough to see what is being given back.
+    // The lines give way, not the refund: on a short window (a long order, a large zoom on a small till) the list
+    // shrinks and scrolls under the method, the total to give back and the buttons, which stay in view. It asks
+    // for every line and gives way down to one whole line: a list that asked for more than the window leaves
+    // would be squeezed under the totals, its last keys out of reach.
     inner->ensurePolished();
-    int threeLines = 0;
-    for (size_t i = 0; i < rows.size() && i < 3; ++i) {
-        threeLines += rows[i]->sizeHint().height() + (i > 0 ? list->spacing() : 0);
+    int tallest = 0;
+    for (const QWidget* row : rows) {
+        tallest = std::max(tallest, row->sizeHint().height());
     }
-    scroll->setMinimumHeight(std::min(threeLines, inner->sizeHint().height()) + theme.px(2));
+    scroll->setMinimumHeight(std::min(tallest, inner->sizeHint().height()) + theme.px(2));
     card->body()->addWidget(scroll, 1);
 
     // The method and the amount to give back share a row: at a large zoom the lines keep the room.

@@ -23,7 +23,7 @@ CartToolbar::CartToolbar(QWidget* parent) : QWidget(parent), m_menu(new QMenu(th
     m_more->setObjectName(QStringLiteral("moreActions"));
     m_more->setToolTip(TrContext::tr(parent, QStringLiteral("pos.more_actions")));
     m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_more->setFixedWidth(Theme::of(parent).px(104));
+    m_more->setFixedWidth(Theme::of(parent).px(kMoreWidth));
     m_more->setIcon(IconSet::icon(Icon::More, theme.scheme.primary));
     auto* hold = new FitButton(ButtonKind::Outlined, QString(), this);
     m_hold = hold;
@@ -98,7 +98,21 @@ void CartToolbar::shareRow() {
         needs.push_back(
             {shared.key->fullSizeWidth(shared.name + shared.hint), shared.key->fullSizeWidth(shared.name)});
     }
-    const int room = width() - m_more->width() - 2 * m_row->spacing();
+    // The more-actions key's label goes first where the row is short (a small till at a large zoom): Payment and
+    // Hold keep their words.
+    const Theme& theme = Theme::of(this);
+    const int fullMore = theme.px(kMoreWidth);
+    const bool iconOnly =
+        CartToolbarModel::moreIconOnly(std::max(0, width() - fullMore - 2 * m_row->spacing()), needs);
+    const QString moreText = iconOnly ? QString() : TrContext::tr(this, QStringLiteral("pos.more"));
+    if (m_more->text() != moreText) {
+        m_more->setText(moreText);
+    }
+    const int moreWidth = iconOnly ? std::max(kFinger, theme.px(kMoreIconWidth)) : fullMore;
+    if (m_more->width() != moreWidth || m_more->minimumWidth() != moreWidth) {
+        m_more->setFixedWidth(moreWidth);
+    }
+    const int room = width() - moreWidth - 2 * m_row->spacing();
     const CartToolbarModel::Share share = CartToolbarModel::share(std::max(0, room), needs);
     for (size_t i = 0; i < m_shared.size(); ++i) {
         const Labelled& shared = m_shared[i];
@@ -121,7 +135,9 @@ void CartToolbar::fill() {
                               .arg(off.red())
                               .arg(off.green())
                               .arg(off.blue()));
-    for (const CartToolbarModel::Entry& entry : CartToolbarModel(m_inputs).menu()) {
+    CartToolbarModel::Inputs inputs = m_inputs;
+    inputs.categoriesFolded = m_categoriesFolded;
+    for (const CartToolbarModel::Entry& entry : CartToolbarModel(inputs).menu()) {
         if (entry.id.isEmpty()) {
             m_menu->addSeparator();
             continue;
@@ -130,6 +146,7 @@ void CartToolbar::fill() {
         static const std::pair<const char*, Icon> icons[] = {
             {"open_price", Icon::Tag},  {"proforma", Icon::Printer}, {"sale_order", Icon::Cart},
             {"new_product", Icon::Box}, {"labels", Icon::Barcode},   {"clear", Icon::Trash},
+            {"categories", Icon::Grid},
         };
         QIcon icon;
         for (const auto& [name, glyph] : icons) {
@@ -138,8 +155,9 @@ void CartToolbar::fill() {
                                      theme.direction());
             }
         }
+        const QString label = TrContext::tr(this, entry.labelKey);
         QAction* item =
-            m_menu->addAction(icon, TrContext::tr(this, entry.labelKey) + QLatin1Char('\t') + entry.shortcut);
+            m_menu->addAction(icon, entry.shortcut.isEmpty() ? label : label + QLatin1Char('\t') + entry.shortcut);
         item->setObjectName(entry.id);
         item->setEnabled(entry.enabled);
         connect(item, &QAction::triggered, this, [this, id = entry.id] { emit action(id); });

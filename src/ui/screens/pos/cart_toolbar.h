@@ -25,10 +25,16 @@ public:
     QPushButton* holdButton() const { return m_hold; }
     QPushButton* payButton() const { return m_pay; }
     QPushButton* moreButton() const { return m_more; }
+    // The more-actions key's width with its label, and with its icon only (design pixels); a finger's at least.
+    static constexpr int kMoreWidth = 104;
+    static constexpr int kMoreIconWidth = 48;
+    static constexpr int kFinger = 44;
     QMenu* menu() const { return m_menu; }
 
     // Builds the more-actions entries into the menu (done each time it opens).
     void fill();
+    // The sale screen's category bar folded away: the menu offers the categories.
+    void setCategoriesFolded(bool folded) { m_categoriesFolded = folded; }
 
 signals:
     void hold();
@@ -57,6 +63,7 @@ private:
     QMenu* m_menu;
     CartToolbarModel::Inputs m_inputs;
     bool m_touch = false;
+    bool m_categoriesFolded = false;
 };
 
 }  // namespace corvel

@@ -36,10 +36,21 @@ CartToolbarModel::Share CartToolbarModel::share(int room, const std::vector<KeyN
     return share;
 }
 
+bool CartToolbarModel::moreIconOnly(int room, const std::vector<KeyNeed>& keys) {
+    qint64 without = 0;
+    for (const KeyNeed& key : keys) {
+        without += key.withoutHint;
+    }
+    return without > room;
+}
+
 std::vector<CartToolbarModel::Entry> CartToolbarModel::menu() const {
     const Inputs& in = m_inputs;
     const bool lines = !in.cartEmpty;
     std::vector<Entry> entries;
+    if (in.categoriesFolded) {
+        entries.push_back({QStringLiteral("categories"), QStringLiteral("pos.categories_menu"), QString(), true});
+    }
     if (in.openPriceOffered) {
         entries.push_back(
             {QStringLiteral("open_price"), QStringLiteral("pos.open_price"), QStringLiteral("Ctrl+D"), in.canSell});

@@ -19,6 +19,8 @@ public:
         bool saleOrdersOffered = false;
         bool canCreateProduct = false;
         bool labelsAvailable = false;
+        // The category bar folded away (a short products column): the menu leads to the categories.
+        bool categoriesFolded = false;
     };
     struct Entry {
         QString id;  // empty for the divider
@@ -49,6 +51,9 @@ public:
     // shrinks alike and reads at the size of its neighbours; the key hints go before any label shrinks (the
     // tooltips and the shortcut list keep them).
     static Share share(int room, const std::vector<KeyNeed>& keys);
+    // Whether the more-actions key gives its label up (its icon and tooltip stay) for the keys beside it: when the
+    // room they leave beside its whole width holds their labels only shrunk.
+    static bool moreIconOnly(int room, const std::vector<KeyNeed>& keys);
 
     bool holdEnabled() const { return !m_inputs.cartEmpty; }
     bool payEnabled() const { return m_inputs.canPay; }

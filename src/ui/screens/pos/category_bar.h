@@ -71,6 +71,8 @@ public:
     // The tiles of the rows shown now, in order.
     std::vector<CategoryTileButton*> shownTiles() const;
     CategoryBarForm form() const { return m_form; }
+    // What the bar shows, whatever form its room lets it take.
+    const CategoryBarView& view() const { return m_view; }
     // A category is chosen: "all" must be in view, and the up chip when the chosen one has a parent.
     bool chosen() const { return m_view.chosen; }
     bool hasUp() const { return m_view.hasUp; }

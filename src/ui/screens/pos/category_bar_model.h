@@ -47,6 +47,9 @@ struct CategoryBarView {
                                  bool categoryImages);
     // The form for a room (0: no limit) in which a line of tiles takes line px, rows lie spacing apart.
     CategoryBarForm formFor(int room, int line, int spacing) const;
+    // What a menu offers in place of a folded bar: the one row's tiles while a category is chosen (the way out
+    // first), else "all" and the top-level categories.
+    const std::vector<CategoryTile>& menuTiles() const { return chosen ? single : first; }
     // The colour of a category's colour index; none for 0 and indexes outside 1-11.
     static std::optional<QColor> paletteColor(int64_t index);
 };

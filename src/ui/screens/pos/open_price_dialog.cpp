@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "data/models/pos_bootstrap.h"
 #include "l10n/tr_context.h"
@@ -106,7 +107,14 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     form->addStretch(1);
     row->addWidget(formScroll, 1);
 
-    auto* pad = new QVBoxLayout();
+    // The keypad's column shares the row with the form: its design width where the card has it, narrower on a
+    // small window at a large zoom (the card is then as wide as the window), never under a finger's keys.
+    auto* padColumn = new QWidget(this);
+    padColumn->setObjectName(QStringLiteral("keypadColumn"));
+    padColumn->setMaximumWidth(theme.px(kKeypadWidth));
+    padColumn->setMinimumWidth(std::min(theme.px(kKeypadWidth), kKeypadLeast));
+    auto* pad = new QVBoxLayout(padColumn);
+    pad->setContentsMargins(0, 0, 0, 0);
     pad->setSpacing(theme.px(6));
     m_keypadLabel = ScreenLayout::label(QStringLiteral("title"), QString(), this, false);
     m_keypadLabel->setObjectName(QStringLiteral("keypadTarget"));
@@ -122,12 +130,17 @@ OpenPriceDialog::OpenPriceDialog(AppContext& app, std::vector<Product> products,
     // The sign sits beside the backspace: a row of its own would take the height the keys need at a large zoom.
     m_keypad = new NumericKeypad(
         QString(), [this](const QString& text) { keypadChanged(text); }, true, {sign}, this);
-    m_keypad->setFixedWidth(theme.px(300));
     // A short window at a large zoom: the keys give way rather than lie over each other.
     m_keypad->setShrinkable(true);
+    // Shorter still, the backspace and the sign take a column beside the digits.
+    m_keypad->setFoldsExtras(true);
+    // The keypad's heading gives its line to the keys there: the form shows which field has the focus.
+    connect(m_keypad, &NumericKeypad::extrasFoldedChanged, m_keypadLabel,
+            [this](bool folded) { m_keypadLabel->setVisible(!folded); });
     pad->addWidget(m_keypad);
     pad->addStretch(1);
-    row->addLayout(pad);
+    // Equal shares: the form keeps room for its fields while the keypad narrows down to its least.
+    row->addWidget(padColumn, 1);
     body()->addLayout(row);
 
     QPushButton* cancel = addButton(ButtonKind::Text, TrContext::tr(this, QStringLiteral("common.cancel")));

@@ -37,6 +37,11 @@ public:
     const OpenPriceEntry& entry() const { return m_entry; }
     void submit();
 
+    // The keypad's width in design pixels where the card has its design width, and its least in pixels (three keys
+    // a finger takes with their gaps).
+    static constexpr int kKeypadWidth = 300;
+    static constexpr int kKeypadLeast = 3 * 64 + 2 * 8;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -44,6 +46,7 @@
 #include "ui/screens/common/screen_error.h"
 #include "ui/screens/payment/session_report_printing.h"
 #include "ui/screens/pos/cart_column_plan.h"
+#include "ui/screens/pos/cart_toolbar.h"
 #include "ui/screens/pos/category_bar.h"
 #include "ui/screens/pos/cost_reveal.h"
 #include "ui/screens/pos/line_actions.h"
@@ -478,6 +481,9 @@ void PosScreen::fitCategories() {
     const int fitted = ProductColumnPlan::categoryRoom(column, m_grid->leastRowHeight());
     const int room = height() > 0 ? std::max(1, fitted) : fitted;
     m_categories->setRoom(room);
+    // Folded away, the categories are still a tap away: the cart's more-actions menu leads to them.
+    m_cart->toolbar()->setCategoriesFolded(m_categories->view().visible &&
+                                           m_categories->form() == CategoryBarForm::folded);
     // Picture tiles while a line of them in each row fits that room; a shorter column (a large zoom, the cart's rows
     // lent to the products) shows the tiles without their pictures, half as tall, rather than a cut line of pictures.
     const bool pictures = m_categories->picturesFit(room);
@@ -857,6 +863,37 @@ void PosScreen::onMoreAction(const QString& id) {
             run(command, {});
         }
     }
+    if (id == QLatin1String("categories")) {
+        showCategoriesMenu();
+    }
+}
+
+void PosScreen::showCategoriesMenu() {
+    const Theme& theme = Theme::of(this);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("categoriesMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool touch = m_settings.state().touchMode() || theme.inputs.touch;
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; font-size: %2px; padding: 0 %3px 0 %4px; }")
+                            .arg(std::max(44, theme.px(touch ? 40 : 34)))
+                            .arg(theme.px(touch ? 17 : 15))
+                            .arg(theme.px(16))
+                            .arg(theme.px(8)));
+    for (const CategoryTile& tile : m_categories->view().menuTiles()) {
+        const QString label = tile.kind == CategoryTile::Kind::all ? TrContext::tr(this, QStringLiteral("pos.all_categories"))
+                              : tile.kind == CategoryTile::Kind::up
+                                  ? QStringLiteral("%1 %2").arg(QChar(0x2191), tile.label)
+                                  : tile.label;
+        QAction* action = menu->addAction(label);
+        action->setCheckable(true);
+        action->setChecked(tile.selected);
+        connect(action, &QAction::triggered, this, [this, target = tile.target] { m_pos.setCategory(target); });
+    }
+    // Over the more-actions key, from its start side, as that menu opens.
+    QPushButton* more = m_cart->toolbar()->moreButton();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QPoint corner = more->mapToGlobal(QPoint(rtl ? more->width() : 0, 0));
+    menu->popup(corner - QPoint(rtl ? menu->sizeHint().width() : 0, menu->sizeHint().height()));
 }
 
 void PosScreen::refreshZoomKeys(double scale) {

@@ -101,6 +101,8 @@ public:
     void focusSearch();
     // One step of the interface scale (0 goes back to 1.0).
     void zoom(double step);
+    // The categories as a menu over the more-actions key, while the bar is folded away.
+    void showCategoriesMenu();
     void refreshZoomKeys(double scale);
     // The header's clock set to the time now, and its next tick planned just after the next minute begins.
     void clockTick();

@@ -35,6 +35,7 @@
 #include "ui/screens/pos/fit_button.h"
 #include "ui/screens/pos/last_sale_card.h"
 #include "ui/screens/pos/line_actions.h"
+#include "ui/screens/pos/line_menu_model.h"
 #include "ui/screens/pos/loyalty_strip.h"
 #include "ui/screens/pos/loyalty_view.h"
 #include "ui/screens/pos/pay_keys_share.h"
@@ -217,9 +218,22 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
     connect(m_lines, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_lines->row(item);
         if (row >= 0 && static_cast<size_t>(row) < m_uuids.size() && !m_uuids[static_cast<size_t>(row)].isEmpty()) {
-            emit lineChosen(m_uuids[static_cast<size_t>(row)]);
+            // Without the line keys on screen the tap brings the line's actions: nothing else would offer them to a
+            // finger.
+            if (lineMenuOffered()) {
+                openLineMenu(item);
+            } else {
+                emit lineChosen(m_uuids[static_cast<size_t>(row)]);
+            }
         }
     });
+    // The mouse's other button (and a touch screen's long press, which the system turns into it) brings them
+    // wherever the keys are.
+    m_lines->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_lines, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { openLineMenu(m_lines->itemAt(at)); });
+    m_lineMenu = new QMenu(this);
+    m_lineMenu->setObjectName(QStringLiteral("lineMenu"));
     m_middle->addWidget(m_lines);
     connect(m_lines->verticalScrollBar(), &QScrollBar::valueChanged, this, &SaleCartPanel::positionLineCost);
     // The card scrolls rather than asking for its whole height: the stack is as tall as its tallest page, and the
@@ -375,6 +389,8 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     m_cardMethod = boot ? QuickMethods::cardMethodOf(*boot) : std::nullopt;
     m_wantLoyalty = inputs.loyaltyOffered && m_loyaltyStrip != nullptr;
     m_lineKeysShown = inputs.settings.showLineActions();
+    m_canDiscount = inputs.canDiscount;
+    m_canChangePrice = inputs.canChangePrice;
     m_lineActionsBelow = !inputs.settings.cartActionsSide();
     // The rows' touch sizes before the first line comes: the column plans its room with them.
     if (m_delegate->touch() != inputs.settings.touchMode()) {
@@ -1101,6 +1117,72 @@ void SaleCartPanel::placeLineActions(const PosState& state, const Inputs& inputs
         m_column->insertWidget(middleRowIndex() + 1, m_lineActions);
     }
     m_lineActions->setVisible(m_plan.lineKeys || side);
+}
+
+bool SaleCartPanel::lineMenuOffered() const {
+    return LineMenuModel::offered(m_lineKeysShown, !m_lineActionsBelow, m_plan.lineKeys);
+}
+
+void SaleCartPanel::openLineMenu(QListWidgetItem* item) {
+    const int row = item != nullptr ? m_lines->row(item) : -1;
+    if (row < 0 || static_cast<size_t>(row) >= m_uuids.size() || m_uuids[static_cast<size_t>(row)].isEmpty()) {
+        return;
+    }
+    const QString uuid = m_uuids[static_cast<size_t>(row)];
+    // The entries that edit act on the selected line: the tapped one.
+    emit lineChosen(uuid);
+    fillLineMenu(uuid);
+    // Under the line, from its start side; the menu keeps itself on the screen.
+    const QRect shown = m_lines->visualItemRect(m_lines->item(row));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QPoint at = m_lines->viewport()->mapToGlobal(rtl ? shown.bottomRight() : shown.bottomLeft());
+    m_lineMenu->popup(rtl ? at - QPoint(m_lineMenu->sizeHint().width(), 0) : at);
+}
+
+void SaleCartPanel::fillLineMenu(const QString& uuid) {
+    const Theme& theme = Theme::of(this);
+    const bool touch = m_delegate->touch() || theme.inputs.touch;
+    m_lineMenu->clear();
+    m_lineMenu->setTitle(TrContext::tr(this, QStringLiteral("pos.line_menu")));
+    const QColor off = theme.scheme.onSurface;
+    // Eight entries a finger takes, on the shortest till at the largest zoom, without scrolling.
+    m_lineMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; font-size: %2px; padding: 0 %3px 0 %4px; }"
+                                             "QMenu::item:disabled { color: rgba(%5, %6, %7, 97); }")
+                                  .arg(std::max(kFinger, theme.px(touch ? 40 : 34)))
+                                  .arg(theme.px(touch ? 17 : 15))
+                                  .arg(theme.px(16))
+                                  .arg(theme.px(8))
+                                  .arg(off.red())
+                                  .arg(off.green())
+                                  .arg(off.blue()));
+    static const std::pair<LineMenuModel::Action, Icon> icons[] = {
+        {LineMenuModel::Action::decrease, Icon::Minus},   {LineMenuModel::Action::increase, Icon::Plus},
+        {LineMenuModel::Action::quantity, Icon::Numbers}, {LineMenuModel::Action::toggleReturn, Icon::PlusMinus},
+        {LineMenuModel::Action::discount, Icon::Percent}, {LineMenuModel::Action::price, Icon::Tag},
+        {LineMenuModel::Action::note, Icon::Receipt},     {LineMenuModel::Action::remove, Icon::Trash},
+    };
+    for (const LineMenuModel::Entry& entry : LineMenuModel::entries(m_canDiscount, m_canChangePrice)) {
+        QIcon icon;
+        for (const auto& [action, glyph] : icons) {
+            if (action == entry.action) {
+                icon = IconSet::icon(glyph, entry.danger ? theme.scheme.error : theme.scheme.primary,
+                                     theme.direction());
+            }
+        }
+        QAction* item = m_lineMenu->addAction(icon, TrContext::tr(this, QString::fromLatin1(entry.textKey)));
+        item->setObjectName(QString::fromLatin1(entry.textKey));
+        item->setEnabled(entry.enabled);
+        const LineMenuModel::Action action = entry.action;
+        connect(item, &QAction::triggered, this, [this, action, uuid] {
+            if (const std::optional<PosCommand> command = LineMenuModel::command(action)) {
+                emit lineCommand(*command, uuid);
+            } else if (const std::optional<LineEdit> edit = LineMenuModel::edit(action)) {
+                emit editLine(*edit);
+            } else {
+                emit editNote(uuid);
+            }
+        });
+    }
 }
 
 void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,

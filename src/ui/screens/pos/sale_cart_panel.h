@@ -17,6 +17,8 @@
 class QBoxLayout;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QHBoxLayout;
@@ -111,6 +113,11 @@ public:
     int lineCount() const;
     QListWidget* lines() const { return m_lines; }
     LineActions* lineActions() const { return m_lineActions; }
+    // The selected line's actions as a menu (LineMenuModel), filled for that line; what a tap on a line opens while
+    // the line keys are not on screen.
+    QMenu* lineMenu() const { return m_lineMenu; }
+    void fillLineMenu(const QString& uuid);
+    bool lineMenuOffered() const;
     CartToolbar* toolbar() const { return m_toolbar; }
     LastSaleCard* lastSaleCard() const { return m_lastSale; }
     QPushButton* cashButton() const { return m_cash; }
@@ -173,6 +180,8 @@ private:
     void fillTop(const PosState& state, const Inputs& inputs);
     void placeLineActions(const PosState& state, const Inputs& inputs);
     void revealSelected();
+    // Selects the line of that row and opens its menu under it.
+    void openLineMenu(QListWidgetItem* item);
     void keepSelectedInView();
     void placeLineCost(const PosState& state, const Inputs& inputs);
     void positionLineCost();
@@ -216,6 +225,9 @@ private:
     QHBoxLayout* m_middleRow;
     QVBoxLayout* m_column;
     LineActions* m_lineActions;
+    QMenu* m_lineMenu;
+    bool m_canDiscount = true;
+    bool m_canChangePrice = true;
     QGridLayout* m_totals;
     QWidget* m_totalsBox;
     QWidget* m_margin = nullptr;

@@ -73,6 +73,11 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
     keypad->setCodeEntry(true);
     // A short window at a large zoom: the keys give way rather than lie over each other.
     keypad->setShrinkable(true);
+    // Shorter still, the last row's keys take a column beside the digits.
+    keypad->setFoldsExtras(true);
+    // Folded, the keypad has no room to spare for a refusal that has not come: one that comes moves the keys down.
+    QObject::connect(keypad, &NumericKeypad::extrasFoldedChanged, banner,
+                     [banner](bool folded) { banner->reserveLines(folded ? 0 : 1); });
     card->body()->addWidget(keypad);
 
     const auto redraw = [entry, mask, banner, keypad, ok] {
@@ -84,7 +89,10 @@ QCoro::Task<bool> pinDialog(QWidget* context, AppContext& app, EmployeeInfo empl
             banner->hide();
         }
         ok->setEnabled(entry->canSubmit());
+        // A refusal leaves the code empty: on a folded keypad its place goes to the message until a digit comes.
+        mask->setVisible(!(keypad->extrasFolded() && entry->error() && entry->pin().isEmpty()));
     };
+    QObject::connect(keypad, &NumericKeypad::extrasFoldedChanged, card, [redraw] { redraw(); });
     keypad->setChangeCallback([entry, redraw](const QString& text) {
         entry->setPin(text);
         redraw();

@@ -5,6 +5,7 @@
 
 #include "core/app_exception.h"
 #include "core/db_error.h"
+#include "core/fmt.h"
 #include "core/format_error.h"
 
 namespace corvel {
@@ -110,6 +111,10 @@ QString S::error(const std::exception& error) const {
             message += QLatin1Char('\n') + app->details();
         }
         return message;
+    }
+    // A text that names what the details hold (a held sale's label) has them in their place.
+    if (text->contains(QLatin1String("{details}"))) {
+        return QString(*text).replace(QLatin1String("{details}"), Fmt::isolated(app->details()));
     }
     if (app->details().isEmpty() || !showsDetails(*app)) {
         return *text;

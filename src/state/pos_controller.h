@@ -235,7 +235,8 @@ public:
     bool terminalStartPending(const QString& reference) const { return m_startsInFlight.contains(reference); }
     // Before the session closes: the terminal is asked what became of each payment kept unanswered. One that ended
     // without money is let go; one approved, still open or not answered throws "CARD_PAYMENT_UNSETTLED" (the sale
-    // must be finished on the payment screen first, in this session).
+    // must be finished on the payment screen first, in this session), or "HELD_CARD_PAYMENT_UNSETTLED" with the
+    // labels of the held sales whose payment it is (to be recalled and finished).
     QCoro::Task<void> settleKeptCardPayments();
     // Asks every card payment waiting for the terminal to be cancelled there (the window wants to close).
     void cancelTerminalPayments() { emit terminalCancelRequested(); }

@@ -768,8 +768,18 @@ QCoro::Task<void> PosController::settleKeptCardPayments() {
     };
     if (heldPayments()) {
         co_await _settleHeldCardPayments();
-        if (alive.expired() || heldPayments()) {
+        if (alive.expired()) {
             throw unsettled;
+        }
+        // The cashier is told which held sale to recall: the sale on screen has nothing to do with it.
+        QStringList held;
+        for (const HeldOrder& order : m_state.held()) {
+            if (!heldCardPayments(order).empty()) {
+                held << order.label();
+            }
+        }
+        if (!held.isEmpty()) {
+            throw AppException(QStringLiteral("HELD_CARD_PAYMENT_UNSETTLED"), held.join(QStringLiteral(", ")));
         }
     }
     if (m_cart->terminalPayments.empty()) {

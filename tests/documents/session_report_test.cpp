@@ -102,7 +102,12 @@ TEST(SessionReport, XAndZReports) {
     const QString z = reportText(closed, false);
     EXPECT_TRUE(z.contains("Z REPORT (closing)"));
     EXPECT_TRUE(z.contains("14/12/2026 19:00")) << "closing time in local time";
-    EXPECT_TRUE(z.contains("Partial report"));
+    // The closing report is whole: a summary leaves out the products' detail, nothing else.
+    EXPECT_TRUE(z.simplified().contains("Summary, without the products' detail")) << z.toStdString();
+    EXPECT_FALSE(z.contains("Partial", Qt::CaseInsensitive));
+    const QString zFr = reportText(closed, false, "fr");
+    EXPECT_TRUE(zFr.contains(QString::fromUtf8("RAPPORT Z (clôture)"))) << zFr.toStdString();
+    EXPECT_FALSE(zFr.contains("partiel", Qt::CaseInsensitive));
     EXPECT_FALSE(z.contains("PRODUCTS SOLD"));
     EXPECT_FALSE(z.contains("Counted cash")) << "left out when not a number";
     EXPECT_TRUE(z.contains("Difference"));

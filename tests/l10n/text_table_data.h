@@ -164,7 +164,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "return_line remove_line clear_cart open_price invoice reprint sale_order customer_create "
      "product_create refund_order modify_order cash_in_out close_session denied validation_title "
      "validation_text no_manager manager manager_pin settings_password validate session_report view_cost"},
-    {"err", 114,
+    {"err", 115,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED "
      "api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK "
@@ -172,7 +172,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING "
      "MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND "
      "PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION RECEIPT_NUMBERS_USED_UP "
-     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT offline_pin_unknown offline_pin_unreadable api.FORBIDDEN "
+     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED HELD_CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT offline_pin_unknown offline_pin_unreadable api.FORBIDDEN "
      "api.BAD_REQUEST "
      "api.CONFIG_NOT_FOUND api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED "
      "api.EMPLOYEE_NOT_ALLOWED api.VALIDATION api.HR_DISABLED api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED "
@@ -969,7 +969,7 @@ inline constexpr FixedText kFixedTexts[] = {
     {"report.menu", nullptr, "Session report (X)"},
     {"report.title_x", nullptr, "X REPORT (session in progress)"},
     {"report.title_z", nullptr, "Z REPORT (closing)"},
-    {"report.summary", nullptr, "Partial report"},
+    {"report.summary", nullptr, "Summary, without the products' detail"},
     {"report.detailed", nullptr, "Full report"},
     {"report.sales", nullptr, "SALES"},
     {"report.payments", nullptr, "PAYMENT METHODS"},

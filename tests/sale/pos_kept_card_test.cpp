@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/app_exception.h"
+#include "l10n/s.h"
 #include "support/app/controller_checks.h"
 #include "support/app/sale_till.h"
 #include "support/run_task.h"
@@ -479,7 +480,13 @@ TEST(PosKeptCard, ASaleSetAsideWhileTheServerIsDownIsSettledOnceItAnswers) {
             runTask(pos.settleKeptCardPayments());
             ADD_FAILURE() << "a session would close over the payment";
         } catch (const AppException& e) {
-            EXPECT_EQ(e.code(), QStringLiteral("CARD_PAYMENT_UNSETTLED"));
+            // The refusal names the held sale, not the one on screen.
+            EXPECT_EQ(e.code(), QStringLiteral("HELD_CARD_PAYMENT_UNSETTLED"));
+            for (const char* language : {"fr", "ar"}) {
+                const QString told = S(QString::fromLatin1(language)).error(e);
+                EXPECT_TRUE(told.contains(till.state().held()[0].label())) << told.toStdString();
+                EXPECT_FALSE(told.contains(S(QString::fromLatin1(language)).t(QStringLiteral("err.CARD_PAYMENT_UNSETTLED"))));
+            }
         }
         // The next customer.
         pos.addProduct(till.productById(5));

@@ -65,9 +65,11 @@ TEST(OrderMarginTest, TextInFrench) {
     context.setProperty(S::languageProperty, QStringLiteral("fr"));
     const QString eight = Fmt::money(8, euro, QStringLiteral("fr"));
     EXPECT_EQ(OrderMargin::text(&context, {8, 40.0, 1}, euro),
-              QStringLiteral("Marge ") + eight + QStringLiteral(" (40,0 %) · 1 article(s) sans coût"));
+              QStringLiteral("Marge ") + Fmt::isolated(eight) + QLatin1Char(' ') +
+                  QChar(0x2066) + QStringLiteral("(40,0 %)") + QChar(0x2069) +
+                  QStringLiteral(" · 1 article(s) sans coût"));
     EXPECT_EQ(OrderMargin::text(&context, {0, std::nullopt, 0}, euro),
-              QStringLiteral("Marge ") + Fmt::money(0, euro, QStringLiteral("fr")));
+              QStringLiteral("Marge ") + Fmt::isolated(Fmt::money(0, euro, QStringLiteral("fr"))));
 }
 
 TEST(OpenPriceEntryTest, ParseTable) {

@@ -216,7 +216,12 @@ ReceiptData OrderService::_withLocalCards(ReceiptData receipt, const std::vector
 ReceiptData OrderService::confirmedReceipt(const PendingOrder& order, const Json& answer, const QString& kind,
                                            const ReceiptData& local, const std::vector<PaymentLine>& payments) {
     try {
-        return _withLocalCards(ReceiptData::fromServer(answer, kind), payments);
+        ReceiptData receipt = _withLocalCards(ReceiptData::fromServer(answer, kind), payments);
+        // A sale order's answer is the Sales order, which has no point-of-sale reference: the journal's names it.
+        if (receipt.reference.isEmpty()) {
+            receipt.reference = order.reference;
+        }
+        return receipt;
     } catch (const std::exception& error) {
         // The answer names the sale, so the server holds it: confirmed, and the till's receipt shows it.
         m_logger.warning(QString::fromUtf8("Sale ") + order.reference +
@@ -703,7 +708,11 @@ std::optional<ReceiptData> OrderService::receiptOf(const PendingOrder& row) {
         try {
             const QString kind =
                 row.isSaleOrder() ? saleOrderKind(*row.result) : QString::fromLatin1(ReceiptData::kSale);
-            return ReceiptData::fromServer(*row.result, kind, true);
+            ReceiptData receipt = ReceiptData::fromServer(*row.result, kind, true);
+            if (receipt.reference.isEmpty()) {
+                receipt.reference = row.reference;
+            }
+            return receipt;
         } catch (const std::exception&) {
             // The server holds the sale, but its answer cannot make a receipt: the till's own one stands in.
         }

@@ -156,9 +156,14 @@ WorkstationIdentity::Made WorkstationIdentity::ensure(const QString& supportDir,
             made.setAside.clear();
         }
     }
-    const QString id = newUuid();
+    QString id = newUuid();
     if (reading == Reading::read) {
         PrivateFile::writeAtomically(path, fileText(id, place));
+        // Two starts of a copy at once: the identity that stands is the one the file keeps.
+        Kept written;
+        if (readKept(path, written) == Reading::read && written.place == placeHash(place)) {
+            id = written.id;
+        }
     } else if (!PrivateFile::createExclusive(path, fileText(id, place))) {
         // Two starts at once make one identity: the second reads the first's.
         Kept other;

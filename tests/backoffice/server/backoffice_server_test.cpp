@@ -30,6 +30,7 @@
 #include "data/orders/refund_service.h"
 #include "domain/pos/cart_calculator.h"
 #include "fake_odoo_fixture.h"
+#include "l10n/s.h"
 #include "printing/document_service.h"
 #include "printing/records/receipt_data.h"
 #include "state/pos_controller.h"
@@ -414,6 +415,42 @@ TEST_F(BackofficeAgainstServer, CorrectARefusedSaleBackIntoTheCart) {
     EXPECT_EQ(requests("submit_order"), 0u);
 }
 
+// The server goes away while the till still counts itself online: the orders page opened then lists the refused sale
+// that waits (its count on the tab, its row), tells the server's failure, and never says every sale is synchronised,
+// not even before the journal is read.
+TEST_F(BackofficeAgainstServer, TheOrdersPageOpenedAsTheServerWentAwayListsTheSaleThatWaits) {
+    sell(2, false);
+    odoo->setFault({{"method", "submit_order"}, {"kind", "refusal"}, {"code", "TOTAL_MISMATCH"}});
+    runTask(app.services().orderService().flushPending(1));
+    odoo->clearFaults();
+    odoo->kill();
+    ASSERT_TRUE(state().online()) << "the till has not noticed yet";
+    const S texts = S::of(salePage);
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    auto* tabs = screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"));
+    const auto emptyText = [&] {
+        QLabel* empty = screen->findChild<QLabel*>(QStringLiteral("emptyText"));
+        return empty && screen->findChild<QWidget*>(QStringLiteral("pendingList"))->isAncestorOf(empty)
+                   ? empty->text()
+                   : QString();
+    };
+    // Whether the journal was read by now or not, no count of nothing and no "all synchronised".
+    const QString none = texts.t(QStringLiteral("orders.tab_pending"),
+                                 {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(0)}});
+    EXPECT_NE(tabs->tabText(0), none);
+    EXPECT_NE(emptyText(), texts.t(QStringLiteral("orders.none_pending")));
+    ASSERT_TRUE(waitFor([&] { return !screen->loading(); }));
+    ASSERT_EQ(screen->model().pendingRows().size(), 1);
+    EXPECT_EQ(screen->model().pendingRows().front().status, QStringLiteral("conflict"));
+    EXPECT_EQ(tabs->tabText(0), texts.t(QStringLiteral("orders.tab_pending"),
+                                        {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(1)}}));
+    EXPECT_NE(emptyText(), texts.t(QStringLiteral("orders.none_pending")));
+    EXPECT_NE(screen->findChild<QPushButton*>(QStringLiteral("correctButton")), nullptr);
+    EXPECT_TRUE(screen->findChild<ErrorBanner*>(QStringLiteral("loadError"))->isVisibleTo(screen))
+        << "the server's failure is told";
+}
+
 // A refused sale paid by a card the terminal approved: corrected back into the cart, the approved payment comes back
 // with it under its receipt number, and the sale recorded again uses it once.
 TEST_F(BackofficeAgainstServer, ACorrectedCardSaleBringsItsApprovedPaymentBack) {
@@ -620,6 +657,34 @@ TEST_F(BackofficeAgainstServer, SaleOrderAndProformaOfTheCart) {
     EXPECT_EQ(orders[0]["kwargs"]["confirm"], true);
     EXPECT_EQ(orders[0]["args"][1]["lines"].size(), 2u);
     EXPECT_TRUE(sale.state().cart().isEmpty());
+
+    // A quotation: Odoo answers with its Sales order, which has no point-of-sale reference. The message names the
+    // order as Odoo does, and the printed quotation gives the till's reference.
+    QStringList told;
+    QObject::connect(&nav->toasts(), &ToastHost::shown, &window, [&told](const QString& text) { told << text; });
+    for (const Product& product : state().catalog()->products()) {
+        if (sale.state().cart().lines.empty() && product.lstPrice() > 0 &&
+            product.data().value("to_weight", false) != true && product.data().value("is_combo", false) != true) {
+            sale.addProduct(product, 1);
+        }
+    }
+    sale.setPartner(state().partners().front());
+    office->start(createSaleOrderFlow(salePage, *office), QStringLiteral("quotation"));
+    click("modeDraft");
+    click("createButton");
+    ASSERT_TRUE(waitFor([&] { return app.printerBackend.calls.size() == 3; }));
+    ASSERT_EQ(odoo->requests("create_sale_order").size(), 2u);
+    const QRegularExpression named(QStringLiteral("^Devis \\x{2068}S\\d{5}\\x{2069} créé dans Odoo$"));
+    // Told once the messages before it were read.
+    const auto toldNamed = [&] {
+        QStringList all = told;
+        all << nav->toasts().text() << nav->toasts().waiting();
+        return std::any_of(all.begin(), all.end(), [&](const QString& text) { return named.match(text).hasMatch(); });
+    };
+    EXPECT_TRUE(waitFor(toldNamed)) << told.join(QLatin1Char('|')).toStdString();
+    // The quotation printed under the till's reference of the sale order.
+    EXPECT_TRUE(app.printerBackend.calls.back().jobName.contains(QRegularExpression(QStringLiteral("^BC-\\d{6}-\\d{6} "))))
+        << app.printerBackend.calls.back().jobName.toStdString();
 }
 
 }  // namespace

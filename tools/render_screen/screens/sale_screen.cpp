@@ -29,6 +29,7 @@
 #include "ui/screens/pos/main_menu.h"
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/sale_cart_panel.h"
+#include "ui/screens/pos/secret_reveal.h"
 #include "ui/screens/pos/shortcuts_help.h"
 #include "ui/screens/settings/label_printing.h"
 
@@ -166,6 +167,8 @@ test::SaleTillOptions shop() {
         product["default_code"] = "REF-" + std::to_string(1000 + id);
         product["barcode"] = "611" + std::to_string(1000000000 + id);
         product["has_image"] = id % 7 != 0;
+        // What the shop paid for it, for the costs and the margin a manager may reveal.
+        product["standard_price"] = item.price * 0.625;
         options.products.push_back(product);
         ++id;
     }
@@ -606,6 +609,30 @@ CORVEL_RENDER_SCREEN("sale.cart_reward", "A customer's cart with a reward line a
                          test::runTask(
                              till().app.settings().update(till().app.settings().state().copyWith({.showCost = true})));
                          showScreen(ctx);
+                     });
+
+// The order's margin and the costs revealed, as a manager reads them after a tap on each eye: every figure whole.
+CORVEL_RENDER_SCREEN("sale.costs_revealed", "The sale's margin and the costs of the tiles and the line revealed",
+                     [](RenderContext& ctx) {
+                         cartOf({1, 4, 13});
+                         test::runTask(
+                             till().app.settings().update(till().app.settings().state().copyWith({.showCost = true})));
+                         PosScreen* screen = showScreen(ctx);
+                         // The chips come with the laid-out screen: each is tapped once it is there, and the
+                         // permission each tap awaits is let through.
+                         const auto settled = [] {
+                             for (int i = 0; i < 8; ++i) {
+                                 QCoreApplication::sendPostedEvents();
+                                 QCoreApplication::processEvents();
+                             }
+                         };
+                         settled();
+                         for (SecretReveal* chip : screen->findChildren<SecretReveal*>()) {
+                             if (chip->isVisible() && !chip->revealed()) {
+                                 chip->click();
+                             }
+                         }
+                         settled();
                      });
 
 // A sale as long as a busy day's: six lines, a customer and a claimed reward, the fifth line selected.

@@ -28,7 +28,7 @@ bool hasIntegerId(const std::optional<Json>& result) {
 }  // namespace
 
 void OrdersModel::publish(QList<PendingOrder> local, std::vector<Json> server) {
-    m_local = std::move(local);
+    publishJournal(std::move(local));
     m_server = std::move(server);
 }
 

@@ -53,7 +53,12 @@ public:
     // tickets of their own; a load of both lists takes one too, so the newest read of the journal is what shows.
     uint64_t beginJournalLoad() { return ++m_lastJournalLoad; }
     bool isLatestJournal(uint64_t ticket) const { return ticket == m_lastJournalLoad; }
-    void publishJournal(QList<PendingOrder> local) { m_local = std::move(local); }
+    void publishJournal(QList<PendingOrder> local) {
+        m_local = std::move(local);
+        m_journalRead = true;
+    }
+    // False until the journal was read once: until then no count of it is known, not even zero.
+    bool journalRead() const { return m_journalRead; }
     const QList<PendingOrder>& localOrders() const { return m_local; }
     const std::vector<Json>& serverOrders() const { return m_server; }
     // Unsynchronised rows ("pending", "conflict") and the others, each in load order.
@@ -78,6 +83,7 @@ public:
 private:
     uint64_t m_lastLoad = 0;
     uint64_t m_lastJournalLoad = 0;
+    bool m_journalRead = false;
     QList<PendingOrder> m_local;
     std::vector<Json> m_server;
 };

@@ -213,8 +213,9 @@ void OrdersScreen::changeEvent(QEvent* event) {
 void OrdersScreen::refreshChrome() {
     const AppState& state = m_office->appState();
     const qsizetype pending = m_model.pendingRows().size();
-    m_tabs->setTabText(0, S::of(this).t(QStringLiteral("orders.tab_pending"),
-                                        {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(pending)}}));
+    const QVariant count = m_model.journalRead() ? QVariant::fromValue<qlonglong>(pending)
+                                                 : QVariant(QStringLiteral("\u2026"));
+    m_tabs->setTabText(0, S::of(this).t(QStringLiteral("orders.tab_pending"), {{QStringLiteral("count"), count}}));
     m_syncAll->setVisible(state.online() && pending > 0);
     m_offline->setVisible(!state.online());
     m_progress->setVisible(loading());
@@ -233,8 +234,11 @@ void OrdersScreen::rebuildLists() {
 
 void OrdersScreen::fillJournal(TileList* list, const QList<PendingOrder>& rows, bool pendingTab) {
     if (rows.isEmpty()) {
-        auto* empty = BackofficeWidgets::message(t(pendingTab ? "orders.none_pending" : "orders.none"), list->content(),
-                                                 "caption");
+        // Before the journal is read, nothing is known of it: "all synchronised" would be a guess.
+        const QString text = !m_model.journalRead() ? QString()
+                             : pendingTab           ? t("orders.none_pending")
+                                                    : t("orders.none");
+        auto* empty = BackofficeWidgets::message(text, list->content(), "caption");
         empty->setAlignment(Qt::AlignCenter);
         empty->setObjectName(QStringLiteral("emptyText"));
         empty->setContentsMargins(0, Theme::of(this).px(48), 0, 0);
@@ -366,20 +370,37 @@ QCoro::Task<void> OrdersScreen::_reload() {
     std::vector<Json> server;
     std::vector<RefundOutcome> refunds;
     std::exception_ptr failure;
+    bool journalRead = false;
     try {
         local = co_await services.store().listOrders(configId, {}, OrdersModel::kJournalLimit);
-        if (api && state.online()) {
-            // Refunds left in doubt (a lost answer, a restart) are asked about first: one found is in the list.
-            refunds = co_await services.refundService().settle(api, configId);
-            const std::optional<int64_t> sessionId =
-                state.session() ? std::optional<int64_t>(state.session()->id()) : std::nullopt;
-            server = co_await api->listOrders(configId, query, sessionId);
-        }
+        journalRead = true;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) {
         co_return;
+    }
+    // What the till still owes is shown as soon as it is read, whatever the server answers and however late: a
+    // server gone away meanwhile must not leave the sales to send unlisted. A newer read of the journal stands.
+    if (journalRead && m_model.isLatestJournal(journalTicket)) {
+        m_model.publishJournal(std::move(local));
+        fillJournal(m_pendingList, m_model.pendingRows(), true);
+        fillJournal(m_historyList, m_model.historyRows(), false);
+        refreshChrome();
+    }
+    if (!failure && api && state.online()) {
+        try {
+            // Refunds left in doubt (a lost answer, a restart) are asked about first: one found is in the list.
+            refunds = co_await services.refundService().settle(api, configId);
+            const std::optional<int64_t> sessionId =
+                state.session() ? std::optional<int64_t>(state.session()->id()) : std::nullopt;
+            server = co_await api->listOrders(configId, query, sessionId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            co_return;
+        }
     }
     --m_loading;
     tellSettledRefunds(std::move(refunds));
@@ -388,9 +409,7 @@ QCoro::Task<void> OrdersScreen::_reload() {
         if (failure) {
             m_error = failure;
         } else {
-            // A newer read of the journal (it changed meanwhile) stands.
-            m_model.publish(m_model.isLatestJournal(journalTicket) ? std::move(local) : m_model.localOrders(),
-                            std::move(server));
+            m_model.publish(m_model.localOrders(), std::move(server));
         }
         rebuildLists();
     } else {

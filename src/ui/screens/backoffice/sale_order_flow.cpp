@@ -236,7 +236,9 @@ QCoro::Task<void> createSaleOrderFlow(QWidget* context, BackofficeContext& offic
         co_return;
     }
     const ReceiptData& receipt = *outcome->receipt;
-    const TextParams name{{QStringLiteral("name"), receipt.reference}};
+    // Odoo's own name of the order (S00042) is the one its Sales application finds it by.
+    const TextParams name{
+        {QStringLiteral("name"), Fmt::isolated(receipt.orderName.isEmpty() ? receipt.reference : receipt.orderName)}};
     if (outcome->state == SaleState::confirmed) {
         const bool quotation = receipt.kind == QLatin1String(ReceiptData::kQuotation);
         showToast(

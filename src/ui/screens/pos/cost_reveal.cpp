@@ -25,7 +25,8 @@ CostReveal::CostReveal(AppContext& app, Product product, bool compact, QWidget* 
           app,
           [&app, product](const QWidget* context) {
               return TrContext::tr(context, QStringLiteral("cost.label")) + QLatin1Char(' ') +
-                     Fmt::money(product.standardPrice(), currencyOf(app), S::of(context).languageCode());
+                     Fmt::isolated(
+                         Fmt::money(product.standardPrice(), currencyOf(app), S::of(context).languageCode()));
           },
           QStringLiteral("cost.show"), QStringLiteral("cost.hide"), compact, parent),
       m_app(app) {

@@ -28,10 +28,14 @@ OrderMargin OrderMargin::of(const CartTotals& totals) {
 
 QString OrderMargin::text(const QObject* context, const OrderMargin& margin, const CurrencyInfo& currency) {
     const QString language = S::of(context).languageCode();
+    // Each figure in an isolate of its own: in Arabic the amount and its currency, and the percentage in its
+    // parentheses, keep their order beside the label.
     QStringList parts{TrContext::tr(context, QStringLiteral("margin.label")),
-                      Fmt::money(margin.margin, currency, language)};
+                      Fmt::isolated(Fmt::money(margin.margin, currency, language))};
     if (margin.percent) {
-        parts << QStringLiteral("(") + Fmt::number(language, *margin.percent, 1) + QStringLiteral(" %)");
+        // Left to right whatever the language: the percentage has no letter to give its direction.
+        parts << QChar(0x2066) + QStringLiteral("(") + Fmt::number(language, *margin.percent, 1) +
+                     QStringLiteral(" %)") + QChar(0x2069);
     }
     if (margin.linesWithoutCost > 0) {
         parts << QStringLiteral("· ") + TrContext::tr(context, QStringLiteral("margin.no_cost"),

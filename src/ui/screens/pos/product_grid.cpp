@@ -526,6 +526,13 @@ void ProductGrid::setShowCost(bool on) {
     }
 }
 
+bool ProductGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("tileCost")) {
+        m_chipTimer.start();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ProductGrid::placeCostChips() {
     std::unordered_map<int64_t, QWidget*> kept;
     if (m_makeCost && m_showCost && m_stack->currentWidget() == m_view && m_model.rowCount() > 0) {
@@ -555,13 +562,17 @@ void ProductGrid::placeCostChips() {
                 holder->setContentsMargins(0, 0, 0, 0);
                 holder->setSizeConstraint(QLayout::SetFixedSize);
                 holder->addWidget(m_makeCost(product, chip));
+                chip->installEventFilter(this);
                 chip->show();
             }
             chip->adjustSize();
             const QRect tile = cell.adjusted(gap, gap, -gap, -gap);
             const QRect picture = m_delegate->pictureRect(theme, tile, product);
-            chip->move(rtl ? picture.right() - chip->width() + 1 : picture.left(),
-                       picture.bottom() - chip->height() + 1);
+            // From the picture's start corner, growing toward its end; a revealed chip wider than the picture stays
+            // on its own tile, over no neighbour's.
+            const int start = rtl ? picture.right() - chip->width() + 1 : picture.left();
+            const int x = std::clamp(start, tile.left(), std::max(tile.left(), tile.right() - chip->width() + 1));
+            chip->move(x, picture.bottom() - chip->height() + 1);
             kept.emplace(product.id(), chip);
         }
     }

@@ -147,6 +147,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A cost chip that grows as it reveals its figure is placed again on its tile.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relayout();

@@ -1218,7 +1218,9 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
         // Every row is read with its figure, a discount's as much as the total: never under a notice.
         left->setProperty(ToastHost::kKeptClearProperty, true);
         right->setProperty(ToastHost::kKeptClearProperty, true);
-        m_totals->addWidget(left, row, 0);
+        // A detail's label reaches over the margin's column, which only the total's row uses: the label's width
+        // never narrows the room the revealed margin has beside the total.
+        m_totals->addWidget(left, row, 0, 1, big ? 1 : 2);
         m_totals->addWidget(right, row, 2);
         if (big) {
             m_totalRow = std::max(left->sizeHint().height(), right->sizeHint().height());

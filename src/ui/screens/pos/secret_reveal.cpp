@@ -4,12 +4,14 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStyle>
+#include <cmath>
 
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/settings_controller.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/painted_text.h"
+#include "ui/controls/text_lines.h"
 #include "ui/screens/common/permission_guard.h"
 #include "ui/screens/common/screen_tasks.h"
 #include "ui/theme/finger_size.h"
@@ -90,11 +92,16 @@ QSize SecretReveal::chipSize() const {
     const int icon = theme.px(m_compact ? 18 : 20);
     const int pad = theme.px(m_compact ? 6 : 8);
     int width = icon + 2 * pad;
+    int height = icon + 2 * theme.px(m_compact ? 3 : 5);
     if (m_revealed) {
-        const QFontMetrics metrics(theme.fontAt(m_compact ? 12 : 13, 700));
-        width += theme.px(4) + metrics.horizontalAdvance(currentText());
+        // The text's own width, rounded up: a box as wide as the rounded advance can fall a fraction short of the
+        // text, which the painter then ends with an ellipsis ("Coût 41,17 …").
+        const QFontMetricsF metrics(theme.fontAt(m_compact ? 12 : 13, 700));
+        width += theme.px(4) + static_cast<int>(std::ceil(metrics.horizontalAdvance(currentText())));
+        // An Arabic label's font stands taller than the eye: the chip keeps the whole line.
+        height = std::max(height, TextLines::height(theme.fontAt(m_compact ? 12 : 13, 700), 1, layoutDirection()));
     }
-    return {width, icon + 2 * theme.px(m_compact ? 3 : 5)};
+    return {width, height};
 }
 
 QSize SecretReveal::sizeHint() const {
@@ -136,9 +143,13 @@ void SecretReveal::paintEvent(QPaintEvent*) {
         const int textStart = pad + icon + theme.px(4);
         QRect textRect(chip.left() + (rtl ? pad : textStart), chip.top(), chip.width() - textStart - pad,
                        chip.height());
-        const QString text = painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect.width());
-        PaintedText::draw(painter, textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text,
-                          PaintedText::Elision::byDesign);
+        // A figure shown is read whole: the check of the screens is told the whole text and the room it had, and a
+        // chip given less room than it asks is a fault it finds. The till still ends a text it cannot fit with an
+        // ellipsis rather than draw it past the chip.
+        const int flags = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        PaintedText::report(painter, textRect, currentText(), flags);
+        painter.drawText(textRect, flags,
+                         painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect.width()));
     }
 }
 

@@ -117,6 +117,13 @@ TEST(SimulationRegressions, ARefundMadeButUnreadIsNeverToldAsFailed) {
     expectDayHolds(replay(700000, {0, 1, 2, 3, 4}));
 }
 
+// A cash move the server recorded whose answer was cut: told "Serveur injoignable", so the cashier makes it again
+// and the drawer counts it twice. Found by the long form (seed 1200023, two tills); the fault is open, mended with the
+// till's other write calls: this day is held back until then (drop DISABLED_ once a cash move in doubt is told so).
+TEST(SimulationRegressions, DISABLED_ACashMoveMadeButUnreadIsNeverToldAsFailed) {
+    expectDayHolds(replay(1200023, {33}, Mix::twoTills, kGrammar));
+}
+
 // A close whose answer was held past the time-out while the server closed the session later: the closing dialog
 // says "maybe", and the till must learn the close from the server once it answers rather than sell on in it.
 TEST(SimulationRegressions, ACloseInDoubtIsSettledOnceTheServerAnswers) {

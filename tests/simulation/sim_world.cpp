@@ -957,26 +957,39 @@ bool World::drain(std::string& did) {
             continue;
         }
         Json report = Json::object();
-        if (till == m_a.get() && m_lastReport.value("held_cards", 0) > 0) {
+        const auto rounds = [&]() {
+            for (int round = 0; round < 12; ++round) {
+                const Json op = {{"op", round % 3 == 0 ? "escape" : "beat"},
+                                 {"seed", m_options.seed + round},
+                                 {"tag", till->name().toStdString() + "end"}};
+                if (!tillOp(*till, op, report, did)) {
+                    return false;
+                }
+                if (round % 3 == 0 && till == m_a.get() && report.value("escaped", true) == false) {
+                    did += " not escaped: " + shortJson(report.value("trail", Json()), 300);
+                }
+                if (report.value("pending", 1) == 0 && report.value("on_sale", false) == true && round >= 1) {
+                    break;
+                }
+                if (!tillOp(*till, {{"op", "wait"}, {"ms", 1500}, {"seed", 0}}, report, did)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!rounds()) {
+            return false;
+        }
+        // A sale set aside with its card payment comes back on screen by itself once the terminal is asked; one the
+        // cashier held with it stays held. The money is that sale's, not lost: the cashier ends the day by
+        // recalling and paying it, and only then is every approved card payment judged.
+        if (till == m_a.get() && report.value("held_cards", 0) > 0) {
+            did += " held card sales left: " + std::to_string(report.value("held_cards", 0));
             if (!tillOp(*till, {{"op", "finish_held"}, {"seed", m_options.seed}, {"tag", "Aend"}}, report, did)) {
                 return false;
             }
-            did += " held card sales: " + shortJson(report.value("trail", Json()), 300);
-        }
-        for (int round = 0; round < 12; ++round) {
-            const Json op = {{"op", round % 3 == 0 ? "escape" : "beat"},
-                             {"seed", m_options.seed + round},
-                             {"tag", till->name().toStdString() + "end"}};
-            if (!tillOp(*till, op, report, did)) {
-                return false;
-            }
-            if (round % 3 == 0 && till == m_a.get() && report.value("escaped", true) == false) {
-                did += " not escaped: " + shortJson(report.value("trail", Json()), 300);
-            }
-            if (report.value("pending", 1) == 0 && report.value("on_sale", false) == true && round >= 1) {
-                break;
-            }
-            if (!tillOp(*till, {{"op", "wait"}, {"ms", 1500}, {"seed", 0}}, report, did)) {
+            did += " " + shortJson(report.value("trail", Json()), 300);
+            if (!rounds()) {
                 return false;
             }
         }

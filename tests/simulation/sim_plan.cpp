@@ -278,6 +278,15 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale, in
         call.name = "refused " + f["code"].get<std::string>();
     }
     const std::string kind = f.value("kind", std::string());
+    // A call whose answer the till does not read (a cash move's) is done once Odoo answers at all: an answer in
+    // place of the real one comes once the server acted, as no Odoo answers without running the call. The same for
+    // a fault on whichever call comes first, which may be one of them.
+    static const std::set<std::string> answerNotRead = {"cash_in_out", "*"};
+    if (answerNotRead.count(method) && (kind == "result" || kind == "body") &&
+        f.value("after", false) != true) {
+        f["after"] = true;
+        call.name += " after acting";
+    }
     if (kind == "kill" || kind == "exit" || kind == "exit_after" || kind == "delay") {
         // Once: the till or the server ends, or the call waits past its time-out, on one call only.
         if (f["nth"] == 0) {

@@ -69,7 +69,8 @@ std::string summary(const Json& report) {
     if (report.contains("steps")) {
         out += " " + shortJson(report["steps"], 200);
     }
-    for (const char* key : {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after"}) {
+    for (const char* key :
+         {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after", "left", "still", "trail"}) {
         if (report.contains(key)) {
             out += std::string(" ") + key + "=" + shortJson(report[key], 300);
         }
@@ -487,6 +488,11 @@ World::Step World::runOp(const Op& op) {
                 clearFaults();
                 step.did += " refused first: " + (sells ? summary(sold) : std::string("(till gone)"));
                 m_fired.erase("submit_order");
+                // The refusal told, the cashier back on the sale screen: then the close.
+                if (sells && !sold.value("on_sale", false)) {
+                    tillOp(*m_a, {{"op", "escape"}, {"seed", op.seed}, {"steps", 4}, {"tag", j["tag"]}}, sold,
+                           step.did);
+                }
             }
             j["op"] = "close_session";
         }
@@ -646,6 +652,31 @@ World::Step World::restore(const Op& op, bool other, const OpFaults& faults) {
     }
     const std::string file = fresh ? *fresh : files[r.below(files.size())];
     Json report = Json::object();
+    if (m_options.grammar >= 2 && Random(partSeed(op.seed, 11)).chance(25)) {
+        // Staged, then cancelled: the restart that follows starts from the file as it was, every sale in it.
+        const Journal before = readJournal("A", m_a->databasePath().toStdString());
+        if (!tillOp(*m_a, {{"op", "stage_restore"}, {"seed", op.seed}, {"file", file}, {"cancel", true}}, report,
+                    step.did)) {
+            return step;
+        }
+        step.did += " " + file.substr(file.rfind('/') + 1) + " staged and cancelled " +
+                    shortJson(report.value("error", Json()));
+        m_a->kill();
+        setFaults(faults, readServerView());
+        startTill(*m_a, op.seed, step.did);
+        clearFaults();
+        settleServer();
+        const Journal after = readJournal("A", m_a->databasePath().toStdString());
+        for (const JournalRow& row : before.rows) {
+            const bool kept = std::any_of(after.rows.begin(), after.rows.end(),
+                                          [&row](const JournalRow& now) { return now.uuid == row.uuid; });
+            if (!kept && before.readable && after.readable && !m_stepViolation) {
+                m_stepViolation = Violation{"a restore cancelled is never applied",
+                                            row.reference + " (" + row.uuid + ") left the journal at the restart"};
+            }
+        }
+        return step;
+    }
     if (!tillOp(*m_a, {{"op", "stage_restore"}, {"seed", op.seed}, {"file", file}}, report, step.did)) {
         return step;
     }
@@ -778,6 +809,24 @@ void World::judgeBackOffice(const Json& report, const ServerView& before) {
                                         "the server recorded the cash move; the till said " + told};
         }
     }
+    if (report.value("did", std::string()) == "reset_draft" && report.contains("shown")) {
+        const auto drafts = [](const ServerView& view) {
+            int count = 0;
+            for (const ServerOrder& order : view.orders) {
+                count += order.state == "draft" ? 1 : 0;
+            }
+            return count;
+        };
+        const std::string shown = report["shown"].is_string() ? report["shown"].get<std::string>() : "";
+        const bool made = drafts(after) > drafts(before);
+        if (shown == "done" && !made) {
+            m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
+                                        "the sale was told reset to draft; the server reset none"};
+        } else if (made && shown != "done" && shown != "maybe") {
+            m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
+                                        "the server reset the sale to draft; the till said " + shown};
+        }
+    }
     if (report.value("did", std::string()) == "invoice" && report.contains("shown")) {
         const auto invoiced = [](const ServerView& view) {
             int count = 0;
@@ -908,26 +957,39 @@ bool World::drain(std::string& did) {
             continue;
         }
         Json report = Json::object();
-        if (till == m_a.get() && m_lastReport.value("held_cards", 0) > 0) {
+        const auto rounds = [&]() {
+            for (int round = 0; round < 12; ++round) {
+                const Json op = {{"op", round % 3 == 0 ? "escape" : "beat"},
+                                 {"seed", m_options.seed + round},
+                                 {"tag", till->name().toStdString() + "end"}};
+                if (!tillOp(*till, op, report, did)) {
+                    return false;
+                }
+                if (round % 3 == 0 && till == m_a.get() && report.value("escaped", true) == false) {
+                    did += " not escaped: " + shortJson(report.value("trail", Json()), 300);
+                }
+                if (report.value("pending", 1) == 0 && report.value("on_sale", false) == true && round >= 1) {
+                    break;
+                }
+                if (!tillOp(*till, {{"op", "wait"}, {"ms", 1500}, {"seed", 0}}, report, did)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!rounds()) {
+            return false;
+        }
+        // A sale set aside with its card payment comes back on screen by itself once the terminal is asked; one the
+        // cashier held with it stays held. The money is that sale's, not lost: the cashier ends the day by
+        // recalling and paying it, and only then is every approved card payment judged.
+        if (till == m_a.get() && report.value("held_cards", 0) > 0) {
+            did += " held card sales left: " + std::to_string(report.value("held_cards", 0));
             if (!tillOp(*till, {{"op", "finish_held"}, {"seed", m_options.seed}, {"tag", "Aend"}}, report, did)) {
                 return false;
             }
-            did += " held card sales: " + shortJson(report.value("trail", Json()), 300);
-        }
-        for (int round = 0; round < 12; ++round) {
-            const Json op = {{"op", round % 3 == 0 ? "escape" : "beat"},
-                             {"seed", m_options.seed + round},
-                             {"tag", till->name().toStdString() + "end"}};
-            if (!tillOp(*till, op, report, did)) {
-                return false;
-            }
-            if (round % 3 == 0 && till == m_a.get() && report.value("escaped", true) == false) {
-                did += " not escaped: " + shortJson(report.value("trail", Json()), 300);
-            }
-            if (report.value("pending", 1) == 0 && report.value("on_sale", false) == true && round >= 1) {
-                break;
-            }
-            if (!tillOp(*till, {{"op", "wait"}, {"ms", 1500}, {"seed", 0}}, report, did)) {
+            did += " " + shortJson(report.value("trail", Json()), 300);
+            if (!rounds()) {
                 return false;
             }
         }

@@ -117,6 +117,20 @@ TEST(SimulationRegressions, ARefundMadeButUnreadIsNeverToldAsFailed) {
     expectDayHolds(replay(700000, {0, 1, 2, 3, 4}));
 }
 
+// A cash move the server recorded whose answer was cut: told "Serveur injoignable", so the cashier makes it again
+// and the drawer counts it twice. Found by the long form (seed 1200023, two tills); the fault is open, mended with the
+// till's other write calls: this day is held back until then (drop DISABLED_ once a cash move in doubt is told so).
+TEST(SimulationRegressions, DISABLED_ACashMoveMadeButUnreadIsNeverToldAsFailed) {
+    expectDayHolds(replay(1200023, {33}, Mix::twoTills, kGrammar));
+}
+
+// A cash move whose answer the till does not read, answered with another order's record: the day counted it told
+// recorded while the server had not acted, although no Odoo answers a call it did not run (seed 1300009). A
+// replaced answer to such a call comes once the server acted.
+TEST(SimulationRegressions, ACashMoveAnsweredAtAllWasMade) {
+    expectDayHolds(replay(1300009, {36}, Mix::usual, kGrammar));
+}
+
 // A close whose answer was held past the time-out while the server closed the session later: the closing dialog
 // says "maybe", and the till must learn the close from the server once it answers rather than sell on in it.
 TEST(SimulationRegressions, ACloseInDoubtIsSettledOnceTheServerAnswers) {

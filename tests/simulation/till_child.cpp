@@ -413,7 +413,7 @@ private:
             return backup();
         }
         if (kind == "stage_restore") {
-            return stageRestore(QString::fromStdString(op.value("file", "")));
+            return stageRestore(QString::fromStdString(op.value("file", "")), op.value("cancel", false));
         }
         if (kind == "escape") {
             return escape(r, op.value("steps", 14));
@@ -823,24 +823,37 @@ private:
         if (!openServerOrder(r, did)) {
             return did;
         }
+        // Mostly the invoice; now and then the sale reset to draft, or reset and resumed on the sale screen.
         QPushButton* invoiceKey = named(topContent(), QStringLiteral("option_invoice"));
-        if (!invoiceKey) {
+        QPushButton* draftKey = named(topContent(), QStringLiteral("option_draft"));
+        QPushButton* resumeKey = named(topContent(), QStringLiteral("option_resume"));
+        const int choice = r.pick(10);
+        QPushButton* chosen = choice < 6 ? invoiceKey : (choice < 8 ? draftKey : resumeKey);
+        if (!chosen) {
+            chosen = invoiceKey ? invoiceKey : (draftKey ? draftKey : resumeKey);
+        }
+        if (!chosen) {
             answerDialog(r, false);
             did["then"] = "not invoiceable";
             leaveToSale();
             return did;
         }
+        did["did"] = chosen == invoiceKey ? "invoice" : (chosen == draftKey ? "reset_draft" : "resume");
         m_seen.clear();
-        click(invoiceKey);
+        click(chosen);
         settle(5000);
-        if (topIsDialog()) {
-            // The customer to invoice, or a manager's validation.
-            did["customer"] = customerDialog(r);
+        for (int i = 0; i < 2 && topIsDialog(); ++i) {
+            // The customer to invoice, the reset's confirmation, or a manager's validation.
+            QWidget* dialog = topContent();
+            did["then"].push_back(dialog->findChild<QListWidget*>() ? customerDialog(r) : answerDialog(r, r.chance(85)));
+            settle(5000);
         }
         if (!settle(45000)) {
-            note("harness: the invoice still under way after 45 s");
+            note("harness: the order's action still under way after 45 s");
         }
-        did["shown"] = toldOutcome({{"orders.invoiced", "done"}, {"orders.invoice_maybe", "maybe"}});
+        did["shown"] = chosen == invoiceKey
+                           ? toldOutcome({{"orders.invoiced", "done"}, {"orders.invoice_maybe", "maybe"}})
+                           : toldOutcome({{"orders.reset_draft_done", "done"}, {"orders.reset_maybe", "maybe"}});
         did["seen"] = toldSoFar();
         leaveToSale();
         return did;
@@ -909,8 +922,11 @@ private:
             did["then"] = "no settings menu";
             return did;
         }
+        // The page comes up once the menu's work has run (over the sale screen, which keeps its input).
+        const auto away = [this] { return !onSale() || screenName() != QLatin1String("sale"); };
+        waitUntil(away, 5000);
         settle(5000);
-        did["screen"] = text(screenName());
+        did["trail"].push_back(text(screenName()));
         if (auto* tabs = window()->findChild<QTabBar*>(QStringLiteral("settingsTabs")); tabs && tabs->isVisible()) {
             for (int i = 0, n = 1 + r.pick(3); i < n && tabs->count() > 0; ++i) {
                 tabs->setCurrentIndex(r.pick(tabs->count()));
@@ -918,15 +934,21 @@ private:
             }
             did["tab"] = text(tabs->tabText(tabs->currentIndex()));
         }
-        for (int i = 0; i < 4 && !onSale(); ++i) {
+        for (int i = 0; i < 4 && away(); ++i) {
             if (topIsDialog()) {
                 answerDialog(r, false);
+            } else if (QPushButton* back = named(topContent(), QStringLiteral("back")); back && i % 2 == 0) {
+                click(back);
             } else {
                 key(Qt::Key_Escape);
             }
             settle(4000);
+            did["trail"].push_back(text(screenName()));
         }
-        did["left"] = onSale();
+        did["left"] = !away();
+        if (away()) {
+            did["still"] = text(screenName());
+        }
         return did;
     }
 
@@ -1632,11 +1654,16 @@ private:
         }
     }
 
-    Json stageRestore(const QString& file) {
+    Json stageRestore(const QString& file, bool cancel) {
         DatabaseTabModel tab(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
                              m_args.documents);
         try {
             runSync(tab.stageRestore(file));
+            if (cancel) {
+                // The cashier thinks better of it: the staged restore is cancelled from the database page.
+                tab.cancelPending();
+                return {{"staged", true}, {"cancelled", true}, {"pending", tab.hasPending()}};
+            }
             return {{"staged", true}};
         } catch (const std::exception& error) {
             return {{"staged", false}, {"error", error.what()}};

@@ -92,9 +92,8 @@ protected:
 
 TEST_F(LateSaleCheck, ACheckWhileTheServerStillRecordsTheSaleCancelsNothing) {
     TillDriver& till = *m_till;
-    m_odoo->setFault({{"method", "load_bootstrap"},
-                      {"kind", "patch"},
-                      {"result", {{"config", {{"corvel_offline_sales", false}}}}}});
+    m_odoo->setFault(
+        {{"method", "load_bootstrap"}, {"kind", "patch"}, {"result", {{"config", {{"corvel_offline_sales", false}}}}}});
     till.start(lateEnvironment());
     connectAndOpen();
     configureTill(30);

@@ -66,12 +66,14 @@ protected:
         EXPECT_EQ(serverOrders().size(), before);
 
         // The server ends its work (on the first send, and on any the queue made meanwhile under the same uuid):
-        // the sale is recorded once, and the check comes again by itself once no send of it can still land.
-        m_odoo->clearFault("submit_order");
+        // the sale is recorded once. Sends made from now on stay unanswered: the check made again by itself, once
+        // no send of it can still land, is what confirms it.
         ASSERT_GE(m_odoo->release("submit_order"), 1);
         ASSERT_EQ(serverOrders().size(), before + 1);
-        till.waitUntil([&] { return till.textOf(title) == t(QStringLiteral("sale.confirmed")); }, 120000,
+        till.waitUntil([&] { return till.textOf(title) == t(QStringLiteral("sale.confirmed")); }, 180000,
                        QStringLiteral("the sale confirmed by the check made again"));
+        m_odoo->clearFault("submit_order");
+        m_odoo->release("submit_order");
         till.shot(what + QStringLiteral("-confirmed"));
         const QString receipt = readReceipt(takePrinted(QString::fromLatin1(PrivateCups::rawQueue), 60000));
         EXPECT_FALSE(receipt.trimmed().isEmpty()) << "the receipt of a sale confirmed by the check prints";
@@ -90,9 +92,8 @@ protected:
 
 TEST_F(LateSaleCheck, ACheckWhileTheServerStillRecordsTheSaleCancelsNothing) {
     TillDriver& till = *m_till;
-    m_odoo->setFault({{"method", "load_bootstrap"},
-                      {"kind", "patch"},
-                      {"result", {{"config", {{"corvel_offline_sales", false}}}}}});
+    m_odoo->setFault(
+        {{"method", "load_bootstrap"}, {"kind", "patch"}, {"result", {{"config", {{"corvel_offline_sales", false}}}}}});
     till.start(lateEnvironment());
     connectAndOpen();
     configureTill(30);

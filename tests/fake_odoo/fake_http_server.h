@@ -6,11 +6,11 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <map>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "core/json.h"
 #include "fake_faults.h"

@@ -264,6 +264,37 @@ TEST(FakeOdooFaults, AnswersAfterActingAndDetachedDelaysLeaveTheSaleRecorded) {
     EXPECT_TRUE(held(late)) << "handled once its delay ended, its caller gone";
 }
 
+// A held call waits for the test, however long; its connection cut meanwhile, the server still handles it once
+// released, as a server goes on with a request whose client left.
+TEST(FakeOdooFaults, AHeldCallIsHandledWhenReleasedEvenAfterItsConnectionWasCut) {
+    FakeOdoo odoo;
+    odoo.start();
+    const auto recorded = [&odoo](const std::string& uuid) {
+        const FakeJson state = odoo.control({{"action", "state"}})["state"];
+        for (const auto& order : state["orders"]) {
+            if (order["uuid"] == uuid) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::string uuid = corvel::test::freshUuid();
+    odoo.setFault({{"method", "submit_order"}, {"kind", "delay"}, {"hold", true}, {"cut_ms", 100}, {"times", 1}});
+    const HttpReply cut =
+        odoo.post("/jsonrpc", corvel::test::moduleCallBody("submit_order", {1, corvel::test::cashSale(uuid)}));
+    EXPECT_FALSE(cut.ok());
+    EXPECT_TRUE(cut.closedWithoutAnswer) << cut.error.toStdString();
+    EXPECT_EQ(odoo.held(), std::vector<std::string>{"submit_order"});
+    EXPECT_FALSE(recorded(uuid)) << "held, not handled";
+    EXPECT_EQ(odoo.release("get_order"), 0) << "only the calls of the name given";
+    EXPECT_EQ(odoo.release("submit_order"), 1);
+    EXPECT_TRUE(odoo.held().empty());
+    EXPECT_TRUE(recorded(uuid)) << "handled once released, its caller gone";
+    // Sent again under its uuid, the sale is the one recorded.
+    const FakeJson again = odoo.executeKw("submit_order", {1, corvel::test::cashSale(uuid)})["result"];
+    EXPECT_EQ(again["duplicate"], true);
+}
+
 TEST(FakeOdooFaults, AKillFaultEndsTheCallingProcessBeforeOrAfterActing) {
     FakeOdoo odoo;
     odoo.start();

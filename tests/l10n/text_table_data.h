@@ -59,9 +59,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "offline_confirm rejected_title err_no_payment err_amount_positive err_split_not_allowed "
      "err_unsupported_method err_customer_required err_insufficient err_change_only_cash "
      "err_non_cash_exceeds hint_keys err_refund_negative err_refund_exact"},
-    {"sale", 17,
-     "confirmed confirmed_msg pending pending_msg pending_no_session_msg unconfirmed unconfirmed_msg "
-     "unconfirmed_bad_answer_msg unconfirmed_no_session_msg "
+    {"sale", 20,
+     "confirmed confirmed_msg recorded_before recorded_before_msg pending pending_msg pending_no_session_msg "
+     "unconfirmed unconfirmed_msg unconfirmed_bad_answer_msg unconfirmed_no_session_msg still_recording_msg "
      "unconfirmed_hint unconfirmed_away_hint retry "
      "check_cancel cancel_title cancel_confirm cancelled new_order"},
     {"print", 94,
@@ -186,6 +186,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "api.ODOO_REJECTED api.ORDER_NOT_PAID api.INVOICE_FAILED api.ORDER_NOT_FOUND api.NO_INVOICE "
      "api.LOYALTY_NOT_ENOUGH_POINTS api.LOYALTY_REWARD_PRODUCT_MISSING api.LOYALTY_REWARD_NOT_APPLICABLE "
      "api.LOYALTY_REWARD_UNAVAILABLE api.LOYALTY_FAILED OFFLINE_NO_CACHE ORDER_ALREADY_RECORDED ORDER_STATUS_UNKNOWN "
+     "ORDER_MAY_STILL_LAND "
      "SALE_ORDER_RECORDED SALE_ORDER_WAITING "
      "api.ORDER_NOT_REFUNDABLE api.ORDER_ALREADY_REFUNDED api.RESET_NOT_ALLOWED api.ORDER_INVOICED "
      "api.ORDER_NOT_RESETTABLE api.SESSION_CLOSED_ORDER api.STOCK_RETURN_FAILED OFFLINE_BAD_CREDENTIALS "

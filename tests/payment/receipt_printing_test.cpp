@@ -492,6 +492,21 @@ TEST(ReceiptFlow, CheckedCancellation) {
     }
 }
 
+// A sale the server held before this payment is not told as a second "recorded": the page says what was
+// recorded and that a payment taken now beyond it is to be given back.
+TEST(ReceiptFlow, ASaleRecordedBeforeThisPaymentIsToldSo) {
+    for (const bool before : {false, true}) {
+        SaleOutcome outcome;
+        outcome.state = SaleState::confirmed;
+        outcome.recordedBefore = before;
+        ReceiptFlow flow(outcome, ReceiptPort{});
+        EXPECT_EQ(flow.header().titleKey,
+                  before ? QStringLiteral("sale.recorded_before") : QStringLiteral("sale.confirmed"));
+        EXPECT_EQ(flow.header().messageKey,
+                  before ? QStringLiteral("sale.recorded_before_msg") : QStringLiteral("sale.confirmed_msg"));
+    }
+}
+
 // A check that finds the sale not yet in Odoo while a send of it may still land cancels nothing: the page says so
 // and when it asks again, with no error; at that time it asks by itself, and a sale found then is confirmed here
 // (its receipt goes as a sale's), as by any other way.

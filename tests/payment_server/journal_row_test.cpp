@@ -120,6 +120,9 @@ TEST(JournalRow, AnUnreadableAnswerToAnApprovedCardSaleEndsWithTheRowWhateverSet
         ASSERT_TRUE(SaleDesk::waitFor([&] { return receipt->flow().state() == SaleState::confirmed; }, 20000));
         EXPECT_EQ(receipt->titleText(), fr.t(QStringLiteral("sale.confirmed")));
         EXPECT_TRUE(receipt->newSaleButton()->isEnabled());
+        // However it was confirmed, its receipt goes to the printer.
+        EXPECT_TRUE(SaleDesk::waitFor([&] { return !desk.backend->rawJobs.isEmpty(); }, 20000))
+            << "a sale confirmed here printed nothing";
         ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.pos().state().cart().isEmpty(); }))
             << "the sold cart stayed with its approved card";
         EXPECT_TRUE(desk.pos().state().cart().terminalPayments.empty());
@@ -260,6 +263,12 @@ TEST(JournalRow, AnUnconfirmedSaleIsLeftToTheQueueWhileTheServerIsAway) {
         row.waitForFinished();
         ASSERT_TRUE(row.result());
         EXPECT_EQ(row.result()->status, QStringLiteral("pending")) << "kept for the queue";
+        // Nothing was printed for it: its receipt stays owed, said on its card (and at the next start).
+        EXPECT_TRUE(desk.app->folder.value(OrderService::receiptOwedKey(1, uuid))) << "the receipt owed was dropped";
+        ASSERT_TRUE(SaleDesk::waitFor([&] {
+            const LastSale* card = desk.pos().state().lastSale();
+            return card != nullptr && card->uuid == uuid && card->receiptOwed;
+        })) << "the card does not say the receipt is owed";
 
         // The next customer, in cash, while the server is still away.
         desk.fillCart(1);

@@ -69,7 +69,8 @@ bool sendEnded(const AppException& failure) {
     if (failure.retryable() || failure.code() == QLatin1String(ErrorCode::notOdoo)) {
         return false;
     }
-    if (failure.code() == QLatin1String(ErrorCode::serverError) && failure.details().startsWith(QLatin1String("HTTP"))) {
+    if (failure.code() == QLatin1String(ErrorCode::serverError) &&
+        failure.details().startsWith(QLatin1String("HTTP"))) {
         return false;
     }
     return true;

@@ -68,7 +68,8 @@ ReceiptFlow::Header ReceiptFlow::header() const {
             if (m_askAgainAt) {
                 // Not in Odoo yet, and it may still land there: nothing was cancelled, and the check comes again.
                 TextParams params = ref;
-                params.push_back({QStringLiteral("time"), m_askAgainAt->toLocalTime().toString(QStringLiteral("HH:mm:ss"))});
+                params.push_back(
+                    {QStringLiteral("time"), m_askAgainAt->toLocalTime().toString(QStringLiteral("HH:mm:ss"))});
                 return {Icon::unconfirmed, QColor(0xFFEA580Cu), QStringLiteral("sale.unconfirmed"),
                         QStringLiteral("sale.still_recording_msg"), params};
             }

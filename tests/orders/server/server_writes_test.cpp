@@ -118,7 +118,8 @@ protected:
                     },
                     [=, this] {
                         int refunds = 0;
-                        for (const FakeJson& order : state()["orders"]) {
+                        const FakeJson now = state();
+                        for (const FakeJson& order : now["orders"]) {
                             refunds += order.value("refunded_order_id", FakeJson()) == orderId ? 1 : 0;
                         }
                         return refunds;
@@ -178,7 +179,8 @@ protected:
             return {send, [=, this] { return send(m_api); },
                     [=, this] {
                         int kept = 0;
-                        for (const FakeJson& known : state()["deleted_lines"]) {
+                        const FakeJson now = state();
+                        for (const FakeJson& known : now["deleted_lines"]) {
                             kept += known == uuid.toStdString() ? 1 : 0;
                         }
                         return kept;

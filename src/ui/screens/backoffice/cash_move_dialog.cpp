@@ -83,6 +83,24 @@ public:
 
     QWidget* amountField() const { return m_amount; }
 
+    // A move of the point of sale left in doubt (its answer lost, the till maybe started again since) is shown first
+    // and asked about. A move confirmed before this is known settles it first all the same.
+    void lookForDoubt() { m_office.start(findDoubt(), QStringLiteral("cash move in doubt")); }
+
+private:
+    QCoro::Task<void> findDoubt() {
+        QPointer<CashMoveDialog> self = this;
+        const std::optional<int64_t> cfg = m_office.appController().configId();
+        if (!cfg) {
+            co_return;
+        }
+        const std::optional<CashMoveRequest> doubt =
+            co_await m_office.app().services().cashMoveService().inDoubt(*cfg);
+        if (self && doubt && !m_busy) {
+            showInDoubt(*doubt);
+        }
+    }
+
     // A move of the point of sale left in doubt: shown as it was sent, not to be changed, and asked about at once.
     void showInDoubt(const CashMoveRequest& move) {
         showMove(move);
@@ -92,7 +110,6 @@ public:
         m_office.start(submit(), QStringLiteral("cash move check"));
     }
 
-private:
     QString t(const char* key, const TextParams& params = {}) const {
         return m_texts.t(QString::fromLatin1(key), params);
     }
@@ -266,20 +283,9 @@ QCoro::Task<void> showCashMoveDialog(QWidget* context, BackofficeContext& office
         co_await infoDialog(context, title, message);
         co_return;
     }
-    QPointer<QWidget> screen = context;
-    // A move left in doubt (its answer lost, the till maybe restarted since) is shown first, and asked about.
-    std::optional<CashMoveRequest> doubt;
-    if (const std::optional<int64_t> cfg = office.appController().configId()) {
-        doubt = co_await office.app().services().cashMoveService().inDoubt(*cfg);
-    }
-    if (!screen) {
-        co_return;
-    }
-    auto* dialog = new CashMoveDialog(office, boot->currency().symbol, Navigator::of(screen));
-    if (doubt) {
-        dialog->showInDoubt(*doubt);
-    }
-    co_await openCard(screen, dialog, dialog->amountField(), {});
+    auto* dialog = new CashMoveDialog(office, boot->currency().symbol, Navigator::of(context));
+    dialog->lookForDoubt();
+    co_await openCard(context, dialog, dialog->amountField(), {});
 }
 
 }  // namespace corvel

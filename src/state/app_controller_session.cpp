@@ -220,8 +220,8 @@ QCoro::Task<QList<PendingOrder>> AppController::refusedSalesOfSession() {
     const int64_t cfg = requireConfigId();
     const int64_t sessionId = requireSessionId();
     std::vector<QString> refused{QString::fromLatin1(PendingOrder::kConflict)};
-    QList<PendingOrder> rows = co_await m_services.store().listOrders(cfg, std::move(refused), kAllOrders,
-                                                                       SqliteStore::OrderAge::oldestFirst);
+    QList<PendingOrder> rows =
+        co_await m_services.store().listOrders(cfg, std::move(refused), kAllOrders, SqliteStore::OrderAge::oldestFirst);
     rows.removeIf([&](const PendingOrder& order) { return order.sessionId != sessionId; });
     co_return rows;
 }

@@ -1,7 +1,7 @@
 #include "state/app_services.h"
 
-#include "data/orders/order_service.h"
 #include "data/orders/cash_move_service.h"
+#include "data/orders/order_service.h"
 #include "data/orders/refund_service.h"
 #include "data/rpc/odoo_rpc_client.h"
 #include "platform/sound_output.h"

@@ -170,7 +170,8 @@ TEST_F(RpcTransport, AConnectionClosedWithoutAnAnswerIsSentOnceAndFailsAsNetwork
         server->clearLog();
         server->setFault({{"method", "cash_in_out"}, {"kind", kind}, {"nth", 1}});
         log.lines.clear();
-        const AppException error = failureOf(api->cashInOut(1, sessionId, "in", 20.0, "Float", std::nullopt, QString()));
+        const AppException error =
+            failureOf(api->cashInOut(1, sessionId, "in", 20.0, "Float", std::nullopt, QString()));
         EXPECT_EQ(error.code(), "NETWORK");
         EXPECT_TRUE(error.retryable());
         EXPECT_EQ(error.details(), "Connection closed");

@@ -61,8 +61,7 @@ CashMoveOutcome outcomeOf(const Json& mark, ServerAct act) {
 }
 
 QString named(const Json& mark) {
-    return JsonRead::qtext(mark, "type") + QStringLiteral(" move (") + JsonRead::qtext(mark, "uuid") +
-           QLatin1Char(')');
+    return JsonRead::qtext(mark, "type") + QStringLiteral(" move (") + JsonRead::qtext(mark, "uuid") + QLatin1Char(')');
 }
 
 // One move sent or asked about at a time, for as long as it lives.
@@ -206,8 +205,7 @@ QCoro::Task<CashMoveOutcome> CashMoveService::move(std::shared_ptr<CorvelApi> ap
     co_return outcome;
 }
 
-QCoro::Task<std::optional<CashMoveOutcome>> CashMoveService::settle(std::shared_ptr<CorvelApi> api,
-                                                                    int64_t configId) {
+QCoro::Task<std::optional<CashMoveOutcome>> CashMoveService::settle(std::shared_ptr<CorvelApi> api, int64_t configId) {
     SqliteStore& store = m_store;
     Logger& logger = m_logger;
     const Clock& clock = m_clock;

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -309,8 +309,9 @@ TEST_F(BackofficeAgainstServer, ACloseListsTheSessionsRefusedSalesBeforeClosing)
         << listed->text().toStdString();
 
     click("closeButton");
-    const QString warning = S(QStringLiteral("fr")).t(QStringLiteral("close.confirm_refused"),
-                                                      {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(1)}});
+    const QString warning =
+        S(QStringLiteral("fr"))
+            .t(QStringLiteral("close.confirm_refused"), {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(1)}});
     ASSERT_TRUE(waitFor([&] {
         Route* top = nav->current();
         if (top == nullptr || top->content() == nullptr) {
@@ -1612,8 +1613,9 @@ TEST_F(MaybeDone, ACashMoveCutBeforeTheServerActedIsConfirmedAgainOnlyOnceTheSer
     type("amount", QStringLiteral("35,5"));
     type("reason", QStringLiteral("Fond"));
     click("confirmButton");
-    ASSERT_TRUE(waitFor([&] { return find<ErrorBanner>("cashError")->text().startsWith(fr("cash.still_running").left(20)); }))
-        << find<ErrorBanner>("cashError")->text().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return find<ErrorBanner>("cashError")->text().startsWith(fr("cash.still_running").left(20));
+    })) << find<ErrorBanner>("cashError")->text().toStdString();
     click("cancelButton");
     ASSERT_TRUE(gone("cashMoveDialog"));
     odoo->clearFaults();
@@ -1621,8 +1623,9 @@ TEST_F(MaybeDone, ACashMoveCutBeforeTheServerActedIsConfirmedAgainOnlyOnceTheSer
     restartTill();
     office->start(showCashMoveDialog(salePage, *office), QStringLiteral("cash"));
     ASSERT_TRUE(waitFor([&] { return find<QLineEdit>("reason") && find<QLineEdit>("reason")->text() == "Fond"; }));
-    ASSERT_TRUE(waitFor([&] { return find<ErrorBanner>("cashError")->text().startsWith(fr("cash.still_running").left(20)); }))
-        << find<ErrorBanner>("cashError")->text().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return find<ErrorBanner>("cashError")->text().startsWith(fr("cash.still_running").left(20));
+    })) << find<ErrorBanner>("cashError")->text().toStdString();
     EXPECT_EQ(requests("cash_in_out"), 1u);
 
     app.clock.advanceMs(CashMoveService::kMayRunMs);

@@ -137,7 +137,9 @@ protected:
         if (method == QLatin1String("reset_order_to_draft")) {
             const Json sale = soldOrder(row);
             const int64_t orderId = sale["id"].get<int64_t>();
-            const auto inDraft = [=, this] { return runTask(m_api->getOrder(1, orderId)).value("state", "") == "draft"; };
+            const auto inDraft = [=, this] {
+                return runTask(m_api->getOrder(1, orderId)).value("state", "") == "draft";
+            };
             return {[=, this](std::shared_ptr<CorvelApi> api) {
                         return runTask(RecordedOrderCalls::resetToDraft(api, m_log, 1, sale, std::nullopt));
                     },
@@ -164,10 +166,8 @@ protected:
         }
         if (method == QLatin1String("log_deleted_lines")) {
             const QString uuid = newUuid();
-            const Json entries = Json::array({{{"client_uuid", uuid.toStdString()},
-                                               {"product_id", 1},
-                                               {"qty", 1},
-                                               {"session_id", sessionId}}});
+            const Json entries = Json::array(
+                {{{"client_uuid", uuid.toStdString()}, {"product_id", 1}, {"qty", 1}, {"session_id", sessionId}}});
             const auto send = [=](std::shared_ptr<CorvelApi> api) {
                 try {
                     return runTask(api->logDeletedLines(1, entries)).contains(uuid) ? ServerAct::done(std::nullopt)
@@ -197,7 +197,7 @@ protected:
                     [=, this] {
                         const Json status = runTask(m_api->terminalPaymentStatus(1, 3, reference));
                         return status.value("status", "unknown") == "unknown" ? ServerAct::notDone(std::nullopt)
-                                                                               : ServerAct::done(status);
+                                                                              : ServerAct::done(status);
                     },
                     [=, this] { return state()["terminal"].contains(key) ? 1 : 0; }};
         }
@@ -210,8 +210,8 @@ protected:
 // The calls of the registry this table drives through the data layer; the others are the application's own flows,
 // each with its answers in doubt tested where it runs.
 const std::set<QString> kDrivenElsewhere = {
-    QStringLiteral("submit_order"),  QStringLiteral("create_sale_order"), QStringLiteral("close_session"),
-    QStringLiteral("open_session"),  QStringLiteral("session_login"),     QStringLiteral("employee_login"),
+    QStringLiteral("submit_order"),           QStringLiteral("create_sale_order"), QStringLiteral("close_session"),
+    QStringLiteral("open_session"),           QStringLiteral("session_login"),     QStringLiteral("employee_login"),
     QStringLiteral("terminal_payment_cancel")};
 
 TEST_F(ServerWritesTest, EveryWriteCallMakesOneRecordWhateverItsAnswer) {
@@ -277,11 +277,10 @@ TEST_F(ServerWritesTest, EveryWriteCallMakesOneRecordWhateverItsAnswer) {
 // in unlisted.
 TEST_F(ServerWritesTest, EveryModuleCallIsAReadOrAListedWrite) {
     const std::set<std::string> reads = {
-        "get_server_info",  "list_configs",      "load_bootstrap",    "load_products",    "load_product_ids",
-        "load_images",      "load_stock",        "load_partners",     "get_session_state", "get_closing_data",
-        "session_report",   "get_order_status",  "sale_order_status", "cash_move_status",  "list_orders",
-        "get_order",        "get_invoice_pdf",   "search_partners",   "get_loyalty_balance",
-        "terminal_payment_status"};
+        "get_server_info", "list_configs",     "load_bootstrap",    "load_products",       "load_product_ids",
+        "load_images",     "load_stock",       "load_partners",     "get_session_state",   "get_closing_data",
+        "session_report",  "get_order_status", "sale_order_status", "cash_move_status",    "list_orders",
+        "get_order",       "get_invoice_pdf",  "search_partners",   "get_loyalty_balance", "terminal_payment_status"};
     // An unknown method is refused by name; a known one is answered or refused in the module's words.
     const FakeJson unknown = m_odoo.executeKw("no_such_call", FakeJson::array({1}));
     ASSERT_TRUE(unknown.contains("error"));
@@ -297,14 +296,41 @@ TEST_F(ServerWritesTest, EveryModuleCallIsAReadOrAListedWrite) {
         }
     }
     // Every method the module knows (those the fake server answers other than "does not exist") is in one list.
-    for (const std::string& method :
-         {"get_server_info", "list_configs", "load_bootstrap", "load_products", "load_product_ids", "load_images",
-          "load_stock", "load_partners", "session_login", "get_session_state", "open_session", "get_closing_data",
-          "close_session", "session_report", "cash_in_out", "cash_move_status", "submit_order", "create_sale_order",
-          "get_order_status", "sale_order_status", "list_orders", "get_order", "invoice_order", "reset_order_to_draft",
-          "refund_order", "get_invoice_pdf", "employee_login", "search_partners", "create_partner", "create_product",
-          "get_loyalty_balance", "log_deleted_lines", "terminal_payment_start", "terminal_payment_status",
-          "terminal_payment_cancel"}) {
+    for (const std::string& method : {"get_server_info",
+                                      "list_configs",
+                                      "load_bootstrap",
+                                      "load_products",
+                                      "load_product_ids",
+                                      "load_images",
+                                      "load_stock",
+                                      "load_partners",
+                                      "session_login",
+                                      "get_session_state",
+                                      "open_session",
+                                      "get_closing_data",
+                                      "close_session",
+                                      "session_report",
+                                      "cash_in_out",
+                                      "cash_move_status",
+                                      "submit_order",
+                                      "create_sale_order",
+                                      "get_order_status",
+                                      "sale_order_status",
+                                      "list_orders",
+                                      "get_order",
+                                      "invoice_order",
+                                      "reset_order_to_draft",
+                                      "refund_order",
+                                      "get_invoice_pdf",
+                                      "employee_login",
+                                      "search_partners",
+                                      "create_partner",
+                                      "create_product",
+                                      "get_loyalty_balance",
+                                      "log_deleted_lines",
+                                      "terminal_payment_start",
+                                      "terminal_payment_status",
+                                      "terminal_payment_cancel"}) {
         EXPECT_TRUE(reads.count(method) + writes.count(method) == 1) << method;
         const FakeJson answer = m_odoo.executeKw(method, FakeJson::array({1}));
         const std::string message = answer.contains("error") ? answer["error"].dump() : std::string();

@@ -9,8 +9,8 @@
 
 #include "core/fmt.h"
 #include "core/spawn.h"
-#include "data/orders/cash_move_service.h"
 #include "core/text_limits.h"
+#include "data/orders/cash_move_service.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -94,8 +94,7 @@ private:
         if (!cfg) {
             co_return;
         }
-        const std::optional<CashMoveRequest> doubt =
-            co_await m_office.app().services().cashMoveService().inDoubt(*cfg);
+        const std::optional<CashMoveRequest> doubt = co_await m_office.app().services().cashMoveService().inDoubt(*cfg);
         if (self && doubt && !m_busy) {
             showInDoubt(*doubt);
         }
@@ -163,7 +162,8 @@ private:
         showMove(outcome.request);
         lockOnDoubt(true);
         if (outcome.conclusiveFrom) {
-            m_error->setErrorKey(t("cash.still_running", {{QStringLiteral("time"), Fmt::time(*outcome.conclusiveFrom)}}));
+            m_error->setErrorKey(
+                t("cash.still_running", {{QStringLiteral("time"), Fmt::time(*outcome.conclusiveFrom)}}));
         } else {
             m_error->setErrorKey(QStringLiteral("cash.maybe"));
         }

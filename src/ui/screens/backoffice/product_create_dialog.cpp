@@ -16,11 +16,11 @@
 #include <QVBoxLayout>
 
 #include "core/float_round.h"
-#include "core/uuid.h"
-#include "data/orders/server_act.h"
 #include "core/fmt.h"
 #include "core/spawn.h"
 #include "core/text_limits.h"
+#include "core/uuid.h"
+#include "data/orders/server_act.h"
 #include "domain/pos/cart_calculator.h"
 #include "l10n/s.h"
 #include "state/app_context.h"

@@ -273,12 +273,11 @@ private:
         const ClosingForm::Counts counts = std::get<ClosingForm::Counts>(read);
         // Named first: GCC 12 may destroy a temporary built inside a co_await expression twice.
         const QString title = t("close.title");
-        const QString message =
-            m_refused.isEmpty()
-                ? t("close.confirm")
-                : t("close.confirm_refused",
-                    {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(m_refused.size())}}) +
-                      QLatin1Char(' ') + t("close.confirm");
+        const QString message = m_refused.isEmpty()
+                                    ? t("close.confirm")
+                                    : t("close.confirm_refused",
+                                        {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(m_refused.size())}}) +
+                                          QLatin1Char(' ') + t("close.confirm");
         ConfirmOptions options;
         options.confirmLabel = t("close.do_close");
         options.danger = true;

@@ -27,8 +27,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"session", 16,
      "none needs_opening state_opened state_opening state_closing state_none open open_confirm "
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline not_joined"},
-    {"close", 15,
-     "title orders drafts refused confirm_refused opening cash_payments expected counted err_counted confirm do_close "
+    {"close", 16,
+     "title orders drafts refused confirm_refused cash_move_in_doubt opening cash_payments expected counted err_counted confirm do_close "
      "failed maybe not_done"},
     {"cash", 13,
      "title in out amount reason err_invalid done maybe check still_running not_done earlier_done "

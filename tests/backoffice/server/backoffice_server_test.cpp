@@ -1604,9 +1604,10 @@ TEST_F(MaybeDone, ACashMoveWhoseAnswerWasLostIsAskedAboutNotSentAgain) {
     EXPECT_EQ(moves[0]["uuid"], odoo->requests("cash_in_out")[0]["kwargs"]["uuid"]);
 }
 
-// Cut before the server acted: "maybe", and the dialog closed. Opened again (after a restart), it shows the move in
-// doubt and asks about it: absent while its send may still land, it stays in doubt and says from when the answer
-// counts; past that, it is told not made and can be confirmed again, which records it once.
+// Cut before the server acted: "maybe", and the dialog closed; the close says the expected cash may be without it.
+// Opened again (after a restart), the dialog shows the move in doubt and asks about it: absent while its send may still
+// land, it stays in doubt and says from when the answer counts; past that, it is told not made and can be confirmed
+// again, which records it once.
 TEST_F(MaybeDone, ACashMoveCutBeforeTheServerActedIsConfirmedAgainOnlyOnceTheServerSaysItHasNone) {
     odoo->setFault({{"method", "cash_in_out"}, {"kind", "close"}});
     office->start(showCashMoveDialog(salePage, *office), QStringLiteral("cash"));
@@ -1619,6 +1620,12 @@ TEST_F(MaybeDone, ACashMoveCutBeforeTheServerActedIsConfirmedAgainOnlyOnceTheSer
     click("cancelButton");
     ASSERT_TRUE(gone("cashMoveDialog"));
     odoo->clearFaults();
+
+    // The close asks about it first, and while it stays in doubt says the expected cash may be without it.
+    office->start(showCloseSessionDialog(salePage, *office), QStringLiteral("close"));
+    ASSERT_NE(find<QWidget>("cashMoveInDoubtChip"), nullptr);
+    click("cancelButton");
+    ASSERT_TRUE(gone("closingDialog"));
 
     restartTill();
     office->start(showCashMoveDialog(salePage, *office), QStringLiteral("cash"));

@@ -15,6 +15,7 @@
 #include "core/fmt.h"
 #include "core/spawn.h"
 #include "core/text_limits.h"
+#include "data/orders/cash_move_service.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -54,12 +55,13 @@ QString jsonText(const Json& answer, const char* key) {
 class ClosingDialog : public DialogCard {
 public:
     ClosingDialog(BackofficeContext& office, ClosingForm form, CurrencyInfo currency, QList<PendingOrder> refused,
-                  QWidget* parent)
+                  bool cashMoveInDoubt, QWidget* parent)
         : DialogCard(S::of(parent).t(QStringLiteral("close.title")), parent),
           m_office(office),
           m_form(std::move(form)),
           m_currency(std::move(currency)),
           m_refused(std::move(refused)),
+          m_cashMoveInDoubt(cashMoveInDoubt),
           m_texts(S::of(parent)) {
         setObjectName(QStringLiteral("closingDialog"));
         setDesignWidth(520);
@@ -138,6 +140,14 @@ private:
                 row->setWordWrap(true);
                 m_column->addWidget(row);
             }
+        }
+
+        if (m_cashMoveInDoubt) {
+            // Odoo may hold the move or not: the expected cash below may be without it.
+            auto* chip =
+                new StatusChip(t("close.cash_move_in_doubt"), StatusColors::danger(), Icon::Warning, false, this);
+            chip->setObjectName(QStringLiteral("cashMoveInDoubtChip"));
+            m_column->addWidget(chip, 0, Qt::AlignLeading);
         }
 
         if (figures.cash) {
@@ -352,6 +362,7 @@ private:
     ClosingForm m_form;
     CurrencyInfo m_currency;
     QList<PendingOrder> m_refused;
+    bool m_cashMoveInDoubt = false;
     S m_texts;
     QLineEdit* m_counted = nullptr;
     std::map<QString, QLineEdit*> m_bank;
@@ -369,14 +380,14 @@ private:
 
 // office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office, ClosingFigures figures,
-                                    QList<PendingOrder> refused) {
+                                    QList<PendingOrder> refused, bool cashMoveInDoubt) {
     const AppState::BootPtr boot = office.appState().boot();
     if (!boot) {
         co_return;
     }
     auto* dialog =
         new ClosingDialog(office, ClosingForm(std::move(figures), boot->config().cashControl(), boot->currency()),
-                          boot->currency(), std::move(refused), Navigator::of(context));
+                          boot->currency(), std::move(refused), cashMoveInDoubt, Navigator::of(context));
     // A tap outside must not throw away the counts; Escape goes through the cancel key.
     std::function<void(Route*)> undismissible = [](Route* route) { route->setDismissible(false); };
     co_await openCard(context, dialog, dialog->firstField(), QVariant(), std::move(undismissible));
@@ -398,9 +409,13 @@ QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& of
     }
     Json data;
     QList<PendingOrder> refused;
+    bool cashMoveInDoubt = false;
     std::exception_ptr failure;
     try {
         co_await office.appController().flushOrders();
+        // A cash move left in doubt is asked about first: the server's figures count it once it says it holds it.
+        const std::optional<CashMoveOutcome> move = co_await office.appController().settleCashMove();
+        cashMoveInDoubt = move && move->act.state == ServerAct::State::maybe;
         data = co_await office.appController().closingData();
         refused = co_await office.appController().refusedSalesOfSession();
     } catch (...) {
@@ -415,7 +430,7 @@ QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& of
     if (!screen) {
         co_return;
     }
-    co_await openClosingDialog(screen, office, ClosingFigures::fromJson(data), std::move(refused));
+    co_await openClosingDialog(screen, office, ClosingFigures::fromJson(data), std::move(refused), cashMoveInDoubt);
 }
 
 }  // namespace corvel

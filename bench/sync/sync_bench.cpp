@@ -214,7 +214,7 @@ QCoro::Task<Figures> runBench(test::FakeOdoo& odoo, const QString& dbPath, int c
         Json values = Json::object();
         values["name"] = "Article " + std::to_string(i);
         values["lst_price"] = 1;
-        co_await connection.api->createProduct(kCfg, std::move(values));
+        co_await connection.api->createProduct(kCfg, std::move(values), QString());
     }
     timer.restart();
     co_await sync.syncProducts(connection.api, kCfg);

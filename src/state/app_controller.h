@@ -20,9 +20,11 @@
 #include "data/deleted_lines_queue.h"
 #include "data/models/employee_info.h"
 #include "data/models/product.h"
+#include "data/orders/cash_move_service.h"
 #include "data/orders/server_act.h"
 #include "data/rpc/corvel_api.h"
 #include "data/rpc/odoo_credentials.h"
+#include "data/store/pending_order.h"
 #include "state/app_state.h"
 
 namespace corvel {
@@ -156,8 +158,10 @@ public:
     QCoro::Task<void> flushDeletedLines();
     QCoro::Task<void> logDeletedLines(std::vector<Json> entries);
     QCoro::Task<QList<Partner>> searchPartners(QString query);
-    QCoro::Task<Partner> createPartner(Json values);
-    QCoro::Task<Product> createProduct(Json values);
+    // uuid: the record's own, given once by the form and sent again with every try of it, so that a try whose answer
+    // was lost and a later one make one record.
+    QCoro::Task<Partner> createPartner(Json values, QString uuid);
+    QCoro::Task<Product> createProduct(Json values, QString uuid);
     // The module client; raises NETWORK "offline" (unreachable) without one or while offline.
     std::shared_ptr<CorvelApi> _requireOnline() const;
     AppState clearNotice();
@@ -179,6 +183,9 @@ public:
     QCoro::Task<void> _cacheSession(SessionInfo session);
     QCoro::Task<void> openSession(QString notes, double openingCash);
     QCoro::Task<Json> closingData();
+    // The open session's sales the server refused ("conflict" in the journal), oldest first: in the drawer, but in
+    // none of the server's figures.
+    QCoro::Task<QList<PendingOrder>> refusedSalesOfSession();
     // Closes the session. Done: closed (the application moves to the session screen), by the close's answer or, when
     // that cannot say, by the server's session state; not done: the server's refusal (its failure, or its answer
     // whose "message" says why); maybe: the close may have been made, and the session is asked about again at the
@@ -186,8 +193,12 @@ public:
     QCoro::Task<ServerAct> closeSession(std::optional<double> countedCash, QString notes,
                                         CorvelApi::BankDifferences bankDifferences);
     QCoro::Task<Json> sessionReport(bool details, std::optional<int64_t> sessionId = std::nullopt);
-    // type: "in" or "out".
-    QCoro::Task<Json> cashMove(QString type, QString reason, double amount);
+    // type: "in" or "out". Done: the server holds the move; not done: refused in the module's words, or a move in
+    // doubt the server said it does not hold; maybe: it may stand, and it is asked about again (settleCashMove) before
+    // any other move goes. An earlier move in doubt is settled first, and while it stays in doubt it is the outcome.
+    QCoro::Task<CashMoveOutcome> cashMove(QString type, QString reason, double amount);
+    // Asks the server about the point of sale's cash move left in doubt; none when there is none.
+    QCoro::Task<std::optional<CashMoveOutcome>> settleCashMove();
     // None when the PIN was accepted (the employee is the cashier then); otherwise why not.
     QCoro::Task<std::optional<PinRefusal>> employeeLogin(EmployeeInfo employee, QString pin, bool unlockOnly = false);
     // Checks another employee's PIN (manager validation) without changing the cashier, the phase or the activity.

@@ -696,12 +696,12 @@ QCoro::Task<QList<Partner>> AppController::searchPartners(QString query) {
     co_return found;
 }
 
-QCoro::Task<Partner> AppController::createPartner(Json values) {
+QCoro::Task<Partner> AppController::createPartner(Json values, QString uuid) {
     const std::shared_ptr<CorvelApi> api = _requireOnline();
     const int64_t cfg = requireConfigId();
     Json map;
     try {
-        map = co_await api->createPartner(cfg, std::move(values));
+        map = co_await api->createPartner(cfg, std::move(values), std::move(uuid));
     } catch (const AppException& e) {
         if (e.retryable()) {
             _setOnline(false);
@@ -713,13 +713,15 @@ QCoro::Task<Partner> AppController::createPartner(Json values) {
     Partner partner(map);
     if (configId() == cfg) {
         QList<Partner> partners = m_state.partners();
+        // Sent again under its uuid, the call answers the customer made the first time, which may be listed already.
+        partners.removeIf([&](const Partner& known) { return known.id() == partner.id(); });
         partners.append(partner);
         publish({.partners = std::move(partners)});
     }
     co_return partner;
 }
 
-QCoro::Task<Product> AppController::createProduct(Json values) {
+QCoro::Task<Product> AppController::createProduct(Json values, QString uuid) {
     const std::shared_ptr<CorvelApi> api = m_api;
     const std::optional<int64_t> cfg = configId();
     if (!api || !cfg || !m_state.online()) {
@@ -727,7 +729,7 @@ QCoro::Task<Product> AppController::createProduct(Json values) {
     }
     Json map;
     try {
-        map = co_await api->createProduct(*cfg, std::move(values));
+        map = co_await api->createProduct(*cfg, std::move(values), std::move(uuid));
     } catch (const AppException& e) {
         if (e.retryable()) {
             _setOnline(false);

@@ -216,6 +216,16 @@ QCoro::Task<Json> AppController::closingData() {
     co_return answer;
 }
 
+QCoro::Task<QList<PendingOrder>> AppController::refusedSalesOfSession() {
+    const int64_t cfg = requireConfigId();
+    const int64_t sessionId = requireSessionId();
+    std::vector<QString> refused{QString::fromLatin1(PendingOrder::kConflict)};
+    QList<PendingOrder> rows =
+        co_await m_services.store().listOrders(cfg, std::move(refused), kAllOrders, SqliteStore::OrderAge::oldestFirst);
+    rows.removeIf([&](const PendingOrder& order) { return order.sessionId != sessionId; });
+    co_return rows;
+}
+
 QCoro::Task<ServerAct> AppController::closeSession(std::optional<double> countedCash, QString notes,
                                                    CorvelApi::BankDifferences bankDifferences) {
     const std::shared_ptr<CorvelApi> api = _requireOnline();
@@ -347,21 +357,24 @@ QCoro::Task<Json> AppController::sessionReport(bool details, std::optional<int64
     co_return report;
 }
 
-QCoro::Task<Json> AppController::cashMove(QString type, QString reason, double amount) {
+QCoro::Task<CashMoveOutcome> AppController::cashMove(QString type, QString reason, double amount) {
+    const std::shared_ptr<CorvelApi> api = _requireOnline();
+    CashMoveRequest request;
+    request.configId = requireConfigId();
+    request.sessionId = requireSessionId();
+    request.type = std::move(type);
+    request.amount = amount;
+    request.reason = std::move(reason);
+    request.employeeId = employeeId();
+    CashMoveOutcome outcome = co_await m_services.cashMoveService().move(api, std::move(request));
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<CashMoveOutcome>> AppController::settleCashMove() {
     const std::shared_ptr<CorvelApi> api = _requireOnline();
     const int64_t cfg = requireConfigId();
-    const int64_t sessionId = requireSessionId();
-    Json answer;
-    try {
-        const std::optional<int64_t> employee = employeeId();
-        answer = co_await api->cashInOut(cfg, sessionId, std::move(type), amount, std::move(reason), employee);
-    } catch (const AppException& e) {
-        if (e.retryable()) {
-            _setOnline(false);
-        }
-        throw;
-    }
-    co_return answer;
+    std::optional<CashMoveOutcome> outcome = co_await m_services.cashMoveService().settle(api, cfg);
+    co_return outcome;
 }
 
 // ---- cashier ----------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "state/app_services.h"
 
+#include "data/orders/cash_move_service.h"
 #include "data/orders/order_service.h"
 #include "data/orders/refund_service.h"
 #include "data/rpc/odoo_rpc_client.h"
@@ -31,6 +32,7 @@ AppServices::AppServices(QString supportPath, Logger& logger, PrinterService& pr
       m_syncService(std::make_unique<SyncService>(store, logger, *m_clock)),
       m_orderService(std::make_unique<OrderService>(store, logger, *m_clock, m_rpcOptions.serverRequestLimit)),
       m_refundService(std::make_unique<RefundService>(store, logger, *m_clock)),
+      m_cashMoveService(std::make_unique<CashMoveService>(store, logger, *m_clock)),
       m_silence(options.sound ? nullptr : std::make_unique<Silence>()),
       m_scanSounds(std::make_unique<ScanSounds>(options.sound ? *options.sound : *m_silence)) {}
 

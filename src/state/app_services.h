@@ -22,6 +22,7 @@ namespace corvel {
 class OdooRpcClient;
 class OrderService;
 class RefundService;
+class CashMoveService;
 class PrinterService;
 class SoundOutput;
 
@@ -61,6 +62,7 @@ public:
     SyncService& syncService() const { return *m_syncService; }
     OrderService& orderService() const { return *m_orderService; }
     RefundService& refundService() const { return *m_refundService; }
+    CashMoveService& cashMoveService() const { return *m_cashMoveService; }
     const Clock& clock() const { return *m_clock; }
     const RpcClientOptions& rpcOptions() const { return m_rpcOptions; }
     ScanSounds& scanSounds() const { return *m_scanSounds; }
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<OrderService> m_orderService;
     std::unique_ptr<RefundService> m_refundService;
+    std::unique_ptr<CashMoveService> m_cashMoveService;
     std::unique_ptr<SoundOutput> m_silence;
     std::unique_ptr<ScanSounds> m_scanSounds;
 };

@@ -3,7 +3,9 @@
 // "maybe" while the server cannot say, and settled by asking the server for that record: the refund by its own uuid
 // when the orders open after the restart, the close by the session's state when the next sale is refused for want
 // of an open session. The server ends with one refund, every sale once, and the sale made after the close in the
-// next session.
+// next session. A cash move whose answer is lost once the server recorded it is told "maybe", and confirming again
+// asks the server for that move instead of sending it twice: the server holds it once, and the drawer's expected cash
+// at the close is the server's.
 
 #include <QRegularExpression>
 #include <set>
@@ -160,6 +162,63 @@ TEST_F(AnswersInDoubt, ARefundAndACloseWhoseAnswersWereLostAreSettledByAskingThe
     const json newest = m_odoo->executeKw("get_order", json::array({1, lastId}))["result"];
     const json session = m_odoo->executeKw("get_session_state", json::array({1}))["result"]["session"];
     EXPECT_EQ(newest.value("session_id", json()), session.value("id", json())) << "in the new session";
+}
+
+TEST_F(AnswersInDoubt, ACashMoveWhoseAnswerWasLostIsAskedAboutAndCountedOnce) {
+    TillDriver& till = *m_till;
+    till.start(environment());
+    connectAndOpen();
+    configureTill(30);
+    sellOne(kWashingPowder);
+    till.waitUntil([&] { return serverOrders().size() == 1; }, 30000, QStringLiteral("the sale on the server"));
+    const auto moves = [&] { return m_odoo->control({{"action", "state"}})["state"]["cash_moves"]; };
+
+    // The server records the move, the connection is cut before its answer, and the first question about it is cut
+    // too: "maybe", the move kept as typed, and Confirm now asks instead of sending.
+    m_odoo->setFault({{"method", "cash_in_out"}, {"kind", "close_after"}});
+    m_odoo->setFault({{"method", "cash_move_status"}, {"kind", "close"}, {"nth", 1}});
+    till.click(Find::named(QStringLiteral("mainMenu")));
+    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("menu.cash")));
+    till.waitFor(Find::named(QStringLiteral("cashMoveDialog")), 30000);
+    till.click(Find::named(QStringLiteral("directionOut")));
+    till.click(Find::named(QStringLiteral("amount")));
+    till.type(QStringLiteral("20"));
+    till.click(Find::named(QStringLiteral("reason")));
+    till.type(QStringLiteral("Timbres"));
+    till.click(Find::named(QStringLiteral("confirmButton")));
+    till.waitFor(Find::containing(fragment("cash.maybe")), 60000);
+    till.waitFor(Find::named(QStringLiteral("confirmButton")).withText(t(QStringLiteral("cash.check"))));
+    till.shot(QStringLiteral("cash-maybe"));
+    ASSERT_EQ(moves().size(), 1u) << "the server recorded the move";
+
+    // Confirmed again: the server is asked for the move by its uuid, says it holds it, and the dialog closes.
+    m_odoo->clearFaults();
+    till.click(Find::named(QStringLiteral("confirmButton")));
+    till.waitGone(Find::named(QStringLiteral("cashMoveDialog")), 60000);
+    till.shot(QStringLiteral("cash-settled"));
+    EXPECT_EQ(moves().size(), 1u) << "one move";
+    EXPECT_EQ(m_odoo->requests("cash_in_out").size(), 1u) << "settled by asking, not by sending again";
+    EXPECT_EQ(moves()[0]["amount"], -20.0);
+
+    // The X report's and the close's expected cash: the server's payments and its one move, as the window shows it.
+    const json session = m_odoo->executeKw("get_session_state", json::array({1}))["result"]["session"];
+    const json report =
+        m_odoo->executeKw("session_report", json::array({1, session["id"]}), {{"details", false}})["result"];
+    const json closing = m_odoo->executeKw("get_closing_data", json::array({1, session["id"]}))["result"];
+    const json& cash = closing["default_cash_details"];
+    EXPECT_DOUBLE_EQ(cash["amount"].get<double>(),
+                     cash["opening"].get<double>() + cash["payment_amount"].get<double>() - 20.0);
+    EXPECT_EQ(report["cash"]["expected"], cash["amount"]);
+    till.click(Find::named(QStringLiteral("mainMenu")));
+    till.clickItem(Find::ofClass(QStringLiteral("QMenu")), t(QStringLiteral("menu.close_session")));
+    till.waitFor(Find::named(QStringLiteral("closingDialog")), 30000);
+    const QString expected = till.textOf(Find::containing(t(QStringLiteral("close.expected")) + QStringLiteral(": ")));
+    till.shot(QStringLiteral("cash-expected"));
+    EXPECT_DOUBLE_EQ(amountValue(expected.mid(expected.indexOf(QStringLiteral(": ")) + 2)),
+                     cash["amount"].get<double>())
+        << expected.toStdString();
+    till.click(Find::named(QStringLiteral("cancelButton")));
+    till.waitGone(Find::named(QStringLiteral("closingDialog")));
 }
 
 }  // namespace

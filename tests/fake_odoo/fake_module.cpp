@@ -229,7 +229,7 @@ void FakeModule::initialise(bool openSession) {
         section(name, true);
     }
     for (const char* name :
-         {"terminal", "terminal_outcomes", "stock_sold", "loyalty_points", "pin_failures", "counters"}) {
+         {"terminal", "terminal_outcomes", "stock_sold", "loyalty_points", "pin_failures", "counters", "client_keys"}) {
         section(name, false);
     }
     if (!m_store.isFresh() && state.contains("seed")) {
@@ -362,6 +362,7 @@ Json FakeModule::module(const std::string& method, const FakeUser& user, const J
                                                 "close_session",
                                                 "session_report",
                                                 "cash_in_out",
+                                                "cash_move_status",
                                                 "submit_order",
                                                 "create_sale_order",
                                                 "get_order_status",
@@ -435,6 +436,8 @@ Json FakeModule::module(const std::string& method, const FakeUser& user, const J
         return sessionReport(config, args, kwargs);
     if (method == "cash_in_out")
         return cashInOut(config, user, args, kwargs);
+    if (method == "cash_move_status")
+        return cashMoveStatus(config, args);
     if (method == "submit_order")
         return submitOrder(config, user, args);
     if (method == "create_sale_order")
@@ -465,9 +468,9 @@ Json FakeModule::module(const std::string& method, const FakeUser& user, const J
     if (method == "search_partners")
         return searchPartners(args, kwargs);
     if (method == "create_partner")
-        return createPartner(args);
+        return createPartner(args, kwargs);
     if (method == "create_product")
-        return createProduct(config, args);
+        return createProduct(config, args, kwargs);
     if (method == "get_loyalty_balance")
         return loyaltyBalance(args);
     if (method == "log_deleted_lines")
@@ -1073,6 +1076,31 @@ Json FakeModule::sessionReport(const Json& config, const Json& args, const Json&
     return report;
 }
 
+namespace {
+
+// The record an earlier call made under the client's key ("uuid" keyword), if any: a call sent again under its key
+// answers that record, marked duplicate, and makes nothing new.
+const Json* madeUnder(const Json& records, const Json& key) {
+    if (!key.is_string() || key.get<std::string>().empty() || !records.is_array()) {
+        return nullptr;
+    }
+    for (const auto& r : records) {
+        if (r.value("uuid", Json()) == key) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+Json moveAnswer(const Json& move) {
+    return Json{{"id", move["id"]},
+                {"uuid", move.value("uuid", Json(false))},
+                {"session_id", move["session_id"]},
+                {"amount", move["amount"]}};
+}
+
+}  // namespace
+
 Json FakeModule::cashInOut(const Json& config, const FakeUser& user, const Json& args, const Json& kwargs) {
     if (!user.posManager) {
         refuse("CASH_MOVE_FORBIDDEN", "Your Odoo user is not allowed to record cash moves.");
@@ -1080,6 +1108,15 @@ Json FakeModule::cashInOut(const Json& config, const FakeUser& user, const Json&
     Json* s = sessionById(intArg(arg(args, 1), "session id"));
     if (!s || (*s)["config_id"] != config["id"]) {
         refuse("SESSION_NOT_FOUND", "Session not found for this point of sale.");
+    }
+    const Json& key = kw(kwargs, "uuid");
+    if (const Json* earlier = madeUnder(section("cash_moves"), key)) {
+        if ((*earlier)["session_id"] != (*s)["id"]) {
+            refuse("UUID_CONFLICT", "Cash move identifier already used.");
+        }
+        Json answer = moveAnswer(*earlier);
+        answer["duplicate"] = true;
+        return answer;
     }
     if ((*s)["state"] != "opened") {
         refuse("SESSION_NOT_OPEN", "The session is not open.");
@@ -1091,16 +1128,35 @@ Json FakeModule::cashInOut(const Json& config, const FakeUser& user, const Json&
     }
     const int64_t id = m_store.nextId("cash_move");
     const double signedAmount = type == "in" ? amount : -amount;
-    section("cash_moves", true)
-        .push_back({{"id", id},
-                    {"session_id", (*s)["id"]},
-                    {"type", type},
-                    {"amount", signedAmount},
-                    {"reason", textOf(arg(args, 4))},
-                    {"employee_id", kw(kwargs, "employee_id")},
-                    {"date", nowText()}});
+    Json move = {{"id", id},
+                 {"session_id", (*s)["id"]},
+                 {"type", type},
+                 {"amount", signedAmount},
+                 {"reason", textOf(arg(args, 4))},
+                 {"employee_id", kw(kwargs, "employee_id")},
+                 {"date", nowText()}};
+    if (key.is_string() && !key.get<std::string>().empty()) {
+        move["uuid"] = key;
+    }
+    section("cash_moves", true).push_back(move);
     m_store.save();
-    return Json{{"id", id}, {"session_id", (*s)["id"]}, {"amount", signedAmount}};
+    Json answer = moveAnswer(move);
+    answer["duplicate"] = false;
+    return answer;
+}
+
+Json FakeModule::cashMoveStatus(const Json& config, const Json& args) const {
+    const Json* move = madeUnder(section("cash_moves"), arg(args, 1));
+    if (!move) {
+        return Json{{"exists", false}};
+    }
+    const Json* s = sessionById((*move)["session_id"].get<int64_t>());
+    if (!s || (*s)["config_id"] != config["id"]) {
+        return Json{{"exists", false}};
+    }
+    Json answer = moveAnswer(*move);
+    answer["exists"] = true;
+    return answer;
 }
 
 // ---- orders ------------------------------------------------------------------------------------------------
@@ -1282,7 +1338,8 @@ void FakeModule::reportMismatch(const std::string& uuid, double expected, const 
 
 Json FakeModule::snapshot() const {
     Json out = Json::object();
-    for (const char* name : {"orders", "sale_orders", "sessions", "terminal", "pricing_mismatches", "cash_moves"}) {
+    for (const char* name : {"orders", "sale_orders", "sessions", "terminal", "pricing_mismatches", "cash_moves",
+                             "partners_created", "products_created", "deleted_lines"}) {
         const Json& part = section(name);
         out[name] = part.is_null() ? Json(std::string(name) == "terminal" ? Json::object() : Json::array()) : part;
     }
@@ -2103,7 +2160,36 @@ Json FakeModule::searchPartners(const Json& args, const Json& kwargs) const {
     return list;
 }
 
-Json FakeModule::createPartner(const Json& args) {
+const Json* FakeModule::keptUnder(const char* records, const Json& key) const {
+    const Json& keys = section("client_keys");
+    if (!key.is_string() || !keys.is_object() || !keys.contains(key.get<std::string>())) {
+        return nullptr;
+    }
+    const Json& entry = keys.at(key.get<std::string>());
+    if (entry.value("records", std::string()) != records) {
+        return nullptr;
+    }
+    for (const auto& r : section(records)) {
+        if (r.value("id", Json()) == entry.value("id", Json())) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+void FakeModule::keepUnder(const char* records, const Json& key, int64_t id) {
+    if (key.is_string() && !key.get<std::string>().empty()) {
+        section("client_keys", false)[key.get<std::string>()] = {{"records", records}, {"id", id}};
+    }
+}
+
+Json FakeModule::createPartner(const Json& args, const Json& kwargs) {
+    const Json& key = kw(kwargs, "uuid");
+    if (const Json* earlier = keptUnder("partners_created", key)) {
+        Json answer = *earlier;
+        answer["duplicate"] = true;
+        return answer;
+    }
     const Json& values = arg(args, 1);
     const std::string name = values.is_object() ? textOf(values.value("name", Json(false))) : std::string();
     if (QString::fromStdString(name).trimmed().isEmpty()) {
@@ -2119,6 +2205,7 @@ Json FakeModule::createPartner(const Json& args) {
     r["pricelist_id"] = false;
     r["fiscal_position_id"] = false;
     section("partners_created", true).push_back(r);
+    keepUnder("partners_created", key, r["id"].get<int64_t>());
     m_store.save();
     return r;
 }
@@ -2136,9 +2223,15 @@ double FakeModule::listPrice(const Json& taxIds, double price, bool includesTax)
     return slope > 0 ? floatRound((price - atZero) / slope, 0.01) : price;
 }
 
-Json FakeModule::createProduct(const Json& config, const Json& args) {
+Json FakeModule::createProduct(const Json& config, const Json& args, const Json& kwargs) {
     if (config["corvel_allow_product_create"] != true) {
         refuse("PRODUCT_CREATE_DISABLED", "Product creation is not allowed on this point of sale.");
+    }
+    const Json& key = kw(kwargs, "uuid");
+    if (const Json* earlier = keptUnder("products_created", key)) {
+        Json answer = *earlier;
+        answer["duplicate"] = true;
+        return answer;
     }
     const Json& values = arg(args, 1);
     const std::string name = values.is_object() ? textOf(values.value("name", Json(false))) : std::string();
@@ -2188,6 +2281,7 @@ Json FakeModule::createProduct(const Json& config, const Json& args) {
         {"packagings", Json::array()},
         {"write_date", nowText()}};
     section("products_created", true).push_back(r);
+    keepUnder("products_created", key, r["id"].get<int64_t>());
     m_store.save();
     return r;
 }

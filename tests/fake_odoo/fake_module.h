@@ -38,7 +38,8 @@ public:
     // "expected_total", and the server's "amount_total", "amount_untaxed", "amount_tax", "tax_groups"}.
     const Json& pricingMismatches() const;
     // What the server holds, for tests that check it after every step: its "orders", "sale_orders", "sessions",
-    // "terminal" payments by "<method id>|<reference>" and "pricing_mismatches".
+    // "terminal" payments by "<method id>|<reference>", "pricing_mismatches", "cash_moves", "partners_created",
+    // "products_created" and "deleted_lines".
     Json snapshot() const;
 
     static Json odooError(const std::string& name, const std::string& message, int code = 200);
@@ -67,6 +68,7 @@ private:
     Json closeSession(const Json& config, const Json& args, const Json& kwargs);
     Json sessionReport(const Json& config, const Json& args, const Json& kwargs) const;
     Json cashInOut(const Json& config, const FakeUser& user, const Json& args, const Json& kwargs);
+    Json cashMoveStatus(const Json& config, const Json& args) const;
 
     Json submitOrder(const Json& config, const FakeUser& user, const Json& args);
     Json createSaleOrder(const Json& config, const FakeUser& user, const Json& args, const Json& kwargs);
@@ -80,8 +82,12 @@ private:
 
     Json employeeLogin(const Json& config, const Json& kwargs);
     Json searchPartners(const Json& args, const Json& kwargs) const;
-    Json createPartner(const Json& args);
-    Json createProduct(const Json& config, const Json& args);
+    // A partner or product made under a client's key ("uuid" keyword), kept by that key in "client_keys": sent again
+    // under it, the call answers the record made the first time.
+    const Json* keptUnder(const char* records, const Json& key) const;
+    void keepUnder(const char* records, const Json& key, int64_t id);
+    Json createPartner(const Json& args, const Json& kwargs);
+    Json createProduct(const Json& config, const Json& args, const Json& kwargs);
     Json loyaltyBalance(const Json& args) const;
     Json logDeletedLines(const Json& args);
     Json terminalStart(const Json& args);

@@ -27,9 +27,12 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"session", 16,
      "none needs_opening state_opened state_opening state_closing state_none open open_confirm "
      "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline not_joined"},
-    {"close", 13,
-     "title orders drafts opening cash_payments expected counted err_counted confirm do_close failed maybe not_done"},
-    {"cash", 7, "title in out amount reason err_invalid done"},
+    {"close", 16,
+     "title orders drafts refused confirm_refused cash_move_in_doubt opening cash_payments expected counted err_counted confirm do_close "
+     "failed maybe not_done"},
+    {"cash", 13,
+     "title in out amount reason err_invalid done maybe check still_running not_done earlier_done "
+     "earlier_done_unsent"},
     {"pos", 97,
      "search_hint search_hint_short search_hint_shortest all_categories no_products no_match cash_unavailable "
      "card_unavailable customer_none "
@@ -95,8 +98,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "reset_draft reset_draft_confirm reset_draft_done reset_maybe resume_draft return_items return_title return_all "
      "return_line_info return_with return_total return_reward_share return_rounding return_confirm "
      "return_done refund_maybe refund_in_doubt refund_not_done refund_earlier_done refund_done_unread"},
-    {"cust", 16,
-     "title search_hint none offline_cache remove create person company err_name field_name field_phone "
+    {"cust", 17,
+     "title search_hint none offline_cache remove create person company err_name maybe field_name field_phone "
      "field_email field_street field_city field_zip field_vat"},
     {"menu", 9, "title orders sync cash close_session lock fullscreen fullscreen_refused logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
@@ -193,8 +196,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "OFFLINE_PASSWORD_REQUIRED OFFLINE_CHECK_UNREADABLE CONFIG_UNREADABLE NO_PAYMENT_METHOD "
      "TAXES_UNREADABLE POS_NOT_FOUND"},
     {"theme", 11, "corvel indigo ocean emerald sunset rose violet night graphite classic contrast"},
-    {"product", 22,
-     "create_title create_disabled create_offline create_invalid name price price_incl price_excl cost "
+    {"product", 23,
+     "create_title create_disabled create_offline create_invalid create_maybe name price price_incl price_excl cost "
      "cost_help barcode reference category no_category tax tax_default tax_none storable add_to_cart "
      "create created created_price"},
     {"terminal", 32,

@@ -172,10 +172,22 @@ TEST_F(CorvelApiContract, EveryOperationSendsItsArgumentsInOrder) {
     EXPECT_EQ(lastRequest("employee_login"),
               std::make_pair(std::string("[1]"), std::string(R"({"employee_id":1,"pin":"1234","badge":false})")));
 
-    const Json moved = runTask(api->cashInOut(cfg, sessionId, "in", 20.0, "Float", 1));
-    (void)moved;
-    EXPECT_EQ(lastRequest("cash_in_out"), std::make_pair("[1," + std::to_string(sessionId) + R"(,"in",20.0,"Float"])",
-                                                         std::string(R"({"employee_id":1})")));
+    const QString moveUuid = "5d1c0e6a-2b7e-4f0c-9a51-6c3e8f1b2d47";
+    const Json moved = runTask(api->cashInOut(cfg, sessionId, "in", 20.0, "Float", 1, moveUuid));
+    EXPECT_EQ(moved["uuid"], moveUuid.toStdString());
+    EXPECT_EQ(moved["duplicate"], false);
+    EXPECT_EQ(lastRequest("cash_in_out"),
+              std::make_pair("[1," + std::to_string(sessionId) + R"(,"in",20.0,"Float"])",
+                             std::string(R"({"employee_id":1,"uuid":"5d1c0e6a-2b7e-4f0c-9a51-6c3e8f1b2d47"})")));
+    // Sent again under its uuid, the move is the one the server holds.
+    const Json again = runTask(api->cashInOut(cfg, sessionId, "in", 20.0, "Float", 1, moveUuid));
+    EXPECT_EQ(again["id"], moved["id"]);
+    EXPECT_EQ(again["duplicate"], true);
+    const Json held = runTask(api->cashMoveStatus(cfg, moveUuid));
+    EXPECT_EQ(held["exists"], true);
+    EXPECT_EQ(held["id"], moved["id"]);
+    EXPECT_EQ(lastRequest("cash_move_status").first, R"([1,"5d1c0e6a-2b7e-4f0c-9a51-6c3e8f1b2d47"])");
+    EXPECT_EQ(runTask(api->cashMoveStatus(cfg, "00000000-0000-4000-8000-000000000000"))["exists"], false);
 
     const QString uuid = "0b7f4a52-7c1e-4a44-9d55-2f7f3c1e9a10";
     Json payload = {{"uuid", uuid.toStdString()},
@@ -257,14 +269,19 @@ TEST_F(CorvelApiContract, EveryOperationSendsItsArgumentsInOrder) {
     EXPECT_EQ(lastRequest("search_partners"),
               std::make_pair(std::string(R"([1,"a"])"), std::string(R"({"limit":30})")));
 
-    const Json newPartner = runTask(api->createPartner(cfg, {{"name", "Client contrat"}, {"phone", "0600000000"}}));
+    const QString partnerUuid = "7a0e2c44-1f3b-4d8e-b6a2-93c5d0e4f118";
+    const Json newPartner =
+        runTask(api->createPartner(cfg, {{"name", "Client contrat"}, {"phone", "0600000000"}}, partnerUuid));
     EXPECT_TRUE(newPartner["id"].is_number_integer());
-    EXPECT_EQ(lastRequest("create_partner").first, R"([1,{"name":"Client contrat","phone":"0600000000"}])");
+    EXPECT_EQ(lastRequest("create_partner"),
+              std::make_pair(std::string(R"([1,{"name":"Client contrat","phone":"0600000000"}])"),
+                             std::string(R"({"uuid":"7a0e2c44-1f3b-4d8e-b6a2-93c5d0e4f118"})")));
+    EXPECT_EQ(runTask(api->createPartner(cfg, {{"name", "Client contrat"}}, partnerUuid))["id"], newPartner["id"]);
 
     const Json product = {{"name", "Article contrat"}, {"lst_price", 12.5}, {"barcode", "2990000000019"}};
-    const Json newProduct = runTask(api->createProduct(cfg, product));
+    const Json newProduct = runTask(api->createProduct(cfg, product, QString()));
     EXPECT_TRUE(newProduct["id"].is_number_integer());
-    EXPECT_EQ(lastRequest("create_product").first, "[1," + product.dump() + "]");
+    EXPECT_EQ(lastRequest("create_product"), std::make_pair("[1," + product.dump() + "]", std::string("{}")));
 
     runTask(api->getLoyaltyBalance(cfg, partnerId));
     EXPECT_EQ(lastRequest("get_loyalty_balance").first, "[1," + std::to_string(partnerId) + "]");
@@ -357,7 +374,7 @@ TEST_F(CorvelApiContract, AnswersOfTheWrongShapeAreTheServersBadAnswer) {
     EXPECT_EQ(runTask(api->logDeletedLines(1, Json::array())), QStringList({"1", "a"}));
 
     script("cash_in_out", 42);
-    EXPECT_EQ(runTask(api->cashInOut(1, 1, "out", 5.0, "x", std::nullopt)), Json(42));
+    EXPECT_EQ(runTask(api->cashInOut(1, 1, "out", 5.0, "x", std::nullopt, QString())), Json(42));
 
     server->setFault({{"method", "pos.category.search_read"},
                       {"kind", "result"},

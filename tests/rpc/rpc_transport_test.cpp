@@ -170,7 +170,8 @@ TEST_F(RpcTransport, AConnectionClosedWithoutAnAnswerIsSentOnceAndFailsAsNetwork
         server->clearLog();
         server->setFault({{"method", "cash_in_out"}, {"kind", kind}, {"nth", 1}});
         log.lines.clear();
-        const AppException error = failureOf(api->cashInOut(1, sessionId, "in", 20.0, "Float", std::nullopt));
+        const AppException error =
+            failureOf(api->cashInOut(1, sessionId, "in", 20.0, "Float", std::nullopt, QString()));
         EXPECT_EQ(error.code(), "NETWORK");
         EXPECT_TRUE(error.retryable());
         EXPECT_EQ(error.details(), "Connection closed");
@@ -180,7 +181,7 @@ TEST_F(RpcTransport, AConnectionClosedWithoutAnAnswerIsSentOnceAndFailsAsNetwork
         EXPECT_EQ(server->requests("cash_in_out").size(), 1u);
 
         // The client stays usable; a retry is the caller's decision and reaches the server as a new request.
-        runTask(api->cashInOut(1, sessionId, "in", 20.0, "Float", std::nullopt));
+        runTask(api->cashInOut(1, sessionId, "in", 20.0, "Float", std::nullopt, QString()));
         EXPECT_EQ(server->requests("cash_in_out").size(), 2u);
     }
 }

@@ -367,23 +367,25 @@ TEST_F(PointOfSale, CreatingCustomersAndProducts) {
     TestApp a;
     startSelling(a, {}, {productJson(1, "Thé vert")}, {partnerJson(1, "Jean Dupont")});
     a.module->answer("create_partner", partnerJson(60, "Nouveau Client", "0600"));
-    const Partner partner = runTask(a.controller().createPartner(Json{{"name", "Nouveau Client"}}));
+    const Partner partner =
+        runTask(a.controller().createPartner(Json{{"name", "Nouveau Client"}}, QStringLiteral("c-1")));
     EXPECT_EQ(partner.id(), 60);
     EXPECT_EQ(idsOf(a.controller().state().partners()), (std::vector<int64_t>{1, 60}));
     EXPECT_EQ(a.folder.store().loadPartners(1).result().size(), 2);
 
     a.module->answer("create_product", productJson(70, "Menthe fraîche", 5));
-    const Product product = runTask(a.controller().createProduct(Json{{"name", "Menthe fraîche"}}));
+    const Product product =
+        runTask(a.controller().createProduct(Json{{"name", "Menthe fraîche"}}, QStringLiteral("p-1")));
     EXPECT_EQ(product.id(), 70);
     EXPECT_TRUE(a.controller().state().catalog()->byId(70).has_value());
-    EXPECT_EQ(a.module->callsOf("create_product").back().args, Json::array({1, {{"name", "Menthe fraîche"}}}));
+    EXPECT_EQ(a.module->callsOf("create_product").back().args, Json::array({1, {{"name", "Menthe fraîche"}}, "p-1"}));
 
     // Offline: refused before any call.
     goOffline(a);
     a.module->clearCalls();
-    EXPECT_EQ(failureOf(a.controller().createProduct(Json{{"name", "X"}})),
+    EXPECT_EQ(failureOf(a.controller().createProduct(Json{{"name", "X"}}, QString())),
               std::make_pair(QStringLiteral("NETWORK"), QStringLiteral("online only")));
-    EXPECT_EQ(failureOf(a.controller().createPartner(Json{{"name", "X"}})), kOffline);
+    EXPECT_EQ(failureOf(a.controller().createPartner(Json{{"name", "X"}}, QString())), kOffline);
     EXPECT_TRUE(a.module->calls().empty());
 }
 

@@ -468,8 +468,14 @@ TEST_F(Session, CashMovesGoToTheServer) {
     a.module->answer("employee_login", Json{{"ok", true}});
     ASSERT_EQ(runTask(a.controller().employeeLogin(employee(2), QString())), std::nullopt);
     a.module->answer("cash_in_out", Json{{"id", 31}});
-    EXPECT_EQ(runTask(a.controller().cashMove(QStringLiteral("out"), QStringLiteral("Fournisseur"), 40)).at("id"), 31);
-    EXPECT_EQ(a.module->callsOf("cash_in_out").back().args, Json::array({1, 7, "out", 40.0, "Fournisseur", 2}));
+    const CashMoveOutcome moved =
+        runTask(a.controller().cashMove(QStringLiteral("out"), QStringLiteral("Fournisseur"), 40));
+    ASSERT_EQ(moved.act.state, ServerAct::State::done);
+    EXPECT_EQ(moved.act.record->at("id"), 31);
+    Json sent = a.module->callsOf("cash_in_out").back().args;
+    EXPECT_EQ(sent.at(6), moved.uuid.toStdString()) << "sent under its own uuid";
+    sent.erase(6);
+    EXPECT_EQ(sent, Json::array({1, 7, "out", 40.0, "Fournisseur", 2}));
     a.module->answer("get_closing_data", Json{{"cash_expected", 240}});
     EXPECT_EQ(runTask(a.controller().closingData()).at("cash_expected"), 240);
 }

@@ -94,9 +94,10 @@ public:
         refuse();
     }
     QCoro::Task<Json> sessionReport(int64_t, int64_t, bool) override { refuse(); }
-    QCoro::Task<Json> cashInOut(int64_t, int64_t, QString, double, QString, std::optional<int64_t>) override {
+    QCoro::Task<Json> cashInOut(int64_t, int64_t, QString, double, QString, std::optional<int64_t>, QString) override {
         refuse();
     }
+    QCoro::Task<Json> cashMoveStatus(int64_t, QString) override { refuse(); }
     QCoro::Task<Json> submitOrder(int64_t, Json) override { refuse(); }
     QCoro::Task<Json> createSaleOrder(int64_t, Json, bool) override { refuse(); }
     QCoro::Task<Json> getOrderStatus(int64_t, QString) override { refuse(); }
@@ -112,8 +113,8 @@ public:
     QCoro::Task<Json> getInvoicePdf(int64_t, int64_t) override { refuse(); }
     QCoro::Task<Json> employeeLogin(int64_t, int64_t, QString) override { refuse(); }
     QCoro::Task<std::vector<Json>> searchPartners(int64_t, QString) override { refuse(); }
-    QCoro::Task<Json> createPartner(int64_t, Json) override { refuse(); }
-    QCoro::Task<Json> createProduct(int64_t, Json) override { refuse(); }
+    QCoro::Task<Json> createPartner(int64_t, Json, QString) override { refuse(); }
+    QCoro::Task<Json> createProduct(int64_t, Json, QString) override { refuse(); }
     QCoro::Task<std::vector<Json>> getLoyaltyBalance(int64_t, int64_t) override { refuse(); }
     QCoro::Task<QStringList> logDeletedLines(int64_t, Json) override { refuse(); }
     QCoro::Task<Json> terminalPaymentStart(int64_t, int64_t, double, QString) override { refuse(); }

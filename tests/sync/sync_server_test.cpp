@@ -136,7 +136,8 @@ TEST_F(SyncAgainstServer, SecondSynchronisationAsksOnlyForChanges) {
     const auto since = bench.value(SyncService::productsSinceKey(kCfg));
     ASSERT_TRUE(since.has_value());
 
-    const Json created = runTask(api->createProduct(kCfg, Json{{"name", "Thé à la menthe"}, {"lst_price", 12.5}}));
+    const Json created =
+        runTask(api->createProduct(kCfg, Json{{"name", "Thé à la menthe"}, {"lst_price", 12.5}}, QString()));
     const int64_t createdId = created["id"].get<int64_t>();
     odoo->clearLog();
     bench.clock.advanceMs(3600 * 1000);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 
 #include "core/app_exception.h"
@@ -31,6 +32,16 @@ struct ServerAct {
     // failure (a cut connection, a time-out, an HTTP error, an answer that cannot be read) may have come after it
     // acted.
     static bool provesNothingDone(const AppException& error) { return error.apiCode().has_value(); }
+    // A failure of a call that was sent: whether the server may have acted before it.
+    static bool mayHaveActed(const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AppException& error) {
+            return !provesNothingDone(error);
+        } catch (...) {
+            return false;
+        }
+    }
 };
 
 }  // namespace corvel

@@ -70,9 +70,12 @@ public:
                                            std::optional<double> countedCash, std::optional<int64_t> employeeId,
                                            QString notes) = 0;
     virtual QCoro::Task<Json> sessionReport(int64_t cfg, int64_t sessionId, bool details) = 0;
-    // type: "in" or "out". The answer is returned as it came.
+    // type: "in" or "out". uuid: the move's own, by which the server knows it when it is sent again or asked about;
+    // empty sends none. The answer is returned as it came.
     virtual QCoro::Task<Json> cashInOut(int64_t cfg, int64_t sessionId, QString type, double amount, QString reason,
-                                        std::optional<int64_t> employeeId) = 0;
+                                        std::optional<int64_t> employeeId, QString uuid) = 0;
+    // Whether the server holds the cash move made under that uuid ("exists", and the move).
+    virtual QCoro::Task<Json> cashMoveStatus(int64_t cfg, QString uuid) = 0;
     virtual QCoro::Task<Json> submitOrder(int64_t cfg, Json payload) = 0;
     virtual QCoro::Task<Json> createSaleOrder(int64_t cfg, Json payload, bool confirm) = 0;
     virtual QCoro::Task<Json> getOrderStatus(int64_t cfg, QString uuid) = 0;
@@ -89,8 +92,10 @@ public:
     virtual QCoro::Task<Json> getInvoicePdf(int64_t cfg, int64_t orderId) = 0;
     virtual QCoro::Task<Json> employeeLogin(int64_t cfg, int64_t employeeId, QString pin) = 0;
     virtual QCoro::Task<std::vector<Json>> searchPartners(int64_t cfg, QString query) = 0;
-    virtual QCoro::Task<Json> createPartner(int64_t cfg, Json values) = 0;
-    virtual QCoro::Task<Json> createProduct(int64_t cfg, Json values) = 0;
+    // uuid: the record's own, by which the server answers the record it made when the call is sent again; empty
+    // sends none.
+    virtual QCoro::Task<Json> createPartner(int64_t cfg, Json values, QString uuid) = 0;
+    virtual QCoro::Task<Json> createProduct(int64_t cfg, Json values, QString uuid) = 0;
     virtual QCoro::Task<std::vector<Json>> getLoyaltyBalance(int64_t cfg, int64_t partnerId) = 0;
     // The client uuids of the entries the module accepted.
     QCoro::Task<QStringList> logDeletedLines(int64_t cfg, Json entries) override = 0;

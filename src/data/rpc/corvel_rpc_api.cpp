@@ -242,11 +242,20 @@ QCoro::Task<Json> CorvelRpcApi::sessionReport(int64_t cfg, int64_t sessionId, bo
 }
 
 QCoro::Task<Json> CorvelRpcApi::cashInOut(int64_t cfg, int64_t sessionId, QString type, double amount, QString reason,
-                                          std::optional<int64_t> employeeId) {
+                                          std::optional<int64_t> employeeId, QString uuid) {
     Json kwargs = Json::object();
     kwargs["employee_id"] = idOrFalse(employeeId);
+    if (!uuid.isEmpty()) {
+        kwargs["uuid"] = utf8(uuid);
+    }
     Json args = Json::array({Json(cfg), Json(sessionId), Json(utf8(type)), Json(amount), Json(utf8(reason))});
     auto pending = callModule(QString::fromLatin1("cash_in_out"), std::move(args), std::move(kwargs));
+    co_return co_await std::move(pending);
+}
+
+QCoro::Task<Json> CorvelRpcApi::cashMoveStatus(int64_t cfg, QString uuid) {
+    Json args = Json::array({Json(cfg), Json(utf8(uuid))});
+    auto pending = callMap(QString::fromLatin1("cash_move_status"), std::move(args));
     co_return co_await std::move(pending);
 }
 
@@ -354,15 +363,23 @@ QCoro::Task<std::vector<Json>> CorvelRpcApi::searchPartners(int64_t cfg, QString
     co_return co_await std::move(pending);
 }
 
-QCoro::Task<Json> CorvelRpcApi::createPartner(int64_t cfg, Json values) {
+QCoro::Task<Json> CorvelRpcApi::createPartner(int64_t cfg, Json values, QString uuid) {
+    Json kwargs = Json::object();
+    if (!uuid.isEmpty()) {
+        kwargs["uuid"] = utf8(uuid);
+    }
     Json args = Json::array({Json(cfg), std::move(values)});
-    auto pending = callMap(QString::fromLatin1("create_partner"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("create_partner"), std::move(args), std::move(kwargs));
     co_return co_await std::move(pending);
 }
 
-QCoro::Task<Json> CorvelRpcApi::createProduct(int64_t cfg, Json values) {
+QCoro::Task<Json> CorvelRpcApi::createProduct(int64_t cfg, Json values, QString uuid) {
+    Json kwargs = Json::object();
+    if (!uuid.isEmpty()) {
+        kwargs["uuid"] = utf8(uuid);
+    }
     Json args = Json::array({Json(cfg), std::move(values)});
-    auto pending = callMap(QString::fromLatin1("create_product"), std::move(args));
+    auto pending = callMap(QString::fromLatin1("create_product"), std::move(args), std::move(kwargs));
     co_return co_await std::move(pending);
 }
 

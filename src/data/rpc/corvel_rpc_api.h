@@ -39,7 +39,8 @@ public:
                                    QString notes) override;
     QCoro::Task<Json> sessionReport(int64_t cfg, int64_t sessionId, bool details) override;
     QCoro::Task<Json> cashInOut(int64_t cfg, int64_t sessionId, QString type, double amount, QString reason,
-                                std::optional<int64_t> employeeId) override;
+                                std::optional<int64_t> employeeId, QString uuid) override;
+    QCoro::Task<Json> cashMoveStatus(int64_t cfg, QString uuid) override;
     QCoro::Task<Json> submitOrder(int64_t cfg, Json payload) override;
     QCoro::Task<Json> createSaleOrder(int64_t cfg, Json payload, bool confirm) override;
     QCoro::Task<Json> getOrderStatus(int64_t cfg, QString uuid) override;
@@ -54,8 +55,8 @@ public:
     QCoro::Task<Json> getInvoicePdf(int64_t cfg, int64_t orderId) override;
     QCoro::Task<Json> employeeLogin(int64_t cfg, int64_t employeeId, QString pin) override;
     QCoro::Task<std::vector<Json>> searchPartners(int64_t cfg, QString query) override;
-    QCoro::Task<Json> createPartner(int64_t cfg, Json values) override;
-    QCoro::Task<Json> createProduct(int64_t cfg, Json values) override;
+    QCoro::Task<Json> createPartner(int64_t cfg, Json values, QString uuid) override;
+    QCoro::Task<Json> createProduct(int64_t cfg, Json values, QString uuid) override;
     QCoro::Task<std::vector<Json>> getLoyaltyBalance(int64_t cfg, int64_t partnerId) override;
     QCoro::Task<QStringList> logDeletedLines(int64_t cfg, Json entries) override;
     QCoro::Task<Json> terminalPaymentStart(int64_t cfg, int64_t paymentMethodId, double amount,

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -26,6 +26,7 @@
 #include "core/float_round.h"
 #include "core/fmt.h"
 #include "core/spawn.h"
+#include "data/orders/cash_move_service.h"
 #include "data/orders/order_service.h"
 #include "data/orders/refund_service.h"
 #include "domain/pos/cart_calculator.h"
@@ -286,6 +287,50 @@ TEST_F(BackofficeAgainstServer, CashInThenOut) {
     EXPECT_EQ(moves[1]["args"][3], 12.5);
     EXPECT_EQ(moves[1]["args"][4], "Monnaie");
     EXPECT_EQ(moves[1]["kwargs"]["employee_id"], state().employee()->id());
+}
+
+// A sale the server refused is in the drawer but in none of the server's figures: the close lists it, and its
+// confirmation says so, before anything is closed.
+TEST_F(BackofficeAgainstServer, ACloseListsTheSessionsRefusedSalesBeforeClosing) {
+    sell(1);
+    sell(2, false);
+    odoo->setFault({{"method", "submit_order"}, {"kind", "refusal"}, {"code", "TOTAL_MISMATCH"}});
+    runTask(app.services().orderService().flushPending(1));
+    odoo->clearFaults();
+    const QList<PendingOrder> refused = runTask(app.controller().refusedSalesOfSession());
+    ASSERT_EQ(refused.size(), 1);
+    odoo->clearLog();
+    office->start(showCloseSessionDialog(salePage, *office), QStringLiteral("close"));
+    ASSERT_NE(find<QWidget>("refusedChip"), nullptr);
+    QLabel* listed = find<QLabel>("refusedSale");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_TRUE(listed->text().contains(refused.front().reference)) << listed->text().toStdString();
+    EXPECT_TRUE(listed->text().contains(QStringLiteral("TOTAL_MISMATCH")) ||
+                listed->text().contains(refused.front().lastError.value_or(QStringLiteral("?"))))
+        << listed->text().toStdString();
+
+    click("closeButton");
+    const QString warning =
+        S(QStringLiteral("fr"))
+            .t(QStringLiteral("close.confirm_refused"), {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(1)}});
+    ASSERT_TRUE(waitFor([&] {
+        Route* top = nav->current();
+        if (top == nullptr || top->content() == nullptr) {
+            return false;
+        }
+        for (QLabel* label : top->content()->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text().contains(warning)) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the confirmation names the refused sales";
+    EXPECT_EQ(requests("close_session"), 0u);
+    click("cancelButton");
+    ASSERT_TRUE(waitFor([&] { return nav->depth() == 2; }));
+    click("cancelButton");
+    EXPECT_TRUE(gone("closingDialog"));
+    EXPECT_EQ(requests("close_session"), 0u);
 }
 
 TEST_F(BackofficeAgainstServer, FindASaleReturnTwoOfItsLinesRefundAndPrint) {
@@ -1599,6 +1644,79 @@ TEST_F(MaybeDone, AModificationInDoubtReopensItsSaleOnceSettledAfterARestart) {
 
 // The server closed the session, then the connection was cut before its answer: the session's state says it is
 // closed, so the close is told as done and the Z report prints.
+// The server records the cash move, and its answer and the first question about it are cut: "maybe", the move kept
+// as typed, and Confirm asks the server instead of sending. Asked, the server holds it: told as done, held once.
+TEST_F(MaybeDone, ACashMoveWhoseAnswerWasLostIsAskedAboutNotSentAgain) {
+    odoo->setFault({{"method", "cash_in_out"}, {"kind", "close_after"}});
+    odoo->setFault({{"method", "cash_move_status"}, {"kind", "close"}, {"nth", 1}});
+    office->start(showCashMoveDialog(salePage, *office), QStringLiteral("cash"));
+    click("directionOut");
+    type("amount", QStringLiteral("20"));
+    type("reason", QStringLiteral("Timbres"));
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return find<ErrorBanner>("cashError")->text() == fr("cash.maybe"); }));
+    EXPECT_EQ(find<QPushButton>("confirmButton")->text(), fr("cash.check"));
+    EXPECT_FALSE(find<QLineEdit>("amount")->isEnabled()) << "the move in doubt is kept as sent";
+    odoo->clearFaults();
+
+    click("confirmButton");
+    ASSERT_TRUE(gone("cashMoveDialog"));
+    EXPECT_TRUE(toldThat(fr("cash.earlier_done")));
+    EXPECT_EQ(requests("cash_in_out"), 1u) << "asked about, not sent again";
+    const FakeJson moves = odoo->control({{"action", "state"}})["state"]["cash_moves"];
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0]["amount"], -20.0);
+    EXPECT_EQ(moves[0]["uuid"], odoo->requests("cash_in_out")[0]["kwargs"]["uuid"]);
+}
+
+// Cut before the server acted: "maybe", and the dialog closed; the close says the expected cash may be without it.
+// Opened again (after a restart), the dialog shows the move in doubt and asks about it: absent while its send may still
+// land, it stays in doubt and says from when the answer counts; past that, it is told not made and can be confirmed
+// again, which records it once.
+TEST_F(MaybeDone, ACashMoveCutBeforeTheServerActedIsConfirmedAgainOnlyOnceTheServerSaysItHasNone) {
+    odoo->setFault({{"method", "cash_in_out"}, {"kind", "close"}});
+    office->start(showCashMoveDialog(salePage, *office), QStringLiteral("cash"));
+    type("amount", QStringLiteral("35,5"));
+    type("reason", QStringLiteral("Fond"));
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] {
+        return find<ErrorBanner>("cashError")->text().startsWith(fr("cash.still_running").left(20));
+    })) << find<ErrorBanner>("cashError")->text().toStdString();
+    click("cancelButton");
+    ASSERT_TRUE(gone("cashMoveDialog"));
+    odoo->clearFaults();
+
+    // The close asks about it first, and while it stays in doubt says the expected cash may be without it.
+    office->start(showCloseSessionDialog(salePage, *office), QStringLiteral("close"));
+    ASSERT_NE(find<QWidget>("cashMoveInDoubtChip"), nullptr);
+    click("cancelButton");
+    ASSERT_TRUE(gone("closingDialog"));
+
+    restartTill();
+    office->start(showCashMoveDialog(salePage, *office), QStringLiteral("cash"));
+    ASSERT_TRUE(waitFor([&] { return find<QLineEdit>("reason") && find<QLineEdit>("reason")->text() == "Fond"; }));
+    ASSERT_TRUE(waitFor([&] {
+        return find<ErrorBanner>("cashError")->text().startsWith(fr("cash.still_running").left(20));
+    })) << find<ErrorBanner>("cashError")->text().toStdString();
+    EXPECT_EQ(requests("cash_in_out"), 1u);
+
+    app.clock.advanceMs(CashMoveService::kMayRunMs);
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return find<ErrorBanner>("cashError")->text() == fr("cash.not_done"); }));
+    EXPECT_TRUE(find<QLineEdit>("amount")->isEnabled());
+    EXPECT_EQ(find<QPushButton>("confirmButton")->text(), fr("common.confirm"));
+    EXPECT_TRUE(odoo->control({{"action", "state"}})["state"]["cash_moves"].empty());
+
+    click("confirmButton");
+    ASSERT_TRUE(gone("cashMoveDialog"));
+    EXPECT_TRUE(toldThat(fr("cash.done")));
+    const FakeJson moves = odoo->control({{"action", "state"}})["state"]["cash_moves"];
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0]["amount"], 35.5);
+    EXPECT_EQ(requests("cash_in_out"), 2u);
+    EXPECT_NE(odoo->requests("cash_in_out")[0]["kwargs"]["uuid"], odoo->requests("cash_in_out")[1]["kwargs"]["uuid"]);
+}
+
 TEST_F(MaybeDone, ACloseWhoseAnswerWasCutIsToldAsDone) {
     sell(1);
     odoo->setFault({{"method", "close_session"}, {"kind", "close_after"}});

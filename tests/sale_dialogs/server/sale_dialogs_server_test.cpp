@@ -196,6 +196,39 @@ TEST_F(SaleDialogsAgainstServer, CustomerSearchLoyaltyRewardAndNewCustomer) {
     EXPECT_FALSE(runTask(std::move(offline)).has_value()) << "cancelled";
 }
 
+// The server makes the customer and the answer is lost: the form says it may have been made, and saving again sends
+// the same key, which finds the customer made the first time instead of making a second one.
+TEST_F(SaleDialogsAgainstServer, ANewCustomerWhoseAnswerWasLostIsMadeOnce) {
+    startSelling();
+    QCoro::Task<std::optional<CustomerChoice>> creating = showCustomerDialog(page(), app.context(), std::nullopt);
+    auto* customers = dialog<CustomerDialog>("customerDialog");
+    ASSERT_NE(customers, nullptr);
+    click(customers->createButton());
+    auto* form = dialog<NewCustomerForm>("newCustomerForm");
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(form->field(QStringLiteral("name")), QStringLiteral("Nadia Alaoui"));
+    odoo->setFault({{"method", "create_partner"}, {"kind", "close_after"}});
+    click(form->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return form->banner()->isVisible() && form->saveButton()->isEnabled(); }, 30000));
+    EXPECT_EQ(form->banner()->text(), S(QStringLiteral("fr")).t(QStringLiteral("cust.maybe")));
+    odoo->clearFaults();
+    // The cut connection took the till offline; its next heartbeat finds the server again.
+    runTask(controller().beat());
+    ASSERT_TRUE(controller().state().online());
+
+    click(form->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return creating.isReady(); }));
+    const std::optional<CustomerChoice> created = runTask(std::move(creating));
+    ASSERT_TRUE(created && created->partner);
+    const FakeJson made = odoo->control({{"action", "state"}})["state"]["partners_created"];
+    ASSERT_EQ(made.size(), 1u) << "one customer";
+    EXPECT_EQ(made[0]["id"], created->partner->id());
+    const FakeJson sent = odoo->requests("create_partner");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["kwargs"]["uuid"], sent[1]["kwargs"]["uuid"]) << "sent again under its key";
+    EXPECT_EQ(controller().state().partners().back().id(), created->partner->id());
+}
+
 TEST_F(SaleDialogsAgainstServer, DirectPriceAndMarginChipForABasicCashier) {
     startSelling();
     runTask(app.context().settings().update(app.context().settings().state().copyWith({.showCost = true})));

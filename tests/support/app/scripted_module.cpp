@@ -199,8 +199,15 @@ QCoro::Task<Json> ScriptedModule::sessionReport(int64_t cfg, int64_t sessionId, 
 }
 
 QCoro::Task<Json> ScriptedModule::cashInOut(int64_t cfg, int64_t sessionId, QString type, double amount, QString reason,
-                                            std::optional<int64_t> employeeId) {
-    return play("cash_in_out", Json::array({cfg, sessionId, text(type), amount, text(reason), orFalse(employeeId)}));
+                                            std::optional<int64_t> employeeId, QString uuid) {
+    // The move's answer names the move, as the server's does: a scripted map without a "uuid" gets the one sent.
+    return namingTheSale(play("cash_in_out", Json::array({cfg, sessionId, text(type), amount, text(reason),
+                                                          orFalse(employeeId), text(uuid)})),
+                         Json(text(uuid)));
+}
+
+QCoro::Task<Json> ScriptedModule::cashMoveStatus(int64_t cfg, QString uuid) {
+    return play("cash_move_status", Json::array({cfg, text(uuid)}));
 }
 
 QCoro::Task<Json> ScriptedModule::namingTheSale(QCoro::Task<Json> call, Json uuid) {
@@ -280,12 +287,12 @@ QCoro::Task<std::vector<Json>> ScriptedModule::searchPartners(int64_t cfg, QStri
     return playList("search_partners", Json::array({cfg, text(query)}));
 }
 
-QCoro::Task<Json> ScriptedModule::createPartner(int64_t cfg, Json values) {
-    return play("create_partner", Json::array({cfg, std::move(values)}));
+QCoro::Task<Json> ScriptedModule::createPartner(int64_t cfg, Json values, QString uuid) {
+    return play("create_partner", Json::array({cfg, std::move(values), text(uuid)}));
 }
 
-QCoro::Task<Json> ScriptedModule::createProduct(int64_t cfg, Json values) {
-    return play("create_product", Json::array({cfg, std::move(values)}));
+QCoro::Task<Json> ScriptedModule::createProduct(int64_t cfg, Json values, QString uuid) {
+    return play("create_product", Json::array({cfg, std::move(values), text(uuid)}));
 }
 
 QCoro::Task<std::vector<Json>> ScriptedModule::getLoyaltyBalance(int64_t cfg, int64_t partnerId) {

@@ -10,6 +10,7 @@
 #include "core/fmt.h"
 #include "core/spawn.h"
 #include "core/text_limits.h"
+#include "data/orders/cash_move_service.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -82,8 +83,35 @@ public:
 
     QWidget* amountField() const { return m_amount; }
 
+    // A move of the point of sale left in doubt (its answer lost, the till maybe started again since) is shown first
+    // and asked about. A move confirmed before this is known settles it first all the same.
+    void lookForDoubt() { m_office.start(findDoubt(), QStringLiteral("cash move in doubt")); }
+
 private:
-    QString t(const char* key) const { return m_texts.t(QString::fromLatin1(key)); }
+    QCoro::Task<void> findDoubt() {
+        QPointer<CashMoveDialog> self = this;
+        const std::optional<int64_t> cfg = m_office.appController().configId();
+        if (!cfg) {
+            co_return;
+        }
+        const std::optional<CashMoveRequest> doubt = co_await m_office.app().services().cashMoveService().inDoubt(*cfg);
+        if (self && doubt && !m_busy) {
+            showInDoubt(*doubt);
+        }
+    }
+
+    // A move of the point of sale left in doubt: shown as it was sent, not to be changed, and asked about at once.
+    void showInDoubt(const CashMoveRequest& move) {
+        showMove(move);
+        lockOnDoubt(true);
+        m_error->setErrorKey(QStringLiteral("cash.maybe"));
+        m_error->show();
+        m_office.start(submit(), QStringLiteral("cash move check"));
+    }
+
+    QString t(const char* key, const TextParams& params = {}) const {
+        return m_texts.t(QString::fromLatin1(key), params);
+    }
 
     void paintDirection() { BackofficeWidgets::paintSegments({m_in, m_out}, m_in->isChecked() ? m_in : m_out); }
 
@@ -96,8 +124,59 @@ private:
         }
     }
 
+    void showMove(const CashMoveRequest& move) {
+        (move.type == QLatin1String("out") ? m_out : m_in)->setChecked(true);
+        m_amount->setText(Fmt::number(m_texts.languageCode(), move.amount));
+        m_reason->setText(move.reason);
+    }
+
+    // A move in doubt is the one the server may hold: its fields stay as sent, and Confirm asks about it instead of
+    // sending anything.
+    void lockOnDoubt(bool doubt) {
+        m_doubt = doubt;
+        for (QWidget* field : std::initializer_list<QWidget*>{m_in, m_out, m_amount, m_reason}) {
+            field->setEnabled(!doubt);
+        }
+        m_confirm->setText(t(doubt ? "cash.check" : "common.confirm"));
+    }
+
+    // Tells what the server's word, or the want of it, means for the move; true when the dialog is done.
+    bool tell(const CashMoveOutcome& outcome) {
+        switch (outcome.act.state) {
+            case ServerAct::State::done:
+                return true;
+            case ServerAct::State::notDone:
+                lockOnDoubt(false);
+                if (outcome.act.failure) {
+                    m_error->setError(std::make_exception_ptr(*outcome.act.failure));
+                } else {
+                    // Asked about, the server does not hold the move and no send of it can still land.
+                    showMove(outcome.request);
+                    m_error->setErrorKey(QStringLiteral("cash.not_done"));
+                }
+                m_error->show();
+                return false;
+            case ServerAct::State::maybe:
+                break;
+        }
+        showMove(outcome.request);
+        lockOnDoubt(true);
+        if (outcome.conclusiveFrom) {
+            m_error->setErrorKey(
+                t("cash.still_running", {{QStringLiteral("time"), Fmt::time(*outcome.conclusiveFrom)}}));
+        } else {
+            m_error->setErrorKey(QStringLiteral("cash.maybe"));
+        }
+        m_error->show();
+        return false;
+    }
+
     QCoro::Task<void> submit() {
         if (m_busy) {
+            co_return;
+        }
+        if (m_doubt) {
+            co_await check();
             co_return;
         }
         const std::optional<CashMoveForm> form = CashMoveForm::read(m_amount->text(), m_reason->text());
@@ -114,23 +193,69 @@ private:
         setBusy(true);
         const QString type = m_out->isChecked() ? QStringLiteral("out") : QStringLiteral("in");
         std::exception_ptr failure;
+        CashMoveOutcome outcome;
         try {
-            co_await m_office.appController().cashMove(type, form->reason, form->amount);
+            outcome = co_await m_office.appController().cashMove(type, form->reason, form->amount);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self) {
             co_return;
         }
+        setBusy(false);
         if (failure) {
             m_error->setError(failure);
             m_error->show();
-            setBusy(false);
             co_return;
         }
+        if (outcome.earlier && outcome.act.state == ServerAct::State::done) {
+            // An earlier move in doubt turned out recorded; the one typed was not sent and is still on screen.
+            m_error->setErrorKey(QStringLiteral("cash.earlier_done_unsent"));
+            m_error->show();
+            co_return;
+        }
+        if (tell(outcome)) {
+            finish(outcome);
+        }
+    }
+
+    // Asks the server about the move in doubt, by its uuid; nothing is sent again.
+    QCoro::Task<void> check() {
+        QPointer<CashMoveDialog> self = this;
+        setBusy(true);
+        std::exception_ptr failure;
+        std::optional<CashMoveOutcome> outcome;
+        try {
+            outcome = co_await m_office.appController().settleCashMove();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            co_return;
+        }
+        setBusy(false);
+        if (failure) {
+            // Not asked (offline): still maybe, and said so.
+            m_error->setErrorKey(QStringLiteral("cash.maybe"));
+            m_error->show();
+            co_return;
+        }
+        if (!outcome) {
+            // Settled meanwhile (another check): nothing left in doubt.
+            lockOnDoubt(false);
+            m_error->hide();
+            co_return;
+        }
+        if (tell(*outcome)) {
+            finish(*outcome);
+        }
+    }
+
+    void finish(const CashMoveOutcome&) {
         QWidget* messages = Navigator::of(this);
         finishCard(this, true);
-        showToast(messages, t("cash.done"));
+        // A move settled by asking is the one shown in doubt, not one just typed.
+        showToast(messages, t(m_doubt ? "cash.earlier_done" : "cash.done"));
     }
 
     BackofficeContext& m_office;
@@ -143,6 +268,7 @@ private:
     QPushButton* m_confirm = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_busy = false;
+    bool m_doubt = false;
 };
 
 }  // namespace
@@ -158,6 +284,7 @@ QCoro::Task<void> showCashMoveDialog(QWidget* context, BackofficeContext& office
         co_return;
     }
     auto* dialog = new CashMoveDialog(office, boot->currency().symbol, Navigator::of(context));
+    dialog->lookForDoubt();
     co_await openCard(context, dialog, dialog->amountField(), {});
 }
 

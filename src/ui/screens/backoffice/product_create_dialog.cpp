@@ -19,6 +19,8 @@
 #include "core/fmt.h"
 #include "core/spawn.h"
 #include "core/text_limits.h"
+#include "core/uuid.h"
+#include "data/orders/server_act.h"
 #include "domain/pos/cart_calculator.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
@@ -241,6 +243,12 @@ private:
             co_return;
         }
         QPointer<ProductDialog> self = this;
+        if (m_uuid.isEmpty()) {
+            m_uuid = newUuid();
+        }
+        const QString uuid = m_uuid;
+        // Offline nothing is sent; online, a failure other than Odoo's own refusal may come after Odoo made it.
+        const bool sent = m_office.appState().online();
         setSaving(true);
         showError(QString());
         const S texts = m_texts;
@@ -250,14 +258,15 @@ private:
         Product product{Json::object()};
         std::exception_ptr failure;
         try {
-            const Json sent = std::get<Json>(values);
-            product = co_await office.appController().createProduct(sent);
+            const Json sentValues = std::get<Json>(values);
+            product = co_await office.appController().createProduct(sentValues, uuid);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) {
             if (self) {
-                showError(texts.error(failure));
+                showError(sent && ServerAct::mayHaveActed(failure) ? texts.t(QStringLiteral("product.create_maybe"))
+                                                                   : texts.error(failure));
                 setSaving(false);
             }
             co_return;
@@ -321,6 +330,9 @@ private:
     ButtonProgress* m_createProgress = nullptr;
     bool m_priceIncl = true;
     bool m_saving = false;
+    // The product's own key, given once: every try of this dialog sends it, so that a try whose answer was lost and
+    // the next one make one product.
+    QString m_uuid;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/fmt.h"
 #include "core/spawn.h"
 #include "core/text_limits.h"
+#include "data/orders/cash_move_service.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -53,11 +54,14 @@ QString jsonText(const Json& answer, const char* key) {
 
 class ClosingDialog : public DialogCard {
 public:
-    ClosingDialog(BackofficeContext& office, ClosingForm form, CurrencyInfo currency, QWidget* parent)
+    ClosingDialog(BackofficeContext& office, ClosingForm form, CurrencyInfo currency, QList<PendingOrder> refused,
+                  bool cashMoveInDoubt, QWidget* parent)
         : DialogCard(S::of(parent).t(QStringLiteral("close.title")), parent),
           m_office(office),
           m_form(std::move(form)),
           m_currency(std::move(currency)),
+          m_refused(std::move(refused)),
+          m_cashMoveInDoubt(cashMoveInDoubt),
           m_texts(S::of(parent)) {
         setObjectName(QStringLiteral("closingDialog"));
         setDesignWidth(520);
@@ -115,6 +119,34 @@ private:
                 t("close.drafts", {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(figures.draftCount)}}),
                 StatusColors::danger(), Icon::Warning, false, this);
             chip->setObjectName(QStringLiteral("draftChip"));
+            m_column->addWidget(chip, 0, Qt::AlignLeading);
+        }
+
+        if (!m_refused.isEmpty()) {
+            // Sales the server refused are in the drawer but in none of the figures below: the cashier sees which
+            // before the count, and corrects them from the orders or closes knowing.
+            auto* chip = new StatusChip(
+                t("close.refused", {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(m_refused.size())}}),
+                StatusColors::danger(), Icon::Warning, false, this);
+            chip->setObjectName(QStringLiteral("refusedChip"));
+            m_column->addWidget(chip, 0, Qt::AlignLeading);
+            for (const PendingOrder& order : m_refused) {
+                QString line = Fmt::isolated(order.reference) + QStringLiteral(" : ") + money(order.total);
+                if (order.lastError && !order.lastError->isEmpty()) {
+                    line += QStringLiteral(" — ") + order.lastError->left(120);
+                }
+                auto* row = BackofficeWidgets::label(line, this);
+                row->setObjectName(QStringLiteral("refusedSale"));
+                row->setWordWrap(true);
+                m_column->addWidget(row);
+            }
+        }
+
+        if (m_cashMoveInDoubt) {
+            // Odoo may hold the move or not: the expected cash below may be without it.
+            auto* chip =
+                new StatusChip(t("close.cash_move_in_doubt"), StatusColors::danger(), Icon::Warning, false, this);
+            chip->setObjectName(QStringLiteral("cashMoveInDoubtChip"));
             m_column->addWidget(chip, 0, Qt::AlignLeading);
         }
 
@@ -251,7 +283,11 @@ private:
         const ClosingForm::Counts counts = std::get<ClosingForm::Counts>(read);
         // Named first: GCC 12 may destroy a temporary built inside a co_await expression twice.
         const QString title = t("close.title");
-        const QString message = t("close.confirm");
+        const QString message = m_refused.isEmpty()
+                                    ? t("close.confirm")
+                                    : t("close.confirm_refused",
+                                        {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(m_refused.size())}}) +
+                                          QLatin1Char(' ') + t("close.confirm");
         ConfirmOptions options;
         options.confirmLabel = t("close.do_close");
         options.danger = true;
@@ -325,6 +361,8 @@ private:
     BackofficeContext& m_office;
     ClosingForm m_form;
     CurrencyInfo m_currency;
+    QList<PendingOrder> m_refused;
+    bool m_cashMoveInDoubt = false;
     S m_texts;
     QLineEdit* m_counted = nullptr;
     std::map<QString, QLineEdit*> m_bank;
@@ -341,14 +379,15 @@ private:
 }  // namespace
 
 // office by reference on purpose: whoever starts the flow holds the context until the flow ends.
-QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office, ClosingFigures figures) {
+QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office, ClosingFigures figures,
+                                    QList<PendingOrder> refused, bool cashMoveInDoubt) {
     const AppState::BootPtr boot = office.appState().boot();
     if (!boot) {
         co_return;
     }
     auto* dialog =
         new ClosingDialog(office, ClosingForm(std::move(figures), boot->config().cashControl(), boot->currency()),
-                          boot->currency(), Navigator::of(context));
+                          boot->currency(), std::move(refused), cashMoveInDoubt, Navigator::of(context));
     // A tap outside must not throw away the counts; Escape goes through the cancel key.
     std::function<void(Route*)> undismissible = [](Route* route) { route->setDismissible(false); };
     co_await openCard(context, dialog, dialog->firstField(), QVariant(), std::move(undismissible));
@@ -369,10 +408,16 @@ QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& of
         co_return;
     }
     Json data;
+    QList<PendingOrder> refused;
+    bool cashMoveInDoubt = false;
     std::exception_ptr failure;
     try {
         co_await office.appController().flushOrders();
+        // A cash move left in doubt is asked about first: the server's figures count it once it says it holds it.
+        const std::optional<CashMoveOutcome> move = co_await office.appController().settleCashMove();
+        cashMoveInDoubt = move && move->act.state == ServerAct::State::maybe;
         data = co_await office.appController().closingData();
+        refused = co_await office.appController().refusedSalesOfSession();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -385,7 +430,7 @@ QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& of
     if (!screen) {
         co_return;
     }
-    co_await openClosingDialog(screen, office, ClosingFigures::fromJson(data));
+    co_await openClosingDialog(screen, office, ClosingFigures::fromJson(data), std::move(refused), cashMoveInDoubt);
 }
 
 }  // namespace corvel

@@ -2,6 +2,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
+
+#include "data/store/pending_order.h"
+
 class QWidget;
 
 namespace corvel {
@@ -14,8 +18,11 @@ struct ClosingFigures;
 // the dialog closes or a preliminary step stops. context is the calling screen.
 // office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<void> showCloseSessionDialog(QWidget* context, BackofficeContext& office);
-// The counting dialog alone, over figures already fetched.
+// The counting dialog alone, over figures already fetched. refused: the session's sales the server refused, which
+// its figures leave out; listed, and named again in the confirmation. cashMoveInDoubt: a cash move the server may
+// hold or not, which its figures may leave out; said so.
 // office by reference on purpose: whoever starts the flow holds the context until the flow ends.
-QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office, ClosingFigures figures);
+QCoro::Task<void> openClosingDialog(QWidget* context, BackofficeContext& office, ClosingFigures figures,
+                                    QList<PendingOrder> refused = {}, bool cashMoveInDoubt = false);
 
 }  // namespace corvel

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "core/text_limits.h"
+#include "core/uuid.h"
+#include "data/orders/server_act.h"
 #include "l10n/tr_context.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -135,13 +137,19 @@ void NewCustomerForm::save() {
         texts[key] = edit->text();
     }
     Json values = CustomerSearch::newCustomerValues(texts, m_companyType);
+    if (m_uuid.isEmpty()) {
+        m_uuid = newUuid();
+    }
     setBusy(true);
     m_banner->hide();
+    // Offline nothing is sent; online, a failure other than Odoo's own refusal may come after Odoo made the customer.
+    const bool sent = m_app.appController().state().online();
     startScreenTask(
         m_app,
-        [](QPointer<NewCustomerForm> self, AppController& controller, Json values) -> QCoro::Task<void> {
+        [](QPointer<NewCustomerForm> self, AppController& controller, Json values, QString uuid,
+           bool sent) -> QCoro::Task<void> {
             try {
-                Partner created = co_await controller.createPartner(std::move(values));
+                Partner created = co_await controller.createPartner(std::move(values), std::move(uuid));
                 if (self) {
                     *self->result = created;
                     if (Route* route = Route::of(self)) {
@@ -149,13 +157,18 @@ void NewCustomerForm::save() {
                     }
                 }
             } catch (...) {
+                const std::exception_ptr failure = std::current_exception();
                 if (self) {
                     self->setBusy(false);
-                    self->m_banner->setError(std::current_exception());
+                    if (sent && ServerAct::mayHaveActed(failure)) {
+                        self->m_banner->setErrorKey(QStringLiteral("cust.maybe"));
+                    } else {
+                        self->m_banner->setError(failure);
+                    }
                     self->m_banner->show();
                 }
             }
-        }(this, m_app.appController(), std::move(values)),
+        }(this, m_app.appController(), std::move(values), m_uuid, sent),
         QStringLiteral("customer creation"));
 }
 

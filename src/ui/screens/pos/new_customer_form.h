@@ -44,6 +44,9 @@ private:
     ErrorBanner* m_banner;
     QPushButton* m_save;
     bool m_busy = false;
+    // The customer's own key, given once: every try of this form sends it, so that a try whose answer was lost and the
+    // next one make one customer.
+    QString m_uuid;
 
 public:
     std::shared_ptr<std::optional<Partner>> result = std::make_shared<std::optional<Partner>>();

@@ -26,6 +26,9 @@ struct SaleOutcome {
     PendingOrder order;
     std::optional<AppException> error;
     std::optional<ReceiptData> receipt;
+    // The server held this sale's order, paid, before this checkout reached it (a second copy of one correction):
+    // the order is the server's, and the money this checkout took is in no record, to be given back.
+    bool paymentNotRecorded = false;
 };
 
 }  // namespace corvel

@@ -170,6 +170,21 @@ public:
     void reopenRefusedSale(const Json& order, const QString& label, std::optional<QString> editName = std::nullopt,
                            std::optional<QString> editUuid = std::nullopt,
                            std::optional<Json> partnerRaw = std::nullopt, std::optional<Json> checkout = std::nullopt);
+    // A server order put back in the cart to be corrected (reset to draft, or its correction resumed): validating
+    // the cart updates that order, known by its uuid, so the till keeps one copy of it. The copy on screen stays as
+    // it is (nothing is parked); a held copy is recalled; otherwise a copy is reopened from `order` (a reopen
+    // payload) as reopenRefusedSale does, named `name`.
+    enum class CorrectionCopy {
+        opened,    // a new copy, in the cart (or held, when the sale on screen keeps a card payment)
+        onScreen,  // the copy was already the cart on screen
+        recalled,  // the held copy is back in the cart
+        held,      // the held copy stays held: the sale on screen cannot be parked (said why)
+    };
+    CorrectionCopy reopenCorrection(const Json& order, const QString& name, const QString& uuid,
+                                    std::optional<Json> partnerRaw = std::nullopt);
+    // Whether the journal holds a payment of this server order's correction that the server has not confirmed: a
+    // copy opened again would be paid a second time. A row that cannot be read counts as held.
+    QCoro::Task<bool> correctionWaitingHere(QString uuid);
     // What a journaled sale taken back into the cart (withdrawn once the server said it does not hold it) brings back
     // of its checkout: the card payments the terminal approved for it, which no recorded sale uses, with the receipt
     // number they were taken under, as the saved cart keeps them. None when its payload records no such payment.

@@ -13,6 +13,7 @@
 #include "core/json_read.h"
 #include "core/logger.h"
 #include "core/uuid.h"
+#include "data/orders/order_payload.h"
 #include "data/orders/order_service.h"
 #include "data/rpc/corvel_api.h"
 #include "data/store/sqlite_store.h"
@@ -117,6 +118,14 @@ SaleOutcome outcomeOfSold(PendingOrder row) {
     const LastSale last = lastSaleOf(row);
     const SaleState state = last.state == SaleState::pendingOffline ? SaleState::unconfirmed : last.state;
     return SaleOutcome{state, std::move(row), std::nullopt, last.receipt};
+}
+
+// A correction validates its server order under that order's uuid, which the server records once: a first sending
+// answered as already recorded means the order was paid before this copy reached it (another copy of the same
+// correction, here or at another till), so the money this checkout took is in no record.
+bool correctionRecordedBefore(const std::optional<QString>& correction, const SaleOutcome& outcome) {
+    return correction && outcome.state == SaleState::confirmed && outcome.order.uuid == *correction &&
+           outcome.order.attempts == 1 && outcome.order.result && JsonRead::flag(*outcome.order.result, "duplicate");
 }
 
 // The reference a cart's sale is journaled under when a receipt number was reserved for it.
@@ -224,6 +233,12 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
         paid += payment.amount;
     }
     const SaleFigures figures = SaleFigures::of(currency, m_state.totals().total, paid, change);
+    // The payload leaves out a reward request the cart shows no line for; the log keeps why the customer's points
+    // were not spent on it.
+    for (const size_t n : OrderPayload::unshownRewards(*m_cart, m_state.totals())) {
+        m_services.logger().warning(QStringLiteral("Reward ") + QString::number(m_cart->rewardRequests[n].rewardId) +
+                                    QStringLiteral(" not requested with the sale: the cart shows no line for it"));
+    }
     // Made again for a second attempt under a new login number: the cart and the state are read when it is made.
     const auto request = [this, &payments, change] {
         const AppState& now = _app();
@@ -241,7 +256,15 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
                                _cartKey(m_boot->config().id())};
     };
     OrderService& orders = m_services.orderService();
+    const std::optional<QString> correction = m_cart->editUuid;
     SaleOutcome outcome = co_await numbered<SaleOutcome>([&] { return orders.checkout(request(), onlineForSale()); });
+    if (correctionRecordedBefore(correction, outcome)) {
+        outcome.paymentNotRecorded = true;
+        m_services.logger().error(QStringLiteral("Correction ") + outcome.order.reference + QStringLiteral(" (") +
+                                      outcome.order.uuid + QStringLiteral(") not recorded"),
+                                  QStringLiteral("Odoo held the order, paid, before this sale reached it: the money "
+                                                 "taken for this copy is in no record and must be given back"));
+    }
     if (alive.expired()) {
         co_return outcome;
     }
@@ -280,6 +303,12 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
     // The receipt screen sums the sale up from its receipt: the card shows the same figures.
     last.figures = outcome.receipt ? SaleFigures::of(*outcome.receipt) : figures;
     last.receipt = outcome.receipt;
+    if (outcome.paymentNotRecorded) {
+        // The server's receipt is the earlier copy's: this sale has none to reprint, only money to give back.
+        last.paymentNotRecorded = true;
+        last.figures = figures;
+        last.receipt.reset();
+    }
     publish({.lastSale = std::move(last)});
     if (outcome.state == SaleState::confirmed) {
         appController.startStockRefresh(std::move(sold));

@@ -6,6 +6,7 @@
 #include "core/fmt.h"
 #include "core/uuid.h"
 #include "data/rpc/corvel_api.h"
+#include "data/store/sqlite_store.h"
 #include "domain/pos/terminal_status.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -352,6 +353,48 @@ void PosController::reopenRefusedSale(const Json& order, const QString& label, s
     }
     publish({.held = std::move(held)});
     recall(id);
+}
+
+PosController::CorrectionCopy PosController::reopenCorrection(const Json& order, const QString& name,
+                                                              const QString& uuid, std::optional<Json> partnerRaw) {
+    // Parked and opened again, the correction would be two carts for one server order: both could be paid, and the
+    // server, which records the order once, would keep one of the payments.
+    if (m_cart->editUuid == uuid) {
+        _say(QStringLiteral("pos.msg_correction_open"), {{QStringLiteral("name"), Fmt::isolated(name)}}, false);
+        return CorrectionCopy::onScreen;
+    }
+    const std::vector<HeldOrder>& held = m_state.held();
+    const auto copy = std::find_if(held.begin(), held.end(), [&](const HeldOrder& h) { return h.editUuid() == uuid; });
+    if (copy != held.end()) {
+        recall(copy->id());
+        return m_cart->editUuid == uuid ? CorrectionCopy::recalled : CorrectionCopy::held;
+    }
+    reopenRefusedSale(order, name, name, uuid, std::move(partnerRaw));
+    return CorrectionCopy::opened;
+}
+
+QCoro::Task<bool> PosController::correctionWaitingHere(QString uuid) {
+    // The services outlive every controller: nothing of this one is touched after the wait.
+    SqliteStore& store = m_services.store();
+    Logger& logger = m_services.logger();
+    const AliveToken::Watch logging = logger.alive();
+    std::optional<PendingOrder> row;
+    QString unreadable;
+    try {
+        row = co_await store.getOrder(uuid);
+    } catch (const std::exception& e) {
+        unreadable = errorText(e);
+    }
+    if (!unreadable.isEmpty()) {
+        if (logging) {
+            logger.warning(QStringLiteral("Correction ") + uuid + QStringLiteral(" not reopened: its journal row ") +
+                           QStringLiteral("cannot be read: ") + unreadable);
+        }
+        co_return true;
+    }
+    // A synced row is an earlier correction the server recorded: the order was put back to draft since.
+    co_return row && row->status != QLatin1String(PendingOrder::kSynced) &&
+        row->status != QLatin1String(PendingOrder::kCancelled);
 }
 
 void PosController::_saveHeld(std::vector<HeldOrder> held, std::optional<QString> cart) {

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/fmt.h"
 #include "data/rpc/corvel_api.h"
+#include "domain/loyalty/loyalty_exception.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -71,6 +72,13 @@ bool PosController::applyReward(const LoyaltyRewardDef& reward) {
     }
     if (!m_cart->loyaltyPoints) {
         _say(QStringLiteral("loyalty.msg_balance_unknown"), {}, true);
+        return false;
+    }
+    // Refused before anything changes: a reward product added for it would stay in the cart at its full price.
+    const bool returnsGoods =
+        std::any_of(m_cart->lines.begin(), m_cart->lines.end(), [](const CartLine& l) { return l.qty < 0; });
+    if (returnsGoods) {
+        _say(QStringLiteral("loyalty.err.") + QString::fromLatin1(kRewardOnReturn), {}, true);
         return false;
     }
     if (reward.isProductReward()) {

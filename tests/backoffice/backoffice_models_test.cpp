@@ -295,6 +295,8 @@ TEST(ServerOrderActions, SheetChoices) {
     EXPECT_EQ(ServerOrderActions::sheetChoices(order, true, true), all);
     EXPECT_EQ(ServerOrderActions::sheetChoices(order, true, false), noInvoice);
     order["reopened"] = true;
+    EXPECT_EQ(ServerOrderActions::sheetChoices(order, true, true), all) << "a correction paid since is not resumed";
+    order["state"] = "draft";
     EXPECT_EQ(ServerOrderActions::sheetChoices(order, false, true), resume)
         << "without an open session only the correction in draft can be resumed";
     Json done = Json{{"invoice", Json{{"name", "INV/1"}}}, {"state", "invoiced"}};

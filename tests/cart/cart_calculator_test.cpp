@@ -281,7 +281,9 @@ TEST_F(LoyaltyCarts, ASaleThatReturnsGoodsEarnsAndReturnsButGetsNoReward) {
     EXPECT_NEAR(totals.loyalty->earned, 120, kCent);
     EXPECT_NEAR(totals.loyalty->returned, 10, kCent);
     EXPECT_EQ(totals.loyalty->spent, 0);
-    EXPECT_FALSE(totals.loyalty->errorCode.has_value());
+    // The request is refused, not kept unshown: kept, it would go out with the sale and the server would price it.
+    EXPECT_EQ(totals.loyalty->errorCode, std::optional<std::string>("REWARD_ON_RETURN"));
+    EXPECT_FALSE(withRequests({}).loyalty->errorCode.has_value());
 
     // Points taken back never exceed what the customer has plus what this sale earns.
     m_cart.loyaltyPoints = -115;

@@ -33,27 +33,25 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"cash", 13,
      "title in out amount reason err_invalid done maybe check still_running not_done earlier_done "
      "earlier_done_unsent"},
-    {"pos", 97,
-     "search_hint search_hint_short search_hint_shortest all_categories no_products no_match cash_unavailable "
-     "card_unavailable customer_none "
-     "pricelist fiscal_position fiscal_position_none cart_empty discount discounts manual_price untaxed "
-     "taxes rounding total pay clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove "
-     "msg_unknown_barcode msg_low_stock msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed "
-     "msg_price_not_allowed more more_actions msg_cart_restored msg_unknown_barcode_create hold "
-     "held_title held_none held_delete held_delete_confirm held_lines held_keys msg_card_payment_kept "
-     "msg_reopened_held "
-     "msg_held_card_aside msg_held_card_kept msg_held_card_approved msg_recalled_card_approved "
-     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting "
-     "msg_held_save_failed "
-     "msg_held_unreadable msg_held_list_unreadable msg_sale_already_recorded msg_receipts_not_printed "
-     "msg_receipt_not_printed_last msg_receipts_not_printed_last "
+    {"pos", 99,
+     "search_hint search_hint_short search_hint_shortest all_categories no_products no_match "
+     "cash_unavailable card_unavailable customer_none pricelist fiscal_position fiscal_position_none "
+     "cart_empty discount discounts manual_price untaxed taxes rounding total pay clear_cart "
+     "clear_cart_confirm qty qty_minus qty_plus price note remove msg_unknown_barcode msg_low_stock "
+     "msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed msg_price_not_allowed more "
+     "more_actions msg_cart_restored msg_unknown_barcode_create hold held_title held_none held_delete "
+     "held_delete_confirm held_lines held_keys msg_card_payment_kept msg_reopened_held msg_held_card_aside "
+     "msg_held_card_kept msg_held_card_approved msg_recalled_card_approved card_payment_pending "
+     "card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting "
+     "msg_held_save_failed msg_held_unreadable msg_held_list_unreadable msg_sale_already_recorded "
+     "msg_receipts_not_printed msg_receipt_not_printed_last msg_receipts_not_printed_last "
      "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
-     "msg_recalled_missing "
-     "msg_no_line msg_no_method msg_prices_updated quick_cash last_sale_ok last_sale_pending "
-     "last_sale_rejected last_sale_receipt_owed change_due figures_rounded figures_paid reprint_last msg_cashier_badge "
-     "msg_unknown_customer_barcode msg_customer_set pricelist_none editing_order return_toggle "
-     "return_line open_price open_price_default open_price_amount open_price_description "
-     "open_price_product open_price_add open_price_invalid open_price_none open_price_module"},
+     "msg_recalled_missing msg_no_line msg_no_method msg_prices_updated quick_cash last_sale_ok "
+     "last_sale_pending last_sale_rejected last_sale_receipt_owed change_due figures_rounded figures_paid "
+     "reprint_last msg_cashier_badge msg_unknown_customer_barcode msg_customer_set pricelist_none "
+     "editing_order return_toggle return_line open_price open_price_default open_price_amount "
+     "open_price_description open_price_product open_price_add open_price_invalid open_price_none "
+     "open_price_module msg_correction_open last_sale_not_recorded"},
     {"stock", 1, "tooltip"},
     {"pay", 35,
      "title methods checking_totals total_updated total_updated_msg server_confirmed due paid remaining "
@@ -62,11 +60,12 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "offline_confirm rejected_title err_no_payment err_amount_positive err_split_not_allowed "
      "err_unsupported_method err_customer_required err_insufficient err_change_only_cash "
      "err_non_cash_exceeds hint_keys err_refund_negative err_refund_exact"},
-    {"sale", 20,
-     "confirmed confirmed_msg recorded_before recorded_before_msg pending pending_msg pending_no_session_msg "
-     "unconfirmed unconfirmed_msg unconfirmed_bad_answer_msg unconfirmed_no_session_msg still_recording_msg "
-     "unconfirmed_hint unconfirmed_away_hint retry "
-     "check_cancel cancel_title cancel_confirm cancelled new_order"},
+    {"sale", 22,
+     "confirmed confirmed_msg recorded_before recorded_before_msg pending pending_msg "
+     "pending_no_session_msg unconfirmed unconfirmed_msg unconfirmed_bad_answer_msg "
+     "unconfirmed_no_session_msg still_recording_msg unconfirmed_hint unconfirmed_away_hint retry "
+     "check_cancel cancel_title cancel_confirm cancelled new_order correction_recorded_before "
+     "correction_recorded_before_msg"},
     {"print", 94,
      "choose print preview reprint sent official_invoice defaults default_type ask_after_sale no_printers "
      "printer default_printer offline roll_width copies auto auto_help preview_before edit_layout test "
@@ -88,16 +87,16 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "col_taxes col_total not_invoice invoice_ref title_proforma title_quotation title_sale_order "
      "notice_proforma notice_quotation notice_sale_order not_invoice_order loyalty_won loyalty_spent "
      "loyalty_returned loyalty_balance"},
-    {"orders", 60,
+    {"orders", 61,
      "title tab_pending tab_local tab_odoo sync_all synced none none_pending status_pending "
-     "status_conflict status_synced status_cancelled offline details copy_export conflict_help "
-     "synced_help pending_help cancelled_help state_draft state_paid state_done state_invoiced "
-     "state_cancel search_hint odoo_offline create_invoice invoiced invoice_maybe invoice_not_done correct "
-     "correct_title correct_confirm "
-     "correct_done modify modify_title modify_confirm modify_refund_with modify_done modify_online "
-     "reset_draft reset_draft_confirm reset_draft_done reset_maybe resume_draft return_items return_title return_all "
-     "return_line_info return_with return_total return_reward_share return_rounding return_confirm "
-     "return_done refund_maybe refund_in_doubt refund_not_done refund_earlier_done refund_done_unread"},
+     "status_conflict status_synced status_cancelled offline details copy_export conflict_help synced_help "
+     "pending_help cancelled_help state_draft state_paid state_done state_invoiced state_cancel "
+     "search_hint odoo_offline create_invoice invoiced invoice_maybe invoice_not_done correct "
+     "correct_title correct_confirm correct_done modify modify_title modify_confirm modify_refund_with "
+     "modify_done modify_online reset_draft reset_draft_confirm reset_draft_done reset_maybe resume_draft "
+     "return_items return_title return_all return_line_info return_with return_total return_reward_share "
+     "return_rounding return_confirm return_done refund_maybe refund_in_doubt refund_not_done "
+     "refund_earlier_done refund_done_unread correction_waiting"},
     {"cust", 17,
      "title search_hint none offline_cache remove create person company err_name maybe field_name field_phone "
      "field_email field_street field_city field_zip field_vat"},
@@ -227,10 +226,10 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "seconds ads ads_enable ads_during_sale ads_interval ads_folder ads_help open_folder reload_ads "
      "no_ads ads_count"},
     {"cd", 7, "welcome_default items savings total thanks paid change"},
-    {"loyalty", 19,
-     "title enable enable_help not_installed no_program programs strip strip_unknown rewards "
-     "remove_reward available cost msg_no_customer msg_balance_unknown msg_applied err.NOT_ENOUGH_POINTS "
-     "err.REWARD_PRODUCT_MISSING err.REWARD_NOT_APPLICABLE err.REWARD_UNAVAILABLE"},
+    {"loyalty", 20,
+     "title enable enable_help not_installed no_program programs strip strip_unknown rewards remove_reward "
+     "available cost msg_no_customer msg_balance_unknown msg_applied err.NOT_ENOUGH_POINTS "
+     "err.REWARD_PRODUCT_MISSING err.REWARD_NOT_APPLICABLE err.REWARD_UNAVAILABLE err.REWARD_ON_RETURN"},
     {"support", 1, "label"},
     {"db", 45,
      "title table_products table_images table_stock table_partners table_orders table_templates unsynced "

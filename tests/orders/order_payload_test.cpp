@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cart/cart_fixture.h"
+#include "data/orders/order_payload.h"
 #include "data/orders/order_service.h"
 #include "domain/pos/cart_calculator.h"
 
@@ -16,6 +17,15 @@ CheckoutRequest request(Cart cart, std::vector<PaymentLine> payments) {
                            totals,   std::move(payments),
                            2.5,      "Nadia",
                            "Till 1", std::nullopt};
+}
+
+ComputedRewardLine rewardLine(const std::string& key) {
+    ComputedRewardLine line;
+    line.reward.key = key;
+    line.reward.targetLines = {0};
+    line.reward.qty = 1;
+    line.reward.unitPrice = -1;
+    return line;
 }
 
 PaymentMethodInfo cardMethod() {
@@ -57,6 +67,7 @@ TEST(OrderPayloadTest, GoldenPayloads) {
     card.cardType = "visa";
     auto fullRequest = request(full, {card});
     fullRequest.employeeId = 4;
+    fullRequest.totals.rewardLines = {rewardLine("R11-1"), rewardLine("R12-2")};
     payload = OrderService::buildPayload(fullRequest, 8, "u-2", when, true);
     EXPECT_EQ(payload["lines"][0].dump(),
               R"({"uuid":")" + line.uuid.toStdString() +
@@ -76,6 +87,39 @@ TEST(OrderPayloadTest, GoldenPayloads) {
     // A loyalty program without a customer sends no loyalty.
     full.partner.reset();
     EXPECT_FALSE(OrderService::buildPayload(request(full, {}), 9, "u-3", when, true).contains("loyalty"));
+}
+
+// The server prices every reward request it receives: one the cart shows no line for (refused, or never priced)
+// would make the sale's total differ from the one the customer was told, and the sale be refused each time.
+TEST(OrderPayloadTest, OnlyTheRewardsTheCartShowsAreRequested) {
+    Cart cart(1);
+    cart.partner = test::customer(7);
+    cart.loyaltyProgramId = 3;
+    cart.add(test::product(2, 5.5, {2}), false, 2);
+    cart.rewardRequests = {{11}, {12}, {11}};
+    const QDateTime when(QDate(2026, 3, 1), QTime(8, 30), Qt::UTC);
+    struct Case {
+        std::vector<std::string> shown;
+        std::vector<size_t> unshown;
+        const char* rewards;
+    };
+    const Case cases[] = {
+        {{"R11-1", "R12-2", "R12-2", "R11-3"}, {}, R"([{"reward_id":11},{"reward_id":12},{"reward_id":11}])"},
+        {{"R11-1", "R11-3"}, {1}, R"([{"reward_id":11},{"reward_id":11}])"},
+        // A line is its request's by reward and position: the first request's reward at another place is not it.
+        {{"R11-3"}, {0, 1}, R"([{"reward_id":11}])"},
+        {{"R12-1", "R11-2"}, {0, 1, 2}, "[]"},
+        {{}, {0, 1, 2}, "[]"},
+    };
+    for (const Case& c : cases) {
+        CheckoutRequest withLines = request(cart, {});
+        for (const std::string& key : c.shown) {
+            withLines.totals.rewardLines.push_back(rewardLine(key));
+        }
+        EXPECT_EQ(OrderPayload::unshownRewards(cart, withLines.totals), c.unshown) << c.rewards;
+        const Json payload = OrderService::buildPayload(withLines, 1, "u-4", when, false);
+        EXPECT_EQ(payload["loyalty"]["rewards"].dump(), c.rewards);
+    }
 }
 
 TEST(OrderPayloadTest, References) {

@@ -9,13 +9,16 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include "core/clock.h"
+#include "core/fmt.h"
 #include "data/models/pos_bootstrap.h"
 #include "data/orders/order_service.h"
+#include "l10n/s.h"
 #include "printing/printer_service.h"
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
@@ -337,6 +340,51 @@ TEST(ReceiptPrinter, AReceiptOnItsWayWhenTheReceiptScreenIsLeftStaysOwed) {
     ASSERT_TRUE(waitUntil([&] { return till.app.printer.queue().isEmpty(); }));
     till.settle();
     EXPECT_TRUE(owed().isEmpty()) << "settled by the job once printed";
+}
+
+// A correction the server held paid before this copy reached it: nothing prints (the server's receipt is the earlier
+// copy's), the receipt screen does not open to say "recorded", the cashier is told to give the money back, and no
+// receipt stays owed.
+TEST(ReceiptPrinter, ACorrectionTheServerHeldBeforeIsToldAsMoneyToGiveBack) {
+    SaleTillOptions options;
+    options.settings = options.settings.copyWith({.askDocTypeAfterSale = true});
+    options.changeBoot = [](Json& boot) {
+        boot["payment_methods"] = Json::parse(R"([{"id": 1, "name": "Espèces", "type": "cash"}])");
+        boot["config"]["cash_rounding"] = false;
+    };
+    SaleTill till(options);
+    till.app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    till.start();
+    const PosBootstrap boot = *till.app.controller().state().boot();
+    till.pos().addProduct(till.productById(2));
+    std::optional<SaleOutcome> sale = runTask(till.pos().quickPay(boot.paymentMethods().front(), std::nullopt));
+    ASSERT_TRUE(sale && sale->receipt);
+    sale->state = SaleState::confirmed;
+    sale->receipt->orderName = QStringLiteral("Shop/0042");
+    sale->paymentNotRecorded = true;
+
+    QWidget window;
+    window.resize(1024, 768);
+    auto* nav = new Navigator(&window);
+    nav->resize(window.size());
+    bool finished = false;
+    QCoro::Task<void> finishing = finishInto(nav, &till.app.context(), *sale, &finished);
+    QPushButton* ok = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ok = nav->findChild<QPushButton*>(QStringLiteral("okButton"))) != nullptr; }));
+    const S texts = S::of(nav);
+    QStringList shown;
+    for (const QLabel* label : nav->findChildren<QLabel*>()) {
+        shown << label->text();
+    }
+    EXPECT_TRUE(shown.contains(texts.t(QStringLiteral("sale.correction_recorded_before_msg"),
+                                       {{QStringLiteral("name"), Fmt::isolated(QStringLiteral("Shop/0042"))}})))
+        << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(nav->findChild<ReceiptScreen*>(), nullptr);
+    ok->click();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    till.settle();
+    EXPECT_EQ(till.app.printerBackend.attemptedCalls, 0);
+    EXPECT_TRUE(runTask(till.app.services().orderService().receiptsOwed(1)).empty());
 }
 
 TEST(FinishPlan, DecidesByStateSettingAndTemplate) {

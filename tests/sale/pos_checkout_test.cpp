@@ -655,6 +655,109 @@ TEST(PosLoyalty, AHeldSaleShowsItsPriceWithoutRewardsAndTheRecallSaysSo) {
     EXPECT_NEAR(till.state().totals().total, withoutRewards, 1e-9);
 }
 
+// A sale that takes goods back gets no reward: one picked on it is refused at once, saying why, before anything
+// changes (no reward product is added); one applied before the return came is withdrawn with the same reason; and
+// the sale goes out with no reward request, so the server prices what the cart shows.
+TEST(PosLoyalty, ASaleThatTakesGoodsBackRefusesRewardsAndRequestsNone) {
+    SaleTill till(shop());
+    goOnline(till);
+    till.app.module->answer("get_loyalty_balance", balance(200));
+    till.start();
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(2), 4);
+    pos.addProduct(till.productById(1));
+    pos.setPartner(till.partner(7));
+    till.settle();
+    ASSERT_EQ(till.cart().loyaltyPoints, 200);
+
+    pos.toggleReturn(till.lineAt(1));
+    for (const int64_t id : {10, 14}) {
+        EXPECT_FALSE(pos.applyReward(reward(till, id))) << id;
+        EXPECT_EQ(till.messageKey(), QStringLiteral("loyalty.err.REWARD_ON_RETURN")) << id;
+        EXPECT_TRUE(till.cart().rewardRequests.empty()) << id;
+        EXPECT_EQ(till.cart().lines.size(), 2u) << "a reward product was added for a refused reward";
+    }
+
+    pos.toggleReturn(till.lineAt(1));
+    ASSERT_TRUE(pos.applyReward(reward(till, 10)));
+    ASSERT_FALSE(till.state().totals().rewardLines.empty());
+    pos.toggleReturn(till.lineAt(1));
+    EXPECT_EQ(till.messageKey(), QStringLiteral("loyalty.err.REWARD_ON_RETURN"));
+    EXPECT_TRUE(till.cart().rewardRequests.empty());
+    EXPECT_TRUE(till.state().totals().rewardLines.empty());
+
+    const double total = till.state().totals().total;
+    till.app.module->answer("submit_order", Json{{"id", 45}, {"name", "Shop/0045"}});
+    const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), std::nullopt));
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->state, SaleState::confirmed);
+    const Json sent = till.app.module->callsOf("submit_order").at(0).args.at(1);
+    ASSERT_TRUE(sent.contains("loyalty")) << sent.dump();
+    EXPECT_EQ(sent["loyalty"]["rewards"], Json::array());
+    EXPECT_NEAR(sent["expected_total"].get<double>(), total, 1e-9);
+}
+
+// A correction updates its server order, which the server knows by its uuid and records once. Its first sending
+// answered as already recorded means the order was paid before this copy reached it: the order is the server's, the
+// cart ends, and the money this copy took is told as in no record, never as a recorded sale.
+TEST(PosCheckout, ACorrectionTheServerHeldPaidBeforeIsNotToldAsRecorded) {
+    SaleTill till(shop());
+    goOnline(till);
+    till.start();
+    PosController& pos = till.pos();
+    const Json order = Json::parse(R"({"lines": [{"product_id": 2, "qty": 1, "price_unit": 3.0}],
+                                       "expected_total": 3.6})");
+    for (const bool before : {false, true}) {
+        const QString uuid = before ? QStringLiteral("uuid-42") : QStringLiteral("uuid-43");
+        ASSERT_EQ(pos.reopenCorrection(order, QStringLiteral("Shop/0042"), uuid),
+                  PosController::CorrectionCopy::opened);
+        till.app.module->clear("submit_order");
+        till.app.module->answer("submit_order", Json{{"id", 42}, {"name", "Shop/0042"}, {"duplicate", before}});
+        const std::optional<SaleOutcome> sale = runTask(pos.quickPay(method(till, 1), std::nullopt));
+        ASSERT_TRUE(sale) << before;
+        EXPECT_EQ(sale->state, SaleState::confirmed) << before;
+        EXPECT_EQ(sale->order.uuid, uuid) << before;
+        EXPECT_EQ(sale->paymentNotRecorded, before);
+        EXPECT_TRUE(till.cart().isEmpty()) << "the order is the server's";
+        const LastSale* last = till.state().lastSale();
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->paymentNotRecorded, before);
+        EXPECT_EQ(last->receipt.has_value(), !before) << "the earlier copy's receipt offered as this sale's";
+        EXPECT_NEAR(last->figures.total, 3.6, 1e-9) << before;
+    }
+
+    // A sale that is no correction, or a correction sent again (its first answer lost), is the generic case.
+    pos.addProduct(till.productById(2));
+    till.app.module->clear("submit_order");
+    till.app.module->answer("submit_order", Json{{"id", 44}, {"name", "Shop/0044"}, {"duplicate", true}});
+    const std::optional<SaleOutcome> plain = runTask(pos.quickPay(method(till, 1), std::nullopt));
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->paymentNotRecorded);
+}
+
+// A correction paid here and not confirmed by the server is not opened again: a second copy would be paid again.
+// Once the server holds it, the order may be put back to draft and corrected anew.
+TEST(PosCheckout, ACorrectionPaidHereAndWaitingIsNotOpenedAgain) {
+    SaleTill till(shop());
+    goOnline(till);
+    till.start();
+    PosController& pos = till.pos();
+    const Json order = Json::parse(R"({"lines": [{"product_id": 2, "qty": 1, "price_unit": 3.0}],
+                                       "expected_total": 3.6})");
+    EXPECT_FALSE(runTask(pos.correctionWaitingHere(QStringLiteral("uuid-42"))));
+    pos.reopenCorrection(order, QStringLiteral("Shop/0042"), QStringLiteral("uuid-42"));
+    till.app.module->fail("submit_order", unreachableError());
+    const std::optional<SaleOutcome> kept = runTask(pos.quickPay(method(till, 1), std::nullopt));
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->state, SaleState::pendingOffline);
+    EXPECT_TRUE(runTask(pos.correctionWaitingHere(QStringLiteral("uuid-42"))));
+
+    till.app.module->clear("submit_order");
+    till.app.module->answer("submit_order", Json{{"id", 42}, {"name", "Shop/0042"}});
+    EXPECT_EQ(flushJournal(till), 1);
+    EXPECT_FALSE(runTask(pos.correctionWaitingHere(QStringLiteral("uuid-42"))));
+}
+
 // With cash rounding the last-sale card shows what the customer was asked for, the amount the change was counted
 // from: total and change always add up to what was given.
 TEST(PosLastSale, TheCardAndTheChangeAgreeUnderCashRounding) {

@@ -432,5 +432,78 @@ TEST(PosHeld, AReopenThatCannotBeRecalledRaisesAndChangesNothing) {
     EXPECT_FALSE(till.cart().editName);
 }
 
+// A correction validates its server order under that order's uuid, and the server records the order once: two carts
+// of one correction could both be paid, one payment lost. Resuming it brings back the copy on screen untouched
+// (nothing parked) or the held copy, across a restart too; another correction is a copy of its own.
+TEST(PosHeld, ACorrectionHasOneCopyPerServerOrder) {
+    SaleTill till;
+    till.start();
+    PosController& pos = till.pos();
+    const Json order = Json::parse(R"({"lines": [{"product_id": 2, "qty": 1, "price_unit": 3.0}],
+                                       "expected_total": 3.6})");
+    const QString name42 = QStringLiteral("Shop/0042");
+    const QString uuid42 = QStringLiteral("uuid-42");
+    EXPECT_EQ(pos.reopenCorrection(order, name42, uuid42), PosController::CorrectionCopy::opened);
+    pos.setQty(till.lineAt(0), 3);  // the correction under way
+
+    EXPECT_EQ(pos.reopenCorrection(order, name42, uuid42), PosController::CorrectionCopy::onScreen);
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_correction_open"));
+    EXPECT_TRUE(till.state().held().empty()) << "the copy on screen was parked";
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].qty, 3) << "the correction under way was replaced";
+
+    // Held, then another sale started: the held copy comes back, the other sale is parked.
+    ASSERT_TRUE(pos.holdCurrent());
+    pos.addProduct(till.productById(5));
+    EXPECT_EQ(pos.reopenCorrection(order, name42, uuid42), PosController::CorrectionCopy::recalled);
+    EXPECT_EQ(till.cart().editUuid, uuid42);
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].qty, 3);
+    ASSERT_EQ(till.state().held().size(), 1u);
+    EXPECT_FALSE(till.state().held()[0].editUuid()) << "the other sale, parked";
+
+    // Another server order is another correction: its own copy, the first one parked.
+    EXPECT_EQ(pos.reopenCorrection(order, QStringLiteral("Shop/0043"), QStringLiteral("uuid-43")),
+              PosController::CorrectionCopy::opened);
+    ASSERT_EQ(till.state().held().size(), 2u);
+    till.settle();
+    till.restart();
+    till.start();
+    EXPECT_EQ(till.pos().reopenCorrection(order, name42, uuid42), PosController::CorrectionCopy::recalled);
+    EXPECT_EQ(till.cart().lines.at(0).qty, 3);
+    EXPECT_EQ(till.pos().reopenCorrection(order, QStringLiteral("Shop/0043"), QStringLiteral("uuid-43")),
+              PosController::CorrectionCopy::recalled);
+    EXPECT_EQ(till.pos().reopenCorrection(order, name42, uuid42), PosController::CorrectionCopy::recalled);
+    int copies42 = 0;
+    for (const HeldOrder& held : till.state().held()) {
+        copies42 += held.editUuid() == uuid42 ? 1 : 0;
+    }
+    EXPECT_EQ(copies42, 0) << "the copy on screen is also held";
+    EXPECT_EQ(till.state().held().size(), 2u) << "the other sale and the second correction";
+}
+
+// A held copy the sale on screen cannot make way for (a card payment the terminal approved) stays held, said why.
+TEST(PosHeld, AHeldCorrectionWaitsForASaleThatCannotBeParked) {
+    SaleTill till;
+    till.start();
+    PosController& pos = till.pos();
+    const Json order = Json::parse(R"({"lines": [{"product_id": 2, "qty": 1}], "expected_total": 3.6})");
+    pos.reopenCorrection(order, QStringLiteral("Shop/0042"), QStringLiteral("uuid-42"));
+    ASSERT_TRUE(pos.holdCurrent());
+    pos.addProduct(till.productById(5));
+    PaymentLine card(
+        PaymentMethodInfo(Json::parse(R"({"id": 2, "name": "Carte", "type": "bank", "terminal": "corvel"})")), 10);
+    card.terminalRef = QStringLiteral("00001-001-0002");
+    card.approved = true;
+    pos.keepTerminalPayment(card);
+    ASSERT_TRUE(till.cart().holdsCardPayment());
+    EXPECT_EQ(pos.reopenCorrection(order, QStringLiteral("Shop/0042"), QStringLiteral("uuid-42")),
+              PosController::CorrectionCopy::held);
+    EXPECT_EQ(till.messageKey(), QStringLiteral("pos.msg_card_payment_kept"));
+    ASSERT_EQ(till.state().held().size(), 1u);
+    EXPECT_EQ(till.state().held()[0].editUuid(), QStringLiteral("uuid-42"));
+    EXPECT_FALSE(till.cart().editUuid);
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -1,5 +1,9 @@
 #include "data/orders/order_payload.h"
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "core/fmt.h"
 
 namespace corvel {
@@ -38,9 +42,12 @@ Json OrderPayload::build(const CheckoutRequest& request, int64_t sequence, const
     p["lines"] = lines(request.totals);
     p["payments"] = payments(request.payments);
     if (cart.loyaltyProgramId && cart.partner) {
+        const std::vector<size_t> unshown = unshownRewards(cart, request.totals);
         Json rewards = Json::array();
-        for (const auto& reward : cart.rewardRequests) {
-            rewards.push_back(reward.toJson());
+        for (size_t n = 0; n < cart.rewardRequests.size(); ++n) {
+            if (std::find(unshown.begin(), unshown.end(), n) == unshown.end()) {
+                rewards.push_back(cart.rewardRequests[n].toJson());
+            }
         }
         p["loyalty"] = Json{{"enabled", true}, {"program_id", *cart.loyaltyProgramId}, {"rewards", std::move(rewards)}};
     }
@@ -91,6 +98,22 @@ Json OrderPayload::payments(const std::vector<PaymentLine>& payments) {
         out.push_back(std::move(e));
     }
     return out;
+}
+
+std::vector<size_t> OrderPayload::unshownRewards(const Cart& cart, const CartTotals& totals) {
+    std::set<std::string> shown;
+    for (const ComputedRewardLine& line : totals.rewardLines) {
+        shown.insert(line.reward.key);
+    }
+    std::vector<size_t> unshown;
+    for (size_t n = 0; n < cart.rewardRequests.size(); ++n) {
+        // The calculator keys a request's lines by its reward and its position among the requests.
+        const std::string key = "R" + std::to_string(cart.rewardRequests[n].rewardId) + "-" + std::to_string(n + 1);
+        if (!shown.contains(key)) {
+            unshown.push_back(n);
+        }
+    }
+    return unshown;
 }
 
 QString OrderPayload::receiptRef(int64_t sessionId, int64_t loginNumber, int64_t sequence) {

@@ -29,6 +29,9 @@ struct SaleOutcome {
     // Confirmed as a sale the server held before this checkout (another copy of it, or an earlier send whose answer
     // was lost): what was paid now beyond its record is not recorded anywhere.
     bool recordedBefore = false;
+    // The server held this sale's order, paid, before this checkout reached it (a second copy of one correction):
+    // the order is the server's, and the money this checkout took is in no record, to be given back.
+    bool paymentNotRecorded = false;
 };
 
 }  // namespace corvel

@@ -188,6 +188,11 @@ CartTotals CartCalculator::compute(const Cart& cart) const {
             const double ceiling = std::max(0.0, *cart.loyaltyPoints + summary.earned);
             summary.returned = std::clamp(summary.returned, 0.0, ceiling);
         }
+        // A request kept here would show no line, yet go out with the sale and be priced by the server: the sale
+        // would be refused for a total the cart never showed.
+        if (!cart.rewardRequests.empty()) {
+            summary.errorCode = std::string(kRewardOnReturn);
+        }
         return totals._withLoyalty(std::move(summary));
     }
 

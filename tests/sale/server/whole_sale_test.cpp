@@ -138,5 +138,55 @@ TEST_F(WholeSale, ScanRewardQuickPayOfflineAndBack) {
     EXPECT_EQ(rows.result().size(), 2);
 }
 
+// A sale put back to draft, corrected and paid: the server updates its order. A second copy of that correction, paid
+// as well (another till, or a copy that should never have been opened), reaches a server that holds the order paid:
+// its answer says so, the copy ends as the server's order, and the till tells the money it took as in no record,
+// never as a recorded sale. The server keeps one order with one payment.
+TEST_F(WholeSale, ASecondCopyOfAPaidCorrectionIsToldAsMoneyToGiveBack) {
+    connectToFakeServer(app, *odoo);
+    ASSERT_TRUE(signInEmployee(app, 1, QStringLiteral("1234")));
+    settle();
+    std::optional<Product> article;
+    for (const Product& p : controller().state().catalog()->products()) {
+        if (taxedLikeTheServer(p) && !p.toWeight() && (!article || p.lstPrice() < article->lstPrice())) {
+            article = p;
+        }
+    }
+    ASSERT_TRUE(article);
+    ASSERT_TRUE(pos().addProduct(*article));
+    const std::optional<SaleOutcome> sold = runTask(pos().quickPay(cash(), std::nullopt));
+    settle();
+    ASSERT_TRUE(sold && sold->state == SaleState::confirmed);
+    const FakeJson id = (*row(sold->order.uuid).result)["id"];
+    const FakeJson draft = odoo->executeKw("reset_order_to_draft", FakeJson::array({1, id}))["result"];
+    ASSERT_EQ(draft.value("state", ""), "draft") << draft.dump();
+    const QString name = QString::fromStdString(draft["name"].get<std::string>());
+    const QString uuid = QString::fromStdString(draft["uuid"].get<std::string>());
+    const Json correction{{"lines", Json::array({Json{{"product_id", article->id()}, {"qty", 2}}})},
+                          {"expected_total", 0}};
+
+    std::vector<SaleOutcome> copies;
+    for (int copy = 0; copy < 2; ++copy) {
+        ASSERT_EQ(pos().reopenCorrection(correction, name, uuid), PosController::CorrectionCopy::opened);
+        const std::optional<SaleOutcome> paid = runTask(pos().quickPay(cash(), std::nullopt));
+        settle();
+        ASSERT_TRUE(paid) << copy;
+        EXPECT_EQ(paid->state, SaleState::confirmed) << copy;
+        EXPECT_TRUE(pos().state().cart().isEmpty()) << copy;
+        ASSERT_NE(pos().state().lastSale(), nullptr);
+        EXPECT_EQ(pos().state().lastSale()->paymentNotRecorded, copy == 1) << copy;
+        copies.push_back(*paid);
+    }
+    EXPECT_FALSE(copies[0].paymentNotRecorded) << "the first copy's payment is the order's";
+    EXPECT_TRUE(copies[1].paymentNotRecorded) << "the second copy was told as a recorded sale";
+
+    const FakeJson order = odoo->executeKw("get_order", FakeJson::array({1, id}))["result"];
+    EXPECT_EQ(order.value("payments", FakeJson::array()).size(), 1u) << order.dump(1);
+    EXPECT_NEAR(order.value("amount_total", 0.0), copies[0].order.total, 0.001);
+    EXPECT_EQ(odoo->requests("submit_order").size(), 3u);
+    EXPECT_EQ(odoo->executeKw("list_orders", FakeJson::array({1}), FakeJson{{"limit", 50}})["result"].size(), 1u)
+        << "one order on the server";
+}
+
 }  // namespace
 }  // namespace corvel::test

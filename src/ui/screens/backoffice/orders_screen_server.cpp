@@ -278,6 +278,18 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
     }
     const AppState state = m_office->appState();
     const QString name = ServerOrderActions::text(order, "name");
+    const QString uuid = ServerOrderActions::text(order, "uuid");
+    // A correction paid here that the server has not confirmed yet would be paid again from a second copy.
+    const bool paidHere = !uuid.isEmpty() && co_await m_office->posController().correctionWaitingHere(uuid);
+    if (!self || !shown()) {
+        co_return;
+    }
+    if (paidHere) {
+        showToast(this,
+                  texts.t(QStringLiteral("orders.correction_waiting"), {{QStringLiteral("name"), Fmt::isolated(name)}}),
+                  true);
+        co_return;
+    }
     if (!resume) {
         const QString title = texts.t(QStringLiteral("orders.reset_draft"));
         const TextParams params{{QStringLiteral("name"), name}};
@@ -315,14 +327,17 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
             refreshStock(&m_office->appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
             QStringLiteral("stock refresh"));
         const QString standingName = ServerOrderActions::text(standing, "name");
-        // The cart edits the order the sheet opened: its own uuid, never one an answer gave.
-        m_office->posController().reopenRefusedSale(ServerOrderActions::reopenPayload(order, false), standingName,
-                                                    standingName, ServerOrderActions::text(order, "uuid"),
-                                                    partnerMap(standing));
+        // The cart edits the order the sheet opened: its own uuid, never one an answer gave. A copy of it already
+        // open or held is the one brought back.
+        const PosController::CorrectionCopy copy = m_office->posController().reopenCorrection(
+            ServerOrderActions::reopenPayload(order, false), standingName, uuid, partnerMap(standing));
         QWidget* messages = Navigator::of(this);
         popToFirst();
-        const TextParams params{{QStringLiteral("name"), standingName}};
-        showToast(messages, texts.t(QStringLiteral("orders.reset_draft_done"), params));
+        // A copy that stays held is told on the sale screen, with why.
+        if (copy != PosController::CorrectionCopy::held) {
+            const TextParams params{{QStringLiteral("name"), standingName}};
+            showToast(messages, texts.t(QStringLiteral("orders.reset_draft_done"), params));
+        }
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -11,7 +11,10 @@ namespace corvel {
 QStringList ServerOrderActions::sheetChoices(const Json& order, bool sessionOpen, bool canInvoice) {
     QStringList choices{QStringLiteral("print:thermal"), QStringLiteral("print:a4"), QStringLiteral("print:a5"),
                         QStringLiteral("preview")};
-    if (JsonRead::flag(order, "reopened")) {
+    // A correction is resumed only while its order is in draft: once paid, a copy opened from it would be paid a
+    // second time, and the server, which records the order once, would keep one of the payments.
+    const std::string state = JsonRead::text(order, "state");
+    if (JsonRead::flag(order, "reopened") && (state.empty() || state == "draft")) {
         choices.append(QStringLiteral("resume"));
     }
     if (JsonRead::flag(order, "resettable") && sessionOpen) {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/fmt.h"
 #include "core/logger.h"
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
@@ -116,6 +117,19 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
         FinishPlan::step(outcome.state, outcome.error, settings.askDocTypeAfterSale() || outcome.recordedBefore,
                          outcome.receipt.has_value());
     Logger& logger = app.services().logger();
+    if (outcome.paymentNotRecorded) {
+        // The order is the server's, its receipt the earlier copy's: nothing prints, the cashier gives the money back.
+        settleReceipt(app, outcome);
+        const QString name = outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName
+                                                                                      : outcome.order.reference;
+        QWidget* where = screen ? static_cast<QWidget*>(screen) : nav.data();
+        const TextParams params{{QStringLiteral("name"), Fmt::isolated(name)}};
+        const QString message = texts.t(QStringLiteral("sale.correction_recorded_before_msg"), params);
+        if (where) {
+            co_await infoDialog(where, texts.t(QStringLiteral("sale.correction_recorded_before")), message);
+        }
+        co_return true;
+    }
     if (FinishPlan::done(outcome.state)) {
         if (!boot || step == FinishPlan::Step::nothing) {
             settleReceipt(app, outcome);

@@ -171,7 +171,7 @@ void LastSaleCard::fit() {
 
 void LastSaleCard::show(const LastSale& sale, const std::function<QString(double)>& money, bool reprint) {
     const Theme& theme = Theme::of(this);
-    Look look = lookOf(sale.state);
+    Look look = sale.paymentNotRecorded ? Look{kRed, Icon::Close, "pos.last_sale_not_recorded"} : lookOf(sale.state);
     QString status =
         TrContext::tr(this, QString::fromLatin1(look.key), {{QStringLiteral("ref"), Fmt::isolated(sale.reference)}});
     // A receipt the stopped program never printed: said here, where the sale is named and reprinted, for as long

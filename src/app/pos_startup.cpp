@@ -386,12 +386,6 @@ QCoro::Task<void> PosStartup::goOnPastOffer() {
     // The window belongs to this start: while it lives, so does the start.
     if (mended && shown && !m_closing) {
         m_context->appController().clearDamage();
-        // What the damaged pages took is told to the cashier, and counted, now rather than at the next sale. A count
-        // that fails meets its damage again at the next one.
-        try {
-            co_await m_context->appController().refreshCounts();
-        } catch (...) {
-        }
     }
 }
 

@@ -167,7 +167,8 @@ public:
     AppState clearNotice();
     AppState clearError();
     // Clears the error when it is damage to the database, once what lay on the damaged pages has been made anew or
-    // the cashier has answered its offer; any other error stays.
+    // the cashier has answered its offer; any other error stays. The counts are taken again, and what the damaged
+    // pages took is told.
     AppState clearDamage();
     // The cashier has been told of the rows set aside.
     AppState clearSetAside();

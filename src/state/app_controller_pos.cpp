@@ -789,6 +789,10 @@ AppState AppController::clearDamage() {
     if (m_state.error() && DbError::isDamage(*m_state.error())) {
         publish({.error = std::nullopt});
     }
+    // What the damaged pages took is told to the cashier, and counted, now rather than at the next sale.
+    if (!m_disposed) {
+        startTask(refreshCounts(), QStringLiteral("refreshCounts"));
+    }
     return m_state;
 }
 

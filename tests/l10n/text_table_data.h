@@ -109,8 +109,9 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "restore_title restore_rejected restore_reverted restore_carried restore_sales_left restore_unvouched "
      "restore_other database_other workstation_title workstation_other_machine workstation_other_folder"},
     {"relogin", 4, "title secret confirm done"},
-    {"set_aside", 23,
-     "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "
+    {"set_aside", 29,
+     "title lost_sales lost_sales_unnamed lost_cart lost_refunds lost_receipts lost_values sales products customers "
+     "stock payment_methods taxes fiscal_positions categories sequences templates "
      "emptied_products emptied_products_offline emptied_partners emptied_partners_offline emptied_stock "
      "emptied_stock_offline emptied_images emptied_images_offline login_number held_sales server_products "
      "server_stock"},

@@ -584,7 +584,7 @@ bool damageErrorCleared(Workstation& till) {
 // A page of the journal under unsent sales damaged while the till runs: it meets the damage when the server is back
 // and it sends them. The cashier is offered the backup once, however many beats meet it again, the sale screen
 // stays, and the restore taken carries every sale the kept file still holds, each sent once; the rows of a leaf
-// page the damage wiped out are told as left there.
+// page the damage wiped out are told to the cashier as left there, and counted as owed.
 TEST(DamagedRows, AJournalPageDamagedWhileRunningIsOfferedItsBackupOnce) {
     struct Case {
         const char* name;
@@ -664,7 +664,6 @@ TEST(DamagedRows, AJournalPageDamagedWhileRunningIsOfferedItsBackupOnce) {
         till.settle();
         ASSERT_EQ(till.state().phase(), AppPhase::cashier);
         ASSERT_TRUE(till.state().online());
-        EXPECT_EQ(till.state().pendingCount(), 0);
         const std::map<std::string, int> sent = submissions(odoo);
         int missing = 0;
         for (const QString& uuid : sold) {
@@ -683,6 +682,12 @@ TEST(DamagedRows, AJournalPageDamagedWhileRunningIsOfferedItsBackupOnce) {
             EXPECT_TRUE(restartLog.contains(QStringLiteral("could not be read and stay there (%1)").arg(missing)))
                 << restartLog.right(3000).toStdString();
         }
+        // The sales left in the kept file are told to the cashier, each, and still counted as owed.
+        EXPECT_EQ(till.state().pendingCount(), missing);
+        const std::vector<SetAsideRow>& aside = till.state().setAside();
+        EXPECT_EQ(std::count_if(aside.begin(), aside.end(),
+                                [](const SetAsideRow& row) { return row.kind == SetAsideRow::Kind::lostSale; }),
+                  missing);
         till.settle();
         odoo.kill();
     }

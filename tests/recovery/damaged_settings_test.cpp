@@ -9,6 +9,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -280,6 +282,51 @@ TEST(DamagedSettings, WithNoSavedPasswordOneSignInWhileTheServerIsAwaySendsTheSa
     }));
     EXPECT_TRUE(till.startup().context().posController().state().held().empty());
     EXPECT_EQ(till.sell().state, SaleState::confirmed);
+    till.stop();
+    odoo.kill();
+}
+
+// The saved values' page damaged together with their index, the server up: nothing says which values were lost,
+// so the cashier of the point of sale is told that a cart with an approved card, held orders or refunds in doubt may
+// have been, with what to check, and the damaged file is kept beside the database; the unsent sales go once each.
+TEST(DamagedSettings, SavedValuesLostWithTheirIndexAreToldToTheCashier) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    Till till;
+    const std::vector<std::string> unsent = sellOfflineTwice(till, odoo, false, true);
+    PosController& pos = till.startup().context().posController();
+    ASSERT_TRUE(pos.addProduct(till.state().catalog()->products().front(), 2));
+    ASSERT_TRUE(pos.holdCurrent());
+    till.settle();
+    till.stop();
+    overwriteRootPage(till.databasePath(), "kv");
+    overwriteIndexRoot(till.databasePath(), "sqlite_autoindex_kv_1");
+    odoo.start();
+
+    EXPECT_ANY_THROW(till.start());
+    ASSERT_NO_THROW(till.start(true));
+    till.startup().showInterface();
+    till.open();
+    till.settle();
+    ASSERT_TRUE(till.state().canSell()) << static_cast<int>(till.state().phase());
+    // The sale screen tells it in a dialog.
+    QString told;
+    if (QWidget* dialog = till.topDialog()) {
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            told += label->text() + QLatin1Char('\n');
+        }
+    }
+    EXPECT_TRUE(told.contains(QStringLiteral("paiement par carte accepté"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("remboursements"))) << told.toStdString();
+    const std::map<std::string, int> sent = awaitSent(till, odoo, unsent);
+    for (const std::string& uuid : unsent) {
+        EXPECT_EQ(sent.count(uuid) ? sent.at(uuid) : 0, 1) << uuid << " sent once";
+    }
+    const QDir folder = QFileInfo(till.databasePath()).dir();
+    EXPECT_FALSE(folder.entryList({QStringLiteral("corvel_pos.db.values-damaged-*")}, QDir::Files).isEmpty())
+        << "the damaged file is kept for support";
     till.stop();
     odoo.kill();
 }

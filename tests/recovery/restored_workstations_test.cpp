@@ -70,13 +70,13 @@ void goOffline(Workstation& till) {
     EXPECT_FALSE(till.state().online());
 }
 
-// The server back: the till starts again, signs in and sends what waits.
-void sendWhatWaits(Workstation& till) {
+// The server back: the till starts again, signs in and sends what waits; what a damaged page took stays counted.
+void sendWhatWaits(Workstation& till, int64_t lost = 0) {
     till.restart();
     till.open();
     till.settle();
     EXPECT_TRUE(till.state().online());
-    EXPECT_EQ(till.state().pendingCount(), 0);
+    EXPECT_EQ(till.state().pendingCount(), lost);
 }
 
 // The numbers of "Order 00001-001-0042".
@@ -371,7 +371,7 @@ TEST(RestoredWorkstations, EverySaleWholeOnAPageOfADamagedJournalIsCarriedAndSen
                                                              : QStringLiteral("notice.restore_sales_left"));
         till.open();
         ASSERT_FALSE(till.state().online());
-        EXPECT_EQ(till.state().pendingCount(), static_cast<int64_t>(c.offline - lost.size()));
+        EXPECT_EQ(till.state().pendingCount(), c.offline) << "the sales left in the kept file are counted as owed";
         ASSERT_TRUE(till.state().canSell()) << "every number is known from the index of references";
         const SaleOutcome after = till.sell();
         EXPECT_EQ(after.state, SaleState::pendingOffline);
@@ -379,7 +379,7 @@ TEST(RestoredWorkstations, EverySaleWholeOnAPageOfADamagedJournalIsCarriedAndSen
         till.settle();
 
         odoo.start();
-        sendWhatWaits(till);
+        sendWhatWaits(till, static_cast<int64_t>(lost.size()));
         std::set<QString> expected;
         for (const QString& uuid : sold) {
             if (!lost.count(uuid)) {

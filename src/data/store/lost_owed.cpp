@@ -157,7 +157,9 @@ std::vector<SetAsideRow> LostOwed::rows(const std::vector<Mark>& marks, int64_t 
     for (const Mark& mark : marks) {
         const QString kept = QString::fromStdString(mark.kept);
         for (const Sale& sale : mark.sales) {
-            if (sale.configId == configId || sale.configId == 0) {
+            // A sale the index says was sent or cancelled is owed nothing: the server holds it, and the log tells
+            // support of its row.
+            if ((sale.configId == configId || sale.configId == 0) && !settled(sale.status)) {
                 // Known by its uuid, else by its reference: one row each.
                 rows.push_back({SetAsideRow::Kind::lostSale, configId,
                                 QString::fromStdString(sale.uuid.empty() ? sale.reference : sale.uuid),

@@ -53,7 +53,7 @@ public:
     static std::vector<Mark> current(SqliteConnection& c, bool removeGone = false);
 
     // What the marks say of one point of sale, as rows set aside (what nothing ties to a point of sale goes with
-    // each).
+    // each): the lost sales that may not have reached the server, and the lost values that recorded a debt.
     static std::vector<SetAsideRow> rows(const std::vector<Mark>& marks, int64_t configId);
     // The lost sales of that point of sale that may not have reached the server, unnamed ones included.
     static int64_t unsentSales(const std::vector<Mark>& marks, int64_t configId);

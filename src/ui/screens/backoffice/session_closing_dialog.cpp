@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -60,7 +61,9 @@ public:
           m_currency(std::move(currency)),
           m_texts(S::of(parent)) {
         setObjectName(QStringLiteral("closingDialog"));
-        setDesignWidth(520);
+        // Wide enough that a message told after a close (three lines in Arabic at 520) leaves the counted cash its
+        // room on a small till at a large zoom.
+        setDesignWidth(600);
         build();
     }
 
@@ -200,11 +203,27 @@ private:
         const Theme& theme = Theme::of(this);
         int message = 0;
         if (m_error->isVisibleTo(this)) {
-            message = m_error->heightForWidth(std::max(m_error->width(), m_scroll->width()));
-            message = (message > 0 ? message : m_error->sizeHint().height()) + body()->spacing();
+            // At the width it has once laid out: a wider guess counts fewer lines than an Arabic message takes.
+            message = m_error->heightForWidth(m_error->width() > 0 ? std::min(m_error->width(), m_scroll->width())
+                                                                   : m_scroll->width());
+            message = message > 0 ? message : m_error->sizeHint().height();
+            // Its whole height as its least: a short card takes the room from the counts, never from the message.
+            if (m_error->minimumHeight() != message) {
+                m_error->setMinimumHeight(message);
+            }
+            message += body()->spacing();
         }
         const int wanted = m_scroll->widget() != nullptr ? m_scroll->widget()->sizeHint().height() : 0;
-        m_scroll->setMinimumHeight(std::max(theme.px(160), std::min(wanted, m_room - message)));
+        // The counts give way down to their first field, which stays in view (its label scrolls): a message that
+        // takes more of a short window (a small till at a large zoom) is read whole above the buttons, never under
+        // them.
+        QWidget* first = firstField();
+        const int least = first != nullptr ? first->sizeHint().height() + theme.px(4) : theme.px(160);
+        m_scroll->setMinimumHeight(std::max(std::min(theme.px(160), least), std::min(wanted, m_room - message)));
+        // The field the cashier types in stays in view as the counts give way.
+        if (first != nullptr && message > 0) {
+            QTimer::singleShot(0, m_scroll, [scroll = m_scroll, first] { scroll->ensureWidgetVisible(first); });
+        }
     }
 
     void setBusy(bool busy) {

@@ -178,6 +178,9 @@ private:
         body()->addWidget(m_error);
         // A message shown under the counts takes its room from them, never lies over them.
         m_error->installEventFilter(this);
+        if (QLabel* text = m_error->findChild<QLabel*>(QStringLiteral("errorText"))) {
+            text->installEventFilter(this);
+        }
         fitScroll();
 
         m_cancel = addButton(ButtonKind::Text, t("common.cancel"));
@@ -192,7 +195,8 @@ private:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_error &&
+        const bool message = watched == m_error || (watched->parent() == m_error && event->type() == QEvent::Resize);
+        if (message &&
             (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
             fitScroll();
         }
@@ -207,6 +211,13 @@ private:
             message = m_error->heightForWidth(m_error->width() > 0 ? std::min(m_error->width(), m_scroll->width())
                                                                    : m_scroll->width());
             message = message > 0 ? message : m_error->sizeHint().height();
+            // The text as it wraps at its own width, which the banner's measure at its width can undercount (an
+            // Arabic line is taller than the banner's guess).
+            if (const auto* text = m_error->findChild<QLabel*>(QStringLiteral("errorText"));
+                text != nullptr && text->width() > 0 && m_error->layout() != nullptr) {
+                const QMargins margins = m_error->layout()->contentsMargins();
+                message = std::max(message, text->heightForWidth(text->width()) + margins.top() + margins.bottom());
+            }
             // Its whole height as its least: a short card takes the room from the counts, never from the message.
             if (m_error->minimumHeight() != message) {
                 m_error->setMinimumHeight(message);

@@ -90,6 +90,18 @@ void VirtualDisplay::wheel(int x, int y, int steps) const {
          QStringLiteral("--delay"), QStringLiteral("30"), steps > 0 ? QStringLiteral("5") : QStringLiteral("4")});
 }
 
+void VirtualDisplay::drag(int x, int y, int dy) const {
+    QStringList arguments{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
+                          QString::number(y), QStringLiteral("mousedown"), QStringLiteral("1")};
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+        arguments << QStringLiteral("sleep") << QStringLiteral("0.03") << QStringLiteral("mousemove")
+                  << QString::number(x) << QString::number(y + dy * step / kSteps);
+    }
+    arguments << QStringLiteral("mouseup") << QStringLiteral("1");
+    run(QStringLiteral("xdotool"), arguments);
+}
+
 void VirtualDisplay::type(const QString& text, int delayMs) const {
     run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), text});
 }

@@ -23,6 +23,8 @@ public:
     void click(int x, int y) const;
     // Turns the mouse wheel over (x, y): positive steps scroll down.
     void wheel(int x, int y, int steps) const;
+    // A finger's swipe: pressed at (x, y), moved by dy in steps, released.
+    void drag(int x, int y, int dy) const;
     void type(const QString& text, int delayMs) const;
     void key(const QString& keys) const;
     // Resizes the visible window of that title on the first screen, as a cashier dragging its corner would.

@@ -309,6 +309,38 @@ TEST_F(CartPanelTest, LineDialogsClearAndToolbarMenu) {
     CORVEL_WAIT_TRUE(till.cart().lines.empty());
 }
 
+// Without the line keys on screen (here the settings hide them; a short column at a large zoom does the same), a
+// tap on a line selects it and opens its menu, whose entries are the keys' own commands on that line.
+TEST_F(CartPanelTest, ATapOnALineOpensItsActionsWhereItsKeysAreNot) {
+    till.pos().addProduct(till.productById(1), 3);
+    till.pos().addProduct(till.productById(2), 1);
+    QListWidget* lines = panel().lines();
+    CORVEL_WAIT_EQ(lines->count(), 2);
+    // With the keys shown, a tap only selects.
+    EXPECT_FALSE(panel().lineMenuOffered());
+    test::runTask(till.app.settings().update(till.app.settings().state().copyWith({.showLineActions = false})));
+    CORVEL_WAIT_TRUE(panel().lineMenuOffered());
+    const QString first = till.lineAt(0);
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(0)).center());
+    CORVEL_WAIT_TRUE(panel().lineMenu()->isVisible());
+    EXPECT_EQ(till.cart().selectedUuid, first) << "the tapped line is the one the entries act on";
+    QStringList entries;
+    for (QAction* action : panel().lineMenu()->actions()) {
+        entries << action->objectName();
+    }
+    EXPECT_EQ(entries, QStringList({"pos.line_menu_minus", "pos.line_menu_plus", "pos.line_menu_qty", "pos.return_toggle",
+                                    "pos.line_menu_discount", "pos.line_menu_price", "pos.line_menu_note",
+                                    "pos.remove"}));
+    panel().lineMenu()->actions().first()->trigger();
+    CORVEL_WAIT_EQ(till.cart().lines[0].qty, 2.0);
+    panel().lineMenu()->close();
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(0)).center());
+    CORVEL_WAIT_TRUE(panel().lineMenu()->isVisible());
+    panel().lineMenu()->actions().last()->trigger();
+    CORVEL_WAIT_EQ(till.cart().lines.size(), size_t{1});
+    EXPECT_NE(till.cart().lines[0].uuid, first);
+}
+
 // A shop with 25 more products, for a cart of as many lines.
 class LongCartTest : public CartPanelTest {
 protected:

@@ -55,8 +55,8 @@ TEST(NumericKeypadTest, ShortColumnKeepsEveryKeyApartAndTheLastRowNoTaller) {
 TEST(NumericKeypadTest, TooShortForFiveRowsFoldsItsLastRowIntoAColumn) {
     EXPECT_FALSE(NumericKeypad::folds(5 * 44 + 4 * 6, 44, 6, false));
     EXPECT_TRUE(NumericKeypad::folds(5 * 44 + 4 * 6 - 1, 44, 6, false));
-    EXPECT_TRUE(NumericKeypad::folds(5 * 44 + 4 * 6, 44, 6, true)) << "a row to spare before it unfolds";
-    EXPECT_FALSE(NumericKeypad::folds(6 * 44 + 5 * 6, 44, 6, true));
+    EXPECT_TRUE(NumericKeypad::folds(6 * 44 + 5 * 6, 44, 6, true)) << "two rows to spare before it unfolds";
+    EXPECT_FALSE(NumericKeypad::folds(7 * 44 + 6 * 6, 44, 6, true));
 
     // Placed by hand, as a dialog squeezed by a short window places it below its least height.
     QWidget column;

@@ -172,10 +172,15 @@ Json itemsOf(const QAbstractItemView* view, const ClickScene& scene) {
                 continue;
             }
             const QRect shown = rect.intersected(visible);
+            // A row its delegate paints from roles of its own (a cart line) is told by what it reads aloud.
+            QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) {
+                text = index.data(Qt::AccessibleTextRole).toString();
+            }
             items.push_back(
                 Json{{"row", row},
                      {"column", column},
-                     {"text", index.data(Qt::DisplayRole).toString().toStdString()},
+                     {"text", text.toStdString()},
                      {"rect", rectOf(view->viewport(), shown)},
                      {"whole", open.contains(rect)},
                      {"selected", view->selectionModel() != nullptr && view->selectionModel()->isSelected(index)},

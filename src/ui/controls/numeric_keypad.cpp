@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -139,22 +140,23 @@ void NumericKeypad::setFoldsExtras(bool folds) {
     if (!folds) {
         placeExtras(false);
     }
+    applyMetrics();
 }
 
 bool NumericKeypad::folds(int height, int leastKey, int spacing, bool folded) {
-    // Folded, the keypad unfolds only with a row to spare: what the fold gave back to its dialog (a place kept for a
-    // message) must not unfold it at once.
-    return height < 5 * leastKey + 4 * spacing + (folded ? leastKey + spacing : 0);
+    // Folded, the keypad unfolds only with two rows to spare: what the fold gave back to its dialog (a place kept
+    // for a message) must not unfold it at once.
+    return height < 5 * leastKey + 4 * spacing + (folded ? 2 * (leastKey + spacing) : 0);
 }
 
 void NumericKeypad::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Not while the keypad applies its rules: they resize it on their way.
-    if (!m_foldsExtras || !m_shrinkable || m_applying) {
+    if (!m_foldsExtras || !m_shrinkable || folds(height(), m_leastKey, Theme::of(this).px(6), m_folded) == m_folded) {
         return;
     }
-    // Folded, the keypad asks four rows' height; it unfolds once the height it gets holds five again.
-    placeExtras(folds(height(), m_leastKey, Theme::of(this).px(6), m_folded));
+    // Folded, the keypad asks four rows' height; it unfolds once the height it gets holds five again. Once the
+    // resize is done: the new rules resize it on their way.
+    QTimer::singleShot(0, this, [this] { placeExtras(folds(height(), m_leastKey, Theme::of(this).px(6), m_folded)); });
 }
 
 void NumericKeypad::placeExtras(bool folded) {
@@ -252,7 +254,6 @@ void NumericKeypad::applyMetrics() {
                                                    FingerSize::px(theme, 0));
     const int shrunk = std::max(0, least - border);
     m_leastKey = least;
-    // Narrow as well: a keypad beside a form in a window no wider than the card keeps its keys in its column.
     // Folded, a dialog's Cancel and OK stand beside the digits: their labels are read at the digits' size (in
     // their own rules, which no rule of the theme outweighs).
     for (size_t i = 0; i < m_extras.size(); ++i) {
@@ -261,16 +262,20 @@ void NumericKeypad::applyMetrics() {
                                                          : QString());
         if (qobject_cast<QPushButton*>(m_extras[i]) != nullptr && m_extras[i]->styleSheet() != own) {
             m_extras[i]->setStyleSheet(own);
+            m_extras[i]->updateGeometry();
         }
     }
+    // Narrow as well where it folds: a keypad beside a form in a window no wider than the card keeps its keys in
+    // its column.
+    const QString narrow =
+        m_foldsExtras ? QStringLiteral("min-width: %1px; ").arg(std::max(0, least - border)) : QString();
     const QString keys = (m_shrinkable ? QStringLiteral(
-                                            "QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; "
-                                            "min-width: %4px; } "
+                                            "QPushButton[kind=\"key\"] { min-height: %1px; max-height: %2px; %4} "
                                             "QPushButton { min-height: %3px; }")
                                             .arg(shrunk)
                                             .arg(std::max(0, theme.px(theme.touchSizes.keypadKey) - border))
                                             .arg(std::max(shrunk, FingerSize::px(theme, 0)))
-                                            .arg(std::max(0, least - border))
+                                            .arg(narrow)
                                       : QString());
     if (styleSheet() != keys) {
         setStyleSheet(keys);

@@ -46,7 +46,7 @@ public:
     void setFoldsExtras(bool folds);
     bool extrasFolded() const { return m_folded; }
     // Whether a keypad of that height folds its last row: when five rows of the least key and their gaps do not
-    // fit it (folded already, when six do not).
+    // fit it (folded already, when seven do not).
     static bool folds(int height, int leastKey, int spacing, bool folded);
 
     // Presses a key as a tap would.

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -64,7 +65,9 @@ public:
           m_cashMoveInDoubt(cashMoveInDoubt),
           m_texts(S::of(parent)) {
         setObjectName(QStringLiteral("closingDialog"));
-        setDesignWidth(520);
+        // Wide enough that a message told after a close (three lines in Arabic at 520) leaves the counted cash its
+        // room on a small till at a large zoom.
+        setDesignWidth(600);
         build();
     }
 
@@ -207,6 +210,9 @@ private:
         body()->addWidget(m_error);
         // A message shown under the counts takes its room from them, never lies over them.
         m_error->installEventFilter(this);
+        if (QLabel* text = m_error->findChild<QLabel*>(QStringLiteral("errorText"))) {
+            text->installEventFilter(this);
+        }
         fitScroll();
 
         m_cancel = addButton(ButtonKind::Text, t("common.cancel"));
@@ -221,7 +227,8 @@ private:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_error &&
+        const bool message = watched == m_error || (watched->parent() == m_error && event->type() == QEvent::Resize);
+        if (message &&
             (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize)) {
             fitScroll();
         }
@@ -232,11 +239,34 @@ private:
         const Theme& theme = Theme::of(this);
         int message = 0;
         if (m_error->isVisibleTo(this)) {
-            message = m_error->heightForWidth(std::max(m_error->width(), m_scroll->width()));
-            message = (message > 0 ? message : m_error->sizeHint().height()) + body()->spacing();
+            // At the width it has once laid out: a wider guess counts fewer lines than an Arabic message takes.
+            message = m_error->heightForWidth(m_error->width() > 0 ? std::min(m_error->width(), m_scroll->width())
+                                                                   : m_scroll->width());
+            message = message > 0 ? message : m_error->sizeHint().height();
+            // The text as it wraps at its own width, which the banner's measure at its width can undercount (an
+            // Arabic line is taller than the banner's guess).
+            if (const auto* text = m_error->findChild<QLabel*>(QStringLiteral("errorText"));
+                text != nullptr && text->width() > 0 && m_error->layout() != nullptr) {
+                const QMargins margins = m_error->layout()->contentsMargins();
+                message = std::max(message, text->heightForWidth(text->width()) + margins.top() + margins.bottom());
+            }
+            // Its whole height as its least: a short card takes the room from the counts, never from the message.
+            if (m_error->minimumHeight() != message) {
+                m_error->setMinimumHeight(message);
+            }
+            message += body()->spacing();
         }
         const int wanted = m_scroll->widget() != nullptr ? m_scroll->widget()->sizeHint().height() : 0;
-        m_scroll->setMinimumHeight(std::max(theme.px(160), std::min(wanted, m_room - message)));
+        // The counts give way down to their first field, which stays in view (its label scrolls): a message that
+        // takes more of a short window (a small till at a large zoom) is read whole above the buttons, never under
+        // them.
+        QWidget* first = firstField();
+        const int least = first != nullptr ? first->sizeHint().height() + theme.px(4) : theme.px(160);
+        m_scroll->setMinimumHeight(std::max(std::min(theme.px(160), least), std::min(wanted, m_room - message)));
+        // The field the cashier types in stays in view as the counts give way.
+        if (first != nullptr && message > 0) {
+            QTimer::singleShot(0, m_scroll, [scroll = m_scroll, first] { scroll->ensureWidgetVisible(first); });
+        }
     }
 
     void setBusy(bool busy) {

@@ -15,6 +15,7 @@
 #include "ui/controls/icon_set.h"
 #include "ui/controls/painted_text.h"
 #include "ui/controls/shadow_caster.h"
+#include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
 
 namespace corvel {
@@ -29,7 +30,8 @@ constexpr int kSpacing = 6;
 
 int CategoryTileButton::compactHeight(const QWidget* context) {
     const Theme& theme = Theme::of(context);
-    return std::max(theme.px(36), ErrorBanner::linesHeight(theme.fontAt(15, 600), 1) + theme.px(8));
+    // In touch mode never under a fingertip, at any zoom.
+    return std::max(FingerSize::px(theme, 36), ErrorBanner::linesHeight(theme.fontAt(15, 600), 1) + theme.px(8));
 }
 
 CategoryTileButton::CategoryTileButton(CategoryTile tile, bool pictures, QWidget* parent, Shape shape)

@@ -11,7 +11,7 @@ namespace corvel {
 
 // The selected line's actions as a menu, where its keys are not on screen: a short cart column (a small till at a
 // large zoom) leaves no room for their row, or the settings hide them. A tap on a line then selects it and opens
-// its menu (a long press or the mouse's other button too), so that no action on a line needs the keyboard. The
+// its menu (the mouse's other button does anywhere), so that no action on a line needs the keyboard. The
 // entries are the keys' own commands, asked the same permissions by the sale screen.
 class LineMenuModel {
 public:

@@ -227,8 +227,7 @@ SaleCartPanel::SaleCartPanel(QWidget* parent) : QWidget(parent) {
             }
         }
     });
-    // The mouse's other button (and a touch screen's long press, which the system turns into it) brings them
-    // wherever the keys are.
+    // The mouse's other button brings them wherever the keys are.
     m_lines->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_lines, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { openLineMenu(m_lines->itemAt(at)); });

@@ -101,11 +101,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"menu", 9, "title orders sync cash close_session lock fullscreen fullscreen_refused logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
-    {"notice", 18,
+    {"notice", 19,
      "offline_start sync_failed_cache offline_no_session offline_login_unreadable offline_restore_unvouched "
      "offline_login_others sync_done offline_start_no_sales online_relogin credentials_refused "
      "restore_title restore_rejected restore_reverted restore_carried restore_sales_left restore_unvouched "
-     "restore_other database_other"},
+     "restore_other database_other wipe_refused"},
     {"relogin", 4, "title secret confirm done"},
     {"set_aside", 23,
      "title sales products customers stock payment_methods taxes fiscal_positions categories sequences templates "
@@ -228,14 +228,14 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "remove_reward available cost msg_no_customer msg_balance_unknown msg_applied err.NOT_ENOUGH_POINTS "
      "err.REWARD_PRODUCT_MISSING err.REWARD_NOT_APPLICABLE err.REWARD_UNAVAILABLE"},
     {"support", 1, "label"},
-    {"db", 45,
+    {"db", 46,
      "title table_products table_images table_stock table_partners table_orders table_templates unsynced "
-     "backups backups_help export open_folder no_backup restore exported export_failed wipe_not_done "
+     "backups backups_help export open_folder no_backup restore exported export_failed wipe_refused_unsent "
      "wipe_failed restore_failed invalid_file refused_not_database refused_not_file refused_too_large "
      "refused_damaged refused_version refused_schema refused_space refused_disk restore_title "
      "restore_confirm restore_unsynced_warning restore_other restore_other_named restore_unknown_owner "
      "restore_anyway restart_title restart_text quit_now restore_pending wipe "
-     "wipe_title wipe_text wipe_word wipe_type wipe_restart"},
+     "wipe_title wipe_text wipe_unsynced wipe_word wipe_type wipe_restart"},
 };
 
 // Texts that screens, documents and the connector's users rely on word for word. A null pointer: that

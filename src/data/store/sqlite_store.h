@@ -167,6 +167,9 @@ public:
                                             int64_t limit = kDefaultOrderLimit, OrderAge order = OrderAge::newestFirst);
     // Sales that may still have to be sent: pending, conflict, and any status this program does not write.
     QFuture<int64_t> countUnsynced(int64_t configId);
+    // The same for every point of sale the file holds sales of: what a wipe of the file would lose.
+    QFuture<int64_t> countUnsyncedEverywhere();
+    static int64_t unsyncedIn(SqliteConnection& connection);
     // Sales whose status is none this program writes: they cannot be read, so they wait, set aside.
     QFuture<int64_t> countUnknownStatus(int64_t configId);
     // Reads every unsent sale of the point of sale, one by one, so that one that cannot be read is set aside and

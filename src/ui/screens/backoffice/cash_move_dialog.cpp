@@ -158,7 +158,7 @@ QCoro::Task<void> showCashMoveDialog(QWidget* context, BackofficeContext& office
         co_return;
     }
     auto* dialog = new CashMoveDialog(office, boot->currency().symbol, Navigator::of(context));
-    co_await openCard(context, dialog, dialog->amountField(), {});
+    co_await openCard(context, dialog, dialog->amountField(), QVariant());
 }
 
 }  // namespace corvel

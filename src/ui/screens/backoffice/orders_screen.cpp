@@ -367,7 +367,7 @@ QCoro::Task<void> OrdersScreen::_reload() {
     std::vector<RefundOutcome> refunds;
     std::exception_ptr failure;
     try {
-        local = co_await services.store().listOrders(configId, {}, OrdersModel::kJournalLimit);
+        local = co_await services.store().listOrders(configId, std::vector<QString>(), OrdersModel::kJournalLimit);
         if (api && state.online()) {
             // Refunds left in doubt (a lost answer, a restart) are asked about first: one found is in the list.
             refunds = co_await services.refundService().settle(api, configId);
@@ -432,7 +432,8 @@ QCoro::Task<void> OrdersScreen::_followJournal() {
     const int64_t configId = state.boot()->config().id();
     QList<PendingOrder> local;
     try {
-        local = co_await m_office->app().services().store().listOrders(configId, {}, OrdersModel::kJournalLimit);
+        local = co_await m_office->app().services().store().listOrders(configId, std::vector<QString>(),
+                                                                       OrdersModel::kJournalLimit);
     } catch (const std::exception&) {
         // Read again at the next change, or by the page's own refresh.
         co_return;
@@ -575,7 +576,7 @@ QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
     QPushButton* close = card->addButton(ButtonKind::Filled, t("common.close"));
     connect(copy, &QPushButton::clicked, card, [json] { QApplication::clipboard()->setText(json); });
     connect(close, &QPushButton::clicked, card, [card] { finishCard(card, {}); });
-    co_await openCard(this, card, close, {});
+    co_await openCard(this, card, close, QVariant());
 }
 
 QCoro::Task<void> OrdersScreen::reprint(ReceiptData receipt) {

@@ -101,7 +101,7 @@ TEST(TextTable, ThreeLanguagesCarryTheSamePlaceholders) {
         }
         withPlaceholders += french.isEmpty() ? 0 : 1;
     }
-    EXPECT_EQ(withPlaceholders, 154);
+    EXPECT_EQ(withPlaceholders, 156);
 }
 
 // In a right-to-left line, a sign, a leading dot or a percent sign beside a figure or a Latin word has no direction

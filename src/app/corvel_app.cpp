@@ -138,12 +138,16 @@ bool CorvelApp::cancelUnconfirmed() const {
 QCoro::Task<void> CorvelApp::tellCancelUnconfirmedAndClose() {
     QPointer<CorvelApp> self = this;
     const S texts = S::of(this);
+    // Read to its end: a close meanwhile is left to it, as to a question (its OK closes).
+    m_askingToClose = true;
+    const QString title = texts.t(QStringLiteral("terminal.cancel_unreached_title"));
+    const QString message = texts.t(QStringLiteral("terminal.cancel_unreached"));
     // The reference stays saved with the cart: the next start asks the terminal about it first.
-    co_await infoDialog(questionContext(), texts.t(QStringLiteral("terminal.cancel_unreached_title")),
-                        texts.t(QStringLiteral("terminal.cancel_unreached")));
+    co_await infoDialog(questionContext(), title, message);
     if (!self) {
         co_return;
     }
+    m_askingToClose = false;
     m_closeConfirmed = true;
     close();
 }
@@ -158,21 +162,46 @@ void CorvelApp::closeEvent(QCloseEvent* event) {
     Logger& logger = m_context.services().logger();
     const qsizetype prints = m_context.services().printerService().queue().size();
     const bool terminal = terminalWaiting();
-    if (m_closeConfirmed || (prints == 0 && !terminal)) {
+    if (m_closeConfirmed) {
         QWidget::closeEvent(event);
         return;
     }
-    event->ignore();
-    // Every close is answered: asked about, or told to wait for the question already open. A close that came while
-    // the terminal was being asked (a cancel checked) and went unseen would leave the cashier closing in vain.
     const QString waiting =
         QStringLiteral("%1 print job(s) waiting%2")
             .arg(prints)
             .arg(terminal ? QStringLiteral(", a card payment waiting for the terminal") : QString());
+    // Every close is answered: asked about, or left to the question already open, which decides. What the first
+    // close was asked about may have ended meanwhile (the terminal answered, the receipts printed): a second close
+    // still never ends the window under its question. A close that came while the terminal was being asked (a
+    // cancel checked) and went unseen would leave the cashier closing in vain.
     if (m_askingToClose) {
+        event->ignore();
         logger.info(QStringLiteral("Window close asked again while its question is open (") + waiting + ')');
         return;
     }
+    if (prints == 0 && !terminal) {
+        // Put off until the sale under way ends, at the cashier's word: the close keeps waiting, never ends over it.
+        if (m_pendingClose.pending()) {
+            const bool afterCancel = m_pendingClose.after() == PendingClose::After::terminal;
+            if (!m_pendingClose.closeNow(till())) {
+                event->ignore();
+                logger.info(
+                    QStringLiteral("Window close asked again while it waits for the sale under way: it still waits"));
+                return;
+            }
+            QObject::disconnect(m_saleWatch);
+            m_pendingCloseBanner->hide();
+            if (afterCancel && cancelUnconfirmed()) {
+                event->ignore();
+                spawn(tellCancelUnconfirmedAndClose(), QStringLiteral("close after an unconfirmed cancel"), logger);
+                return;
+            }
+        }
+        logger.info(QStringLiteral("Window closes: nothing waits for it"));
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
     logger.info(QStringLiteral("Window close asked with ") + waiting + QStringLiteral(": the cashier is asked"));
     spawn(askBeforeClosing(), QStringLiteral("close with prints waiting"), logger);
 }

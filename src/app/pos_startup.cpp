@@ -169,6 +169,17 @@ QCoro::Task<AppSettings> PosStartup::openDatabase() {
                         change.reason + QStringLiteral("; the file was kept as ") + change.keptAs);
         m_startNotice = QStringLiteral("notice.restore_rejected");
     }
+    if (change.kind == DatabaseMaintenance::StartChange::Kind::wipeRefused) {
+        m_logger->error(QStringLiteral("Database wipe refused"),
+                        QString::number(change.unsent) +
+                            QStringLiteral(" sale(s) not yet sent: the database is kept as it is, and sends them"));
+        m_startNotice = QStringLiteral("notice.wipe_refused");
+    } else if (change.kind == DatabaseMaintenance::StartChange::Kind::wiped) {
+        m_logger->info(change.keptAs.isEmpty()
+                           ? QStringLiteral("Database wiped")
+                           : QStringLiteral("Database wiped; its sales could not be counted, so it was kept as ") +
+                                 change.keptAs);
+    }
     const auto open = [this](bool restored) -> QCoro::Task<AppSettings> {
         // Not a conditional expression: GCC 12 mishandles a co_await in each branch of one.
         if (m_options.openStore) {
@@ -632,7 +643,8 @@ QCoro::Task<void> PosStartup::revealWindow() {
         const QString key = *m_startNotice;
         const QString title = key.startsWith(QStringLiteral("notice.workstation_"))
                                   ? QStringLiteral("notice.workstation_title")
-                                  : QStringLiteral("notice.restore_title");
+                              : key == QLatin1String("notice.wipe_refused") ? QStringLiteral("db.title")
+                                                                           : QStringLiteral("notice.restore_title");
         co_await infoDialog(shown, TrContext::tr(shown, title), TrContext::tr(shown, key));
     }
 }

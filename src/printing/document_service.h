@@ -47,7 +47,7 @@ public:
     // PrintJobSale).
     QCoro::Task<PrintOutcome> printDocument(ReceiptData receipt, QString docType, PosBootstrap bootstrap,
                                             QString language, bool showTaxes, Translate translate,
-                                            PrintJobSale sale = {});
+                                            PrintJobSale sale = PrintJobSale());
     QCoro::Task<PrintOutcome> printCardSlips(ReceiptData receipt, PosBootstrap bootstrap, QString language,
                                              Translate translate);
     QCoro::Task<PrintOutcome> printSessionReport(Json report, PosBootstrap bootstrap, QString language, bool showTaxes,

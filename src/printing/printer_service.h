@@ -63,7 +63,7 @@ public:
     // PRINT_FAILED only when the document cannot be turned into ESC/POS bytes; nothing is queued then.
     QCoro::Task<PrintOutcome> submitPdf(QByteArray pdf, PrintTemplate printTemplate, QString label,
                                         std::optional<int> copies = std::nullopt,
-                                        PrintJobKind kind = PrintJobKind::document, PrintJobSale sale = {});
+                                        PrintJobKind kind = PrintJobKind::document, PrintJobSale sale = PrintJobSale());
     // Queues a label document for the printer named (empty: the default printer).
     QCoro::Task<PrintOutcome> submitPdfOn(QString printerName, QByteArray pdf, PageFormat format);
     // Prints a label document once, now.
@@ -116,7 +116,7 @@ private:
     QCoro::Task<void> printDocument(DocumentJob job);
 
     QCoro::Task<PrintOutcome> submitJob(QString label, QString key, JobBody run, PrintJobKind kind,
-                                        PrintJobSale sale = {});
+                                        PrintJobSale sale = PrintJobSale());
     QCoro::Task<void> pump(QString key);
     void startPump(const QString& key);
     void endRun(const QString& key);

@@ -489,5 +489,97 @@ TEST_F(WindowClose, ACloseDuringTheTerminalsCancelCheckIsNotLost) {
     }
 }
 
+// A second close while a close's question is open is answered as the first: logged, and left to the question, even
+// once what the question was about has ended meanwhile (the customer paid at the terminal, the receipt printed). It
+// ended the program at once, without a line in the log, over a sale whose card was approved. A close while the
+// window waits for that sale keeps waiting.
+TEST_F(WindowClose, ASecondCloseDuringAnOpenQuestionIsAnsweredAsTheFirst) {
+    openWindow();
+    const std::optional<PaymentMethodInfo> card = terminalMethod();
+    ASSERT_TRUE(card);
+    const auto logSince = [&](qsizetype from) {
+        QStringList logged;
+        const QList<CaptureLogger::Record> records = app.logger.records();
+        for (qsizetype i = from; i < records.size(); ++i) {
+            logged << records[i].text;
+        }
+        return logged.join(QLatin1Char('\n'));
+    };
+    pos().addProduct(product(0));
+    odoo->setTerminalOutcome("", "pending");
+    key(Qt::Key_F12);
+    PaymentScreen* payment = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (payment = paymentScreen()) != nullptr; }));
+    TerminalTimings fast;
+    fast.pollMs = 20;
+    fast.approvedCloseMs = 50;
+    payment->setTerminalTimings(fast);
+    QTest::mouseClick(payment->findChild<QPushButton*>(QStringLiteral("method_%1").arg(card->id())), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return payment->validateButton()->isEnabled(); }));
+    QTest::mouseClick(payment->validateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return terminalFlow() && terminalFlow()->phase() == TerminalFlow::Phase::waiting; }));
+    const QString reference = *terminalFlow()->line().terminalRef;
+
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(waitUntil([&] { return visibleCard(QStringLiteral("closingCardPayment")) != nullptr; }));
+    // Asked again while the terminal still waits, then after the customer paid.
+    qsizetype logBefore = app.logger.records().size();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(logSince(logBefore).contains(QStringLiteral("asked again"))) << logSince(logBefore).toStdString();
+    odoo->setTerminalOutcome(reference.toStdString(), "approved");
+    ASSERT_TRUE(waitUntil([&] { return !pos().terminalPaymentInFlight(); }, 20000));
+    logBefore = app.logger.records().size();
+    EXPECT_FALSE(window->close());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << "ended under the question";
+    EXPECT_NE(visibleCard(QStringLiteral("closingCardPayment")), nullptr);
+    EXPECT_TRUE(logSince(logBefore).contains(QStringLiteral("asked again"))) << logSince(logBefore).toStdString();
+
+    // Waiting for the sale: a close meanwhile keeps waiting, and says so in the log.
+    visibleCard(QStringLiteral("closingCardPayment"))->findChild<QPushButton*>(QStringLiteral("waitButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return window->pendingCloseBanner().isVisible(); }));
+    logBefore = app.logger.records().size();
+    EXPECT_FALSE(window->close());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << "ended over a sale with its card approved";
+    EXPECT_TRUE(logSince(logBefore).contains(QStringLiteral("still waits"))) << logSince(logBefore).toStdString();
+    ASSERT_EQ(pos().state().cart().terminalPayments.size(), 1u);
+    EXPECT_TRUE(pos().state().cart().terminalPayments[0].approved);
+
+    // The card pays the whole sale, which ends by itself, once; the window then waits for its receipts (no printer
+    // here), still saying so.
+    ASSERT_TRUE(waitUntil([&] { return pos().state().cart().isEmpty() && app.printer.queue().size() > 0; }, 20000));
+    EXPECT_EQ(odoo->requests("submit_order").size(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->pendingCloseBanner().isVisible());
+}
+
+// The receipts' question: printed meanwhile, a second close still leaves the window to the question.
+TEST_F(WindowClose, ASecondCloseAfterTheReceiptsPrintedIsLeftToTheQuestion) {
+    openWindow();
+    app.printerBackend.printers = {};
+    pos().addProduct(product(0));
+    key(Qt::Key_F9);
+    ASSERT_TRUE(waitUntil([&] { return app.printer.queue().size() == 1 && pos().state().cart().isEmpty(); }));
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(waitUntil([&] { return visibleCard(QStringLiteral("closingPrintJobs")) != nullptr; }));
+    app.printerBackend.printers = {{QStringLiteral("Ticket"), true, true}};
+    app.printer.retryEvery();
+    ASSERT_TRUE(waitUntil([&] { return app.printer.queue().isEmpty(); }));
+    const qsizetype logBefore = app.logger.records().size();
+    EXPECT_FALSE(window->close());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible()) << "ended under the question";
+    EXPECT_NE(visibleCard(QStringLiteral("closingPrintJobs")), nullptr);
+    const QList<CaptureLogger::Record> records = app.logger.records();
+    QStringList logged;
+    for (qsizetype i = logBefore; i < records.size(); ++i) {
+        logged << records[i].text;
+    }
+    EXPECT_TRUE(logged.join(QLatin1Char('\n')).contains(QStringLiteral("asked again")))
+        << logged.join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace
 }  // namespace corvel::test

@@ -232,14 +232,14 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "available cost msg_no_customer msg_balance_unknown msg_applied err.NOT_ENOUGH_POINTS "
      "err.REWARD_PRODUCT_MISSING err.REWARD_NOT_APPLICABLE err.REWARD_UNAVAILABLE err.REWARD_ON_RETURN"},
     {"support", 1, "label"},
-    {"db", 45,
+    {"db", 46,
      "title table_products table_images table_stock table_partners table_orders table_templates unsynced "
-     "backups backups_help export open_folder no_backup restore exported export_failed wipe_not_done "
-     "wipe_failed restore_failed invalid_file refused_not_database refused_not_file refused_too_large "
-     "refused_damaged refused_version refused_schema refused_space refused_disk restore_title "
-     "restore_confirm restore_unsynced_warning restore_other restore_other_named restore_unknown_owner "
-     "restore_anyway restart_title restart_text quit_now restore_pending wipe "
-     "wipe_title wipe_text wipe_word wipe_type wipe_restart"},
+     "backups backups_help export open_folder no_backup restore exported export_failed wipe_failed "
+     "restore_failed invalid_file refused_not_database refused_not_file refused_too_large refused_damaged "
+     "refused_version refused_schema refused_space refused_disk restore_title restore_confirm "
+     "restore_unsynced_warning restore_other restore_other_named restore_unknown_owner restore_anyway "
+     "restart_title restart_text quit_now restore_pending wipe wipe_title wipe_text wipe_word wipe_type "
+     "wipe_restart wipe_refused_unsent wipe_unsynced"},
 };
 
 // Texts that screens, documents and the connector's users rely on word for word. A null pointer: that

@@ -52,6 +52,20 @@ protected:
         }
         return -1;
     }
+    // A sale of a point of sale in the journal, with its status.
+    void saveSale(const QString& uuid, int64_t configId, const QString& status) {
+        PendingOrder order;
+        order.uuid = uuid;
+        order.configId = configId;
+        order.sessionId = 5;
+        order.createdAt = QDateTime(QDate(2026, 3, 7), QTime(9, 0), Qt::UTC);
+        order.payload = Json{{"uuid", uuid.toStdString()}, {"lines", Json::array()}};
+        order.status = status;
+        order.total = 10;
+        runTask([](SqliteStore* store, PendingOrder order) -> QCoro::Task<void> {
+            co_await store->saveOrder(std::move(order));
+        }(m_store.get(), order));
+    }
     void putProducts(int count) {
         std::vector<Json> rows;
         for (int i = 1; i <= count; ++i) {
@@ -88,7 +102,7 @@ TEST_F(DatabaseTab, BackupStagedRestoreAndRestartBringTheDataBack) {
     const QString folder = tab.ensureBackupDir();
     QFile::copy(QDir(folder).filePath(*backup.file), QDir(folder).filePath(QStringLiteral("OLD.DB")));
     QDir(folder).mkdir(QStringLiteral("not-a-file.db"));
-    const DatabaseTabModel::Figures figures = runTask(tab.refresh(std::nullopt));
+    const DatabaseTabModel::Figures figures = runTask(tab.refresh());
     ASSERT_EQ(figures.backups.size(), 2u);
     EXPECT_EQ(figures.backupDir, QDir(m_documents.path()).filePath(QStringLiteral("Corvel POS/Sauvegardes")));
     EXPECT_FALSE(figures.pending);
@@ -103,7 +117,7 @@ TEST_F(DatabaseTab, BackupStagedRestoreAndRestartBringTheDataBack) {
     EXPECT_EQ(inspected.front().first, QStringLiteral("products"));
     EXPECT_EQ(inspected.front().second, 3);
     runTask(tab.stageRestore(file));
-    EXPECT_TRUE(runTask(tab.refresh(std::nullopt)).pending);
+    EXPECT_TRUE(runTask(tab.refresh()).pending);
     EXPECT_EQ(products(), 1);
 
     // The next start applies the stage before it opens the database.
@@ -316,11 +330,18 @@ TEST_F(DatabaseTab, BackupsAndTheWipeMarkerAreTheOwnersOnly) {
     const DatabaseTabModel::Export backup = runTask(tab.exportBackup());
     ASSERT_TRUE(backup.file) << backup.error.toStdString();
     EXPECT_EQ(mode(QDir(folder).filePath(*backup.file)), 0600);
-    EXPECT_EQ(runTask(tab.wipe(0, nullptr, {})), DatabaseTabModel::WipeResult::staged);
+    EXPECT_EQ(runTask(tab.wipe(nullptr, {})).result, DatabaseTabModel::WipeResult::staged);
     EXPECT_EQ(mode(DatabaseMaintenance::pendingWipePath(dbPath())), 0600);
 }
 
-TEST_F(DatabaseTab, AWipeWhoseBackupFailsStopsWhileSalesAreUnsent) {
+// A wipe never takes a sale the server does not hold with it. Without a controller to send them, the unsent sales of
+// every point of sale are counted and the wipe refused with their count, before any backup; once the server holds
+// them, the wipe goes on, even when its backup fails (a failed backup is told). A marker that cannot be written
+// stages nothing and says so.
+TEST_F(DatabaseTab, AWipeIsRefusedWhileSalesAreUnsentAndStagedOnceTheServerHoldsThem) {
+    saveSale(QStringLiteral("unsent-here"), 1, QStringLiteral("pending"));
+    saveSale(QStringLiteral("unsent-elsewhere"), 2, QStringLiteral("conflict"));
+    saveSale(QStringLiteral("sent"), 1, QStringLiteral("synced"));
     // The Documents folder is a file: no backup folder can be made there.
     const QString blocked = m_documents.filePath(QStringLiteral("blocked"));
     QFile file(blocked);
@@ -330,29 +351,75 @@ TEST_F(DatabaseTab, AWipeWhoseBackupFailsStopsWhileSalesAreUnsent) {
     std::vector<DatabaseTabModel::Export> reported;
     const auto report = [&reported](const DatabaseTabModel::Export& e) { reported.push_back(e); };
 
-    EXPECT_EQ(runTask(tab.wipe(2, nullptr, report)), DatabaseTabModel::WipeResult::stoppedBackupFailed);
+    EXPECT_EQ(runTask(model().refresh()).unsent, 2) << "every point of sale's";
+    const DatabaseTabModel::Wiped refused = runTask(tab.wipe(nullptr, report));
+    EXPECT_EQ(refused.result, DatabaseTabModel::WipeResult::refusedUnsent);
+    EXPECT_EQ(refused.unsent, 2);
     EXPECT_FALSE(QFile::exists(DatabaseMaintenance::pendingWipePath(dbPath())));
+    EXPECT_TRUE(reported.empty()) << "refused before the backup";
+
+    // Sent meanwhile: the wipe goes on, its failed backup told.
+    saveSale(QStringLiteral("unsent-here"), 1, QStringLiteral("synced"));
+    saveSale(QStringLiteral("unsent-elsewhere"), 2, QStringLiteral("synced"));
+    const DatabaseTabModel::Wiped staged = runTask(tab.wipe(nullptr, report));
+    EXPECT_EQ(staged.result, DatabaseTabModel::WipeResult::staged);
+    EXPECT_EQ(staged.unsent, 0);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_FALSE(reported[0].file);
     EXPECT_FALSE(reported[0].error.isEmpty());
-
-    // Nothing unsent: nothing would be lost, the wipe goes on.
-    EXPECT_EQ(runTask(tab.wipe(0, nullptr, report)), DatabaseTabModel::WipeResult::staged);
     EXPECT_TRUE(tab.hasPending());
     tab.cancelPending();
     EXPECT_FALSE(tab.hasPending());
 
     // A marker that cannot be written stages nothing and says so (a folder stands where the marker goes).
     ASSERT_TRUE(QDir().mkpath(DatabaseMaintenance::pendingWipePath(dbPath())));
-    EXPECT_EQ(runTask(model().wipe(0, nullptr, report)), DatabaseTabModel::WipeResult::failed);
+    EXPECT_EQ(runTask(model().wipe(nullptr, report)).result, DatabaseTabModel::WipeResult::failed);
     QDir(DatabaseMaintenance::pendingWipePath(dbPath())).removeRecursively();
     EXPECT_FALSE(tab.hasPending());
+}
 
-    // With a backup that works, a wipe with unsent sales is staged after the copy is made.
-    DatabaseTabModel good = model();
-    EXPECT_EQ(runTask(good.wipe(2, nullptr, report)), DatabaseTabModel::WipeResult::staged);
-    EXPECT_TRUE(reported.back().file);
-    EXPECT_TRUE(good.hasPending());
+// A sale journaled after the wipe was staged (the restart put off, the till sold on) is never wiped: the start
+// refuses the wipe, keeps the file as it is with the sale still to send, and forgets the wipe. A staged wipe of a file
+// whose sales cannot be counted sets it aside whole; one whose sales are all sent deletes it.
+TEST_F(DatabaseTab, TheStartRefusesAWipeOfAFileThatHoldsAnUnsentSale) {
+    ASSERT_EQ(runTask(model().wipe(nullptr, {})).result, DatabaseTabModel::WipeResult::staged);
+    saveSale(QStringLiteral("sold-since"), 1, QStringLiteral("pending"));
+    closeStore();
+    const DatabaseMaintenance::StartChange refused = DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock);
+    EXPECT_EQ(refused.kind, DatabaseMaintenance::StartChange::Kind::wipeRefused);
+    EXPECT_EQ(refused.unsent, 1);
+    EXPECT_FALSE(QFile::exists(DatabaseMaintenance::pendingWipePath(dbPath())));
+    openStore();
+    const std::optional<PendingOrder> kept =
+        runTask([](SqliteStore* store) -> QCoro::Task<std::optional<PendingOrder>> {
+            co_return co_await store->getOrder(QStringLiteral("sold-since"));
+        }(m_store.get()));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->status, QStringLiteral("pending"));
+
+    // Sent: the next wipe deletes the file.
+    saveSale(QStringLiteral("sold-since"), 1, QStringLiteral("synced"));
+    ASSERT_EQ(runTask(model().wipe(nullptr, {})).result, DatabaseTabModel::WipeResult::staged);
+    closeStore();
+    const DatabaseMaintenance::StartChange wiped = DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock);
+    EXPECT_EQ(wiped.kind, DatabaseMaintenance::StartChange::Kind::wiped);
+    EXPECT_TRUE(wiped.keptAs.isEmpty());
+    EXPECT_FALSE(QFile::exists(dbPath()));
+
+    // A file that is no database: set aside whole, never deleted.
+    {
+        QFile damaged(dbPath());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'x'));
+    }
+    DatabaseMaintenance::stageWipe(dbPath(), m_clock);
+    const DatabaseMaintenance::StartChange aside = DatabaseMaintenance::applyPendingRestore(dbPath(), m_clock);
+    EXPECT_EQ(aside.kind, DatabaseMaintenance::StartChange::Kind::wiped);
+    ASSERT_FALSE(aside.keptAs.isEmpty());
+    EXPECT_TRUE(aside.keptAs.contains(QStringLiteral(".before-wipe-"))) << aside.keptAs.toStdString();
+    EXPECT_EQ(QFileInfo(aside.keptAs).size(), 8192);
+    EXPECT_FALSE(QFile::exists(dbPath()));
+    openStore();
 }
 
 // The page that owns the model can go while its work waits (the settings closed, or made again in another
@@ -369,7 +436,7 @@ TEST_F(DatabaseTab, WorkStartedByAModelThatWentFinishesAsAsked) {
     };
 
     auto* tab = new (place) DatabaseTabModel(model());
-    QCoro::Task<DatabaseTabModel::Figures> figures = tab->refresh(int64_t{1});
+    QCoro::Task<DatabaseTabModel::Figures> figures = tab->refresh();
     replaced();
     const DatabaseTabModel::Figures read = runTask(std::move(figures));
     const TableCounts counts = runTask(
@@ -379,9 +446,9 @@ TEST_F(DatabaseTab, WorkStartedByAModelThatWentFinishesAsAsked) {
     std::launder(reinterpret_cast<DatabaseTabModel*>(place))->~DatabaseTabModel();
 
     tab = new (place) DatabaseTabModel(model());
-    QCoro::Task<DatabaseTabModel::WipeResult> wipe = tab->wipe(0, nullptr, {});
+    QCoro::Task<DatabaseTabModel::Wiped> wipe = tab->wipe(nullptr, {});
     replaced();
-    EXPECT_EQ(runTask(std::move(wipe)), DatabaseTabModel::WipeResult::staged);
+    EXPECT_EQ(runTask(std::move(wipe)).result, DatabaseTabModel::WipeResult::staged);
     EXPECT_TRUE(QFile::exists(DatabaseMaintenance::pendingWipePath(dbPath())));
     std::launder(reinterpret_cast<DatabaseTabModel*>(place))->~DatabaseTabModel();
 }

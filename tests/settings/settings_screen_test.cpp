@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -33,6 +34,7 @@
 #include "data/store/sqlite_store.h"
 #include "l10n/s_delegate.h"
 #include "settings_fixture.h"
+#include "support/app/controller_checks.h"
 #include "support/app/sale_till.h"
 #include "support/qt_wait.h"
 #include "ui/controls/dialogs.h"
@@ -597,6 +599,130 @@ TEST_F(SettingsScreenTest, TheDatabasePageTellsAnotherWorkstationsBackupThenStag
     QTest::mouseClick(confirm, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return quit; }));
     EXPECT_EQ(S().t(QStringLiteral("db.quit_now")), quitNow) << "the text table's text is whole";
+}
+
+// The database page's wipe clicked through: its question answered with the word, on an open page.
+QLabel* askWipe(Navigator* nav, SettingsScreen* screen) {
+    QPushButton* wipe = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        wipe = screen->findChild<QPushButton*>(QStringLiteral("wipeButton"));
+        return wipe && wipe->isEnabled();
+    }));
+    QTest::mouseClick(wipe, Qt::LeftButton);
+    QLineEdit* word = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        word = nav->current()->kind() == Route::Kind::Dialog
+                   ? nav->current()->content()->findChild<QLineEdit*>(QStringLiteral("wipeWord"))
+                   : nullptr;
+        return word != nullptr;
+    }));
+    if (word == nullptr) {
+        return nullptr;
+    }
+    auto* warning = nav->current()->content()->findChild<QLabel*>(QStringLiteral("wipeWarning"));
+    QTest::keyClicks(word, S().t(QStringLiteral("db.wipe_word")));
+    QTest::mouseClick(nav->current()->content()->findChild<QPushButton*>(QStringLiteral("confirmButton")),
+                      Qt::LeftButton);
+    return warning;
+}
+
+// The restart's question after a staged wipe or restore, once it is asked: its "Annuler".
+QPushButton* restartQuestionsCancel(Navigator* nav) {
+    QPushButton* cancel = nullptr;
+    waitUntil([&] {
+        QPushButton* confirm = nav->current()->kind() == Route::Kind::Dialog
+                                   ? nav->current()->content()->findChild<QPushButton*>(QStringLiteral("confirmButton"))
+                                   : nullptr;
+        cancel = confirm && confirm->text() == S().t(QStringLiteral("db.quit_now"))
+                     ? nav->current()->content()->findChild<QPushButton*>(QStringLiteral("cancelButton"))
+                     : nullptr;
+        return cancel != nullptr;
+    });
+    return cancel;
+}
+
+// The wipe clicked through: the word typed, the backup taken and the wipe staged, "Annuler" to the restart's
+// question, then the settings left, which deletes the page. The page's guard, copied into a lambda made inside the
+// wait's own expression, was destroyed twice by this compiler: the page's shared count was freed while the page
+// lived, and leaving the settings aborted the program ("shared QObject was deleted directly", a heap error under the
+// sanitizers).
+TEST_F(SettingsScreenTest, AWipeStagedWithItsRestartPutOffLeavesTheSettingsWhole) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
+    startSelling(app, settingsBoot());
+    QTemporaryDir documents;
+    bool quit = false;
+    SettingsHooks hooks;
+    hooks.documentsDir = documents.path();
+    hooks.quit = [&quit] { quit = true; };
+    QPointer<SettingsScreen> screen = open(std::move(hooks));
+    screen->selectTab(SettingsTab::database);
+    askWipe(nav, screen);
+    QPushButton* cancel = restartQuestionsCancel(nav);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(QFile::exists(app.folder.store().path() + QStringLiteral(".wipe"))) << "staged";
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav->current()->kind() == Route::Kind::Page; }));
+    settleScreen();
+    nav->current()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
+    settleScreen();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(quit);
+    EXPECT_FALSE(warnings.join(QLatin1Char('\n')).contains(QStringLiteral("shared QObject")))
+        << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(app.folder.store().path() + QStringLiteral(".wipe"))) << "still staged";
+}
+
+// A wipe with a sale the server does not hold: its question says the sale is sent first and nothing is wiped if it
+// cannot be. The server away, the wipe is refused with the count and nothing is staged; the server back, the sale is
+// sent by the wipe itself, then the wipe is staged.
+TEST_F(SettingsScreenTest, TheWipeSendsTheUnsentSalesFirstAndIsRefusedWhileOneIsLeft) {
+    startSelling(app, settingsBoot());
+    PendingOrder order;
+    order.uuid = QStringLiteral("sold-offline");
+    order.payload = Json{{"uuid", "sold-offline"}};
+    order.configId = 1;
+    order.sessionId = 7;
+    order.createdAt = app.clock.nowUtc();
+    app.folder.store().saveOrder(order).waitForFinished();
+    app.module->fail("submit_order", unreachableError());
+    app.module->answer("log_deleted_lines", Json::array());
+    QTemporaryDir documents;
+    SettingsHooks hooks;
+    hooks.documentsDir = documents.path();
+    SettingsScreen* screen = open(std::move(hooks));
+    screen->selectTab(SettingsTab::database);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* line = screen->findChild<QLabel*>(QStringLiteral("unsentLine"));
+        return line && line->isVisibleTo(screen);
+    }));
+
+    ASSERT_EQ(app.module->count("submit_order"), 0);
+    const QLabel* warning = askWipe(nav, screen);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->text(), S().t(QStringLiteral("db.wipe_unsynced"), {{QStringLiteral("n"), 1}}));
+    const QString refused = S().t(QStringLiteral("db.wipe_refused_unsent"), {{QStringLiteral("n"), 1}});
+    ASSERT_TRUE(waitUntil([&] { return nav->toasts().isShowing() && nav->toasts().text() == refused; }))
+        << nav->toasts().text().toStdString();
+    EXPECT_EQ(nav->toasts().kind(), ToastKind::Error);
+    EXPECT_FALSE(QFile::exists(app.folder.store().path() + QStringLiteral(".wipe")));
+    EXPECT_GE(app.module->count("submit_order"), 1) << "sent first";
+
+    app.module->clear("submit_order");
+    app.module->answer("submit_order", Json{{"status", "created"}, {"order", {{"id", 1}}}});
+    app.module->clear("get_server_info");
+    app.module->answer("get_server_info", Json::object());
+    runTask(app.controller().beat());
+    settleStarted(app.controller());
+    ASSERT_TRUE(app.controller().state().online());
+    askWipe(nav, screen);
+    ASSERT_NE(restartQuestionsCancel(nav), nullptr);
+    EXPECT_TRUE(QFile::exists(app.folder.store().path() + QStringLiteral(".wipe")));
+    EXPECT_EQ(app.folder.store().countUnsyncedEverywhere().result(), 0) << "sent before the wipe was staged";
+    QTest::mouseClick(restartQuestionsCancel(nav), Qt::LeftButton);
 }
 
 // The real sale screen of a basic cashier with the settings pushed over it, as the main menu does.

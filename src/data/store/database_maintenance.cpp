@@ -420,7 +420,35 @@ DatabaseMaintenance::StartChange DatabaseMaintenance::applyPendingRestore(const 
     StartChange change;
 
     if (fileExists(wipe)) {
-        removeIfExists(database);
+        // The page stages a wipe only once every sale is sent, but the till may sell on before its restart: such a
+        // sale is never wiped. A file whose sales cannot be counted is set aside whole, for support.
+        std::optional<int64_t> unsent = 0;
+        if (fileExists(database)) {
+            try {
+                SqliteConnection connection(database.string(), SqliteConnection::Mode::readWrite);
+                unsent = SqliteStore::unsyncedIn(connection);
+            } catch (const std::exception&) {
+                unsent.reset();
+            }
+        }
+        if (unsent && *unsent > 0) {
+            removeIfExists(wipe);
+            change.kind = StartChange::Kind::wipeRefused;
+            change.unsent = *unsent;
+            return change;
+        }
+        if (unsent) {
+            removeIfExists(database);
+        } else {
+            const fs::path aside =
+                freeName(withSuffix(database, ".before-wipe-" + stampOf(clock.nowLocal()).toStdString()));
+            if (fileExists(wal)) {
+                renameFile(wal, withSuffix(aside, "-wal"));
+            }
+            renameFile(database, aside);
+            PrivateFiles::restrictFile(aside.string());
+            change.keptAs = QString::fromStdString(aside.string());
+        }
         removeIfExists(wal);
         removeIfExists(shm);
         removeIfExists(wipe);

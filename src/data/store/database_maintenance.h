@@ -48,11 +48,16 @@ public:
 
     // What the start found staged and did with it.
     struct StartChange {
-        enum class Kind { none, wiped, restored, rejected };
+        // wipeRefused: the file holds sales the server does not hold yet (journaled after the wipe was asked): it
+        // is kept as it is and the wipe forgotten.
+        enum class Kind { none, wiped, wipeRefused, restored, rejected };
         Kind kind = Kind::none;
         // restored: where the replaced database was set aside (empty when there was none); rejected: where the
-        // refused file was kept.
+        // refused file was kept; wiped: where a file whose sales could not be counted was set aside (empty when it
+        // was deleted).
         QString keptAs;
+        // wipeRefused: the unsent sales the file holds.
+        int64_t unsent = 0;
         // rejected: why the file was refused.
         QString reason;
     };
@@ -84,12 +89,13 @@ public:
     static void cancelPendingChange(const QString& databasePath);
 
     // Applies a staged wipe (which wins) or restore; does nothing when neither is staged. Must run before the
-    // database is opened. A restore keeps the replaced database, with every committed row, as
-    // databasePath + ".before-restore-" + the local start time; a staged file that fails the check is moved aside
-    // as ".restore-rejected-" + the time, and the live database is left as it was. Raises DbError only when the
-    // files cannot be moved.
-    // A restore applied by a start that was killed before it carried the set-aside file's sales is given again as
-    // restored, with the file it set aside, so that this start carries them.
+    // database is opened. A wipe never deletes a sale the server does not hold: it is refused while the file holds
+    // one, and a file whose sales cannot be counted is set aside whole as ".before-wipe-" + the local start time. A
+    // restore keeps the replaced database, with every committed row, as databasePath + ".before-restore-" + the local
+    // start time; a staged file that fails the check is moved aside as ".restore-rejected-" + the time, and the live
+    // database is left as it was. Raises DbError only when the files cannot be moved. A restore applied by a start that
+    // was killed before it carried the set-aside file's sales is given again as restored, with the file it set aside,
+    // so that this start carries them.
     static StartChange applyPendingRestore(const QString& databasePath, const Clock& clock);
     // The set-aside file's sales are carried (or what could be, told): the next start carries nothing more.
     static void carryDone(const QString& databasePath);

@@ -200,4 +200,15 @@ int64_t LostOwed::unsentSales(const std::vector<Mark>& marks, int64_t configId) 
     return count;
 }
 
+int64_t LostOwed::unsentSalesEverywhere(const std::vector<Mark>& marks) {
+    int64_t count = 0;
+    for (const Mark& mark : marks) {
+        for (const Sale& sale : mark.sales) {
+            count += settled(sale.status) ? 0 : 1;
+        }
+        count += mark.unnamedSales;
+    }
+    return count;
+}
+
 }  // namespace corvel

@@ -57,6 +57,8 @@ public:
     static std::vector<SetAsideRow> rows(const std::vector<Mark>& marks, int64_t configId);
     // The lost sales of that point of sale that may not have reached the server, unnamed ones included.
     static int64_t unsentSales(const std::vector<Mark>& marks, int64_t configId);
+    // The same for every point of sale: what a wipe of the file would lose with it.
+    static int64_t unsentSalesEverywhere(const std::vector<Mark>& marks);
 };
 
 }  // namespace corvel

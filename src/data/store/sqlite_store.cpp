@@ -1115,6 +1115,21 @@ QFuture<int64_t> SqliteStore::countUnsynced(int64_t configId) {
     });
 }
 
+QFuture<int64_t> SqliteStore::countUnsyncedEverywhere() {
+    return m_db->post([](SqliteConnection& c) -> int64_t { return unsyncedIn(c); });
+}
+
+int64_t SqliteStore::unsyncedIn(SqliteConnection& connection) {
+    const auto rows = connection.query(std::string("SELECT COUNT(*) AS n FROM orders WHERE ") + kUnsentStatuses);
+    const int64_t journaled = rows.empty() ? 0 : rows.front()["n"].toInteger().value_or(0);
+    // Sales a damaged page took that may not have reached the server are lost with the file too.
+    try {
+        return journaled + LostOwed::unsentSalesEverywhere(LostOwed::current(connection));
+    } catch (const DbError&) {
+        return journaled;
+    }
+}
+
 QFuture<int64_t> SqliteStore::countUnknownStatus(int64_t configId) {
     return m_db->post([configId](SqliteConnection& c) -> int64_t {
         const auto rows = c.query(

@@ -168,6 +168,9 @@ public:
     // Sales that may still have to be sent: pending, conflict, any status this program does not write, and the
     // sales a damaged page took that may not have reached the server (see LostOwed).
     QFuture<int64_t> countUnsynced(int64_t configId);
+    // The same for every point of sale the file holds sales of: what a wipe of the file would lose.
+    QFuture<int64_t> countUnsyncedEverywhere();
+    static int64_t unsyncedIn(SqliteConnection& connection);
     // Sales whose status is none this program writes, and sales a damaged page took that may not have reached the
     // server: they cannot be read, so they wait, set aside.
     QFuture<int64_t> countUnknownStatus(int64_t configId);

@@ -69,7 +69,7 @@ QCoro::Task<void> infoDialog(QWidget* context, QString title, QString message) {
     QPushButton* ok = card->addButton(ButtonKind::Filled, TrContext::tr(card, QStringLiteral("common.ok")));
     ok->setObjectName(QStringLiteral("okButton"));
     QObject::connect(ok, &QPushButton::clicked, card, [card] { finishCard(card, {}); });
-    co_await openDialog(context, card, ok, {});
+    co_await openDialog(context, card, ok, QVariant());
 }
 
 QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, ConfirmOptions options) {
@@ -122,7 +122,7 @@ QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, 
     ok->setObjectName(QStringLiteral("okButton"));
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { finishCard(card, {}); });
     QObject::connect(ok, &QPushButton::clicked, card, [card, currentText] { finishCard(card, (*currentText)()); });
-    const QVariant result = co_await openDialog(context, card, field, {});
+    const QVariant result = co_await openDialog(context, card, field, QVariant());
     if (result.isNull()) {
         co_return std::nullopt;
     }
@@ -158,7 +158,7 @@ QCoro::Task<std::optional<QString>> secretDialog(QWidget* context, QString title
     });
     QObject::connect(cancel, &QPushButton::clicked, card, [card] { finishCard(card, {}); });
     QObject::connect(ok, &QPushButton::clicked, card, [card, line] { finishCard(card, line->text()); });
-    const QVariant result = co_await openDialog(context, card, line, {});
+    const QVariant result = co_await openDialog(context, card, line, QVariant());
     if (result.isNull()) {
         co_return std::nullopt;
     }
@@ -222,7 +222,7 @@ QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
     });
     card->setKeypadOnly();
     refresh();
-    const QVariant result = co_await openDialog(context, card, card, {});
+    const QVariant result = co_await openDialog(context, card, card, QVariant());
     if (result.isNull()) {
         co_return std::nullopt;
     }

@@ -26,7 +26,8 @@ struct ConfirmOptions {
     bool danger = false;
 };
 // True only when the confirm button was pressed.
-QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, ConfirmOptions options = {});
+QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message,
+                                ConfirmOptions options = ConfirmOptions());
 
 // The text exactly as typed (not trimmed), or none when cancelled. No more than maxLength characters can be typed.
 QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, QString initial, int maxLines = 1,
@@ -43,6 +44,7 @@ struct NumberDialogOptions {
     std::optional<double> max;
 };
 // The number typed on the keypad (never above max), or none when cancelled.
-QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title, NumberDialogOptions options = {});
+QCoro::Task<std::optional<double>> numberDialog(QWidget* context, QString title,
+                                                NumberDialogOptions options = NumberDialogOptions());
 
 }  // namespace corvel

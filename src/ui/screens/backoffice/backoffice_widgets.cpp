@@ -165,7 +165,7 @@ QCoro::Task<std::optional<QString>> BackofficeWidgets::chooseOption(QWidget* con
             first = button;
         }
     }
-    const QVariant result = co_await openCard(context, card, first, {});
+    const QVariant result = co_await openCard(context, card, first, QVariant());
     if (result.isNull()) {
         co_return std::nullopt;
     }

@@ -285,7 +285,7 @@ QCoro::Task<void> showCashMoveDialog(QWidget* context, BackofficeContext& office
     }
     auto* dialog = new CashMoveDialog(office, boot->currency().symbol, Navigator::of(context));
     dialog->lookForDoubt();
-    co_await openCard(context, dialog, dialog->amountField(), {});
+    co_await openCard(context, dialog, dialog->amountField(), QVariant());
 }
 
 }  // namespace corvel

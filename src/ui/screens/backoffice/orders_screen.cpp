@@ -372,7 +372,7 @@ QCoro::Task<void> OrdersScreen::_reload() {
     std::exception_ptr failure;
     bool journalRead = false;
     try {
-        local = co_await services.store().listOrders(configId, {}, OrdersModel::kJournalLimit);
+        local = co_await services.store().listOrders(configId, std::vector<QString>(), OrdersModel::kJournalLimit);
         journalRead = true;
     } catch (...) {
         failure = std::current_exception();
@@ -451,7 +451,8 @@ QCoro::Task<void> OrdersScreen::_followJournal() {
     const int64_t configId = state.boot()->config().id();
     QList<PendingOrder> local;
     try {
-        local = co_await m_office->app().services().store().listOrders(configId, {}, OrdersModel::kJournalLimit);
+        local = co_await m_office->app().services().store().listOrders(configId, std::vector<QString>(),
+                                                                       OrdersModel::kJournalLimit);
     } catch (const std::exception&) {
         // Read again at the next change, or by the page's own refresh.
         co_return;
@@ -594,7 +595,7 @@ QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
     QPushButton* close = card->addButton(ButtonKind::Filled, t("common.close"));
     connect(copy, &QPushButton::clicked, card, [json] { QApplication::clipboard()->setText(json); });
     connect(close, &QPushButton::clicked, card, [card] { finishCard(card, {}); });
-    co_await openCard(this, card, close, {});
+    co_await openCard(this, card, close, QVariant());
 }
 
 QCoro::Task<void> OrdersScreen::reprint(ReceiptData receipt) {

@@ -164,7 +164,7 @@ QCoro::Task<void> OrdersScreen::_serverOrder(Json order) {
                            ServerOrderActions::choiceIcon(choice), choice == QLatin1String("return")});
     }
     const QString title = ServerOrderActions::title(full);
-    const std::optional<QString> choice = co_await BackofficeWidgets::chooseOption(this, title, {}, options);
+    const std::optional<QString> choice = co_await BackofficeWidgets::chooseOption(this, title, QString(), options);
     if (!choice || !self || !shown()) {
         co_return;
     }

@@ -341,7 +341,7 @@ private:
 QCoro::Task<void> openCreateProductDialog(QWidget* context, BackofficeContext& office,
                                           std::optional<QString> initialBarcode) {
     auto* dialog = new ProductDialog(office, initialBarcode, Navigator::of(context));
-    co_await openCard(context, dialog, dialog->nameField(), {});
+    co_await openCard(context, dialog, dialog->nameField(), QVariant());
 }
 
 // office by reference on purpose: whoever starts the flow holds the context until the flow ends.

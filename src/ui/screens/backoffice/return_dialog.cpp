@@ -181,7 +181,7 @@ QCoro::Task<std::optional<ReturnChoice>> showReturnDialog(QWidget* context, Json
         }
     });
     refresh();
-    const QVariant result = co_await openCard(context, card, cancel, {});
+    const QVariant result = co_await openCard(context, card, cancel, QVariant());
     if (result.isNull() || !state->canConfirm()) {
         co_return std::nullopt;
     }

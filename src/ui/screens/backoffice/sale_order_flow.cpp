@@ -176,7 +176,7 @@ private:
 // office by reference on purpose: whoever starts the flow holds the context until the flow ends.
 QCoro::Task<std::optional<SaleOrderOptions>> showSaleOrderDialog(QWidget* context, BackofficeContext& office) {
     auto* dialog = new SaleOrderDialog(office, Navigator::of(context));
-    const QVariant result = co_await openCard(context, dialog, dialog, {});
+    const QVariant result = co_await openCard(context, dialog, dialog, QVariant());
     const QList<bool> values = result.value<QList<bool>>();
     if (values.size() != 2) {
         co_return std::nullopt;

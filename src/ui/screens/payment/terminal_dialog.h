@@ -29,7 +29,7 @@ struct TerminalOutcome {
 // Runs one card payment on the terminal in a modal dialog that a tap outside does not close. The line is taken
 // and given back by value: the screen that asked may be gone when the terminal answers.
 QCoro::Task<TerminalOutcome> runTerminalPayment(QWidget* context, AppContext& app, PaymentLine line,
-                                                TerminalTimings timings = {});
+                                                TerminalTimings timings = TerminalTimings());
 
 // The dialog's content: the amount, the phase, the details and the buttons of the phase.
 class TerminalDialog : public QWidget {

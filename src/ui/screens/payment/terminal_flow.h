@@ -47,7 +47,8 @@ struct TerminalCancel {
 
 // Asks the terminal to cancel the line's payment under its own reference and waits for the status that tells how
 // it ended. The line comes back as the terminal left it; one the terminal never received ends as cancelled.
-QCoro::Task<TerminalCancel> cancelAtTerminal(TerminalPort port, PaymentLine line, TerminalTimings timings = {});
+QCoro::Task<TerminalCancel> cancelAtTerminal(TerminalPort port, PaymentLine line,
+                                             TerminalTimings timings = TerminalTimings());
 
 // One card payment on the terminal, without widgets: ask the module to start it under the sale's reference, poll
 // its status, cancel, give up or check again, and write the outcome on the line. The reference is kept on the
@@ -60,7 +61,7 @@ public:
     enum class Phase { sending, waiting, cancelling, approved, refused, cancelled, noAnswer, error };
 
     TerminalFlow(PaymentLine line, TerminalPort port, S texts, const Clock& clock, Logger& logger,
-                 TerminalTimings timings = {}, QObject* parent = nullptr);
+                 TerminalTimings timings = TerminalTimings(), QObject* parent = nullptr);
     ~TerminalFlow() override;
 
     void begin();

@@ -236,9 +236,11 @@ QCoro::Task<void> HeldOrdersDialog::deleteRow(int index) {
     if (!allowed || !self) {
         co_return;
     }
-    const bool confirmed = co_await confirmDialog(this, TrContext::tr(this, QStringLiteral("pos.held_delete")),
-                                                  TrContext::tr(this, QStringLiteral("pos.held_delete_confirm")),
-                                                  {.confirmLabel = {}, .danger = true});
+    ConfirmOptions options;
+    options.danger = true;
+    const QString title = TrContext::tr(this, QStringLiteral("pos.held_delete"));
+    const QString message = TrContext::tr(this, QStringLiteral("pos.held_delete_confirm"));
+    const bool confirmed = co_await confirmDialog(this, title, message, options);
     if (confirmed && self) {
         app.posController().deleteHeld(id);
         self->setFocus(Qt::OtherFocusReason);

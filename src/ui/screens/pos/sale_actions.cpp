@@ -85,9 +85,10 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
             if (!allowed || !alive || !visible(screen)) {
                 co_return;
             }
+            NumberDialogOptions options;
+            options.initial = manualPrice;
             const std::optional<double> price =
-                co_await numberDialog(screen, TrContext::tr(screen, QStringLiteral("pos.price")),
-                                      {.hint = std::nullopt, .initial = manualPrice, .max = std::nullopt});
+                co_await numberDialog(screen, TrContext::tr(screen, QStringLiteral("pos.price")), options);
             // Cancel gives no price: the line goes back to its computed price.
             pos.setPrice(uuid, price);
             break;
@@ -102,18 +103,21 @@ QCoro::Task<void> SaleActions::editLine(LineEdit which) {
             if (!allowed || !alive || !visible(screen)) {
                 co_return;
             }
+            NumberDialogOptions options;
+            options.initial = discount;
+            options.max = 100.0;
             const std::optional<double> percent =
-                co_await numberDialog(screen, TrContext::tr(screen, QStringLiteral("pos.discount")),
-                                      {.hint = std::nullopt, .initial = discount, .max = 100.0});
+                co_await numberDialog(screen, TrContext::tr(screen, QStringLiteral("pos.discount")), options);
             if (percent) {
                 pos.setDiscount(uuid, *percent);
             }
             break;
         }
         case LineEdit::qty: {
+            NumberDialogOptions options;
+            options.hint = std::abs(qty);
             const std::optional<double> typed =
-                co_await numberDialog(screen, TrContext::tr(screen, QStringLiteral("pos.qty")),
-                                      {.hint = std::abs(qty), .initial = std::nullopt, .max = std::nullopt});
+                co_await numberDialog(screen, TrContext::tr(screen, QStringLiteral("pos.qty")), options);
             if (!typed) {
                 co_return;
             }
@@ -149,9 +153,11 @@ QCoro::Task<void> SaleActions::confirmClear() {
     if (!allowed || !alive || !visible(screen)) {
         co_return;
     }
-    const bool confirmed = co_await confirmDialog(screen, TrContext::tr(screen, QStringLiteral("pos.clear_cart")),
-                                                  TrContext::tr(screen, QStringLiteral("pos.clear_cart_confirm")),
-                                                  {.confirmLabel = {}, .danger = true});
+    ConfirmOptions options;
+    options.danger = true;
+    const QString title = TrContext::tr(screen, QStringLiteral("pos.clear_cart"));
+    const QString message = TrContext::tr(screen, QStringLiteral("pos.clear_cart_confirm"));
+    const bool confirmed = co_await confirmDialog(screen, title, message, options);
     if (confirmed) {
         pos.clearCartByUser();
     }

@@ -119,15 +119,13 @@ std::optional<QDateTime> DatabaseTabModel::timeOfName(const QString& fileName) {
     return time;
 }
 
-QCoro::Task<DatabaseTabModel::Figures> DatabaseTabModel::refresh(std::optional<int64_t> configId) const {
+QCoro::Task<DatabaseTabModel::Figures> DatabaseTabModel::refresh() const {
     // The page, and this model with it, may be gone when the counts come back (the settings closed or made again
     // in another language): the waits go on with a copy.
     const DatabaseTabModel model = *this;
     Figures figures;
     figures.counts = co_await model.m_store.tableCounts();
-    if (configId) {
-        figures.unsent = co_await model.m_store.countUnsynced(*configId);
-    }
+    figures.unsent = co_await model.m_store.countUnsyncedEverywhere();
     figures.backupDir = model.ensureBackupDir();
     figures.backups = listBackups(figures.backupDir);
     figures.pending = model.hasPending();
@@ -185,23 +183,39 @@ QCoro::Task<RestoreCheck> DatabaseTabModel::stageRestore(QString backupFile) con
     co_return check;
 }
 
-QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent, AppController* controller,
-                                                                 std::function<void(const Export&)> exported) const {
+QCoro::Task<DatabaseTabModel::Wiped> DatabaseTabModel::wipe(AppController* controller,
+                                                            std::function<void(const Export&)> exported) const {
     // Once started, the wipe is decided even when the page goes meanwhile: the waits go on with a copy.
     const DatabaseTabModel model = *this;
     const std::optional<AliveToken::Watch> controllerAlive =
         controller ? std::optional<AliveToken::Watch>(controller->alive()) : std::nullopt;
+    Wiped wiped;
+    try {
+        wiped.unsent = co_await model.m_store.countUnsyncedEverywhere();
+        if (wiped.unsent > 0 && controller && *controllerAlive) {
+            // Sent now if the server can be reached; those of another point of sale than the saved one wait.
+            try {
+                co_await controller->flushOrders();
+            } catch (...) {
+            }
+            wiped.unsent = co_await model.m_store.countUnsyncedEverywhere();
+        }
+    } catch (...) {
+        // Not counted: not known to be sent either. Nothing is wiped.
+        co_return wiped;
+    }
+    if (wiped.unsent > 0) {
+        wiped.result = WipeResult::refusedUnsent;
+        co_return wiped;
+    }
     const Export backup = co_await model.exportBackup();
     if (exported) {
         exported(backup);
     }
-    if (!backup.file && unsent > 0) {
-        co_return WipeResult::stoppedBackupFailed;
-    }
     try {
         DatabaseMaintenance::stageWipe(model.databasePath(), model.m_clock);
     } catch (const std::exception&) {
-        co_return WipeResult::failed;
+        co_return wiped;
     }
     if (controller && *controllerAlive) {
         // The wipe is staged whatever happens here: the next start applies it.
@@ -210,7 +224,8 @@ QCoro::Task<DatabaseTabModel::WipeResult> DatabaseTabModel::wipe(int64_t unsent,
         } catch (...) {
         }
     }
-    co_return WipeResult::staged;
+    wiped.result = WipeResult::staged;
+    co_return wiped;
 }
 
 void DatabaseTabModel::cancelPending() const {

@@ -49,8 +49,15 @@ public:
         QString error;
     };
 
-    // failed: the wipe could not be staged (its marker could not be written); nothing is wiped.
-    enum class WipeResult { staged, stoppedBackupFailed, failed };
+    // refusedUnsent: sales the server does not hold yet are still there after the try to send them; nothing is
+    // wiped. failed: the wipe could not be staged (the sales could not be counted, or its marker could not be
+    // written); nothing is wiped.
+    enum class WipeResult { staged, refusedUnsent, failed };
+    struct Wiped {
+        WipeResult result = WipeResult::failed;
+        // The sales still unsent when the wipe decided.
+        int64_t unsent = 0;
+    };
 
     DatabaseTabModel(SqliteStore& store, const Clock& clock, QString supportDir, QString documentsDir);
 
@@ -72,7 +79,9 @@ public:
     // The local time a name made by backupFileName holds; none for any other name.
     static std::optional<QDateTime> timeOfName(const QString& fileName);
 
-    QCoro::Task<Figures> refresh(std::optional<int64_t> configId) const;
+    // The unsent sales counted are those of every point of sale the file holds: what a wipe or a restore decides
+    // for.
+    QCoro::Task<Figures> refresh() const;
     // Named after the local time to the minute: a second export in the same minute replaces the first.
     QCoro::Task<Export> exportBackup() const;
     // Checks a file offered for restore (read-only, defensively) and gives its product, partner and order counts;
@@ -90,10 +99,11 @@ public:
     void discardRestore() const;
     // prepareRestore then commitRestore.
     QCoro::Task<RestoreCheck> stageRestore(QString backupFile) const;
-    // Backs up, then stages the wipe and forgets the point of sale. A failed backup stops the wipe while sales
-    // are unsent: they would be lost with no copy left.
-    QCoro::Task<WipeResult> wipe(int64_t unsent, AppController* controller,
-                                 std::function<void(const Export&)> exported) const;
+    // A wipe never takes a sale the server does not hold with it: the unsent sales are sent first (through the
+    // controller, when there is one), and the wipe is refused while any is left, with their count. Then it backs
+    // up, stages the wipe and forgets the point of sale; a sale journaled after this is kept by the start, which
+    // refuses the wipe then (see DatabaseMaintenance::applyPendingRestore).
+    QCoro::Task<Wiped> wipe(AppController* controller, std::function<void(const Export&)> exported) const;
     void cancelPending() const;
     bool hasPending() const;
 

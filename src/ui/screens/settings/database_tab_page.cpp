@@ -57,10 +57,11 @@ QCoro::Task<bool> askWipe(QWidget* context, QString word, int64_t unsent) {
     auto* text = new QLabel(TrContext::tr(context, QStringLiteral("db.wipe_text")), card);
     text->setWordWrap(true);
     card->body()->addWidget(text);
+    // What becomes of the sales the server does not hold yet: sent first, or nothing is wiped.
     if (unsent > 0) {
-        auto* warning = new QLabel(TrContext::tr(context, QStringLiteral("db.restore_unsynced_warning"),
-                                                 {{QStringLiteral("n"), qlonglong(unsent)}}),
-                                   card);
+        auto* warning = new QLabel(
+            TrContext::tr(context, QStringLiteral("db.wipe_unsynced"), {{QStringLiteral("n"), qlonglong(unsent)}}),
+            card);
         warning->setObjectName(QStringLiteral("wipeWarning"));
         warning->setWordWrap(true);
         warning->setStyleSheet(QStringLiteral("color: #DC2626; font-weight: 700;"));
@@ -210,8 +211,7 @@ void DatabaseTabPage::run(QCoro::Task<void> task, const QString& label) {
 
 QCoro::Task<void> DatabaseTabPage::reload() {
     QPointer<DatabaseTabPage> self = this;
-    const std::optional<int64_t> configId = controller().configId();
-    const DatabaseTabModel::Figures figures = co_await m_model->refresh(configId);
+    const DatabaseTabModel::Figures figures = co_await m_model->refresh();
     if (!self) {
         co_return;
     }
@@ -364,21 +364,24 @@ QCoro::Task<void> DatabaseTabPage::wipe() {
     m_busy = true;
     showFigures();
     AppController* appController = &controller();
-    DatabaseTabModel::WipeResult result = DatabaseTabModel::WipeResult::failed;
+    // Named before the wait: a lambda made inside a co_await's expression is destroyed twice by this compiler, and
+    // its copy of the page's guard with it (the page's shared count was freed while the page lived: the settings
+    // aborted when they closed).
+    std::function<void(const DatabaseTabModel::Export&)> told = [self](const DatabaseTabModel::Export& backup) {
+        if (!self) {
+            return;
+        }
+        if (backup.file) {
+            showToast(self,
+                      TrContext::tr(self, QStringLiteral("db.exported"), {{QStringLiteral("file"), *backup.file}}));
+        } else {
+            showToast(self, TrContext::tr(self, QStringLiteral("db.export_failed")) + QLatin1Char('\n') + backup.error,
+                      true);
+        }
+    };
+    DatabaseTabModel::Wiped wiped;
     try {
-        result = co_await m_model->wipe(unsent, appController, [self](const DatabaseTabModel::Export& backup) {
-            if (!self) {
-                return;
-            }
-            if (backup.file) {
-                showToast(self,
-                          TrContext::tr(self, QStringLiteral("db.exported"), {{QStringLiteral("file"), *backup.file}}));
-            } else {
-                showToast(self,
-                          TrContext::tr(self, QStringLiteral("db.export_failed")) + QLatin1Char('\n') + backup.error,
-                          true);
-            }
-        });
+        wiped = co_await m_model->wipe(appController, std::move(told));
     } catch (...) {
         // Left as failed: the result is only set once the wipe has decided.
     }
@@ -387,8 +390,10 @@ QCoro::Task<void> DatabaseTabPage::wipe() {
     }
     // Cleared on every path: Export and Wipe must never stay disabled after a failure.
     m_busy = false;
-    if (result == DatabaseTabModel::WipeResult::stoppedBackupFailed) {
-        showToast(this, t(QStringLiteral("db.wipe_not_done")), true);
+    const DatabaseTabModel::WipeResult result = wiped.result;
+    if (result == DatabaseTabModel::WipeResult::refusedUnsent) {
+        showToast(this, t(QStringLiteral("db.wipe_refused_unsent"), {{QStringLiteral("n"), qlonglong(wiped.unsent)}}),
+                  true);
     } else if (result == DatabaseTabModel::WipeResult::failed) {
         showToast(this, t(QStringLiteral("db.wipe_failed")), true);
     }

@@ -303,7 +303,11 @@ QCoro::Task<void> ScreensTabPage::reloadAds() {
 QCoro::Task<void> ScreensTabPage::choosePosMonitor(QString id) {
     QPointer<ScreensTabPage> self = this;
     const bool fullScreen = settings().fullScreen();
-    co_await env().writer.change({.posMonitor = id});
+    // Named before the wait: this compiler destroys a braced aggregate of a co_await's expression twice, and the
+    // monitor's name with it.
+    AppSettings::Changes changes;
+    changes.posMonitor = id;
+    co_await env().writer.change(std::move(changes));
     if (!self || id.isEmpty()) {
         co_return;
     }

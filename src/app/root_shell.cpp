@@ -95,11 +95,8 @@ std::function<DisplayState()> RootShell::saleForDisplay() {
         const bool taxIncluded = app.boot() ? app.boot()->config().taxIncludedDisplay() : true;
         const bool withTaxes =
             DisplayStateBuilder::amountsWithTaxes(context.settings().state().showTaxes(), taxIncluded);
-        std::optional<DisplaySale> last;
-        if (const LastSale* finished = sale.lastSale()) {
-            last = DisplayStateBuilder::finishedSale(*finished);
-        }
-        return DisplayStateBuilder::build(sale.totals(), sale.cart().partner, withTaxes, last);
+        return DisplayStateBuilder::build(sale.totals(), sale.cart().partner, withTaxes,
+                                          DisplayStateBuilder::thankedSale(sale.lastSale()));
     };
 }
 

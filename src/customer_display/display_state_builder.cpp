@@ -13,6 +13,13 @@ DisplaySale DisplayStateBuilder::finishedSale(const LastSale& sale) {
     return DisplaySale{identity, sale.figures.total, sale.figures.change, sale.figures.rounding};
 }
 
+std::optional<DisplaySale> DisplayStateBuilder::thankedSale(const LastSale* sale) {
+    if (sale == nullptr || sale->paymentNotRecorded) {
+        return std::nullopt;
+    }
+    return finishedSale(*sale);
+}
+
 DisplayState DisplayStateBuilder::build(const CartTotals& totals, const std::optional<Partner>& customer,
                                         bool withTaxes, std::optional<DisplaySale> lastSale) {
     DisplayState state;

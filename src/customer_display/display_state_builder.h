@@ -19,6 +19,9 @@ public:
     // The finished sale as the customer settled it, in the figures every other screen shows: the total, the cash
     // rounding, and the change, which add up to the tendered amount.
     static DisplaySale finishedSale(const LastSale& sale);
+    // The finished sale the display thanks the customer for; none for a sale whose payment the server has in no
+    // record (it held the order, paid, before this sale reached it): that money is to be given back, not thanked for.
+    static std::optional<DisplaySale> thankedSale(const LastSale* sale);
 
     // The active state of a sale: its computed lines, then its reward lines, with the customer and the last sale.
     static DisplayState build(const CartTotals& totals, const std::optional<Partner>& customer, bool withTaxes,

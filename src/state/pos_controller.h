@@ -182,6 +182,8 @@ public:
     };
     CorrectionCopy reopenCorrection(const Json& order, const QString& name, const QString& uuid,
                                     std::optional<Json> partnerRaw = std::nullopt);
+    // Whether a copy of this server order's correction is the cart on screen or a held sale.
+    bool correctionOpen(const QString& uuid) const;
     // Whether the journal holds a payment of this server order's correction that the server has not confirmed: a
     // copy opened again would be paid a second time. A row that cannot be read counts as held.
     QCoro::Task<bool> correctionWaitingHere(QString uuid);

@@ -35,11 +35,43 @@ AppException noSession() {
     return AppException(QString::fromLatin1(ErrorCode::noSession));
 }
 
+// A sale whose very first sending the server answered as already recorded: the server held its uuid, paid, before
+// this sale reached it. Only a correction goes out under a uuid the server may know (its order's): another copy of
+// it paid the order first, and the money this sale took is in no record.
+bool paidBefore(const PendingOrder& row) {
+    if (row.status != QLatin1String(PendingOrder::kSynced) || row.isSaleOrder() || row.attempts != 1 || !row.result ||
+        !JsonRead::flag(*row.result, "duplicate")) {
+        return false;
+    }
+    // An order under this sale's own receipt number is this sale, sent before its sending was counted (the program
+    // stopped while it was on its way): recorded with its payment.
+    return JsonRead::qtext(*row.result, "pos_reference") != row.reference;
+}
+
+// The card of such a sale: the server's receipt is the earlier copy's, so it has none to reprint, and its figures
+// are those this sale took, from the till's own receipt.
+LastSale notRecorded(LastSale last, const PendingOrder& row) {
+    last.paymentNotRecorded = true;
+    last.receipt.reset();
+    if (row.receipt) {
+        try {
+            last.figures = SaleFigures::of(ReceiptData::fromJson(*row.receipt));
+        } catch (const std::exception&) {
+            // The figures the card had stand.
+        }
+    }
+    return last;
+}
+
 // The last sale as its journal row now tells it. A confirmed sale stays confirmed: the journal never takes a sale
 // back from the server.
 LastSale followed(LastSale last, const PendingOrder& row) {
     if (last.state == SaleState::confirmed) {
         return last;
+    }
+    if (paidBefore(row)) {
+        last.state = SaleState::confirmed;
+        return last.paymentNotRecorded ? last : notRecorded(std::move(last), row);
     }
     if (row.status == QLatin1String(PendingOrder::kSynced)) {
         last.state = SaleState::confirmed;
@@ -109,6 +141,10 @@ LastSale lastSaleOf(const PendingOrder& row) {
             last.reference = last.receipt->orderName;
         }
     }
+    if (paidBefore(row)) {
+        last.state = SaleState::confirmed;
+        return notRecorded(std::move(last), row);
+    }
     return followed(std::move(last), row);
 }
 
@@ -117,7 +153,9 @@ LastSale lastSaleOf(const PendingOrder& row) {
 SaleOutcome outcomeOfSold(PendingOrder row) {
     const LastSale last = lastSaleOf(row);
     const SaleState state = last.state == SaleState::pendingOffline ? SaleState::unconfirmed : last.state;
-    return SaleOutcome{state, std::move(row), std::nullopt, last.receipt};
+    SaleOutcome outcome{state, std::move(row), std::nullopt, last.receipt};
+    outcome.paymentNotRecorded = last.paymentNotRecorded;
+    return outcome;
 }
 
 // A correction validates its server order under that order's uuid, which the server records once: a first sending
@@ -125,7 +163,7 @@ SaleOutcome outcomeOfSold(PendingOrder row) {
 // correction, here or at another till), so the money this checkout took is in no record.
 bool correctionRecordedBefore(const std::optional<QString>& correction, const SaleOutcome& outcome) {
     return correction && outcome.state == SaleState::confirmed && outcome.order.uuid == *correction &&
-           outcome.order.attempts == 1 && outcome.order.result && JsonRead::flag(*outcome.order.result, "duplicate");
+           paidBefore(outcome.order);
 }
 
 // The reference a cart's sale is journaled under when a receipt number was reserved for it.
@@ -186,7 +224,7 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
                     m_cart->saleUuid = row->uuid;
                     acceptKeptCart();
                 }
-                afterSale(sold, sold.receipt ? SaleFigures::of(*sold.receipt) : SaleFigures());
+                afterSale(sold, lastSaleOf(*row).figures);
             }
             co_return sold;
         }
@@ -452,7 +490,13 @@ QCoro::Task<void> PosController::_followCartSale(QString uuid) {
 void PosController::tellJournaledSale(const PendingOrder& row) {
     LastSale last = lastSaleOf(row);
     const QString reference = last.reference;
+    const bool giveBack = last.paymentNotRecorded;
     publish({.lastSale = std::move(last)});
+    if (giveBack) {
+        _say(QStringLiteral("sale.correction_recorded_before_msg"),
+             {{QStringLiteral("name"), Fmt::isolated(reference)}}, true);
+        return;
+    }
     _say(QStringLiteral("pos.msg_sale_already_recorded"), {{QStringLiteral("ref"), reference}}, true);
 }
 
@@ -489,8 +533,16 @@ QCoro::Task<void> PosController::tellOwedReceipts(int64_t configId, uint64_t gen
         co_return;
     }
     QStringList shown;
+    std::optional<PendingOrder> toGiveBack;
     for (const PendingOrder& row : owed) {
         startTask(m_services.orderService().settleReceipt(configId, row.uuid), QStringLiteral("settleReceipt"));
+        if (paidBefore(row)) {
+            // No receipt is this sale's: the server's is the earlier copy's. What it owes is the money it took.
+            logger.warning(QStringLiteral("Sale ") + row.reference + QStringLiteral(" (") + row.uuid +
+                           QStringLiteral(") was answered as recorded before it: its payment is to be given back"));
+            toGiveBack = row;
+            continue;
+        }
         if (printHere) {
             logger.warning(QStringLiteral("Receipt of sale ") + row.reference + QStringLiteral(" (") + row.uuid +
                            QStringLiteral(") never reached the printer"));
@@ -498,6 +550,15 @@ QCoro::Task<void> PosController::tellOwedReceipts(int64_t configId, uint64_t gen
         }
     }
     logger.info(QStringLiteral("Receipts owed checked: %1 told").arg(shown.size()));
+    if (toGiveBack && m_cart->isEmpty() && toGiveBack->uuid == owed.back().uuid) {
+        // The newest sale took money the server has in no record: the card says so, and so does the notice.
+        LastSale card = lastSaleOf(*toGiveBack);
+        const QString name = card.reference;
+        publish({.lastSale = std::move(card)});
+        _say(QStringLiteral("sale.correction_recorded_before_msg"), {{QStringLiteral("name"), Fmt::isolated(name)}},
+             true);
+        co_return;
+    }
     if (shown.isEmpty()) {
         co_return;  // none owed, or receipts do not print here by choice
     }
@@ -560,7 +621,8 @@ QCoro::Task<void> PosController::_followLastSale(QString uuid) {
         co_return;
     }
     LastSale next = followed(*last, *row);
-    if (next.state == last->state && next.reference == last->reference) {
+    if (next.state == last->state && next.reference == last->reference &&
+        next.paymentNotRecorded == last->paymentNotRecorded) {
         co_return;
     }
     publish({.lastSale = std::move(next)});

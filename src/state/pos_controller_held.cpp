@@ -373,6 +373,12 @@ PosController::CorrectionCopy PosController::reopenCorrection(const Json& order,
     return CorrectionCopy::opened;
 }
 
+bool PosController::correctionOpen(const QString& uuid) const {
+    const std::vector<HeldOrder>& held = m_state.held();
+    return m_cart->editUuid == uuid ||
+           std::any_of(held.begin(), held.end(), [&](const HeldOrder& h) { return h.editUuid() == uuid; });
+}
+
 QCoro::Task<bool> PosController::correctionWaitingHere(QString uuid) {
     // The services outlive every controller: nothing of this one is touched after the wait.
     SqliteStore& store = m_services.store();

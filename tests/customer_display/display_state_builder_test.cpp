@@ -92,6 +92,23 @@ TEST(DisplayStateBuilder, FinishedSaleShowsWhatTheCustomerSettled) {
     EXPECT_EQ(DisplayStateBuilder::finishedSale(confirmed), DisplayStateBuilder::finishedSale(kept));
 }
 
+// The display thanks the customer for a finished sale, but not for one whose payment the server has in no record
+// (it held the order, paid, before this sale reached it): that money is to be given back.
+TEST(DisplayStateBuilder, NoThanksForAPaymentToGiveBack) {
+    CurrencyInfo currency;
+    LastSale sale{SaleState::confirmed, QStringLiteral("Shop/0007"), SaleFigures::of(currency, 30.0, 50.0, 20.0),
+                  std::nullopt};
+    sale.uuid = QStringLiteral("9c1d");
+    EXPECT_EQ(DisplayStateBuilder::thankedSale(&sale), DisplayStateBuilder::finishedSale(sale));
+    LastSale giveBack = sale;
+    giveBack.paymentNotRecorded = true;
+    EXPECT_FALSE(DisplayStateBuilder::thankedSale(&giveBack));
+    EXPECT_FALSE(DisplayStateBuilder::thankedSale(nullptr));
+    const DisplayState state =
+        DisplayStateBuilder::build(CartTotals(), std::nullopt, true, DisplayStateBuilder::thankedSale(&giveBack));
+    EXPECT_FALSE(state.sale) << "the display would thank the customer";
+}
+
 TEST(DisplayConfigBuilder, SettingsAndBootstrapMakeTheConfig) {
     const AppSettings settings = AppSettings::fromJson(Json::parse(R"({"language":"ar","primary_color":4280391411,
         "customer_welcome":"Bonjour","ads_enabled":false,"ads_interval_seconds":20,"ads_during_sale":false,

@@ -387,6 +387,9 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
         with.push_back({request.savedCartKey, QString::fromStdString(endedCart(uuid).dump())});
     }
     with.push_back({receiptOwedKey(order.configId, uuid), reference});
+    if (request.cart.editUuid) {
+        with.push_back({correctionKey(order.configId, uuid), request.cart.editName.value_or(QString())});
+    }
     // Sent at once: the journaling already says so, in the same write.
     const bool sendsNow = online && m_api;
     if (sendsNow) {
@@ -737,6 +740,14 @@ QString OrderService::receiptOwedKey(int64_t configId, const QString& uuid) {
     return QString::fromUtf8("receipt.owed.") + QString::number(configId) + QLatin1Char('.') + uuid;
 }
 
+QString OrderService::correctionKey(int64_t configId, const QString& uuid) {
+    return QString::fromUtf8("sale.corrects.") + QString::number(configId) + QLatin1Char('.') + uuid;
+}
+
+QCoro::Task<std::optional<QString>> OrderService::correctionOf(int64_t configId, QString uuid) {
+    co_return co_await m_store.getValue(correctionKey(configId, uuid));
+}
+
 QCoro::Task<void> OrderService::settleReceipt(int64_t configId, QString uuid) {
     co_await m_store.removeValue(receiptOwedKey(configId, uuid));
 }
@@ -872,6 +883,12 @@ QCoro::Task<OrderService::Checked> OrderService::reconcileHeld(PendingOrder orde
         status.doubt = unreadable->details();
     } else {
         status = ServerAnswer::orderStatus(answer, method, order.uuid, order.reference);
+    }
+    // A correction goes out under the uuid of its order, which the server keeps in draft until a sending pays it: an
+    // order of this uuid still in draft holds none of this sale's payments.
+    if (!saleOrder && status.holds == ServerAnswer::OrderStatus::Holds::yes &&
+        JsonRead::text(status.record, "state") == "draft") {
+        status.holds = ServerAnswer::OrderStatus::Holds::no;
     }
     if (status.holds == ServerAnswer::OrderStatus::Holds::unknown) {
         m_logger.warning(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" (") + order.uuid +

@@ -125,6 +125,11 @@ public:
     // Puts back a withdrawn order as it was before the withdrawal, when the sale could not be reopened in the cart:
     // a sale is never left neither queued nor in the cart. Does nothing unless the row is still withdrawn.
     QCoro::Task<void> restoreWithdrawn(PendingOrder previous);
+    // A sale that validates a server order put back to draft is journaled under that order's uuid, and the name of
+    // the order it corrects is kept beside its row: a sale taken back into the cart from the journal edits the same
+    // order again, never a new one. None for a sale of its own.
+    static QString correctionKey(int64_t configId, const QString& uuid);
+    QCoro::Task<std::optional<QString>> correctionOf(int64_t configId, QString uuid);
 
     // What a saved cart becomes when its sale is journaled: the sale's name and nothing to restore. A cart that
     // names a sale the journal holds never comes back.

@@ -562,6 +562,94 @@ TEST_F(BackofficeAgainstServer, ACorrectedCardSaleBringsItsApprovedPaymentBack) 
     EXPECT_NE(submits.back().dump().find("T-42"), std::string::npos);
 }
 
+// A correction of a recorded sale (its order put back to draft), paid while the server was away and then refused by
+// it: "Corriger" brings it back still editing that order. Validated again, it pays the draft order: one order on
+// the server for the sale, never a second. While a copy of the correction is open, "Corriger" opens no other, and
+// resuming the correction afterwards brings back the copy on screen.
+TEST_F(BackofficeAgainstServer, ACorrectionCorrectedFromTheJournalStillEditsItsOrder) {
+    const Json first = sell(1);
+    const int64_t orderId = first["id"].get<int64_t>();
+    const FakeJson draft = odoo->executeKw("reset_order_to_draft", FakeJson::array({1, orderId}))["result"];
+    ASSERT_EQ(draft.value("state", ""), "draft") << draft.dump();
+    const QString name = QString::fromStdString(draft["name"].get<std::string>());
+    const QString uuid = QString::fromStdString(draft["uuid"].get<std::string>());
+    const auto serverOrders = [&] {
+        return odoo->executeKw("list_orders", FakeJson::array({1}), FakeJson{{"limit", 50}})["result"].size();
+    };
+    const size_t ordersBefore = serverOrders();
+
+    // The correction (two units of the first product) paid offline, refused by the server when the queue sent it.
+    const PosBootstrap& boot = *state().boot();
+    Cart cart(boot.config().pricelistId());
+    for (const Product& product : state().catalog()->products()) {
+        if (cart.lines.empty() && product.data().value("to_weight", false) != true &&
+            product.data().value("is_combo", false) != true && product.lstPrice() > 0) {
+            cart.add(product, false, 2);
+        }
+    }
+    cart.editUuid = uuid;
+    cart.editName = name;
+    const SaleOutcome kept = checkout(cart, false);
+    ASSERT_EQ(kept.state, SaleState::pendingOffline);
+    ASSERT_EQ(kept.order.uuid, uuid);
+    odoo->setFault({{"method", "submit_order"}, {"kind", "refusal"}, {"code", "TOTAL_MISMATCH"}});
+    runTask(app.services().orderService().flushPending(1));
+    odoo->clearFaults();
+
+    PosController& pos = app.context().posController();
+    const Json reopen{{"lines", Json::array({Json{{"product_id", cart.lines[0].product.id()}, {"qty", 2}}})},
+                      {"expected_total", 0}};
+    QStringList messages;
+    QObject::connect(&nav->toasts(), &ToastHost::shown, nav, [&messages](const QString& text) { messages << text; });
+    const S texts(QStringLiteral("fr"));
+
+    // A copy of it already open: "Corriger" opens no second one, and the refused sale stays in the journal.
+    ASSERT_EQ(pos.reopenCorrection(reopen, name, uuid), PosController::CorrectionCopy::opened);
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().pendingRows().size() == 1; }));
+    EXPECT_EQ(screen->model().pendingRows().front().status, QStringLiteral("conflict"));
+    click("correctButton");
+    click("confirmButton");
+    const QString open =
+        texts.t(QStringLiteral("pos.msg_correction_open"), {{QStringLiteral("name"), Fmt::isolated(name)}});
+    ASSERT_TRUE(waitFor([&] { return messages.contains(open); })) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(pos.state().held().size(), 0u);
+    EXPECT_EQ(requests("get_order_status"), 0u) << "nothing withdrawn";
+    auto stillThere = app.services().store().getOrder(uuid);
+    stillThere.waitForFinished();
+    EXPECT_EQ(stillThere.result()->status, QStringLiteral("conflict"));
+    pos.clearCart();
+
+    // No copy open: corrected back into the cart, still editing the server's order.
+    click("correctButton");
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return nav->depth() == 1; })) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(pos.state().cart().editUuid, uuid) << "the correction lost its order";
+    EXPECT_EQ(pos.state().cart().editName, name);
+    ASSERT_EQ(pos.state().cart().lines.size(), 1u);
+    auto withdrawn = app.services().store().getOrder(uuid);
+    withdrawn.waitForFinished();
+    EXPECT_EQ(withdrawn.result()->status, QStringLiteral("cancelled")) << "the server's draft is not the sale paid";
+    EXPECT_EQ(withdrawn.result()->lastErrorCode, QStringLiteral("REOPENED"));
+    // Resumed again: the copy on screen, not a second one.
+    EXPECT_EQ(pos.reopenCorrection(reopen, name, uuid), PosController::CorrectionCopy::onScreen);
+    EXPECT_EQ(pos.state().held().size(), 0u);
+
+    // Paid again: the draft order is paid, and the server holds one order for the sale.
+    const SaleOutcome paid =
+        runTask(pos.checkout({PaymentLine(boot.paymentMethods()[0], pos.state().totals().total)}, 0));
+    ASSERT_EQ(paid.state, SaleState::confirmed)
+        << (paid.error ? paid.error->code().toStdString() + " " + paid.error->details().toStdString() : std::string());
+    EXPECT_EQ(paid.order.uuid, uuid);
+    EXPECT_FALSE(paid.paymentNotRecorded);
+    const FakeJson order = odoo->executeKw("get_order", FakeJson::array({1, orderId}))["result"];
+    EXPECT_NE(order.value("state", ""), "draft") << order.dump(1);
+    EXPECT_EQ(order.value("payments", FakeJson::array()).size(), 1u) << order.dump(1);
+    EXPECT_NEAR(order.value("amount_total", 0.0), paid.order.total, 0.001);
+    EXPECT_EQ(serverOrders(), ordersBefore) << "a second order for one sale";
+}
+
 // The orders page follows the journal: a sale kept offline is listed to synchronise; once the queue sent it, the
 // page moves it to the history by itself, as the server confirmed it.
 TEST_F(BackofficeAgainstServer, TheOrdersPageFollowsTheJournal) {

@@ -179,6 +179,8 @@ TEST_F(WholeSale, ASecondCopyOfAPaidCorrectionIsToldAsMoneyToGiveBack) {
     }
     EXPECT_FALSE(copies[0].paymentNotRecorded) << "the first copy's payment is the order's";
     EXPECT_TRUE(copies[1].paymentNotRecorded) << "the second copy was told as a recorded sale";
+    const LastSale told = *pos().state().lastSale();
+    EXPECT_FALSE(told.receipt) << "the earlier copy's receipt is not this sale's";
 
     const FakeJson order = odoo->executeKw("get_order", FakeJson::array({1, id}))["result"];
     EXPECT_EQ(order.value("payments", FakeJson::array()).size(), 1u) << order.dump(1);
@@ -186,6 +188,26 @@ TEST_F(WholeSale, ASecondCopyOfAPaidCorrectionIsToldAsMoneyToGiveBack) {
     EXPECT_EQ(odoo->requests("submit_order").size(), 3u);
     EXPECT_EQ(odoo->executeKw("list_orders", FakeJson::array({1}), FakeJson{{"limit", 50}})["result"].size(), 1u)
         << "one order on the server";
+
+    // The program stops before the cashier gave the money back: started again, the card of the last sale, rebuilt
+    // from its journal row, still says the payment is to be given back, with the figures this copy took.
+    settle();
+    app.restart();
+    connectToFakeServer(app, *odoo);
+    ASSERT_TRUE(signInEmployee(app, 1, QStringLiteral("1234")));
+    settle();
+    ASSERT_NE(pos().state().lastSale(), nullptr);
+    const LastSale& rebuilt = *pos().state().lastSale();
+    EXPECT_EQ(rebuilt.uuid, uuid);
+    EXPECT_EQ(rebuilt.state, SaleState::confirmed);
+    EXPECT_TRUE(rebuilt.paymentNotRecorded) << "after a restart the card says the payment was recorded";
+    EXPECT_FALSE(rebuilt.receipt);
+    EXPECT_FALSE(rebuilt.receiptOwed) << "no receipt of this sale is owed";
+    EXPECT_NEAR(rebuilt.figures.total, told.figures.total, 0.001);
+    EXPECT_NEAR(rebuilt.figures.paid, told.figures.paid, 0.001);
+    ASSERT_TRUE(pos().state().message());
+    EXPECT_EQ(pos().state().message()->key, QStringLiteral("sale.correction_recorded_before_msg"));
+    EXPECT_EQ(odoo->requests("submit_order").size(), 3u) << "nothing sent again";
 }
 
 }  // namespace

@@ -520,14 +520,40 @@ QCoro::Task<void> OrdersScreen::_correct(PendingOrder row) {
     std::exception_ptr failure;
     std::optional<PendingOrder> before;
     bool withdrawn = false;
+    std::optional<QString> corrects;
     try {
+        // A correction of a server order goes back to the cart still editing that order: validated again, it pays
+        // the order in draft instead of making a second order for one sale.
+        corrects = co_await orders.correctionOf(row.configId, row.uuid);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !shown()) {
+        co_return;
+    }
+    if (!failure && corrects && office->posController().correctionOpen(row.uuid)) {
+        const QString name = corrects->isEmpty() ? row.reference : *corrects;
+        showToast(this,
+                  texts.t(QStringLiteral("pos.msg_correction_open"), {{QStringLiteral("name"), Fmt::isolated(name)}}),
+                  true);
+        co_return;
+    }
+    try {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         before = co_await office->app().services().store().getOrder(row.uuid);
         co_await orders.withdrawForCorrection(row.uuid);
         withdrawn = true;
         // The server does not hold the sale: a card payment the terminal approved for it comes back with its cart.
         PosController& pos = office->posController();
-        pos.reopenRefusedSale(row.payload, row.reference, std::nullopt, std::nullopt, std::nullopt,
-                              pos.approvedCardsOf(row.payload));
+        const std::optional<Json> cards = pos.approvedCardsOf(row.payload);
+        if (corrects) {
+            const QString name = corrects->isEmpty() ? row.reference : *corrects;
+            pos.reopenRefusedSale(row.payload, name, name, row.uuid, std::nullopt, cards);
+        } else {
+            pos.reopenRefusedSale(row.payload, row.reference, std::nullopt, std::nullopt, std::nullopt, cards);
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/fmt.h"
+#include "core/json_read.h"
 #include "core/logger.h"
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
@@ -120,8 +121,11 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
     if (outcome.paymentNotRecorded) {
         // The order is the server's, its receipt the earlier copy's: nothing prints, the cashier gives the money back.
         settleReceipt(app, outcome);
-        const QString name = outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName
-                                                                                      : outcome.order.reference;
+        QString name = outcome.order.result ? JsonRead::qtext(*outcome.order.result, "name") : QString();
+        if (name.isEmpty()) {
+            name = outcome.receipt && !outcome.receipt->orderName.isEmpty() ? outcome.receipt->orderName
+                                                                            : outcome.order.reference;
+        }
         QWidget* where = screen ? static_cast<QWidget*>(screen) : nav.data();
         const TextParams params{{QStringLiteral("name"), Fmt::isolated(name)}};
         const QString message = texts.t(QStringLiteral("sale.correction_recorded_before_msg"), params);

@@ -556,12 +556,28 @@ QCoro::Task<void> PosController::_followLastSale(QString uuid) {
     if (alive.expired() || !row) {
         co_return;
     }
-    // A copy of a sale the server recorded: the card shows that sale, its receipt owed as this one's was.
+    // A copy of a sale the server recorded: the card shows that sale, and says its receipt is owed while it is
+    // (the copy's, never printed, was passed to it) where receipts print.
     std::optional<PendingOrder> recorded;
+    bool recordedOwed = false;
     if (const std::optional<QString> as = OrderService::recordedAs(*row)) {
         recorded = co_await m_services.store().getOrder(*as);
         if (alive.expired()) {
             co_return;
+        }
+        if (recorded) {
+            const std::optional<QString> mark =
+                co_await m_services.store().getValue(OrderService::receiptOwedKey(recorded->configId, *as));
+            if (alive.expired()) {
+                co_return;
+            }
+            if (mark) {
+                const bool printHere = co_await receiptsPrintHere(recorded->configId);
+                if (alive.expired()) {
+                    co_return;
+                }
+                recordedOwed = printHere;
+            }
         }
     }
     // Meanwhile a newer sale may have taken the card, or a new cart removed it.
@@ -571,7 +587,7 @@ QCoro::Task<void> PosController::_followLastSale(QString uuid) {
     }
     if (recorded && recorded->status == QLatin1String(PendingOrder::kSynced)) {
         LastSale next = lastSaleOf(*recorded);
-        next.receiptOwed = last->receiptOwed;
+        next.receiptOwed = last->receiptOwed || recordedOwed;
         publish({.lastSale = std::move(next)});
         co_return;
     }

@@ -306,6 +306,60 @@ TEST(JournalRow, RetryOnACopyOfACardSaleRecordedLateFollowsThatSaleAndPrintsItOn
     EXPECT_EQ(desk.odoo->requests("terminal_payment_start").size(), 1u) << "the card was asked for once";
 }
 
+// The same copy sold while the server is away (offline sales allowed) waits in the queue: once the server is back,
+// the queue's send is answered that the card payment is the recorded sale's, and the last sale's card shows that
+// sale, confirmed, its receipt owed; the copy is no second order and no refusal left in the journal.
+TEST(JournalRow, TheQueueSettlesACopyOfACardSaleRecordedLateAsThatSale) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    QString reference;
+    ReceiptScreen* receipt = cardSaleAnsweredWithAList(desk, &reference, false);
+    ASSERT_NE(receipt, nullptr);
+    const QString earlier = receipt->flow().outcome().order.uuid;
+    receipt->checkCancelButton()->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor(
+        [&] { return (confirm = desk.nav.findChild<QPushButton*>(QStringLiteral("confirmButton"))) != nullptr; }));
+    confirm->click();
+    QPushButton* ok = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor(
+        [&] { return (ok = desk.nav.findChild<QPushButton*>(QStringLiteral("okButton"))) != nullptr; }, 20000));
+    ok->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 20000));
+    ASSERT_EQ(desk.pos().state().cart().terminalPayments.size(), 1u);
+    const std::optional<PendingOrder> first = journalRow(desk, earlier);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(desk.odoo->executeKw("submit_order", FakeJson::array({1, FakeJson::parse(first->payload.dump())}))
+                    .contains("result"));
+
+    desk.odoo->stop();
+    PaymentScreen* again = desk.openPayment();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return again->entry().hasApprovedCard() && !again->busy(); }, 20000));
+    desk.press(again, Qt::Key_Return);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 30000));
+    const LastSale* waiting = desk.pos().state().lastSale();
+    ASSERT_NE(waiting, nullptr);
+    const QString copy = waiting->uuid;
+    ASSERT_NE(copy, earlier);
+    EXPECT_EQ(waiting->state, SaleState::pendingOffline);
+
+    desk.odoo->start();
+    desk.app->controller()._setOnline(true);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.app->controller().state().pendingCount() == 0; }, 30000));
+    ASSERT_TRUE(SaleDesk::waitFor([&] {
+        const LastSale* card = desk.pos().state().lastSale();
+        return card != nullptr && card->uuid == earlier;
+    })) << "the card follows the recorded sale";
+    const LastSale* card = desk.pos().state().lastSale();
+    EXPECT_EQ(card->state, SaleState::confirmed);
+    EXPECT_TRUE(card->receiptOwed) << "its receipt, never printed, is told owed";
+    EXPECT_EQ(journalRow(desk, copy).value_or(PendingOrder()).status, QStringLiteral("cancelled"));
+    EXPECT_EQ(journalRow(desk, earlier).value_or(PendingOrder()).status, QStringLiteral("synced"));
+    EXPECT_EQ(serverOrders(desk).size(), 1u);
+    EXPECT_TRUE(desk.pos().state().cart().isEmpty());
+}
+
 // The server answered the sale unreadably, then went away: Retry cannot reach it, and the cashier is not held on the
 // receipt screen until it comes back. New sale leaves the sale to the queue, told as waiting; the next customer is
 // sold offline; once the server is back, the queue sends both, the server records the first once (it knows it by

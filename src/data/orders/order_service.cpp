@@ -824,6 +824,7 @@ QCoro::Task<int64_t> OrderService::flushPending(int64_t configId) {
     QList<PendingOrder> listed =
         co_await m_store.listOrders(configId, std::move(statuses), kFlushBatch, SqliteStore::OrderAge::oldestFirst);
     int64_t accepted = 0;
+    QSet<QString> refusedNow;
     for (const PendingOrder& row : listed) {
         // A sale that another operation holds (its own checkout, a retry, a withdrawal) is settled by it.
         if (m_busy->contains(row.uuid)) {
@@ -857,15 +858,16 @@ QCoro::Task<int64_t> OrderService::flushPending(int64_t configId) {
             order.status = kConflict;
             co_await save(order);
             emitChange();
+            refusedNow.insert(order.uuid);
         }
     }
-    // Refused sales that the server may hold after all.
+    // Refused sales that the server may hold after all; those refused just now are asked at the next flush.
     std::vector<QString> conflicts(1, kConflict);
     listed =
         co_await m_store.listOrders(configId, std::move(conflicts), kFlushBatch, SqliteStore::OrderAge::oldestFirst);
     for (const PendingOrder& row : listed) {
         const bool cardUsed = row.lastErrorCode && row.lastErrorCode->endsWith(QLatin1String("TERMINAL_ALREADY_USED"));
-        if ((!row.sentAt && !cardUsed) || m_busy->contains(row.uuid) || !m_api) {
+        if ((!row.sentAt && !cardUsed) || refusedNow.contains(row.uuid) || m_busy->contains(row.uuid) || !m_api) {
             continue;
         }
         UuidGuard guard(m_busy, row.uuid);

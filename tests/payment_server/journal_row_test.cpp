@@ -300,8 +300,8 @@ TEST(JournalRow, RetryOnACopyOfACardSaleRecordedLateFollowsThatSaleAndPrintsItOn
     EXPECT_EQ(last->state, SaleState::confirmed);
     EXPECT_EQ(journalRow(desk, refused).value_or(PendingOrder()).status, QStringLiteral("cancelled"));
     EXPECT_EQ(serverOrders(desk).size(), 1u);
-    EXPECT_TRUE(SaleDesk::waitFor(
-        [&] { return runTask(desk.app->services().orderService().receiptsOwed(1)).empty(); }, 20000))
+    EXPECT_TRUE(
+        SaleDesk::waitFor([&] { return runTask(desk.app->services().orderService().receiptsOwed(1)).empty(); }, 20000))
         << "its receipt is settled once printed";
     EXPECT_EQ(desk.odoo->requests("terminal_payment_start").size(), 1u) << "the card was asked for once";
 }

@@ -193,8 +193,8 @@ TEST_F(LateSend, ACardPaymentAlreadyUsedSettlesTheSaleOnEveryWayItIsSentAgain) {
         m_service = std::make_unique<OrderService>(*m_store, m_log, m_clock, 1s);
         m_service->setApi(m_api);
         CheckoutRequest first = sale(1, salt);
-        first.payments = {approvedCard(QStringLiteral("00001-001-09%1").arg(salt, 2, 10, QLatin1Char('0')),
-                                       first.totals.total)};
+        first.payments = {
+            approvedCard(QStringLiteral("00001-001-09%1").arg(salt, 2, 10, QLatin1Char('0')), first.totals.total)};
         CheckoutRequest again = first;
         // The first send is still running on the server when the till, told of a quicker server, cancels it.
         holdNextSubmission(true);

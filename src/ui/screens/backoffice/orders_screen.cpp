@@ -479,9 +479,8 @@ QCoro::Task<void> OrdersScreen::_retry(PendingOrder row) {
     } else if (sent && sent->uuid != row.uuid) {
         // A copy of a sale the server recorded before: not a second sale synchronised.
         const std::optional<ReceiptData> receipt = OrderService::receiptOf(*sent);
-        const TextParams params{
-            {QStringLiteral("name"), Fmt::isolated(receipt ? receipt->orderName : sent->reference)},
-            {QStringLiteral("ref"), Fmt::isolated(receipt ? receipt->reference : sent->reference)}};
+        const TextParams params{{QStringLiteral("name"), Fmt::isolated(receipt ? receipt->orderName : sent->reference)},
+                                {QStringLiteral("ref"), Fmt::isolated(receipt ? receipt->reference : sent->reference)}};
         showToast(this, S::of(this).t(QStringLiteral("sale.recorded_before_msg"), params), true);
     } else {
         showToast(this, t("orders.synced"));

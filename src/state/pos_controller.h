@@ -362,8 +362,14 @@ private:
     // The last sale's card, of a sale left unconfirmed to the queue, says its receipt is owed where receipts print.
     QCoro::Task<void> _tellLeftReceiptOwed(QString uuid, int64_t configId);
     QCoro::Task<void> _followCartSale(QString uuid);
-    // The journaled sale a cart is, when the journal holds it (not cancelled): the sale the cart names, else the one
-    // journaled under the receipt number reserved for it. None for a cart never sold.
+    // The cart's sale turned out to be a copy of the recorded sale `recorded` (its card payment is that sale's): the
+    // cart ends as sold, and the last sale's card shows that sale.
+    QCoro::Task<void> _followRecordedSale(QString cartSale, QString recorded);
+    // The cart on screen was sold as the journal row `sold`, which the server holds.
+    void endCartAsSold(const PendingOrder& sold);
+    // The journaled sale a cart is, when the journal holds it (not cancelled): the sale the cart names (or the
+    // recorded sale that one turned out to be a copy of), else the one journaled under the receipt number reserved
+    // for it. None for a cart never sold.
     // An unreadable row raises: the sale may exist.
     QCoro::Task<std::optional<PendingOrder>> soldSaleOf(Cart cart);
     // Ends the cart of a journaled sale: its card payments are the sale's from now on. Gives the products sold.

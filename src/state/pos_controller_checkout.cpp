@@ -384,6 +384,10 @@ QCoro::Task<std::optional<PendingOrder>> PosController::soldSaleOf(Cart cart) {
         if (cart.saleUuid) {
             sold = co_await store.getOrder(*cart.saleUuid);
         }
+        // A copy of a sale the server recorded is that sale.
+        if (const std::optional<QString> recorded = sold ? OrderService::recordedAs(*sold) : std::nullopt) {
+            sold = co_await store.getOrder(*recorded);
+        }
         if ((!sold || sold->status == QLatin1String(PendingOrder::kCancelled)) && reference) {
             sold.reset();
             const QList<PendingOrder> rows = co_await store.ordersWithReference(*cart.reservedSessionId, *reference);
@@ -416,9 +420,12 @@ void PosController::followSaleRow(const PendingOrder& row) {
     if (row.status == QLatin1String(PendingOrder::kSynced)) {
         m_services.logger().info(QStringLiteral("Sale ") + row.reference +
                                  QStringLiteral(" confirmed in the journal: its cart on screen ends"));
-        std::vector<int64_t> sold = endSoldCart();
-        publish({.lastSale = lastSaleOf(row)});
-        m_context.appController().startStockRefresh(std::move(sold));
+        endCartAsSold(row);
+        return;
+    }
+    if (const std::optional<QString> recorded = OrderService::recordedAs(row)) {
+        // Not a sale to take again: its card payment, and so the sale, is one the server recorded already.
+        startTask(_followRecordedSale(row.uuid, *recorded), QStringLiteral("followRecordedSale"));
         return;
     }
     if (row.status == QLatin1String(PendingOrder::kCancelled)) {
@@ -429,6 +436,30 @@ void PosController::followSaleRow(const PendingOrder& row) {
         m_cart->saleUuid.reset();
         _recompute();
     }
+}
+
+void PosController::endCartAsSold(const PendingOrder& sold) {
+    std::vector<int64_t> products = endSoldCart();
+    publish({.lastSale = lastSaleOf(sold)});
+    m_context.appController().startStockRefresh(std::move(products));
+}
+
+QCoro::Task<void> PosController::_followRecordedSale(QString cartSale, QString recorded) {
+    const std::weak_ptr<bool> alive = m_alive;
+    std::optional<PendingOrder> row;
+    try {
+        row = co_await m_services.store().getOrder(recorded);
+    } catch (const std::exception&) {
+        // Read again at the next change; the cart stays meanwhile, and validating it finds the recorded sale.
+        co_return;
+    }
+    if (alive.expired() || m_disposed || !row || row->status != QLatin1String(PendingOrder::kSynced) ||
+        m_cart->saleUuid != cartSale) {
+        co_return;
+    }
+    m_services.logger().info(QStringLiteral("Sale ") + cartSale + QStringLiteral(" is sale ") + row->reference +
+                             QStringLiteral(", recorded by the server: its cart on screen ends"));
+    endCartAsSold(*row);
 }
 
 void PosController::leaveSaleToQueue(const PendingOrder& row) {
@@ -611,13 +642,43 @@ void PosController::followLastSale() {
 
 QCoro::Task<void> PosController::_followLastSale(QString uuid) {
     const std::weak_ptr<bool> alive = m_alive;
-    const std::optional<PendingOrder> row = co_await m_services.store().getOrder(uuid);
+    std::optional<PendingOrder> row = co_await m_services.store().getOrder(uuid);
     if (alive.expired() || !row) {
         co_return;
+    }
+    // A copy of a sale the server recorded: the card shows that sale, and says its receipt is owed while it is
+    // (the copy's, never printed, was passed to it) where receipts print.
+    std::optional<PendingOrder> recorded;
+    bool recordedOwed = false;
+    if (const std::optional<QString> as = OrderService::recordedAs(*row)) {
+        recorded = co_await m_services.store().getOrder(*as);
+        if (alive.expired()) {
+            co_return;
+        }
+        if (recorded) {
+            const std::optional<QString> mark =
+                co_await m_services.store().getValue(OrderService::receiptOwedKey(recorded->configId, *as));
+            if (alive.expired()) {
+                co_return;
+            }
+            if (mark) {
+                const bool printHere = co_await receiptsPrintHere(recorded->configId);
+                if (alive.expired()) {
+                    co_return;
+                }
+                recordedOwed = printHere;
+            }
+        }
     }
     // Meanwhile a newer sale may have taken the card, or a new cart removed it.
     const LastSale* last = m_state.lastSale();
     if (last == nullptr || last->uuid != uuid) {
+        co_return;
+    }
+    if (recorded && recorded->status == QLatin1String(PendingOrder::kSynced)) {
+        LastSale next = lastSaleOf(*recorded);
+        next.receiptOwed = last->receiptOwed || recordedOwed;
+        publish({.lastSale = std::move(next)});
         co_return;
     }
     LastSale next = followed(*last, *row);

@@ -638,6 +638,67 @@ TEST(ReceiptFlow, FollowsTheJournalRow) {
     EXPECT_EQ(settled, (QStringList{QStringLiteral("pending"), QStringLiteral("conflict"), QStringLiteral("synced")}));
 }
 
+// The sale on the page turns out to be a copy of a sale the server recorded before (its card payment is that
+// sale's): sent again, or settled so by the queue meanwhile, the page follows that sale, once, as recorded before,
+// and the cart kept for the copy follows the copy's row.
+TEST(ReceiptFlow, FollowsTheRecordedSaleItTurnedOutToBe) {
+    PendingOrder recorded;
+    recorded.uuid = QStringLiteral("u-0");
+    recorded.reference = QStringLiteral("00001-002-0002");
+    recorded.status = QString::fromLatin1(PendingOrder::kSynced);
+    recorded.result = Json{{"id", 76},
+                           {"uuid", "u-0"},
+                           {"name", "Shop/0041"},
+                           {"pos_reference", "00001-002-0002"},
+                           {"amount_total", 12.3},
+                           {"amount_untaxed", 10.25},
+                           {"amount_tax", 2.05},
+                           {"amount_return", 0},
+                           {"amount_paid", 12.3},
+                           {"lines", Json::array()},
+                           {"payments", Json::array()},
+                           {"tax_groups", Json::array()},
+                           {"date_order", "2026-03-05 08:07:03"},
+                           {"currency",
+                            {{"id", 1},
+                             {"name", "EUR"},
+                             {"symbol", "€"},
+                             {"position", "after"},
+                             {"rounding", 0.01},
+                             {"decimal_places", 2}}}};
+    PendingOrder copy;
+    copy.uuid = QStringLiteral("u-1");
+    copy.status = QString::fromLatin1(PendingOrder::kCancelled);
+    copy.lastErrorCode = QStringLiteral("CORVEL:TERMINAL_ALREADY_USED");
+    copy.lastError = QStringLiteral("recorded as u-0");
+    ASSERT_EQ(OrderService::recordedAs(copy), QStringLiteral("u-0"));
+    for (const bool retried : {true, false}) {
+        SCOPED_TRACE(retried ? "sent again" : "settled by the queue");
+        QStringList settled;
+        ReceiptPort port;
+        port.retry = [&recorded](QString) -> QCoro::Task<PendingOrder> { co_return PendingOrder(recorded); };
+        port.readOrder = [&](QString uuid) -> QCoro::Task<std::optional<PendingOrder>> {
+            co_return std::optional<PendingOrder>(uuid == recorded.uuid ? recorded : copy);
+        };
+        port.settled = [&](const PendingOrder& row) { settled << row.uuid + QLatin1Char(' ') + row.status; };
+        ReceiptFlow flow(unconfirmedSale(), port);
+        int confirmedHere = 0;
+        QObject::connect(&flow, &ReceiptFlow::confirmedHere, [&] { ++confirmedHere; });
+        EXPECT_TRUE(runTask(retried ? flow.retry() : flow.follow()));
+        EXPECT_EQ(flow.state(), SaleState::confirmed);
+        EXPECT_EQ(flow.outcome().order.uuid, recorded.uuid);
+        EXPECT_TRUE(flow.outcome().recordedBefore);
+        EXPECT_EQ(flow.header().titleKey, QStringLiteral("sale.recorded_before")) << "not a second \"recorded\"";
+        ASSERT_TRUE(flow.receipt());
+        EXPECT_EQ(flow.receipt()->orderName, QStringLiteral("Shop/0041"));
+        EXPECT_FALSE(flow.receipt()->reprint) << "its receipt is the one owed, printed as a sale's";
+        EXPECT_FALSE(flow.error());
+        EXPECT_EQ(settled, QStringList{QStringLiteral("u-1 cancelled")});
+        EXPECT_FALSE(runTask(flow.follow())) << "followed once";
+        EXPECT_EQ(confirmedHere, 1);
+    }
+}
+
 TEST(PrintQueueView, ChipAndRows) {
     const S en(QStringLiteral("en"));
     PrintJobInfo waiting{QStringLiteral("1"),

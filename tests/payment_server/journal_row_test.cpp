@@ -71,6 +71,12 @@ FakeJson serverOrders(SaleDesk& desk) {
     return reply.contains("result") && reply["result"].is_array() ? reply["result"] : FakeJson::array();
 }
 
+std::optional<PendingOrder> journalRow(SaleDesk& desk, const QString& uuid) {
+    auto found = desk.app->folder.store().getOrder(uuid);
+    found.waitForFinished();
+    return found.result();
+}
+
 // The saved cart names none of the sale's card payment.
 bool savedCartForgetsTheCard(SaleDesk& desk, const QString& reference) {
     desk.pos().cartSaveTick();
@@ -220,6 +226,138 @@ TEST(JournalRow, ACardSaleTheServerNeverRecordedComesBackWithItsCardAndSellsOnce
     ASSERT_EQ(serverOrders(desk).size(), 1u);
     EXPECT_EQ(serverOrders(desk)[0].value("pos_reference", std::string()), "Order " + card.terminalRef->toStdString());
     EXPECT_EQ(desk.odoo->requests("terminal_payment_start").size(), 1u) << "the card was asked for once";
+}
+
+// The server records a card sale late, after the check had found nothing and cancelled it: the cart, back with its
+// approved card, is validated again and its own answer is lost. "Renvoyer" is answered that the card payment is
+// already used by another sale: the page follows that sale, told as recorded before (not a second "Vente
+// enregistrée"), prints its receipt once, and New sale leaves an empty cart; the server holds one order.
+TEST(JournalRow, RetryOnACopyOfACardSaleRecordedLateFollowsThatSaleAndPrintsItOnce) {
+    SaleDesk desk([](FakeOdoo& odoo) {
+        odoo.setFault({{"method", "load_bootstrap"},
+                       {"kind", "patch"},
+                       {"path", "/config/corvel_offline_sales"},
+                       {"result", false}});
+    });
+    REQUIRE_DESK(desk);
+    QString reference;
+    ReceiptScreen* receipt = cardSaleAnsweredWithAList(desk, &reference, false);
+    ASSERT_NE(receipt, nullptr);
+    const QString earlier = receipt->flow().outcome().order.uuid;
+    receipt->checkCancelButton()->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor(
+        [&] { return (confirm = desk.nav.findChild<QPushButton*>(QStringLiteral("confirmButton"))) != nullptr; }));
+    confirm->click();
+    QPushButton* ok = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor(
+        [&] { return (ok = desk.nav.findChild<QPushButton*>(QStringLiteral("okButton"))) != nullptr; }, 20000));
+    ok->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 20000));
+    ASSERT_EQ(desk.pos().state().cart().terminalPayments.size(), 1u);
+
+    // The send the check did not wait for lands now: the server records the sale as it was sent.
+    const std::optional<PendingOrder> first = journalRow(desk, earlier);
+    ASSERT_TRUE(first);
+    const FakeJson landed =
+        desk.odoo->executeKw("submit_order", FakeJson::array({1, FakeJson::parse(first->payload.dump())}));
+    ASSERT_TRUE(landed.contains("result")) << landed.dump();
+    ASSERT_EQ(serverOrders(desk).size(), 1u);
+
+    desk.odoo->setFault({{"method", "submit_order"}, {"kind", "close"}, {"times", 1}});
+    PaymentScreen* again = desk.openPayment();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return again->entry().hasApprovedCard() && !again->busy(); }, 20000));
+    desk.press(again, Qt::Key_Return);
+    ReceiptScreen* copy = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor(
+        [&] {
+            copy = desk.nav.findChild<ReceiptScreen*>();
+            return copy != nullptr && copy->flow().outcome().order.uuid != earlier;
+        },
+        30000));
+    ASSERT_EQ(copy->flow().state(), SaleState::unconfirmed);
+    const QString refused = copy->flow().outcome().order.uuid;
+    EXPECT_TRUE(desk.backend->rawJobs.isEmpty());
+
+    copy->retryButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return copy->flow().state() == SaleState::confirmed; }, 20000));
+    EXPECT_EQ(copy->flow().outcome().order.uuid, earlier);
+    EXPECT_EQ(copy->titleText(), fr.t(QStringLiteral("sale.recorded_before")));
+    EXPECT_FALSE(copy->flow().error());
+    // The receipt and the two card slips, once, whatever the journal's changes bring afterwards.
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.backend->rawJobs.size() >= 3; }, 20000));
+    SaleDesk::waitFor([] { return false; }, 300);
+    EXPECT_EQ(desk.backend->rawJobs.size(), 3) << desk.backend->rawJobs.join(", ").toStdString();
+    EXPECT_TRUE(desk.pos().state().cart().isEmpty()) << "the cart was sold as the recorded sale";
+
+    copy->newSaleButton()->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 20000));
+    EXPECT_TRUE(desk.pos().state().cart().isEmpty());
+    const LastSale* last = desk.pos().state().lastSale();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->uuid, earlier);
+    EXPECT_EQ(last->state, SaleState::confirmed);
+    EXPECT_EQ(journalRow(desk, refused).value_or(PendingOrder()).status, QStringLiteral("cancelled"));
+    EXPECT_EQ(serverOrders(desk).size(), 1u);
+    EXPECT_TRUE(
+        SaleDesk::waitFor([&] { return runTask(desk.app->services().orderService().receiptsOwed(1)).empty(); }, 20000))
+        << "its receipt is settled once printed";
+    EXPECT_EQ(desk.odoo->requests("terminal_payment_start").size(), 1u) << "the card was asked for once";
+}
+
+// The same copy sold while the server is away (offline sales allowed) waits in the queue: once the server is back,
+// the queue's send is answered that the card payment is the recorded sale's, and the last sale's card shows that
+// sale, confirmed, its receipt owed; the copy is no second order and no refusal left in the journal.
+TEST(JournalRow, TheQueueSettlesACopyOfACardSaleRecordedLateAsThatSale) {
+    SaleDesk desk;
+    REQUIRE_DESK(desk);
+    QString reference;
+    ReceiptScreen* receipt = cardSaleAnsweredWithAList(desk, &reference, false);
+    ASSERT_NE(receipt, nullptr);
+    const QString earlier = receipt->flow().outcome().order.uuid;
+    receipt->checkCancelButton()->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor(
+        [&] { return (confirm = desk.nav.findChild<QPushButton*>(QStringLiteral("confirmButton"))) != nullptr; }));
+    confirm->click();
+    QPushButton* ok = nullptr;
+    ASSERT_TRUE(SaleDesk::waitFor(
+        [&] { return (ok = desk.nav.findChild<QPushButton*>(QStringLiteral("okButton"))) != nullptr; }, 20000));
+    ok->click();
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 20000));
+    ASSERT_EQ(desk.pos().state().cart().terminalPayments.size(), 1u);
+    const std::optional<PendingOrder> first = journalRow(desk, earlier);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(desk.odoo->executeKw("submit_order", FakeJson::array({1, FakeJson::parse(first->payload.dump())}))
+                    .contains("result"));
+
+    desk.odoo->stop();
+    PaymentScreen* again = desk.openPayment();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return again->entry().hasApprovedCard() && !again->busy(); }, 20000));
+    desk.press(again, Qt::Key_Return);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.paymentScreen() == nullptr; }, 30000));
+    const LastSale* waiting = desk.pos().state().lastSale();
+    ASSERT_NE(waiting, nullptr);
+    const QString copy = waiting->uuid;
+    ASSERT_NE(copy, earlier);
+    EXPECT_EQ(waiting->state, SaleState::pendingOffline);
+
+    desk.odoo->start();
+    desk.app->controller()._setOnline(true);
+    ASSERT_TRUE(SaleDesk::waitFor([&] { return desk.app->controller().state().pendingCount() == 0; }, 30000));
+    ASSERT_TRUE(SaleDesk::waitFor([&] {
+        const LastSale* card = desk.pos().state().lastSale();
+        return card != nullptr && card->uuid == earlier;
+    })) << "the card follows the recorded sale";
+    const LastSale* card = desk.pos().state().lastSale();
+    EXPECT_EQ(card->state, SaleState::confirmed);
+    EXPECT_TRUE(card->receiptOwed) << "its receipt, never printed, is told owed";
+    EXPECT_EQ(journalRow(desk, copy).value_or(PendingOrder()).status, QStringLiteral("cancelled"));
+    EXPECT_EQ(journalRow(desk, earlier).value_or(PendingOrder()).status, QStringLiteral("synced"));
+    EXPECT_EQ(serverOrders(desk).size(), 1u);
+    EXPECT_TRUE(desk.pos().state().cart().isEmpty());
 }
 
 // The server answered the sale unreadably, then went away: Retry cannot reach it, and the cashier is not held on the

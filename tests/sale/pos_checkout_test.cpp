@@ -391,6 +391,8 @@ TEST(PosLastSale, OnlyTheLastSalesOwnRowMovesTheCard) {
     pos.addProduct(till.productById(5), 2);
     till.app.module->clear("submit_order");
     till.app.module->answer("submit_order", Json{{"id", 43}, {"name", "Caisse 1/00003"}});
+    // The refused sale's first send, never answered, may still land: the queue asks the server about it.
+    till.app.module->answer("get_order_status", Json{{"exists", false}});
     EXPECT_EQ(flushJournal(till), 1);
     EXPECT_EQ(till.state().lastSale(), nullptr);
     ASSERT_EQ(till.cart().lines.size(), 1u);

@@ -76,6 +76,14 @@ bool sendEnded(const AppException& failure) {
     return true;
 }
 
+// The refusal that says a card payment is another sale's on the server.
+bool cardUsedElsewhere(const AppException& failure) {
+    return failure.apiCode() == QLatin1String("TERMINAL_ALREADY_USED");
+}
+
+// What a row cancelled as a copy of a recorded sale keeps after its refusal's code: the recorded sale's uuid follows.
+const QString kRecordedAs = QString::fromUtf8("recorded as ");
+
 QString flagText(bool value) {
     return value ? QString::fromUtf8("true") : QString::fromUtf8("false");
 }
@@ -425,10 +433,15 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
         }
         // Its card payment is another sale's on the server: when that sale is this cart's, sent earlier and recorded
         // (its answer lost), this sale is that one.
-        if (failure->apiCode() == QLatin1String("TERMINAL_ALREADY_USED")) {
-            std::optional<SaleOutcome> earlier = co_await recordedEarlier(order, *failure);
+        if (cardUsedElsewhere(*failure)) {
+            std::optional<PendingOrder> earlier = co_await recordedEarlier(order, *failure);
             if (earlier) {
-                co_return std::move(*earlier);
+                std::optional<ReceiptData> receipt = receiptOf(*earlier);
+                if (receipt) {
+                    receipt->reprint = false;
+                }
+                co_return SaleOutcome{SaleState::confirmed, std::move(*earlier), std::nullopt, std::move(receipt),
+                                      true};
             }
         }
         // Not reached, or refused for want of an open session: the server does not hold it, and it waits in the
@@ -619,7 +632,7 @@ QCoro::Task<SaleOutcome> OrderService::createSaleOrder(PosBootstrap bootstrap, Q
     throw *failure;
 }
 
-QCoro::Task<std::optional<SaleOutcome>> OrderService::recordedEarlier(PendingOrder refused, AppException failure) {
+QCoro::Task<std::optional<PendingOrder>> OrderService::recordedEarlier(PendingOrder refused, AppException failure) {
     // The card payments of the refused sale, by method and terminal reference.
     std::vector<std::pair<Json, Json>> cards;
     if (const Json* payments = JsonRead::member(refused.payload, "payments"); payments && payments->is_array()) {
@@ -662,7 +675,9 @@ QCoro::Task<std::optional<SaleOutcome>> OrderService::recordedEarlier(PendingOrd
         if (!earlier) {
             continue;
         }
-        if (earlier->status != kSynced) {
+        // Confirmed here before: its receipt was printed or told owed then.
+        const bool confirmedBefore = earlier->status == kSynced;
+        if (!confirmedBefore) {
             const QString status = earlier->status;
             // reconcileHeld settles unsynced rows; a cancelled one is asked as it was before it was cancelled.
             earlier->status = kPending;
@@ -687,24 +702,54 @@ QCoro::Task<std::optional<SaleOutcome>> OrderService::recordedEarlier(PendingOrd
         // One sale: the refused copy ends, and the receipt owed is the recorded one's.
         refused.status = kCancelled;
         refused.lastErrorCode = failure.code();
-        refused.lastError = QString::fromUtf8("recorded as ") + earlier->uuid;
+        refused.lastError = kRecordedAs + earlier->uuid;
         refused.syncedAt = m_clock.nowUtc();
-        std::vector<SqliteStore::ValueWrite> owed{
-            {receiptOwedKey(refused.configId, refused.uuid), std::nullopt},
-            {receiptOwedKey(earlier->configId, earlier->uuid), earlier->reference},
-        };
+        std::vector<SqliteStore::ValueWrite> owed{{receiptOwedKey(refused.configId, refused.uuid), std::nullopt}};
+        if (!confirmedBefore) {
+            owed.push_back({receiptOwedKey(earlier->configId, earlier->uuid), earlier->reference});
+        }
         co_await m_store.saveOrderWith(refused, std::move(owed));
         emitChange();
         m_logger.warning(QString::fromUtf8("Sale ") + refused.reference + QString::fromUtf8(" (") + refused.uuid +
                          QString::fromUtf8("): its card payment is sale ") + earlier->uuid +
                          QString::fromUtf8("'s, which the server holds: this sale is that one"));
-        std::optional<ReceiptData> receipt = receiptOf(*earlier);
-        if (receipt) {
-            receipt->reprint = false;
-        }
-        co_return SaleOutcome{SaleState::confirmed, std::move(*earlier), std::nullopt, std::move(receipt), true};
+        co_return std::move(*earlier);
     }
     co_return std::nullopt;
+}
+
+std::optional<QString> OrderService::recordedAs(const PendingOrder& row) {
+    if (row.status != kCancelled || !row.lastErrorCode || !row.lastError ||
+        !row.lastErrorCode->endsWith(QLatin1String("TERMINAL_ALREADY_USED")) ||
+        !row.lastError->startsWith(kRecordedAs)) {
+        return std::nullopt;
+    }
+    const QString uuid = row.lastError->mid(kRecordedAs.size());
+    return uuid.isEmpty() ? std::nullopt : std::optional<QString>(uuid);
+}
+
+QCoro::Task<bool> OrderService::settleConflict(PendingOrder order) {
+    // A refusal of a send says nothing of an earlier one whose answer was lost: that one may have landed since.
+    if (order.sentAt) {
+        Checked checked = co_await reconcileHeld(order);
+        if (checked.held == Held::yes) {
+            m_logger.warning(QString::fromUtf8("Sale ") + order.reference + QString::fromUtf8(" (") + order.uuid +
+                             QString::fromUtf8("), refused, is on the server: confirmed"));
+            co_return true;
+        }
+        order = std::move(checked.order);
+        if (checked.held == Held::no && !mayLandUntil(order)) {
+            // No send of it can land any more: a plain refusal from now on.
+            order.sentAt.reset();
+            co_await save(order);
+        }
+    }
+    if (order.lastErrorCode && order.lastErrorCode->endsWith(QLatin1String("TERMINAL_ALREADY_USED"))) {
+        const AppException refusal(*order.lastErrorCode, order.lastError.value_or(QString()));
+        const std::optional<PendingOrder> earlier = co_await recordedEarlier(std::move(order), refusal);
+        co_return earlier.has_value();
+    }
+    co_return false;
 }
 
 std::optional<ReceiptData> OrderService::receiptOf(const PendingOrder& row) {
@@ -799,6 +844,7 @@ QCoro::Task<int64_t> OrderService::flushPending(int64_t configId) {
     QList<PendingOrder> listed =
         co_await m_store.listOrders(configId, std::move(statuses), kFlushBatch, SqliteStore::OrderAge::oldestFirst);
     int64_t accepted = 0;
+    QSet<QString> refusedNow;
     for (const PendingOrder& row : listed) {
         // A sale that another operation holds (its own checkout, a retry, a withdrawal) is settled by it.
         if (m_busy->contains(row.uuid)) {
@@ -819,12 +865,52 @@ QCoro::Task<int64_t> OrderService::flushPending(int64_t configId) {
             continue;
         }
         if (failure->retryable()) {
-            break;
+            co_return accepted;
+        }
+        if (cardUsedElsewhere(*failure)) {
+            const std::optional<PendingOrder> earlier = co_await recordedEarlier(order, *failure);
+            if (earlier) {
+                ++accepted;
+                continue;
+            }
         }
         if (isModuleRefusal(*failure)) {
             order.status = kConflict;
             co_await save(order);
             emitChange();
+            refusedNow.insert(order.uuid);
+        }
+    }
+    // Refused sales that the server may hold after all; those refused just now are asked at the next flush.
+    std::vector<QString> conflicts(1, kConflict);
+    listed =
+        co_await m_store.listOrders(configId, std::move(conflicts), kFlushBatch, SqliteStore::OrderAge::oldestFirst);
+    for (const PendingOrder& row : listed) {
+        const bool cardUsed = row.lastErrorCode && row.lastErrorCode->endsWith(QLatin1String("TERMINAL_ALREADY_USED"));
+        if ((!row.sentAt && !cardUsed) || refusedNow.contains(row.uuid) || m_busy->contains(row.uuid) || !m_api) {
+            continue;
+        }
+        UuidGuard guard(m_busy, row.uuid);
+        auto current = co_await m_store.getOrder(row.uuid);
+        if (!current || current->status != kConflict) {
+            continue;
+        }
+        std::optional<AppException> unreachable;
+        try {
+            const bool held = co_await settleConflict(std::move(*current));
+            accepted += held ? 1 : 0;
+        } catch (const AppException& error) {
+            if (error.retryable()) {
+                unreachable = error;
+            } else {
+                // Asked again at the next flush; the other sales go on.
+                m_logger.warning(QString::fromUtf8("Sale ") + row.reference +
+                                 QString::fromUtf8(", refused, could not be asked about: ") + error.code() +
+                                 QLatin1Char(' ') + error.details());
+            }
+        }
+        if (unreachable) {
+            break;
         }
     }
     co_return accepted;
@@ -846,6 +932,12 @@ QCoro::Task<PendingOrder> OrderService::retry(QString uuid) {
     const std::optional<AppException>& failure = sent.failure;
     if (!failure) {
         co_return order;
+    }
+    if (cardUsedElsewhere(*failure)) {
+        std::optional<PendingOrder> earlier = co_await recordedEarlier(order, *failure);
+        if (earlier) {
+            co_return std::move(*earlier);
+        }
     }
     if (isModuleRefusal(*failure) || (failure->apiCode() == QString::fromUtf8("SESSION_NOT_OPEN"))) {
         order.status = kConflict;

@@ -100,10 +100,17 @@ public:
     static QString saleOrderKind(const Json& answer);
 
     // The queue. Sends the configuration's oldest pending sales (at most 500), oldest first; returns how many the
-    // server accepted. Returns 0 at once while another flush runs or without a module client.
+    // server now holds. Refused sales the server may hold after all are asked about: one an earlier send of which
+    // may have landed (by its uuid), one refused for a card payment another sale uses (that sale, when journaled
+    // here). Returns 0 at once while another flush runs or without a module client.
     QCoro::Task<int64_t> flushPending(int64_t configId);
     // Sends one pending or conflicting order again; returns it synced, raises the submission's error otherwise.
+    // Refused for a card payment that a sale journaled here and held by the server uses, the order is a copy of
+    // that sale: it is cancelled, and that sale's row is returned (another uuid; see recordedAs).
     QCoro::Task<PendingOrder> retry(QString uuid);
+    // The sale a cancelled row turned out to be a copy of (its card payment is that sale's, which the server holds):
+    // that sale's uuid; none for any other row.
+    static std::optional<QString> recordedAs(const PendingOrder& row);
     // Asks the server whether it holds the order; marks it synced, with the server's order record, when an answer
     // naming it says it does. The row is returned as it then is.
     QCoro::Task<PendingOrder> reconcile(QString uuid);
@@ -195,9 +202,13 @@ private:
     // unchanged. An answer that cannot be read, or names another order, is `unknown`; a failure to ask is raised.
     QCoro::Task<Checked> reconcileHeld(PendingOrder order);
     // The sale, journaled here, whose card payment the server says a refused sale uses, when the server holds it:
-    // the refused sale is cancelled as a copy of it, and the outcome is that sale's (recorded before). None when the
-    // journal holds no such sale, or the server does not say it holds it.
-    QCoro::Task<std::optional<SaleOutcome>> recordedEarlier(PendingOrder refused, AppException failure);
+    // the refused sale is cancelled as a copy of it (recordedAs), its receipt owed passed to that sale, and that
+    // sale's row, synced, is returned. None when the journal holds no such sale, or the server does not say it holds
+    // it. The caller holds the refused sale's uuid.
+    QCoro::Task<std::optional<PendingOrder>> recordedEarlier(PendingOrder refused, AppException failure);
+    // A conflict the server may hold after all, asked about by the queue: true once it is settled as held (by its
+    // uuid, or as a copy of a recorded sale). The caller holds its uuid.
+    QCoro::Task<bool> settleConflict(PendingOrder order);
     void emitChange();
     static AppException statusUnknown(const PendingOrder& order);
     static AppException mayStillLand(const QDateTime& until);

@@ -181,6 +181,94 @@ TEST_F(LateSend, ACardPaymentAlreadyUsedSettlesTheSaleAsTheOneTheServerHolds) {
     EXPECT_EQ(owed[0].uuid, earlier);
 }
 
+// The same answer, to a sale whose own send was lost while the earlier copy still waited on the server, settles
+// it on every way it is sent again: "Retry sending", the queue, the queue after a restart. The copy ends cancelled
+// as that sale, the server holds one order, and one receipt is owed: the recorded sale's.
+TEST_F(LateSend, ACardPaymentAlreadyUsedSettlesTheSaleOnEveryWayItIsSentAgain) {
+    enum class Way { retry, queue, restart };
+    int salt = 0;
+    for (const Way way : {Way::retry, Way::queue, Way::restart}) {
+        SCOPED_TRACE(way == Way::retry ? "retry" : way == Way::queue ? "queue" : "queue after a restart");
+        ++salt;
+        m_service = std::make_unique<OrderService>(*m_store, m_log, m_clock, 1s);
+        m_service->setApi(m_api);
+        CheckoutRequest first = sale(1, salt);
+        first.payments = {
+            approvedCard(QStringLiteral("00001-001-09%1").arg(salt, 2, 10, QLatin1Char('0')), first.totals.total)};
+        CheckoutRequest again = first;
+        // The first send is still running on the server when the till, told of a quicker server, cancels it.
+        holdNextSubmission(true);
+        const QString earlier = sell(std::move(first)).order.uuid;
+        m_clock.advanceMs(2000);
+        ASSERT_TRUE(runTask(m_service->cancelIfAbsent(earlier)));
+        // The same cart, sold again, loses its own answer; then the first send lands.
+        m_odoo.setFault({{"method", "submit_order"}, {"kind", "close"}, {"times", 1}});
+        const SaleOutcome copy = sell(std::move(again));
+        ASSERT_EQ(copy.state, SaleState::unconfirmed);
+        const QString refused = copy.order.uuid;
+        EXPECT_EQ(m_odoo.release("submit_order"), 1);
+        ASSERT_EQ(onServer(earlier), 1);
+        const std::size_t sends = m_odoo.requests("submit_order").size();
+
+        if (way == Way::retry) {
+            const PendingOrder settled = runTask(m_service->retry(refused));
+            EXPECT_EQ(settled.uuid, earlier) << "the sale it turned out to be";
+            EXPECT_EQ(settled.status, "synced");
+        } else {
+            if (way == Way::restart) {
+                m_service = std::make_unique<OrderService>(*m_store, m_log, m_clock, 1s);
+                m_service->setApi(m_api);
+            }
+            EXPECT_EQ(runTask(m_service->flushPending(1)), 1);
+        }
+        EXPECT_EQ(m_odoo.requests("submit_order").size(), sends + 1);
+        EXPECT_EQ(row(refused).status, "cancelled");
+        EXPECT_EQ(OrderService::recordedAs(row(refused)), earlier);
+        EXPECT_EQ(row(earlier).status, "synced");
+        EXPECT_EQ(onServer(refused), 0);
+        EXPECT_EQ(onServer(earlier), 1);
+        const std::vector<PendingOrder> owed = runTask(m_service->receiptsOwed(1));
+        ASSERT_EQ(owed.size(), 1u);
+        EXPECT_EQ(owed[0].uuid, earlier);
+        runTask(m_service->settleReceipt(1, earlier));
+        // Settled: the queue sends nothing more, and "Retry sending" has nothing left to send.
+        EXPECT_EQ(runTask(m_service->flushPending(1)), 0);
+        EXPECT_EQ(failureOf(m_service->retry(refused)).code(), "SERVER_ERROR");
+        EXPECT_EQ(m_odoo.requests("submit_order").size(), sends + 1);
+    }
+}
+
+// A sale refused on a resend while its first send, answer lost, was still running on the server: the refusal says
+// nothing of that send. Once it lands, the queue or a check asks the server by the sale's uuid and confirms it.
+TEST_F(LateSend, ARefusedSaleTheServerHoldsAfterAllIsConfirmedWhenAsked) {
+    for (const bool queue : {true, false}) {
+        SCOPED_TRACE(queue ? "the queue" : "the check");
+        holdNextSubmission(true);
+        const QString uuid = sell(sale(1, queue ? 5 : 6)).order.uuid;
+        m_odoo.setFault({{"method", "submit_order"}, {"kind", "refusal"}, {"code", "SESSION_CLOSING"}, {"times", 1}});
+        EXPECT_EQ(failureOf(m_service->retry(uuid)).apiCode(), QString("SESSION_CLOSING"));
+        ASSERT_EQ(row(uuid).status, "conflict");
+        EXPECT_EQ(m_odoo.release("submit_order"), 1);
+        ASSERT_EQ(onServer(uuid), 1);
+        if (queue) {
+            EXPECT_EQ(runTask(m_service->flushPending(1)), 1);
+        } else {
+            EXPECT_FALSE(runTask(m_service->cancelIfAbsent(uuid)));
+        }
+        EXPECT_EQ(row(uuid).status, "synced");
+        EXPECT_EQ(onServer(uuid), 1);
+    }
+    // A conflict with no send left in doubt is not asked about again.
+    const QString queued = sell(m_till->sale(1, 7), false).order.uuid;
+    m_odoo.setFault({{"method", "submit_order"}, {"kind", "refusal"}, {"code", "SESSION_CLOSING"}, {"times", 1}});
+    EXPECT_EQ(runTask(m_service->flushPending(1)), 0);
+    ASSERT_EQ(row(queued).status, "conflict");
+    const std::size_t asked = m_odoo.requests("get_order_status").size();
+    EXPECT_EQ(runTask(m_service->flushPending(1)), 0);
+    EXPECT_EQ(m_odoo.requests("get_order_status").size(), asked);
+    EXPECT_EQ(row(queued).status, "conflict");
+}
+
 // A sale whose first send the server answers as one it already had (a second copy of a correction, sold again):
 // confirmed as the server's record, told as recorded before, and recorded once.
 TEST_F(LateSend, AnAlreadyRecordedAnswerToAFirstSendIsToldAsRecordedBefore) {

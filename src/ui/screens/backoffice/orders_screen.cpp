@@ -485,8 +485,9 @@ QCoro::Task<void> OrdersScreen::_syncAll() {
 QCoro::Task<void> OrdersScreen::_retry(PendingOrder row) {
     QPointer<OrdersScreen> self = this;
     std::exception_ptr failure;
+    std::optional<PendingOrder> sent;
     try {
-        co_await m_office->app().services().orderService().retry(row.uuid);
+        sent = co_await m_office->app().services().orderService().retry(row.uuid);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -495,6 +496,12 @@ QCoro::Task<void> OrdersScreen::_retry(PendingOrder row) {
     }
     if (failure) {
         showToast(this, S::of(this).error(failure), true);
+    } else if (sent && sent->uuid != row.uuid) {
+        // A copy of a sale the server recorded before: not a second sale synchronised.
+        const std::optional<ReceiptData> receipt = OrderService::receiptOf(*sent);
+        const TextParams params{{QStringLiteral("name"), Fmt::isolated(receipt ? receipt->orderName : sent->reference)},
+                                {QStringLiteral("ref"), Fmt::isolated(receipt ? receipt->reference : sent->reference)}};
+        showToast(this, S::of(this).t(QStringLiteral("sale.recorded_before_msg"), params), true);
     } else {
         showToast(this, t("orders.synced"));
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "data/orders/order_service.h"
 #include "data/store/store_time.h"
 
 namespace corvel {
@@ -139,6 +140,40 @@ void ReceiptFlow::confirm(const std::optional<Json>& result) {
     }
 }
 
+bool ReceiptFlow::becomeRecorded(const PendingOrder& recorded, const std::optional<PendingOrder>& copy) {
+    if (m_state != SaleState::unconfirmed || recorded.status != QLatin1String(PendingOrder::kSynced)) {
+        return false;
+    }
+    // The cart kept for the copy ends with it: it was sold as the recorded sale.
+    if (copy && m_port.settled) {
+        m_port.settled(*copy);
+    }
+    m_outcome.order = recorded;
+    m_outcome.error.reset();
+    m_outcome.recordedBefore = true;
+    m_state = SaleState::confirmed;
+    if (std::optional<ReceiptData> receipt = OrderService::receiptOf(recorded)) {
+        receipt->reprint = false;
+        m_receipt = std::make_shared<ReceiptData>(std::move(*receipt));
+    }
+    m_error = nullptr;
+    m_askAgainAt.reset();
+    m_askAgain->stop();
+    emit changed();
+    emit confirmedHere();
+    return true;
+}
+
+QCoro::Task<std::optional<PendingOrder>> ReceiptFlow::recordedOf(PendingOrder row) {
+    const std::optional<QString> recorded = OrderService::recordedAs(row);
+    if (!recorded || !m_port.readOrder) {
+        co_return std::nullopt;
+    }
+    // Copied: nothing of the flow is touched after the wait.
+    const auto readOrder = m_port.readOrder;
+    co_return co_await readOrder(*recorded);
+}
+
 bool ReceiptFlow::apply(const PendingOrder& row) {
     if (row.uuid != m_outcome.order.uuid) {
         return false;
@@ -188,12 +223,21 @@ QCoro::Task<bool> ReceiptFlow::retry() {
         if (recorded && *alive) {
             row = co_await m_port.readOrder(uuid);
         }
+        // Answered with the recorded sale this one is a copy of: the page follows it.
+        std::optional<PendingOrder> copy;
+        if (*alive && row && row->uuid != uuid) {
+            copy = co_await m_port.readOrder(uuid);
+        }
         if (*alive) {
             if (m_port.reachable) {
                 m_port.reachable();
             }
             // Confirmed here, or already by the journal's own change a moment before: the page shows it either way.
-            confirmed = row && apply(*row);
+            if (row && row->uuid != uuid) {
+                confirmed = becomeRecorded(*row, copy);
+            } else {
+                confirmed = row && apply(*row);
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -282,13 +326,21 @@ QCoro::Task<bool> ReceiptFlow::follow() {
         co_return false;
     }
     std::optional<PendingOrder> row;
+    std::optional<PendingOrder> recorded;
     try {
         row = co_await m_port.readOrder(m_outcome.order.uuid);
+        if (*alive && row) {
+            recorded = co_await recordedOf(*row);
+        }
     } catch (const std::exception&) {
         // Read again at the next change of the journal.
         co_return false;
     }
-    co_return *alive&& row&& apply(*row);
+    if (!*alive || !row) {
+        co_return false;
+    }
+    // Settled by the queue as a copy of a sale the server recorded: the page follows that sale.
+    co_return recorded ? becomeRecorded(*recorded, row) : apply(*row);
 }
 
 }  // namespace corvel

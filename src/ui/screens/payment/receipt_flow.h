@@ -75,7 +75,9 @@ public:
     // The server's id of the order as the checkout journaled it; none for a sale it never confirmed there.
     std::optional<int64_t> serverOrderId() const;
 
-    // Sends the sale again; true when the server confirmed it.
+    // Sends the sale again; true when the server confirmed it. Answered that its card payment is a sale the server
+    // recorded before (a copy of it), the page follows that sale: confirmed as recorded before, its receipt the one
+    // owed.
     QCoro::Task<bool> retry();
     // True: the server does not have the sale, which is now cancelled in the journal. False: it has it, and the
     // page shows it confirmed. None: the check failed (shown as the error), or the server does not have the sale
@@ -85,7 +87,8 @@ public:
     // When the check waiting for a send that may still land is made again; none when no check waits.
     const std::optional<QDateTime>& askAgainAt() const { return m_askAgainAt; }
     // The journal changed, here or elsewhere (the queue sent the sale, a check found it): the page reads the sale's
-    // row again and shows what it says. True when the sale became confirmed by it.
+    // row again and shows what it says (the recorded sale it turned out to be a copy of, as after a retry). True
+    // when the sale became confirmed by it.
     QCoro::Task<bool> follow();
 
     void setBusy(bool busy);
@@ -102,6 +105,11 @@ private:
     // refused since is told in the banner. The sale controller's cart follows the row too.
     bool apply(const PendingOrder& row);
     void confirm(const std::optional<Json>& result);
+    // The sale on the page turned out to be a copy (`copy`, its row now) of `recorded`, which the server holds: the
+    // page shows that sale, once. True when it did.
+    bool becomeRecorded(const PendingOrder& recorded, const std::optional<PendingOrder>& copy);
+    // The recorded sale the row names as the one it is a copy of, read from the journal; none for any other row.
+    QCoro::Task<std::optional<PendingOrder>> recordedOf(PendingOrder row);
     // A retry or a check that could not reach the server tells the application so.
     void failed(const std::exception_ptr& failure);
     // The check is made again at `at` (UTC).

@@ -123,7 +123,9 @@ QCoro::Task<void> ReceiptScreen::follow() {
 
 ReceiptScreen::~ReceiptScreen() {
     *m_alive = false;
-    *m_endedUnconfirmed = m_flow->state() == SaleState::unconfirmed;
+    if (m_flow->state() != SaleState::unconfirmed) {
+        *m_endedOn = m_flow->outcome().order;
+    }
 }
 
 void ReceiptScreen::runTask(QCoro::Task<void> task, const QString& label) {
@@ -509,18 +511,24 @@ QList<QWidget*> ReceiptScreen::keptClear() const {
     return {m_message, m_total, m_change, m_actions};
 }
 
-QCoro::Task<bool> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap) {
+QCoro::Task<std::optional<PendingOrder>> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome,
+                                                           PosBootstrap bootstrap) {
     Navigator* nav = Navigator::of(context);
     if (!nav) {
-        co_return false;
+        co_return std::nullopt;
     }
     auto* screen = new ReceiptScreen(app, std::move(outcome), std::move(bootstrap));
-    const std::shared_ptr<bool> unconfirmed = screen->endedUnconfirmed();
+    const std::shared_ptr<std::optional<PendingOrder>> ended = screen->endedOn();
     const QPointer<ReceiptScreen> still = screen;
     auto* route = new Route(Route::Kind::Page, screen);
     route->setToastClearOf(screen->keptClear());
     co_await nav->push(route);
-    co_return still ? still->flow().state() == SaleState::unconfirmed : *unconfirmed;
+    if (still) {
+        const ReceiptFlow& flow = still->flow();
+        co_return flow.state() == SaleState::unconfirmed ? std::nullopt
+                                                         : std::optional<PendingOrder>(flow.outcome().order);
+    }
+    co_return *ended;
 }
 
 }  // namespace corvel

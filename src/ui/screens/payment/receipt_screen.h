@@ -37,9 +37,10 @@ public:
     QList<QWidget*> keptClear() const;
     QString titleText() const;
     QWidget* printChoices() const { return m_printRow; }
-    // Set as the screen goes when the sale was still unconfirmed (left to the queue, or the page closed by a change
-    // of phase): nothing was printed. Outlives the screen.
-    const std::shared_ptr<bool>& endedUnconfirmed() const { return m_endedUnconfirmed; }
+    // Set as the screen goes: the sale the page ended on (the recorded sale, when the one sold turned out to be a
+    // copy of it); none when the sale was still unconfirmed (left to the queue, or the page closed by a change of
+    // phase), and nothing was printed. Outlives the screen.
+    const std::shared_ptr<std::optional<PendingOrder>>& endedOn() const { return m_endedOn; }
 
     QCoro::Task<void> retry();
     // "Check in Odoo and cancel", confirmed by the cashier.
@@ -86,12 +87,13 @@ private:
     QLabel* m_hint;
     bool m_following = false;
     bool m_followAgain = false;
-    std::shared_ptr<bool> m_endedUnconfirmed = std::make_shared<bool>(false);
+    std::shared_ptr<std::optional<PendingOrder>> m_endedOn = std::make_shared<std::optional<PendingOrder>>();
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// Pushes the receipt screen and completes when it has been closed: true when the sale was still unconfirmed then
-// (nothing printed, its receipt still owed).
-QCoro::Task<bool> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome, PosBootstrap bootstrap);
+// Pushes the receipt screen and completes when it has been closed: the sale it ended on, or none when the sale was
+// still unconfirmed then (nothing printed, its receipt still owed).
+QCoro::Task<std::optional<PendingOrder>> openReceiptScreen(QWidget* context, AppContext& app, SaleOutcome outcome,
+                                                           PosBootstrap bootstrap);
 
 }  // namespace corvel

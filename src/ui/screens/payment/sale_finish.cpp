@@ -40,17 +40,25 @@ QCoro::Task<void> holding(std::shared_ptr<const void> saleHold, QCoro::Task<void
 
 // The cashier or the settings want no receipt of the sale. A printed receipt settles itself when the printer took
 // it (see ReceiptPrinter::Options::handed); until then a crash leaves it owed, and the next start tells it.
+void settleReceipt(AppContext& app, const PendingOrder& sale) {
+    spawn(app.services().orderService().settleReceipt(sale.configId, sale.uuid), QStringLiteral("settleReceipt"),
+          app.services().logger());
+}
+
 void settleReceipt(AppContext& app, const SaleOutcome& outcome) {
-    spawn(app.services().orderService().settleReceipt(outcome.order.configId, outcome.order.uuid),
-          QStringLiteral("settleReceipt"), app.services().logger());
+    settleReceipt(app, outcome.order);
 }
 
 // The cashier left the receipt screen or the preview: a receipt printed from there and still waiting in the print
 // queue is owed until the printer takes it.
-void settleUnlessQueued(AppContext& app, const SaleOutcome& outcome) {
-    if (!app.services().printerService().holdsSale(outcome.order.uuid)) {
-        settleReceipt(app, outcome);
+void settleUnlessQueued(AppContext& app, const PendingOrder& sale) {
+    if (!app.services().printerService().holdsSale(sale.uuid)) {
+        settleReceipt(app, sale);
     }
+}
+
+void settleUnlessQueued(AppContext& app, const SaleOutcome& outcome) {
+    settleUnlessQueued(app, outcome.order);
 }
 
 QCoro::Task<void> printOnly(QPointer<QWidget> where, AppContext* app, std::shared_ptr<ReceiptData> receipt,
@@ -144,10 +152,11 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
         try {
             if (step == FinishPlan::Step::receiptScreen) {
                 // A sale left unconfirmed (to the queue) printed nothing: its receipt stays owed, told on the last
-                // sale's card and at the next start until it is printed.
-                const bool unconfirmed = co_await openReceiptScreen(context, app, outcome, *boot);
-                if (!unconfirmed) {
-                    settleUnlessQueued(app, outcome);
+                // sale's card and at the next start until it is printed. The page may have ended on the recorded
+                // sale the one sold turned out to be: that sale's receipt is the one settled.
+                const std::optional<PendingOrder> ended = co_await openReceiptScreen(context, app, outcome, *boot);
+                if (ended) {
+                    settleUnlessQueued(app, *ended);
                 }
             } else {
                 co_await finishDocument(screen, &app, outcome, *boot, settings.defaultDocType(), saleHold);

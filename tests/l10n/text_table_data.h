@@ -17,8 +17,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"common", 11, "ok cancel clear confirm close save logout yes no unavailable_here working"},
     {"conn", 24,
      "title subtitle url database choose_db login method_api_key method_password show_secret hide_secret "
-     "api_key password api_key_help password_help remember remember_help test test_ok connect "
-     "err_required work_offline pos_binding pos_binding_hint pos_binding_help"},
+     "api_key password api_key_help password_help remember remember_help test test_ok connect err_required "
+     "work_offline pos_binding pos_binding_hint pos_binding_help"},
     {"config", 6, "title connected_as none desktop_disabled change warn_no_email"},
     {"sync", 10,
      "title phase_bootstrap phase_products phase_images phase_stock phase_partners phase_done phase_error "
@@ -26,32 +26,34 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"cashier", 5, "title none manager pin_for switch"},
     {"session", 16,
      "none needs_opening state_opened state_opening state_closing state_none open open_confirm "
-     "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline not_joined"},
+     "opening_cash opening_cash_help notes refresh closing_in_odoo err_opening_cash open_offline "
+     "not_joined"},
     {"close", 16,
-     "title orders drafts refused confirm_refused cash_move_in_doubt opening cash_payments expected counted err_counted confirm do_close "
-     "failed maybe not_done"},
+     "title orders drafts refused confirm_refused cash_move_in_doubt opening cash_payments expected "
+     "counted err_counted confirm do_close failed maybe not_done"},
     {"cash", 13,
      "title in out amount reason err_invalid done maybe check still_running not_done earlier_done "
      "earlier_done_unsent"},
-    {"pos", 99,
-     "search_hint search_hint_short search_hint_shortest all_categories no_products no_match "
-     "cash_unavailable card_unavailable customer_none pricelist fiscal_position fiscal_position_none "
-     "cart_empty discount discounts manual_price untaxed taxes rounding total pay clear_cart "
-     "clear_cart_confirm qty qty_minus qty_plus price note remove msg_unknown_barcode msg_low_stock "
-     "msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed msg_price_not_allowed more "
-     "more_actions msg_cart_restored msg_unknown_barcode_create hold held_title held_none held_delete "
-     "held_delete_confirm held_lines held_keys msg_card_payment_kept msg_reopened_held msg_held_card_aside "
-     "msg_held_card_kept msg_held_card_approved msg_recalled_card_approved card_payment_pending "
-     "card_payment_approved msg_held msg_hold_unconfirmed_sale msg_hold_sale_order_waiting "
-     "msg_held_save_failed msg_held_unreadable msg_held_list_unreadable msg_sale_already_recorded "
-     "msg_receipts_not_printed msg_receipt_not_printed_last msg_receipts_not_printed_last "
-     "msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled msg_recalled_rewards_removed "
-     "msg_recalled_missing msg_no_line msg_no_method msg_prices_updated quick_cash last_sale_ok "
-     "last_sale_pending last_sale_rejected last_sale_receipt_owed change_due figures_rounded figures_paid "
-     "reprint_last msg_cashier_badge msg_unknown_customer_barcode msg_customer_set pricelist_none "
-     "editing_order return_toggle return_line open_price open_price_default open_price_amount "
-     "open_price_description open_price_product open_price_add open_price_invalid open_price_none "
-     "open_price_module msg_correction_open last_sale_not_recorded"},
+    {"pos", 107,
+     "search_hint search_hint_short search_hint_shortest all_categories categories_menu no_products "
+     "no_match cash_unavailable card_unavailable customer_none pricelist fiscal_position "
+     "fiscal_position_none cart_empty discount discounts manual_price untaxed taxes rounding total pay "
+     "clear_cart clear_cart_confirm qty qty_minus qty_plus price note remove line_menu line_menu_minus "
+     "line_menu_plus line_menu_qty line_menu_discount line_menu_price line_menu_note msg_unknown_barcode "
+     "msg_low_stock msg_out_of_stock_blocked msg_no_session msg_discount_not_allowed msg_price_not_allowed "
+     "more more_actions msg_cart_restored msg_unknown_barcode_create hold held_title held_none held_delete "
+     "held_delete_confirm held_lines held_keys msg_card_payment_kept msg_reopened_held msg_correction_open "
+     "msg_held_card_aside msg_held_card_kept msg_held_card_approved msg_recalled_card_approved "
+     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale "
+     "msg_hold_sale_order_waiting msg_held_save_failed msg_held_unreadable msg_held_list_unreadable "
+     "msg_sale_already_recorded msg_receipts_not_printed msg_receipt_not_printed_last "
+     "msg_receipts_not_printed_last msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled "
+     "msg_recalled_rewards_removed msg_recalled_missing msg_no_line msg_no_method msg_prices_updated "
+     "quick_cash last_sale_ok last_sale_pending last_sale_rejected last_sale_not_recorded "
+     "last_sale_receipt_owed change_due figures_rounded figures_paid reprint_last msg_cashier_badge "
+     "msg_unknown_customer_barcode msg_customer_set pricelist_none editing_order return_toggle return_line "
+     "open_price open_price_default open_price_amount open_price_description open_price_product "
+     "open_price_add open_price_invalid open_price_none open_price_module"},
     {"stock", 1, "tooltip"},
     {"pay", 35,
      "title methods checking_totals total_updated total_updated_msg server_confirmed due paid remaining "
@@ -61,11 +63,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "err_unsupported_method err_customer_required err_insufficient err_change_only_cash "
      "err_non_cash_exceeds hint_keys err_refund_negative err_refund_exact"},
     {"sale", 22,
-     "confirmed confirmed_msg recorded_before recorded_before_msg pending pending_msg "
-     "pending_no_session_msg unconfirmed unconfirmed_msg unconfirmed_bad_answer_msg "
-     "unconfirmed_no_session_msg still_recording_msg unconfirmed_hint unconfirmed_away_hint retry "
-     "check_cancel cancel_title cancel_confirm cancelled new_order correction_recorded_before "
-     "correction_recorded_before_msg"},
+     "confirmed confirmed_msg recorded_before recorded_before_msg correction_recorded_before "
+     "correction_recorded_before_msg pending pending_msg pending_no_session_msg unconfirmed "
+     "unconfirmed_msg unconfirmed_bad_answer_msg unconfirmed_no_session_msg still_recording_msg "
+     "unconfirmed_hint unconfirmed_away_hint retry check_cancel cancel_title cancel_confirm cancelled "
+     "new_order"},
     {"print", 94,
      "choose print preview reprint sent official_invoice defaults default_type ask_after_sale no_printers "
      "printer default_printer offline roll_width copies auto auto_help preview_before edit_layout test "
@@ -75,11 +77,11 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "show_discount show_tax_column show_tax_breakdown show_payments show_barcode show_qr queued "
      "close_title close_message kind_report kind_receipt kind_card_slip kind_document kind_labels "
      "kind_separator close_wait close_anyway close_when_printed close_pending_prints close_pending_sale "
-     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_empty_cancelled queue_help "
-     "queue_waiting "
-     "queue_stopped queue_retry queue_cancel queue_retry_all show_offline_notice roll_layout "
-     "layout_normal layout_table mode mode_escpos mode_driver mode_escpos_help mode_driver_help "
-     "printer_width darkness auto_cut receipt_failed document_failed invoice_failed preview_failed test_failed"},
+     "close_pending_terminal close_cancel queue_chip queue_title queue_empty queue_empty_cancelled "
+     "queue_help queue_waiting queue_stopped queue_retry queue_cancel queue_retry_all show_offline_notice "
+     "roll_layout layout_normal layout_table mode mode_escpos mode_driver mode_escpos_help "
+     "mode_driver_help printer_width darkness auto_cut receipt_failed document_failed invoice_failed "
+     "preview_failed test_failed"},
     {"doc", 45,
      "type_thermal type_a4 type_a5 title_receipt title_sale_receipt title_invoice title_provisional "
      "provisional_notice duplicate reference order date cashier pos customer phone vat registry untaxed "
@@ -94,52 +96,52 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "search_hint odoo_offline create_invoice invoiced invoice_maybe invoice_not_done correct "
      "correct_title correct_confirm correct_done modify modify_title modify_confirm modify_refund_with "
      "modify_done modify_online reset_draft reset_draft_confirm reset_draft_done reset_maybe resume_draft "
-     "return_items return_title return_all return_line_info return_with return_total return_reward_share "
-     "return_rounding return_confirm return_done refund_maybe refund_in_doubt refund_not_done "
-     "refund_earlier_done refund_done_unread correction_waiting"},
+     "correction_waiting return_items return_title return_all return_line_info return_with return_total "
+     "return_reward_share return_rounding return_confirm return_done refund_maybe refund_in_doubt "
+     "refund_not_done refund_earlier_done refund_done_unread"},
     {"cust", 17,
-     "title search_hint none offline_cache remove create person company err_name maybe field_name field_phone "
-     "field_email field_street field_city field_zip field_vat"},
+     "title search_hint none offline_cache remove create person company err_name maybe field_name "
+     "field_phone field_email field_street field_city field_zip field_vat"},
     {"menu", 9, "title orders sync cash close_session lock fullscreen fullscreen_refused logout_confirm"},
     {"status", 4, "online offline pending conflicts"},
     {"lock", 5, "title unlock unlock_as secret wrong_secret"},
-    {"notice", 21,
-     "offline_start sync_failed_cache offline_no_session offline_login_unreadable offline_restore_unvouched "
-     "offline_login_others sync_done offline_start_no_sales online_relogin credentials_refused "
-     "restore_title restore_rejected restore_reverted restore_carried restore_sales_left restore_unvouched "
-     "restore_other database_other workstation_title workstation_other_machine workstation_other_folder"},
+    {"notice", 22,
+     "offline_start sync_failed_cache offline_no_session offline_login_unreadable "
+     "offline_restore_unvouched offline_login_others sync_done offline_start_no_sales online_relogin "
+     "credentials_refused restore_title restore_rejected restore_reverted restore_carried "
+     "restore_sales_left restore_unvouched restore_other database_other workstation_title "
+     "workstation_other_machine workstation_other_folder wipe_refused"},
     {"relogin", 4, "title secret confirm done"},
     {"set_aside", 29,
-     "title lost_sales lost_sales_unnamed lost_cart lost_refunds lost_receipts lost_values sales products customers "
-     "stock payment_methods taxes fiscal_positions categories sequences templates "
+     "title lost_sales lost_sales_unnamed lost_cart lost_refunds lost_receipts lost_values sales products "
+     "customers stock payment_methods taxes fiscal_positions categories sequences templates "
      "emptied_products emptied_products_offline emptied_partners emptied_partners_offline emptied_stock "
      "emptied_stock_offline emptied_images emptied_images_offline login_number held_sales server_products "
      "server_stock"},
     {"startfail", 13,
-     "title damaged other_version damaged_running settings_damaged unopenable backup no_backup restore quit go_on "
-     "refused support_folder"},
+     "title damaged other_version damaged_running settings_damaged unopenable backup no_backup restore "
+     "quit go_on refused support_folder"},
     {"notice", 2, "connection_set_aside connection_unreadable"},
     {"settings", 119,
-     "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help "
-     "last_sale_reprint last_sale_reprint_help virtual_keyboard virtual_keyboard_help "
-     "virtual_keyboard_off virtual_keyboard_touch virtual_keyboard_always ui_scale zoom_in zoom_out "
-     "cart_actions_side cart_actions_side_help show_line_actions show_quick_cash show_cart_toolbar "
-     "show_cart_toolbar_help tab_labels appearance themes ui_style style_modern style_classic "
-     "style_contrast dark_mode font font_help font_folder font_user taxes_section show_taxes "
-     "show_taxes_help cashier_tools numpad_qty numpad_qty_help product_create product_create_help "
-     "card_slips card_slips_help tab_permissions tab_interface tab_security auth_method server_version "
-     "connector change_connection change_connection_confirm selected_pos warehouse location "
-     "offline_allowed offline_forbidden stock_at_closing workstation terminal_name terminal_name_help "
-     "scanner scanner_delay scanner_min_length merge_lines merge_lines_help search_as_you_type sync "
-     "auto_sync manual every_minutes last_sync full_sync stock stock_display block_out_of_stock "
-     "block_out_of_stock_help language digits_note color product_images grid_columns auto logo_note "
-     "session_timeout session_timeout_help never minutes credentials credentials_saved "
-     "credentials_not_saved permissions perm_manager perm_cash perm_partner logs_note about about_text "
-     "tab_screens nomenclature nomenclature_none nomenclature_rules category_images category_images_help "
-     "low_stock_warning low_stock_warning_help scan_sounds scan_sounds_help scan_sounds_test "
-     "sync_on_login sync_on_login_help tab_database password_required password_wrong password_unreadable unlock "
-     "save_failed "
-     "page_pending"},
+     "title tab_connection tab_pos tab_printing touch_section touch_mode touch_mode_help last_sale_reprint "
+     "last_sale_reprint_help virtual_keyboard virtual_keyboard_help virtual_keyboard_off "
+     "virtual_keyboard_touch virtual_keyboard_always ui_scale zoom_in zoom_out cart_actions_side "
+     "cart_actions_side_help show_line_actions show_quick_cash show_cart_toolbar show_cart_toolbar_help "
+     "tab_labels appearance themes ui_style style_modern style_classic style_contrast dark_mode font "
+     "font_help font_folder font_user taxes_section show_taxes show_taxes_help cashier_tools numpad_qty "
+     "numpad_qty_help product_create product_create_help card_slips card_slips_help tab_permissions "
+     "tab_interface tab_security auth_method server_version connector change_connection "
+     "change_connection_confirm selected_pos warehouse location offline_allowed offline_forbidden "
+     "stock_at_closing workstation terminal_name terminal_name_help scanner scanner_delay "
+     "scanner_min_length merge_lines merge_lines_help search_as_you_type sync auto_sync manual "
+     "every_minutes last_sync full_sync stock stock_display block_out_of_stock block_out_of_stock_help "
+     "language digits_note color product_images grid_columns auto logo_note session_timeout "
+     "session_timeout_help never minutes credentials credentials_saved credentials_not_saved permissions "
+     "perm_manager perm_cash perm_partner logs_note about about_text tab_screens nomenclature "
+     "nomenclature_none nomenclature_rules category_images category_images_help low_stock_warning "
+     "low_stock_warning_help scan_sounds scan_sounds_help scan_sounds_test sync_on_login "
+     "sync_on_login_help tab_database password_required password_wrong password_unreadable unlock "
+     "save_failed page_pending"},
     {"vk", 4, "space hide shift lang"},
     {"keys", 31,
      "zoom sale_order proforma labels new_product numpad_qty title press_f1 help customer search hold "
@@ -167,53 +169,53 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "return_line remove_line clear_cart open_price invoice reprint sale_order customer_create "
      "product_create refund_order modify_order cash_in_out close_session denied validation_title "
      "validation_text no_manager manager manager_pin settings_password validate session_report view_cost"},
-    {"err", 115,
+    {"err", 116,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED "
      "api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK "
-     "TIMEOUT CERTIFICATE REOPENED REOPEN_FAILED PAYMENT_IN_PROGRESS INVALID_URL FORBIDDEN_DOMAIN "
-     "NOT_ODOO BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING "
-     "MODULE_OUTDATED UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND "
-     "PRINTER_UNAVAILABLE PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION RECEIPT_NUMBERS_USED_UP "
-     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED HELD_CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT offline_pin_unknown offline_pin_unreadable api.FORBIDDEN "
-     "api.BAD_REQUEST "
-     "api.CONFIG_NOT_FOUND api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED "
-     "api.EMPLOYEE_NOT_ALLOWED api.VALIDATION api.HR_DISABLED api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED "
-     "api.SESSION_CLOSING api.SESSION_OPEN_FAILED api.SESSION_NOT_OPEN api.CASH_MOVE_FORBIDDEN "
-     "api.CASH_MOVE_FAILED api.CONFIRMATION_REQUIRED api.MANAGER_REQUIRED api.SESSION_CLOSED "
-     "api.PARTNER_NOT_FOUND api.PRICELIST_NOT_ALLOWED api.FISCAL_POSITION_NOT_ALLOWED api.EMPTY_ORDER "
-     "api.PRODUCT_UNAVAILABLE api.UNSUPPORTED api.DISCOUNT_NOT_ALLOWED api.PRICE_CHANGE_NOT_ALLOWED "
-     "api.PRICE_CONFLICT api.PAYMENT_REQUIRED api.PAYMENT_METHOD_NOT_ALLOWED "
-     "api.PAYMENT_METHOD_UNSUPPORTED api.PARTNER_REQUIRED api.PAYMENT_MISMATCH api.UUID_CONFLICT "
-     "api.ORDER_IN_PROGRESS api.NO_OPEN_SESSION api.TOTAL_MISMATCH api.INVOICE_NOT_CONFIGURED "
-     "api.ODOO_REJECTED api.ORDER_NOT_PAID api.INVOICE_FAILED api.ORDER_NOT_FOUND api.NO_INVOICE "
+     "TIMEOUT CERTIFICATE REOPENED REOPEN_FAILED PAYMENT_IN_PROGRESS INVALID_URL FORBIDDEN_DOMAIN NOT_ODOO "
+     "BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING MODULE_OUTDATED "
+     "UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND PRINTER_UNAVAILABLE "
+     "PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION RECEIPT_NUMBERS_USED_UP "
+     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED HELD_CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT "
+     "offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST api.CONFIG_NOT_FOUND "
+     "api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED api.EMPLOYEE_NOT_ALLOWED "
+     "api.VALIDATION api.HR_DISABLED api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED api.SESSION_CLOSING "
+     "api.SESSION_OPEN_FAILED api.SESSION_NOT_OPEN api.CASH_MOVE_FORBIDDEN api.CASH_MOVE_FAILED "
+     "api.CONFIRMATION_REQUIRED api.MANAGER_REQUIRED api.SESSION_CLOSED api.PARTNER_NOT_FOUND "
+     "api.PRICELIST_NOT_ALLOWED api.FISCAL_POSITION_NOT_ALLOWED api.EMPTY_ORDER api.PRODUCT_UNAVAILABLE "
+     "api.UNSUPPORTED api.DISCOUNT_NOT_ALLOWED api.PRICE_CHANGE_NOT_ALLOWED api.PRICE_CONFLICT "
+     "api.PAYMENT_REQUIRED api.PAYMENT_METHOD_NOT_ALLOWED api.PAYMENT_METHOD_UNSUPPORTED "
+     "api.PARTNER_REQUIRED api.PAYMENT_MISMATCH api.UUID_CONFLICT api.ORDER_IN_PROGRESS "
+     "api.NO_OPEN_SESSION api.TOTAL_MISMATCH api.INVOICE_NOT_CONFIGURED api.ODOO_REJECTED "
+     "api.ORDER_NOT_PAID api.INVOICE_FAILED api.ORDER_NOT_FOUND api.NO_INVOICE "
      "api.LOYALTY_NOT_ENOUGH_POINTS api.LOYALTY_REWARD_PRODUCT_MISSING api.LOYALTY_REWARD_NOT_APPLICABLE "
-     "api.LOYALTY_REWARD_UNAVAILABLE api.LOYALTY_FAILED OFFLINE_NO_CACHE ORDER_ALREADY_RECORDED ORDER_STATUS_UNKNOWN "
-     "ORDER_MAY_STILL_LAND "
-     "SALE_ORDER_RECORDED SALE_ORDER_WAITING "
+     "api.LOYALTY_REWARD_UNAVAILABLE api.LOYALTY_FAILED OFFLINE_NO_CACHE ORDER_ALREADY_RECORDED "
+     "ORDER_STATUS_UNKNOWN ORDER_MAY_STILL_LAND SALE_ORDER_RECORDED SALE_ORDER_WAITING "
      "api.ORDER_NOT_REFUNDABLE api.ORDER_ALREADY_REFUNDED api.RESET_NOT_ALLOWED api.ORDER_INVOICED "
      "api.ORDER_NOT_RESETTABLE api.SESSION_CLOSED_ORDER api.STOCK_RETURN_FAILED OFFLINE_BAD_CREDENTIALS "
      "OFFLINE_PASSWORD_REQUIRED OFFLINE_CHECK_UNREADABLE CONFIG_UNREADABLE NO_PAYMENT_METHOD "
      "TAXES_UNREADABLE POS_NOT_FOUND"},
     {"theme", 11, "corvel indigo ocean emerald sunset rose violet night graphite classic contrast"},
     {"product", 23,
-     "create_title create_disabled create_offline create_invalid create_maybe name price price_incl price_excl cost "
-     "cost_help barcode reference category no_category tax tax_default tax_none storable add_to_cart "
-     "create created created_price"},
+     "create_title create_disabled create_offline create_invalid create_maybe name price price_incl "
+     "price_excl cost cost_help barcode reference category no_category tax tax_default tax_none storable "
+     "add_to_cart create created created_price"},
     {"terminal", 32,
-     "sending waiting cancelling approved refused_title refused cancelled not_received cancelled_title no_answer "
-     "no_answer_help error offline network_retry cancel close_title close_message close_wait close_cancel "
-     "give_up check_again on_validate line_sent line_unknown line_refused line_cancelled remove_offline "
-     "remove_unconfirmed remove_approved cancel_unreached_title cancel_unreached must_validate"},
+     "sending waiting cancelling approved refused_title refused cancelled not_received cancelled_title "
+     "no_answer no_answer_help error offline network_retry cancel close_title close_message close_wait "
+     "close_cancel give_up check_again on_validate line_sent line_unknown line_refused line_cancelled "
+     "remove_offline remove_unconfirmed remove_approved cancel_unreached_title cancel_unreached "
+     "must_validate"},
     {"slip", 17,
      "title customer_copy merchant_copy method date merchant terminal card auth stan transaction debit "
      "refund approved keep_customer keep_merchant print_failed"},
     {"report", 41,
      "setting setting_help mode_none mode_summary mode_detailed menu title_x title_z summary detailed pos "
      "session responsible opened closed in_progress printed sales order_count sale_count refund_count "
-     "invoice_count sales_total refunds_total discount_total net_total rounding_total payments payments_total "
-     "cash cash_expected cash_counted cash_difference products_sold products_returned signature print_failed "
-     "offline_title offline_note offline_pending offline_moves"},
+     "invoice_count sales_total refunds_total discount_total net_total rounding_total payments "
+     "payments_total cash cash_expected cash_counted cash_difference products_sold products_returned "
+     "signature print_failed offline_title offline_note offline_pending offline_moves"},
     {"cost", 5, "setting setting_help show hide label"},
     {"margin", 4, "label show hide no_cost"},
     {"diag", 19,
@@ -230,16 +232,16 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"loyalty", 20,
      "title enable enable_help not_installed no_program programs strip strip_unknown rewards remove_reward "
      "available cost msg_no_customer msg_balance_unknown msg_applied err.NOT_ENOUGH_POINTS "
-     "err.REWARD_PRODUCT_MISSING err.REWARD_NOT_APPLICABLE err.REWARD_UNAVAILABLE err.REWARD_ON_RETURN"},
+     "err.REWARD_PRODUCT_MISSING err.REWARD_NOT_APPLICABLE err.REWARD_ON_RETURN err.REWARD_UNAVAILABLE"},
     {"support", 1, "label"},
     {"db", 46,
      "title table_products table_images table_stock table_partners table_orders table_templates unsynced "
-     "backups backups_help export open_folder no_backup restore exported export_failed wipe_failed "
-     "restore_failed invalid_file refused_not_database refused_not_file refused_too_large refused_damaged "
-     "refused_version refused_schema refused_space refused_disk restore_title restore_confirm "
-     "restore_unsynced_warning restore_other restore_other_named restore_unknown_owner restore_anyway "
-     "restart_title restart_text quit_now restore_pending wipe wipe_title wipe_text wipe_word wipe_type "
-     "wipe_restart wipe_refused_unsent wipe_unsynced"},
+     "backups backups_help export open_folder no_backup restore exported export_failed wipe_refused_unsent "
+     "wipe_failed restore_failed invalid_file refused_not_database refused_not_file refused_too_large "
+     "refused_damaged refused_version refused_schema refused_space refused_disk restore_title "
+     "restore_confirm restore_unsynced_warning restore_other restore_other_named restore_unknown_owner "
+     "restore_anyway restart_title restart_text quit_now restore_pending wipe wipe_title wipe_text "
+     "wipe_unsynced wipe_word wipe_type wipe_restart"},
 };
 
 // Texts that screens, documents and the connector's users rely on word for word. A null pointer: that

@@ -258,7 +258,9 @@ std::vector<Violation> checkStep(const StepView& view) {
                                               row.reference + " (" + row.uuid + ") journaled " + linesText(row.lines) +
                                                   "holds " + linesText(held->lines) + "on the server"});
                 }
-                if (held && !held->saleOrder && !row.saleOrder && std::fabs(held->cashNet - row.cashNet) > 0.011) {
+                // A sale reset to draft for its correction has no payments on the server until it is paid again.
+                if (held && !held->saleOrder && !row.saleOrder && held->state != "draft" &&
+                    std::fabs(held->cashNet - row.cashNet) > 0.011) {
                     found.push_back(Violation{"the drawer holds what the server counts",
                                               row.reference + " (" + row.uuid + ") left " +
                                                   std::to_string(row.cashNet) + " in cash in the till's drawer, " +

@@ -131,6 +131,13 @@ TEST(SimulationRegressions, ACashMoveAnsweredAtAllWasMade) {
     expectDayHolds(replay(1300009, {36}, Mix::usual, kGrammar));
 }
 
+// The session closed over a refused sale, the server away meanwhile: back at the session page offline, the harness's
+// cashier tried to open the session at once, again and again, and never let the heartbeat ask the server first
+// (seed 1400046, two tills). A cashier refused offline there tries again once the heartbeat has asked.
+TEST(SimulationRegressions, TheSessionPageIsLeftOnceTheServerIsBack) {
+    expectDayHolds(replay(1400046, {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}, Mix::twoTills, kGrammar));
+}
+
 // A close whose answer was held past the time-out while the server closed the session later: the closing dialog
 // says "maybe", and the till must learn the close from the server once it answers rather than sell on in it.
 TEST(SimulationRegressions, ACloseInDoubtIsSettledOnceTheServerAnswers) {

@@ -1429,6 +1429,11 @@ private:
                 continue;
             }
             if (phase == AppPhase::session) {
+                if (!state().online()) {
+                    // As at the cashier's page: opened offline, the session is refused until the heartbeat has
+                    // asked the server, which time passing would let it do.
+                    runSync(controller().beat());
+                }
                 openSession(r);
                 trail.push_back("open_session");
                 continue;

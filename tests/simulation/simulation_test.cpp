@@ -118,9 +118,8 @@ TEST(SimulationRegressions, ARefundMadeButUnreadIsNeverToldAsFailed) {
 }
 
 // A cash move the server recorded whose answer was cut: told "Serveur injoignable", so the cashier makes it again
-// and the drawer counts it twice. Found by the long form (seed 1200023, two tills); the fault is open, mended with the
-// till's other write calls: this day is held back until then (drop DISABLED_ once a cash move in doubt is told so).
-TEST(SimulationRegressions, DISABLED_ACashMoveMadeButUnreadIsNeverToldAsFailed) {
+// and the drawer counts it twice. Found by the long form (seed 1200023, two tills).
+TEST(SimulationRegressions, ACashMoveMadeButUnreadIsNeverToldAsFailed) {
     expectDayHolds(replay(1200023, {33}, Mix::twoTills, kGrammar));
 }
 

@@ -197,6 +197,9 @@ private:
             return backend;
         };
         options.rpcTimeoutScale = m_args.timeoutScale;
+        // The server's longest request time scaled as the till's time-outs are: past the longest answer a day holds
+        // (a time-out and five minutes, scaled), so a check that finds no sale means the server will never record it.
+        options.serverRequestLimit = QString::number(static_cast<int>(std::ceil(420 * m_args.timeoutScale)) + 1);
         Random answer(m_args.answer);
         bool prepared = false;
         for (int attempt = 0; attempt < 4 && !prepared; ++attempt) {

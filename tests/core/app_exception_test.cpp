@@ -47,7 +47,7 @@ TEST(AppException, FieldsAndDefaults) {
 }
 
 TEST(AppException, CodeLists) {
-    EXPECT_EQ(ErrorCode::all().size(), 34);
+    EXPECT_EQ(ErrorCode::all().size(), 35);
     EXPECT_EQ(ErrorCode::moduleCodes().size(), 66);
     QStringList codes = ErrorCode::moduleCodes();
     EXPECT_EQ(codes.removeDuplicates(), 0);

@@ -239,6 +239,19 @@ TEST_F(RestoredDay, ADeclinedOfferGoesOnWithTheDefaultSettingsAndSendsTheUnsentS
     till.click(goOn);
 
     logInAgain();
+    // What the damaged page took that the till may have owed (the cart under way) is told before selling goes on.
+    const Find setAside = Find::showing(t(QStringLiteral("set_aside.title")));
+    const auto searchClickable = [&] {
+        const std::optional<nlohmann::json> field = till.find(search);
+        return field && field->value("clickable", false);
+    };
+    till.waitUntil([&] { return till.find(setAside).has_value() || searchClickable(); }, 60000,
+                   QStringLiteral("the sale screen, or what the damaged page took told"));
+    if (till.find(setAside)) {
+        till.shot(QStringLiteral("lost-told"));
+        till.click(Find::named(QStringLiteral("okButton")));
+        till.waitGone(setAside);
+    }
     till.waitClickable(search, 60000);
     till.shot(QStringLiteral("gone-on"));
     sold(emptyCart);

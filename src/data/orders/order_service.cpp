@@ -664,7 +664,7 @@ QCoro::Task<std::optional<PendingOrder>> OrderService::recordedEarlier(PendingOr
         }
         return false;
     };
-    const QList<PendingOrder> recent = co_await m_store.listOrders(refused.configId, {}, kFlushBatch);
+    const QList<PendingOrder> recent = co_await m_store.listOrders(refused.configId, std::vector<QString>(), kFlushBatch);
     for (const PendingOrder& listed : recent) {
         if (listed.uuid == refused.uuid || listed.isSaleOrder() || !sharesCard(listed)) {
             continue;

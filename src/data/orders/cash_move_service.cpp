@@ -7,6 +7,7 @@
 
 #include "core/json_read.h"
 #include "core/uuid.h"
+#include "data/orders/keyed_status.h"
 #include "data/rpc/server_answer.h"
 #include "data/store/store_time.h"
 
@@ -103,20 +104,10 @@ QCoro::Task<CashMoveOutcome> CashMoveService::settleMark(SqliteStore& store, Log
                                                          std::shared_ptr<CorvelApi> api, QString key, Json mark) {
     const QString uuid = JsonRead::qtext(mark, "uuid");
     const int64_t configId = JsonRead::refId(mark, "config_id").value_or(0);
-    const QString method = QStringLiteral("cash_move_status");
-    Json answer;
-    std::optional<AppException> unasked;
-    try {
-        answer = co_await api->cashMoveStatus(configId, uuid);
-    } catch (const AppException& error) {
-        unasked = error;
-    }
-    ServerAnswer::OrderStatus status;
-    if (unasked) {
-        status.doubt = describe(*unasked);
-    } else {
-        status = ServerAnswer::orderStatus(answer, method, uuid, QString());
-    }
+    KeyedStatus asked =
+        co_await KeyedStatus::ask(api->cashMoveStatus(configId, uuid), QStringLiteral("cash_move_status"), uuid);
+    ServerAnswer::OrderStatus& status = asked.status;
+    const std::optional<AppException>& unasked = asked.unasked;
     if (status.holds == ServerAnswer::OrderStatus::Holds::yes) {
         co_await store.removeValue(key);
         logger.info(QStringLiteral("Cash ") + named(mark) + QStringLiteral(" found on the server"));

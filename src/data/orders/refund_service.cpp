@@ -8,6 +8,7 @@
 
 #include "core/json_read.h"
 #include "core/uuid.h"
+#include "data/orders/keyed_status.h"
 #include "data/rpc/server_answer.h"
 #include "data/store/store_time.h"
 
@@ -84,21 +85,10 @@ QCoro::Task<RefundOutcome> RefundService::settleMark(SqliteStore& store, Logger&
     const QString uuid = JsonRead::qtext(mark, "uuid");
     const int64_t configId = JsonRead::refId(mark, "config_id").value_or(0);
     const QString name = JsonRead::qtext(mark, "order_name");
-    const QString method = QStringLiteral("get_order_status");
-    Json answer;
-    std::optional<AppException> unasked;
-    try {
-        answer = co_await api->getOrderStatus(configId, uuid);
-    } catch (const AppException& error) {
-        unasked = error;
-    }
-    ServerAnswer::OrderStatus status;
-    if (unasked) {
-        status.doubt = describe(*unasked);
-    } else {
-        // A refund's reference is the server's to give: only its uuid names it.
-        status = ServerAnswer::orderStatus(answer, method, uuid, QString());
-    }
+    KeyedStatus asked =
+        co_await KeyedStatus::ask(api->getOrderStatus(configId, uuid), QStringLiteral("get_order_status"), uuid);
+    ServerAnswer::OrderStatus& status = asked.status;
+    const std::optional<AppException>& unasked = asked.unasked;
     if (status.holds == ServerAnswer::OrderStatus::Holds::yes) {
         std::optional<Json> record;
         if (const auto id = JsonRead::refId(status.record, "id")) {

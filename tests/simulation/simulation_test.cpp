@@ -130,6 +130,14 @@ TEST(SimulationRegressions, ACashMoveAnsweredAtAllWasMade) {
     expectDayHolds(replay(1300009, {36}, Mix::usual, kGrammar));
 }
 
+// A cash move whose server went down once it had acted: the till told it "may be recorded, check before any other
+// move", which the day read as failed (seed 58225314); or, asked at once, "Odoo may still be recording it, check again
+// from ..." (seed 58225346, two tills). A move told in doubt holds either way until it is settled.
+TEST(SimulationRegressions, ACashMoveToldInDoubtIsNeverReadAsFailed) {
+    expectDayHolds(replay(58225314, {35}, Mix::usual, kGrammar));
+    expectDayHolds(replay(58225346, {18}, Mix::twoTills, kGrammar));
+}
+
 // The session closed over a refused sale, the server away meanwhile: back at the session page offline, the harness's
 // cashier tried to open the session at once, again and again, and never let the heartbeat ask the server first
 // (seed 1400046, two tills). A cashier refused offline there tries again once the heartbeat has asked.

@@ -799,25 +799,27 @@ private:
     // What the messages shown since the cashier's last key say, by the keys of the texts told: the outcome of the
     // first that matches, else "failed: <what was shown>" ("nothing" when nothing was).
     std::string toldOutcome(const std::vector<std::pair<const char*, const char*>>& told) {
-        const S texts = S::of(window());
-        const auto pattern = [&texts](const char* key) {
-            QString raw = texts.t(QString::fromLatin1(key));
-            QString escaped = QRegularExpression::escape(raw);
-            escaped.replace(QRegularExpression(QStringLiteral(R"(\\\{\w+\\\})")), QStringLiteral(".*"));
-            return QRegularExpression(QStringLiteral("^") + escaped + QStringLiteral("$"),
-                                      QRegularExpression::DotMatchesEverythingOption);
-        };
         const std::vector<std::string> seenNow = toldSoFar();
         std::string shown = seenNow.empty() ? "nothing" : "failed:";
         for (const std::string& seen : seenNow) {
             for (const auto& [key, outcome] : told) {
-                if (pattern(key).match(QString::fromStdString(seen)).hasMatch()) {
+                if (saysText(key, seen)) {
                     return outcome;
                 }
             }
             shown += " " + seen;
         }
         return shown;
+    }
+
+    // Whether a message shown is the text of this key (its placeholders standing for anything).
+    bool saysText(const char* key, const std::string& seen) {
+        const S texts = S::of(window());
+        QString escaped = QRegularExpression::escape(texts.t(QString::fromLatin1(key)));
+        escaped.replace(QRegularExpression(QStringLiteral(R"(\\\{\w+\\\})")), QStringLiteral(".*"));
+        const QRegularExpression pattern(QStringLiteral("^") + escaped + QStringLiteral("$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+        return pattern.match(QString::fromStdString(seen).trimmed()).hasMatch();
     }
 
     // A sale invoiced from the orders screen (its customer chosen when it has none), and what the screen told.
@@ -909,7 +911,9 @@ private:
                 if (auto* self = qobject_cast<QLabel*>(error)) {
                     words += text(self->text());
                 }
-                told = "failed: " + words;
+                // A lost answer leaves the move in doubt, told as such: the till settles it by asking.
+                const bool inDoubt = saysText("cash.maybe", words) || saysText("cash.still_running", words);
+                told = inDoubt ? "maybe" : "failed: " + words;
             }
             click(named(shown, QStringLiteral("cancelButton")));
             settle(3000);

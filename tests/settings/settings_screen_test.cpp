@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -33,6 +34,7 @@
 #include "data/store/sqlite_connection.h"
 #include "data/store/sqlite_store.h"
 #include "l10n/s_delegate.h"
+#include "printing/document_service.h"
 #include "settings_fixture.h"
 #include "support/app/controller_checks.h"
 #include "support/app/sale_till.h"
@@ -44,11 +46,13 @@
 #include "ui/screens/settings/appearance_tiles.h"
 #include "ui/screens/settings/interface_tab_page.h"
 #include "ui/screens/settings/preset_card.h"
+#include "ui/screens/settings/segmented_choice.h"
 #include "ui/screens/settings/setting_row.h"
 #include "ui/screens/settings/settings_gate.h"
 #include "ui/screens/settings/settings_page.h"
 #include "ui/screens/settings/settings_screen.h"
 #include "ui/screens/settings/settings_tabs.h"
+#include "ui/screens/settings/template_editor_model.h"
 #include "ui/screens/settings/template_editor_screen.h"
 #include "ui/screens/settings/toggle_switch.h"
 #include "ui/theme/theme.h"
@@ -813,6 +817,153 @@ TEST_F(SettingsScreenTest, TheWheelScrollsEveryPageAndChangesAControlOnlyOnceItI
     const int before = width->value();
     wheel(width, -1);
     EXPECT_NE(width->value(), before);
+}
+
+// The smallest till at the largest zoom, by touch: the screens below must fit 1024x600 without cutting a text or
+// a key, scrolling or folding where the room is short.
+class SmallTillSettingsTest : public SettingsScreenTest {
+protected:
+    void SetUp() override {
+        SettingsScreenTest::SetUp();
+        followSettingsLikeTheRoot();
+        runTask(app.settings().update(settings().copyWith({.uiScale = 1.6, .touchMode = true})));
+        window->resize(1024, 600);
+        settleScreen();
+    }
+
+    // Every word-wrapped label shown under root has the height its lines take.
+    static void expectWrappedTextsWhole(QWidget* root) {
+        for (const QLabel* label : root->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->wordWrap() && !label->text().isEmpty()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            }
+        }
+    }
+
+    // The key lies whole across the viewport of area (scrolled into it first), as wide as its text asks.
+    static void expectReachable(QAbstractScrollArea* area, QWidget* key) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(area)) {
+            scroll->ensureWidgetVisible(key, 0, 0);
+        }
+        const QRect at(key->mapTo(area->viewport(), QPoint(0, 0)), key->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(at)) << key->objectName().toStdString();
+        EXPECT_GE(key->width(), key->sizeHint().width()) << key->objectName().toStdString();
+    }
+};
+
+// The gate's texts, the error the password left and the unlock key do not fit 600 pixels at this zoom: the gate
+// scrolls to each of them whole, and the key it scrolls to opens the settings.
+TEST_F(SmallTillSettingsTest, ThePasswordGateScrollsToItsWholeTextsAndItsKey) {
+    startSelling(
+        app, settingsBoot({{"corvel_settings_password_hash", PinCache::hash(QStringLiteral("2468")).toStdString()}}));
+    SettingsScreen* screen = open();
+    ASSERT_TRUE(screen->showsGate());
+    QTest::keyClicks(screen->passwordField(), QStringLiteral("1357"));
+    QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !screen->gate().checking(); }));
+    settleScreen();
+    EXPECT_TRUE(screen->gateError()->isVisible());
+    auto* gate = find<QScrollArea>(screen, "settingsGate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_GT(gate->verticalScrollBar()->maximum(), 0) << "the gate fits: this test no longer shows the scroll";
+    expectWrappedTextsWhole(gate);
+    expectReachable(gate, screen->gateError());
+    QTest::keyClicks(screen->passwordField(), QStringLiteral("2468"));
+    expectReachable(gate, screen->unlockButton());
+    QTest::mouseClick(screen->unlockButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !screen->showsGate(); }));
+}
+
+// The database page's counts and keys go on to new lines rather than past the page's edge (Restore sat wholly
+// beyond it): every key lies whole inside the page, and Refresh lists a backup made since the page opened.
+TEST_F(SmallTillSettingsTest, TheDatabasePageKeepsEveryKeyInsideThePage) {
+    startSelling(app, settingsBoot());
+    QTemporaryDir documents;
+    const QString folder = QDir(documents.path()).filePath(QStringLiteral("Corvel POS/Sauvegardes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString first = QDir(folder).filePath(QStringLiteral("corvel_pos_2026-03-07_09-05.db"));
+    runTask([](SqliteStore* store, QString target) -> QCoro::Task<void> { co_await store->backupTo(target); }(
+                                                       &app.folder.store(), first));
+    SettingsHooks hooks;
+    hooks.documentsDir = documents.path();
+    SettingsScreen* screen = open(std::move(hooks));
+    screen->selectTab(SettingsTab::database);
+    ASSERT_TRUE(
+        waitUntil([&] { return screen->findChildren<QPushButton*>(QStringLiteral("restoreButton")).size() == 1; }));
+    settleScreen();
+    SettingsPage* page = screen->page(SettingsTab::database);
+    EXPECT_LE(page->widget()->width(), page->viewport()->width()) << "the page is wider than its window";
+    expectWrappedTextsWhole(page);
+    int keys = 0;
+    for (QPushButton* key : page->findChildren<QPushButton*>()) {
+        if (key->isVisible()) {
+            ++keys;
+            expectReachable(page, key);
+        }
+    }
+    EXPECT_GE(keys, 5);
+
+    ASSERT_TRUE(QFile::copy(first, QDir(folder).filePath(QStringLiteral("corvel_pos_2026-03-08_18-30.db"))));
+    auto* refresh = find<QPushButton>(screen, "refreshBackups");
+    ASSERT_NE(refresh, nullptr);
+    expectReachable(page, refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_TRUE(
+        waitUntil([&] { return screen->findChildren<QPushButton*>(QStringLiteral("restoreButton")).size() == 2; }));
+}
+
+// The layout editor cannot hold its form and its preview side by side at this zoom: a choice under its bar shows
+// one of them over the whole width, the preview's page drawn to fit it, and Save and Default values stay whole in
+// the bar. A wider window shows both again.
+TEST_F(SmallTillSettingsTest, TheLayoutEditorShowsItsFormOrItsPreviewAndKeepsItsKeys) {
+    startSelling(app, settingsBoot());
+    auto* editor = new TemplateEditorScreen(app.context(), QStringLiteral("thermal"), nav);
+    nav->show(new Route(Route::Kind::Page, editor));
+    ASSERT_TRUE(waitUntil([&] { return !editor->previewBytes().isEmpty(); }));
+    settleScreen();
+    auto* panes = editor->findChild<SegmentedChoice*>(QStringLiteral("editorPanes"));
+    auto* form = editor->findChild<QScrollArea*>(QStringLiteral("editorFormPane"));
+    auto* preview = editor->findChild<QScrollArea*>(QStringLiteral("preview"));
+    ASSERT_TRUE(panes && form && preview);
+    EXPECT_FALSE(editor->showsBothPanes());
+    EXPECT_TRUE(panes->isVisible());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_GE(form->width(), editor->width() * 9 / 10) << "the form takes the whole width";
+    for (const char* name : {"saveButton", "resetButton"}) {
+        auto* key = editor->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(key, nullptr);
+        EXPECT_TRUE(key->isVisible()) << name;
+        EXPECT_GE(key->width(), key->sizeHint().width()) << name;
+        EXPECT_TRUE(editor->rect().contains(QRect(key->mapTo(editor, QPoint(0, 0)), key->size()))) << name;
+    }
+    expectWrappedTextsWhole(editor);
+
+    QTest::mouseClick(panes->button(1), Qt::LeftButton);
+    settleScreen();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_FALSE(form->isVisible());
+    auto* shownPage = preview->findChild<QLabel*>(QStringLiteral("previewPage"));
+    ASSERT_NE(shownPage, nullptr);
+    EXPECT_LE(shownPage->width(), preview->viewport()->width()) << "the page fits its pane";
+
+    // A change made on the form, and saved from the bar of the narrow editor, is stored.
+    QTest::mouseClick(panes->button(0), Qt::LeftButton);
+    settleScreen();
+    EXPECT_TRUE(form->isVisible());
+    auto* width = editor->findChild<QSlider*>(QStringLiteral("slider_print.paper_width"));
+    ASSERT_NE(width, nullptr);
+    width->setValue(TemplateEditorModel::Slider{40, 112, 72}.stepOf(58));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    DocumentService docs(app.services().store(), app.services().printerService());
+    EXPECT_TRUE(waitUntil([&] { return runTask(docs.templateFor(1, QStringLiteral("thermal"))).paperWidthMm == 58; }));
+
+    window->resize(1366, 768);
+    settleScreen();
+    EXPECT_TRUE(editor->showsBothPanes());
+    EXPECT_FALSE(panes->isVisible());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(preview->isVisible());
 }
 
 TEST(SettingsOverTheSaleScreen, APermissionTurnedOffOnTheTabRefusesTheCashierAtOnce) {

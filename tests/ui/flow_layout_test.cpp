@@ -9,12 +9,13 @@ namespace {
 
 class Block : public QWidget {
 public:
-    Block(int width, QWidget* parent) : QWidget(parent), m_width(width) {}
-    QSize sizeHint() const override { return {m_width, 30}; }
+    Block(int width, QWidget* parent, int height = 30) : QWidget(parent), m_width(width), m_height(height) {}
+    QSize sizeHint() const override { return {m_width, m_height}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
     int m_width;
+    int m_height;
 };
 
 struct Row {
@@ -66,6 +67,24 @@ TEST(FlowLayoutTest, AnItemWiderThanTheLineTakesTheLineAlone) {
     EXPECT_EQ(row.blocks[1]->geometry(), QRect(0, 40, 200, 30));
     EXPECT_EQ(row.blocks[2]->geometry(), QRect(0, 80, 60, 30));
     EXPECT_EQ(row.flow->minimumSize().width(), 300) << "its least width is the widest item's";
+}
+
+// A slimmer key beside a taller one sits centred on their line, not along its top; the next line starts under the
+// taller.
+TEST(FlowLayoutTest, AShorterItemIsCentredInItsLine) {
+    QWidget host;
+    auto* flow = new FlowLayout(&host, 10);
+    auto* tall = new Block(100, &host, 50);
+    auto* slim = new Block(100, &host, 30);
+    auto* next = new Block(100, &host, 30);
+    for (QWidget* block : {static_cast<QWidget*>(tall), static_cast<QWidget*>(slim), static_cast<QWidget*>(next)}) {
+        flow->addWidget(block);
+    }
+    EXPECT_EQ(flow->heightForWidth(220), 90);
+    flow->setGeometry(QRect(0, 0, 220, 90));
+    EXPECT_EQ(tall->geometry(), QRect(0, 0, 100, 50));
+    EXPECT_EQ(slim->geometry(), QRect(110, 10, 100, 30));
+    EXPECT_EQ(next->geometry(), QRect(0, 60, 100, 30));
 }
 
 }  // namespace

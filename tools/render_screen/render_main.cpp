@@ -534,7 +534,8 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("give --screen NAME --out FILE.png, or --gallery FOLDER, or --list"));
     }
     const QString out = parser.value(QStringLiteral("out"));
-    if (!render(*registry.find(names.front()), inputs, pictureSize(*registry.find(names.front()), size)).save(out)) {
+    const QSize drawn = parser.isSet(QStringLiteral("size")) ? size : pictureSize(*registry.find(names.front()), size);
+    if (!render(*registry.find(names.front()), inputs, drawn).save(out)) {
         return fail(QStringLiteral("cannot write %1").arg(out));
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace corvel {
 
@@ -58,6 +59,16 @@ int FlowLayout::arrange(const QRect& rect, bool place) const {
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    // The items of the line being filled; placed once the line's height is known, each centred in it (a filled
+    // key beside a slimmer outlined one).
+    QList<std::pair<QLayoutItem*, QRect>> line;
+    const auto placeLine = [&] {
+        for (auto& [item, at] : line) {
+            at.moveTop(y + (lineHeight - at.height()) / 2);
+            item->setGeometry(QStyle::visualRect(direction, area, at));
+        }
+        line.clear();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty()) {
             continue;
@@ -65,15 +76,21 @@ int FlowLayout::arrange(const QRect& rect, bool place) const {
         QSize size = item->sizeHint();
         size.setWidth(std::min(size.width(), std::max(1, area.width())));
         if (x > area.x() && x + size.width() > area.x() + area.width()) {
+            if (place) {
+                placeLine();
+            }
             x = area.x();
             y += lineHeight + m_gap;
             lineHeight = 0;
         }
         if (place) {
-            item->setGeometry(QStyle::visualRect(direction, area, QRect(QPoint(x, y), size)));
+            line.append({item, QRect(QPoint(x, y), size)});
         }
         x += size.width() + m_gap;
         lineHeight = std::max(lineHeight, size.height());
+    }
+    if (place) {
+        placeLine();
     }
     const QMargins margins = contentsMargins();
     return y + lineHeight - rect.y() + margins.bottom();

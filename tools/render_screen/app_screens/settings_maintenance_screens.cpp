@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <deque>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
+#include "ui/screens/settings/segmented_choice.h"
 #include "ui/screens/settings/settings_screen.h"
 #include "ui/screens/settings/template_editor_screen.h"
 #include "ui/theme/theme.h"
@@ -125,6 +127,18 @@ CORVEL_RENDER_SCREEN(
         Shop& shop = openShop(ctx);
         ctx.nav->show(new Route(Route::Kind::Page,
                                 new TemplateEditorScreen(shop.app->context(), QStringLiteral("thermal"), ctx.nav)));
+    },
+    QSize(1280, 1500));
+CORVEL_RENDER_SCREEN(
+    "settings.template_editor_preview",
+    "Layout editor of the thermal receipt with its preview chosen (alone where the window is too narrow for both)",
+    [](RenderContext& ctx) {
+        Shop& shop = openShop(ctx);
+        auto* editor = new TemplateEditorScreen(shop.app->context(), QStringLiteral("thermal"), ctx.nav);
+        ctx.nav->show(new Route(Route::Kind::Page, editor));
+        if (auto* panes = editor->findChild<SegmentedChoice*>(QStringLiteral("editorPanes"))) {
+            panes->button(1)->click();
+        }
     },
     QSize(1280, 1500));
 CORVEL_RENDER_SCREEN(

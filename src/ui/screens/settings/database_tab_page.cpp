@@ -23,6 +23,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/dialog_card.h"
 #include "ui/controls/dialogs.h"
+#include "ui/controls/flow_layout.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/route.h"
@@ -122,13 +123,13 @@ DatabaseTabPage::DatabaseTabPage(SettingsEnv env, QWidget* parent) : SettingsPag
     whereLayout->addWidget(m_path);
     whereLayout->addWidget(m_size);
     first->add(where);
+    // The counts and the keys go on to a new line where a large zoom leaves the page too narrow for them.
     m_chips = new QWidget(first);
-    auto* chips = new QHBoxLayout(m_chips);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(theme.px(8));
+    new FlowLayout(m_chips, theme.px(8));
     first->add(m_chips);
     m_unsent = new QLabel(first);
     m_unsent->setObjectName(QStringLiteral("unsentLine"));
+    m_unsent->setWordWrap(true);
     m_unsent->setStyleSheet(QStringLiteral("color: #EA580C; font-weight: 600;"));
     first->add(m_unsent);
     m_pending = new QWidget(first);
@@ -151,17 +152,18 @@ DatabaseTabPage::DatabaseTabPage(SettingsEnv env, QWidget* parent) : SettingsPag
     SettingsSection* second = addSection(QStringLiteral("db.backups"));
     second->add(smallLabel(t(QStringLiteral("db.backups_help")), second));
     auto* buttons = new QWidget(second);
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttons->setObjectName(QStringLiteral("backupKeys"));
+    auto* buttonRow = new FlowLayout(buttons, theme.px(8));
     m_export = Buttons::filled(t(QStringLiteral("db.export")), buttons);
     m_export->setObjectName(QStringLiteral("exportButton"));
     m_exportProgress = new ButtonProgress(m_export);
     QPushButton* open = Buttons::outlined(t(QStringLiteral("db.open_folder")), buttons);
+    open->setObjectName(QStringLiteral("openFolder"));
     QPushButton* refresh = Buttons::text(t(QStringLiteral("screens.refresh")), buttons);
+    refresh->setObjectName(QStringLiteral("refreshBackups"));
     buttonRow->addWidget(m_export);
     buttonRow->addWidget(open);
     buttonRow->addWidget(refresh);
-    buttonRow->addStretch(1);
     second->add(buttons);
     connect(m_export, &QPushButton::clicked, this, [this] { run(exportNow(), QStringLiteral("Database export")); });
     connect(open, &QPushButton::clicked, this, [this] {
@@ -232,7 +234,6 @@ void DatabaseTabPage::showFigures() {
         chip->setStyleSheet(QStringLiteral("border: 1px solid palette(mid); border-radius: 12px; padding: 3px 10px;"));
         m_chips->layout()->addWidget(chip);
     }
-    static_cast<QHBoxLayout*>(m_chips->layout())->addStretch(1);
     m_unsent->setVisible(m_figures.unsent > 0);
     m_unsent->setText(t(QStringLiteral("db.unsynced"), {{QStringLiteral("n"), qlonglong(m_figures.unsent)}}));
     m_pending->setVisible(m_figures.pending);

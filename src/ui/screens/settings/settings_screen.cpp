@@ -21,6 +21,7 @@
 #include "state/pos_controller.h"
 #include "state/settings_controller.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/content_scroll.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/in_view.h"
@@ -243,11 +244,12 @@ void SettingsScreen::rebuild(const Shape& shape) {
 QWidget* SettingsScreen::buildGate() {
     const Theme& theme = Theme::of(this);
     const S s = S::of(this);
-    auto* area = new QWidget(m_body);
-    area->setObjectName(QStringLiteral("settingsGate"));
-    auto* outer = new QVBoxLayout(area);
+    // A large zoom on a small till leaves less height than the gate's texts, field, error and key take: it scrolls
+    // rather than squeezing them.
+    auto* area = new ContentScroll(QStringLiteral("settingsGate"), m_body);
+    auto* outer = new QVBoxLayout(area->widget());
     outer->addStretch(1);
-    auto* column = new QWidget(area);
+    auto* column = new QWidget(area->widget());
     column->setFixedWidth(theme.px(380));
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(theme.px(12));

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <algorithm>
 
 #include "core/spawn.h"
 #include "l10n/s.h"
@@ -39,6 +41,15 @@ namespace corvel {
 namespace {
 
 constexpr int kQuietMs = 400;
+// The form's width beside the preview, and the least the preview needs there (in design pixels): a narrower
+// window shows one pane at a time.
+constexpr int kFormWidth = 420;
+constexpr int kLeastPreviewWidth = 320;
+// The margin around the preview's pages, and the widest a page is drawn.
+constexpr int kPageMargin = 24;
+constexpr int kWidestPage = 560;
+const QString kFormPane = QStringLiteral("form");
+const QString kPreviewPane = QStringLiteral("preview");
 
 QLabel* lineTitle(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -82,6 +93,8 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
         bar);
     title->setObjectName(QStringLiteral("editorTitle"));
     title->setProperty("role", "barTitle");
+    // A large zoom leaves the title two lines rather than the keys less than their texts.
+    title->setWordWrap(true);
     barLine->addWidget(title, 1);
     m_reset = Buttons::text(t(QStringLiteral("print.reset")), bar);
     IconButtons::setIcon(m_reset, Icon::Restart);
@@ -94,6 +107,21 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     barLine->addWidget(m_reset);
     barLine->addWidget(m_save);
     outer->addWidget(bar);
+    m_paneRow = new QWidget(this);
+    auto* paneLine = new QHBoxLayout(m_paneRow);
+    paneLine->setContentsMargins(theme.px(16), 0, theme.px(16), theme.px(8));
+    m_pane = kFormPane;
+    m_paneChoice = new SegmentedChoice(
+        {{kFormPane, t(QStringLiteral("print.edit_layout"))}, {kPreviewPane, t(QStringLiteral("print.preview"))}},
+        m_paneRow);
+    m_paneChoice->setObjectName(QStringLiteral("editorPanes"));
+    m_paneChoice->setCurrent(m_pane);
+    paneLine->addStretch(1);
+    paneLine->addWidget(m_paneChoice);
+    paneLine->addStretch(1);
+    m_paneRow->hide();
+    outer->addWidget(m_paneRow);
+    connect(m_paneChoice, &SegmentedChoice::chosen, this, [this](const QVariant& pane) { showPane(pane.toString()); });
     connect(m_save, &QPushButton::clicked, this,
             [this] { spawn(save(), QStringLiteral("Template save"), m_context.services().logger()); });
     connect(m_reset, &QPushButton::clicked, this,
@@ -107,7 +135,8 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     formScroll->setWidgetResizable(true);
     formScroll->setFrameShape(QFrame::NoFrame);
     formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    formScroll->setFixedWidth(theme.px(420));
+    formScroll->setObjectName(QStringLiteral("editorFormPane"));
+    m_formPane = formScroll;
     auto* form = new QWidget(formScroll);
     form->setObjectName(QStringLiteral("editorForm"));
     m_form = new QVBoxLayout(form);
@@ -121,13 +150,16 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     rule->setFrameShape(QFrame::VLine);
     rule->setStyleSheet(QStringLiteral("color: palette(mid);"));
     row->addWidget(rule);
+    m_rule = rule;
     auto* previewScroll = new QScrollArea(m_body);
     previewScroll->setWidgetResizable(true);
     previewScroll->setFrameShape(QFrame::NoFrame);
     previewScroll->setObjectName(QStringLiteral("preview"));
+    m_previewPane = previewScroll;
     auto* pages = new QWidget(previewScroll);
     auto* pageColumn = new QVBoxLayout(pages);
-    pageColumn->setContentsMargins(theme.px(24), theme.px(24), theme.px(24), theme.px(24));
+    pageColumn->setContentsMargins(theme.px(kPageMargin), theme.px(kPageMargin), theme.px(kPageMargin),
+                                   theme.px(kPageMargin));
     m_waiting = new ProgressRing(theme.px(36), pages);
     m_waiting->setObjectName(QStringLiteral("previewRing"));
     pageColumn->addWidget(m_waiting, 0, Qt::AlignHCenter);
@@ -147,10 +179,48 @@ TemplateEditorScreen::TemplateEditorScreen(AppContext& context, QString docType,
     m_renderTimer.setInterval(kQuietMs);
     connect(&m_renderTimer, &QTimer::timeout, this,
             [this] { spawn(render(), QStringLiteral("Template preview"), m_context.services().logger()); });
+    arrangePanes();
     spawn(load(), QStringLiteral("Template load"), m_context.services().logger());
 }
 
 TemplateEditorScreen::~TemplateEditorScreen() = default;
+
+void TemplateEditorScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangePanes();
+}
+
+void TemplateEditorScreen::arrangePanes() {
+    const Theme& theme = Theme::of(this);
+    m_narrow = width() - theme.px(kFormWidth) - m_rule->sizeHint().width() < theme.px(kLeastPreviewWidth);
+    m_paneRow->setVisible(m_narrow);
+    m_rule->setVisible(!m_narrow);
+    if (m_narrow) {
+        m_formPane->setMinimumWidth(0);
+        m_formPane->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_formPane->setFixedWidth(theme.px(kFormWidth));
+    }
+    showPane(m_pane);
+}
+
+void TemplateEditorScreen::showPane(const QString& pane) {
+    m_pane = pane;
+    m_paneChoice->setCurrent(m_pane);
+    m_formPane->setVisible(!m_narrow || m_pane == kFormPane);
+    m_previewPane->setVisible(!m_narrow || m_pane == kPreviewPane);
+    if (!m_preview.isEmpty() && previewPageWidth() != m_pageWidth) {
+        showPreview();
+    }
+}
+
+int TemplateEditorScreen::previewPageWidth() const {
+    const Theme& theme = Theme::of(this);
+    const int pane = m_narrow ? width() : width() - theme.px(kFormWidth) - m_rule->sizeHint().width();
+    const int room = pane - 2 * theme.px(kPageMargin) -
+                     m_previewPane->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_previewPane);
+    return std::clamp(room, theme.px(kLeastPreviewWidth) - 2 * theme.px(kPageMargin), theme.px(kWidestPage));
+}
 
 QString TemplateEditorScreen::t(const QString& key) const {
     return TrContext::tr(parentWidget() ? parentWidget() : this, key);
@@ -222,7 +292,8 @@ QCoro::Task<void> TemplateEditorScreen::render() {
 void TemplateEditorScreen::showPreview() {
     m_waiting->hide();
     m_pages->show();
-    m_pages->setDocument(m_preview, Theme::of(this).px(560));
+    m_pageWidth = previewPageWidth();
+    m_pages->setDocument(m_preview, m_pageWidth);
 }
 
 QCoro::Task<void> TemplateEditorScreen::save() {

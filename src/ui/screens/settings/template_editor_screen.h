@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QResizeEvent;
 class QVBoxLayout;
 
 namespace corvel {
@@ -23,10 +24,13 @@ class AppContext;
 class ErrorBanner;
 class PdfPages;
 class ProgressRing;
+class SegmentedChoice;
 class SettingsSlider;
 
 // The layout of one document type: a form on the left, the sample receipt rendered with it on the right, again
-// 400 ms after the last change. Nothing is stored before Save; a failed save is shown.
+// 400 ms after the last change. Where the window is too narrow for both (a large zoom on a small till), a choice
+// under the bar shows one of them at a time, each over the whole width. Nothing is stored before Save; a failed
+// save is shown.
 class TemplateEditorScreen : public QWidget {
     Q_OBJECT
 public:
@@ -41,8 +45,18 @@ public:
     QCoro::Task<void> save();
     QCoro::Task<void> resetToDefaults();
     QCoro::Task<void> render();
+    // Whether the form and the preview are side by side; otherwise the pane choice shows one of them.
+    bool showsBothPanes() const { return !m_narrow; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Side by side or one at a time, as the width allows; the preview's pages are drawn again at the width their
+    // pane now offers.
+    void arrangePanes();
+    void showPane(const QString& pane);
+    int previewPageWidth() const;
     QCoro::Task<void> load();
     void buildForm();
     void refreshForm();
@@ -66,6 +80,15 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_reset = nullptr;
     QWidget* m_body = nullptr;
+    QWidget* m_formPane = nullptr;
+    QWidget* m_rule = nullptr;
+    QWidget* m_previewPane = nullptr;
+    QWidget* m_paneRow = nullptr;
+    SegmentedChoice* m_paneChoice = nullptr;
+    bool m_narrow = false;
+    QString m_pane;
+    // The width the preview's pages were last drawn for (0: none drawn yet).
+    int m_pageWidth = 0;
     QVBoxLayout* m_form = nullptr;
     PdfPages* m_pages = nullptr;
     ProgressRing* m_waiting = nullptr;

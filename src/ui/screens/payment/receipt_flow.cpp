@@ -203,6 +203,9 @@ bool ReceiptFlow::apply(const PendingOrder& row) {
 
 QCoro::Task<bool> ReceiptFlow::retry() {
     const std::shared_ptr<bool> alive = m_alive;
+    // Copied into this frame: a call that is itself a coroutine reads its captures from its function object across
+    // the wait, and the flow may be gone by then.
+    const ReceiptPort port = m_port;
     m_error = nullptr;
     setBusy(true);
     bool confirmed = false;
@@ -212,7 +215,7 @@ QCoro::Task<bool> ReceiptFlow::retry() {
         std::optional<PendingOrder> row;
         bool recorded = false;
         try {
-            row = co_await m_port.retry(uuid);
+            row = co_await port.retry(uuid);
         } catch (const AppException& error) {
             // The queue sent it meanwhile: the journal holds its confirmation.
             if (error.code() != QLatin1String(ErrorCode::orderAlreadyRecorded)) {
@@ -221,12 +224,12 @@ QCoro::Task<bool> ReceiptFlow::retry() {
             recorded = true;
         }
         if (recorded && *alive) {
-            row = co_await m_port.readOrder(uuid);
+            row = co_await port.readOrder(uuid);
         }
         // Answered with the recorded sale this one is a copy of: the page follows it.
         std::optional<PendingOrder> copy;
         if (*alive && row && row->uuid != uuid) {
-            copy = co_await m_port.readOrder(uuid);
+            copy = co_await port.readOrder(uuid);
         }
         if (*alive) {
             if (m_port.reachable) {
@@ -254,6 +257,7 @@ QCoro::Task<bool> ReceiptFlow::retry() {
 
 QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
     const std::shared_ptr<bool> alive = m_alive;
+    const ReceiptPort port = m_port;
     if (m_state != SaleState::unconfirmed) {
         // The journal settled the sale while the cashier was asked to confirm: there is nothing left to check.
         co_return std::nullopt;
@@ -269,7 +273,7 @@ QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
         const QString uuid = m_outcome.order.uuid;
         bool cancelled = false;
         try {
-            cancelled = co_await m_port.cancelIfAbsent(uuid);
+            cancelled = co_await port.cancelIfAbsent(uuid);
         } catch (const AppException& error) {
             if (error.code() != QLatin1String(ErrorCode::orderMayStillLand)) {
                 throw;
@@ -291,7 +295,7 @@ QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
         }
         if (*alive) {
             // Cancelled: the cart comes back for the cashier. Held by the server: the page shows it confirmed.
-            const std::optional<PendingOrder> row = co_await m_port.readOrder(uuid);
+            const std::optional<PendingOrder> row = co_await port.readOrder(uuid);
             if (*alive && row) {
                 apply(*row);
             }
@@ -327,8 +331,9 @@ QCoro::Task<bool> ReceiptFlow::follow() {
     }
     std::optional<PendingOrder> row;
     std::optional<PendingOrder> recorded;
+    const auto readOrder = m_port.readOrder;
     try {
-        row = co_await m_port.readOrder(m_outcome.order.uuid);
+        row = co_await readOrder(m_outcome.order.uuid);
         if (*alive && row) {
             recorded = co_await recordedOf(*row);
         }

@@ -642,7 +642,7 @@ TEST_F(BackofficeAgainstServer, ACorrectionCorrectedFromTheJournalStillEditsItsO
     ASSERT_EQ(paid.state, SaleState::confirmed)
         << (paid.error ? paid.error->code().toStdString() + " " + paid.error->details().toStdString() : std::string());
     EXPECT_EQ(paid.order.uuid, uuid);
-    EXPECT_FALSE(paid.paymentNotRecorded);
+    EXPECT_EQ(paid.recordedBefore, RecordedBefore::no);
     const FakeJson order = odoo->executeKw("get_order", FakeJson::array({1, orderId}))["result"];
     EXPECT_NE(order.value("state", ""), "draft") << order.dump(1);
     EXPECT_EQ(order.value("payments", FakeJson::array()).size(), 1u) << order.dump(1);

@@ -42,15 +42,27 @@ ReceiptFlow::Header ReceiptFlow::header() const {
     const bool noSession = noSessionOnServer(m_outcome.error);
     switch (m_state) {
         case SaleState::confirmed:
-            if (m_outcome.recordedBefore) {
-                // Not a second "recorded": the server's record is the one that counts, and a payment taken now beyond
-                // it is to be given back.
-                return {Icon::confirmed,
-                        QColor(0xFFEA580Cu),
-                        QStringLiteral("sale.recorded_before"),
-                        QStringLiteral("sale.recorded_before_msg"),
-                        {{QStringLiteral("name"), m_receipt ? m_receipt->orderName : QString()},
-                         {QStringLiteral("ref"), m_receipt ? m_receipt->reference : QString()}}};
+            switch (m_outcome.recordedBefore) {
+                case RecordedBefore::thisSale:
+                    // Not a second "recorded": the server's record is the one that counts, and a payment taken now
+                    // beyond it is to be given back.
+                    return {Icon::confirmed,
+                            QColor(0xFFEA580Cu),
+                            QStringLiteral("sale.recorded_before"),
+                            QStringLiteral("sale.recorded_before_msg"),
+                            {{QStringLiteral("name"), m_receipt ? m_receipt->orderName : QString()},
+                             {QStringLiteral("ref"), m_receipt ? m_receipt->reference : QString()}}};
+                case RecordedBefore::anotherCopy:
+                    // The receipt is the other copy's: what this sale took goes back whole, never told as recorded.
+                    return {Icon::rejected,
+                            QColor(0xFFDC2626u),
+                            QStringLiteral("sale.correction_recorded_before"),
+                            QStringLiteral("sale.correction_recorded_before_msg"),
+                            {{QStringLiteral("name"), m_receipt && !m_receipt->orderName.isEmpty()
+                                                          ? m_receipt->orderName
+                                                          : m_outcome.order.reference}}};
+                case RecordedBefore::no:
+                    break;
             }
             return {Icon::confirmed,
                     QColor(0xFF16A34Au),
@@ -150,7 +162,7 @@ bool ReceiptFlow::becomeRecorded(const PendingOrder& recorded, const std::option
     }
     m_outcome.order = recorded;
     m_outcome.error.reset();
-    m_outcome.recordedBefore = true;
+    m_outcome.recordedBefore = RecordedBefore::thisSale;
     m_state = SaleState::confirmed;
     if (std::optional<ReceiptData> receipt = OrderService::receiptOf(recorded)) {
         receipt->reprint = false;

@@ -765,7 +765,8 @@ TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
 // again (its context gone): the product is still made and put in the cart, and nothing of the dialog or of that
 // context is touched (a use after free under the address sanitizer).
 TEST_F(BackofficeAgainstServer, AProductAnsweredAfterItsDialogAndItsScreenWentIsStillAddedToTheCart) {
-    auto screenOffice = std::make_shared<BackofficeContext>(app.context());
+    // Not made with make_shared: the context's memory goes with its last owner, whoever still watches it.
+    std::shared_ptr<BackofficeContext> screenOffice(new BackofficeContext(app.context()));
     const std::weak_ptr<BackofficeContext> watched = screenOffice;
     // The sale screen keeps its context for as long as a flow it started runs, and no longer.
     spawn(

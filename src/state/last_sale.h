@@ -19,7 +19,8 @@ struct LastSale {
     QString uuid;  // the sale's journal row
     // Its receipt never reached the printer before the program stopped: the card says so until it is printed again.
     bool receiptOwed = false;
-    // The server held the order before this sale reached it: the money taken here is to be given back.
+    // The order was paid by another copy of it before this sale reached the server (RecordedBefore::anotherCopy):
+    // the money taken here is in no record, to be given back.
     bool paymentNotRecorded = false;
 };
 

@@ -35,17 +35,9 @@ AppException noSession() {
     return AppException(QString::fromLatin1(ErrorCode::noSession));
 }
 
-// A sale whose very first sending the server answered as already recorded: the server held its uuid, paid, before
-// this sale reached it. Only a correction goes out under a uuid the server may know (its order's): another copy of
-// it paid the order first, and the money this sale took is in no record.
+// The money a journaled sale took is in no record when another copy of its order paid it first.
 bool paidBefore(const PendingOrder& row) {
-    if (row.status != QLatin1String(PendingOrder::kSynced) || row.isSaleOrder() || row.attempts != 1 || !row.result ||
-        !JsonRead::flag(*row.result, "duplicate")) {
-        return false;
-    }
-    // An order under this sale's own receipt number is this sale, sent before its sending was counted (the program
-    // stopped while it was on its way): recorded with its payment.
-    return JsonRead::qtext(*row.result, "pos_reference") != row.reference;
+    return OrderService::paidByAnotherCopy(row);
 }
 
 // The card of such a sale: the server's receipt is the earlier copy's, so it has none to reprint, and its figures
@@ -154,16 +146,10 @@ SaleOutcome outcomeOfSold(PendingOrder row) {
     const LastSale last = lastSaleOf(row);
     const SaleState state = last.state == SaleState::pendingOffline ? SaleState::unconfirmed : last.state;
     SaleOutcome outcome{state, std::move(row), std::nullopt, last.receipt};
-    outcome.paymentNotRecorded = last.paymentNotRecorded;
+    if (last.paymentNotRecorded) {
+        outcome.recordedBefore = RecordedBefore::anotherCopy;
+    }
     return outcome;
-}
-
-// A correction validates its server order under that order's uuid, which the server records once: a first sending
-// answered as already recorded means the order was paid before this copy reached it (another copy of the same
-// correction, here or at another till), so the money this checkout took is in no record.
-bool correctionRecordedBefore(const std::optional<QString>& correction, const SaleOutcome& outcome) {
-    return correction && outcome.state == SaleState::confirmed && outcome.order.uuid == *correction &&
-           paidBefore(outcome.order);
 }
 
 // The reference a cart's sale is journaled under when a receipt number was reserved for it.
@@ -294,15 +280,7 @@ QCoro::Task<SaleOutcome> PosController::checkout(std::vector<PaymentLine> paymen
                                _cartKey(m_boot->config().id())};
     };
     OrderService& orders = m_services.orderService();
-    const std::optional<QString> correction = m_cart->editUuid;
     SaleOutcome outcome = co_await numbered<SaleOutcome>([&] { return orders.checkout(request(), onlineForSale()); });
-    if (correctionRecordedBefore(correction, outcome)) {
-        outcome.paymentNotRecorded = true;
-        m_services.logger().error(QStringLiteral("Correction ") + outcome.order.reference + QStringLiteral(" (") +
-                                      outcome.order.uuid + QStringLiteral(") not recorded"),
-                                  QStringLiteral("Odoo held the order, paid, before this sale reached it: the money "
-                                                 "taken for this copy is in no record and must be given back"));
-    }
     if (alive.expired()) {
         co_return outcome;
     }
@@ -341,7 +319,7 @@ void PosController::afterSale(const SaleOutcome& outcome, const SaleFigures& fig
     // The receipt screen sums the sale up from its receipt: the card shows the same figures.
     last.figures = outcome.receipt ? SaleFigures::of(*outcome.receipt) : figures;
     last.receipt = outcome.receipt;
-    if (outcome.paymentNotRecorded) {
+    if (outcome.recordedBefore == RecordedBefore::anotherCopy) {
         // The server's receipt is the earlier copy's: this sale has none to reprint, only money to give back.
         last.paymentNotRecorded = true;
         last.figures = figures;

@@ -361,7 +361,7 @@ TEST(ReceiptPrinter, ACorrectionTheServerHeldBeforeIsToldAsMoneyToGiveBack) {
     ASSERT_TRUE(sale && sale->receipt);
     sale->state = SaleState::confirmed;
     sale->receipt->orderName = QStringLiteral("Shop/0042");
-    sale->paymentNotRecorded = true;
+    sale->recordedBefore = RecordedBefore::anotherCopy;
 
     QWidget window;
     window.resize(1024, 768);
@@ -392,12 +392,14 @@ TEST(FinishPlan, DecidesByStateSettingAndTemplate) {
     const AppException mismatch(QStringLiteral("CORVEL:TOTAL_MISMATCH"));
     const AppException loyalty(QStringLiteral("CORVEL:LOYALTY_NOT_ENOUGH_POINTS"));
     const AppException plain(QStringLiteral("TOTAL_MISMATCH"));  // an own code never matches a module code
+    using Before = RecordedBefore;
     struct Case {
         SaleState state;
         std::optional<AppException> error;
         bool ask;
         bool receipt;
         Step step;
+        Before before = Before::no;
     };
     const Case cases[] = {
         {SaleState::confirmed, std::nullopt, true, true, Step::receiptScreen},
@@ -409,9 +411,15 @@ TEST(FinishPlan, DecidesByStateSettingAndTemplate) {
         {SaleState::rejected, loyalty, true, false, Step::loyaltyRefused},
         {SaleState::rejected, plain, false, false, Step::refused},
         {SaleState::rejected, std::nullopt, false, false, Step::refused},
+        // Recorded before by an earlier send of the sale: the page says so, whatever the settings.
+        {SaleState::confirmed, std::nullopt, false, true, Step::receiptScreen, Before::thisSale},
+        // Paid by another copy: no page, no document, only the money to give back, whatever the settings.
+        {SaleState::confirmed, std::nullopt, true, true, Step::moneyToGiveBack, Before::anotherCopy},
+        {SaleState::confirmed, std::nullopt, false, false, Step::moneyToGiveBack, Before::anotherCopy},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FinishPlan::step(c.state, c.error, c.ask, c.receipt), c.step) << toString(c.state).toStdString();
+        EXPECT_EQ(FinishPlan::step(c.state, c.error, c.ask, c.receipt, c.before), c.step)
+            << toString(c.state).toStdString() << " " << static_cast<int>(c.before);
         EXPECT_EQ(FinishPlan::done(c.state), c.state != SaleState::rejected);
     }
     using Doc = FinishPlan::Document;
@@ -541,17 +549,33 @@ TEST(ReceiptFlow, CheckedCancellation) {
 }
 
 // A sale the server held before this payment is not told as a second "recorded": the page says what was
-// recorded and that a payment taken now beyond it is to be given back.
+// recorded and that a payment taken now beyond it is to be given back; an order another copy paid is told as money
+// to give back, never as recorded.
 TEST(ReceiptFlow, ASaleRecordedBeforeThisPaymentIsToldSo) {
-    for (const bool before : {false, true}) {
+    struct Case {
+        RecordedBefore before;
+        ReceiptFlow::Icon icon;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {RecordedBefore::no, ReceiptFlow::Icon::confirmed, "sale.confirmed", "sale.confirmed_msg"},
+        {RecordedBefore::thisSale, ReceiptFlow::Icon::confirmed, "sale.recorded_before", "sale.recorded_before_msg"},
+        {RecordedBefore::anotherCopy, ReceiptFlow::Icon::rejected, "sale.correction_recorded_before",
+         "sale.correction_recorded_before_msg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         SaleOutcome outcome;
         outcome.state = SaleState::confirmed;
-        outcome.recordedBefore = before;
+        outcome.order.reference = QStringLiteral("Order 00001-002-0004");
+        outcome.recordedBefore = c.before;
         ReceiptFlow flow(outcome, ReceiptPort{});
-        EXPECT_EQ(flow.header().titleKey,
-                  before ? QStringLiteral("sale.recorded_before") : QStringLiteral("sale.confirmed"));
-        EXPECT_EQ(flow.header().messageKey,
-                  before ? QStringLiteral("sale.recorded_before_msg") : QStringLiteral("sale.confirmed_msg"));
+        const ReceiptFlow::Header header = flow.header();
+        EXPECT_EQ(header.icon, c.icon);
+        EXPECT_EQ(header.titleKey, QString::fromLatin1(c.title));
+        EXPECT_EQ(header.messageKey, QString::fromLatin1(c.message));
+        EXPECT_FALSE(header.params.empty()) << "the message names the order";
     }
 }
 
@@ -687,7 +711,7 @@ TEST(ReceiptFlow, FollowsTheRecordedSaleItTurnedOutToBe) {
         EXPECT_TRUE(runTask(retried ? flow.retry() : flow.follow()));
         EXPECT_EQ(flow.state(), SaleState::confirmed);
         EXPECT_EQ(flow.outcome().order.uuid, recorded.uuid);
-        EXPECT_TRUE(flow.outcome().recordedBefore);
+        EXPECT_EQ(flow.outcome().recordedBefore, RecordedBefore::thisSale);
         EXPECT_EQ(flow.header().titleKey, QStringLiteral("sale.recorded_before")) << "not a second \"recorded\"";
         ASSERT_TRUE(flow.receipt());
         EXPECT_EQ(flow.receipt()->orderName, QStringLiteral("Shop/0041"));

@@ -719,7 +719,7 @@ TEST(PosCheckout, ACorrectionTheServerHeldPaidBeforeIsNotToldAsRecorded) {
         ASSERT_TRUE(sale) << before;
         EXPECT_EQ(sale->state, SaleState::confirmed) << before;
         EXPECT_EQ(sale->order.uuid, uuid) << before;
-        EXPECT_EQ(sale->paymentNotRecorded, before);
+        EXPECT_EQ(sale->recordedBefore, before ? RecordedBefore::anotherCopy : RecordedBefore::no);
         EXPECT_TRUE(till.cart().isEmpty()) << "the order is the server's";
         const LastSale* last = till.state().lastSale();
         ASSERT_NE(last, nullptr);
@@ -734,7 +734,7 @@ TEST(PosCheckout, ACorrectionTheServerHeldPaidBeforeIsNotToldAsRecorded) {
     till.app.module->answer("submit_order", Json{{"id", 44}, {"name", "Shop/0044"}, {"duplicate", true}});
     const std::optional<SaleOutcome> plain = runTask(pos.quickPay(method(till, 1), std::nullopt));
     ASSERT_TRUE(plain);
-    EXPECT_FALSE(plain->paymentNotRecorded);
+    EXPECT_NE(plain->recordedBefore, RecordedBefore::anotherCopy);
 }
 
 // A correction paid here and not confirmed by the server is not opened again: a second copy would be paid again.

@@ -423,13 +423,24 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
             ReceiptData receipt =
                 confirmedReceipt(order, *answer, QString::fromLatin1(ReceiptData::kSale), local, request.payments);
             // Its very first send answered as one the server had already: this sale was recorded before this
-            // payment (another copy of a correction), and what was paid now is not in the server's record.
-            const bool before = JsonRead::flag(*answer, "duplicate") && order.attempts == 1;
-            if (before) {
+            // payment. A correction's order paid by another copy of it holds nothing of what was taken here.
+            RecordedBefore before = RecordedBefore::no;
+            if (JsonRead::flag(*answer, "duplicate") && order.attempts == 1) {
+                before = request.cart.editUuid && paidByAnotherCopy(order) ? RecordedBefore::anotherCopy
+                                                                           : RecordedBefore::thisSale;
+            }
+            if (before == RecordedBefore::anotherCopy) {
+                m_logger.error(QString::fromUtf8("Correction ") + reference + QString::fromUtf8(" (") + order.uuid +
+                                   QString::fromUtf8(") not recorded"),
+                               QString::fromUtf8("Odoo held the order, paid, before this sale reached it: the money "
+                                                 "taken for this copy is in no record and must be given back"));
+            } else if (before == RecordedBefore::thisSale) {
                 m_logger.warning(QString::fromUtf8("Sale ") + reference + QString::fromUtf8(" (") + order.uuid +
                                  QString::fromUtf8(") was already recorded by the server before this payment"));
             }
-            co_return SaleOutcome{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt), before};
+            SaleOutcome confirmed{SaleState::confirmed, std::move(order), std::nullopt, std::move(receipt)};
+            confirmed.recordedBefore = before;
+            co_return confirmed;
         }
         // Its card payment is another sale's on the server: when that sale is this cart's, sent earlier and recorded
         // (its answer lost), this sale is that one.
@@ -440,8 +451,9 @@ QCoro::Task<SaleOutcome> OrderService::checkout(CheckoutRequest request, bool on
                 if (receipt) {
                     receipt->reprint = false;
                 }
-                co_return SaleOutcome{SaleState::confirmed, std::move(*earlier), std::nullopt, std::move(receipt),
-                                      true};
+                SaleOutcome settled{SaleState::confirmed, std::move(*earlier), std::nullopt, std::move(receipt)};
+                settled.recordedBefore = RecordedBefore::thisSale;
+                co_return settled;
             }
         }
         // Not reached, or refused for want of an open session: the server does not hold it, and it waits in the
@@ -716,6 +728,14 @@ QCoro::Task<std::optional<PendingOrder>> OrderService::recordedEarlier(PendingOr
         co_return std::move(*earlier);
     }
     co_return std::nullopt;
+}
+
+bool OrderService::paidByAnotherCopy(const PendingOrder& row) {
+    if (row.status != kSynced || row.isSaleOrder() || row.attempts != 1 || !row.result ||
+        !JsonRead::flag(*row.result, "duplicate")) {
+        return false;
+    }
+    return JsonRead::qtext(*row.result, "pos_reference") != row.reference;
 }
 
 std::optional<QString> OrderService::recordedAs(const PendingOrder& row) {

@@ -111,6 +111,11 @@ public:
     // The sale a cancelled row turned out to be a copy of (its card payment is that sale's, which the server holds):
     // that sale's uuid; none for any other row.
     static std::optional<QString> recordedAs(const PendingOrder& row);
+    // A synced sale whose very first send the server answered as already recorded under another receipt number: the
+    // server held its uuid, paid, before this sale reached it. Only a correction goes out under a uuid the server may
+    // know (its order's), so another copy of it paid the order first. An order under the sale's own receipt number
+    // is the sale itself, sent before its send was counted (the program stopped while it was on its way).
+    static bool paidByAnotherCopy(const PendingOrder& row);
     // Asks the server whether it holds the order; marks it synced, with the server's order record, when an answer
     // naming it says it does. The row is returned as it then is.
     QCoro::Task<PendingOrder> reconcile(QString uuid);

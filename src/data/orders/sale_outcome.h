@@ -19,6 +19,16 @@ enum class SaleState {
 // "SaleState." followed by the value's name.
 QString toString(SaleState state);
 
+// Whether the server held a confirmed sale before this checkout's own send reached it, and so what the money taken now
+// is: the cashier is told the one that stands, never both.
+enum class RecordedBefore {
+    no,           // recorded by this checkout's send, with what it took
+    thisSale,     // recorded by an earlier send of this same sale (its answer lost): that record is the receipt, and a
+                  // payment taken now beyond it is given back
+    anotherCopy,  // the order was paid by another copy of it (a correction sold twice) before this one reached it:
+                  // nothing taken here is in a record, all of it is given back, and no receipt is this sale's
+};
+
 // What became of one checkout or sale order. `order` is always the journaled row as it stands afterwards; for a
 // confirmed sale its `result` holds the server's order record (with its "id").
 struct SaleOutcome {
@@ -26,12 +36,7 @@ struct SaleOutcome {
     PendingOrder order;
     std::optional<AppException> error;
     std::optional<ReceiptData> receipt;
-    // Confirmed as a sale the server held before this checkout (another copy of it, or an earlier send whose answer
-    // was lost): what was paid now beyond its record is not recorded anywhere.
-    bool recordedBefore = false;
-    // The server held this sale's order, paid, before this checkout reached it (a second copy of one correction):
-    // the order is the server's, and the money this checkout took is in no record, to be given back.
-    bool paymentNotRecorded = false;
+    RecordedBefore recordedBefore = RecordedBefore::no;
 };
 
 }  // namespace corvel

@@ -642,7 +642,7 @@ TEST_F(BackofficeAgainstServer, ACorrectionCorrectedFromTheJournalStillEditsItsO
     ASSERT_EQ(paid.state, SaleState::confirmed)
         << (paid.error ? paid.error->code().toStdString() + " " + paid.error->details().toStdString() : std::string());
     EXPECT_EQ(paid.order.uuid, uuid);
-    EXPECT_FALSE(paid.paymentNotRecorded);
+    EXPECT_EQ(paid.recordedBefore, RecordedBefore::no);
     const FakeJson order = odoo->executeKw("get_order", FakeJson::array({1, orderId}))["result"];
     EXPECT_NE(order.value("state", ""), "draft") << order.dump(1);
     EXPECT_EQ(order.value("payments", FakeJson::array()).size(), 1u) << order.dump(1);
@@ -759,6 +759,35 @@ TEST_F(BackofficeAgainstServer, CreateAProductAndSellIt) {
     EXPECT_NEAR(lines[0]["price_subtotal_incl"].get<double>(), 12.5, 0.001) << lines.dump();
     EXPECT_NEAR(lines[1]["price_subtotal"].get<double>(), 10.0, 0.001) << lines.dump();
     EXPECT_NEAR(lines[1]["price_subtotal_incl"].get<double>(), 11.0, 0.001) << lines.dump();
+}
+
+// Odoo answers a product after a change of phase closed its dialog and the sale screen that opened it was made
+// again (its context gone): the product is still made and put in the cart, and nothing of the dialog or of that
+// context is touched (a use after free under the address sanitizer).
+TEST_F(BackofficeAgainstServer, AProductAnsweredAfterItsDialogAndItsScreenWentIsStillAddedToTheCart) {
+    // Not made with make_shared: the context's memory goes with its last owner, whoever still watches it.
+    std::shared_ptr<BackofficeContext> screenOffice(new BackofficeContext(app.context()));
+    const std::weak_ptr<BackofficeContext> watched = screenOffice;
+    // The sale screen keeps its context for as long as a flow it started runs, and no longer.
+    spawn(
+        [](std::shared_ptr<BackofficeContext> keep, QWidget* page) -> QCoro::Task<void> {
+            co_await showCreateProductDialog(page, *keep);
+        }(screenOffice, salePage),
+        QStringLiteral("product"), app.services().logger());
+    odoo->setFault({{"method", "create_product"}, {"kind", "delay"}, {"hold", true}, {"times", 1}});
+    type("name", QStringLiteral("Pain aux olives"));
+    type("price", QStringLiteral("12,5"));
+    click("createButton");
+    ASSERT_TRUE(waitFor([&] { return !odoo->held().empty(); }));
+    nav->closeAll();
+    ASSERT_TRUE(gone("productDialog"));
+    screenOffice.reset();
+    ASSERT_TRUE(waitFor([&] { return watched.expired(); })) << "the flow ended with its dialog";
+    EXPECT_EQ(odoo->release("create_product"), 1);
+    const PosController& sale = app.context().posController();
+    ASSERT_TRUE(waitFor([&] { return sale.state().cart().lines.size() == 1; }));
+    EXPECT_EQ(sale.state().cart().lines[0].product.name(), QStringLiteral("Pain aux olives"));
+    EXPECT_EQ(requests("create_product"), 1u);
 }
 
 TEST_F(BackofficeAgainstServer, SaleOrderAndProformaOfTheCart) {

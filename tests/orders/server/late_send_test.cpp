@@ -166,7 +166,7 @@ TEST_F(LateSend, ACardPaymentAlreadyUsedSettlesTheSaleAsTheOneTheServerHolds) {
 
     const SaleOutcome settled = sell(std::move(again));
     EXPECT_EQ(settled.state, SaleState::confirmed);
-    EXPECT_TRUE(settled.recordedBefore);
+    EXPECT_EQ(settled.recordedBefore, RecordedBefore::thisSale);
     EXPECT_EQ(settled.order.uuid, earlier);
     ASSERT_TRUE(settled.receipt);
     EXPECT_FALSE(settled.receipt->reprint);
@@ -270,19 +270,20 @@ TEST_F(LateSend, ARefusedSaleTheServerHoldsAfterAllIsConfirmedWhenAsked) {
 }
 
 // A sale whose first send the server answers as one it already had (a second copy of a correction, sold again):
-// confirmed as the server's record, told as recorded before, and recorded once.
+// confirmed as the server's record, told as paid by the other copy (the money taken is in no record), and recorded
+// once.
 TEST_F(LateSend, AnAlreadyRecordedAnswerToAFirstSendIsToldAsRecordedBefore) {
     const SaleOutcome first = sell(m_till->sale(1));
     ASSERT_EQ(first.state, SaleState::confirmed);
-    EXPECT_FALSE(first.recordedBefore);
+    EXPECT_EQ(first.recordedBefore, RecordedBefore::no);
     CheckoutRequest copy = m_till->sale(1);
     copy.cart.editUuid = first.order.uuid;
     const SaleOutcome second = sell(std::move(copy));
     EXPECT_EQ(second.state, SaleState::confirmed);
-    EXPECT_TRUE(second.recordedBefore);
+    EXPECT_EQ(second.recordedBefore, RecordedBefore::anotherCopy);
     EXPECT_EQ(onServer(first.order.uuid), 1);
     // Sent again by the queue or "Retry sending", the duplicate answer is the plain confirmation it always was.
-    EXPECT_TRUE(m_log.all().contains("already recorded by the server before this payment"));
+    EXPECT_TRUE(m_log.all().contains("the money taken for this copy is in no record"));
 }
 
 }  // namespace

@@ -177,8 +177,8 @@ TEST_F(WholeSale, ASecondCopyOfAPaidCorrectionIsToldAsMoneyToGiveBack) {
         EXPECT_EQ(pos().state().lastSale()->paymentNotRecorded, copy == 1) << copy;
         copies.push_back(*paid);
     }
-    EXPECT_FALSE(copies[0].paymentNotRecorded) << "the first copy's payment is the order's";
-    EXPECT_TRUE(copies[1].paymentNotRecorded) << "the second copy was told as a recorded sale";
+    EXPECT_EQ(copies[0].recordedBefore, RecordedBefore::no) << "the first copy's payment is the order's";
+    EXPECT_EQ(copies[1].recordedBefore, RecordedBefore::anotherCopy) << "the second copy was told as a recorded sale";
     const LastSale told = *pos().state().lastSale();
     EXPECT_FALSE(told.receipt) << "the earlier copy's receipt is not this sale's";
 

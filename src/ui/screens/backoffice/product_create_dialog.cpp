@@ -253,13 +253,14 @@ private:
         showError(QString());
         const S texts = m_texts;
         const bool addToCart = m_addToCart->isChecked();
-        // A change of phase may delete this dialog while the server answers.
-        BackofficeContext& office = m_office;
+        // A change of phase may delete this dialog while the server answers, and a sale screen made again meanwhile
+        // the context it was opened from: what follows the wait reaches only what lives as long as the application.
+        AppContext& app = m_office.app();
         Product product{Json::object()};
         std::exception_ptr failure;
         try {
             const Json sentValues = std::get<Json>(values);
-            product = co_await office.appController().createProduct(sentValues, uuid);
+            product = co_await app.appController().createProduct(sentValues, uuid);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -271,7 +272,7 @@ private:
             }
             co_return;
         }
-        PosController& sale = office.posController();
+        PosController& sale = app.posController();
         sale.clearLastUnknownCode();
         if (addToCart) {
             sale.addProduct(product, 1);
@@ -282,8 +283,8 @@ private:
         QWidget* messages = Navigator::of(this);
         finishCard(this, true);
         const double asked = std::get<Json>(values).value("price", 0.0);
-        const std::optional<double> sold = shelfPrice(office, product, typed.priceIncludesTax);
-        const AppState::BootPtr boot = office.appState().boot();
+        const std::optional<double> sold = shelfPrice(app, product, typed.priceIncludesTax);
+        const AppState::BootPtr boot = app.appController().state().boot();
         if (sold && boot && floatCompare(*sold, asked, boot->currency().rounding) != 0) {
             // Odoo keeps the price before taxes to the cent: a price typed with a tax added on top of it may not
             // come back to the cent, and the cashier is told what the product sells at.
@@ -302,9 +303,9 @@ private:
 
     // The price the new product sells at, with its taxes or without them as the price was typed; none before the
     // point of sale's prices can be computed.
-    static std::optional<double> shelfPrice(BackofficeContext& office, const Product& product, bool taxIncluded) {
-        const CartCalculator* calculator = office.posController().calculator();
-        const AppState::BootPtr boot = office.appState().boot();
+    static std::optional<double> shelfPrice(AppContext& app, const Product& product, bool taxIncluded) {
+        const CartCalculator* calculator = app.posController().calculator();
+        const AppState::BootPtr boot = app.appController().state().boot();
         if (calculator == nullptr || !boot) {
             return std::nullopt;
         }

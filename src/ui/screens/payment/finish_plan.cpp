@@ -3,11 +3,15 @@
 namespace corvel {
 
 FinishPlan::Step FinishPlan::step(SaleState state, const std::optional<AppException>& error, bool askDocType,
-                                  bool hasReceipt) {
+                                  bool hasReceipt, RecordedBefore recordedBefore) {
     switch (state) {
         case SaleState::confirmed:
         case SaleState::pendingOffline:
-            if (askDocType) {
+            if (state == SaleState::confirmed && recordedBefore == RecordedBefore::anotherCopy) {
+                return Step::moneyToGiveBack;
+            }
+            // The page says the server's record stands and what of this payment goes back.
+            if (askDocType || (state == SaleState::confirmed && recordedBefore == RecordedBefore::thisSale)) {
                 return Step::receiptScreen;
             }
             return hasReceipt ? Step::document : Step::nothing;

@@ -42,15 +42,27 @@ ReceiptFlow::Header ReceiptFlow::header() const {
     const bool noSession = noSessionOnServer(m_outcome.error);
     switch (m_state) {
         case SaleState::confirmed:
-            if (m_outcome.recordedBefore) {
-                // Not a second "recorded": the server's record is the one that counts, and a payment taken now beyond
-                // it is to be given back.
-                return {Icon::confirmed,
-                        QColor(0xFFEA580Cu),
-                        QStringLiteral("sale.recorded_before"),
-                        QStringLiteral("sale.recorded_before_msg"),
-                        {{QStringLiteral("name"), m_receipt ? m_receipt->orderName : QString()},
-                         {QStringLiteral("ref"), m_receipt ? m_receipt->reference : QString()}}};
+            switch (m_outcome.recordedBefore) {
+                case RecordedBefore::thisSale:
+                    // Not a second "recorded": the server's record is the one that counts, and a payment taken now
+                    // beyond it is to be given back.
+                    return {Icon::confirmed,
+                            QColor(0xFFEA580Cu),
+                            QStringLiteral("sale.recorded_before"),
+                            QStringLiteral("sale.recorded_before_msg"),
+                            {{QStringLiteral("name"), m_receipt ? m_receipt->orderName : QString()},
+                             {QStringLiteral("ref"), m_receipt ? m_receipt->reference : QString()}}};
+                case RecordedBefore::anotherCopy:
+                    // The receipt is the other copy's: what this sale took goes back whole, never told as recorded.
+                    return {Icon::rejected,
+                            QColor(0xFFDC2626u),
+                            QStringLiteral("sale.correction_recorded_before"),
+                            QStringLiteral("sale.correction_recorded_before_msg"),
+                            {{QStringLiteral("name"), m_receipt && !m_receipt->orderName.isEmpty()
+                                                          ? m_receipt->orderName
+                                                          : m_outcome.order.reference}}};
+                case RecordedBefore::no:
+                    break;
             }
             return {Icon::confirmed,
                     QColor(0xFF16A34Au),
@@ -150,7 +162,7 @@ bool ReceiptFlow::becomeRecorded(const PendingOrder& recorded, const std::option
     }
     m_outcome.order = recorded;
     m_outcome.error.reset();
-    m_outcome.recordedBefore = true;
+    m_outcome.recordedBefore = RecordedBefore::thisSale;
     m_state = SaleState::confirmed;
     if (std::optional<ReceiptData> receipt = OrderService::receiptOf(recorded)) {
         receipt->reprint = false;
@@ -203,6 +215,9 @@ bool ReceiptFlow::apply(const PendingOrder& row) {
 
 QCoro::Task<bool> ReceiptFlow::retry() {
     const std::shared_ptr<bool> alive = m_alive;
+    // Copied into this frame: a call that is itself a coroutine reads its captures from its function object across
+    // the wait, and the flow may be gone by then.
+    const ReceiptPort port = m_port;
     m_error = nullptr;
     setBusy(true);
     bool confirmed = false;
@@ -212,7 +227,7 @@ QCoro::Task<bool> ReceiptFlow::retry() {
         std::optional<PendingOrder> row;
         bool recorded = false;
         try {
-            row = co_await m_port.retry(uuid);
+            row = co_await port.retry(uuid);
         } catch (const AppException& error) {
             // The queue sent it meanwhile: the journal holds its confirmation.
             if (error.code() != QLatin1String(ErrorCode::orderAlreadyRecorded)) {
@@ -221,12 +236,12 @@ QCoro::Task<bool> ReceiptFlow::retry() {
             recorded = true;
         }
         if (recorded && *alive) {
-            row = co_await m_port.readOrder(uuid);
+            row = co_await port.readOrder(uuid);
         }
         // Answered with the recorded sale this one is a copy of: the page follows it.
         std::optional<PendingOrder> copy;
         if (*alive && row && row->uuid != uuid) {
-            copy = co_await m_port.readOrder(uuid);
+            copy = co_await port.readOrder(uuid);
         }
         if (*alive) {
             if (m_port.reachable) {
@@ -254,6 +269,7 @@ QCoro::Task<bool> ReceiptFlow::retry() {
 
 QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
     const std::shared_ptr<bool> alive = m_alive;
+    const ReceiptPort port = m_port;
     if (m_state != SaleState::unconfirmed) {
         // The journal settled the sale while the cashier was asked to confirm: there is nothing left to check.
         co_return std::nullopt;
@@ -269,7 +285,7 @@ QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
         const QString uuid = m_outcome.order.uuid;
         bool cancelled = false;
         try {
-            cancelled = co_await m_port.cancelIfAbsent(uuid);
+            cancelled = co_await port.cancelIfAbsent(uuid);
         } catch (const AppException& error) {
             if (error.code() != QLatin1String(ErrorCode::orderMayStillLand)) {
                 throw;
@@ -291,7 +307,7 @@ QCoro::Task<std::optional<bool>> ReceiptFlow::cancelIfAbsent() {
         }
         if (*alive) {
             // Cancelled: the cart comes back for the cashier. Held by the server: the page shows it confirmed.
-            const std::optional<PendingOrder> row = co_await m_port.readOrder(uuid);
+            const std::optional<PendingOrder> row = co_await port.readOrder(uuid);
             if (*alive && row) {
                 apply(*row);
             }
@@ -327,8 +343,9 @@ QCoro::Task<bool> ReceiptFlow::follow() {
     }
     std::optional<PendingOrder> row;
     std::optional<PendingOrder> recorded;
+    const auto readOrder = m_port.readOrder;
     try {
-        row = co_await m_port.readOrder(m_outcome.order.uuid);
+        row = co_await readOrder(m_outcome.order.uuid);
         if (*alive && row) {
             recorded = co_await recordedOf(*row);
         }

@@ -122,11 +122,10 @@ QCoro::Task<bool> finishSale(QWidget* context, AppContext& app, SaleOutcome outc
     const QString title = texts.t(QStringLiteral("pay.rejected_title"));
     // A sale the server held before this payment is told on the receipt screen, where the cashier reads that what
     // was paid now beyond its record is to be given back.
-    const FinishPlan::Step step =
-        FinishPlan::step(outcome.state, outcome.error, settings.askDocTypeAfterSale() || outcome.recordedBefore,
-                         outcome.receipt.has_value());
+    const FinishPlan::Step step = FinishPlan::step(outcome.state, outcome.error, settings.askDocTypeAfterSale(),
+                                                   outcome.receipt.has_value(), outcome.recordedBefore);
     Logger& logger = app.services().logger();
-    if (outcome.paymentNotRecorded) {
+    if (step == FinishPlan::Step::moneyToGiveBack) {
         // The order is the server's, its receipt the earlier copy's: nothing prints, the cashier gives the money back.
         settleReceipt(app, outcome);
         QString name = outcome.order.result ? JsonRead::qtext(*outcome.order.result, "name") : QString();

@@ -344,10 +344,10 @@ std::vector<Violation> checkStep(const StepView& view) {
         const Json& cart = report["cart"];
         const std::string mark = cart.value("mark", std::string());
         const bool hasLines = !cart.value("lines", Json::array()).empty();
+        const Json& edit = cart.value("edit_uuid", Json());
         if (hasLines && !mark.empty()) {
             const std::set<std::string> sold = soldUnderMark(view, mark);
             // A sale reopened for its correction, and a sale order whose answer kept its cart, are that cart's own.
-            const Json& edit = cart.value("edit_uuid", Json());
             const Json& saleOrder = cart.value("sale_order_uuid", Json());
             for (const std::string& uuid : sold) {
                 if (!(edit.is_string() && edit.get<std::string>() == uuid) &&
@@ -361,8 +361,12 @@ std::vector<Violation> checkStep(const StepView& view) {
             for (const Json& card : cart.value("terminal", Json::array())) {
                 const std::string ref = card.value("ref", std::string());
                 for (const ServerOrder& order : server.orders) {
+                    // The order in draft this cart corrects: the card payment it was paid with comes back with its
+                    // cart to pay the correction.
+                    const bool corrected = edit.is_string() && edit.get<std::string>() == order.uuid &&
+                                           order.state == "draft";
                     for (const std::string& key : order.cardKeys) {
-                        if (!order.refund && !ref.empty() && key.size() > ref.size() &&
+                        if (!order.refund && !corrected && !ref.empty() && key.size() > ref.size() &&
                             key.compare(key.size() - ref.size(), ref.size(), ref) == 0 &&
                             key[key.size() - ref.size() - 1] == '|') {
                             found.push_back(Violation{

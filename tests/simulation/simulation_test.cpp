@@ -175,6 +175,17 @@ TEST(SimulationRegressions, AnotherWorkstationsBackupNeverLendsItsLoginNumber) {
     expectDayHolds(replay(890047, {6, 10, 11}, Mix::twoTills));
 }
 
+// A card sale reset to draft from the orders page: the server took the payments off the draft, and the correction
+// opened without the card payment the customer had paid with. Paid again with F9, the sale took the money a second
+// time and the approved card payment paid no sale (seed 1500037). The correction brings its card payment back.
+TEST(SimulationRegressions, ACardSaleResetToDraftIsPaidWithItsCardOnce) {
+    std::vector<int> day;
+    for (int i = 0; i <= 30; ++i) {
+        day.push_back(i);
+    }
+    expectDayHolds(replay(1500037, day, Mix::usual, kGrammar));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

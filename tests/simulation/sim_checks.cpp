@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -153,7 +155,29 @@ Journal readJournal(const std::string& till, const std::string& databasePath) {
         journal.readable = false;
         journal.error = error.what();
     }
+    try {
+        SqliteConnection file(databasePath, SqliteConnection::Mode::readOnly);
+        std::set<std::string> owed;
+        for (const SqlRow& row : file.query("SELECT key FROM kv WHERE key LIKE 'receipt.owed.%'")) {
+            const std::string key = row.at(0).toText().value_or("");
+            owed.insert(key.substr(key.rfind('.') + 1));
+        }
+        journal.receiptsOwed = std::move(owed);
+    } catch (const std::exception&) {
+        // A page of the values damaged: the marks are not known.
+    }
     return journal;
+}
+
+std::vector<std::string> readSpool(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 ServerView readServer(const Json& state) {
@@ -488,6 +512,49 @@ std::vector<Violation> checkEndOfDay(const StepView& view) {
             if (!used) {
                 found.push_back(Violation{"every approved terminal payment is used by exactly one order",
                                           key + " was approved and pays no sale at the end of the day"});
+            }
+        }
+    }
+    // Every sale the server confirmed has its receipt printed, or held as owed by the till (told on the last sale's
+    // card and at the next start until it is printed). The print queue dies with a killed till: only the printer's
+    // spool says what was printed, and only the till's own marks what it still owes.
+    if (server.up && view.printed && view.ledger) {
+        for (const auto& [till, journal] : view.journals) {
+            if (!journal.readable || !journal.receiptsOwed) {
+                continue;
+            }
+            for (const JournalRow& row : journal.rows) {
+                const ServerOrder* held = server.byUuid(row.uuid);
+                if (row.status != "synced" || row.saleOrder || !held || held->saleOrder || held->state == "draft") {
+                    continue;
+                }
+                const auto sale = view.ledger->sales.find(row.uuid);
+                if (sale != view.ledger->sales.end() && sale->second.receiptMarkLost) {
+                    continue;
+                }
+                std::set<std::string> numbers = {numbersOf(row.reference)};
+                if (sale != view.ledger->sales.end()) {
+                    for (const std::string& reference : sale->second.references) {
+                        numbers.insert(numbersOf(reference));
+                    }
+                }
+                const bool printed = std::any_of(view.printed->begin(), view.printed->end(), [&](const std::string& job) {
+                    for (const std::string& number : numbers) {
+                        const size_t at = job.find(number);
+                        // The number whole: "-0001" is not "-00012".
+                        if (!number.empty() && at != std::string::npos &&
+                            (at + number.size() == job.size() || !std::isdigit(static_cast<unsigned char>(job[at + number.size()])))) {
+                            return true;
+                        }
+                    }
+                    return false;
+                });
+                if (!printed && !journal.receiptsOwed->count(row.uuid)) {
+                    found.push_back(Violation{"every sale the server confirmed has its receipt printed or told owed",
+                                              till + " " + row.reference + " (" + row.uuid +
+                                                  ") is confirmed; its receipt was never printed and the till holds "
+                                                  "none owed"});
+                }
             }
         }
     }

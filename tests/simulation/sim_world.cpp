@@ -1,15 +1,20 @@
 #include "sim_world.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "data/store/sqlite_connection.h"
 #include "sim_random.h"
+#include "till_child.h"
 
 namespace corvel::sim {
 
@@ -88,6 +93,7 @@ World::World(DayOptions options) : m_options(std::move(options)) {}
 World::~World() {
     m_a.reset();
     m_b.reset();
+    m_c.reset();
     if (m_server) {
         m_server->kill();
     }
@@ -472,6 +478,17 @@ World::Step World::runOp(const Op& op) {
         if (kind == "wait") {
             j["ms"] = 500 + r.pick(2500);
         }
+        if (op.grammar >= 3) {
+            // The receipt printer refuses its jobs, or takes them and never ends, for the operation: the print queue
+            // keeps them to try again, and a kill meanwhile takes them with the till.
+            const int printer = Random(partSeed(op.seed, 13)).pick(100);
+            if (printer < 8 || printer >= 96) {
+                j["printer"] = printer < 8 ? "refuse" : "hang";
+                step.did += printer < 8 ? " {the printer refuses}" : " {the printer hangs}";
+            }
+        }
+        const Journal beforeWipe =
+            kind == "wipe_cancel" ? readJournal("A", m_a->databasePath().toStdString()) : Journal{};
         if (kind == "close_refused") {
             // A sale the server refuses first (injected, so known as such), then the session closed over it.
             Json refusal = {{"method", "submit_order"}, {"nth", 1}, {"kind", "refusal"}, {"code", "VALIDATION"},
@@ -520,6 +537,24 @@ World::Step World::runOp(const Op& op) {
             }
         }
         noteTerminalPlan(faults.terminal);
+        if (ok && kind == "reward_return") {
+            judgeRewardOnReturn(report);
+        }
+        if (ok && kind == "wipe_cancel") {
+            // The wipe cancelled is never applied: the start that follows keeps every sale the journal held.
+            m_a->kill();
+            startTill(*m_a, op.seed, step.did);
+            settleServer();
+            const Journal after = readJournal("A", m_a->databasePath().toStdString());
+            for (const JournalRow& row : beforeWipe.rows) {
+                const bool kept = std::any_of(after.rows.begin(), after.rows.end(),
+                                              [&row](const JournalRow& now) { return now.uuid == row.uuid; });
+                if (!kept && beforeWipe.readable && after.readable && !m_stepViolation) {
+                    m_stepViolation = Violation{"a wipe cancelled is never applied",
+                                                row.reference + " (" + row.uuid + ") left the journal at the restart"};
+                }
+            }
+        }
         // A call held past its time-out may act during the operation: what the server did is then not the
         // operation's alone.
         if (ok && heldBefore == 0 && delayedInFlight() == 0) {
@@ -578,6 +613,12 @@ World::Step World::runOp(const Op& op) {
         clearFaults();
         settleServer();
         return count(step);
+    }
+    if (kind == "folder_copy") {
+        Step done = folderCopy(op, faults);
+        done.did = step.did + done.did;
+        done.faults = step.faults;
+        return count(done);
     }
     if (kind == "restore_own" || kind == "restore_other" || kind == "damage") {
         Step done = kind == "damage" ? damage(op, faults) : restore(op, kind == "restore_other", faults);
@@ -696,6 +737,79 @@ World::Step World::restore(const Op& op, bool other, const OpFaults& faults) {
     return step;
 }
 
+// The till's support folder copied while it is stopped, as a shop moving it to a new machine keeps the old one
+// going: the copy is started on a second machine, beside B (or as B when the day has none), signs in and sells. It
+// must take an identity and a login number of its own, and never sell under the original's references.
+World::Step World::folderCopy(const Op& op, const OpFaults& faults) {
+    Step step;
+    const std::string originalLogin = shortJson(m_lastReport.value("login", Json()));
+    m_a->kill();
+    const QString name = m_b ? QStringLiteral("C") : QStringLiteral("B");
+    std::unique_ptr<TillProcess>& slot = m_b ? m_c : m_b;
+    if (slot) {
+        // A copy made earlier in the day is put away: this one replaces it.
+        slot->kill();
+        slot.reset();
+    }
+    auto copy = std::make_unique<TillProcess>(m_options.executable, m_root.path(), name, 2, QStringLiteral("0000"),
+                                              m_options.timeoutScale);
+    copy->setMachine(QStringLiteral("second-machine-") + name);
+    QDir(copy->supportPath()).removeRecursively();
+    const QString from = m_a->supportPath();
+    QDirIterator files(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    int copied = 0;
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString to = copy->supportPath() + file.mid(from.size());
+        QDir().mkpath(QFileInfo(to).path());
+        copied += QFile::copy(file, to) ? 1 : 0;
+    }
+    step.did += " " + std::to_string(copied) + " files of A copied as " + name.toStdString() + ";";
+    startTill(*m_a, op.seed, step.did);
+    if (m_crash) {
+        return step;
+    }
+    setFaults(faults, readServerView(), copy.get());
+    TillProcess& started = *copy;
+    slot = std::move(copy);
+    startTill(started, op.seed ^ 0xC09, step.did);
+    Json report = Json::object();
+    Random r(partSeed(op.seed, 15));
+    for (const char* part : {"add", "add", "f9", "escape"}) {
+        if (m_crash || !tillOp(started, {{"op", part}, {"seed", r.split()}, {"tag", name.toStdString() + std::to_string(op.index)}},
+                               report, step.did)) {
+            break;
+        }
+    }
+    clearFaults();
+    settleServer();
+    const std::string copyLogin = shortJson(report.value("login", Json()));
+    step.did += " " + name.toStdString() + " login " + copyLogin + " (A's was " + originalLogin + ") on " +
+                report.value("screen", std::string()) + " pending " + shortJson(report.value("pending", Json()));
+    if (!m_crash && copyLogin != "null" && copyLogin == originalLogin && !m_stepViolation) {
+        m_stepViolation = Violation{"a copied folder takes an identity and a login number of its own",
+                                    "the copy " + name.toStdString() + " signed in with login number " + copyLogin +
+                                        ", the original's"};
+    }
+    return step;
+}
+
+void World::judgeRewardOnReturn(const Json& report) {
+    if (m_stepViolation || report.value("did", std::string()) != "reward_return" ||
+        report.value("returns", false) != true || report.value("picked", false) != true) {
+        return;
+    }
+    const double before = report.value("total_before", 0.0);
+    const double after = report.value("total_after", 0.0);
+    const std::string told = report.value("told", std::string());
+    if (told != "refused" || std::fabs(before - after) > 0.005 || report.value("reward_lines", 0) != 0) {
+        m_stepViolation = Violation{"a reward on a sale that returns goods is refused and changes nothing",
+                                    "told " + told + "; the total went from " + std::to_string(before) + " to " +
+                                        std::to_string(after) + " with " +
+                                        std::to_string(report.value("reward_lines", 0)) + " reward(s) asked"};
+    }
+}
+
 World::Step World::damage(const Op& op, const OpFaults& faults) {
     Step step;
     Random r(partSeed(op.seed, 7));
@@ -754,6 +868,12 @@ World::Step World::damage(const Op& op, const OpFaults& faults) {
                 m_destroyed.insert(uuid);
                 m_ledger.sales[uuid].destroyed = true;
             }
+        }
+    }
+    if (table == "kv") {
+        // The receipts owed are marks among the values: those of the sales so far may go with the page.
+        for (auto& [uuid, sale] : m_ledger.sales) {
+            sale.receiptMarkLost = true;
         }
     }
     file.seek((page - 1) * pages->size);
@@ -867,6 +987,9 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
     if (m_b) {
         view.journals["B"] = readJournal("B", m_b->databasePath().toStdString());
     }
+    if (m_c) {
+        view.journals["C"] = readJournal("C", m_c->databasePath().toStdString());
+    }
     view.server = readServerView();
     for (const auto& [till, journal] : view.journals) {
         m_ledger.record(journal);
@@ -880,8 +1003,17 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
     view.refusedUuids = &m_refusedUuids;
     view.delayedInFlight = delayedInFlight();
     m_result.sales = static_cast<int>(m_ledger.sales.size());
+    std::vector<std::string> printed;
     if (endOfDay) {
         view.endOfDay = true;
+        for (const TillProcess* till : {m_a.get(), m_b.get(), m_c.get()}) {
+            if (till) {
+                for (std::string& job : readSpool(spoolPath(till->documentsPath()).toStdString())) {
+                    printed.push_back(std::move(job));
+                }
+            }
+        }
+        view.printed = &printed;
         for (const auto& [till, journal] : view.journals) {
             int64_t pending = 0;
             for (const JournalRow& row : journal.rows) {
@@ -952,7 +1084,7 @@ bool World::drain(std::string& did) {
     // The calls held past their time-out land first: the server has acted on all of them when the day ends.
     settleServer(true);
     approveLateCardPayments();
-    for (TillProcess* till : {m_a.get(), m_b.get()}) {
+    for (TillProcess* till : {m_a.get(), m_b.get(), m_c.get()}) {
         if (!till) {
             continue;
         }
@@ -1068,6 +1200,9 @@ DayResult World::run() {
     }
     if (m_b) {
         m_b->kill();
+    }
+    if (m_c) {
+        m_c->kill();
     }
     // The day's server gives its port back at once: the shrinking that follows runs days of its own on the same port
     // while this world is still in scope.

@@ -742,6 +742,13 @@ World::Step World::restore(const Op& op, bool other, const OpFaults& faults) {
 // must take an identity and a login number of its own, and never sell under the original's references.
 World::Step World::folderCopy(const Op& op, const OpFaults& faults) {
     Step step;
+    // The till is stopped at the end of a sale, the screen empty, as a shop stops it to move it: a cart in progress
+    // would be on both machines, and sold on each.
+    Json ended = Json::object();
+    if (!tillOp(*m_a, {{"op", "escape"}, {"seed", op.seed}, {"tag", "A" + std::to_string(op.index)}}, ended,
+                step.did)) {
+        return step;
+    }
     const std::string originalLogin = shortJson(m_lastReport.value("login", Json()));
     m_a->kill();
     const QString name = m_b ? QStringLiteral("C") : QStringLiteral("B");

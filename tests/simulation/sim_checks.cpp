@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -167,6 +168,26 @@ Journal readJournal(const std::string& till, const std::string& databasePath) {
         // A page of the values damaged: the marks are not known.
     }
     return journal;
+}
+
+std::set<std::string> receiptsToldInLogs(const std::string& supportPath) {
+    std::set<std::string> told;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(supportPath + "/logs", error)) {
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            if (line.find("never reached the printer") == std::string::npos) {
+                continue;
+            }
+            // "Receipt of sale <reference> (<uuid>) never reached the printer"
+            const size_t open = line.rfind('(');
+            const size_t close = line.rfind(')');
+            if (open != std::string::npos && close != std::string::npos && close > open) {
+                told.insert(line.substr(open + 1, close - open - 1));
+            }
+        }
+    }
+    return told;
 }
 
 std::vector<std::string> readSpool(const std::string& path) {
@@ -516,8 +537,9 @@ std::vector<Violation> checkEndOfDay(const StepView& view) {
         }
     }
     // Every sale the server confirmed has its receipt printed, or held as owed by the till (told on the last sale's
-    // card and at the next start until it is printed). The print queue dies with a killed till: only the printer's
-    // spool says what was printed, and only the till's own marks what it still owes.
+    // card, and at the next start, which tells it and holds it no longer). The print queue dies with a killed till:
+    // only the printer's spool says what was printed, and only the till's own record (its marks, its logs of what a
+    // start told) what it owes.
     if (server.up && view.printed && view.ledger) {
         for (const auto& [till, journal] : view.journals) {
             if (!journal.readable || !journal.receiptsOwed) {
@@ -549,11 +571,12 @@ std::vector<Violation> checkEndOfDay(const StepView& view) {
                     }
                     return false;
                 });
-                if (!printed && !journal.receiptsOwed->count(row.uuid)) {
+                const bool told = view.receiptsTold && view.receiptsTold->count(row.uuid);
+                if (!printed && !told && !journal.receiptsOwed->count(row.uuid)) {
                     found.push_back(Violation{"every sale the server confirmed has its receipt printed or told owed",
                                               till + " " + row.reference + " (" + row.uuid +
-                                                  ") is confirmed; its receipt was never printed and the till holds "
-                                                  "none owed"});
+                                                  ") is confirmed; its receipt was never printed, and the till "
+                                                  "neither holds it owed nor told it"});
                 }
             }
         }

@@ -121,6 +121,9 @@ struct StepView {
     int delayedInFlight = 0;
     // What the tills' receipt printers printed, one job's name a line (see till_child.h); none known when null.
     const std::vector<std::string>* printed = nullptr;
+    // The sales whose receipt a till told the cashier was never printed, by uuid, as its logs say: a start tells
+    // the receipts owed and then holds them no longer.
+    const std::set<std::string>* receiptsTold = nullptr;
 };
 
 struct Violation {
@@ -136,6 +139,8 @@ std::vector<Violation> checkEndOfDay(const StepView& view);
 Journal readJournal(const std::string& till, const std::string& databasePath);
 // The job names on a till's print spool.
 std::vector<std::string> readSpool(const std::string& path);
+// The uuids of the sales whose receipt the logs of a till's folder tell never reached the printer.
+std::set<std::string> receiptsToldInLogs(const std::string& supportPath);
 ServerView readServer(const Json& state);
 
 }  // namespace corvel::sim

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <sstream>
 
@@ -88,7 +89,13 @@ std::string summary(const Json& report) {
 
 }  // namespace
 
-World::World(DayOptions options) : m_options(std::move(options)) {}
+World::World(DayOptions options) : m_options(std::move(options)) {
+    // CORVEL_SIM_KEEP=1 keeps the day's folders (the tills' files and logs, the server's state) for a look after it.
+    if (qEnvironmentVariableIsSet("CORVEL_SIM_KEEP")) {
+        m_root.setAutoRemove(false);
+        std::fprintf(stderr, "the day's folders are kept in %s\n", qPrintable(m_root.path()));
+    }
+}
 
 World::~World() {
     m_a.reset();
@@ -1011,6 +1018,7 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
     view.delayedInFlight = delayedInFlight();
     m_result.sales = static_cast<int>(m_ledger.sales.size());
     std::vector<std::string> printed;
+    std::set<std::string> told;
     if (endOfDay) {
         view.endOfDay = true;
         for (const TillProcess* till : {m_a.get(), m_b.get(), m_c.get()}) {
@@ -1021,6 +1029,14 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
             }
         }
         view.printed = &printed;
+        for (const TillProcess* till : {m_a.get(), m_b.get(), m_c.get()}) {
+            if (till) {
+                for (const std::string& uuid : receiptsToldInLogs(till->supportPath().toStdString())) {
+                    told.insert(uuid);
+                }
+            }
+        }
+        view.receiptsTold = &told;
         for (const auto& [till, journal] : view.journals) {
             int64_t pending = 0;
             for (const JournalRow& row : journal.rows) {

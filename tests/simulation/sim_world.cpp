@@ -76,7 +76,8 @@ std::string summary(const Json& report) {
         out += " " + shortJson(report["steps"], 200);
     }
     for (const char* key :
-         {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after", "left", "still", "trail"}) {
+         {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after", "left", "still", "trail",
+          "staged", "refused", "still_staged", "picked", "returns"}) {
         if (report.contains(key)) {
             out += std::string(" ") + key + "=" + shortJson(report[key], 300);
         }
@@ -546,6 +547,9 @@ World::Step World::runOp(const Op& op) {
         noteTerminalPlan(faults.terminal);
         if (ok && kind == "reward_return") {
             judgeRewardOnReturn(report);
+        }
+        if (ok && kind == "wipe_cancel" && report.value("still_staged", false) == true && !m_stepViolation) {
+            m_stepViolation = Violation{"a wipe cancelled is never applied", "the wipe is still staged once cancelled"};
         }
         if (ok && kind == "wipe_cancel") {
             // The wipe cancelled is never applied: the start that follows keeps every sale the journal held.

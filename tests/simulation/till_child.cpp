@@ -1844,7 +1844,7 @@ private:
                 pump(200);
             }
             tab.cancelPending();
-            did["pending"] = tab.hasPending();
+            did["still_staged"] = tab.hasPending();
         } catch (const std::exception& error) {
             did["error"] = error.what();
         }

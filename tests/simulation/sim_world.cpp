@@ -783,6 +783,11 @@ World::Step World::folderCopy(const Op& op, const OpFaults& faults) {
         copied += QFile::copy(file, to) ? 1 : 0;
     }
     step.did += " " + std::to_string(copied) + " files of A copied as " + name.toStdString() + ";";
+    std::set<std::string>& brought = m_copiedRows[name.toStdString()];
+    brought.clear();
+    for (const JournalRow& row : readJournal(name.toStdString(), copy->databasePath().toStdString()).rows) {
+        brought.insert(row.uuid);
+    }
     startTill(*m_a, op.seed, step.did);
     if (m_crash) {
         return step;
@@ -936,13 +941,14 @@ void World::judgeBackOffice(const Json& report, const ServerView& before) {
         }
     }
     if (report.value("did", std::string()) == "cash_move" && report.contains("told")) {
-        // A cash move told done is in the drawer's count on the server; one told failed is not.
+        // A cash move told done is in the drawer's count on the server; one told failed is not; one told in doubt
+        // may be either until the till settles it.
         const std::string told = report["told"].is_string() ? report["told"].get<std::string>() : "";
         const bool made = after.cashMoves > before.cashMoves;
         if (told == "done" && !made) {
             m_stepViolation = Violation{"the drawer holds what the server counts",
                                         "the cash move was told recorded; the server has none"};
-        } else if (made && told != "done") {
+        } else if (made && told != "done" && told != "maybe") {
             m_stepViolation = Violation{"the drawer holds what the server counts",
                                         "the server recorded the cash move; the till said " + told};
         }
@@ -1007,6 +1013,16 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
     }
     if (m_c) {
         view.journals["C"] = readJournal("C", m_c->databasePath().toStdString());
+    }
+    for (const auto& [till, brought] : m_copiedRows) {
+        // A's sales in a copy of its folder are A's: A corrects them, sends them, and counts their cash.
+        const auto journal = view.journals.find(till);
+        if (journal != view.journals.end()) {
+            std::vector<JournalRow>& rows = journal->second.rows;
+            rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                      [&brought](const JournalRow& row) { return brought.count(row.uuid) > 0; }),
+                       rows.end());
+        }
     }
     view.server = readServerView();
     for (const auto& [till, journal] : view.journals) {

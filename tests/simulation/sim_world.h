@@ -114,6 +114,8 @@ private:
     std::unique_ptr<TillProcess> m_b;
     // A copy of A's folder started on a second machine beside B (B itself when the day had none).
     std::unique_ptr<TillProcess> m_c;
+    // The sales a copied folder brought with it, by till: A's, judged in A's journal, not as the copy's.
+    std::map<std::string, std::set<std::string>> m_copiedRows;
     Ledger m_ledger;
     Json m_lastReport = Json::object();
     std::vector<std::string> m_backupsA;

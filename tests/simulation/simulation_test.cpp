@@ -252,6 +252,23 @@ TEST(SimulationRegressions, ACardSaleResetToDraftIsPaidWithItsCardOnce) {
     expectDayHolds(replay(1500037, day, Mix::usual, 2));
 }
 
+// A cash move the server recorded whose answer was lost (the server ended once it acted) is told in doubt ("Odoo n'a
+// pas répondu : le mouvement est peut-être enregistré"): the day read that as told failed (seed 58510502, two tills).
+TEST(SimulationRegressions, ACashMoveToldInDoubtIsTrueEitherWay) {
+    expectDayHolds(replay(58510502, {0}, Mix::twoTills, 3));
+}
+
+// The till's folder copied beside B: the copy's journal holds A's sales as they were, and A corrected one of them
+// since (reset to draft, paid again in cash). The day judged the copy's stale row against the server's corrected
+// order (seed 58510505, two tills): A's sales in the copy are A's, judged in A's journal.
+TEST(SimulationRegressions, AFolderCopyIsJudgedOnItsOwnSales) {
+    std::vector<int> day;
+    for (int i = 0; i <= 22; ++i) {
+        day.push_back(i);
+    }
+    expectDayHolds(replay(58510505, day, Mix::twoTills, 3));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

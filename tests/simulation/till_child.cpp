@@ -990,6 +990,15 @@ private:
                     words += text(self->text());
                 }
                 told = "failed: " + words;
+                // A move in doubt (no answer, or one the server may still record) is told so, not as failed.
+                const S texts = S::of(window());
+                for (const char* key : {"cash.maybe", "cash.still_running"}) {
+                    QString pattern = QRegularExpression::escape(texts.t(QString::fromLatin1(key)));
+                    pattern.replace(QRegularExpression(QStringLiteral(R"(\\\{\w+\\\})")), QStringLiteral(".*"));
+                    if (QRegularExpression(pattern).match(QString::fromStdString(words)).hasMatch()) {
+                        told = "maybe";
+                    }
+                }
             }
             click(named(shown, QStringLiteral("cancelButton")));
             settle(3000);

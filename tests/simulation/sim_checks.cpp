@@ -560,17 +560,19 @@ std::vector<Violation> checkEndOfDay(const StepView& view) {
                         numbers.insert(numbersOf(reference));
                     }
                 }
-                const bool printed = std::any_of(view.printed->begin(), view.printed->end(), [&](const std::string& job) {
+                const auto names = [&numbers](const std::string& job) {
                     for (const std::string& number : numbers) {
                         const size_t at = job.find(number);
+                        const size_t end = at + number.size();
                         // The number whole: "-0001" is not "-00012".
                         if (!number.empty() && at != std::string::npos &&
-                            (at + number.size() == job.size() || !std::isdigit(static_cast<unsigned char>(job[at + number.size()])))) {
+                            (end == job.size() || !std::isdigit(static_cast<unsigned char>(job[end])))) {
                             return true;
                         }
                     }
                     return false;
-                });
+                };
+                const bool printed = std::any_of(view.printed->begin(), view.printed->end(), names);
                 const bool told = view.receiptsTold && view.receiptsTold->count(row.uuid);
                 if (!printed && !told && !journal.receiptsOwed->count(row.uuid)) {
                     found.push_back(Violation{"every sale the server confirmed has its receipt printed or told owed",

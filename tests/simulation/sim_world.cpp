@@ -75,9 +75,8 @@ std::string summary(const Json& report) {
     if (report.contains("steps")) {
         out += " " + shortJson(report["steps"], 200);
     }
-    for (const char* key :
-         {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after", "left", "still", "trail",
-          "staged", "refused", "still_staged", "picked", "returns"}) {
+    for (const char* key : {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after",
+                            "left", "still", "trail", "staged", "refused", "still_staged", "picked", "returns"}) {
         if (report.contains(key)) {
             out += std::string(" ") + key + "=" + shortJson(report[key], 300);
         }
@@ -798,9 +797,9 @@ World::Step World::folderCopy(const Op& op, const OpFaults& faults) {
     startTill(started, op.seed ^ 0xC09, step.did);
     Json report = Json::object();
     Random r(partSeed(op.seed, 15));
+    const std::string tag = name.toStdString() + std::to_string(op.index);
     for (const char* part : {"add", "add", "f9", "escape"}) {
-        if (m_crash || !tillOp(started, {{"op", part}, {"seed", r.split()}, {"tag", name.toStdString() + std::to_string(op.index)}},
-                               report, step.did)) {
+        if (m_crash || !tillOp(started, {{"op", part}, {"seed", r.split()}, {"tag", tag}}, report, step.did)) {
             break;
         }
     }

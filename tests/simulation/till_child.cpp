@@ -1842,7 +1842,8 @@ private:
                              m_args.documents);
         Json did = {{"did", "wipe_cancel"}};
         try {
-            const DatabaseTabModel::Wiped wiped = runSync(tab.wipe(&controller(), [](const DatabaseTabModel::Export&) {}));
+            const DatabaseTabModel::Wiped wiped =
+                runSync(tab.wipe(&controller(), [](const DatabaseTabModel::Export&) {}));
             did["staged"] = wiped.result == DatabaseTabModel::WipeResult::staged;
             did["unsent"] = wiped.unsent;
             if (wiped.result == DatabaseTabModel::WipeResult::refusedUnsent) {

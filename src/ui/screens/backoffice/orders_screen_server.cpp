@@ -359,7 +359,8 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
         // The cart edits the order the sheet opened: its own uuid, never one an answer gave. A copy of it already
         // open or held is the one brought back.
         const PosController::CorrectionCopy copy = m_office->posController().reopenCorrection(
-            ServerOrderActions::reopenPayload(order, false), standingName, uuid, partnerMap(standing), std::move(cards));
+            ServerOrderActions::reopenPayload(order, false), standingName, uuid, partnerMap(standing),
+            std::move(cards));
         QWidget* messages = Navigator::of(this);
         popToFirst();
         // A copy that stays held is told on the sale screen, with why.

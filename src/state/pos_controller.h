@@ -180,8 +180,10 @@ public:
         recalled,  // the held copy is back in the cart
         held,      // the held copy stays held: the sale on screen cannot be parked (said why)
     };
+    // `checkout` comes back with a new copy as reopenRefusedSale's does.
     CorrectionCopy reopenCorrection(const Json& order, const QString& name, const QString& uuid,
-                                    std::optional<Json> partnerRaw = std::nullopt);
+                                    std::optional<Json> partnerRaw = std::nullopt,
+                                    std::optional<Json> checkout = std::nullopt);
     // Whether a copy of this server order's correction is the cart on screen or a held sale.
     bool correctionOpen(const QString& uuid) const;
     // Whether the journal holds a payment of this server order's correction that the server has not confirmed: a

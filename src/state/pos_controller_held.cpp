@@ -356,7 +356,8 @@ void PosController::reopenRefusedSale(const Json& order, const QString& label, s
 }
 
 PosController::CorrectionCopy PosController::reopenCorrection(const Json& order, const QString& name,
-                                                              const QString& uuid, std::optional<Json> partnerRaw) {
+                                                              const QString& uuid, std::optional<Json> partnerRaw,
+                                                              std::optional<Json> checkout) {
     // Parked and opened again, the correction would be two carts for one server order: both could be paid, and the
     // server, which records the order once, would keep one of the payments.
     if (m_cart->editUuid == uuid) {
@@ -369,7 +370,7 @@ PosController::CorrectionCopy PosController::reopenCorrection(const Json& order,
         recall(copy->id());
         return m_cart->editUuid == uuid ? CorrectionCopy::recalled : CorrectionCopy::held;
     }
-    reopenRefusedSale(order, name, name, uuid, std::move(partnerRaw));
+    reopenRefusedSale(order, name, name, uuid, std::move(partnerRaw), std::move(checkout));
     return CorrectionCopy::opened;
 }
 

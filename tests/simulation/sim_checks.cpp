@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -153,7 +156,49 @@ Journal readJournal(const std::string& till, const std::string& databasePath) {
         journal.readable = false;
         journal.error = error.what();
     }
+    try {
+        SqliteConnection file(databasePath, SqliteConnection::Mode::readOnly);
+        std::set<std::string> owed;
+        for (const SqlRow& row : file.query("SELECT key FROM kv WHERE key LIKE 'receipt.owed.%'")) {
+            const std::string key = row.at(0).toText().value_or("");
+            owed.insert(key.substr(key.rfind('.') + 1));
+        }
+        journal.receiptsOwed = std::move(owed);
+    } catch (const std::exception&) {
+        // A page of the values damaged: the marks are not known.
+    }
     return journal;
+}
+
+std::set<std::string> receiptsToldInLogs(const std::string& supportPath) {
+    std::set<std::string> told;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(supportPath + "/logs", error)) {
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            if (line.find("never reached the printer") == std::string::npos) {
+                continue;
+            }
+            // "Receipt of sale <reference> (<uuid>) never reached the printer"
+            const size_t open = line.rfind('(');
+            const size_t close = line.rfind(')');
+            if (open != std::string::npos && close != std::string::npos && close > open) {
+                told.insert(line.substr(open + 1, close - open - 1));
+            }
+        }
+    }
+    return told;
+}
+
+std::vector<std::string> readSpool(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 ServerView readServer(const Json& state) {
@@ -344,10 +389,10 @@ std::vector<Violation> checkStep(const StepView& view) {
         const Json& cart = report["cart"];
         const std::string mark = cart.value("mark", std::string());
         const bool hasLines = !cart.value("lines", Json::array()).empty();
+        const Json& edit = cart.value("edit_uuid", Json());
         if (hasLines && !mark.empty()) {
             const std::set<std::string> sold = soldUnderMark(view, mark);
             // A sale reopened for its correction, and a sale order whose answer kept its cart, are that cart's own.
-            const Json& edit = cart.value("edit_uuid", Json());
             const Json& saleOrder = cart.value("sale_order_uuid", Json());
             for (const std::string& uuid : sold) {
                 if (!(edit.is_string() && edit.get<std::string>() == uuid) &&
@@ -361,8 +406,12 @@ std::vector<Violation> checkStep(const StepView& view) {
             for (const Json& card : cart.value("terminal", Json::array())) {
                 const std::string ref = card.value("ref", std::string());
                 for (const ServerOrder& order : server.orders) {
+                    // The order in draft this cart corrects: the card payment it was paid with comes back with its
+                    // cart to pay the correction.
+                    const bool corrected = edit.is_string() && edit.get<std::string>() == order.uuid &&
+                                           order.state == "draft";
                     for (const std::string& key : order.cardKeys) {
-                        if (!order.refund && !ref.empty() && key.size() > ref.size() &&
+                        if (!order.refund && !corrected && !ref.empty() && key.size() > ref.size() &&
                             key.compare(key.size() - ref.size(), ref.size(), ref) == 0 &&
                             key[key.size() - ref.size() - 1] == '|') {
                             found.push_back(Violation{
@@ -484,6 +533,53 @@ std::vector<Violation> checkEndOfDay(const StepView& view) {
             if (!used) {
                 found.push_back(Violation{"every approved terminal payment is used by exactly one order",
                                           key + " was approved and pays no sale at the end of the day"});
+            }
+        }
+    }
+    // Every sale the server confirmed has its receipt printed, or held as owed by the till (told on the last sale's
+    // card, and at the next start, which tells it and holds it no longer). The print queue dies with a killed till:
+    // only the printer's spool says what was printed, and only the till's own record (its marks, its logs of what a
+    // start told) what it owes.
+    if (server.up && view.printed && view.ledger) {
+        for (const auto& [till, journal] : view.journals) {
+            if (!journal.readable || !journal.receiptsOwed) {
+                continue;
+            }
+            for (const JournalRow& row : journal.rows) {
+                const ServerOrder* held = server.byUuid(row.uuid);
+                if (row.status != "synced" || row.saleOrder || !held || held->saleOrder || held->state == "draft") {
+                    continue;
+                }
+                const auto sale = view.ledger->sales.find(row.uuid);
+                if (sale != view.ledger->sales.end() && sale->second.receiptMarkLost) {
+                    continue;
+                }
+                std::set<std::string> numbers = {numbersOf(row.reference)};
+                if (sale != view.ledger->sales.end()) {
+                    for (const std::string& reference : sale->second.references) {
+                        numbers.insert(numbersOf(reference));
+                    }
+                }
+                const auto names = [&numbers](const std::string& job) {
+                    for (const std::string& number : numbers) {
+                        const size_t at = job.find(number);
+                        const size_t end = at + number.size();
+                        // The number whole: "-0001" is not "-00012".
+                        if (!number.empty() && at != std::string::npos &&
+                            (end == job.size() || !std::isdigit(static_cast<unsigned char>(job[end])))) {
+                            return true;
+                        }
+                    }
+                    return false;
+                };
+                const bool printed = std::any_of(view.printed->begin(), view.printed->end(), names);
+                const bool told = view.receiptsTold && view.receiptsTold->count(row.uuid);
+                if (!printed && !told && !journal.receiptsOwed->count(row.uuid)) {
+                    found.push_back(Violation{"every sale the server confirmed has its receipt printed or told owed",
+                                              till + " " + row.reference + " (" + row.uuid +
+                                                  ") is confirmed; its receipt was never printed, and the till "
+                                                  "neither holds it owed nor told it"});
+                }
             }
         }
     }

@@ -46,6 +46,13 @@ const std::vector<Kind> kLaterKinds = {
     {"close_refused", 1, true},  // a sale refused, then the session closed over it
 };
 
+// The newest kinds, which the third grammar turns some operations into (one in twelve), by these weights.
+const std::vector<Kind> kNewestKinds = {
+    {"reward_return", 3, true},  // a reward picked on a sale that returns goods: refused, the sale goes on
+    {"wipe_cancel", 2, true},    // the wipe staged from the database page, then cancelled
+    {"folder_copy", 2, false},   // the till's folder copied while it is stopped, the copy started on a second machine
+};
+
 // The calls each operation is likely to make, which its faults pick from.
 const std::map<std::string, std::vector<std::string>> kCalls = {
     {"f9", {"submit_order", "submit_order", "submit_order", "get_order_status", "get_order"}},
@@ -99,6 +106,9 @@ const std::map<std::string, std::vector<std::string>> kLaterCalls = {
     {"settings", {"*", "get_server_info", "load_bootstrap"}},
     {"close_refused",
      {"submit_order", "get_closing_data", "close_session", "close_session", "get_order_status", "*"}},
+    {"reward_return", {"*", "get_loyalty_balance", "submit_order", "submit_order"}},
+    {"wipe_cancel", {"*", "submit_order", "get_order_status", "get_server_info"}},
+    {"folder_copy", {"*", "session_login", "session_login", "get_server_info", "submit_order"}},
 };
 
 // The calls whose handling changes what the server holds: an answer "after acting" means something only for them.
@@ -339,7 +349,7 @@ CallFault drawAnswerLost(const std::string& method, Random& r, double timeoutSca
 }  // namespace
 
 bool isTillOp(const std::string& kind) {
-    for (const std::vector<Kind>* kinds : {&kKinds, &kLaterKinds}) {
+    for (const std::vector<Kind>* kinds : {&kKinds, &kLaterKinds, &kNewestKinds}) {
         for (const Kind& k : *kinds) {
             if (kind == k.name) {
                 return k.till;
@@ -386,6 +396,16 @@ std::vector<Op> drawDay(uint64_t seed, int count, Mix mix, int grammar) {
                     laterWeights.push_back(k.weight);
                 }
                 op.kind = kLaterKinds[later.weighted(laterWeights)].name;
+            }
+        }
+        if (grammar >= 3) {
+            Random newest(partSeed(op.seed, 14));
+            if (newest.chance(8)) {
+                std::vector<int> newestWeights;
+                for (const Kind& k : kNewestKinds) {
+                    newestWeights.push_back(k.weight);
+                }
+                op.kind = kNewestKinds[newest.weighted(newestWeights)].name;
             }
         }
         day.push_back(op);

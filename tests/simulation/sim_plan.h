@@ -25,9 +25,11 @@ std::optional<Mix> parseMix(const std::string& name);
 // was known to make, an answer held a moment past its time-out, none of the shop's later operations); 2: every
 // operation's calls may meet a fault, answers are held from just past the time-out to minutes later, and the
 // shop's other work (change given, cash moves, invoices, the settings left, a session closed over refused sales)
-// takes some of the day. The kinds and seeds of a day's operations are the same in both: 2 turns some of them into
-// the newer kinds, with a draw of their own.
-constexpr int kGrammar = 2;
+// takes some of the day; 3: as 2, and some operations (one in twelve, a draw of their own) become the newest
+// kinds (a reward picked on a sale that returns goods, the wipe staged and cancelled, the till's folder copied to a
+// second machine), and the receipt printer now and then refuses or hangs for an operation. The kinds and seeds of a
+// day's operations are the same in all: each later grammar turns some of them into newer kinds.
+constexpr int kGrammar = 3;
 
 struct Op {
     int index = 0;

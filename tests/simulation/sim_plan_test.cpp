@@ -98,7 +98,8 @@ TEST(SimulationPlan, EveryKindOfOperationDrawsFaultsOnItsCalls) {
     for (uint64_t seed = 1; seed <= 300; ++seed) {
         for (const std::string kind : {"scan", "add", "qty", "price", "discount", "delete", "clear", "hold", "recall",
                                        "wait", "offline", "backup", "b_sell", "b_backup", "change", "cash_move",
-                                       "invoice", "settings", "close_refused"}) {
+                                       "invoice", "settings", "close_refused", "reward_return", "wipe_cancel",
+                                       "folder_copy"}) {
             Op op;
             op.kind = kind;
             op.seed = seed * 7919;
@@ -121,6 +122,18 @@ TEST(SimulationPlan, EveryKindOfOperationDrawsFaultsOnItsCalls) {
     }
     EXPECT_GT(heldLong, held / 8) << "answers are held for minutes too, not only a moment past the time-out";
     EXPECT_GE(later.size(), 4u) << "the second grammar walks the shop's later operations";
+    // The third grammar keeps the second's days, but for the operations it turns into the newest kinds.
+    const std::vector<Op> secondOnly = drawDay(77, 400, Mix::usual, 2);
+    const std::set<std::string> newestKinds = {"reward_return", "wipe_cancel", "folder_copy"};
+    std::set<std::string> newest;
+    for (size_t i = 0; i < second.size(); ++i) {
+        EXPECT_EQ(second[i].seed, secondOnly[i].seed);
+        if (second[i].kind != secondOnly[i].kind) {
+            EXPECT_TRUE(newestKinds.count(second[i].kind)) << second[i].kind;
+            newest.insert(second[i].kind);
+        }
+    }
+    EXPECT_EQ(newest, newestKinds) << "the third grammar walks the newest operations";
 }
 
 TEST(SimulationPlan, ADayLeaningOnTheTwoTillsRestartsWithoutANewLoginNumberOften) {

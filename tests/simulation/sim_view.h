@@ -34,6 +34,9 @@ struct Journal {
     bool readable = true;
     std::string error;
     std::vector<JournalRow> rows;
+    // The sales whose receipt the till holds as owed (its "receipt.owed" marks), by uuid; none known when the marks
+    // could not be read.
+    std::optional<std::set<std::string>> receiptsOwed;
 };
 
 // One order (or refund, or sale order) the server holds.
@@ -78,6 +81,10 @@ struct LedgerSale {
     std::set<std::string> statuses;
     // Its row lay on a page the simulation damaged before the server had it: lost with the page, not by the till.
     bool destroyed = false;
+    // Every reference its rows had (a correction is journaled again under a number of its own).
+    std::set<std::string> references;
+    // Its receipt's owed mark may have been lost with a page of the till's values the simulation damaged.
+    bool receiptMarkLost = false;
 };
 
 struct Ledger {
@@ -91,6 +98,7 @@ struct Ledger {
             LedgerSale& sale = sales[row.uuid];
             sale.row = row;
             sale.statuses.insert(row.status);
+            sale.references.insert(row.reference);
         }
     }
 };
@@ -111,6 +119,11 @@ struct StepView {
     const std::set<std::string>* refusedUuids = nullptr;
     // Calls held past their time-out the server has still to act on: what it holds may change under the step.
     int delayedInFlight = 0;
+    // What the tills' receipt printers printed, one job's name a line (see till_child.h); none known when null.
+    const std::vector<std::string>* printed = nullptr;
+    // The sales whose receipt a till told the cashier was never printed, by uuid, as its logs say: a start tells
+    // the receipts owed and then holds them no longer.
+    const std::set<std::string>* receiptsTold = nullptr;
 };
 
 struct Violation {
@@ -124,6 +137,10 @@ std::vector<Violation> checkEndOfDay(const StepView& view);
 
 // Readers of the files and answers the invariants look at.
 Journal readJournal(const std::string& till, const std::string& databasePath);
+// The job names on a till's print spool.
+std::vector<std::string> readSpool(const std::string& path);
+// The uuids of the sales whose receipt the logs of a till's folder tell never reached the printer.
+std::set<std::string> receiptsToldInLogs(const std::string& supportPath);
 ServerView readServer(const Json& state);
 
 }  // namespace corvel::sim

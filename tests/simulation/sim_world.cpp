@@ -1,15 +1,21 @@
 #include "sim_world.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <cmath>
 #include <sstream>
 
 #include "data/store/sqlite_connection.h"
 #include "sim_random.h"
+#include "till_child.h"
 
 namespace corvel::sim {
 
@@ -69,8 +75,8 @@ std::string summary(const Json& report) {
     if (report.contains("steps")) {
         out += " " + shortJson(report["steps"], 200);
     }
-    for (const char* key :
-         {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after", "left", "still", "trail"}) {
+    for (const char* key : {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after",
+                            "left", "still", "trail", "staged", "refused", "still_staged", "picked", "returns"}) {
         if (report.contains(key)) {
             out += std::string(" ") + key + "=" + shortJson(report[key], 300);
         }
@@ -83,11 +89,18 @@ std::string summary(const Json& report) {
 
 }  // namespace
 
-World::World(DayOptions options) : m_options(std::move(options)) {}
+World::World(DayOptions options) : m_options(std::move(options)) {
+    // CORVEL_SIM_KEEP=1 keeps the day's folders (the tills' files and logs, the server's state) for a look after it.
+    if (qEnvironmentVariableIsSet("CORVEL_SIM_KEEP")) {
+        m_root.setAutoRemove(false);
+        std::fprintf(stderr, "the day's folders are kept in %s\n", qPrintable(m_root.path()));
+    }
+}
 
 World::~World() {
     m_a.reset();
     m_b.reset();
+    m_c.reset();
     if (m_server) {
         m_server->kill();
     }
@@ -472,6 +485,17 @@ World::Step World::runOp(const Op& op) {
         if (kind == "wait") {
             j["ms"] = 500 + r.pick(2500);
         }
+        if (op.grammar >= 3) {
+            // The receipt printer refuses its jobs, or takes them and never ends, for the operation: the print queue
+            // keeps them to try again, and a kill meanwhile takes them with the till.
+            const int printer = Random(partSeed(op.seed, 13)).pick(100);
+            if (printer < 8 || printer >= 96) {
+                j["printer"] = printer < 8 ? "refuse" : "hang";
+                step.did += printer < 8 ? " {the printer refuses}" : " {the printer hangs}";
+            }
+        }
+        const Journal beforeWipe =
+            kind == "wipe_cancel" ? readJournal("A", m_a->databasePath().toStdString()) : Journal{};
         if (kind == "close_refused") {
             // A sale the server refuses first (injected, so known as such), then the session closed over it.
             Json refusal = {{"method", "submit_order"}, {"nth", 1}, {"kind", "refusal"}, {"code", "VALIDATION"},
@@ -520,6 +544,27 @@ World::Step World::runOp(const Op& op) {
             }
         }
         noteTerminalPlan(faults.terminal);
+        if (ok && kind == "reward_return") {
+            judgeRewardOnReturn(report);
+        }
+        if (ok && kind == "wipe_cancel" && report.value("still_staged", false) == true && !m_stepViolation) {
+            m_stepViolation = Violation{"a wipe cancelled is never applied", "the wipe is still staged once cancelled"};
+        }
+        if (ok && kind == "wipe_cancel") {
+            // The wipe cancelled is never applied: the start that follows keeps every sale the journal held.
+            m_a->kill();
+            startTill(*m_a, op.seed, step.did);
+            settleServer();
+            const Journal after = readJournal("A", m_a->databasePath().toStdString());
+            for (const JournalRow& row : beforeWipe.rows) {
+                const bool kept = std::any_of(after.rows.begin(), after.rows.end(),
+                                              [&row](const JournalRow& now) { return now.uuid == row.uuid; });
+                if (!kept && beforeWipe.readable && after.readable && !m_stepViolation) {
+                    m_stepViolation = Violation{"a wipe cancelled is never applied",
+                                                row.reference + " (" + row.uuid + ") left the journal at the restart"};
+                }
+            }
+        }
         // A call held past its time-out may act during the operation: what the server did is then not the
         // operation's alone.
         if (ok && heldBefore == 0 && delayedInFlight() == 0) {
@@ -578,6 +623,12 @@ World::Step World::runOp(const Op& op) {
         clearFaults();
         settleServer();
         return count(step);
+    }
+    if (kind == "folder_copy") {
+        Step done = folderCopy(op, faults);
+        done.did = step.did + done.did;
+        done.faults = step.faults;
+        return count(done);
     }
     if (kind == "restore_own" || kind == "restore_other" || kind == "damage") {
         Step done = kind == "damage" ? damage(op, faults) : restore(op, kind == "restore_other", faults);
@@ -696,6 +747,91 @@ World::Step World::restore(const Op& op, bool other, const OpFaults& faults) {
     return step;
 }
 
+// The till's support folder copied while it is stopped, as a shop moving it to a new machine keeps the old one
+// going: the copy is started on a second machine, beside B (or as B when the day has none), signs in and sells. It
+// must take an identity and a login number of its own, and never sell under the original's references.
+World::Step World::folderCopy(const Op& op, const OpFaults& faults) {
+    Step step;
+    // The till is stopped at the end of a sale, the screen empty, as a shop stops it to move it: a cart in progress
+    // would be on both machines, and sold on each.
+    Json ended = Json::object();
+    if (!tillOp(*m_a, {{"op", "escape"}, {"seed", op.seed}, {"tag", "A" + std::to_string(op.index)}}, ended,
+                step.did)) {
+        return step;
+    }
+    const std::string originalLogin = shortJson(m_lastReport.value("login", Json()));
+    m_a->kill();
+    const QString name = m_b ? QStringLiteral("C") : QStringLiteral("B");
+    std::unique_ptr<TillProcess>& slot = m_b ? m_c : m_b;
+    if (slot) {
+        // A copy made earlier in the day is put away: this one replaces it.
+        slot->kill();
+        slot.reset();
+    }
+    auto copy = std::make_unique<TillProcess>(m_options.executable, m_root.path(), name, 2, QStringLiteral("0000"),
+                                              m_options.timeoutScale);
+    copy->setMachine(QStringLiteral("second-machine-") + name);
+    QDir(copy->supportPath()).removeRecursively();
+    const QString from = m_a->supportPath();
+    QDirIterator files(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    int copied = 0;
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString to = copy->supportPath() + file.mid(from.size());
+        QDir().mkpath(QFileInfo(to).path());
+        copied += QFile::copy(file, to) ? 1 : 0;
+    }
+    step.did += " " + std::to_string(copied) + " files of A copied as " + name.toStdString() + ";";
+    std::set<std::string>& brought = m_copiedRows[name.toStdString()];
+    brought.clear();
+    for (const JournalRow& row : readJournal(name.toStdString(), copy->databasePath().toStdString()).rows) {
+        brought.insert(row.uuid);
+    }
+    startTill(*m_a, op.seed, step.did);
+    if (m_crash) {
+        return step;
+    }
+    setFaults(faults, readServerView(), copy.get());
+    TillProcess& started = *copy;
+    slot = std::move(copy);
+    startTill(started, op.seed ^ 0xC09, step.did);
+    Json report = Json::object();
+    Random r(partSeed(op.seed, 15));
+    const std::string tag = name.toStdString() + std::to_string(op.index);
+    for (const char* part : {"add", "add", "f9", "escape"}) {
+        if (m_crash || !tillOp(started, {{"op", part}, {"seed", r.split()}, {"tag", tag}}, report, step.did)) {
+            break;
+        }
+    }
+    clearFaults();
+    settleServer();
+    const std::string copyLogin = shortJson(report.value("login", Json()));
+    step.did += " " + name.toStdString() + " login " + copyLogin + " (A's was " + originalLogin + ") on " +
+                report.value("screen", std::string()) + " pending " + shortJson(report.value("pending", Json()));
+    if (!m_crash && copyLogin != "null" && copyLogin == originalLogin && !m_stepViolation) {
+        m_stepViolation = Violation{"a copied folder takes an identity and a login number of its own",
+                                    "the copy " + name.toStdString() + " signed in with login number " + copyLogin +
+                                        ", the original's"};
+    }
+    return step;
+}
+
+void World::judgeRewardOnReturn(const Json& report) {
+    if (m_stepViolation || report.value("did", std::string()) != "reward_return" ||
+        report.value("returns", false) != true || report.value("picked", false) != true) {
+        return;
+    }
+    const double before = report.value("total_before", 0.0);
+    const double after = report.value("total_after", 0.0);
+    const std::string told = report.value("told", std::string());
+    if (told != "refused" || std::fabs(before - after) > 0.005 || report.value("reward_lines", 0) != 0) {
+        m_stepViolation = Violation{"a reward on a sale that returns goods is refused and changes nothing",
+                                    "told " + told + "; the total went from " + std::to_string(before) + " to " +
+                                        std::to_string(after) + " with " +
+                                        std::to_string(report.value("reward_lines", 0)) + " reward(s) asked"};
+    }
+}
+
 World::Step World::damage(const Op& op, const OpFaults& faults) {
     Step step;
     Random r(partSeed(op.seed, 7));
@@ -754,6 +890,12 @@ World::Step World::damage(const Op& op, const OpFaults& faults) {
                 m_destroyed.insert(uuid);
                 m_ledger.sales[uuid].destroyed = true;
             }
+        }
+    }
+    if (table == "kv") {
+        // The receipts owed are marks among the values: those of the sales so far may go with the page.
+        for (auto& [uuid, sale] : m_ledger.sales) {
+            sale.receiptMarkLost = true;
         }
     }
     file.seek((page - 1) * pages->size);
@@ -868,6 +1010,19 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
     if (m_b) {
         view.journals["B"] = readJournal("B", m_b->databasePath().toStdString());
     }
+    if (m_c) {
+        view.journals["C"] = readJournal("C", m_c->databasePath().toStdString());
+    }
+    for (const auto& [till, brought] : m_copiedRows) {
+        // A's sales in a copy of its folder are A's: A corrects them, sends them, and counts their cash.
+        const auto journal = view.journals.find(till);
+        if (journal != view.journals.end()) {
+            std::vector<JournalRow>& rows = journal->second.rows;
+            rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                      [&brought](const JournalRow& row) { return brought.count(row.uuid) > 0; }),
+                       rows.end());
+        }
+    }
     view.server = readServerView();
     for (const auto& [till, journal] : view.journals) {
         m_ledger.record(journal);
@@ -881,8 +1036,26 @@ std::optional<Violation> World::check(const std::string& opKind, int step, bool 
     view.refusedUuids = &m_refusedUuids;
     view.delayedInFlight = delayedInFlight();
     m_result.sales = static_cast<int>(m_ledger.sales.size());
+    std::vector<std::string> printed;
+    std::set<std::string> told;
     if (endOfDay) {
         view.endOfDay = true;
+        for (const TillProcess* till : {m_a.get(), m_b.get(), m_c.get()}) {
+            if (till) {
+                for (std::string& job : readSpool(spoolPath(till->documentsPath()).toStdString())) {
+                    printed.push_back(std::move(job));
+                }
+            }
+        }
+        view.printed = &printed;
+        for (const TillProcess* till : {m_a.get(), m_b.get(), m_c.get()}) {
+            if (till) {
+                for (const std::string& uuid : receiptsToldInLogs(till->supportPath().toStdString())) {
+                    told.insert(uuid);
+                }
+            }
+        }
+        view.receiptsTold = &told;
         for (const auto& [till, journal] : view.journals) {
             int64_t pending = 0;
             for (const JournalRow& row : journal.rows) {
@@ -953,7 +1126,7 @@ bool World::drain(std::string& did) {
     // The calls held past their time-out land first: the server has acted on all of them when the day ends.
     settleServer(true);
     approveLateCardPayments();
-    for (TillProcess* till : {m_a.get(), m_b.get()}) {
+    for (TillProcess* till : {m_a.get(), m_b.get(), m_c.get()}) {
         if (!till) {
             continue;
         }
@@ -1069,6 +1242,9 @@ DayResult World::run() {
     }
     if (m_b) {
         m_b->kill();
+    }
+    if (m_c) {
+        m_c->kill();
     }
     // The day's server gives its port back at once: the shrinking that follows runs days of its own on the same port
     // while this world is still in scope.

@@ -98,6 +98,9 @@ private:
     // The restart after the damage or the restore meets the operation's server faults, as a kill's does.
     Step damage(const Op& op, const OpFaults& faults);
     Step restore(const Op& op, bool other, const OpFaults& faults);
+    Step folderCopy(const Op& op, const OpFaults& faults);
+    // A reward picked on a sale that returns goods is refused with its reason and changes nothing.
+    void judgeRewardOnReturn(const Json& report);
     void judgeBackOffice(const Json& report, const ServerView& before);
     std::optional<Violation> firstHeeded(const std::vector<Violation>& found) const;
     std::optional<Violation> check(const std::string& opKind, int step, bool faults, bool endOfDay);
@@ -109,6 +112,10 @@ private:
     std::unique_ptr<test::FakeOdoo> m_server;
     std::unique_ptr<TillProcess> m_a;
     std::unique_ptr<TillProcess> m_b;
+    // A copy of A's folder started on a second machine beside B (B itself when the day had none).
+    std::unique_ptr<TillProcess> m_c;
+    // The sales a copied folder brought with it, by till: A's, judged in A's journal, not as the copy's.
+    std::map<std::string, std::set<std::string>> m_copiedRows;
     Ledger m_ledger;
     Json m_lastReport = Json::object();
     std::vector<std::string> m_backupsA;

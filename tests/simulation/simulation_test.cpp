@@ -13,7 +13,9 @@
 #include "data/store/sqlite_connection.h"
 #include "fake_odoo_fixture.h"
 #include "sim_report.h"
+#include "sim_view.h"
 #include "sim_world.h"
+#include "till_child.h"
 #include "till_process.h"
 
 namespace corvel::sim {
@@ -70,6 +72,70 @@ TEST(SimulationHarness, ACommitKillLandsBeforeAndAfterItsCommit) {
     }
 }
 
+// Receipts owed: a sale the server confirmed whose receipt the printer never took (it refused the job, and the till
+// was killed with the job in its print queue, which dies with it) is owed in the till's own record, so the day's
+// check passes it; with that mark gone, the check names the sale. Only the printer's spool says a receipt was printed.
+TEST(SimulationHarness, AReceiptLostWithAKilledTillIsStillOwed) {
+    QTemporaryDir root;
+    test::FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    serverOptions.stateDir = root.path() + QStringLiteral("/server");
+    test::FakeOdoo server(serverOptions);
+    server.start();
+    TillProcess till(QCoreApplication::applicationFilePath(), root.path(), QStringLiteral("A"), 1,
+                     QStringLiteral("1234"), dayOptions(1).timeoutScale);
+    TillProcess::Event ev = till.start(0);
+    ASSERT_EQ(ev.kind, "ready") << ev.report.dump() << ev.crash;
+    for (int i = 0; i < 4 && ev.report.value("on_sale", false) != true; ++i) {
+        ev = till.perform({{"op", "add"}, {"seed", i}}, 120000);
+        ASSERT_EQ(ev.kind, "done") << ev.crash;
+    }
+    ASSERT_TRUE(ev.report.value("on_sale", false)) << ev.report.dump();
+    ev = till.perform({{"op", "f9"}, {"seed", 7}, {"printer", "refuse"}, {"settle_ms", 4000}}, 120000);
+    ASSERT_EQ(ev.kind, "done") << ev.crash;
+    till.kill();
+
+    const std::string database = till.databasePath().toStdString();
+    Journal journal = readJournal("A", database);
+    const auto sold = std::find_if(journal.rows.begin(), journal.rows.end(),
+                                   [](const JournalRow& row) { return row.status == "synced"; });
+    ASSERT_NE(sold, journal.rows.end()) << ev.report.dump();
+    const JournalRow row = *sold;
+    const std::vector<std::string> printed = readSpool(spoolPath(till.documentsPath()).toStdString());
+    for (const std::string& job : printed) {
+        EXPECT_EQ(job.find(row.reference.substr(row.reference.rfind(' ') + 1)), std::string::npos)
+            << "the printer refused it, yet the spool has " << job;
+    }
+    ASSERT_TRUE(journal.receiptsOwed.has_value());
+    EXPECT_EQ(journal.receiptsOwed->count(row.uuid), 1u) << row.reference << ": the receipt is not held owed";
+
+    const auto receiptFailures = [&](const Journal& seen) {
+        Ledger ledger;
+        ledger.record(seen);
+        StepView view;
+        view.journals["A"] = seen;
+        view.server = readServer(server.control({{"action", "state"}})["state"]);
+        view.ledger = &ledger;
+        view.printed = &printed;
+        view.endOfDay = true;
+        std::vector<std::string> found;
+        for (const Violation& v : checkEndOfDay(view)) {
+            if (v.invariant == "every sale the server confirmed has its receipt printed or told owed") {
+                found.push_back(v.what);
+            }
+        }
+        return found;
+    };
+    EXPECT_TRUE(receiptFailures(journal).empty());
+    {
+        SqliteConnection file(database, SqliteConnection::Mode::readWrite);
+        file.execute("DELETE FROM kv WHERE key LIKE 'receipt.owed.%'");
+    }
+    const std::vector<std::string> found = receiptFailures(readJournal("A", database));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found.front().find(row.reference), std::string::npos) << found.front();
+}
+
 // The seeds every run walks: each a day of its own, so that they run side by side.
 class SimulatedDay : public ::testing::TestWithParam<uint64_t> {};
 
@@ -120,14 +186,14 @@ TEST(SimulationRegressions, ARefundMadeButUnreadIsNeverToldAsFailed) {
 // A cash move the server recorded whose answer was cut: told "Serveur injoignable", so the cashier makes it again
 // and the drawer counts it twice. Found by the long form (seed 1200023, two tills).
 TEST(SimulationRegressions, ACashMoveMadeButUnreadIsNeverToldAsFailed) {
-    expectDayHolds(replay(1200023, {33}, Mix::twoTills, kGrammar));
+    expectDayHolds(replay(1200023, {33}, Mix::twoTills, 2));
 }
 
 // A cash move whose answer the till does not read, answered with another order's record: the day counted it told
 // recorded while the server had not acted, although no Odoo answers a call it did not run (seed 1300009). A
 // replaced answer to such a call comes once the server acted.
 TEST(SimulationRegressions, ACashMoveAnsweredAtAllWasMade) {
-    expectDayHolds(replay(1300009, {36}, Mix::usual, kGrammar));
+    expectDayHolds(replay(1300009, {36}, Mix::usual, 2));
 }
 
 // A cash move whose server went down once it had acted: the till told it "may be recorded, check before any other
@@ -142,7 +208,7 @@ TEST(SimulationRegressions, ACashMoveToldInDoubtIsNeverReadAsFailed) {
 // cashier tried to open the session at once, again and again, and never let the heartbeat ask the server first
 // (seed 1400046, two tills). A cashier refused offline there tries again once the heartbeat has asked.
 TEST(SimulationRegressions, TheSessionPageIsLeftOnceTheServerIsBack) {
-    expectDayHolds(replay(1400046, {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}, Mix::twoTills, kGrammar));
+    expectDayHolds(replay(1400046, {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}, Mix::twoTills, 2));
 }
 
 // A close whose answer was held past the time-out while the server closed the session later: the closing dialog
@@ -181,6 +247,34 @@ TEST(SimulationRegressions, AnotherWorkstationsBackupNeverLendsItsLoginNumber) {
     expectDayHolds(replay(840083, {12, 24, 38, 40, 41, 42}));
     // The other workstation started again, its backup restored at once, and a sale on each.
     expectDayHolds(replay(890047, {6, 10, 11}, Mix::twoTills));
+}
+
+// A card sale reset to draft from the orders page: the server took the payments off the draft, and the correction
+// opened without the card payment the customer had paid with. Paid again with F9, the sale took the money a second
+// time and the approved card payment paid no sale (seed 1500037). The correction brings its card payment back.
+TEST(SimulationRegressions, ACardSaleResetToDraftIsPaidWithItsCardOnce) {
+    std::vector<int> day;
+    for (int i = 0; i <= 30; ++i) {
+        day.push_back(i);
+    }
+    expectDayHolds(replay(1500037, day, Mix::usual, 2));
+}
+
+// A cash move the server recorded whose answer was lost (the server ended once it acted) is told in doubt ("Odoo n'a
+// pas répondu : le mouvement est peut-être enregistré"): the day read that as told failed (seed 58510502, two tills).
+TEST(SimulationRegressions, ACashMoveToldInDoubtIsTrueEitherWay) {
+    expectDayHolds(replay(58510502, {0}, Mix::twoTills, 3));
+}
+
+// The till's folder copied beside B: the copy's journal holds A's sales as they were, and A corrected one of them
+// since (reset to draft, paid again in cash). The day judged the copy's stale row against the server's corrected
+// order (seed 58510505, two tills): A's sales in the copy are A's, judged in A's journal.
+TEST(SimulationRegressions, AFolderCopyIsJudgedOnItsOwnSales) {
+    std::vector<int> day;
+    for (int i = 0; i <= 22; ++i) {
+        day.push_back(i);
+    }
+    expectDayHolds(replay(58510505, day, Mix::twoTills, 3));
 }
 
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's

@@ -9,6 +9,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +85,7 @@ struct Args {
     int64_t employee = 1;
     QString pin = QStringLiteral("1234");
     uint64_t answer = 0;
+    QString machine;  // the machine's id; the system's when empty
 };
 
 Args readArgs(int argc, char** argv) {
@@ -104,6 +107,8 @@ Args readArgs(int argc, char** argv) {
             args.pin = value;
         } else if (key == "--answer") {
             args.answer = value.toULongLong();
+        } else if (key == "--machine") {
+            args.machine = value;
         } else {
             continue;
         }
@@ -145,6 +150,65 @@ bool plainProduct(const Product& product) {
     return d.value("to_weight", false) != true && d.value("is_combo", false) != true &&
            d.value("lst_price", Json(0)).is_number() && d.value("lst_price", 0.0) > 0.5 && product.id() > 3;
 }
+
+// The shop's receipt printer: what it printed goes on a spool file beside the till's folder, one job's name a line,
+// written once the printer took the job. The file outlives a killed till, whose print queue dies with it: a receipt
+// on the spool was printed, one in the queue only was not. The day may make it refuse or hang for an operation.
+class SpoolPrinter final : public PrinterBackend {
+public:
+    enum class Mood { prints, refuses, hangs };
+
+    explicit SpoolPrinter(QString spool) : m_spool(std::move(spool)) {
+        m_inner.printers = {PrinterInfo{QStringLiteral("Tickets"), true, true}};
+    }
+    void setMood(Mood mood) {
+        m_mood = mood;
+        if (mood != Mood::hangs && !m_inner.releaseHung.isSettled()) {
+            m_inner.releaseHung.settleNow();
+        }
+    }
+    QCoro::Task<QList<PrinterInfo>> listPrinters() override { co_return co_await m_inner.listPrinters(); }
+    QCoro::Task<bool> printPdf(QString printer, QByteArray pdf, PageFormat format, QString jobName) override {
+        if (m_mood == Mood::refuses) {
+            co_return false;
+        }
+        arm();
+        const bool printed = co_await m_inner.printPdf(printer, pdf, format, jobName);
+        co_return printed && spooled(jobName);
+    }
+    QCoro::Task<PageRaster> rasterize(QByteArray pdf, double dotsPerInch) override {
+        co_return co_await m_inner.rasterize(pdf, dotsPerInch);
+    }
+    QCoro::Task<bool> printRaw(QString printer, QByteArray bytes, QString documentName) override {
+        if (m_mood == Mood::refuses) {
+            co_return false;
+        }
+        arm();
+        const bool printed = co_await m_inner.printRaw(printer, bytes, documentName);
+        co_return printed && spooled(documentName);
+    }
+
+private:
+    void arm() {
+        m_inner.answers.clear();
+        if (m_mood == Mood::hangs) {
+            m_inner.answers[QStringLiteral("Tickets")] = {test::FakePrinterBackend::Answer::hang};
+        }
+    }
+    bool spooled(const QString& jobName) const {
+        QDir().mkpath(QFileInfo(m_spool).path());
+        QFile file(m_spool);
+        if (!file.open(QIODevice::Append | QIODevice::Text)) {
+            return false;
+        }
+        file.write(jobName.toUtf8() + '\n');
+        return file.flush();
+    }
+
+    QString m_spool;
+    test::FakePrinterBackend m_inner;
+    Mood m_mood = Mood::prints;
+};
 
 // The till's process: its start, the operations it is sent, and what it reports of its screens.
 class Till : private TillHands {
@@ -191,18 +255,22 @@ private:
         options.supportPath = m_args.support;
         options.documentsPath = m_args.documents;
         options.caFile = test::FakeOdoo::caFile();
-        options.printerBackend = [] {
-            auto backend = std::make_unique<test::FakePrinterBackend>();
-            backend->printers = {PrinterInfo{QStringLiteral("Tickets"), true, true}};
+        options.printerBackend = [this] {
+            auto backend = std::make_unique<SpoolPrinter>(spoolPath(m_args.documents));
+            m_printer = backend.get();
             return backend;
         };
         options.rpcTimeoutScale = m_args.timeoutScale;
+        if (!m_args.machine.isEmpty()) {
+            options.machineId = m_args.machine;
+        }
         // The server's longest request time scaled as the till's time-outs are: past the longest answer a day holds
         // (a time-out and five minutes, scaled), so a check that finds no sale means the server will never record it.
         options.serverRequestLimit = QString::number(static_cast<int>(std::ceil(420 * m_args.timeoutScale)) + 1);
         Random answer(m_args.answer);
         bool prepared = false;
         for (int attempt = 0; attempt < 4 && !prepared; ++attempt) {
+            m_printer = nullptr;
             m_startup = std::make_unique<PosStartup>(options);
             std::exception_ptr failure;
             try {
@@ -366,6 +434,12 @@ private:
         const uint64_t seed = op.value("seed", uint64_t{0});
         m_tag = op.value("tag", std::string("x"));
         Random r(seed);
+        if (m_printer) {
+            const std::string printer = op.value("printer", std::string());
+            m_printer->setMood(printer == "refuse"  ? SpoolPrinter::Mood::refuses
+                               : printer == "hang" ? SpoolPrinter::Mood::hangs
+                                                   : SpoolPrinter::Mood::prints);
+        }
         if (op.contains("kill")) {
             const Json& kill = op["kill"];
             CommitKill::arm(
@@ -418,6 +492,9 @@ private:
         if (kind == "stage_restore") {
             return stageRestore(QString::fromStdString(op.value("file", "")), op.value("cancel", false));
         }
+        if (kind == "wipe_cancel") {
+            return wipeCancelled(r);
+        }
         if (kind == "escape") {
             return escape(r, op.value("steps", 14));
         }
@@ -469,6 +546,9 @@ private:
         }
         if (kind == "settings") {
             return settingsVisit(r);
+        }
+        if (kind == "reward_return") {
+            return rewardOnReturn(r, products);
         }
         if (kind == "sync" || kind == "menu_sync") {
             menu(QStringLiteral("sync"));
@@ -955,6 +1035,75 @@ private:
         did["left"] = !away();
         if (away()) {
             did["still"] = text(screenName());
+        }
+        return did;
+    }
+
+    // A sale that takes goods back, for a customer with points: articles rung up, one of them turned into a return
+    // (the keypad's "/"), a reward picked with Ctrl+L, which must be refused with its reason and leave the total as
+    // it was; then the sale goes through without it (F9).
+    Json rewardOnReturn(Random& r, const std::vector<Product>& products) {
+        Json did = {{"did", "reward_return"}};
+        if (products.empty()) {
+            did["then"] = "nothing to sell";
+            return did;
+        }
+        for (int i = 0, n = 2 + r.pick(2); i < n; ++i) {
+            emit saleScreen()->grid()->productChosen(r.of(products));
+        }
+        settle(3000);
+        const Cart& cart = pos().state().cart();
+        if (cart.lines.empty()) {
+            did["then"] = "no lines";
+            return did;
+        }
+        pos().selectLine(cart.lines[r.below(cart.lines.size())].uuid);
+        key(Qt::Key_Slash, Qt::KeypadModifier, QStringLiteral("/"));
+        settle(3000);
+        if (topIsDialog()) {
+            // A manager's validation for the return.
+            did["validation"] = answerDialog(r, true);
+            settle(3000);
+        }
+        bool returns = false;
+        for (const CartLine& line : pos().state().cart().lines) {
+            returns = returns || line.qty < 0;
+        }
+        did["returns"] = returns;
+        // The fake server's customers with points enough for a reward (see its data set).
+        if (!pos().state().cart().partner) {
+            for (const Partner& partner : state().partners()) {
+                if ((partner.id() * 37) % 400 >= 300) {
+                    pos().setPartner(partner);
+                    break;
+                }
+            }
+        }
+        markCart(m_tag);
+        settle(5000);
+        const double before = pos().state().totals().total;
+        m_seen.clear();
+        key(Qt::Key_L, Qt::ControlModifier);
+        settle(3000);
+        bool picked = false;
+        if (topIsDialog() && topContent()->objectName() == QLatin1String("rewardsDialog")) {
+            if (QPushButton* reward = named(topContent(), QStringLiteral("reward1"))) {
+                picked = click(reward);
+            } else {
+                answerDialog(r, false);
+            }
+            settle(5000);
+        } else if (topIsDialog()) {
+            answerDialog(r, false);
+        }
+        did["picked"] = picked;
+        did["total_before"] = before;
+        did["total_after"] = pos().state().totals().total;
+        did["reward_lines"] = pos().state().cart().rewardRequests.size();
+        did["told"] = toldOutcome({{"loyalty.err.REWARD_ON_RETURN", "refused"}});
+        if (onSale()) {
+            key(Qt::Key_F9);
+            did["then"] = "f9";
         }
         return did;
     }
@@ -1682,6 +1831,31 @@ private:
         }
     }
 
+    // The wipe staged from the database page, then cancelled there: nothing changes, the next start keeps every sale.
+    Json wipeCancelled(Random& r) {
+        DatabaseTabModel tab(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
+                             m_args.documents);
+        Json did = {{"did", "wipe_cancel"}};
+        try {
+            const DatabaseTabModel::Wiped wiped =
+                runSync(tab.wipe(&controller(), [](const DatabaseTabModel::Export&) {}));
+            did["staged"] = wiped.result == DatabaseTabModel::WipeResult::staged;
+            did["unsent"] = wiped.unsent;
+            if (wiped.result == DatabaseTabModel::WipeResult::refusedUnsent) {
+                did["refused"] = "unsent";
+            }
+            // The cashier thinks better of it at once, or after a look at the other tabs.
+            if (r.chance(50)) {
+                pump(200);
+            }
+            tab.cancelPending();
+            did["still_staged"] = tab.hasPending();
+        } catch (const std::exception& error) {
+            did["error"] = error.what();
+        }
+        return did;
+    }
+
     // ---- what the till shows
 
     Json describe() {
@@ -1783,12 +1957,17 @@ private:
 
     Args m_args;
     Out m_out;
+    SpoolPrinter* m_printer = nullptr;  // owned by the program's services
     Json m_startLog = Json::array();
     std::string m_tag = "x";
     int m_marks = 0;
 };
 
 }  // namespace
+
+QString spoolPath(const QString& documents) {
+    return documents + QStringLiteral("/printed.log");
+}
 
 int runTillChild(int argc, char** argv) {
     NetworkWatch::install();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace corvel::sim {
 
 // The till as the simulation runs it: the program's own start (PosStartup, the main window on the offscreen
@@ -12,5 +14,9 @@ namespace corvel::sim {
 // line per event on the descriptor its standard output had at start (everything else the process prints goes to
 // standard error): {"ev": "ready"|"done"|"start_failed"|"exit", "report": {...}}.
 int runTillChild(int argc, char** argv);
+
+// The spool of the till's receipt printer, under its documents folder: the name of every job the printer took, one a
+// line (a receipt's is its reference and its document type).
+QString spoolPath(const QString& documents);
 
 }  // namespace corvel::sim

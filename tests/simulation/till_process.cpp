@@ -36,11 +36,15 @@ TillProcess::Event TillProcess::start(uint64_t answer) {
                                          : QProcess::SeparateChannels);
     // A simulation that ends, however it ends, takes its tills with it.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process->start(m_executable, {QStringLiteral("--child"), QStringLiteral("--support"), supportPath(),
-                                    QStringLiteral("--documents"), documentsPath(), QStringLiteral("--name"), m_name,
-                                    QStringLiteral("--timeout-scale"), QString::number(m_timeoutScale),
-                                    QStringLiteral("--employee"), QString::number(m_employee), QStringLiteral("--pin"),
-                                    m_pin, QStringLiteral("--answer"), QString::number(answer)});
+    QStringList arguments = {QStringLiteral("--child"), QStringLiteral("--support"), supportPath(),
+                             QStringLiteral("--documents"), documentsPath(), QStringLiteral("--name"), m_name,
+                             QStringLiteral("--timeout-scale"), QString::number(m_timeoutScale),
+                             QStringLiteral("--employee"), QString::number(m_employee), QStringLiteral("--pin"),
+                             m_pin, QStringLiteral("--answer"), QString::number(answer)};
+    if (!m_machine.isEmpty()) {
+        arguments << QStringLiteral("--machine") << m_machine;
+    }
+    m_process->start(m_executable, arguments);
     if (!m_process->waitForStarted(20000)) {
         Event failed;
         failed.kind = "died";

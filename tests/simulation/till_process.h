@@ -38,6 +38,8 @@ public:
     void kill();
 
     const QString& name() const { return m_name; }
+    // The till runs as on a machine of that id (its own machine's when empty), from its next start.
+    void setMachine(QString machine) { m_machine = std::move(machine); }
     QString supportPath() const { return m_root + QStringLiteral("/support-") + m_name; }
     QString documentsPath() const { return m_root + QStringLiteral("/documents-") + m_name; }
     QString databasePath() const { return supportPath() + QStringLiteral("/corvel_pos.db"); }
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     QByteArray m_buffer;
     QByteArray m_errors;
+    QString m_machine;
     bool m_killing = false;
     int m_starts = 0;
 };

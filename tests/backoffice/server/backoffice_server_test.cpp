@@ -562,6 +562,79 @@ TEST_F(BackofficeAgainstServer, ACorrectedCardSaleBringsItsApprovedPaymentBack) 
     EXPECT_NE(submits.back().dump().find("T-42"), std::string::npos);
 }
 
+// A card sale the server recorded, reset to draft from its sheet: the server takes its payments off the draft, yet
+// the customer's card was charged. The approved card payment comes back with the correction and pays it; reopened
+// without it, the correction was paid again (F9 in cash) and the card payment paid no sale.
+TEST_F(BackofficeAgainstServer, ACardSaleResetToDraftBringsItsApprovedPaymentBack) {
+    const PosBootstrap& boot = *state().boot();
+    const auto card = std::find_if(boot.paymentMethods().begin(), boot.paymentMethods().end(),
+                                   [](const PaymentMethodInfo& m) { return m.isTerminal(); });
+    ASSERT_NE(card, boot.paymentMethods().end());
+    Cart cart(boot.config().pricelistId());
+    for (const Product& product : state().catalog()->products()) {
+        if (cart.lines.size() < 2 && product.data().value("to_weight", false) != true &&
+            product.data().value("is_combo", false) != true && product.lstPrice() > 0) {
+            cart.add(product, false, 1);
+        }
+    }
+    const int64_t sessionId = state().session()->id();
+    const int64_t login = *state().loginNumber();
+    cart.reservedSessionId = sessionId;
+    cart.reservedLoginNumber = login;
+    cart.reservedSequence = runTask(app.services().orderService().reserveSequence(sessionId, login));
+    const QString reference = OrderService::receiptRef(sessionId, login, *cart.reservedSequence);
+    CartTotals totals = CartCalculator(boot).compute(cart);
+    odoo->executeKw("terminal_payment_start", FakeJson::array({1, card->id(), totals.total, reference.toStdString()}));
+    odoo->setTerminalOutcome(reference.toStdString(), "approved");
+    FakeJson status = FakeJson::object();
+    for (int poll = 0; poll < 3 && status.value("status", std::string()) != "approved"; ++poll) {
+        status = odoo->executeKw("terminal_payment_status",
+                                 FakeJson::array({1, card->id(), reference.toStdString()}))["result"];
+    }
+    ASSERT_EQ(status.value("status", std::string()), "approved") << status.dump();
+    PaymentLine paid(*card, totals.total);
+    paid.terminalRef = reference;
+    paid.transactionId = QStringLiteral("T-77");
+    paid.cardType = QStringLiteral("VISA");
+    paid.approved = true;
+    const SaleOutcome sold = pay(cart, totals, {paid});
+    ASSERT_EQ(sold.state, SaleState::confirmed);
+    const std::string key = std::to_string(card->id()) + "|" + reference.toStdString();
+    const auto usedBy = [&] {
+        const FakeJson terminal = odoo->control({{"action", "state"}})["state"].value("terminal", FakeJson::object());
+        return terminal.contains(key) ? terminal[key].value("used_by", FakeJson(nullptr)) : FakeJson(nullptr);
+    };
+    ASSERT_EQ(usedBy(), FakeJson(sold.order.uuid.toStdString()));
+
+    Route* route = OrdersScreen::open(*nav, office);
+    auto* screen = static_cast<OrdersScreen*>(route->content());
+    ASSERT_TRUE(waitFor([&] { return !screen->loading(); }));
+    screen->findChild<QTabWidget*>(QStringLiteral("ordersTabs"))->setCurrentIndex(2);
+    type("orderSearch", QStringLiteral("Order ") + reference);
+    find<QLineEdit>("orderSearch")->returnPressed();
+    ASSERT_TRUE(waitFor([&] { return !screen->loading() && screen->model().serverOrders().size() == 1; }));
+    click("serverOrder");
+    click("option_draft");
+    click("confirmButton");
+    ASSERT_TRUE(waitFor([&] { return nav->depth() == 1; })) << nav->toasts().text().toStdString();
+    EXPECT_EQ(usedBy(), FakeJson(nullptr)) << "the draft holds no payment";
+
+    PosController& pos = app.context().posController();
+    EXPECT_EQ(pos.state().cart().editUuid, sold.order.uuid);
+    ASSERT_EQ(pos.state().cart().terminalPayments.size(), 1u) << "the approved card payment was left behind";
+    const PaymentLine kept = pos.state().cart().terminalPayments[0];
+    EXPECT_TRUE(kept.approved);
+    EXPECT_EQ(kept.terminalRef, reference);
+    // Paid in cash at once, the card payment would pay nothing: the cart keeps it.
+    EXPECT_FALSE(runTask(pos.quickPay(boot.paymentMethods()[0], std::nullopt)).has_value());
+    const SaleOutcome again = runTask(pos.checkout({kept}, 0));
+    EXPECT_EQ(again.state, SaleState::confirmed)
+        << (again.error ? again.error->code().toStdString() + " " + again.error->details().toStdString()
+                        : std::string());
+    EXPECT_EQ(again.order.uuid, sold.order.uuid);
+    EXPECT_EQ(usedBy(), FakeJson(sold.order.uuid.toStdString())) << "the card payment pays no sale" ;
+}
+
 // A correction of a recorded sale (its order put back to draft), paid while the server was away and then refused by
 // it: "Corriger" brings it back still editing that order. Validated again, it pays the draft order: one order on
 // the server for the sale, never a second. While a copy of the correction is open, "Corriger" opens no other, and

@@ -1,14 +1,18 @@
 // The orders screen's actions on orders the server recorded: the sheet, printing, invoicing, reset to draft,
 // modification by full refund and the return of items.
 
+#include <qcoro/qcorofuture.h>
+
 #include <QPointer>
 
 #include "core/app_exception.h"
 #include "core/fmt.h"
 #include "core/json_read.h"
+#include "core/logger.h"
 #include "core/spawn.h"
 #include "data/orders/recorded_order_calls.h"
 #include "data/orders/refund_service.h"
+#include "data/store/sqlite_store.h"
 #include "l10n/s.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
@@ -327,10 +331,36 @@ QCoro::Task<void> OrdersScreen::_resetToDraft(Json order, bool resume) {
             refreshStock(&m_office->appController(), ServerOrderActions::productIds(ServerOrderActions::lines(order))),
             QStringLiteral("stock refresh"));
         const QString standingName = ServerOrderActions::text(standing, "name");
+        // The draft has no payments left on the server, yet the customer's card was charged: the card payment the
+        // terminal approved for the sale comes back with it, to pay the correction, or it would pay nothing and the
+        // customer would pay twice.
+        std::optional<Json> cards;
+        if (!uuid.isEmpty()) {
+            std::optional<PendingOrder> recorded;
+            try {
+                recorded = co_await m_office->app().services().store().getOrder(uuid);
+            } catch (const std::exception& e) {
+                m_office->app().services().logger().warning(QStringLiteral("Correction ") + uuid +
+                                                            QStringLiteral(": its journal row cannot be read: ") +
+                                                            errorText(e));
+            }
+            if (!self) {
+                co_return;
+            }
+            if (recorded && recorded->status == QLatin1String(PendingOrder::kSynced)) {
+                cards = m_office->posController().approvedCardsOf(recorded->payload);
+                // The receipt number the card was taken under is the recorded sale's: a cart holding it would be
+                // shown as that sale again instead of being paid. The correction takes a number of its own.
+                if (cards) {
+                    cards->erase("reserved");
+                }
+            }
+        }
         // The cart edits the order the sheet opened: its own uuid, never one an answer gave. A copy of it already
         // open or held is the one brought back.
         const PosController::CorrectionCopy copy = m_office->posController().reopenCorrection(
-            ServerOrderActions::reopenPayload(order, false), standingName, uuid, partnerMap(standing));
+            ServerOrderActions::reopenPayload(order, false), standingName, uuid, partnerMap(standing),
+            std::move(cards));
         QWidget* messages = Navigator::of(this);
         popToFirst();
         // A copy that stays held is told on the sale screen, with why.

@@ -680,7 +680,8 @@ QCoro::Task<void> AppController::takeBackLostCardPayments(int64_t configId) {
         }
         co_return;
     }
-    // A sale of the journal holds its payment even while the server does not know it yet.
+    // A sale of the journal holds its payment even while the server does not know it yet; a payment another
+    // workstation of the point of sale numbered may be on its screen.
     std::vector<QString> references;
     for (const Json& entry : unused) {
         const auto reference = entry.is_object() ? entry.find("reference") : entry.end();
@@ -688,7 +689,7 @@ QCoro::Task<void> AppController::takeBackLostCardPayments(int64_t configId) {
             references.push_back(QString::fromStdString(reference->get<std::string>()));
         }
     }
-    const std::set<QString> journaled = co_await store.journaledTerminalRefs(configId, references);
+    const std::set<QString> notLost = co_await store.terminalRefsNotLost(configId, references);
     if (!alive || m_disposed || this->configId() != configId) {
         co_return;
     }
@@ -696,7 +697,7 @@ QCoro::Task<void> AppController::takeBackLostCardPayments(int64_t configId) {
     for (const Json& entry : unused) {
         const auto reference = entry.is_object() ? entry.find("reference") : entry.end();
         if (reference == entry.end() || !reference->is_string() ||
-            !journaled.contains(QString::fromStdString(reference->get<std::string>()))) {
+            !notLost.contains(QString::fromStdString(reference->get<std::string>()))) {
             lost.push_back(entry);
         }
     }

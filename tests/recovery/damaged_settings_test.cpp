@@ -24,6 +24,7 @@
 #include "core/log_entry.h"
 #include "core/secret_store.h"
 #include "data/orders/order_service.h"
+#include "data/store/receipt_reference.h"
 #include "data/store/sqlite_connection.h"
 #include "fake_odoo_fixture.h"
 #include "printing/fake_printer_backend.h"
@@ -386,6 +387,15 @@ TEST(DamagedSettings, AnApprovedCardPaymentTheDamagedValuesTookIsOfferedAgainAnd
     approved.cardType = QString::fromStdString(approval["result"]["card_type"].get<std::string>());
     pos->keepTerminalPayment(approved);
     till.settle();
+    // Another workstation of the point of sale has a payment approved under a login number of its own, its sale
+    // still on its screen: it is no payment this till lost.
+    const std::optional<ReceiptReference> numbers = ReceiptReference::read(reference.toStdString());
+    ASSERT_TRUE(numbers);
+    const std::string others =
+        OrderService::receiptRef(numbers->session, numbers->login + 50, numbers->sequence).toStdString();
+    odoo.executeKw("terminal_payment_start", {1, methodId, 3.5, others});
+    odoo.executeKw("terminal_payment_status", {1, methodId, others});
+    ASSERT_EQ(odoo.executeKw("terminal_payment_status", {1, methodId, others})["result"]["approved"], true);
     till.stop();
     overwriteRootPage(till.databasePath(), "kv");
     overwriteIndexRoot(till.databasePath(), "sqlite_autoindex_kv_1");
@@ -417,6 +427,9 @@ TEST(DamagedSettings, AnApprovedCardPaymentTheDamagedValuesTookIsOfferedAgainAnd
     ASSERT_TRUE(onScreen()) << "the approved payment is offered again";
     EXPECT_NE(std::find(said.begin(), said.end(), QStringLiteral("pos.msg_lost_cards_found")), said.end());
     EXPECT_EQ(pos->state().cart().terminalPayments.size(), 1u) << "offered once";
+    for (const HeldOrder& held : pos->state().held()) {
+        EXPECT_TRUE(PosController::heldCardPayments(held).empty()) << "another workstation's payment is not taken";
+    }
     QString told;
     if (QWidget* dialog = till.topDialog()) {
         for (const QLabel* label : dialog->findChildren<QLabel*>()) {
@@ -433,7 +446,9 @@ TEST(DamagedSettings, AnApprovedCardPaymentTheDamagedValuesTookIsOfferedAgainAnd
     EXPECT_EQ(sold.state, SaleState::confirmed);
     till.settle();
     EXPECT_EQ(paidWith(odoo, reference).size(), 1u) << "one sale holds the payment";
-    EXPECT_EQ(odoo.executeKw("terminal_payments_unused", {1})["result"], FakeJson::array());
+    const FakeJson unused = odoo.executeKw("terminal_payments_unused", {1})["result"];
+    ASSERT_EQ(unused.size(), 1u) << unused.dump();
+    EXPECT_EQ(unused[0]["reference"], others) << "only the other workstation's payment is left unused";
 
     // Started again while the damage is still told: the server holds none, and nothing is offered twice.
     till.stop();

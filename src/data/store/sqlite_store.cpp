@@ -1217,10 +1217,19 @@ QFuture<void> SqliteStore::settleLostSales(int64_t configId, std::vector<QString
     });
 }
 
-QFuture<std::set<QString>> SqliteStore::journaledTerminalRefs(int64_t configId, std::vector<QString> references) {
+QFuture<std::set<QString>> SqliteStore::terminalRefsNotLost(int64_t configId, std::vector<QString> references) {
     return m_db->post([configId, references = std::move(references)](SqliteConnection& c) {
         std::set<QString> journaled;
         for (const QString& reference : references) {
+            const std::optional<ReceiptReference> numbers = ReceiptReference::read(reference.toStdString());
+            const SqlRows given =
+                numbers ? c.query("SELECT 1 FROM sequences WHERE session_id = ? AND login_number = ? AND last_seq >= ?",
+                                  {numbers->session, numbers->login, numbers->sequence})
+                        : SqlRows();
+            if (given.empty()) {
+                journaled.insert(reference);
+                continue;
+            }
             // The payload's payments name the reference as a whole JSON text.
             const std::string quoted = "\"" + reference.toStdString() + "\"";
             const SqlRows rows = c.query(

@@ -188,8 +188,10 @@ public:
     // the server to be asked about; and those it holds, settled: no longer owed, still told in the log.
     QFuture<std::vector<QString>> lostSaleReferences(int64_t configId);
     QFuture<void> settleLostSales(int64_t configId, std::vector<QString> references);
-    // Of the terminal references, those a sale of the journal (of any state but cancelled) was paid with.
-    QFuture<std::set<QString>> journaledTerminalRefs(int64_t configId, std::vector<QString> references);
+    // Of the terminal references, those that name no card payment this workstation lost: a sale of the journal (of
+    // any state but cancelled) was paid with it, or it is no receipt number this workstation's numbering gave (a
+    // payment of another workstation of the point of sale, whose sale may still be on its screen).
+    QFuture<std::set<QString>> terminalRefsNotLost(int64_t configId, std::vector<QString> references);
     // Reads every unsent sale of the point of sale, one by one, so that one that cannot be read is set aside and
     // told before a flush meets it (offline, none would).
     QFuture<void> checkUnsent(int64_t configId);

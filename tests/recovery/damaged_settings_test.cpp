@@ -27,6 +27,7 @@
 #include "data/store/receipt_reference.h"
 #include "data/store/sqlite_connection.h"
 #include "fake_odoo_fixture.h"
+#include "l10n/s.h"
 #include "printing/fake_printer_backend.h"
 #include "recording_window_operations.h"
 #include "state/app_context.h"
@@ -35,6 +36,7 @@
 #include "state/app_state.h"
 #include "state/pos_controller.h"
 #include "state/pos_state.h"
+#include "state/set_aside_notice.h"
 #include "state/settings_controller.h"
 #include "support/damaged_page.h"
 #include "support/run_task.h"
@@ -437,6 +439,13 @@ TEST(DamagedSettings, AnApprovedCardPaymentTheDamagedValuesTookIsOfferedAgainAnd
         }
     }
     EXPECT_TRUE(told.contains(QStringLiteral("demande au serveur les paiements par carte"))) << told.toStdString();
+    // Told while the server is away, the notice says it will be asked once it is back.
+    const std::vector<SetAsideRow> lostValues{
+        {SetAsideRow::Kind::lostValues, 1, QStringLiteral("kept"), QString(), QStringLiteral("damaged")}};
+    const QString toldOffline = SetAsideNotice::text(lostValues, S(QStringLiteral("fr")).translator(), false);
+    EXPECT_TRUE(toldOffline.contains(QStringLiteral("lui demandera les paiements par carte acceptés")))
+        << toldOffline.toStdString();
+    EXPECT_FALSE(toldOffline.contains(QStringLiteral("demande au serveur les paiements par carte")));
 
     // Used once, on the sale it pays.
     ASSERT_TRUE(pos->addProduct(product, 2));

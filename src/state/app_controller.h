@@ -319,6 +319,13 @@ private:
     [[noreturn]] void failBusyOperation(const std::exception_ptr& failure);
     int64_t requireSessionId() const;
     void tellSetAside(int64_t configId);
+    // While a damaged page may have taken a card payment the terminal approved for the point of sale (see
+    // LostOwed), asks the server once a run, when it answers, for the approved payments no order holds, and hands
+    // those no sale of the journal holds to the sale controller to be taken back.
+    QCoro::Task<void> takeBackLostCardPayments(int64_t configId);
+    // Asks the server, once a run when it answers, about each sale a damaged page took that may not have reached it,
+    // by its reference: those it holds are settled, no longer owed; the others stay told as lost, never sent.
+    QCoro::Task<void> askAboutLostSales(int64_t configId);
     // Whether the session is closed on the server, asked by its id after a close whose answer could not say.
     QCoro::Task<ServerAct> closedOnServer(std::shared_ptr<CorvelApi> api, int64_t cfg, int64_t sessionId,
                                           std::optional<AppException> failure);
@@ -345,6 +352,11 @@ private:
     std::optional<uint64_t> m_signInResumedFor;
     // The point of sale whose unsent sales were read through once since it was opened.
     std::optional<int64_t> m_journalCheckedFor;
+    // The points of sale whose lost card payments the server answered for this run, and whether it is being asked.
+    std::set<int64_t> m_lostCardsAsked;
+    bool m_lostCardsAsking = false;
+    std::set<int64_t> m_lostSalesAsked;
+    bool m_lostSalesAsking = false;
     bool m_disposed = false;
     // Shared with the tasks, which count themselves out even when they end after the controller.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);

@@ -19,6 +19,7 @@
 #include "state/app_controller.h"
 #include "state/app_controller_support.h"
 #include "state/app_services.h"
+#include "state/pos_controller.h"
 #include "state/settings_controller.h"
 
 namespace corvel {
@@ -569,7 +570,139 @@ QCoro::Task<void> AppController::refreshCounts() {
     if (!m_disposed && configId() == cfg) {
         publish({.pendingCount = pending, .conflictCount = conflict});
         tellSetAside(*cfg);
+        if (m_state.online() && !m_lostCardsAsked.contains(*cfg) && !m_lostCardsAsking) {
+            startTask(takeBackLostCardPayments(*cfg), QStringLiteral("takeBackLostCardPayments"));
+        }
+        if (m_state.online() && !m_lostSalesAsked.contains(*cfg) && !m_lostSalesAsking) {
+            startTask(askAboutLostSales(*cfg), QStringLiteral("askAboutLostSales"));
+        }
     }
+}
+
+QCoro::Task<void> AppController::askAboutLostSales(int64_t configId) {
+    const AliveToken::Watch alive = m_alive.watch();
+    const std::shared_ptr<CorvelApi> api = m_api;
+    SqliteStore& store = m_services.store();
+    Logger& logger = m_services.logger();
+    if (!api) {
+        co_return;
+    }
+    m_lostSalesAsking = true;
+    struct Asking {
+        AliveToken::Watch alive;
+        bool& flag;
+        ~Asking() {
+            if (alive) {
+                flag = false;
+            }
+        }
+    } asking{alive, m_lostSalesAsking};
+    const std::vector<QString> references = co_await store.lostSaleReferences(configId);
+    std::vector<QString> held;
+    std::vector<QString> absent;
+    for (const QString& reference : references) {
+        std::vector<Json> found;
+        try {
+            found = co_await api->listOrders(configId, reference, std::nullopt);
+        } catch (const std::exception& e) {
+            // Asked again at the next count the server answers.
+            if (alive) {
+                logger.warning(QStringLiteral("The lost sale ") + reference +
+                               QStringLiteral(" could not be asked of the server: ") + errorText(e));
+            }
+            co_return;
+        }
+        // Only an order under this very reference settles it: the search also answers references that contain it.
+        const bool holds = std::any_of(found.begin(), found.end(), [&](const Json& order) {
+            const auto named = order.is_object() ? order.find("pos_reference") : order.end();
+            return named != order.end() && named->is_string() && named->get<std::string>() == reference.toStdString();
+        });
+        (holds ? held : absent).push_back(reference);
+    }
+    if (!held.empty()) {
+        co_await store.settleLostSales(configId, held);
+    }
+    if (!alive) {
+        co_return;
+    }
+    m_lostSalesAsked.insert(configId);
+    for (const QString& reference : held) {
+        logger.info(QStringLiteral("Lost sale ") + reference +
+                    QStringLiteral(" is held by the server: no longer owed; its row stays in the kept copy"));
+    }
+    for (const QString& reference : absent) {
+        logger.error(QStringLiteral("Lost sale ") + reference + QStringLiteral(" is not held by the server"),
+                     QStringLiteral("its row was on a damaged page and cannot be sent; it stays told as lost"));
+    }
+    if (!held.empty() && !m_disposed && configId == this->configId()) {
+        // The notice and the counts follow: what the server holds is no longer told as owed.
+        std::vector<SetAsideRow> shown;
+        for (const SetAsideRow& row : m_state.setAside()) {
+            if (row.kind != SetAsideRow::Kind::lostSale ||
+                std::find(held.begin(), held.end(), row.reference) == held.end()) {
+                shown.push_back(row);
+            }
+        }
+        publish({.setAside = std::move(shown)});
+        startTask(refreshCounts(), QStringLiteral("refreshCounts"));
+    }
+}
+
+QCoro::Task<void> AppController::takeBackLostCardPayments(int64_t configId) {
+    const AliveToken::Watch alive = m_alive.watch();
+    const std::shared_ptr<CorvelApi> api = m_api;
+    SqliteStore& store = m_services.store();
+    Logger& logger = m_services.logger();
+    if (!api) {
+        co_return;
+    }
+    m_lostCardsAsking = true;
+    struct Asking {
+        AliveToken::Watch alive;
+        bool& flag;
+        ~Asking() {
+            if (alive) {
+                flag = false;
+            }
+        }
+    } asking{alive, m_lostCardsAsking};
+    if (!co_await store.cardPaymentsMayBeLost(configId)) {
+        co_return;
+    }
+    std::vector<Json> unused;
+    try {
+        unused = co_await api->terminalPaymentsUnused(configId);
+    } catch (const std::exception& e) {
+        // Asked again at the next count the server answers.
+        if (alive) {
+            logger.warning(QStringLiteral("The unused card payments could not be asked of the server: ") +
+                           errorText(e));
+        }
+        co_return;
+    }
+    // A sale of the journal holds its payment even while the server does not know it yet; a payment another
+    // workstation of the point of sale numbered may be on its screen.
+    std::vector<QString> references;
+    for (const Json& entry : unused) {
+        const auto reference = entry.is_object() ? entry.find("reference") : entry.end();
+        if (reference != entry.end() && reference->is_string()) {
+            references.push_back(QString::fromStdString(reference->get<std::string>()));
+        }
+    }
+    const std::set<QString> notLost = co_await store.terminalRefsNotLost(configId, references);
+    if (!alive || m_disposed || this->configId() != configId) {
+        co_return;
+    }
+    std::vector<Json> lost;
+    for (const Json& entry : unused) {
+        const auto reference = entry.is_object() ? entry.find("reference") : entry.end();
+        if (reference == entry.end() || !reference->is_string() ||
+            !notLost.contains(QString::fromStdString(reference->get<std::string>()))) {
+            lost.push_back(entry);
+        }
+    }
+    m_lostCardsAsked.insert(configId);
+    m_context.posController().takeBackCardPayments(std::move(lost));
 }
 
 void AppController::tellSetAside(int64_t configId) {

@@ -436,6 +436,11 @@ QCoro::Task<void> PosController::_loadHeld(int64_t configId, uint64_t generation
         }
         if (!alive.expired() && generation == m_loadGeneration) {
             settleHeldCardPayments();
+            if (m_lostCardsWaiting && m_lostCardsWaiting->configId == configId) {
+                std::vector<Json> waiting = std::move(m_lostCardsWaiting->entries);
+                m_lostCardsWaiting.reset();
+                takeBackCardPayments(std::move(waiting));
+            }
         }
         // Said once, after the restored cart's own notice, so the cashier sees it: held sales that are missing
         // from the list were not thrown away.

@@ -245,6 +245,12 @@ public:
     // ordinary held sale; one approved
     // brings its sale back on screen to be validated, at once when the cart is empty, else with a notice.
     void settleHeldCardPayments();
+    // Takes back the card payments the terminal approved that the server holds unused for this point of sale
+    // (terminal_payments_unused), after a damaged page may have taken the cart or held sale that kept them: each one
+    // the till does not keep already (on screen, held, or in a journaled sale, the caller's check) becomes a held sale
+    // of its own holding it, as a sale set aside with its payment, and the cashier is told their count and amounts,
+    // or that the server holds none. While the saved sales are still being read, it waits for them.
+    void takeBackCardPayments(std::vector<Json> unused);
     // Held while a card payment waits for the terminal's answer (sent, being cancelled, or unanswered on screen).
     std::shared_ptr<const void> holdTerminalPayment();
     bool terminalPaymentInFlight() const { return m_terminalRuns > 0; }
@@ -399,6 +405,8 @@ private:
         std::vector<Json> entries;
     };
     HeldAside m_heldAside;
+    // Lost card payments the server listed while the saved sales were still being read (see takeBackCardPayments).
+    std::optional<HeldAside> m_lostCardsWaiting;
 
     DeletedLineLog m_deleted;
     QTimer m_cartSaveTimer;

@@ -2,15 +2,20 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
+#include <set>
+
 #include "core/app_exception.h"
 #include "core/fmt.h"
 #include "core/uuid.h"
 #include "data/rpc/corvel_api.h"
+#include "data/store/receipt_reference.h"
 #include "data/store/sqlite_store.h"
 #include "domain/pos/terminal_status.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
+#include "state/app_settings.h"
 #include "state/pos_controller.h"
 #include "state/saved_checkout.h"
 
@@ -580,6 +585,123 @@ QCoro::Task<void> PosController::_settleHeldCardPayments() {
     }
     _say(QStringLiteral("pos.msg_held_card_approved"), {{QStringLiteral("label"), approved.join(QStringLiteral(", "))}},
          true);
+}
+
+void PosController::takeBackCardPayments(std::vector<Json> unused) {
+    if (m_disposed || !m_boot) {
+        return;
+    }
+    if (m_restoring) {
+        m_lostCardsWaiting = HeldAside{m_boot->config().id(), std::move(unused)};
+        return;
+    }
+    // What the till keeps already is no lost payment.
+    std::set<std::pair<int64_t, QString>> kept;
+    const auto keep = [&kept](const std::vector<PaymentLine>& lines) {
+        for (const PaymentLine& line : lines) {
+            if (line.terminalRef) {
+                kept.insert({line.method.id(), *line.terminalRef});
+            }
+        }
+    };
+    keep(m_cart->terminalPayments);
+    if (m_keptCart) {
+        keep(m_keptCart->terminalPayments);
+    }
+    for (const HeldOrder& h : m_state.held()) {
+        if (h.checkout()) {
+            Cart cart;
+            SavedCheckout::restoreInto(*h.checkout(), cart);
+            keep(cart.terminalPayments);
+        }
+    }
+    const int64_t configId = m_boot->config().id();
+    // A held sale that could not be read may still hold it: its text names the reference.
+    const auto heldAside = [&](const QString& reference) {
+        const std::string quoted = "\"" + reference.toStdString() + "\"";
+        return m_heldAside.configId == configId &&
+               std::any_of(m_heldAside.entries.begin(), m_heldAside.entries.end(),
+                           [&](const Json& entry) { return entry.dump().find(quoted) != std::string::npos; });
+    };
+    const QString language = _settings().language();
+    std::vector<HeldOrder> held = m_state.held();
+    QStringList amounts;
+    QString first;
+    for (const Json& entry : unused) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        const auto text = [&entry](const char* key) -> std::optional<QString> {
+            const auto it = entry.find(key);
+            return it != entry.end() && it->is_string()
+                       ? std::optional<QString>(QString::fromStdString(it->get<std::string>()))
+                       : std::nullopt;
+        };
+        const std::optional<QString> reference = text("reference");
+        const std::optional<int64_t> methodId = integerMember(entry, "payment_method_id");
+        const auto amount = entry.find("amount");
+        const auto& methods = m_boot->paymentMethods();
+        const auto method = std::find_if(methods.begin(), methods.end(), [&](const PaymentMethodInfo& m) {
+            return methodId && m.id() == *methodId && m.isTerminal();
+        });
+        if (!reference || reference->isEmpty() || method == methods.end() || amount == entry.end() ||
+            !amount->is_number() || !(amount->get<double>() > 0)) {
+            m_services.logger().warning(QStringLiteral("An unused card payment the server listed cannot be taken "
+                                                       "back here: ") +
+                                        QString::fromStdString(entry.dump()));
+            continue;
+        }
+        if (kept.count({method->id(), *reference}) || heldAside(*reference)) {
+            continue;
+        }
+        kept.insert({method->id(), *reference});
+        PaymentLine line(*method, amount->get<double>());
+        line.terminalRef = reference;
+        line.transactionId = text("transaction_id").value_or(QString());
+        line.cardType = text("card_type").value_or(QString());
+        line.approved = true;
+        Cart cart;
+        const PosConfigInfo& config = m_boot->config();
+        cart.pricelistId = config.usePricelist() ? config.pricelistId() : std::nullopt;
+        cart.fiscalPositionId = config.defaultFiscalPositionId();
+        cart.terminalPayments.push_back(line);
+        // The sale it was for comes back under the receipt number the terminal was given, as a held sale keeps it.
+        if (const std::optional<ReceiptReference> numbers = ReceiptReference::read(reference->toStdString())) {
+            cart.reservedSessionId = numbers->session;
+            cart.reservedLoginNumber = numbers->login;
+            cart.reservedSequence = numbers->sequence;
+        }
+        const QString label = holdLabel(static_cast<int>(held.size()), false) + QStringLiteral(" \u00B7 ") + *reference;
+        HeldOrder order =
+            HeldOrder::fromCart(cart, label, 0, m_services.clock()).withCheckout(SavedCheckout::toJson(cart));
+        if (first.isEmpty()) {
+            first = order.id();
+        }
+        held.push_back(std::move(order));
+        m_services.logger().warning(QStringLiteral("Card payment ") + *reference + QStringLiteral(" of ") +
+                                    QString::number(line.amount, 'f', 2) +
+                                    QStringLiteral(", approved and unused on the server, lost with a damaged page: "
+                                                   "taken back as held sale ") +
+                                    label);
+        amounts << Fmt::isolated(Fmt::money(line.amount, m_boot->currency(), language));
+    }
+    const int count = static_cast<int>(amounts.size());
+    if (count == 0) {
+        m_services.logger().info(QStringLiteral("The server holds no unused card payment this till lost"));
+        _say(QStringLiteral("pos.msg_lost_cards_none"), {}, false);
+        return;
+    }
+    const PosMessage told{
+        QStringLiteral("pos.msg_lost_cards_found"),
+        {{QStringLiteral("count"), count}, {QStringLiteral("amounts"), amounts.join(QStringLiteral(", "))}},
+        true};
+    _saveHeld(std::move(held));
+    // On screen at once when the till is free, as a held sale whose payment the terminal approved.
+    if (m_cart->isEmpty() && !m_state.busy() && m_finishing == 0 && m_terminalRuns == 0) {
+        recallHeld(first, told);
+    } else {
+        _say(told.key, told.params, true);
+    }
 }
 
 std::optional<QString> PosController::settleHeldPayment(const QString& heldId, const PaymentLine& line) {

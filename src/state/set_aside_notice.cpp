@@ -123,6 +123,11 @@ QString SetAsideNotice::text(const std::vector<SetAsideRow>& rows, const Transla
     if (lostValues > 0) {
         paragraphs << tr(QStringLiteral("set_aside.lost_values"), {});
     }
+    // A lost cart or held sale may have held a card payment the terminal approved: the server is asked for it.
+    if (lostCarts > 0 || heldLists > 0 || lostValues > 0) {
+        paragraphs << tr(
+            online ? QStringLiteral("set_aside.lost_cards_asked") : QStringLiteral("set_aside.lost_cards_offline"), {});
+    }
     if (!sales.isEmpty()) {
         paragraphs << tr(QStringLiteral("set_aside.sales"),
                          {{QStringLiteral("count"), static_cast<int>(sales.size())},

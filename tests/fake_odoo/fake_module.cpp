@@ -381,7 +381,8 @@ Json FakeModule::module(const std::string& method, const FakeUser& user, const J
                                                 "log_deleted_lines",
                                                 "terminal_payment_start",
                                                 "terminal_payment_status",
-                                                "terminal_payment_cancel"};
+                                                "terminal_payment_cancel",
+                                                "terminal_payments_unused"};
     if (!known.count(method)) {
         fail("builtins.AttributeError", std::string("The method '") + kModel + "." + method + "' does not exist");
     }
@@ -479,6 +480,8 @@ Json FakeModule::module(const std::string& method, const FakeUser& user, const J
         return terminalStart(args);
     if (method == "terminal_payment_status")
         return terminalStatus(args);
+    if (method == "terminal_payments_unused")
+        return terminalPaymentsUnused(config);
     return terminalCancel(args);
 }
 
@@ -2335,8 +2338,10 @@ Json FakeModule::terminalStart(const Json& args) {
     if (outcomes.is_object()) {
         outcome = outcomes.value(reference, outcomes.value("*", std::string("approved")));
     }
-    terminal[key] = {{"status", "pending"}, {"amount", amount},   {"polls", 0},
-                     {"outcome", outcome},  {"used_by", nullptr}, {"started_at", nowText()}};
+    terminal[key] = {
+        {"status", "pending"},   {"amount", amount},       {"polls", 0},
+        {"outcome", outcome},    {"used_by", nullptr},     {"started_at", nowText()},
+        {"method_id", methodId}, {"reference", reference}, {"config_id", intArg(arg(args, 0), "point of sale id")}};
     m_store.save();
     return Json{{"ok", true}, {"status", "pending"}, {"reference", reference}};
 }
@@ -2380,6 +2385,30 @@ Json FakeModule::terminalStatus(const Json& args) {
         answer["authorisation_code"] = t["authorisation_code"];
     }
     return answer;
+}
+
+// The payments the terminal approved for this point of sale that no order's payment holds: a till that lost the
+// sale they were for takes them back from here.
+Json FakeModule::terminalPaymentsUnused(const Json& config) const {
+    Json unused = Json::array();
+    const Json& terminal = section("terminal");
+    if (!terminal.is_object()) {
+        return unused;
+    }
+    const int64_t configId = config["id"].get<int64_t>();
+    for (auto it = terminal.begin(); it != terminal.end(); ++it) {
+        const Json& t = it.value();
+        if (t.value("status", Json("")) != "approved" || t.value("used_by", Json(nullptr)).is_string() ||
+            t.value("config_id", Json(0)) != configId) {
+            continue;
+        }
+        unused.push_back({{"reference", t.value("reference", Json(""))},
+                          {"payment_method_id", t.value("method_id", Json(0))},
+                          {"amount", t.value("amount", Json(0))},
+                          {"transaction_id", t.value("transaction_id", Json(""))},
+                          {"card_type", t.value("card_type", Json(""))}});
+    }
+    return unused;
 }
 
 Json FakeModule::terminalCancel(const Json& args) {

@@ -93,6 +93,7 @@ private:
     Json terminalStart(const Json& args);
     Json terminalStatus(const Json& args);
     Json terminalCancel(const Json& args);
+    Json terminalPaymentsUnused(const Json& config) const;
 
     // Lines priced with the product taxes (mapped by the fiscal position), the order amounts and tax groups.
     Json priceLines(const Json& payloadLines, const Json& fiscalPosition, double sign) const;

@@ -257,6 +257,42 @@ TEST(FakeOdooOrders, CardTerminalApprovesRefusesAndCancels) {
     EXPECT_EQ(cancelled["cancelled"], true);
 }
 
+// The approved payments no order holds, for the till that lost the sale they were for: neither a refused, a
+// cancelled or a pending one, nor one a sale took since.
+TEST(FakeOdooOrders, TheTerminalPaymentsNoOrderHoldsAreListed) {
+    FakeOdoo odoo;
+    odoo.start();
+    const auto approve = [&](const std::string& ref, const char* outcome) {
+        odoo.setTerminalOutcome(ref, outcome);
+        odoo.executeKw("terminal_payment_start", {1, 3, 12.5, ref});
+        odoo.executeKw("terminal_payment_status", {1, 3, ref});
+        return odoo.executeKw("terminal_payment_status", {1, 3, ref})["result"];
+    };
+    const auto unused = [&] { return odoo.executeKw("terminal_payments_unused", {1})["result"]; };
+    EXPECT_EQ(unused(), FakeJson::array());
+    const FakeJson kept = approve("00001-001-0001", "approved");
+    const FakeJson used = approve("00001-001-0002", "approved");
+    approve("00001-001-0003", "refused");
+    approve("00001-001-0004", "pending");
+    odoo.executeKw("terminal_payment_cancel", {1, 3, "00001-001-0004"});
+    approve("00001-001-0005", "pending");
+    FakeJson sale = cashSale(freshUuid(), 6.25);
+    sale["payments"] = {{{"payment_method_id", 3},
+                         {"amount", 12.5},
+                         {"terminal_ref", "00001-001-0002"},
+                         {"transaction_id", used["transaction_id"]},
+                         {"card_type", used["card_type"]}}};
+    const FakeJson order = submit(odoo, sale);
+    ASSERT_TRUE(order.contains("result")) << order.dump();
+    const FakeJson listed = unused();
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["reference"], "00001-001-0001");
+    EXPECT_EQ(listed[0]["payment_method_id"], 3);
+    EXPECT_EQ(listed[0]["amount"], 12.5);
+    EXPECT_EQ(listed[0]["transaction_id"], kept["transaction_id"]);
+    EXPECT_EQ(listed[0]["card_type"], kept["card_type"]);
+}
+
 TEST(FakeOdooOrders, PatchPutsFalseIntoANestedTextField) {
     FakeOdoo odoo;
     odoo.start();

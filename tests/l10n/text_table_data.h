@@ -34,7 +34,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
     {"cash", 13,
      "title in out amount reason err_invalid done maybe check still_running not_done earlier_done "
      "earlier_done_unsent"},
-    {"pos", 107,
+    {"pos", 109,
      "search_hint search_hint_short search_hint_shortest all_categories categories_menu no_products "
      "no_match cash_unavailable card_unavailable customer_none pricelist fiscal_position "
      "fiscal_position_none cart_empty discount discounts manual_price untaxed taxes rounding total pay "
@@ -44,7 +44,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "more more_actions msg_cart_restored msg_unknown_barcode_create hold held_title held_none held_delete "
      "held_delete_confirm held_lines held_keys msg_card_payment_kept msg_reopened_held msg_correction_open "
      "msg_held_card_aside msg_held_card_kept msg_held_card_approved msg_recalled_card_approved "
-     "card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale "
+     "msg_lost_cards_found msg_lost_cards_none card_payment_pending card_payment_approved msg_held msg_hold_unconfirmed_sale "
      "msg_hold_sale_order_waiting msg_held_save_failed msg_held_unreadable msg_held_list_unreadable "
      "msg_sale_already_recorded msg_receipts_not_printed msg_receipt_not_printed_last "
      "msg_receipts_not_printed_last msg_fiscal_position_unreadable msg_withheld_barcode msg_recalled "
@@ -112,8 +112,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "restore_sales_left restore_unvouched restore_other database_other workstation_title "
      "workstation_other_machine workstation_other_folder wipe_refused"},
     {"relogin", 4, "title secret confirm done"},
-    {"set_aside", 29,
-     "title lost_sales lost_sales_unnamed lost_cart lost_refunds lost_receipts lost_values sales products "
+    {"set_aside", 31,
+     "title lost_sales lost_sales_unnamed lost_cart lost_cards_asked lost_cards_offline lost_refunds lost_receipts lost_values sales products "
      "customers stock payment_methods taxes fiscal_positions categories sequences templates "
      "emptied_products emptied_products_offline emptied_partners emptied_partners_offline emptied_stock "
      "emptied_stock_offline emptied_images emptied_images_offline login_number held_sales server_products "
@@ -169,7 +169,7 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "return_line remove_line clear_cart open_price invoice reprint sale_order customer_create "
      "product_create refund_order modify_order cash_in_out close_session denied validation_title "
      "validation_text no_manager manager manager_pin settings_password validate session_report view_cost"},
-    {"err", 116,
+    {"err", 118,
      "api.SALE_NOT_INSTALLED api.SALE_ACCESS api.SALE_FAILED api.PRODUCT_CREATE_DISABLED "
      "api.BARCODE_EXISTS api.PRODUCT_CREATE_FAILED api.TERMINAL_ERROR api.TERMINAL_NOT_CONFIRMED "
      "api.TERMINAL_ALREADY_USED api.TERMINAL_UNSUPPORTED generic local_data disk_full local_write NETWORK "
@@ -177,7 +177,8 @@ inline constexpr KeyGroup kKeyGroups[] = {
      "BAD_CREDENTIALS DATABASE_NOT_FOUND DB_LIST_DISABLED ACCESS_DENIED MODULE_MISSING MODULE_OUTDATED "
      "UNSUPPORTED_VERSION SERVER_ERROR BAD_ANSWER SESSION_EXPIRED PRODUCT_NOT_FOUND PRINTER_UNAVAILABLE "
      "PRINT_FAILED PDF_FAILED OFFLINE_NOT_ALLOWED OFFLINE_LIMIT NO_SESSION RECEIPT_NUMBERS_USED_UP "
-     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED HELD_CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT "
+     "PENDING_ORDERS CARD_PAYMENT_UNSETTLED REFUND_DOUBT_LOST_RUNNING REFUND_DOUBT_LOST_REFUNDED "
+     "HELD_CARD_PAYMENT_UNSETTLED CARD_PAYMENT_KEPT "
      "offline_pin_unknown offline_pin_unreadable api.FORBIDDEN api.BAD_REQUEST api.CONFIG_NOT_FOUND "
      "api.DESKTOP_DISABLED api.SESSION_NOT_FOUND api.EMPLOYEE_REQUIRED api.EMPLOYEE_NOT_ALLOWED "
      "api.VALIDATION api.HR_DISABLED api.BAD_BADGE api.BAD_PIN api.PIN_LOCKED api.SESSION_CLOSING "

@@ -47,18 +47,18 @@ TEST(TextTable, HoldsExactlyTheKeysOfEveryGroupInOrder) {
             expected.append(QString::fromUtf8(group.prefix) + QLatin1Char('.') + entry);
         }
     }
-    EXPECT_EQ(expected.size(), 1257);
+    EXPECT_EQ(expected.size(), 1263);
     EXPECT_EQ(table().keys(), expected);
-    EXPECT_EQ(QSet<QString>(table().keys().cbegin(), table().keys().cend()).size(), 1257);
+    EXPECT_EQ(QSet<QString>(table().keys().cbegin(), table().keys().cend()).size(), 1263);
 }
 
 TEST(TextTable, CountsKeysPerFirstWord) {
     const std::pair<const char*, int> counts[] = {
         {"common", 11}, {"conn", 24}, {"config", 6}, {"sync", 10}, {"cashier", 5}, {"session", 16}, {"close", 16},
-        {"cash", 13}, {"pos", 107}, {"stock", 1}, {"pay", 35}, {"sale", 22}, {"print", 94}, {"doc", 45}, {"orders", 61},
-        {"cust", 17}, {"menu", 9}, {"status", 4}, {"lock", 5}, {"notice", 24}, {"set_aside", 29}, {"startfail", 13},
+        {"cash", 13}, {"pos", 109}, {"stock", 1}, {"pay", 35}, {"sale", 22}, {"print", 94}, {"doc", 45}, {"orders", 61},
+        {"cust", 17}, {"menu", 9}, {"status", 4}, {"lock", 5}, {"notice", 24}, {"set_aside", 31}, {"startfail", 13},
         {"settings", 119}, {"vk", 4}, {"keys", 31}, {"so", 20}, {"proforma", 4}, {"labels", 88}, {"perm", 40},
-        {"err", 116}, {"theme", 11}, {"product", 23}, {"terminal", 32}, {"slip", 17}, {"report", 41}, {"cost", 5},
+        {"err", 118}, {"theme", 11}, {"product", 23}, {"terminal", 32}, {"slip", 17}, {"report", 41}, {"cost", 5},
         {"margin", 4}, {"diag", 19}, {"error", 5}, {"screens", 33}, {"cd", 7}, {"loyalty", 20}, {"support", 1},
         {"db", 46}, {"relogin", 4},
     };
@@ -71,7 +71,7 @@ TEST(TextTable, CountsKeysPerFirstWord) {
         EXPECT_EQ(actual.value(QString::fromUtf8(prefix)), count) << prefix;
         total += count;
     }
-    EXPECT_EQ(total, 1257);
+    EXPECT_EQ(total, 1263);
     EXPECT_EQ(actual.size(), static_cast<qsizetype>(std::size(counts)));
 }
 
@@ -100,7 +100,7 @@ TEST(TextTable, ThreeLanguagesCarryTheSamePlaceholders) {
         }
         withPlaceholders += french.isEmpty() ? 0 : 1;
     }
-    EXPECT_EQ(withPlaceholders, 170);
+    EXPECT_EQ(withPlaceholders, 173);
 }
 
 // In a right-to-left line, a sign, a leading dot or a percent sign beside a figure or a Latin word has no direction

@@ -74,12 +74,14 @@ std::set<std::string> salesOn(const QString& path, int64_t page, const std::vect
 TEST(DamagedJournalPages, EverySaleOfADamagedLeafReachesTheServerOrIsToldAndCounted) {
     const struct Case {
         const char* name;
-        bool headerOnly;  // the leaf's header is gone; else the whole page is garbage
-        bool backup;      // a backup is there, and declined
+        bool headerOnly;          // the leaf's header is gone; else the whole page is garbage
+        bool backup;              // a backup is there, and declined
+        bool everyIndex = false;  // every index of the journal is lost with the leaf: nothing names its sales
     } cases[] = {
         {"a leaf whose header is gone, no backup", true, false},
         {"a leaf whose header is gone, the backup declined", true, true},
         {"a leaf lost whole, no backup", false, false},
+        {"a leaf lost whole with every index, no backup", false, false, true},
     };
     FakeOdooOptions serverOptions;
     serverOptions.size = 40;
@@ -115,6 +117,11 @@ TEST(DamagedJournalPages, EverySaleOfADamagedLeafReachesTheServerOrIsToldAndCoun
             overwritePageHeader(till.databasePath(), leaf);
         } else {
             overwriteMiddlePage(till.databasePath(), "orders");
+        }
+        if (c.everyIndex) {
+            for (const char* index : {"sqlite_autoindex_orders_1", "orders_status", "orders_session"}) {
+                overwriteIndexRoot(till.databasePath(), index);
+            }
         }
         const std::set<std::string> lost = c.headerOnly ? std::set<std::string>() : onLeaf;
 
@@ -179,6 +186,76 @@ TEST(DamagedJournalPages, EverySaleOfADamagedLeafReachesTheServerOrIsToldAndCoun
         till.stop();
         odoo.kill();
     }
+}
+
+// Sales the server already holds, lost with a leaf of the journal and every index of it: the numbers given that no
+// sale read holds are told by reference and counted as owed while the server is away; once it answers, each is
+// asked by its reference, and those it holds are settled, no longer owed nor told.
+TEST(DamagedJournalPages, LostSalesTheServerHoldsAreSettledByTheirReference) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    Workstation till;
+    till.remember(odoo);
+    runTask(till.controller().init());
+    runTask(till.controller().checkSession());
+    ASSERT_TRUE(till.state().canSell());
+    std::vector<std::string> sold;
+    for (int i = 0; i < kSales; ++i) {
+        const SaleOutcome sale = till.sell();
+        ASSERT_EQ(sale.state, SaleState::confirmed);
+        sold.push_back(sale.order.uuid.toStdString());
+    }
+    till.settle();
+    till.stop();
+    odoo.kill();
+    const int64_t leaf = middlePage(till.databasePath(), "orders");
+    const std::set<std::string> lost = salesOn(till.databasePath(), leaf, sold);
+    ASSERT_FALSE(lost.empty());
+    overwriteMiddlePage(till.databasePath(), "orders");
+    for (const char* index : {"sqlite_autoindex_orders_1", "orders_status", "orders_session"}) {
+        overwriteIndexRoot(till.databasePath(), index);
+    }
+
+    till.start();
+    till.startup().showInterface();
+    runTask(till.controller().init());
+    till.settle();
+    ASSERT_NO_FATAL_FAILURE(keepTheFile(till));
+    const auto toldLost = [&] {
+        std::set<QString> references;
+        for (const SetAsideRow& row : till.state().setAside()) {
+            if (row.kind == SetAsideRow::Kind::lostSale) {
+                references.insert(row.reference);
+            }
+        }
+        return references;
+    };
+    for (QDeadlineTimer deadline(60000); toldLost().size() < lost.size() && !deadline.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    till.settle();
+    EXPECT_FALSE(till.state().online());
+    EXPECT_EQ(toldLost().size(), lost.size()) << "each lost sale told by its reference";
+    runTask(till.controller().refreshCounts());
+    EXPECT_EQ(till.state().pendingCount(), static_cast<int64_t>(lost.size())) << "counted as owed meanwhile";
+
+    odoo.start();
+    runTask(till.controller().beat());
+    for (QDeadlineTimer deadline(60000);
+         (!toldLost().empty() || till.state().pendingCount() != 0) && !deadline.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    till.settle();
+    EXPECT_TRUE(toldLost().empty()) << "the server holds them";
+    EXPECT_EQ(till.state().pendingCount(), 0);
+    const std::map<std::string, int> sent = submissions(odoo);
+    for (const std::string& uuid : sold) {
+        EXPECT_EQ(sent.count(uuid) ? sent.at(uuid) : 0, 1) << uuid << " sent once, never again";
+    }
+    till.stop();
+    odoo.kill();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@
 #include "core/log_entry.h"
 #include "core/secret_store.h"
 #include "data/orders/order_service.h"
+#include "data/store/receipt_reference.h"
 #include "data/store/sqlite_connection.h"
 #include "fake_odoo_fixture.h"
+#include "l10n/s.h"
 #include "printing/fake_printer_backend.h"
 #include "recording_window_operations.h"
 #include "state/app_context.h"
@@ -33,6 +36,7 @@
 #include "state/app_state.h"
 #include "state/pos_controller.h"
 #include "state/pos_state.h"
+#include "state/set_aside_notice.h"
 #include "state/settings_controller.h"
 #include "support/damaged_page.h"
 #include "support/run_task.h"
@@ -327,6 +331,157 @@ TEST(DamagedSettings, SavedValuesLostWithTheirIndexAreToldToTheCashier) {
     const QDir folder = QFileInfo(till.databasePath()).dir();
     EXPECT_FALSE(folder.entryList({QStringLiteral("corvel_pos.db.values-damaged-*")}, QDir::Files).isEmpty())
         << "the damaged file is kept for support";
+    till.stop();
+    odoo.kill();
+}
+
+// The uuids of the sales sent to the server with a payment under the terminal reference, over every run of it.
+std::set<std::string> paidWith(const FakeOdoo& odoo, const QString& reference) {
+    std::set<std::string> sales;
+    for (const auto& request : odoo.requestLogFile()) {
+        if (request.value("label", std::string()) != "submit_order") {
+            continue;
+        }
+        for (const auto& payment : request["args"][1]["payments"]) {
+            if (payment.value("terminal_ref", std::string()) == reference.toStdString()) {
+                sales.insert(request["args"][1]["uuid"].get<std::string>());
+            }
+        }
+    }
+    return sales;
+}
+
+// The card payment the terminal approved for a sale on screen, kept in the saved cart, then the saved values' page
+// damaged together with their index: after "Continuer" the till asks the server for the approved payments no order
+// holds, tells what it found, and offers the payment again as a sale set aside with it; the next sale uses it once
+// and the server holds one payment for it. The next start finds nothing more to take back.
+TEST(DamagedSettings, AnApprovedCardPaymentTheDamagedValuesTookIsOfferedAgainAndUsedOnce) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    Till till;
+    till.remember(odoo);
+    till.open();
+    till.settle();
+    ASSERT_TRUE(till.state().canSell());
+    SettingsController& settings = till.startup().context().settings();
+    ASSERT_TRUE(runTask(settings.save(settings.state())));
+    const auto& methods = till.state().boot()->paymentMethods();
+    const auto terminal = std::find_if(methods.begin(), methods.end(), [](const auto& m) { return m.isTerminal(); });
+    ASSERT_NE(terminal, methods.end());
+    const PaymentMethodInfo card = *terminal;
+    const Product product = till.state().catalog()->products().front();
+
+    PosController* pos = &till.startup().context().posController();
+    ASSERT_TRUE(pos->addProduct(product, 2));
+    const double total = pos->state().totals().total;
+    const QString reference = runTask(pos->terminalReference());
+    const int64_t methodId = card.id();
+    odoo.executeKw("terminal_payment_start", {1, methodId, total, reference.toStdString()});
+    odoo.executeKw("terminal_payment_status", {1, methodId, reference.toStdString()});
+    const FakeJson approval = odoo.executeKw("terminal_payment_status", {1, methodId, reference.toStdString()});
+    ASSERT_EQ(approval["result"]["approved"], true) << approval.dump();
+    PaymentLine approved(card, total);
+    approved.terminalRef = reference;
+    approved.approved = true;
+    approved.transactionId = QString::fromStdString(approval["result"]["transaction_id"].get<std::string>());
+    approved.cardType = QString::fromStdString(approval["result"]["card_type"].get<std::string>());
+    pos->keepTerminalPayment(approved);
+    till.settle();
+    // Another workstation of the point of sale has a payment approved under a login number of its own, its sale
+    // still on its screen: it is no payment this till lost.
+    const std::optional<ReceiptReference> numbers = ReceiptReference::read(reference.toStdString());
+    ASSERT_TRUE(numbers);
+    const std::string others =
+        OrderService::receiptRef(numbers->session, numbers->login + 50, numbers->sequence).toStdString();
+    odoo.executeKw("terminal_payment_start", {1, methodId, 3.5, others});
+    odoo.executeKw("terminal_payment_status", {1, methodId, others});
+    ASSERT_EQ(odoo.executeKw("terminal_payment_status", {1, methodId, others})["result"]["approved"], true);
+    till.stop();
+    overwriteRootPage(till.databasePath(), "kv");
+    overwriteIndexRoot(till.databasePath(), "sqlite_autoindex_kv_1");
+
+    EXPECT_ANY_THROW(till.start());
+    ASSERT_NO_THROW(till.start(true));
+    till.startup().showInterface();
+    pos = &till.startup().context().posController();
+    std::vector<QString> said;
+    QObject::connect(pos, &PosController::stateChanged, [&said](const PosState& before, const PosState& after) {
+        if (after.message() && after.message() != before.message()) {
+            said.push_back(after.message()->key);
+        }
+    });
+    till.open();
+    till.settle();
+    ASSERT_TRUE(till.state().canSell()) << static_cast<int>(till.state().phase());
+    // Offered again: on screen, the till being free, as a sale set aside with its approved payment.
+    const auto onScreen = [&] {
+        const auto& kept = pos->state().cart().terminalPayments;
+        return std::any_of(kept.begin(), kept.end(), [&](const PaymentLine& line) {
+            return line.terminalRef == reference && line.approved && line.method.id() == methodId;
+        });
+    };
+    for (QDeadlineTimer deadline(30000); !onScreen() && !deadline.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    till.settle();
+    ASSERT_TRUE(onScreen()) << "the approved payment is offered again";
+    EXPECT_NE(std::find(said.begin(), said.end(), QStringLiteral("pos.msg_lost_cards_found")), said.end());
+    EXPECT_EQ(pos->state().cart().terminalPayments.size(), 1u) << "offered once";
+    for (const HeldOrder& held : pos->state().held()) {
+        EXPECT_TRUE(PosController::heldCardPayments(held).empty()) << "another workstation's payment is not taken";
+    }
+    QString told;
+    if (QWidget* dialog = till.topDialog()) {
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            told += label->text() + QLatin1Char('\n');
+        }
+    }
+    EXPECT_TRUE(told.contains(QStringLiteral("demande au serveur les paiements par carte"))) << told.toStdString();
+    // Told while the server is away, the notice says it will be asked once it is back.
+    const std::vector<SetAsideRow> lostValues{
+        {SetAsideRow::Kind::lostValues, 1, QStringLiteral("kept"), QString(), QStringLiteral("damaged")}};
+    const QString toldOffline = SetAsideNotice::text(lostValues, S(QStringLiteral("fr")).translator(), false);
+    EXPECT_TRUE(toldOffline.contains(QStringLiteral("lui demandera les paiements par carte acceptés")))
+        << toldOffline.toStdString();
+    EXPECT_FALSE(toldOffline.contains(QStringLiteral("demande au serveur les paiements par carte")));
+
+    // Used once, on the sale it pays.
+    ASSERT_TRUE(pos->addProduct(product, 2));
+    ASSERT_DOUBLE_EQ(pos->state().totals().total, total);
+    const PaymentLine offered = pos->state().cart().terminalPayments.front();
+    const SaleOutcome sold = runTask(pos->checkout({offered}, 0));
+    EXPECT_EQ(sold.state, SaleState::confirmed);
+    till.settle();
+    EXPECT_EQ(paidWith(odoo, reference).size(), 1u) << "one sale holds the payment";
+    const FakeJson unused = odoo.executeKw("terminal_payments_unused", {1})["result"];
+    ASSERT_EQ(unused.size(), 1u) << unused.dump();
+    EXPECT_EQ(unused[0]["reference"], others) << "only the other workstation's payment is left unused";
+
+    // Started again while the damage is still told: the server holds none, and nothing is offered twice.
+    till.stop();
+    till.start();
+    pos = &till.startup().context().posController();
+    said.clear();
+    QObject::connect(pos, &PosController::stateChanged, [&said](const PosState& before, const PosState& after) {
+        if (after.message() && after.message() != before.message()) {
+            said.push_back(after.message()->key);
+        }
+    });
+    till.open();
+    till.settle();
+    for (QDeadlineTimer deadline(30000);
+         std::find(said.begin(), said.end(), QStringLiteral("pos.msg_lost_cards_none")) == said.end() &&
+         !deadline.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_NE(std::find(said.begin(), said.end(), QStringLiteral("pos.msg_lost_cards_none")), said.end());
+    EXPECT_TRUE(pos->state().cart().terminalPayments.empty());
+    for (const HeldOrder& held : pos->state().held()) {
+        EXPECT_TRUE(PosController::heldCardPayments(held).empty());
+    }
+    EXPECT_EQ(paidWith(odoo, reference).size(), 1u);
     till.stop();
     odoo.kill();
 }

@@ -192,6 +192,19 @@ TEST_F(OwedPagesTest, EveryDamagedPageOfWhatTheTillOwesIsReadOrToldAndCounted) {
          },
          {},
          true},
+        // Nothing lists the rows any more: the numbers given that no sale read holds are the sales lost, each told
+        // by its reference.
+        {"a journal leaf lost whole with every index of the journal",
+         [](const QString& path) {
+             const std::set<int> on = salesOn(path, test::middlePage(path, "orders"));
+             test::overwriteMiddlePage(path, "orders");
+             test::overwriteIndexRoot(path, "sqlite_autoindex_orders_1");
+             test::overwriteIndexRoot(path, "orders_status");
+             test::overwriteIndexRoot(path, "orders_session");
+             return on;
+         },
+         {},
+         true},
         {"an overflow page of a sale",
          [](const QString& path) {
              EXPECT_EQ(test::overwritePagesHolding(path, kMiddle), 1);

@@ -120,6 +120,7 @@ public:
     QCoro::Task<Json> terminalPaymentStart(int64_t, int64_t, double, QString) override { refuse(); }
     QCoro::Task<Json> terminalPaymentStatus(int64_t, int64_t, QString) override { refuse(); }
     QCoro::Task<Json> terminalPaymentCancel(int64_t, int64_t, QString) override { refuse(); }
+    QCoro::Task<std::vector<Json>> terminalPaymentsUnused(int64_t) override { refuse(); }
 
 private:
     [[noreturn]] static void refuse() { throw std::logic_error("not scripted"); }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 
+#include "core/app_exception.h"
 #include "core/json_read.h"
 #include "core/uuid.h"
 #include "data/orders/keyed_status.h"
@@ -15,6 +16,40 @@
 namespace corvel {
 
 namespace {
+
+// What the server's record of a sale shows already refunded of what is asked: a line's quantity beyond what is left
+// of it, or, for the whole sale, any refund of it. None when the refund asked is still open.
+std::optional<QString> refundedAlready(const Json& order, const std::optional<CorvelApi::RefundLines>& asked) {
+    const auto lines = order.is_object() ? order.find("lines") : order.end();
+    if (lines == order.end() || !lines->is_array()) {
+        return QStringLiteral("no lines");
+    }
+    const auto number = [](const Json& line, const char* key) {
+        const auto it = line.find(key);
+        return it != line.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    for (const Json& line : *lines) {
+        if (!line.is_object()) {
+            continue;
+        }
+        const double refunded = number(line, "refunded_qty");
+        const auto id = line.find("id");
+        if (!asked) {
+            if (refunded > 1e-9) {
+                return QStringLiteral("a refunded quantity of ") + QString::number(refunded);
+            }
+            continue;
+        }
+        for (const auto& [lineId, qty] : *asked) {
+            if (id != line.end() && id->is_number_integer() && id->get<int64_t>() == lineId &&
+                qty > number(line, "qty") - refunded + 1e-9) {
+                return QStringLiteral("line ") + QString::number(lineId) + QStringLiteral(" refunded ") +
+                       QString::number(refunded) + QStringLiteral(" of ") + QString::number(number(line, "qty"));
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 using namespace std::chrono_literals;
 
@@ -144,6 +179,30 @@ QCoro::Task<RefundOutcome> RefundService::refund(std::shared_ptr<CorvelApi> api,
             co_await store.setValue(key + QStringLiteral(".unreadable"), *kept);
             co_await store.removeValue(key);
         }
+    }
+
+    // A refund in doubt whose mark a damaged page took may have been made, or may still be running on the server:
+    // no mark says which. The sale is refunded again only once the server's record of it, read now, leaves what is
+    // asked to refund; offline, or while a refund asked before the damage may still run, it is refused with why.
+    if (const std::optional<QDateTime> lostAt = co_await store.refundDoubtLostAt(request.configId, request.orderId)) {
+        if (clock.nowUtc() < lostAt->addMSecs(kMayRunMs)) {
+            logger.warning(QStringLiteral("Refund of ") + request.orderName +
+                           QStringLiteral(" refused: a refund of it in doubt may have been lost with a damaged page "
+                                          "and may still be running on the server"));
+            throw AppException(QStringLiteral("REFUND_DOUBT_LOST_RUNNING"), request.orderName);
+        }
+        const Json order = co_await api->getOrder(request.configId, request.orderId);
+        const std::optional<QString> refunded = refundedAlready(order, request.lines);
+        if (refunded) {
+            logger.warning(QStringLiteral("Refund of ") + request.orderName +
+                           QStringLiteral(" refused: a refund of it in doubt was lost with a damaged page, and the "
+                                          "server's record shows ") +
+                           *refunded);
+            throw AppException(QStringLiteral("REFUND_DOUBT_LOST_REFUNDED"), request.orderName);
+        }
+        logger.info(QStringLiteral("A refund in doubt of ") + request.orderName +
+                    QStringLiteral(" may have been lost with a damaged page: the server's record leaves what is asked "
+                                   "to refund"));
     }
 
     const QString uuid = newUuid();

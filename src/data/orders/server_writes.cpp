@@ -53,6 +53,24 @@ const std::vector<ServerWrites::Write>& ServerWrites::all() {
     return writes;
 }
 
+const std::vector<QString>& ServerWrites::reads() {
+    static const std::vector<QString> reads = [] {
+        std::vector<QString> names;
+        for (const char* name :
+             {"get_server_info", "list_configs", "load_bootstrap", "load_products", "load_product_ids", "load_images",
+              "load_stock", "load_partners", "get_session_state", "get_closing_data", "session_report",
+              "get_order_status", "sale_order_status", "cash_move_status", "list_orders", "get_order",
+              "get_invoice_pdf", "search_partners", "get_loyalty_balance", "terminal_payment_status",
+              // The approved terminal payments of a point of sale that no order's payment holds: a till whose saved
+              // cart or held sale was lost takes back from it the payments they held.
+              "terminal_payments_unused"}) {
+            names.push_back(QString::fromLatin1(name));
+        }
+        return names;
+    }();
+    return reads;
+}
+
 const ServerWrites::Write* ServerWrites::find(const QString& method) {
     for (const Write& w : all()) {
         if (w.method == method) {

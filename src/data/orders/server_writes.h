@@ -39,6 +39,8 @@ public:
     };
 
     static const std::vector<Write>& all();
+    // Every call of the companion module that changes nothing on the server: sent again at will.
+    static const std::vector<QString>& reads();
     static const Write* find(const QString& method);
 };
 

@@ -103,6 +103,9 @@ public:
                                                    QString reference) = 0;
     virtual QCoro::Task<Json> terminalPaymentStatus(int64_t cfg, int64_t paymentMethodId, QString reference) = 0;
     virtual QCoro::Task<Json> terminalPaymentCancel(int64_t cfg, int64_t paymentMethodId, QString reference) = 0;
+    // The payments the terminal approved for this point of sale that no order's payment holds and that were not
+    // cancelled: each {"reference", "payment_method_id", "amount", "transaction_id", "card_type"}.
+    virtual QCoro::Task<std::vector<Json>> terminalPaymentsUnused(int64_t cfg) = 0;
     // Category id -> base64 image, for the categories that have one; no ids, no call.
     virtual QCoro::Task<std::map<int64_t, QString>> loadCategoryImages(std::vector<int64_t> categoryIds) = 0;
 };

@@ -423,6 +423,12 @@ QCoro::Task<Json> CorvelRpcApi::terminalPaymentCancel(int64_t cfg, int64_t payme
     co_return co_await std::move(pending);
 }
 
+QCoro::Task<std::vector<Json>> CorvelRpcApi::terminalPaymentsUnused(int64_t cfg) {
+    Json args = Json::array({Json(cfg)});
+    auto pending = callMaps(QString::fromLatin1("terminal_payments_unused"), std::move(args));
+    co_return co_await std::move(pending);
+}
+
 QCoro::Task<std::map<int64_t, QString>> CorvelRpcApi::loadCategoryImages(std::vector<int64_t> categoryIds) {
     std::map<int64_t, QString> images;
     if (categoryIds.empty())

@@ -94,6 +94,22 @@ bool settled(const std::string& status) {
 
 }  // namespace
 
+void LostOwed::settleSales(SqliteConnection& c, int64_t configId, const std::vector<std::string>& references) {
+    for (Mark& mark : current(c)) {
+        bool changed = false;
+        for (Sale& sale : mark.sales) {
+            if ((sale.configId == configId || sale.configId == 0) && !settled(sale.status) &&
+                std::find(references.begin(), references.end(), sale.reference) != references.end()) {
+                sale.status = "synced";
+                changed = true;
+            }
+        }
+        if (changed) {
+            write(c, mark);
+        }
+    }
+}
+
 bool LostOwed::owes(const std::string& key) {
     return debtOf(key) != nullptr;
 }
@@ -198,6 +214,35 @@ int64_t LostOwed::unsentSales(const std::vector<Mark>& marks, int64_t configId) 
         count += mark.unnamedSales;
     }
     return count;
+}
+
+bool LostOwed::cardPaymentsMayBeLost(const std::vector<Mark>& marks, int64_t configId) {
+    for (const Mark& mark : marks) {
+        if (mark.valuesUnknown) {
+            return true;
+        }
+        for (const std::string& key : mark.values) {
+            const Debt* debt = debtOf(key);
+            if (debt && (debt->kind == SetAsideRow::Kind::lostCart || debt->kind == SetAsideRow::Kind::heldSales)) {
+                const int64_t owner = configOf(key, *debt);
+                if (owner == configId || owner == 0) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> LostOwed::refundMayBeLost(const std::vector<Mark>& marks, int64_t configId, int64_t orderId) {
+    const std::string key = "refund.doubt." + std::to_string(configId) + "." + std::to_string(orderId);
+    std::vector<std::string> kept;
+    for (const Mark& mark : marks) {
+        if (mark.valuesUnknown || std::find(mark.values.begin(), mark.values.end(), key) != mark.values.end()) {
+            kept.push_back(mark.kept);
+        }
+    }
+    return kept;
 }
 
 int64_t LostOwed::unsentSalesEverywhere(const std::vector<Mark>& marks) {

@@ -43,6 +43,10 @@ public:
         bool empty() const { return sales.empty() && unnamedSales == 0 && values.empty() && !valuesUnknown; }
     };
 
+    // Marks the lost sales of that point of sale (or of none known) known by these references as held by the server:
+    // no longer owed. Rewrites the marks that changed.
+    static void settleSales(SqliteConnection& c, int64_t configId, const std::vector<std::string>& references);
+
     // Whether a saved value's key records a debt of the till.
     static bool owes(const std::string& key);
 
@@ -59,6 +63,13 @@ public:
     static int64_t unsentSales(const std::vector<Mark>& marks, int64_t configId);
     // The same for every point of sale: what a wipe of the file would lose with it.
     static int64_t unsentSalesEverywhere(const std::vector<Mark>& marks);
+    // Whether a lost value of that point of sale may have held a card payment the terminal approved: its cart in
+    // progress or its held sales, or values no index could list. The server is then asked for the approved payments
+    // no order holds.
+    static bool cardPaymentsMayBeLost(const std::vector<Mark>& marks, int64_t configId);
+    // The kept copies of the marks that may have taken a refund in doubt of that sale of that point of sale: its
+    // mark among the lost values, or values no index could list.
+    static std::vector<std::string> refundMayBeLost(const std::vector<Mark>& marks, int64_t configId, int64_t orderId);
 };
 
 }  // namespace corvel

@@ -11,12 +11,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/db_error.h"
 #include "core/json_text.h"
+#include "data/orders/order_payload.h"
 #include "data/store/database_pages.h"
 #include "data/store/journal_salvage.h"
 #include "data/store/login_ownership.h"
@@ -529,7 +531,106 @@ std::optional<Sale> currentCopy(const std::vector<Sale>& copies, const TreeReadi
     return best ? std::optional<Sale>(*best) : std::nullopt;
 }
 
-SetAside readSetAside(const QString& path, const std::set<std::string>& present) {
+// The receipt numbers of the checkouts the saved carts and held sales kept reserved: given, but to no sale yet.
+std::set<std::tuple<int64_t, int64_t, int64_t>> reservedNumbers(const SetAside& aside) {
+    std::set<std::tuple<int64_t, int64_t, int64_t>> reserved;
+    const auto noteCheckout = [&reserved](const Json& checkout) {
+        const auto at = checkout.is_object() ? checkout.find("reserved") : checkout.end();
+        if (at == checkout.end() || !at->is_object()) {
+            return;
+        }
+        const Json& r = *at;
+        if (r.value("session_id", Json()).is_number_integer() && r.value("login_number", Json()).is_number_integer() &&
+            r.value("sequence", Json()).is_number_integer()) {
+            reserved.insert(
+                {r["session_id"].get<int64_t>(), r["login_number"].get<int64_t>(), r["sequence"].get<int64_t>()});
+        }
+    };
+    const auto noteValue = [&](const std::string& text) {
+        const std::optional<Json> value = JsonText::parse(text);
+        if (!value) {
+            return;
+        }
+        // A saved cart is one object; a held list, an array of them.
+        const Json entries = value->is_array() ? *value : Json::array({*value});
+        for (const Json& entry : entries) {
+            if (entry.is_object() && entry.contains("checkout")) {
+                noteCheckout(entry["checkout"]);
+            }
+        }
+    };
+    if (aside.carts) {
+        for (const auto& [key, value] : *aside.carts) {
+            noteValue(value);
+        }
+    }
+    for (size_t i = 0; i < kKeptCount; ++i) {
+        if (aside.kept[i] && std::string_view(kKept[i].keys) == "held.*") {
+            for (const auto& [key, value] : *aside.kept[i]) {
+                noteValue(value);
+            }
+        }
+    }
+    return reserved;
+}
+
+// When nothing listed the journal's rows (its table and every index damaged), the sales a lost page held are the
+// numbers given and held by no sale: receipt numbers go up one by one for each session and login number, and the
+// highest given is known from the sequences and every reference read. Each number between the lowest a sale still
+// holds (those below may have been purged once the server held them) and the highest given that no sale read or
+// restored holds, nor a saved checkout keeps reserved, is a sale lost, known by its reference.
+void noteMissingNumbers(SetAside& aside, const std::set<std::string>& presentReferences) {
+    // A gap this wide is no lost page: numbers known that far apart are not counted one by one.
+    constexpr int64_t kWidestGap = 5000;
+    std::map<Range, std::set<int64_t>> held;
+    std::map<int64_t, int64_t> configOfSession;
+    const auto hold = [&held](std::string_view reference) {
+        if (const std::optional<ReceiptReference> read = ReceiptReference::read(reference)) {
+            held[{read->session, read->login}].insert(read->sequence);
+        }
+    };
+    for (const Sale& sale : aside.sales) {
+        if (const std::optional<std::string> reference = sale[kReference].toText()) {
+            hold(*reference);
+        }
+        const std::optional<int64_t> session = sale[kSession].toInteger();
+        const std::optional<int64_t> config = sale[kConfig].toInteger();
+        if (session && config) {
+            configOfSession[*session] = *config;
+        }
+    }
+    for (const LostOwed::Sale& lost : aside.lost) {
+        hold(lost.reference);
+    }
+    for (const std::string& reference : presentReferences) {
+        hold(reference);
+    }
+    const std::set<std::tuple<int64_t, int64_t, int64_t>> reserved = reservedNumbers(aside);
+    for (const auto& [range, last] : aside.numbers.highest) {
+        const auto numbers = held.find(range);
+        if (numbers == held.end() || numbers->second.empty()) {
+            continue;
+        }
+        const int64_t lowest = *numbers->second.begin();
+        if (last - lowest > kWidestGap) {
+            continue;
+        }
+        for (int64_t sequence = lowest + 1; sequence <= last; ++sequence) {
+            if (numbers->second.count(sequence) || reserved.count({range.first, range.second, sequence})) {
+                continue;
+            }
+            const auto config = configOfSession.find(range.first);
+            const std::string reference =
+                "Order " + OrderPayload::receiptRef(range.first, range.second, sequence).toStdString();
+            aside.lost.push_back(
+                {std::string(), reference, std::string(), config == configOfSession.end() ? 0 : config->second});
+            ++aside.unread;
+        }
+    }
+}
+
+SetAside readSetAside(const QString& path, const std::set<std::string>& present,
+                      const std::set<std::string>& presentReferences) {
     SetAside aside;
     // SQLite reads a file set aside as it is, without its log: the log goes into it first, else only the pages
     // (which read the log too) can be trusted.
@@ -588,6 +689,9 @@ SetAside readSetAside(const QString& path, const std::set<std::string>& present)
             aside.lost.push_back(std::move(lost));
         }
     }
+    if (!tree.listedWhole) {
+        noteMissingNumbers(aside, presentReferences);
+    }
     if (!tree.listedWhole && aside.unread == 0) {
         // Sales may lie where nothing read reaches: the set-aside file may hold more than was carried.
         aside.unread = 1;
@@ -614,12 +718,16 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
     const std::string me = identity.toStdString();
     SqliteConnection restored(restoredPath.toStdString(), SqliteConnection::Mode::readWrite);
     std::set<std::string> present;
-    restored.forEachStep("SELECT uuid FROM orders", {}, [&](const SqlStep& row) {
+    std::set<std::string> presentReferences;
+    restored.forEachStep("SELECT uuid, reference FROM orders", {}, [&](const SqlStep& row) {
         if (const std::optional<std::string_view> uuid = row.text(0)) {
             present.emplace(*uuid);
         }
+        if (const std::optional<std::string_view> reference = row.text(1)) {
+            presentReferences.emplace(*reference);
+        }
     });
-    const SetAside aside = readSetAside(setAsidePath, present);
+    const SetAside aside = readSetAside(setAsidePath, present, presentReferences);
     result.numbersKnown = aside.numbersKnown;
     result.unread = aside.unread;
     result.carriedFromPages = aside.fromPages;

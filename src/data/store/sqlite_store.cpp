@@ -1,6 +1,7 @@
 #include "data/store/sqlite_store.h"
 
 #include <qcoro/qcorofuture.h>
+#include <QFileInfo>
 #include <QPromise>
 #include <QStringList>
 #include <QThreadPool>
@@ -1154,6 +1155,91 @@ QFuture<void> SqliteStore::setAsideLost(int64_t configId) {
         for (SetAsideRow& row : LostOwed::rows(marks, configId)) {
             aside->add(std::move(row));
         }
+    });
+}
+
+QFuture<bool> SqliteStore::cardPaymentsMayBeLost(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) -> bool {
+        try {
+            return LostOwed::cardPaymentsMayBeLost(LostOwed::current(c), configId);
+        } catch (const DbError&) {
+            return false;
+        }
+    });
+}
+
+QFuture<std::optional<QDateTime>> SqliteStore::refundDoubtLostAt(int64_t configId, int64_t orderId) {
+    return m_db->post([configId, orderId](SqliteConnection& c) -> std::optional<QDateTime> {
+        std::vector<std::string> kept;
+        try {
+            kept = LostOwed::refundMayBeLost(LostOwed::current(c), configId, orderId);
+        } catch (const DbError&) {
+            // Saved values that cannot be read: the refund's own mark cannot be read either, and the refund
+            // service meets that damage first.
+            return std::nullopt;
+        }
+        std::optional<QDateTime> latest;
+        for (const std::string& path : kept) {
+            const QFileInfo file(QString::fromStdString(path));
+            // A copy whose time cannot be read was kept now, as far as the till can tell.
+            const QDateTime at =
+                file.lastModified().isValid() ? file.lastModified().toUTC() : QDateTime::currentDateTimeUtc();
+            if (!latest || at > *latest) {
+                latest = at;
+            }
+        }
+        return latest;
+    });
+}
+
+QFuture<std::vector<QString>> SqliteStore::lostSaleReferences(int64_t configId) {
+    return m_db->post([configId](SqliteConnection& c) {
+        std::vector<QString> references;
+        try {
+            for (const SetAsideRow& row : LostOwed::rows(LostOwed::current(c), configId)) {
+                if (row.kind == SetAsideRow::Kind::lostSale && !row.reference.isEmpty()) {
+                    references.push_back(row.reference);
+                }
+            }
+        } catch (const DbError&) {
+        }
+        return references;
+    });
+}
+
+QFuture<void> SqliteStore::settleLostSales(int64_t configId, std::vector<QString> references) {
+    return m_db->post([configId, references = std::move(references)](SqliteConnection& c) {
+        std::vector<std::string> texts;
+        for (const QString& reference : references) {
+            texts.push_back(reference.toStdString());
+        }
+        c.transaction([&] { LostOwed::settleSales(c, configId, texts); });
+    });
+}
+
+QFuture<std::set<QString>> SqliteStore::terminalRefsNotLost(int64_t configId, std::vector<QString> references) {
+    return m_db->post([configId, references = std::move(references)](SqliteConnection& c) {
+        std::set<QString> journaled;
+        for (const QString& reference : references) {
+            const std::optional<ReceiptReference> numbers = ReceiptReference::read(reference.toStdString());
+            const SqlRows given =
+                numbers ? c.query("SELECT 1 FROM sequences WHERE session_id = ? AND login_number = ? AND last_seq >= ?",
+                                  {numbers->session, numbers->login, numbers->sequence})
+                        : SqlRows();
+            if (given.empty()) {
+                journaled.insert(reference);
+                continue;
+            }
+            // The payload's payments name the reference as a whole JSON text.
+            const std::string quoted = "\"" + reference.toStdString() + "\"";
+            const SqlRows rows = c.query(
+                "SELECT 1 FROM orders WHERE config_id = ? AND status <> 'cancelled' AND instr(payload, ?) > 0 LIMIT 1",
+                {configId, quoted});
+            if (!rows.empty()) {
+                journaled.insert(reference);
+            }
+        }
+        return journaled;
     });
 }
 

@@ -177,6 +177,21 @@ public:
     // Sets aside, for the cashier of the point of sale, what damaged pages took that the till may owe (see
     // LostOwed), each once a run; marks whose kept copy was taken away are forgotten.
     QFuture<void> setAsideLost(int64_t configId);
+    // Whether a damaged page may have taken a card payment the terminal approved for the point of sale (see
+    // LostOwed::cardPaymentsMayBeLost); false while the saved values cannot be read.
+    QFuture<bool> cardPaymentsMayBeLost(int64_t configId);
+    // When a damaged page may have taken the mark of a refund in doubt of the sale (see LostOwed::refundMayBeLost):
+    // the time its file was kept, the latest of them; none when no page took it. A refund asked before it may still
+    // be running on the server.
+    QFuture<std::optional<QDateTime>> refundDoubtLostAt(int64_t configId, int64_t orderId);
+    // The references of the sales of the point of sale a damaged page took that may not have reached the server, for
+    // the server to be asked about; and those it holds, settled: no longer owed, still told in the log.
+    QFuture<std::vector<QString>> lostSaleReferences(int64_t configId);
+    QFuture<void> settleLostSales(int64_t configId, std::vector<QString> references);
+    // Of the terminal references, those that name no card payment this workstation lost: a sale of the journal (of
+    // any state but cancelled) was paid with it, or it is no receipt number this workstation's numbering gave (a
+    // payment of another workstation of the point of sale, whose sale may still be on its screen).
+    QFuture<std::set<QString>> terminalRefsNotLost(int64_t configId, std::vector<QString> references);
     // Reads every unsent sale of the point of sale, one by one, so that one that cannot be read is set aside and
     // told before a flush meets it (offline, none would).
     QFuture<void> checkUnsent(int64_t configId);

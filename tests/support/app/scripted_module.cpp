@@ -327,6 +327,10 @@ QCoro::Task<Json> ScriptedModule::terminalPaymentCancel(int64_t cfg, int64_t pay
     return play("terminal_payment_cancel", Json::array({cfg, paymentMethodId, text(reference)}));
 }
 
+QCoro::Task<std::vector<Json>> ScriptedModule::terminalPaymentsUnused(int64_t cfg) {
+    return playList("terminal_payments_unused", Json::array({cfg}));
+}
+
 QCoro::Task<std::map<int64_t, QString>> ScriptedModule::loadCategoryImages(std::vector<int64_t> categoryIds) {
     return asImages(play("pos.category.search_read", Json::array({idList(categoryIds)})));
 }

@@ -96,6 +96,7 @@ public:
                                            QString reference) override;
     QCoro::Task<Json> terminalPaymentStatus(int64_t cfg, int64_t paymentMethodId, QString reference) override;
     QCoro::Task<Json> terminalPaymentCancel(int64_t cfg, int64_t paymentMethodId, QString reference) override;
+    QCoro::Task<std::vector<Json>> terminalPaymentsUnused(int64_t cfg) override;
     QCoro::Task<std::map<int64_t, QString>> loadCategoryImages(std::vector<int64_t> categoryIds) override;
 
 private:

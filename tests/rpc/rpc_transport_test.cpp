@@ -299,6 +299,17 @@ TEST_F(RpcTransport, StandardServicesAndTheirOwnRefusals) {
     const AppException badPassword = failureOf(client->authenticate(FakeOdoo::db, FakeOdoo::login, "wrong"));
     EXPECT_EQ(badPassword.code(), "BAD_CREDENTIALS");
     EXPECT_EQ(badPassword.details(), "");
+    EXPECT_FALSE(badPassword.retryable());
+
+    // Only false refuses the login: a garbled answer is asked again, never taken as the password refused.
+    for (const FakeJson& garbled : {FakeJson::object(), FakeJson::array(), FakeJson(0), FakeJson("2"),
+                                    FakeJson{{"id", 7}, {"name", "Order"}}, FakeJson(nullptr)}) {
+        server->setFault({{"method", "common.authenticate"}, {"kind", "result"}, {"result", garbled}});
+        const AppException unread = failureOf(client->authenticate(FakeOdoo::db, FakeOdoo::login, FakeOdoo::password));
+        EXPECT_EQ(unread.code(), "BAD_ANSWER") << garbled.dump();
+        EXPECT_TRUE(unread.retryable()) << garbled.dump();
+    }
+    server->clearFaults();
 
     server->setFault({{"method", "common.version"}, {"kind", "result"}, {"result", FakeJson::array({"18.0"})}});
     const AppException notObject = failureOf(client->version());

@@ -277,6 +277,13 @@ TEST(SimulationRegressions, AFolderCopyIsJudgedOnItsOwnSales) {
     expectDayHolds(replay(58510505, day, Mix::twoTills, 3));
 }
 
+// The server back after a start made offline, the till signing in again, and the login's answer garbled (another
+// order's record): the till took it as its password refused and stopped signing in, its unsent sales waiting all day
+// for someone to type the password (seed 58596302, two tills). Only false refuses a login.
+TEST(SimulationRegressions, AGarbledLoginAnswerIsNeverTakenAsThePasswordRefused) {
+    expectDayHolds(replay(58596302, {2, 21, 22, 23, 24, 25, 26, 27, 37}, Mix::twoTills, 3));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

@@ -356,7 +356,13 @@ QCoro::Task<int64_t> OdooRpcClient::authenticate(QString db, QString login, QStr
         co_return static_cast<int64_t>(answer.get<uint64_t>());
     if (answer.is_number_integer() && answer.get<int64_t>() > 0)
         co_return answer.get<int64_t>();
-    throw AppException(ErrorCode::badCredentials);
+    // Odoo refuses a login with false (or an AccessDenied error, read with the other errors). Any other answer is a
+    // garbled one: taken as a refusal it would stop the till signing in with its unsent sales until someone types
+    // the password again, so it counts as a server that did not answer properly and the next beat asks again.
+    if (answer.is_boolean() && !answer.get<bool>())
+        throw AppException(ErrorCode::badCredentials);
+    throw AppException(QString::fromLatin1(ErrorCode::badAnswer),
+                       QStringLiteral("common.authenticate: the answer is not a user id"), true);
 }
 
 QCoro::Task<QStringList> OdooRpcClient::listDatabases() {

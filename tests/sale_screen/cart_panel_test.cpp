@@ -585,6 +585,41 @@ TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
     }
 }
 
+// On a narrow till at the largest zoom the customer's points read whole: the rewards key gives its words up for its
+// gift alone (named in its tooltip), and pressed, it still opens the rewards.
+TEST_F(CartZoomTest, OnANarrowTillTheLoyaltyTextIsWholeBesideTheRewardsGift) {
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(kFirst));
+    pos.setPartner(till.partner(7));
+    pos._cart().loyaltyPoints = 500;
+    pos._recompute();
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        test::applyTheme(QStringLiteral("fr"), 1.6, touch);
+        test::SaleWindow sale;
+        ASSERT_TRUE(sale.open(till.app.context()));
+        sale.window->resize(1024, 600);
+        auto* strip = sale.screen->findChild<LoyaltyStrip*>();
+        ASSERT_NE(strip, nullptr);
+        CORVEL_WAIT_TRUE(strip->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(strip->textLabel()->text(), strip->textLabel()->toolTip()) << "the points are not cut";
+        QPushButton* rewards = strip->rewardsButton();
+        EXPECT_TRUE(rewards->isVisible());
+        EXPECT_FALSE(rewards->toolTip().isEmpty());
+        if (rewards->text().isEmpty()) {
+            EXPECT_FALSE(rewards->icon().isNull());
+        }
+        // The rewards open over the screen.
+        ASSERT_TRUE(rewards->isEnabled());
+        QTest::mouseClick(rewards, Qt::LeftButton);
+        CORVEL_WAIT_TRUE(sale.shown(QStringLiteral("rewardsDialog")) != nullptr);
+        sale.key(Qt::Key_Escape);
+        CORVEL_WAIT_TRUE(sale.shown(QStringLiteral("rewardsDialog")) == nullptr);
+    }
+    test::applyTheme(QStringLiteral("fr"), 1.0, false);
+}
+
 // Beside the cart's three lines, the products keep a whole row of tiles with their names and prices at 140 and
 // 160 %: tiles as tall as their width asked were cut under the grid's edge (the prices in French at 1366×768, all but
 // the pictures in Arabic by touch at 1280×800). A rejected scan (a change of the sale that rebuilds the totals) keeps

@@ -535,7 +535,7 @@ void ToastHost::relayout(int bottomInset) {
         for (int pixels = themed; pixels >= std::min(themed, int(NoticePlace::kLeastTextPixels)); --pixels) {
             setTextPixels(pixels == themed ? 0 : pixels);
             small.sizes.clear();
-            for (const int width : {preferred, theme.px(320), theme.px(240), available}) {
+            for (const int width : {preferred, theme.px(320), theme.px(240), theme.px(180), theme.px(150), available}) {
                 small.sizes.push_back(sizeAt(std::min(width, available)));
             }
             const ToastPlacement::Placement elsewhere = ToastPlacement::place(small);

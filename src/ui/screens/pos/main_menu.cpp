@@ -29,9 +29,10 @@ namespace {
 
 QIcon iconOf(const QString& id, const QColor& color, Qt::LayoutDirection direction) {
     static const std::pair<const char*, Icon> pos[] = {
-        {"orders", Icon::Receipt}, {"held", Icon::Held}, {"sale_order", Icon::Cart},   {"proforma", Icon::Printer},
-        {"report", Icon::Printer}, {"cash", Icon::Cash}, {"fullscreen", Icon::ZoomIn},
-        {"zoom_in", Icon::ZoomIn}, {"zoom_out", Icon::ZoomOut}, {"keys", Icon::Keyboard},
+        {"orders", Icon::Receipt},    {"held", Icon::Held},      {"sale_order", Icon::Cart},
+        {"proforma", Icon::Printer},  {"report", Icon::Printer}, {"cash", Icon::Cash},
+        {"fullscreen", Icon::ZoomIn}, {"zoom_in", Icon::ZoomIn}, {"zoom_out", Icon::ZoomOut},
+        {"keys", Icon::Keyboard},
     };
     for (const auto& [name, icon] : pos) {
         if (id == QLatin1String(name)) {

@@ -588,7 +588,7 @@ TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
 
 // The sale's margin, revealed by its eye, reads whole on its row under the total, on a large till and on a narrow
 // one at the largest zoom: beside the total it was cut there, and on any till where a line has no cost.
-TEST(CartMargin, TheRevealedMarginReadsWholeBesideOrUnderTheTotal) {
+TEST(CartMargin, TheRevealedMarginReadsWholeUnderTheTotal) {
     SaleTillOptions options;
     options.settings = options.settings.copyWith({.showCost = true});
     options.changeBoot = [](Json& boot) { boot["user"]["is_pos_manager"] = true; };

@@ -351,18 +351,34 @@ void LargeZoomDay::toggleSetting(const QString& tabKey, const QString& key) {
 void LargeZoomDay::zoomToLargest() {
     TillDriver& till = *m_till;
     const Find zoomIn = Find::named(QStringLiteral("zoomIn"));
+    const Find menuKey = Find::named(QStringLiteral("mainMenu"));
+    const Find menu = Find::ofClass(QStringLiteral("QMenu"));
     const Find search = Find::named(QStringLiteral("posSearch"));
-    // Each step makes the header's zoom key larger, and the key that would pass the largest zoom is disabled.
-    for (int steps = 0; till.waitFor(zoomIn).value("enabled", true); ++steps) {
+    const QString entry = t(QStringLiteral("settings.zoom_in"));
+    // Each step makes the header's menu key larger, and the zoom key that would pass the largest zoom is disabled:
+    // in the header, or in the main menu where the header gives the zoom keys' room to the shop's names.
+    const auto canZoomIn = [&] {
+        if (const std::optional<json> key = till.find(zoomIn)) {
+            return key->value("enabled", true);
+        }
+        till.click(menuKey);
+        const json shown = till.waitFor(menu);
+        bool enabled = false;
+        for (const json& item : shown.value("items", json::array())) {
+            enabled = enabled || (str(item["text"]).contains(entry) && item.value("enabled", false));
+        }
+        till.key(QStringLiteral("Escape"));
+        till.waitUntil([&] { return !till.find(menu); }, 10000, QStringLiteral("the main menu closed"));
+        return enabled;
+    };
+    for (int steps = 0; canZoomIn(); ++steps) {
         ASSERT_LT(steps, 10) << "the zoom-in key never stops at the largest zoom";
-        const json key = till.waitFor(zoomIn);
-        const int before = key["rect"][2].get<int>();
+        const int before = till.waitFor(menuKey)["rect"][2].get<int>();
         till.key(QStringLiteral("ctrl+equal"));
         till.waitUntil(
             [&] {
-                const std::optional<json> now = till.find(zoomIn);
-                return now && ((*now)["rect"][2].get<int>() != before || !now->value("enabled", true)) &&
-                       till.find(search);
+                const std::optional<json> now = till.find(menuKey);
+                return now && (*now)["rect"][2].get<int>() != before && till.find(search);
             },
             10000, QStringLiteral("one zoom step"));
         till.waitClickable(search);

@@ -38,8 +38,7 @@ const QString kCandleName = QStringLiteral("Bougie nature 11");
 
 class SmallTillTouch : public TillDay {
 protected:
-    explicit SmallTillTouch(const QString& language)
-        : TillDay(language, QStringLiteral("small-till-") + language) {}
+    explicit SmallTillTouch(const QString& language) : TillDay(language, QStringLiteral("small-till-") + language) {}
 
     void walk();
 
@@ -139,16 +138,40 @@ void SmallTillTouch::toggleSetting(const QString& tabKey, const QString& key) {
 void SmallTillTouch::zoomToLargest() {
     TillDriver& till = *m_till;
     const Find zoomIn = Find::named(QStringLiteral("zoomIn"));
-    // The header's zoom-in key, tapped until the largest zoom disables it.
-    for (int steps = 0; till.waitFor(zoomIn).value("enabled", true); ++steps) {
+    const Find menuKey = Find::named(QStringLiteral("mainMenu"));
+    const Find menu = Find::ofClass(QStringLiteral("QMenu"));
+    const QString entry = t(QStringLiteral("settings.zoom_in"));
+    // The header's zoom-in key, tapped until the largest zoom disables it; where the header gives the key's room to
+    // the shop's and the till's names (the largest zooms on this till), the main menu's entry is tapped instead.
+    // The menu key grows with each step.
+    for (int steps = 0;; ++steps) {
         ASSERT_LT(steps, 10) << "the zoom-in key never stops at the largest zoom";
-        const int before = till.waitFor(zoomIn)["rect"][2].get<int>();
-        till.click(zoomIn);
+        const int before = till.waitFor(menuKey)["rect"][2].get<int>();
+        if (const std::optional<json> key = till.find(zoomIn)) {
+            if (!key->value("enabled", true)) {
+                return;
+            }
+            till.click(zoomIn);
+        } else {
+            till.click(menuKey);
+            const json shown = till.waitFor(menu);
+            std::optional<bool> enabled;
+            for (const json& item : shown.value("items", json::array())) {
+                if (str(item["text"]).contains(entry)) {
+                    enabled = item.value("enabled", false);
+                }
+            }
+            ASSERT_TRUE(enabled.has_value()) << "the zoom-in key is neither in the header nor in the main menu";
+            if (!*enabled) {
+                till.key(QStringLiteral("Escape"));
+                return;
+            }
+            till.clickItem(menu, entry);
+        }
         till.waitUntil(
             [&] {
-                const std::optional<json> now = till.find(zoomIn);
-                return now && ((*now)["rect"][2].get<int>() != before || !now->value("enabled", true)) &&
-                       till.find(search);
+                const std::optional<json> now = till.find(menuKey);
+                return now && (*now)["rect"][2].get<int>() != before && till.find(search);
             },
             10000, QStringLiteral("one zoom step"));
         till.waitClickable(search);

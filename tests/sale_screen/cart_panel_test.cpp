@@ -42,6 +42,7 @@
 #include "ui/screens/pos/pos_screen.h"
 #include "ui/screens/pos/product_grid.h"
 #include "ui/screens/pos/sale_cart_panel.h"
+#include "ui/screens/pos/secret_reveal.h"
 #include "ui/screens/pos/shortcuts_help.h"
 #include "ui/theme/finger_size.h"
 #include "ui/theme/theme.h"
@@ -328,9 +329,9 @@ TEST_F(CartPanelTest, ATapOnALineOpensItsActionsWhereItsKeysAreNot) {
     for (QAction* action : panel().lineMenu()->actions()) {
         entries << action->objectName();
     }
-    EXPECT_EQ(entries, QStringList({"pos.line_menu_minus", "pos.line_menu_plus", "pos.line_menu_qty", "pos.return_toggle",
-                                    "pos.line_menu_discount", "pos.line_menu_price", "pos.line_menu_note",
-                                    "pos.remove"}));
+    EXPECT_EQ(entries,
+              QStringList({"pos.line_menu_minus", "pos.line_menu_plus", "pos.line_menu_qty", "pos.return_toggle",
+                           "pos.line_menu_discount", "pos.line_menu_price", "pos.line_menu_note", "pos.remove"}));
     panel().lineMenu()->actions().first()->trigger();
     CORVEL_WAIT_EQ(till.cart().lines[0].qty, 2.0);
     panel().lineMenu()->close();
@@ -583,6 +584,87 @@ TEST_F(CartZoomTest, AtTheLargestZoomTheCartKeepsThreeWholeLinesAndTheirKeys) {
         const QRect keys(panel.lineActions()->mapTo(&panel, QPoint()), panel.lineActions()->size());
         EXPECT_TRUE(panel.rect().contains(keys));
     }
+}
+
+// The sale's margin, revealed by its eye, reads whole on its row under the total, on a large till and on a narrow
+// one at the largest zoom: beside the total it was cut there, and on any till where a line has no cost.
+TEST(CartMargin, TheRevealedMarginReadsWholeUnderTheTotal) {
+    SaleTillOptions options;
+    options.settings = options.settings.copyWith({.showCost = true});
+    options.changeBoot = [](Json& boot) { boot["user"]["is_pos_manager"] = true; };
+    SaleTill till(options);
+    till.start();
+    struct Case {
+        QString language;
+        double scale;
+        QSize size;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("fr"), 1.0, QSize(1366, 768)}, Case{QStringLiteral("fr"), 1.6, QSize(1024, 600)},
+          Case{QStringLiteral("ar"), 1.6, QSize(1024, 768)}}) {
+        SCOPED_TRACE(c.language.toStdString() + " " + std::to_string(c.scale));
+        till.pos().clearCart();
+        test::applyTheme(c.language, c.scale, false);
+        test::SaleWindow sale;
+        ASSERT_TRUE(sale.open(till.app.context()));
+        sale.window->resize(c.size);
+        QApplication::processEvents();
+        // The totals' labels are made afresh with each change of the sale: found again each time.
+        const auto figure = [&sale] {
+            auto* total = sale.screen->findChild<QLabel*>(QStringLiteral("totalAmount"));
+            return total != nullptr ? QRect(total->mapTo(sale.window.get(), QPoint()), total->size()) : QRect();
+        };
+        CORVEL_WAIT_TRUE(figure().isValid());
+        till.pos().addProduct(till.productById(1));
+        auto* margin = sale.screen->findChild<SecretReveal*>(QStringLiteral("marginReveal"));
+        ASSERT_NE(margin, nullptr);
+        CORVEL_WAIT_TRUE(margin->isVisible());
+        QApplication::processEvents();
+        margin->click();
+        CORVEL_WAIT_TRUE(margin->revealed());
+        QApplication::processEvents();
+        EXPECT_GE(margin->width(), margin->chipSize().width()) << "the margin is whole";
+        const QRect chip(margin->mapTo(sale.window.get(), QPoint()), margin->size());
+        EXPECT_FALSE(chip.intersects(figure()));
+        EXPECT_GT(chip.top(), figure().bottom()) << "under the total";
+        margin->hideNow();
+    }
+    test::applyTheme(QStringLiteral("fr"), 1.0, false);
+}
+
+// On a narrow till at the largest zoom the customer's points read whole: the rewards key gives its words up for its
+// gift alone (named in its tooltip), and pressed, it still opens the rewards.
+TEST_F(CartZoomTest, OnANarrowTillTheLoyaltyTextIsWholeBesideTheRewardsGift) {
+    PosController& pos = till.pos();
+    pos.addProduct(till.productById(kFirst));
+    pos.setPartner(till.partner(7));
+    pos._cart().loyaltyPoints = 500;
+    pos._recompute();
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        test::applyTheme(QStringLiteral("fr"), 1.6, touch);
+        test::SaleWindow sale;
+        ASSERT_TRUE(sale.open(till.app.context()));
+        sale.window->resize(1024, 600);
+        auto* strip = sale.screen->findChild<LoyaltyStrip*>();
+        ASSERT_NE(strip, nullptr);
+        CORVEL_WAIT_TRUE(strip->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(strip->textLabel()->text(), strip->textLabel()->toolTip()) << "the points are not cut";
+        QPushButton* rewards = strip->rewardsButton();
+        EXPECT_TRUE(rewards->isVisible());
+        EXPECT_FALSE(rewards->toolTip().isEmpty());
+        if (rewards->text().isEmpty()) {
+            EXPECT_FALSE(rewards->icon().isNull());
+        }
+        // The rewards open over the screen.
+        ASSERT_TRUE(rewards->isEnabled());
+        QTest::mouseClick(rewards, Qt::LeftButton);
+        CORVEL_WAIT_TRUE(sale.shown(QStringLiteral("rewardsDialog")) != nullptr);
+        sale.key(Qt::Key_Escape);
+        CORVEL_WAIT_TRUE(sale.shown(QStringLiteral("rewardsDialog")) == nullptr);
+    }
+    test::applyTheme(QStringLiteral("fr"), 1.0, false);
 }
 
 // Beside the cart's three lines, the products keep a whole row of tiles with their names and prices at 140 and

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include "core/logger.h"
@@ -88,6 +90,10 @@ TEST_F(HeaderFitTest, TouchKeysAreAFingertipAtEveryZoom) {
             QApplication::processEvents();
             for (QWidget* target : fingerTargets(sale)) {
                 ASSERT_NE(target, nullptr);
+                // A key folded into the main menu is pressed there.
+                if (target->isHidden()) {
+                    continue;
+                }
                 const QString name = target->objectName() + QLatin1Char('/') + target->toolTip();
                 EXPECT_GE(target->width(), 44) << name.toStdString();
                 EXPECT_GE(target->height(), 44) << name.toStdString();
@@ -201,6 +207,74 @@ TEST(HeaderFit, ALongPointOfSaleNameStaysWholeOnceTheChipsAreIcons) {
             }
         }
     }
+    applyTheme(QStringLiteral("fr"), 1.0, false);
+}
+
+// On a narrow till at the largest zoom, with documents waiting and a long point of sale's name, the shop's and the
+// till's names are whole: the zoom keys and the shortcuts' key give them their room and are chosen in the main
+// menu, where each does what its key does; on a wide window the keys stay in the header and the menu leaves them out.
+TEST(HeaderFit, OnANarrowTillTheHeaderKeysFoldIntoTheMenu) {
+    test::SaleTillOptions options;
+    options.changeBoot = [](Json& boot) { boot["config"]["name"] = "Caisse principale"; };
+    test::SaleTill till(options);
+    till.start();
+    printsWaiting(till.app);
+    CORVEL_WAIT_EQ(till.app.printer.queue().size(), 3);
+    const auto ids = [](MainMenu* menu) {
+        QStringList found;
+        for (const MainMenuModel::Entry& entry : menu->entries()) {
+            found << entry.id;
+        }
+        return found;
+    };
+    for (const bool touch : {false, true}) {
+        for (const QString& language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+            SCOPED_TRACE(language.toStdString() + (touch ? " touch" : ""));
+            applyTheme(language, 1.6, touch);
+            test::SaleWindow sale;
+            ASSERT_TRUE(sale.open(till.app.context()));
+            sale.window->resize(1024, 600);
+            PosHeader* header = sale.screen->header();
+            auto* chip = header->findChild<PrintQueueChip*>(QStringLiteral("printQueueChip"));
+            ASSERT_NE(chip, nullptr);
+            CORVEL_WAIT_TRUE(chip->isVisible());
+            QApplication::processEvents();
+            for (const char* name : {"headerCompany", "headerPlace"}) {
+                auto* label = header->findChild<ElidedLabel*>(QString::fromLatin1(name));
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(label->text(), label->fullText()) << name;
+                EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+            }
+            EXPECT_TRUE(header->findChild<QWidget*>(QStringLiteral("zoomIn"))->isHidden());
+            EXPECT_TRUE(header->findChild<QWidget*>(QStringLiteral("helpButton"))->isHidden());
+            const QStringList folded = ids(sale.screen->mainMenu());
+            EXPECT_TRUE(folded.contains(QStringLiteral("zoom_in")) && folded.contains(QStringLiteral("zoom_out")) &&
+                        folded.contains(QStringLiteral("keys")))
+                << folded.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+    // Chosen in the menu as it opens, the zoom key zooms in as its key does.
+    applyTheme(QStringLiteral("fr"), 1.6, false);
+    test::SaleWindow sale;
+    ASSERT_TRUE(sale.open(till.app.context()));
+    sale.window->resize(1024, 600);
+    QApplication::processEvents();
+    ASSERT_TRUE(sale.screen->header()->findChild<QWidget*>(QStringLiteral("zoomIn"))->isHidden());
+    MainMenu* menu = sale.screen->mainMenu();
+    menu->fill();
+    auto* zoomIn = menu->menu()->findChild<QAction*>(QStringLiteral("zoom_in"));
+    ASSERT_NE(zoomIn, nullptr);
+    ASSERT_TRUE(zoomIn->isEnabled());
+    const double before = till.app.settings().state().uiScale();
+    zoomIn->trigger();
+    CORVEL_WAIT_TRUE(till.app.settings().state().uiScale() > before);
+    // A wide window keeps the keys in the header, and the menu does not repeat them.
+    applyTheme(QStringLiteral("fr"), 1.0, false);
+    test::SaleWindow wide;
+    ASSERT_TRUE(wide.open(till.app.context()));
+    QApplication::processEvents();
+    EXPECT_FALSE(wide.screen->header()->findChild<QWidget*>(QStringLiteral("zoomIn"))->isHidden());
+    EXPECT_FALSE(ids(wide.screen->mainMenu()).contains(QStringLiteral("zoom_in")));
     applyTheme(QStringLiteral("fr"), 1.0, false);
 }
 

@@ -189,6 +189,13 @@ TEST(MainMenuModel, EntriesOfflineAndOnline) {
                                                 "diag cashier lock fullscreen | logout"));
     EXPECT_EQ(entries[1].suffix, QStringLiteral(" (F5)"));
     EXPECT_EQ(entries[2].suffix, QStringLiteral(" (Ctrl+B)"));
+    // The header's keys folded for the names' room come after the window's own entries, each as the key would be.
+    in.zoomKeys = true;
+    in.canZoomIn = false;
+    in.helpKey = true;
+    EXPECT_EQ(menuText(MainMenuModel::entries(in)),
+              QStringLiteral("orders held sale_order proforma sync report cash close | settings diag cashier lock "
+                             "fullscreen zoom_in- zoom_out keys | logout"));
 }
 
 TEST(QuickMethods, FirstSupportedCashAndCard) {

@@ -76,6 +76,38 @@ TEST(LockScreenWidget, SecretUnlocksOnlyWhenRightAndTheFieldEmptiesEachTimeAndEn
     EXPECT_FALSE(shell.nav().isCovered());
 }
 
+// On a small till at the largest zoom, by touch and in Arabic, the secret's form with a wrong secret's message keeps
+// its field, message and keys whole inside the window (the lock's picture gives them its room), and its key
+// unlocks.
+TEST(LockScreenWidget, OnASmallTillTheSecretFormIsWholeAndItsKeyUnlocks) {
+    TestApp app;
+    startSelling(app);
+    applyTheme(QStringLiteral("ar"), 1.6, true);
+    ScreenShell shell(app.context());
+    shell.window().resize(1024, 600);
+    app.controller().lock();
+    LockScreen* lock = shell.lockScreen();
+    ASSERT_NE(lock, nullptr);
+    QTest::keyClicks(lock->secretField(), QStringLiteral("ADMIN"));
+    click(lock->unlockButton());
+    ASSERT_TRUE(lock->errorBanner()->isVisibleTo(lock));
+    QApplication::processEvents();
+    const QRect window = shell.window().rect();
+    for (QWidget* part : std::initializer_list<QWidget*>{lock->secretField(), lock->errorBanner(), lock->unlockButton(),
+                                                         lock->logoutButton()}) {
+        const QRect shown(part->mapTo(&shell.window(), QPoint()), part->size());
+        EXPECT_TRUE(window.contains(shown)) << part->metaObject()->className();
+        EXPECT_GE(part->height(), part->minimumSizeHint().height()) << part->metaObject()->className();
+    }
+    const QRect field(lock->secretField()->mapTo(&shell.window(), QPoint()), lock->secretField()->size());
+    const QRect banner(lock->errorBanner()->mapTo(&shell.window(), QPoint()), lock->errorBanner()->size());
+    EXPECT_FALSE(field.intersects(banner));
+    QTest::keyClicks(lock->secretField(), QString::fromLatin1(TestApp::secret));
+    click(lock->unlockButton());
+    EXPECT_EQ(app.controller().state().phase(), AppPhase::pos);
+    applyTheme(QStringLiteral("fr"), 1.0, false);
+}
+
 TEST(ConfigSelectWidget, OnlyEnabledCardsReactAndNotWhileBusy) {
     TestApp app;
     ScreenShell shell(app.context());

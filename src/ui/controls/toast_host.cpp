@@ -493,6 +493,10 @@ void ToastHost::relayout(int bottomInset) {
             inputs.sizes.push_back(sizeAt(width));
         }
     }
+    // Last, across the area: a long message on fewer lines finds room under a short list's last rows.
+    if (available > preferred) {
+        inputs.sizes.push_back(sizeAt(available));
+    }
     // A message over a dialog's buttons, over a page's actions, tiles and figures or over the line being worked on
     // hides what the cashier is about to press or read; a list's other lines, the dialog's title and the page's
     // captions may be covered where nothing else is free.
@@ -516,6 +520,27 @@ void ToastHost::relayout(int bottomInset) {
                 std::none_of(inputs.avoided.begin(), inputs.avoided.end(), [&](const QRect& kept) {
                     return kept.intersects(m_bar->geometry()) && !room.contains(kept);
                 })) {
+                m_bar->raise();
+                return;
+            }
+        }
+        // Else a free room elsewhere for the bar drawn as in a place, its text a pixel smaller at a time, as wide
+        // as its text or across the area, over no key, tile or figure (a narrow till at a large zoom, where the bar
+        // at its size lay over the tiles or the line worked on).
+        m_bar->layout()->setContentsMargins(theme.px(NoticePlace::kPaddingX), theme.px(NoticePlace::kPaddingY),
+                                            theme.px(NoticePlace::kPaddingX), theme.px(NoticePlace::kPaddingY));
+        ToastPlacement::Inputs small = inputs;
+        small.margin = theme.px(NoticePlace::kMarginX);
+        const int themed = theme.px(NoticePlace::kBaseTextPixels);
+        for (int pixels = themed; pixels >= std::min(themed, int(NoticePlace::kLeastTextPixels)); --pixels) {
+            setTextPixels(pixels == themed ? 0 : pixels);
+            small.sizes.clear();
+            for (const int width : {preferred, theme.px(320), theme.px(240), theme.px(180), theme.px(150), available}) {
+                small.sizes.push_back(sizeAt(std::min(width, available)));
+            }
+            const ToastPlacement::Placement elsewhere = ToastPlacement::place(small);
+            if (elsewhere.free) {
+                m_bar->setGeometry(elsewhere.bar);
                 m_bar->raise();
                 return;
             }

@@ -167,29 +167,26 @@ Gallery galleryPage(const QString& language) {
     left->addWidget(cards);
     left->addWidget(divider(page));
 
-    // Three to a row: a row of six leaves each less than its text at a large zoom.
-    auto* buttons = new QGridLayout();
-    buttons->setSpacing(theme.px(10));
-    const auto addButton = [buttons, &controls](QPushButton* button) {
-        controls.append(button);
-        const int at = buttons->count();
-        buttons->addWidget(button, at / 3, at % 3);
-    };
-    addButton(Buttons::filled(tr("pos.pay"), page));
+    // As many to a row as keep each key wider than its longest text (three at 100 %, two at a large zoom on a
+    // narrow till): a fixed three left "Mettre en attente" less than its text at 160 % on a 1024-pixel window.
+    auto* buttons = new CardGrid(CardGrid::Rule::minWidth, 200, page);
+    std::vector<QWidget*> keys;
+    keys.push_back(Buttons::filled(tr("pos.pay"), page));
     QPushButton* danger = Buttons::filled(tr("pos.clear_cart"), page);
     Buttons::setDanger(danger, true);
-    addButton(danger);
+    keys.push_back(danger);
     QPushButton* disabled = Buttons::filled(tr("pay.validate"), page);
     disabled->setEnabled(false);
-    addButton(disabled);
+    keys.push_back(disabled);
     QPushButton* working = Buttons::filled(tr("pay.validate"), page);
     working->setObjectName(QStringLiteral("workingButton"));
-    addButton(working);
+    keys.push_back(working);
     (new ButtonProgress(working))->setBusy(true);
-    addButton(Buttons::outlined(tr("pos.hold"), page));
-    addButton(Buttons::text(tr("common.cancel"), page));
-    buttons->setColumnStretch(3, 1);
-    left->addLayout(buttons);
+    keys.push_back(Buttons::outlined(tr("pos.hold"), page));
+    keys.push_back(Buttons::text(tr("common.cancel"), page));
+    controls.append(QList<QWidget*>(keys.begin(), keys.end()));
+    buttons->setCards(std::move(keys));
+    left->addWidget(buttons);
 
     left->addWidget(divider(page));
 

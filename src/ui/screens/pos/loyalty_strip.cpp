@@ -92,8 +92,9 @@ void LoyaltyStrip::fitText() {
         return width * lines - metrics.averageCharWidth() * 4 * lines;
     };
     // The first way that shows the whole text: on two lines, at its size and then a little smaller, the key with
-    // its shortcut and then without it (its tooltip and the shortcuts' list keep it); then on three lines. The
-    // figure is what the cashier reads out: it is never cut while there is any width.
+    // its shortcut, then without it (its tooltip and the shortcuts' list keep it), then its gift alone (its tooltip
+    // names it); then on three lines. The figure is what the cashier reads out: it is never cut while there is any
+    // width.
     struct Way {
         QString key;
         int pixels = 0;
@@ -105,7 +106,7 @@ void LoyaltyStrip::fitText() {
         for (double scale = 1.0; scale >= kSmallest - 1e-9 && !chosen; scale -= 0.05) {
             font.setPixelSize(qRound(base * scale));
             const QFontMetrics metrics(font);
-            for (const QString& key : {withShortcut, rewards}) {
+            for (const QString& key : {withShortcut, rewards, QString()}) {
                 if (metrics.horizontalAdvance(m_fullText) <= room(shared - keyWidth(key), lines, metrics)) {
                     chosen = Way{key, font.pixelSize(), lines};
                     break;
@@ -113,9 +114,10 @@ void LoyaltyStrip::fitText() {
             }
         }
     }
-    const Way way = chosen.value_or(Way{rewards, qRound(base * kSmallest), 3});
+    const Way way = chosen.value_or(Way{QString(), qRound(base * kSmallest), 3});
     m_button->setText(way.key);
     m_button->setToolTip(withShortcut);
+    m_button->setAccessibleName(rewards);
     if (way.pixels != m_fontPixels) {
         // Only when it changes: a new sheet re-polishes the label, which lays the strip out again.
         m_fontPixels = way.pixels;

@@ -32,8 +32,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The whole text, on two lines where it can: the rewards key gives up its shortcut's label and the text
-    // shrinks to 80 % of its size first, then it takes a third line; only a strip too narrow for that cuts it.
+    // The whole text, on two lines where it can: the rewards key gives up its shortcut's label, then its words for
+    // its gift alone, and the text shrinks to 80 % of its size first, then it takes a third line; only a strip too
+    // narrow for that cuts it.
     void fitText();
 
     static constexpr double kSmallest = 0.8;

@@ -29,8 +29,10 @@ namespace {
 
 QIcon iconOf(const QString& id, const QColor& color, Qt::LayoutDirection direction) {
     static const std::pair<const char*, Icon> pos[] = {
-        {"orders", Icon::Receipt}, {"held", Icon::Held}, {"sale_order", Icon::Cart},   {"proforma", Icon::Printer},
-        {"report", Icon::Printer}, {"cash", Icon::Cash}, {"fullscreen", Icon::ZoomIn},
+        {"orders", Icon::Receipt},    {"held", Icon::Held},      {"sale_order", Icon::Cart},
+        {"proforma", Icon::Printer},  {"report", Icon::Printer}, {"cash", Icon::Cash},
+        {"fullscreen", Icon::ZoomIn}, {"zoom_in", Icon::ZoomIn}, {"zoom_out", Icon::ZoomOut},
+        {"keys", Icon::Keyboard},
     };
     for (const auto& [name, icon] : pos) {
         if (id == QLatin1String(name)) {
@@ -91,6 +93,13 @@ std::vector<MainMenuModel::Entry> MainMenu::entries() const {
     in.saleOrdersEnabled = settings.saleOrders() && app.boot() && app.boot()->config().saleAvailable();
     in.proforma = settings.proforma();
     in.hrEnabled = app.boot() && app.boot()->config().hrEnabled();
+    if (const auto* header = qobject_cast<const PosHeader*>(parentWidget())) {
+        const PosHeader::FoldedKeys folded = header->foldedKeys();
+        in.zoomKeys = folded.zoom;
+        in.canZoomIn = folded.canZoomIn;
+        in.canZoomOut = folded.canZoomOut;
+        in.helpKey = folded.help;
+    }
     return MainMenuModel::entries(in);
 }
 
@@ -164,6 +173,12 @@ QCoro::Task<void> MainMenu::choose(QString id) {
         co_await toggleFullScreen();
     } else if (id == QLatin1String("logout")) {
         co_await logout();
+    } else if (id == QLatin1String("zoom_in")) {
+        emit headerKeyChosen(PosCommand::zoomIn);
+    } else if (id == QLatin1String("zoom_out")) {
+        emit headerKeyChosen(PosCommand::zoomOut);
+    } else if (id == QLatin1String("keys")) {
+        emit headerKeyChosen(PosCommand::shortcutsHelp);
     }
 }
 

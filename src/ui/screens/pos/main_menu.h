@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "ui/screens/pos/main_menu_model.h"
+#include "ui/screens/pos/pos_shortcuts.h"
 
 class QMenu;
 
@@ -27,6 +28,10 @@ public:
     void fill();
     // Runs the entry's action (what choosing it does).
     QCoro::Task<void> choose(QString id);
+
+signals:
+    // A key of the header folded into the menu was chosen: the screen runs it as the key would.
+    void headerKeyChosen(PosCommand command);
 
 private:
     QCoro::Task<void> guardedExternal(QString id, QString labelKey, int perm);

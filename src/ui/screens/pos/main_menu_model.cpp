@@ -27,6 +27,13 @@ std::vector<MainMenuModel::Entry> MainMenuModel::entries(const Inputs& in) {
     }
     add("lock", "menu.lock");
     add("fullscreen", "menu.fullscreen");
+    if (in.zoomKeys) {
+        add("zoom_in", "settings.zoom_in", in.canZoomIn, " (Ctrl +)");
+        add("zoom_out", "settings.zoom_out", in.canZoomOut, " (Ctrl −)");
+    }
+    if (in.helpKey) {
+        add("keys", "keys.title", true, " (F1)");
+    }
     list.push_back({});
     add("logout", "common.logout");
     return list;

@@ -14,6 +14,11 @@ public:
         bool saleOrdersEnabled = false;  // the setting and the point of sale both allow sale orders
         bool proforma = false;           // the setting
         bool hrEnabled = false;          // the point of sale works with employees
+        // The header's keys folded into the menu where the header gave their room to the shop's names.
+        bool zoomKeys = false;
+        bool canZoomIn = true;
+        bool canZoomOut = true;
+        bool helpKey = false;
     };
     struct Entry {
         QString id;  // empty for a divider

@@ -234,11 +234,28 @@ void PosHeader::wrapStatus() {
         widths.push_back({chip->fullWidth(), chip->compactWidth()});
         others -= chip->sizeHint().width();
     }
-    // Where the chips' icons are not enough (a large zoom), the shop's name elides down to the point of sale and
-    // its session, which stay whole.
+    // Once the chips are icons, the shortcuts' key (F1 opens the list as well) and then the zoom keys go into the
+    // main menu before the shop's name elides: a cashier reads on the header which shop and which till this is.
+    auto* help = findChild<QWidget*>(QStringLiteral("helpButton"));
+    const int helpWidth = help->sizeHint().expandedTo(help->minimumSize()).width() + m_row->spacing();
+    others -= help->isHidden() ? 0 : helpWidth;
+    const size_t helpAt = widths.size();
+    widths.push_back({helpWidth, 0});
+    int zoomWidth = 0;
+    for (const char* name : {"zoomOut", "zoomIn"}) {
+        auto* key = findChild<QWidget*>(QString::fromLatin1(name));
+        const int width = key->sizeHint().expandedTo(key->minimumSize()).width() + m_row->spacing();
+        others -= key->isHidden() ? 0 : width;
+        zoomWidth += width;
+    }
+    const size_t zoomAt = widths.size();
+    widths.push_back({zoomWidth, 0});
+    // Then the shop's name elides down to a short width, then to the point of sale and its session, which stay
+    // whole.
     const int names = std::max(m_company->sizeHint().width(), placeWidth());
     const int shortest = std::min(names, std::max(placeWidth(), Theme::of(this).px(kShortNames)));
     others -= names;
+    widths.push_back({names - shortest, 0});
     const size_t namesAt = widths.size();
     widths.push_back({shortest, std::min(shortest, placeWidth())});
     // Last of all, the clock leaves out the moment of the last synchronisation (its status chip's tooltip keeps
@@ -247,11 +264,6 @@ void PosHeader::wrapStatus() {
     const int clockFull = std::max(clockShort, m_sync->sizeHint().width());
     others -= m_sync->isHidden() ? clockShort : clockFull;
     widths.push_back({m_shortPage ? clockShort : clockFull, clockShort});
-    // Then the key of the shortcuts' list, which F1 opens as well.
-    auto* help = findChild<QWidget*>(QStringLiteral("helpButton"));
-    const int helpWidth = help->sizeHint().expandedTo(help->minimumSize()).width() + m_row->spacing();
-    others -= help->isHidden() ? 0 : helpWidth;
-    widths.push_back({helpWidth, 0});
     // The chips' measures are rounded from fractional font widths: a pixel of slack keeps the names from being cut
     // by that rounding.
     const int slack = static_cast<int>(widths.size());
@@ -267,11 +279,14 @@ void PosHeader::wrapStatus() {
     m_sync->setVisible(!syncGone);
     m_sync->setMaximumWidth(syncGone ? 0 : QWIDGETSIZE_MAX);
     m_status->setToolTip(syncGone ? m_sync->text() : QString());
-    help->setVisible(!reduced.back());
+    help->setVisible(!reduced[helpAt]);
+    for (const char* name : {"zoomOut", "zoomIn"}) {
+        findChild<QWidget*>(QString::fromLatin1(name))->setVisible(!reduced[zoomAt]);
+    }
     // The names get what the line leaves them, the point of sale and its session whole where that is enough.
     int line = others;
     for (size_t i = 0; i < widths.size(); ++i) {
-        if (i != namesAt) {
+        if (i != namesAt && i != namesAt - 1) {
             line += reduced[i] ? widths[i].reduced : widths[i].full;
         }
     }
@@ -301,8 +316,15 @@ int PosHeader::placeWidth() const {
 }
 
 void PosHeader::setZoomKeys(bool canZoomIn, bool canZoomOut) {
+    m_canZoomIn = canZoomIn;
+    m_canZoomOut = canZoomOut;
     findChild<QPushButton*>(QStringLiteral("zoomIn"))->setEnabled(canZoomIn);
     findChild<QPushButton*>(QStringLiteral("zoomOut"))->setEnabled(canZoomOut);
+}
+
+PosHeader::FoldedKeys PosHeader::foldedKeys() const {
+    return {findChild<QWidget*>(QStringLiteral("zoomIn"))->isHidden(),
+            findChild<QWidget*>(QStringLiteral("helpButton"))->isHidden(), m_canZoomIn, m_canZoomOut};
 }
 
 void PosHeader::setMenuButton(QWidget* button) {

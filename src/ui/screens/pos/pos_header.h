@@ -35,6 +35,16 @@ public:
     // The main menu button, placed last on the line.
     void setMenuButton(QWidget* button);
     void setZoomKeys(bool canZoomIn, bool canZoomOut);
+
+    // The header's own keys that gave their place to the names (a narrow till at a large zoom): the main menu
+    // offers what they do while they are folded.
+    struct FoldedKeys {
+        bool zoom = false;  // both zoom keys
+        bool help = false;  // the shortcuts' list
+        bool canZoomIn = true;
+        bool canZoomOut = true;
+    };
+    FoldedKeys foldedKeys() const;
     // On a page too short for the screen under it (a small till at a large zoom) the clock leaves out the moment of
     // the last synchronisation and gives its line's height to the page (its status chip's tooltip keeps it).
     void setShortPage(bool on);
@@ -93,6 +103,8 @@ private:
     QLabel* m_sync;
     std::optional<QDateTime> m_lastSync;
     QDateTime m_now;
+    bool m_canZoomIn = true;
+    bool m_canZoomOut = true;
 };
 
 }  // namespace corvel

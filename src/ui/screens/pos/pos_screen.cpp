@@ -150,6 +150,7 @@ void PosScreen::buildLayout() {
     connect(m_header, &PosHeader::zoomOutRequested, this, [this] { zoom(-0.1); });
     refreshZoomKeys(m_settings.state().uiScale());
     connect(m_header, &PosHeader::helpRequested, this, [this] { run(PosCommand::shortcutsHelp, {}); });
+    connect(m_menu, &MainMenu::headerKeyChosen, this, [this](PosCommand command) { run(command, {}); });
     connect(m_header, &PosHeader::ordersRequested, this,
             [this] { m_actions->external(QStringLiteral("orders"), QStringLiteral("menu.orders")); });
     page->addWidget(m_header);

@@ -426,6 +426,7 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     }
     placeLineActions(state, inputs);
     placeLineCost(state, inputs);
+    m_wantMargin = m_margin != nullptr && inputs.settings.showCost();
     fillTotals(state, inputs, money);
     fillPayment(state, inputs);
     CartToolbarModel::Inputs toolbar;
@@ -440,7 +441,7 @@ void SaleCartPanel::setState(const PosState& state, const Inputs& inputs) {
     // Touch sizes as the look has them, whichever setting brought them.
     m_toolbar->setInputs(toolbar, inputs.settings.touchMode() || Theme::of(this).inputs.touch);
     if (m_margin) {
-        m_margin->setVisible(inputs.settings.showCost() && !cart.isEmpty());
+        m_margin->setVisible(m_wantMargin && !cart.isEmpty());
     }
     m_toolbar->setVisible(inputs.settings.showCartToolbar());
     fitColumn();
@@ -933,7 +934,7 @@ CartColumnPlan::Rows SaleCartPanel::measureRows() {
         rows.fixed += m_loyaltyStrip->usualHeight() + spacing;
         ++gaps;
     }
-    rows.fixed += m_totalRow + spacing;
+    rows.fixed += m_totalRow + marginRowHeight() + spacing;
     rows.details = m_detailRows * (detailRowHeight() + m_totals->verticalSpacing());
     // The room of three lines whatever the cart holds, so that the column does not change as lines come and go.
     // Rows are measured at the width the list will have, not at the one it has now: a fit runs as the column is
@@ -1078,8 +1079,8 @@ void SaleCartPanel::applyPlan(const CartColumnPlan::Plan& chosen) {
         }
     }
     // The room of every detail row a sale may bring, whichever it shows now.
-    const int totals =
-        m_totalRow + (chosen.details ? m_detailRows * (detailRowHeight() + m_totals->verticalSpacing()) : 0);
+    const int totals = m_totalRow + marginRowHeight() +
+                       (chosen.details ? m_detailRows * (detailRowHeight() + m_totals->verticalSpacing()) : 0);
     if (m_totalsBox->minimumHeight() != totals) {
         m_totalsBox->setMinimumHeight(totals);
     }
@@ -1145,15 +1146,16 @@ void SaleCartPanel::fillLineMenu(const QString& uuid) {
     m_lineMenu->setTitle(TrContext::tr(this, QStringLiteral("pos.line_menu")));
     const QColor off = theme.scheme.onSurface;
     // Eight entries a finger takes, on the shortest till at the largest zoom, without scrolling.
-    m_lineMenu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; font-size: %2px; padding: 0 %3px 0 %4px; }"
-                                             "QMenu::item:disabled { color: rgba(%5, %6, %7, 97); }")
-                                  .arg(std::max(kFinger, theme.px(touch ? 40 : 34)))
-                                  .arg(theme.px(touch ? 17 : 15))
-                                  .arg(theme.px(16))
-                                  .arg(theme.px(8))
-                                  .arg(off.red())
-                                  .arg(off.green())
-                                  .arg(off.blue()));
+    m_lineMenu->setStyleSheet(
+        QStringLiteral("QMenu::item { min-height: %1px; font-size: %2px; padding: 0 %3px 0 %4px; }"
+                       "QMenu::item:disabled { color: rgba(%5, %6, %7, 97); }")
+            .arg(std::max(kFinger, theme.px(touch ? 40 : 34)))
+            .arg(theme.px(touch ? 17 : 15))
+            .arg(theme.px(16))
+            .arg(theme.px(8))
+            .arg(off.red())
+            .arg(off.green())
+            .arg(off.blue()));
     static const std::pair<LineMenuModel::Action, Icon> icons[] = {
         {LineMenuModel::Action::decrease, Icon::Minus},   {LineMenuModel::Action::increase, Icon::Plus},
         {LineMenuModel::Action::quantity, Icon::Numbers}, {LineMenuModel::Action::toggleReturn, Icon::PlusMinus},
@@ -1164,8 +1166,8 @@ void SaleCartPanel::fillLineMenu(const QString& uuid) {
         QIcon icon;
         for (const auto& [action, glyph] : icons) {
             if (action == entry.action) {
-                icon = IconSet::icon(glyph, entry.danger ? theme.scheme.error : theme.scheme.primary,
-                                     theme.direction());
+                icon =
+                    IconSet::icon(glyph, entry.danger ? theme.scheme.error : theme.scheme.primary, theme.direction());
             }
         }
         QAction* item = m_lineMenu->addAction(icon, TrContext::tr(this, QString::fromLatin1(entry.textKey)));
@@ -1193,6 +1195,10 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
             delete item->widget();
         }
         delete item;
+    }
+    // A row kept for the margin under an earlier total is no longer the margin's.
+    for (int row = 0; row < m_totals->rowCount(); ++row) {
+        m_totals->setRowMinimumHeight(row, 0);
     }
     // Set low in their box, which keeps the room of every detail row a sale may bring (applyPlan): a discount
     // claimed moves neither the total nor the line keys above it.
@@ -1243,11 +1249,35 @@ void SaleCartPanel::fillTotals(const PosState& state, const Inputs& inputs,
             QStringLiteral("rounding"));
     }
     add(TrContext::tr(this, QStringLiteral("pos.total")), money(totals.total), true, QStringLiteral("total"));
-    if (m_margin) {
-        m_totals->addWidget(m_margin, row - 1, 1, Qt::AlignTrailing | Qt::AlignVCenter);
-        m_totalRow = std::max(m_totalRow, m_margin->sizeHint().height());
+    m_totalAt = row - 1;
+    placeMargin();
+}
+
+bool SaleCartPanel::marginOnItsRow() const {
+    return m_margin != nullptr && m_wantMargin;
+}
+
+int SaleCartPanel::marginRowHeight() const {
+    return marginOnItsRow() ? m_margin->sizeHint().height() + m_totals->verticalSpacing() : 0;
+}
+
+void SaleCartPanel::placeMargin() {
+    const bool own = marginOnItsRow();
+    // The total's label as wide as its text where the margin has its row: the room between the label and the
+    // figure holds nothing then, and a message may lie there.
+    m_totals->setColumnStretch(0, own ? 0 : 1);
+    m_totals->setColumnStretch(1, own ? 1 : 0);
+    if (m_margin == nullptr) {
+        return;
     }
-    m_totals->setColumnStretch(0, 1);
+    m_totals->removeWidget(m_margin);
+    if (own) {
+        // Under the total, at its trailing edge, the row kept while the chip hides (an empty cart): beside the total
+        // the revealed margin was cut wherever a line has no cost (its count comes after the figure), and at a large
+        // zoom on a narrow till even without.
+        m_totals->addWidget(m_margin, m_totalAt + 1, 0, 1, 3, Qt::AlignTrailing | Qt::AlignVCenter);
+        m_totals->setRowMinimumHeight(m_totalAt + 1, m_margin->sizeHint().height());
+    }
 }
 
 int SaleCartPanel::detailRowHeight() const {

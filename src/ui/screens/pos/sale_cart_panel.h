@@ -169,6 +169,13 @@ private:
     int threeLines(int rowWidth) const;
     // The totals' rows, each one line high whatever it shows: the detail rows a sale may bring and the total's.
     int detailRowHeight() const;
+    // Whether the sale's margin is offered (the costs are shown): it then has a row of its own under the total,
+    // kept whether it shows or not.
+    bool marginOnItsRow() const;
+    // The room that row takes in the column; 0 where the margin is not offered.
+    int marginRowHeight() const;
+    // Puts the margin on its row under the total (made afresh with each change of the sale).
+    void placeMargin();
     int quickCashHeight() const;
     void lend(QWidget* block, QBoxLayout* aside, bool away, int home);
     void lendTop(bool away);
@@ -196,6 +203,7 @@ private:
     // and the total's row: the totals keep that height whichever show, so the line keys above them stay put.
     int m_detailRows = 0;
     int m_totalRow = 0;
+    int m_totalAt = 0;  // the total's row in the totals' grid
     CartColumnPlan::Plan m_plan;
     std::optional<CartColumnPlan::Rows> m_measured;  // what the plan was made for
     bool m_fitting = false;
@@ -231,6 +239,7 @@ private:
     QGridLayout* m_totals;
     QWidget* m_totalsBox;
     QWidget* m_margin = nullptr;
+    bool m_wantMargin = false;
     FitButton* m_cash;
     ButtonProgress* m_cashBusy;
     FitButton* m_card;

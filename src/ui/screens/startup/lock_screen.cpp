@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,6 +39,7 @@ LockScreen::LockScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     auto* outer = new QVBoxLayout(m_content);
     outer->addStretch(1);
     auto* column = new QWidget(m_content);
+    m_column = column;
     column->setFixedWidth(theme.px(420));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,10 +48,12 @@ LockScreen::LockScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     m_icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_icon);
     layout->addSpacing(theme.px(12));
+    m_gaps.push_back(layout->itemAt(layout->count() - 1)->spacerItem());
     m_title = ScreenLayout::label(QStringLiteral("headline"), QString(), column);
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title);
     layout->addSpacing(theme.px(24));
+    m_gaps.push_back(layout->itemAt(layout->count() - 1)->spacerItem());
 
     m_cashierBlock = new QWidget(column);
     auto* cashier = new QVBoxLayout(m_cashierBlock);
@@ -94,6 +99,7 @@ LockScreen::LockScreen(AppContext& context, QWidget* parent) : QWidget(parent), 
     }
 
     layout->addSpacing(theme.px(24));
+    m_gaps.push_back(layout->itemAt(layout->count() - 1)->spacerItem());
     m_logout = ScreenActions::logout(m_context, column, true);
     layout->addWidget(m_logout, 0, Qt::AlignHCenter);
     outer->addWidget(column, 0, Qt::AlignHCenter);
@@ -124,6 +130,32 @@ void LockScreen::unlockWithSecret() {
         m_wrongSecret = true;
         m_error->setErrorKey(QStringLiteral("lock.wrong_secret"));
         m_error->show();
+        fitHeight();
+    }
+}
+
+void LockScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void LockScreen::fitHeight() {
+    const Theme& theme = Theme::of(this);
+    const int design[] = {12, 24, 24};
+    const auto gaps = [this, &theme, &design](bool narrow) {
+        for (size_t i = 0; i < m_gaps.size(); ++i) {
+            const int gap = theme.px(narrow ? 6 : design[i]);
+            m_gaps[i]->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        }
+        m_column->layout()->invalidate();
+    };
+    m_icon->show();
+    gaps(false);
+    const QMargins margins = m_content->layout()->contentsMargins();
+    const int room = m_content->height() - margins.top() - margins.bottom();
+    if (room > 0 && m_column->layout()->sizeHint().height() > room) {
+        m_icon->hide();
+        gaps(true);
     }
 }
 

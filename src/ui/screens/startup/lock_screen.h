@@ -2,12 +2,14 @@
 
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "state/app_state.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpacerItem;
 
 namespace corvel {
 
@@ -39,13 +41,22 @@ public:
     // Draws the screen for a state: the controller's, at each change.
     void showState(const AppState& state);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // On a page shorter than the form (a small till at a large zoom, a wrong secret's message shown) the lock's
+    // picture gives its room to the form and the gaps narrow: every key and text of the form stays whole.
+    void fitHeight();
+
     AppContext& m_context;
     // The state last drawn, drawn again when the theme or the language changes.
     std::optional<AppState> m_shown;
     Navigator* m_nav;
     QWidget* m_content;
+    QWidget* m_column;
     QLabel* m_icon;
+    std::vector<QSpacerItem*> m_gaps;
     QLabel* m_title;
     QWidget* m_cashierBlock;
     QPushButton* m_unlockAs;

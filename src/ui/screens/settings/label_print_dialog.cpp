@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -196,10 +197,12 @@ LabelPrintDialog::LabelPrintDialog(AppContext& context, QWidget* parent)
     m_count->setObjectName(QStringLiteral("countLine"));
     m_count->setAlignment(Qt::AlignCenter);
     box->addWidget(m_count);
-    // Beside the buttons it disables, never scrolled away.
-    m_unfit = new IconNote(Icon::Warning, StatusColors::warning(), true, this);
+    // Last of the choices, just above the buttons it disables: it names every product that would not print, so on a
+    // short window it scrolls with the choices (brought into view when it appears) rather than being cut.
+    m_unfit = new IconNote(Icon::Warning, StatusColors::warning(), true, content);
     m_unfit->setObjectName(QStringLiteral("unfitNote"));
-    body()->addWidget(m_unfit);
+    box->addWidget(m_unfit);
+    m_choices = scroll;
 
     QPushButton* cancel = addButton(ButtonKind::Text, t(QStringLiteral("common.cancel")));
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -280,8 +283,18 @@ void LabelPrintDialog::redraw() {
                       {{QStringLiteral("count"), total}, {QStringLiteral("products"), int(items.size())}}));
     // A label that would print without its name or with a code that does not scan is told, never printed.
     const QString unfit = LabelPrinting::unfitNotice(this, m_context, items, m_s);
+    const bool appears = m_unfit->isHidden() && !unfit.isEmpty();
     m_unfit->setText(unfit);
     m_unfit->setVisible(!unfit.isEmpty());
+    if (appears) {
+        QPointer<LabelPrintDialog> self = this;
+        // Once the layout has placed the note.
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->m_choices && !self->m_unfit->isHidden()) {
+                self->m_choices->ensureWidgetVisible(self->m_unfit, 0, 0);
+            }
+        });
+    }
     m_preview->setEnabled(total > 0 && unfit.isEmpty());
     m_print->setEnabled(total > 0 && unfit.isEmpty());
 }

@@ -12,6 +12,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
+class QScrollArea;
+
 namespace corvel {
 
 class AppContext;
@@ -56,6 +58,7 @@ private:
     QComboBox* m_printer = nullptr;
     QLabel* m_count = nullptr;
     IconNote* m_unfit = nullptr;
+    QScrollArea* m_choices = nullptr;
     QPushButton* m_preview = nullptr;
     QPushButton* m_print = nullptr;
 };

@@ -43,6 +43,10 @@ QPushButton* DialogCard::addButton(ButtonKind kind, const QString& text) {
     return button;
 }
 
+void DialogCard::addKeys(QWidget* keys) {
+    m_buttons->addWidget(keys);
+}
+
 void DialogCard::setKeypadOnly() {
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);

@@ -22,6 +22,8 @@ public:
     QVBoxLayout* body() const { return m_body; }
     // The button at the end of the row; it takes Enter while it has the focus.
     QPushButton* addButton(ButtonKind kind, const QString& text);
+    // A row of keys made by the content (its keys change with its state), at the end of the card's own row.
+    void addKeys(QWidget* keys);
     // A dialog typed on its own keypad only: no key of the keyboard presses its buttons (call after adding them).
     void setKeypadOnly();
     QLabel* titleLabel() const { return m_title; }

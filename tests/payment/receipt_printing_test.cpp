@@ -31,8 +31,8 @@
 #include "support/wait_until.h"
 #include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
-#include "ui/controls/toast_host.h"
 #include "ui/controls/print_queue_chip.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/payment/finish_plan.h"
 #include "ui/screens/payment/receipt_flow.h"
 #include "ui/screens/payment/receipt_printer.h"
@@ -392,9 +392,9 @@ TEST(ReceiptScreen, OnASmallTillTheChangeIsInViewAndAMessageLiesUnderIt) {
     ASSERT_TRUE(waitUntil([&] { return nav->toasts().isShowing(); }));
     const QRect bar(nav->toasts().bar()->mapTo(&window, QPoint()), nav->toasts().bar()->size());
     EXPECT_FALSE(bar.intersects(QRect(change->mapTo(&window, QPoint()), change->size())));
-    EXPECT_FALSE(bar.intersects(QRect(screen->newSaleButton()->mapTo(&window, QPoint()),
-                                      screen->newSaleButton()->size()) &
-                                QRect(viewport->mapTo(&window, QPoint()), viewport->size())));
+    EXPECT_FALSE(
+        bar.intersects(QRect(screen->newSaleButton()->mapTo(&window, QPoint()), screen->newSaleButton()->size()) &
+                       QRect(viewport->mapTo(&window, QPoint()), viewport->size())));
 
     window.resize(1366, 1500);
     EXPECT_TRUE(waitUntil([&] { return heading->isVisible(); })) << "room again for the heading";

@@ -124,8 +124,8 @@ CORVEL_RENDER_SCREEN(
     "settings.database_wipe_refused", "Settings: database tab refusing a wipe over two unsent sales",
     [](RenderContext& ctx) {
         openTab(ctx, SettingsTab::database);
-        showToast(ctx.nav,
-                  TrContext::tr(ctx.nav, QStringLiteral("db.wipe_refused_unsent"), {{QStringLiteral("n"), 2}}), true);
+        showToast(ctx.nav, TrContext::tr(ctx.nav, QStringLiteral("db.wipe_refused_unsent"), {{QStringLiteral("n"), 2}}),
+                  true);
     },
     QSize(1280, 1100));
 CORVEL_RENDER_SCREEN(

@@ -1,6 +1,10 @@
 #include "app/database_failure_box.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "ui/controls/buttons.h"
 
@@ -24,6 +28,15 @@ std::unique_ptr<QMessageBox> makeDatabaseFailureBox(const DatabaseStartFailure& 
     box->addButton(decline, QMessageBox::RejectRole);
     // Quitting, or going on past settings that could not be read, changes nothing in the file: it is what Enter does.
     box->setDefaultButton(decline);
+    // The box wraps its text at a width of its own, a third of a small till's screen: at a large zoom the long
+    // texts (a full disk, in Arabic) then run taller than the screen and push the keys off it. Three quarters of the
+    // screen's width give them the lines they need.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const QScreen* screen = box->screen() != nullptr ? box->screen() : QGuiApplication::primaryScreen();
+        if (screen != nullptr) {
+            label->setMinimumWidth(std::min(screen->availableGeometry().width() * 3 / 4, 900));
+        }
+    }
     return box;
 }
 

@@ -1,5 +1,5 @@
 // The box of a start stopped by its database, as the toolkit shows it on a screen: every word of its text inside
-// the box and the box inside the screen, whatever the length of the paths it names and at 100 to 160 %.
+// the box and the box inside the screen, its keys too, whatever the length of the paths it names and at 100 to 160 %.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,8 @@ TEST(DatabaseFailureBox, EveryWordShowsWithinTheScreenWhateverThePaths) {
             box->show();
             QApplication::processEvents();
             EXPECT_LE(box->frameGeometry().width(), screen.width());
+            // Its keys on the screen too: the text wraps on lines wide enough not to run past the screen's foot.
+            EXPECT_LE(box->sizeHint().height(), screen.height());
             auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             ASSERT_NE(label, nullptr);
             EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box.get(), QPoint()), label->size())));

@@ -146,6 +146,30 @@ TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteThenThePaidRowGiveWayToThePayme
 
 // Arabic at 160 % in touch mode: cash and a card line waiting for the terminal, whose note makes it the tallest line.
 // The paid row stays beside the list, and the note gives way so that the card line shows whole.
+// Arabic at 160 % in touch mode: a split of three lines whose change is due. The remaining row, at zero, gives way
+// before the paid row, which sums the lines the list scrolls.
+TEST(PaymentLayout, TheRemainingRowAtZeroGivesWayBeforeThePaidRow) {
+    PaymentLayout::Summary in;
+    in.kept = 244;
+    in.paid = 58;
+    in.remainingAtZero = 58;
+    in.spacing = 3;
+    in.lineCount = 3;
+    in.lines = 476;
+    in.tallestLine = 180;
+    in.tallestLineBare = 133;
+    for (const auto& [room, remaining] : {std::pair{900, true}, std::pair{449, false}}) {
+        in.room = room;
+        const PaymentLayout::SummaryParts out = PaymentLayout::summary(in);
+        EXPECT_EQ(out.remaining, remaining) << room;
+        EXPECT_TRUE(out.paid) << room;
+    }
+    // With a figure the row is one of the kept ones: nothing to give.
+    in.remainingAtZero = 0;
+    in.room = 449;
+    EXPECT_TRUE(PaymentLayout::summary(in).remaining);
+}
+
 TEST(PaymentLayout, TheTerminalsNoteGivesWayLastSoThatTheTallestLineShowsWhole) {
     PaymentLayout::Summary in;
     in.kept = 400;

@@ -353,7 +353,8 @@ TEST(PaymentScreen, AtTheLargestZoomEveryLinesAmountIsInViewInArabicTouchMode) {
 // the list to scroll: the line just added, whose amount the keys change, is whole in view, and no amount is ever
 // shown cut at the list's edge (the list shows whole lines only).
 TEST(PaymentScreen, TheNewLineIsInViewAndNoAmountIsCutAtTheListsEdge) {
-    ZoomedTill till(QStringLiteral("ar"), true, QSize(1280, 720), true);
+    // Short enough that the list scrolls once the remaining row, at zero beside the change, gave it its room.
+    ZoomedTill till(QStringLiteral("ar"), true, QSize(1280, 660), true);
     till.screen->entry().setInput(QStringLiteral("300"));
     for (const int key : {Qt::Key_F2, Qt::Key_F3}) {
         till.key(key);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "core/clock.h"
@@ -22,13 +23,16 @@
 #include "printing/printer_service.h"
 #include "state/app_controller.h"
 #include "state/pos_controller.h"
+#include "support/app/applied_theme.h"
 #include "support/app/pos_fixtures.h"
 #include "support/app/sale_till.h"
 #include "support/app/test_app.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
+#include "ui/controls/dialogs.h"
 #include "ui/controls/navigator.h"
 #include "ui/controls/print_queue_chip.h"
+#include "ui/controls/toast_host.h"
 #include "ui/screens/payment/finish_plan.h"
 #include "ui/screens/payment/receipt_flow.h"
 #include "ui/screens/payment/receipt_printer.h"
@@ -340,6 +344,65 @@ TEST(ReceiptPrinter, AReceiptOnItsWayWhenTheReceiptScreenIsLeftStaysOwed) {
     ASSERT_TRUE(waitUntil([&] { return till.app.printer.queue().isEmpty(); }));
     till.settle();
     EXPECT_TRUE(owed().isEmpty()) << "settled by the job once printed";
+}
+
+// A small till at 160 % in Arabic by touch: the change is read without scrolling (the big icon and the heading the
+// title bar reads give their room), a message lies in the page's own place under the change, and New sale still
+// ends the sale; in a large window the icon and the heading are back.
+TEST(ReceiptScreen, OnASmallTillTheChangeIsInViewAndAMessageLiesUnderIt) {
+    applyTheme(QStringLiteral("ar"), 1.6, true);
+    SaleTillOptions options;
+    options.settings = options.settings.copyWith({.askDocTypeAfterSale = true});
+    options.changeBoot = [](Json& boot) {
+        boot["payment_methods"] = Json::parse(R"([{"id": 1, "name": "Espèces", "type": "cash"}])");
+        boot["config"]["cash_rounding"] = false;
+    };
+    SaleTill till(options);
+    till.start();
+    const PosBootstrap boot = *till.app.controller().state().boot();
+    till.pos().addProduct(till.productById(2));
+    std::optional<SaleOutcome> sale = runTask(till.pos().quickPay(boot.paymentMethods().front(), std::nullopt));
+    ASSERT_TRUE(sale && sale->receipt);
+    // Paid with a note: change is due.
+    sale->receipt->paid = sale->receipt->total + 36.95;
+    sale->receipt->change = 36.95;
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new Navigator(&window);
+    layout->addWidget(nav);
+    window.resize(1024, 600);
+    window.show();
+    bool finished = false;
+    QCoro::Task<void> finishing = finishInto(nav, &till.app.context(), *sale, &finished);
+    ReceiptScreen* screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = nav->findChild<ReceiptScreen*>()) != nullptr; }));
+    auto* change = screen->findChild<QLabel*>(QStringLiteral("receiptChange"));
+    auto* heading = screen->findChild<QLabel*>(QStringLiteral("receiptTitle"));
+    ASSERT_TRUE(change != nullptr && heading != nullptr);
+    auto* viewport = change->parentWidget()->parentWidget()->parentWidget();
+    const auto inView = [&] {
+        const QRect at(change->mapTo(viewport, QPoint()), change->size());
+        return change->isVisible() && viewport->rect().contains(at);
+    };
+    EXPECT_TRUE(waitUntil(inView)) << "the change read without scrolling";
+    EXPECT_FALSE(heading->isVisible()) << "the title bar reads it";
+    showToast(screen, QStringLiteral("Imprimante indisponible"), true);
+    ASSERT_TRUE(waitUntil([&] { return nav->toasts().isShowing(); }));
+    const QRect bar(nav->toasts().bar()->mapTo(&window, QPoint()), nav->toasts().bar()->size());
+    EXPECT_FALSE(bar.intersects(QRect(change->mapTo(&window, QPoint()), change->size())));
+    EXPECT_FALSE(
+        bar.intersects(QRect(screen->newSaleButton()->mapTo(&window, QPoint()), screen->newSaleButton()->size()) &
+                       QRect(viewport->mapTo(&window, QPoint()), viewport->size())));
+
+    window.resize(1366, 1500);
+    EXPECT_TRUE(waitUntil([&] { return heading->isVisible(); })) << "room again for the heading";
+    EXPECT_TRUE(inView());
+    screen->newSaleButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    till.settle();
+    applyTheme(QStringLiteral("fr"), 1.0, false);
 }
 
 // A correction the server held paid before this copy reached it: nothing prints (the server's receipt is the earlier

@@ -662,6 +662,43 @@ TEST_F(NavigatorTest, TheBottomPanelPushesRoutesUpAndKeepsItsInput) {
     EXPECT_EQ(test::runTask(std::move(task)), std::optional<QString>(QStringLiteral("ok")));
 }
 
+// The keyboard up on a small till at a large zoom leaves a text dialog a line's height: its keys go beside the
+// field, whole inside the card and clear of the field, and they answer; with the room back they return under it.
+TEST_F(NavigatorTest, ATextDialogAboveATallPanelKeepsItsKeysWholeBesideItsField) {
+    auto* panel = new QWidget();
+    panel->setMinimumHeight(600);
+    m_nav->setBottomPanel(panel);
+    auto task = textDialog(m_nav, QStringLiteral("Note"), QStringLiteral("Sans sucre"));
+    auto* card = qobject_cast<DialogCard*>(top());
+    ASSERT_NE(card, nullptr);
+    auto* field = inTop<QLineEdit>("textField");
+    QPushButton* ok = inTop<QPushButton>("okButton");
+    QPushButton* cancel = inTop<QPushButton>("cancelButton");
+    const auto inCard = [&](const QWidget* widget) { return QRect(widget->mapTo(card, QPoint()), widget->size()); };
+    const auto whole = [&] {
+        return card->rect().contains(inCard(ok)) && card->rect().contains(inCard(cancel)) &&
+               card->rect().contains(inCard(field)) && !inCard(field).intersects(inCard(ok)) &&
+               !inCard(field).intersects(inCard(cancel)) &&
+               (panel->isHidden() || card->geometry().bottom() <= panel->geometry().top());
+    };
+    panel->show();
+    settle();
+    EXPECT_TRUE(card->shortForm()) << card->height() << " px above the panel";
+    CORVEL_WAIT_TRUE(whole() && inCard(ok).top() < inCard(field).bottom()) << "beside the field";
+
+    panel->hide();
+    settle();
+    EXPECT_FALSE(card->shortForm());
+    CORVEL_WAIT_TRUE(whole() && inCard(ok).top() > inCard(field).bottom()) << "under the field";
+
+    panel->show();
+    settle();
+    ASSERT_TRUE(card->shortForm());
+    field->setText(QStringLiteral("Bien chaud"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(test::runTask(std::move(task)), std::optional<QString>(QStringLiteral("Bien chaud")));
+}
+
 TEST_F(NavigatorTest, AnArabicDialogIsRightToLeftButItsKeypadReads789) {
     setLanguage(QStringLiteral("ar"));
     m_window = std::make_unique<QWidget>();

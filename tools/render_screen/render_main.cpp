@@ -534,8 +534,10 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("give --screen NAME --out FILE.png, or --gallery FOLDER, or --list"));
     }
     const QString out = parser.value(QStringLiteral("out"));
-    const QSize drawn = parser.isSet(QStringLiteral("size")) ? size : pictureSize(*registry.find(names.front()), size);
-    if (!render(*registry.find(names.front()), inputs, drawn).save(out)) {
+    // A size asked for draws the screen in that window, as the text check draws it, whatever its picture's own size.
+    const ScreenRegistry::Entry& entry = *registry.find(names.front());
+    const QSize window = parser.isSet(QStringLiteral("size")) ? size : pictureSize(entry, size);
+    if (!render(entry, inputs, window).save(out)) {
         return fail(QStringLiteral("cannot write %1").arg(out));
     }
     return 0;

@@ -28,7 +28,10 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QFrame(parent) {
     heading->addWidget(m_title, 1);
     column->addLayout(heading);
     m_body = new QVBoxLayout();
-    column->addLayout(m_body, 1);
+    m_bodyRow = new QHBoxLayout();
+    m_bodyRow->setContentsMargins(0, 0, 0, 0);
+    m_bodyRow->addLayout(m_body, 1);
+    column->addLayout(m_bodyRow, 1);
     m_buttons = new QHBoxLayout();
     m_buttons->addStretch(1);
     column->addLayout(m_buttons);
@@ -41,6 +44,10 @@ QPushButton* DialogCard::addButton(ButtonKind kind, const QString& text) {
     button->setAutoDefault(true);
     m_buttons->addWidget(button);
     return button;
+}
+
+void DialogCard::addKeys(QWidget* keys) {
+    m_buttons->addWidget(keys);
 }
 
 void DialogCard::setKeypadOnly() {
@@ -56,15 +63,31 @@ void DialogCard::setTitleIcon(Icon icon) {
 }
 
 void DialogCard::setBodyScrolls() {
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    const int at = column->indexOf(m_body);
-    column->removeItem(m_body);
+    m_bodyRow->removeItem(m_body);
     m_body->setParent(nullptr);
     // Asks for the whole body, and gives way down to a few lines when the window is shorter.
     auto* scroll = new ContentScroll(QStringLiteral("dialogBody"), this);
     scroll->widget()->setLayout(m_body);
     m_body->setContentsMargins(0, 0, 0, 0);
-    column->insertWidget(at, scroll, 1);
+    m_bodyRow->insertWidget(0, scroll, 1);
+}
+
+void DialogCard::setShortForm(bool shortForm) {
+    if (shortForm == m_shortForm || (shortForm && !m_keysBesideWhenShort)) {
+        return;
+    }
+    m_shortForm = shortForm;
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    if (shortForm) {
+        column->removeItem(m_buttons);
+        m_buttons->setParent(nullptr);
+        m_bodyRow->addLayout(m_buttons);
+    } else {
+        m_bodyRow->removeItem(m_buttons);
+        m_buttons->setParent(nullptr);
+        column->addLayout(m_buttons);
+    }
+    applyMetrics();
 }
 
 void DialogCard::setDesignWidth(int designPixels) {
@@ -90,15 +113,25 @@ void DialogCard::changeEvent(QEvent* event) {
 void DialogCard::applyMetrics() {
     const Theme& theme = Theme::of(this);
     const int pad = theme.px(24);
-    layout()->setContentsMargins(pad, pad, pad, theme.px(20));
-    static_cast<QVBoxLayout*>(layout())->setSpacing(theme.px(16));
+    if (m_shortForm) {
+        layout()->setContentsMargins(pad, theme.px(12), pad, theme.px(12));
+        static_cast<QVBoxLayout*>(layout())->setSpacing(theme.px(8));
+    } else {
+        layout()->setContentsMargins(pad, pad, pad, theme.px(20));
+        static_cast<QVBoxLayout*>(layout())->setSpacing(theme.px(16));
+    }
+    m_bodyRow->setSpacing(theme.px(12));
     m_body->setSpacing(theme.px(10));
     m_buttons->setSpacing(theme.px(8));
     if (m_titleIconKind) {
         m_titleIcon->setPixmap(IconSet::pixmap(*m_titleIconKind, theme.scheme.primary, theme.px(28),
                                                devicePixelRatioF(), Theme::of(this).direction()));
     }
-    if (m_designWidth > 0) {
+    if (m_shortForm) {
+        // The keys beside the body: as wide as the window allows.
+        setMinimumWidth(theme.px(m_designWidth > 0 ? std::min(m_designWidth, kLeastWidth) : 400));
+        setMaximumWidth(QWIDGETSIZE_MAX);
+    } else if (m_designWidth > 0) {
         // The design width where the window has it; a narrower window (a small till at a large zoom) gets a card
         // as wide as it is, whose content gives way (a keypad narrows, a list elides) rather than lie past its edge.
         setMinimumWidth(std::min(theme.px(m_designWidth), theme.px(kLeastWidth)));

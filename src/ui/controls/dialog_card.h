@@ -22,6 +22,8 @@ public:
     QVBoxLayout* body() const { return m_body; }
     // The button at the end of the row; it takes Enter while it has the focus.
     QPushButton* addButton(ButtonKind kind, const QString& text);
+    // A row of keys made by the content (its keys change with its state), at the end of the card's own row.
+    void addKeys(QWidget* keys);
     // A dialog typed on its own keypad only: no key of the keyboard presses its buttons (call after adding them).
     void setKeypadOnly();
     QLabel* titleLabel() const { return m_title; }
@@ -34,6 +36,13 @@ public:
     // The body scrolls when the window is shorter than it (a form of many fields at a large zoom), instead of
     // squeezing its fields onto their labels; the heading and the buttons stay in view. Call before filling it.
     void setBodyScrolls();
+    // Where the window is too short for the card (the on-screen keyboard up on a small till at a large zoom), its
+    // keys go beside its body and its margins narrow, so that a field and its keys stay whole above the keyboard;
+    // the window's placing of the card (Scrim) switches the form. For a body of one line, as a text field.
+    void setKeysBesideWhenShort() { m_keysBesideWhenShort = true; }
+    bool keysBesideWhenShort() const { return m_keysBesideWhenShort; }
+    bool shortForm() const { return m_shortForm; }
+    void setShortForm(bool shortForm);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -47,8 +56,12 @@ private:
     QLabel* m_titleIcon;
     std::optional<Icon> m_titleIconKind;
     QVBoxLayout* m_body;
+    // The body, and the keys beside it in the short form.
+    QHBoxLayout* m_bodyRow;
     QHBoxLayout* m_buttons;
     int m_designWidth = 0;
+    bool m_keysBesideWhenShort = false;
+    bool m_shortForm = false;
 };
 
 }  // namespace corvel

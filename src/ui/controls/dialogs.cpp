@@ -99,6 +99,9 @@ QCoro::Task<std::optional<QString>> textDialog(QWidget* context, QString title, 
     QWidget* field = nullptr;
     const auto currentText = std::make_shared<std::function<QString()>>();
     if (maxLines <= 1) {
+        // The on-screen keyboard up on a small till at a large zoom leaves a line above it: the keys go beside the
+        // field there.
+        card->setKeysBesideWhenShort();
         auto* line = new QLineEdit(initial, card);
         line->setObjectName(QStringLiteral("textField"));
         line->setMaxLength(maxLength);

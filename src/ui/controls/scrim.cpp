@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/controls/dialog_card.h"
 #include "ui/controls/elevation_shadow.h"
 #include "ui/controls/least_height.h"
 #include "ui/theme/theme.h"
@@ -17,9 +18,36 @@ Scrim::Scrim(QWidget* card, QWidget* parent) : QWidget(parent), m_card(card) {
     setFocusPolicy(Qt::NoFocus);
 }
 
-QSize Scrim::cardSize(const QRect& area, bool* whole) const {
+int Scrim::margin() const {
+    const auto* dialog = qobject_cast<const DialogCard*>(m_card);
+    return Theme::of(this).px(dialog != nullptr && dialog->shortForm() ? kShortMargin : kMargin);
+}
+
+void Scrim::fitForm(const QRect& area) {
+    auto* dialog = qobject_cast<DialogCard*>(m_card);
+    if (dialog == nullptr || !dialog->keysBesideWhenShort()) {
+        return;
+    }
     const Theme& theme = Theme::of(this);
-    const int margin = theme.px(kMargin);
+    if (dialog->shortForm()) {
+        const int room = std::max(theme.px(80), area.height() - 2 * theme.px(kMargin));
+        if (m_fullHeight <= 0 || m_fullHeight > room) {
+            return;
+        }
+        dialog->setShortForm(false);
+    }
+    bool whole = true;
+    int needed = 0;
+    cardSize(area, &whole, &needed);
+    if (!whole) {
+        m_fullHeight = needed;
+        dialog->setShortForm(true);
+    }
+}
+
+QSize Scrim::cardSize(const QRect& area, bool* whole, int* needed) const {
+    const Theme& theme = Theme::of(this);
+    const int margin = this->margin();
     const QSize hint = m_card->sizeHint().expandedTo(m_card->minimumSizeHint());
     const int maxWidth = std::max(theme.px(120), area.width() - 2 * margin);
     // A card's hint may be wider than the card allows (keys wider than its design width): measured at the width it
@@ -33,12 +61,16 @@ QSize Scrim::cardSize(const QRect& area, bool* whole) const {
     if (whole != nullptr) {
         *whole = height <= room;
     }
+    if (needed != nullptr) {
+        *needed = height;
+    }
     return QSize(width, std::min(height, room));
 }
 
 void Scrim::placeCard(const QRect& area, int foot) {
     m_area = area;
     m_foot = foot;
+    fitForm(area);
     // Above the foot when the card has the height it needs there, else over the whole area.
     QRect within = area;
     if (foot > 0) {

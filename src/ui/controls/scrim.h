@@ -33,15 +33,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Kept between the card and the area's edges, in design pixels.
+    // Kept between the card and the area's edges, in design pixels; less around a card in its short form.
     static constexpr int kMargin = 24;
+    static constexpr int kShortMargin = 8;
 
-    // The card's size in area, its height no more than the area gives; whole: it has the height it needs.
-    QSize cardSize(const QRect& area, bool* whole = nullptr) const;
+    // The card's size in area, its height no more than the area gives; whole: it has the height it needs; needed:
+    // the height it needs.
+    QSize cardSize(const QRect& area, bool* whole = nullptr, int* needed = nullptr) const;
+    // A card that has a short form takes it where area is too short for the card, and leaves it where area has
+    // the room again.
+    void fitForm(const QRect& area);
+    int margin() const;
 
     QWidget* m_card;
     QRect m_area;
     int m_foot = 0;
+    // The height the card needed in its full form when it took its short one.
+    int m_fullHeight = 0;
     bool m_pressed = false;
 };
 

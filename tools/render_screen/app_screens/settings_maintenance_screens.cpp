@@ -121,6 +121,15 @@ CORVEL_RENDER_SCREEN(
         showToast(ctx.nav, TrContext::tr(ctx.nav, QStringLiteral("db.refused_damaged")), true);
     },
     QSize(1280, 1100));
+// A wipe asked for over sales of this workstation still not in Odoo: refused, nothing wiped.
+CORVEL_RENDER_SCREEN(
+    "settings.database_wipe_refused", "Settings: database tab refusing a wipe over two unsent sales",
+    [](RenderContext& ctx) {
+        openTab(ctx, SettingsTab::database);
+        showToast(ctx.nav, TrContext::tr(ctx.nav, QStringLiteral("db.wipe_refused_unsent"), {{QStringLiteral("n"), 2}}),
+                  true);
+    },
+    QSize(1280, 1100));
 CORVEL_RENDER_SCREEN(
     "settings.template_editor", "Layout editor of the thermal receipt with its preview",
     [](RenderContext& ctx) {

@@ -229,6 +229,45 @@ CORVEL_RENDER_SCREEN(
     },
     QSize(1280, 900));
 
+// Sales of the session Odoo refused: listed before the count, with their reasons, one of them long.
+CORVEL_RENDER_SCREEN(
+    "backoffice.closing_refused", "Session closing listing two sales Odoo refused",
+    [](RenderContext& ctx) {
+        Shop& s = shop(ctx);
+        salePage(ctx);
+        QList<PendingOrder> refused;
+        for (const PendingOrder& row : BackofficeShop::journalRows(s.till.app.clock.nowUtc())) {
+            if (row.status == QLatin1String("conflict")) {
+                refused.append(row);
+                PendingOrder other = row;
+                other.uuid = QStringLiteral("00000000-0000-4000-8000-000000000012");
+                other.reference = QStringLiteral("Commande 00007-002-0007");
+                other.total = 184.75;
+                other.lastError = QStringLiteral(
+                    "The session of this order is closed and no other session of this point of sale is open");
+                refused.append(other);
+            }
+        }
+        openClosingDialog(ctx.nav, *s.office, ClosingFigures::fromJson(BackofficeShop::closingData()), refused);
+    },
+    QSize(1280, 900));
+
+// The confirmation of that close: the refused sales are named again before the session closes.
+CORVEL_RENDER_SCREEN("backoffice.closing_refused_confirm", "The confirmation of a close over two sales Odoo refused",
+                     [](RenderContext& ctx) {
+                         shop(ctx);
+                         salePage(ctx);
+                         const S texts = S::of(ctx.nav);
+                         ConfirmOptions options;
+                         options.confirmLabel = texts.t(QStringLiteral("close.do_close"));
+                         options.danger = true;
+                         confirmDialog(ctx.nav, texts.t(QStringLiteral("close.title")),
+                                       texts.t(QStringLiteral("close.confirm_refused"),
+                                               {{QStringLiteral("count"), QVariant::fromValue<qlonglong>(2)}}) +
+                                           QLatin1Char(' ') + texts.t(QStringLiteral("close.confirm")),
+                                       options);
+                     });
+
 // A refund whose answer was lost: the orders screen says it may have been made.
 CORVEL_RENDER_SCREEN("backoffice.refund_maybe", "Orders screen telling a refund that Odoo did not confirm",
                      [](RenderContext& ctx) {

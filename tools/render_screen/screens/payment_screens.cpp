@@ -245,13 +245,12 @@ TerminalPort pendingTerminal() {
 
 CORVEL_RENDER_SCREEN("payment.terminal", "Card-terminal dialog waiting for the card", [](RenderContext& ctx) {
     showPayment(ctx);
-    auto* card = new DialogCard(QStringLiteral("Carte bancaire"));
-    card->setDesignWidth(420);
+    DialogCard* card = makeTerminalCard(QStringLiteral("Carte bancaire"));
     static NullLogger quiet;
     PaymentLine line(till().app.controller().state().boot()->paymentMethods()[1], 20.40);
     auto* flow = new TerminalFlow(line, pendingTerminal(), S(ctx.language), till().app.clock, quiet, {}, card);
     const QString amount = Fmt::money(line.amount, till().app.controller().state().boot()->currency(), ctx.language);
-    card->body()->addWidget(new TerminalDialog(*flow, amount, card));
+    addTerminalDialog(card, *flow, amount);
     ctx.nav->show(new Route(Route::Kind::Dialog, card));
     flow->begin();
 });
@@ -268,8 +267,7 @@ TerminalPort cancelledTerminal() {
 CORVEL_RENDER_SCREEN("payment.terminal_cancelled", "Card-terminal dialog: the payment cancelled",
                      [](RenderContext& ctx) {
                          showPayment(ctx);
-                         auto* card = new DialogCard(QStringLiteral("Carte bancaire"));
-                         card->setDesignWidth(420);
+                         DialogCard* card = makeTerminalCard(QStringLiteral("Carte bancaire"));
                          static NullLogger quiet;
                          PaymentLine line(till().app.controller().state().boot()->paymentMethods()[1], 20.40);
                          TerminalTimings timings;
@@ -278,7 +276,7 @@ CORVEL_RENDER_SCREEN("payment.terminal_cancelled", "Card-terminal dialog: the pa
                                                        quiet, timings, card);
                          const QString amount =
                              Fmt::money(line.amount, till().app.controller().state().boot()->currency(), ctx.language);
-                         card->body()->addWidget(new TerminalDialog(*flow, amount, card));
+                         addTerminalDialog(card, *flow, amount);
                          ctx.nav->show(new Route(Route::Kind::Dialog, card));
                          flow->begin();
                      });
@@ -288,8 +286,7 @@ CORVEL_RENDER_SCREEN(
     "payment.terminal_not_received", "Card-terminal dialog: the payment never reached the terminal",
     [](RenderContext& ctx) {
         showPayment(ctx);
-        auto* card = new DialogCard(QStringLiteral("Carte bancaire"));
-        card->setDesignWidth(420);
+        DialogCard* card = makeTerminalCard(QStringLiteral("Carte bancaire"));
         static NullLogger quiet;
         PaymentLine line(till().app.controller().state().boot()->paymentMethods()[1], 20.40);
         line.terminalRef = QStringLiteral("00001-002-0004");
@@ -301,7 +298,7 @@ CORVEL_RENDER_SCREEN(
         auto* flow = new TerminalFlow(line, port, S(ctx.language), till().app.clock, quiet, {}, card);
         const QString amount =
             Fmt::money(line.amount, till().app.controller().state().boot()->currency(), ctx.language);
-        card->body()->addWidget(new TerminalDialog(*flow, amount, card));
+        addTerminalDialog(card, *flow, amount);
         ctx.nav->show(new Route(Route::Kind::Dialog, card));
         flow->begin();
     });

@@ -37,6 +37,7 @@
 #include "ui/controls/icon_note.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/notice_place.h"
 #include "ui/controls/route.h"
 #include "ui/controls/status_chip.h"
 #include "ui/screens/backoffice/backoffice_context.h"
@@ -200,6 +201,9 @@ void OrdersScreen::build() {
     serverColumn->addWidget(m_serverList, 1);
     m_tabs->addTab(serverTab, t("orders.tab_odoo"));
     column->addWidget(m_tabs, 1);
+    // What a refund or a sending tells (a refund Odoo did not confirm takes several lines) lies here, never over the
+    // search, the back key or an order the cashier is about to press.
+    column->addWidget(new NoticePlace(this));
     rebuildLists();
 }
 
@@ -620,8 +624,9 @@ QCoro::Task<void> OrdersScreen::_details(PendingOrder row) {
     block->setMinimumHeight(theme.px(260));
     column->addWidget(block);
     QScrollArea* scroll = BackofficeWidgets::scroll(card, inner);
-    // Shorter than the window at a large zoom, so that the buttons under it keep their place; the details scroll.
-    scroll->setMinimumHeight(theme.px(200));
+    // Shorter than the window at a large zoom (a small till at 160 % leaves the details a third of its height), so
+    // that the buttons under it keep their place; the details scroll.
+    scroll->setMinimumHeight(theme.px(100));
     card->body()->addWidget(scroll);
     QPushButton* copy = card->addButton(ButtonKind::Text, t("orders.copy_export"));
     copy->setObjectName(QStringLiteral("copyButton"));

@@ -53,6 +53,8 @@ public:
           m_options(SaleOrderOptions::initial(m_settings)) {
         setObjectName(QStringLiteral("saleOrderDialog"));
         setDesignWidth(480);
+        // A small till at a large zoom: the options scroll above Cancel and Create, which stay in view.
+        setBodyScrolls();
         setFocusPolicy(Qt::StrongFocus);
         auto* customerRow = new QHBoxLayout();
         m_customer = BackofficeWidgets::label(QString(), this, "body", true);

@@ -245,10 +245,16 @@ private:
             message = message > 0 ? message : m_error->sizeHint().height();
             // The text as it wraps at its own width, which the banner's measure at its width can undercount (an
             // Arabic line is taller than the banner's guess).
-            if (const auto* text = m_error->findChild<QLabel*>(QStringLiteral("errorText"));
+            if (auto* text = m_error->findChild<QLabel*>(QStringLiteral("errorText"));
                 text != nullptr && text->width() > 0 && m_error->layout() != nullptr) {
                 const QMargins margins = m_error->layout()->contentsMargins();
-                message = std::max(message, text->heightForWidth(text->width()) + margins.top() + margins.bottom());
+                const int lines = text->heightForWidth(text->width());
+                message = std::max(message, lines + margins.top() + margins.bottom());
+                // The text's own least too: the banner's row gave it a dozen pixels less than its second Arabic line
+                // takes at a large zoom, whatever the banner's height.
+                if (lines > 0 && text->minimumHeight() != lines) {
+                    text->setMinimumHeight(lines);
+                }
             }
             // Its whole height as its least: a short card takes the room from the counts, never from the message.
             if (m_error->minimumHeight() != message) {

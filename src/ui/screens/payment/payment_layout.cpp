@@ -36,7 +36,8 @@ PaymentLayout::SummaryParts PaymentLayout::summary(const Summary& in) {
         return (out.compactNames ? in.keptCompact : in.kept) + in.lines +
                (out.keyHint && in.keyHint > 0 ? in.keyHint + in.spacing : 0) +
                (out.roundingNote && in.roundingNote > 0 ? in.roundingNote + in.spacing : 0) +
-               (out.paid && in.paid > 0 ? in.paid + in.spacing : 0);
+               (out.paid && in.paid > 0 ? in.paid + in.spacing : 0) +
+               (out.remaining && in.remainingAtZero > 0 ? in.remainingAtZero + in.spacing : 0);
     };
     if (height() > in.room) {
         out.keyHint = false;
@@ -46,6 +47,9 @@ PaymentLayout::SummaryParts PaymentLayout::summary(const Summary& in) {
     }
     if (height() > in.room && in.keptCompact > 0 && in.keptCompact < in.kept) {
         out.compactNames = true;
+    }
+    if (height() > in.room && in.remainingAtZero > 0) {
+        out.remaining = false;
     }
     if (height() > in.room) {
         out.paid = false;

@@ -51,12 +51,16 @@ public:
         int keyHint = 0;
         int roundingNote = 0;
         int paid = 0;
+        int remainingAtZero = 0;  // the remaining row where it reads zero beside a change due; 0: it has a figure
         int spacing = 0;
     };
     struct SummaryParts {
         bool keyHint = true;
         bool roundingNote = true;
         bool paid = true;
+        // The remaining row at zero, beside the change due, gives way before the paid row: the paid row sums lines
+        // that scroll, the change already says nothing remains.
+        bool remaining = true;
         // The due's and the change's names at the other rows' size (their figures keep theirs), after the key hint
         // and the rounding note, before the paid row.
         bool compactNames = false;

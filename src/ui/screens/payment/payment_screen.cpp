@@ -876,14 +876,26 @@ void PaymentScreen::fitHeights() {
     summary.room = m_summary->height() - margins.top() - margins.bottom();
     summary.spacing = summaryColumn->spacing();
     std::vector<AmountRow*> bigRows;
+    const int width = m_summary->width() - margins.left() - margins.right();
+    // The remaining row reads zero while a change is due: the change says it all, and the row may give way.
+    const PaymentCheck check = m_entry->check();
+    const bool remainingAtZero = check.remaining <= 0 && check.change > 0;
+    if (const auto* remaining = dynamic_cast<const AmountRow*>(m_remaining->parentWidget())) {
+        const int height = remaining->heightAt(width, false);
+        if (remainingAtZero) {
+            summary.remainingAtZero = height;
+        } else {
+            summary.kept += height + summary.spacing;
+            summary.keptCompact += height + summary.spacing;
+        }
+    }
     for (int i = 0; i < summaryColumn->count(); ++i) {
         QWidget* part = summaryColumn->itemAt(i)->widget();
         if (part == nullptr || part == m_keyHint || part == m_roundingNote || part == m_linesScroll ||
-            part == m_paid->parentWidget() || part->isHidden()) {
+            part == m_paid->parentWidget() || part == m_remaining->parentWidget() || part->isHidden()) {
             continue;
         }
         auto* pair = dynamic_cast<AmountRow*>(part);
-        const int width = m_summary->width() - margins.left() - margins.right();
         summary.kept += (pair != nullptr ? pair->heightAt(width, false) : part->sizeHint().height()) + summary.spacing;
         summary.keptCompact +=
             (pair != nullptr ? pair->heightAt(width, true) : part->sizeHint().height()) + summary.spacing;
@@ -919,6 +931,7 @@ void PaymentScreen::fitHeights() {
         row->setCompact(parts.compactNames);
     }
     m_paid->parentWidget()->setVisible(parts.paid);
+    m_remaining->parentWidget()->setVisible(!remainingAtZero || parts.remaining);
     m_keyHint->setVisible(parts.keyHint);
     m_roundingNote->setVisible(m_wantRoundingNote && parts.roundingNote);
     for (int i = 0; i < m_lines->count(); ++i) {

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/fmt.h"
 #include "core/spawn.h"
@@ -28,6 +29,7 @@
 #include "ui/controls/error_banner.h"
 #include "ui/controls/icon_set.h"
 #include "ui/controls/navigator.h"
+#include "ui/controls/notice_place.h"
 #include "ui/controls/pdf_dialog.h"
 #include "ui/controls/route.h"
 #include "ui/screens/payment/finish_plan.h"
@@ -145,9 +147,11 @@ void ReceiptScreen::build() {
     outer->addWidget(m_titleBar);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
+    m_page = page;
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(theme.px(24), theme.px(24), theme.px(24), theme.px(24));
     auto* body = new QWidget(page);
@@ -156,6 +160,7 @@ void ReceiptScreen::build() {
     centre->addWidget(body, 100);
     centre->addStretch(1);
     auto* column = new QVBoxLayout(body);
+    m_column = column;
     column->setSpacing(theme.px(12));
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -279,7 +284,11 @@ void ReceiptScreen::build() {
     column->addWidget(m_hint);
     column->addStretch(1);
     scroll->setWidget(page);
+    scroll->viewport()->installEventFilter(this);
     outer->addWidget(scroll, 1);
+    // A message (a printer that does not answer) lies here, under the page: never over the order it names, the
+    // total or the change.
+    outer->addWidget(new NoticePlace(this));
 }
 
 QString ReceiptScreen::titleText() const {
@@ -360,6 +369,37 @@ void ReceiptScreen::refresh() {
     m_hint->setText(texts.t(m_flow->leavesToQueue() ? QStringLiteral("sale.unconfirmed_away_hint")
                                                     : QStringLiteral("sale.unconfirmed_hint")));
     m_hint->setVisible(unconfirmed);
+    fitHeight();
+}
+
+bool ReceiptScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The page's room is known once the scroll area has laid out its viewport, after the screen's own resize.
+    if (m_scroll != nullptr && watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        fitHeight();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReceiptScreen::fitHeight() {
+    if (m_scroll == nullptr || m_page->layout() == nullptr) {
+        return;
+    }
+    // The page as it would be with the icon and the heading, whether they show now or not.
+    QLayout* page = m_page->layout();
+    const int width = m_scroll->viewport()->width();
+    int full = page->hasHeightForWidth() ? page->totalHeightForWidth(width) : page->totalSizeHint().height();
+    if (m_icon->isHidden()) {
+        const int bodyWidth = std::max(1, m_title->parentWidget()->width());
+        full += m_icon->sizeHint().height() + m_title->heightForWidth(bodyWidth) + 2 * m_column->spacing();
+    }
+    // A short window (a small till at a large zoom): the title bar already reads the heading and the icon only
+    // repeats it, so both give their height to the total and the change, which must be read without scrolling.
+    const bool roomy = full <= m_scroll->viewport()->height();
+    if (m_icon->isHidden() == !roomy) {
+        return;
+    }
+    m_icon->setVisible(roomy);
+    m_title->setVisible(roomy);
 }
 
 bool ReceiptScreen::leave() {

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace corvel {
@@ -58,10 +59,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
     void refresh();
+    // Shows the big icon and the heading under the title bar only where the page has the height for them.
+    void fitHeight();
     void runTask(QCoro::Task<void> task, const QString& label);
     QCoro::Task<void> follow();
 
@@ -85,6 +89,9 @@ private:
     QPushButton* m_newSale;
     QWidget* m_actions;
     QLabel* m_hint;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_page = nullptr;
+    QVBoxLayout* m_column = nullptr;
     bool m_following = false;
     bool m_followAgain = false;
     std::shared_ptr<std::optional<PendingOrder>> m_endedOn = std::make_shared<std::optional<PendingOrder>>();

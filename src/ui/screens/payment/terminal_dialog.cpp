@@ -59,13 +59,10 @@ QCoro::Task<TerminalOutcome> runTerminalPayment(QWidget* context, AppContext& ap
     const QString amount = state.boot()
                                ? Fmt::money(line.amount, state.boot()->currency(), S::of(context).languageCode())
                                : Fmt::number(S::of(context).languageCode(), line.amount);
-    auto* card = new DialogCard(line.method.name());
-    card->setObjectName(QStringLiteral("terminalDialog"));
-    card->setDesignWidth(420);
+    DialogCard* card = makeTerminalCard(line.method.name());
     auto* flow = new TerminalFlow(line, terminalPortFor(app, line.method), S::of(context), app.services().clock(),
                                   app.services().logger(), timings, card);
-    auto* content = new TerminalDialog(*flow, amount, card);
-    card->body()->addWidget(content);
+    addTerminalDialog(card, *flow, amount);
     auto result = std::make_shared<std::optional<PaymentLine>>();
     auto approved = std::make_shared<bool>(false);
     // The sale keeps the line as the terminal leaves it (saved with the cart), and a close of the window waits
@@ -112,6 +109,21 @@ QCoro::Task<TerminalOutcome> runTerminalPayment(QWidget* context, AppContext& ap
     co_return TerminalOutcome{std::move(line), *approved};
 }
 
+DialogCard* makeTerminalCard(const QString& methodName) {
+    auto* card = new DialogCard(methodName);
+    card->setObjectName(QStringLiteral("terminalDialog"));
+    card->setDesignWidth(420);
+    card->setBodyScrolls();
+    return card;
+}
+
+TerminalDialog* addTerminalDialog(DialogCard* card, TerminalFlow& flow, QString amountText) {
+    auto* content = new TerminalDialog(flow, std::move(amountText), card);
+    card->body()->addWidget(content);
+    card->addKeys(content->keyRow());
+    return content;
+}
+
 TerminalDialog::TerminalDialog(TerminalFlow& flow, QString amountText, QWidget* parent)
     : QWidget(parent), m_flow(flow) {
     const Theme& theme = Theme::of(parent);
@@ -155,19 +167,23 @@ TerminalDialog::TerminalDialog(TerminalFlow& flow, QString amountText, QWidget* 
     m_noAnswerHelp->setWordWrap(true);
     column->addWidget(m_noAnswerHelp);
 
-    auto* buttons = new QHBoxLayout;
+    m_keys = new QWidget(this);
+    auto* buttons = new QHBoxLayout(m_keys);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
     const S texts = S::of(parent);
     m_cancel = Buttons::outlined(texts.t(QStringLiteral("terminal.cancel")), this);
     m_giveUp = Buttons::text(texts.t(QStringLiteral("terminal.give_up")), this);
     m_checkAgain = Buttons::filled(texts.t(QStringLiteral("terminal.check_again")), this);
     m_ok = Buttons::filled(texts.t(QStringLiteral("common.ok")), this);
+    // Between the keys as between a dialog card's.
+    buttons->setSpacing(theme.px(8));
     for (QPushButton* button : {m_cancel, m_giveUp, m_checkAgain, m_ok}) {
         // Enter presses the focused button, as in every other dialog.
         button->setAutoDefault(true);
         buttons->addWidget(button);
     }
-    column->addLayout(buttons);
+    column->addWidget(m_keys);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_flow.cancel(); });
     connect(m_giveUp, &QPushButton::clicked, this, [this] { m_flow.giveUp(); });
     connect(m_checkAgain, &QPushButton::clicked, this, [this] { m_flow.checkAgain(); });

@@ -15,6 +15,8 @@ class QPushButton;
 namespace corvel {
 
 class AppContext;
+class DialogCard;
+class TerminalDialog;
 
 // The module's card-terminal calls for the line's method on the current point of sale.
 TerminalPort terminalPortFor(AppContext& app, const PaymentMethodInfo& method);
@@ -31,6 +33,12 @@ struct TerminalOutcome {
 QCoro::Task<TerminalOutcome> runTerminalPayment(QWidget* context, AppContext& app, PaymentLine line,
                                                 TerminalTimings timings = TerminalTimings());
 
+// The dialog's card, headed by the method's name.
+DialogCard* makeTerminalCard(const QString& methodName);
+// The dialog's content in card: in a short window (a small till at a large zoom) the amount and the phase's words
+// scroll above the phase's keys, which the card keeps whole in its own row.
+TerminalDialog* addTerminalDialog(DialogCard* card, TerminalFlow& flow, QString amountText);
+
 // The dialog's content: the amount, the phase, the details and the buttons of the phase.
 class TerminalDialog : public QWidget {
     Q_OBJECT
@@ -41,6 +49,9 @@ public:
     QPushButton* giveUpButton() const { return m_giveUp; }
     QPushButton* checkAgainButton() const { return m_checkAgain; }
     QPushButton* okButton() const { return m_ok; }
+    // The row of the phase's buttons, under the rest; a dialog card takes it into its own row of keys, so that the
+    // keys stay in view while the rest scrolls in a short window.
+    QWidget* keyRow() const { return m_keys; }
     QString phaseText() const;
 
 private:
@@ -59,6 +70,7 @@ private:
     QPushButton* m_giveUp;
     QPushButton* m_checkAgain;
     QPushButton* m_ok;
+    QWidget* m_keys;
     QTimer m_tick;
     std::optional<TerminalFlow::Phase> m_shownPhase;
 };

@@ -175,6 +175,24 @@ TEST(SimulationRegressions, AnotherWorkstationsBackupNeverLendsItsLoginNumber) {
     expectDayHolds(replay(890047, {6, 10, 11}, Mix::twoTills));
 }
 
+// A sale the server recorded and answered with null (the second workstation's queue sending it): an answer that
+// cannot be read is no refusal, and a sale cancelled on it would be lost to the journal while the server holds it.
+TEST(SimulationRegressions, AnUnreadableAnswerIsNoRefusal) {
+    expectDayHolds(replay(7100000, {12}, Mix::usual, kGrammar));
+}
+
+// Cash over the due, the change given, and the sales sent from the queue: a payment of 151.11 sent as a whole
+// number does not pay the sale, and the server refuses what the cashier was told was sold.
+TEST(SimulationRegressions, PaymentsAreSentToTheCent) {
+    expectDayHolds(replay(7100003, {9, 10, 11, 12}, Mix::usual, kGrammar));
+}
+
+// A sale left unconfirmed (an HTML page for an answer), sent again by the queue and answered with another order's
+// record: the journal holds it as sent only once the server's answer names it.
+TEST(SimulationRegressions, AQueuedSaleIsSentOnlyOnceTheServerSaysSo) {
+    expectDayHolds(replay(7100003, {18, 22}, Mix::usual, kGrammar));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

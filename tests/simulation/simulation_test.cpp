@@ -193,6 +193,12 @@ TEST(SimulationRegressions, AQueuedSaleIsSentOnlyOnceTheServerSaysSo) {
     expectDayHolds(replay(7100003, {18, 22}, Mix::usual, kGrammar));
 }
 
+// A sale paid whose answer was cut after the server recorded it: the queue sends it again, and the server's answer
+// that it holds it already settles the sale as sent. Left to be sent again, it never leaves the queue.
+TEST(SimulationRegressions, AQueuedSaleTheServerHoldsAlreadyIsSent) {
+    expectDayHolds(replay(7100001, {28}, Mix::usual, kGrammar));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

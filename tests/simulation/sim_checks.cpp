@@ -247,6 +247,11 @@ ServerView readServer(const Json& state) {
     }
     view.pricingMismatches = state.value("pricing_mismatches", Json::array());
     view.cashMoves = static_cast<int>(state.value("cash_moves", Json::array()).size());
+    for (const Json& move : state.value("cash_moves", Json::array())) {
+        if (move.is_object() && move.value("reason", Json()).is_string()) {
+            ++view.cashMovesByReason[move["reason"].get<std::string>()];
+        }
+    }
     return view;
 }
 
@@ -331,6 +336,15 @@ std::vector<Violation> checkStep(const StepView& view) {
                                                   std::to_string(row.total) + ", " + std::to_string(held->total) +
                                                   " on the server"});
                 }
+            }
+        }
+        // A move typed once is in the drawer once, whatever its answer met: a second one under the same reason
+        // counts the cash twice.
+        for (const auto& [reason, count] : server.cashMovesByReason) {
+            if (count > 1) {
+                found.push_back(Violation{"the drawer holds what the server counts",
+                                          "the cash move \"" + reason + "\" is recorded " + std::to_string(count) +
+                                              " times on the server"});
             }
         }
         // A card payment the terminal approved pays one sale, and only an approved one pays any.

@@ -62,6 +62,8 @@ struct ServerView {
     std::map<std::string, std::string> terminalUsedBy;
     std::map<int64_t, std::string> sessionState;
     int cashMoves = 0;
+    // How many moves the server recorded under each reason: the cashier gives each move a reason of its own.
+    std::map<std::string, int> cashMovesByReason;
     Json pricingMismatches = Json::array();
     Json raw = Json::object();
 

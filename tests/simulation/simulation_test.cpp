@@ -200,8 +200,8 @@ TEST(SimulationRegressions, ACashMoveAnsweredAtAllWasMade) {
 // move", which the day read as failed (seed 58225314); or, asked at once, "Odoo may still be recording it, check again
 // from ..." (seed 58225346, two tills). A move told in doubt holds either way until it is settled.
 TEST(SimulationRegressions, ACashMoveToldInDoubtIsNeverReadAsFailed) {
-    expectDayHolds(replay(58225314, {35}, Mix::usual, kGrammar));
-    expectDayHolds(replay(58225346, {18}, Mix::twoTills, kGrammar));
+    expectDayHolds(replay(58225314, {35}, Mix::usual, 2));
+    expectDayHolds(replay(58225346, {18}, Mix::twoTills, 2));
 }
 
 // The session closed over a refused sale, the server away meanwhile: back at the session page offline, the harness's
@@ -282,6 +282,30 @@ TEST(SimulationRegressions, AFolderCopyIsJudgedOnItsOwnSales) {
 // for someone to type the password (seed 58596302, two tills). Only false refuses a login.
 TEST(SimulationRegressions, AGarbledLoginAnswerIsNeverTakenAsThePasswordRefused) {
     expectDayHolds(replay(58596302, {2, 21, 22, 23, 24, 25, 26, 27, 37}, Mix::twoTills, 3));
+}
+
+// A sale the server recorded and answered with null (the second workstation's queue sending it): an answer that
+// cannot be read is no refusal, and a sale cancelled on it would be lost to the journal while the server holds it.
+TEST(SimulationRegressions, AnUnreadableAnswerIsNoRefusal) {
+    expectDayHolds(replay(7100000, {12}, Mix::usual, 2));
+}
+
+// Cash over the due, the change given, and the sales sent from the queue: a payment of 151.11 sent as a whole
+// number does not pay the sale, and the server refuses what the cashier was told was sold.
+TEST(SimulationRegressions, PaymentsAreSentToTheCent) {
+    expectDayHolds(replay(7100003, {9, 10, 11, 12}, Mix::usual, 2));
+}
+
+// A sale left unconfirmed (an HTML page for an answer), sent again by the queue and answered with another order's
+// record: the journal holds it as sent only once the server's answer names it.
+TEST(SimulationRegressions, AQueuedSaleIsSentOnlyOnceTheServerSaysSo) {
+    expectDayHolds(replay(7100003, {18, 22}, Mix::usual, 2));
+}
+
+// A sale paid whose answer was cut after the server recorded it: the queue sends it again, and the server's answer
+// that it holds it already settles the sale as sent. Left to be sent again, it never leaves the queue.
+TEST(SimulationRegressions, AQueuedSaleTheServerHoldsAlreadyIsSent) {
+    expectDayHolds(replay(7100001, {28}, Mix::usual, 2));
 }
 
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's

@@ -1469,19 +1469,20 @@ private:
     Json receiptLocal(ReceiptScreen* receipt, Random& r) {
         const int choice = r.pick(10);
         if (receipt->flow().state() == SaleState::unconfirmed) {
+            QPointer<ReceiptScreen> screen = receipt;
             if (choice < 5 && click(receipt->retryButton())) {
-                return {{"did", "receipt_retry"}};
-            }
-            if (click(receipt->checkCancelButton())) {
+                // A send again that did not settle the sale either: the cashier often asks the server at once, while
+                // that send may still run there.
                 settle(3000);
-                Json did = {{"did", "receipt_check_cancel"}};
-                if (topIsDialog()) {
-                    did["then"] = answerDialog(r, r.chance(80));
-                    settle(6000);
-                    if (topIsDialog()) {
-                        did["and"] = answerDialog(r, true);
-                    }
+                if (!screen || screen != topAs<ReceiptScreen>() || screen->flow().state() != SaleState::unconfirmed ||
+                    !r.chance(50)) {
+                    return {{"did", "receipt_retry"}};
                 }
+                Json did = checkCancel(screen, r);
+                did["after"] = "receipt_retry";
+                return did;
+            }
+            if (Json did = checkCancel(screen, r); !did.is_null()) {
                 return did;
             }
             return {{"did", "receipt_wait"}};
@@ -1494,6 +1495,23 @@ private:
         }
         click(receipt->newSaleButton());
         return {{"did", "receipt_new_sale"}};
+    }
+
+    // "Vérifier dans Odoo et annuler", and the dialogs it brings; null when the button cannot be pressed.
+    Json checkCancel(ReceiptScreen* receipt, Random& r) {
+        if (!click(receipt->checkCancelButton())) {
+            return nullptr;
+        }
+        settle(3000);
+        Json did = {{"did", "receipt_check_cancel"}};
+        if (topIsDialog()) {
+            did["then"] = answerDialog(r, r.chance(80));
+            settle(6000);
+            if (topIsDialog()) {
+                did["and"] = answerDialog(r, true);
+            }
+        }
+        return did;
     }
 
     // The terminal's dialog: while it waits for the card the cashier waits a little or cancels; once it ended, its

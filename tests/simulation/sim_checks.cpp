@@ -274,18 +274,32 @@ std::vector<Violation> checkStep(const StepView& view) {
     }
     if (view.ledger) {
         // Every sale ever journaled counts, a sale a restore took out of the journal included: its number was given.
-        std::map<std::string, std::pair<std::string, std::string>> byNumber;
+        // A sale whose row a damaged page took before the server had it comes back as its cart, which the till
+        // saved apart: sold again, with the same approved card payment, it is the same sale under its own number.
+        const auto resold = [&](const LedgerSale& lost, const LedgerSale& again) {
+            if (!lost.destroyed || lost.row.till != again.row.till || (server.up && server.byUuid(lost.row.uuid))) {
+                return false;
+            }
+            for (const std::string& card : lost.row.cardRefs) {
+                if (std::find(again.row.cardRefs.begin(), again.row.cardRefs.end(), card) !=
+                    again.row.cardRefs.end()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::map<std::string, const LedgerSale*> byNumber;
         for (const auto& [uuid, sale] : view.ledger->sales) {
             const JournalRow& row = sale.row;
             if (row.saleOrder || row.status == "cancelled") {
                 continue;
             }
             const std::string number = numbersOf(row.reference);
-            const auto [it, fresh] = byNumber.emplace(number, std::make_pair(uuid, row.till));
-            if (!fresh) {
+            const auto [it, fresh] = byNumber.emplace(number, &sale);
+            if (!fresh && !resold(*it->second, sale) && !resold(sale, *it->second)) {
                 found.push_back(Violation{"a receipt number is given once",
-                                          number + " is sale " + it->second.first + " on " + it->second.second +
-                                              " and sale " + uuid + " on " + row.till});
+                                          number + " is sale " + it->second->row.uuid + " on " +
+                                              it->second->row.till + " and sale " + uuid + " on " + row.till});
             }
         }
     }

@@ -1649,6 +1649,11 @@ private:
                 continue;
             }
             if (PaymentScreen* payment = topAs<PaymentScreen>()) {
+                if (!state().online()) {
+                    // A card payment whose fate only the server can tell keeps its sale on this screen until the
+                    // heartbeat has found the server again, which these quick steps would never leave it time to do.
+                    runSync(controller().beat());
+                }
                 escapePayment(payment);
                 continue;
             }

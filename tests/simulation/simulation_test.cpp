@@ -308,6 +308,13 @@ TEST(SimulationRegressions, AQueuedSaleTheServerHoldsAlreadyIsSent) {
     expectDayHolds(replay(7100001, {28}, Mix::usual, 2));
 }
 
+// A kill while the terminal was still deciding, the till back offline, then the server back: its card payment's fate
+// is the server's to tell, so the sale stays on the payment screen until the heartbeat finds the server; the day's
+// quick steps never left it the time (seed 58225382, two tills).
+TEST(SimulationRegressions, ACardInDoubtAfterAKillLeavesThePaymentScreenOnceTheServerIsFound) {
+    expectDayHolds(replay(58225382, {15, 16, 17, 18, 19, 20}, Mix::twoTills, 2));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

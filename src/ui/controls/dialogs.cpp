@@ -136,6 +136,8 @@ QCoro::Task<std::optional<QString>> secretDialog(QWidget* context, QString title
                                                  QString confirmLabel) {
     auto* card = new DialogCard(title);
     card->setParent(Navigator::of(context));
+    // The message and the field scroll where the window is short (a small till at a large zoom); the keys stay.
+    card->setBodyScrolls();
     card->body()->addWidget(messageLabel(message, card, false));
     auto* label = new QLabel(fieldLabel, card);
     label->setProperty("role", QStringLiteral("label"));

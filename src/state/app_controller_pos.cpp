@@ -42,6 +42,24 @@ QString partnerSearchText(const Partner& partner) {
                               partner.vat());
 }
 
+// Raises a controller's "asking" flag for one coroutine's run, and lowers it when the run ends, whichever way, if the
+// controller is still there.
+class AskingWhileAlive {
+public:
+    AskingWhileAlive(AliveToken::Watch alive, bool& flag) : m_alive(std::move(alive)), m_flag(flag) { m_flag = true; }
+    ~AskingWhileAlive() {
+        if (m_alive) {
+            m_flag = false;
+        }
+    }
+    AskingWhileAlive(const AskingWhileAlive&) = delete;
+    AskingWhileAlive& operator=(const AskingWhileAlive&) = delete;
+
+private:
+    AliveToken::Watch m_alive;
+    bool& m_flag;
+};
+
 }  // namespace
 
 // ---- choice and local data -------------------------------------------------------------------------------
@@ -587,16 +605,7 @@ QCoro::Task<void> AppController::askAboutLostSales(int64_t configId) {
     if (!api) {
         co_return;
     }
-    m_lostSalesAsking = true;
-    struct Asking {
-        AliveToken::Watch alive;
-        bool& flag;
-        ~Asking() {
-            if (alive) {
-                flag = false;
-            }
-        }
-    } asking{alive, m_lostSalesAsking};
+    const AskingWhileAlive asking(alive, m_lostSalesAsking);
     const std::vector<QString> references = co_await store.lostSaleReferences(configId);
     std::vector<QString> held;
     std::vector<QString> absent;
@@ -656,16 +665,7 @@ QCoro::Task<void> AppController::takeBackLostCardPayments(int64_t configId) {
     if (!api) {
         co_return;
     }
-    m_lostCardsAsking = true;
-    struct Asking {
-        AliveToken::Watch alive;
-        bool& flag;
-        ~Asking() {
-            if (alive) {
-                flag = false;
-            }
-        }
-    } asking{alive, m_lostCardsAsking};
+    const AskingWhileAlive asking(alive, m_lostCardsAsking);
     if (!co_await store.cardPaymentsMayBeLost(configId)) {
         co_return;
     }

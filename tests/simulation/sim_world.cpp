@@ -485,6 +485,10 @@ World::Step World::runOp(const Op& op) {
         if (kind == "wait") {
             j["ms"] = 500 + r.pick(2500);
         }
+        if (op.grammar >= 4) {
+            // Told a write failed or may have been made, the cashier confirms it again as the dialog offers.
+            j["again"] = Random(partSeed(op.seed, 18)).pick(3);
+        }
         if (op.grammar >= 3) {
             // The receipt printer refuses its jobs, or takes them and never ends, for the operation: the print queue
             // keeps them to try again, and a kill meanwhile takes them with the till.
@@ -526,6 +530,9 @@ World::Step World::runOp(const Op& op) {
                                      ? readServerView()
                                      : ServerView{};
         const int heldBefore = delayedInFlight();
+        // The sales the server refused before a close, which its dialog must name.
+        const Journal beforeClose = j["op"] == "close_session" ? readJournal("A", m_a->databasePath().toStdString())
+                                                              : Journal{};
         Json report = Json::object();
         const bool ok = tillOp(*m_a, j, report, step.did);
         clearFaults();
@@ -546,6 +553,10 @@ World::Step World::runOp(const Op& op) {
         noteTerminalPlan(faults.terminal);
         if (ok && kind == "reward_return") {
             judgeRewardOnReturn(report);
+        }
+        if (ok && report.value("refused_listed", Json()).is_number_integer() &&
+            report.value("closing_session", Json()).is_number_integer()) {
+            judgeCloseNamesRefused(report, beforeClose);
         }
         if (ok && kind == "wipe_cancel" && report.value("still_staged", false) == true && !m_stepViolation) {
             m_stepViolation = Violation{"a wipe cancelled is never applied", "the wipe is still staged once cancelled"};
@@ -814,6 +825,41 @@ World::Step World::folderCopy(const Op& op, const OpFaults& faults) {
                                         ", the original's"};
     }
     return step;
+}
+
+// A session closed over sales the server refused: they are in the drawer and in none of the server's figures, so the
+// closing dialog names every one the journal held refused in that session from before the close to after it (one the
+// queue settled meanwhile is no longer refused).
+void World::judgeCloseNamesRefused(const Json& report, const Journal& before) {
+    if (m_stepViolation || !before.readable) {
+        return;
+    }
+    const Journal after = readJournal("A", m_a->databasePath().toStdString());
+    if (!after.readable) {
+        return;
+    }
+    const int64_t session = report["closing_session"].get<int64_t>();
+    const int listed = report["refused_listed"].get<int>();
+    int refused = 0;
+    std::string names;
+    for (const JournalRow& row : before.rows) {
+        if (row.status != "conflict" || row.sessionId != session) {
+            continue;
+        }
+        const bool still = std::any_of(after.rows.begin(), after.rows.end(), [&row](const JournalRow& now) {
+            return now.uuid == row.uuid && now.status == "conflict";
+        });
+        if (still) {
+            ++refused;
+            names += " " + row.reference;
+        }
+    }
+    if (listed < refused) {
+        m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
+                                    "the close of session " + std::to_string(session) + " named " +
+                                        std::to_string(listed) + " refused sales; the journal holds " +
+                                        std::to_string(refused) + " refused in it:" + names};
+    }
 }
 
 void World::judgeRewardOnReturn(const Json& report) {

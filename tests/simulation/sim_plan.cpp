@@ -54,16 +54,19 @@ const std::vector<Kind> kNewestKinds = {
 };
 
 // The writes a lost answer leaves in doubt, which the fourth grammar turns some operations into (one in twenty), by
-// these weights: the cashier, told the write failed or may have been made, confirms again as the dialog offers.
+// these weights: the cashier, told a cash move or a customer failed or may have been made, confirms again as the
+// dialog offers.
 const std::vector<Kind> kDoubtKinds = {
     {"cash_move", 3, true},     // cash put in or taken out of the drawer
     {"customer_new", 2, true},  // a customer created from the customer dialog
+    {"refund", 2, true},        // a return from the orders page
 };
 
 // The call of each of those writes whose answer is lost.
 const std::map<std::string, std::string> kDoubtCalls = {
     {"cash_move", "cash_in_out"},
     {"customer_new", "create_partner"},
+    {"refund", "refund_order"},
 };
 
 // The calls each operation is likely to make, which its faults pick from.

@@ -141,8 +141,8 @@ TEST(SimulationPlan, EveryKindOfOperationDrawsFaultsOnItsCalls) {
 TEST(SimulationPlan, TheFourthGrammarWalksWritesWhoseAnswerIsLost) {
     const std::vector<Op> third = drawDay(78, 600, Mix::usual, 3);
     const std::vector<Op> fourth = drawDay(78, 600, Mix::usual, 4);
-    const std::map<std::string, std::string> writes = {{"cash_move", "cash_in_out"},
-                                                       {"customer_new", "create_partner"}};
+    const std::map<std::string, std::string> writes = {
+        {"cash_move", "cash_in_out"}, {"customer_new", "create_partner"}, {"refund", "refund_order"}};
     std::map<std::string, int> turned;
     int lost = 0;
     for (size_t i = 0; i < third.size(); ++i) {

@@ -397,6 +397,10 @@ CallFault drawWriteAnswerLost(const std::string& method, Random& r, double timeo
 
 }  // namespace
 
+bool writeInDoubt(const std::string& kind) {
+    return kDoubtCalls.count(kind) > 0;
+}
+
 bool isTillOp(const std::string& kind) {
     for (const std::vector<Kind>* kinds : {&kKinds, &kLaterKinds, &kNewestKinds}) {
         for (const Kind& k : *kinds) {

@@ -89,6 +89,9 @@ OpFaults drawFaults(const Op& op, double timeoutScale);
 // calls decide the sale's outcome.
 Op asMet(const Op& op, const Json& lastReport);
 
+// A write whose answer the fourth grammar mostly loses (a cash move, a customer created, a return).
+bool writeInDoubt(const std::string& kind);
+
 // Operations run by the till's process itself (the rest are the shop's: kills, the server, backups, damage, the
 // second workstation).
 bool isTillOp(const std::string& kind);

@@ -577,7 +577,10 @@ World::Step World::runOp(const Op& op) {
             }
         }
         // A call held past its time-out may act during the operation: what the server did is then not the
-        // operation's alone.
+        // operation's alone. A write whose answer was held is judged once the server acted on it, however late.
+        if (ok && op.grammar >= 4 && writeInDoubt(kind) && heldBefore == 0) {
+            settleServer(true);
+        }
         if (ok && heldBefore == 0 && delayedInFlight() == 0) {
             judgeBackOffice(report, ahead);
         }

@@ -266,6 +266,15 @@ TEST(SimulationRegressions, ACashMoveToldInDoubtIsTrueEitherWay) {
     expectDayHolds(replay(58510502, {0}, Mix::twoTills, 3));
 }
 
+// A cash move whose answer was lost on its way, held past the time-out (seed 59380200) or cut once the server acted
+// (seed 59380203): a till that took the lost answer for a failure and let the move's uuid go told it failed while the
+// server held it, and the cashier confirming it again sent it under a new uuid, the drawer counting it twice. The
+// move's uuid is kept until the server's word settles it.
+TEST(SimulationRegressions, ACashMoveWhoseAnswerWasLostIsNeverSentAgainUnderANewUuid) {
+    expectDayHolds(replay(59380200, {4}, Mix::usual, 4));
+    expectDayHolds(replay(59380203, {8}, Mix::usual, 4));
+}
+
 // The till's folder copied beside B: the copy's journal holds A's sales as they were, and A corrected one of them
 // since (reset to draft, paid again in cash). The day judged the copy's stale row against the server's corrected
 // order (seed 58510505, two tills): A's sales in the copy are A's, judged in A's journal.

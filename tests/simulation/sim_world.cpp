@@ -504,7 +504,30 @@ World::Step World::runOp(const Op& op) {
             // A sale the server refuses first (injected, so known as such), then the session closed over it.
             Json refusal = {{"method", "submit_order"}, {"nth", 1}, {"kind", "refusal"}, {"code", "VALIDATION"},
                             {"text", "Refused by the simulation"}};
-            if (serverUp()) {
+            if (serverUp() && op.grammar >= 4) {
+                // A sale refused at the checkout is cancelled there, its cart kept; one the queue's send is refused
+                // stays in the drawer and in the journal as refused until it is corrected: sold while the server is
+                // away, left to the queue, and refused once the server is back. Then the close, which must name it.
+                Json sold = Json::object();
+                serverDown();
+                bool up = tillOp(*m_a, {{"op", "f9"}, {"seed", op.seed ^ 0xF9}, {"tag", j["tag"]}}, sold, step.did);
+                if (up && !sold.value("on_sale", false)) {
+                    up = tillOp(*m_a, {{"op", "escape"}, {"seed", op.seed}, {"steps", 6}, {"tag", j["tag"]}}, sold,
+                                step.did);
+                }
+                startServer();
+                m_armedLog = serverLogSize();
+                try {
+                    m_server->setFault(refusal);
+                } catch (const std::exception&) {
+                }
+                if (up) {
+                    tillOp(*m_a, {{"op", "beat"}, {"seed", op.seed}, {"tag", j["tag"]}}, sold, step.did);
+                }
+                clearFaults();
+                step.did += " refused by the queue: " + (up ? summary(sold) : std::string("(till gone)"));
+                m_fired.erase("submit_order");
+            } else if (serverUp()) {
                 m_armedLog = serverLogSize();
                 try {
                     m_server->setFault(refusal);

@@ -991,7 +991,9 @@ private:
             if (!settle(40000)) {
                 note("harness: the cash move still under way after 40 s");
             }
-            told = toldOutcome({{"cash.done", "done"}, {"cash.earlier_done", "done"}});
+            // A move left in doubt by an earlier operation is shown and asked about first: found, it is that one's
+            // outcome, and nothing of this operation was sent.
+            told = toldOutcome({{"cash.done", "done"}, {"cash.earlier_done", "earlier"}});
             if (shown && shown == topContent()) {
                 if (auto* error = shown->findChild<QWidget*>(QStringLiteral("cashError"));
                     error && error->isVisible()) {

@@ -1013,13 +1013,14 @@ void World::judgeBackOffice(const Json& report, const ServerView& before) {
     }
     if (report.value("did", std::string()) == "cash_move" && report.contains("told")) {
         // A cash move told done is in the drawer's count on the server; one told failed is not; one told "maybe"
-        // is either until the till settles it.
+        // is either until the till settles it. A move shown in doubt and found on the server ("earlier") may be this
+        // operation's or one an earlier operation left in doubt.
         const std::string told = report["told"].is_string() ? report["told"].get<std::string>() : "";
         const bool made = after.cashMoves > before.cashMoves;
         if (told == "done" && !made) {
             m_stepViolation = Violation{"the drawer holds what the server counts",
                                         "the cash move was told recorded; the server has none"};
-        } else if (made && told != "done" && told != "maybe") {
+        } else if (made && told != "done" && told != "maybe" && told != "earlier") {
             m_stepViolation = Violation{"the drawer holds what the server counts",
                                         "the server recorded the cash move; the till said " + told};
         }

@@ -991,8 +991,8 @@ private:
             if (!settle(40000)) {
                 note("harness: the cash move still under way after 40 s");
             }
-            // A move left in doubt by an earlier operation is shown and asked about first: found, it is that one's
-            // outcome, and nothing of this operation was sent.
+            // A move shown in doubt and then found on the server is told as an earlier one: the one this operation
+            // sent, or one an earlier operation left in doubt (asked about first, nothing of this one sent).
             told = toldOutcome({{"cash.done", "done"}, {"cash.earlier_done", "earlier"}});
             if (shown && shown == topContent()) {
                 if (auto* error = shown->findChild<QWidget*>(QStringLiteral("cashError"));

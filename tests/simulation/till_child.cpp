@@ -982,6 +982,10 @@ private:
         QPointer<QWidget> shown = dialog;
         std::string told;
         for (int attempt = 0; attempt <= again; ++attempt) {
+            if (attempt > 0 && !state().online()) {
+                // The lost answer took the till offline: the cashier tries again once the heartbeat found the server.
+                runSync(controller().beat());
+            }
             QPushButton* confirm = shown ? named(shown, QStringLiteral("confirmButton")) : nullptr;
             if (!shown || shown != topContent() || !confirm || !confirm->isEnabled()) {
                 break;
@@ -1060,6 +1064,10 @@ private:
         QPointer<QWidget> shown = form;
         std::string told;
         for (int attempt = 0; attempt <= again; ++attempt) {
+            if (attempt > 0 && !state().online()) {
+                // The lost answer took the till offline: the cashier tries again once the heartbeat found the server.
+                runSync(controller().beat());
+            }
             QPushButton* save = shown ? named(shown, QStringLiteral("saveButton")) : nullptr;
             if (!shown || shown != topContent() || !save || !save->isEnabled()) {
                 break;

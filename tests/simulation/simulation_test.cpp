@@ -275,6 +275,21 @@ TEST(SimulationRegressions, ACashMoveWhoseAnswerWasLostIsNeverSentAgainUnderANew
     expectDayHolds(replay(59380203, {8}, Mix::usual, 4));
 }
 
+// A sale the queue's send was refused (sold while the server was away, refused once it was back) is in the drawer and
+// in none of the server's figures: the close must name it. A close that read no refused sales said nothing of it, and
+// its expected cash left it out (seed 59483706).
+TEST(SimulationRegressions, ACloseNamesTheSalesTheQueueHadRefused) {
+    expectDayHolds(replay(59483706, {18}, Mix::usual, 4));
+}
+
+// A customer created whose answer was lost once the server made it (seed 59547102, two tills), or held past the
+// time-out while the server made it (seed 4): saved again, a form that gave every save a uuid of its own made the
+// customer twice. The form's uuid goes with every save of it.
+TEST(SimulationRegressions, ACustomerSavedAgainAfterALostAnswerIsCreatedOnce) {
+    expectDayHolds(replay(59547102, {9}, Mix::twoTills, 4));
+    expectDayHolds(replay(4, {31}, Mix::usual, 4));
+}
+
 // The till's folder copied beside B: the copy's journal holds A's sales as they were, and A corrected one of them
 // since (reset to draft, paid again in cash). The day judged the copy's stale row against the server's corrected
 // order (seed 58510505, two tills): A's sales in the copy are A's, judged in A's journal.

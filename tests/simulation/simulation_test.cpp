@@ -290,6 +290,13 @@ TEST(SimulationRegressions, ACustomerSavedAgainAfterALostAnswerIsCreatedOnce) {
     expectDayHolds(replay(4, {31}, Mix::usual, 4));
 }
 
+// A sale left unconfirmed and confirmed on its receipt page afterwards (sent again, found by the check, or sent by the
+// queue while the page was up): a page that printed nothing then, and settled the receipt when the cashier left it,
+// left a sale the server holds with its receipt neither printed nor owed (seed 59550401).
+TEST(SimulationRegressions, ASaleConfirmedOnItsReceiptPageIsPrintedOrOwed) {
+    expectDayHolds(replay(59550401, {14}, Mix::usual, 4));
+}
+
 // The till's folder copied beside B: the copy's journal holds A's sales as they were, and A corrected one of them
 // since (reset to draft, paid again in cash). The day judged the copy's stale row against the server's corrected
 // order (seed 58510505, two tills): A's sales in the copy are A's, judged in A's journal.

@@ -372,9 +372,9 @@ std::vector<Violation> checkStep(const StepView& view) {
         // A customer typed once is created once, however many times its answer was lost and it was saved again.
         for (const auto& [name, count] : server.createdByName) {
             if (count > 1 && name.rfind("Simulation ", 0) == 0) {
-                found.push_back(Violation{"a record typed once is created once",
-                                          "\"" + name + "\" is created " + std::to_string(count) +
-                                              " times on the server"});
+                found.push_back(
+                    Violation{"a record typed once is created once",
+                              "\"" + name + "\" is created " + std::to_string(count) + " times on the server"});
             }
         }
         // A card payment the terminal approved pays one sale, and only an approved one pays any.

@@ -29,9 +29,9 @@ std::optional<Mix> parseMix(const std::string& name);
 // kinds (a reward picked on a sale that returns goods, the wipe staged and cancelled, the till's folder copied to a
 // second machine), and the receipt printer now and then refuses or hangs for an operation; 4: as 3, and some
 // operations (one in twenty, a draw of their own) become the writes a lost answer leaves in doubt (a cash move, a
-// customer created, a return), whose call mostly loses its answer once the server acted (cut, held past the time-out for a
-// moment or for minutes, answered unreadably, the server ending), the cashier then confirming again once or twice as
-// the dialog offers. The kinds and seeds of a day's operations are the same in all: each later grammar turns some of
+// customer created, a return), whose call mostly loses its answer once the server acted (cut, held past the time-out
+// for a moment or for minutes, answered unreadably, the server ending), the cashier then confirming again once or twice
+// as the dialog offers. The kinds and seeds of a day's operations are the same in all: each later grammar turns some of
 // them into newer kinds.
 constexpr int kGrammar = 4;
 

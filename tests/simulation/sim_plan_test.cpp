@@ -154,9 +154,9 @@ TEST(SimulationPlan, TheFourthGrammarWalksWritesWhoseAnswerIsLost) {
         ++turned[fourth[i].kind];
         for (const CallFault& call : drawFaults(fourth[i], 0.06).calls) {
             const std::string kind = call.fault.value("kind", std::string());
-            lost += call.method == writes.at(fourth[i].kind) &&
-                    (kind == "close_after" || kind == "delay" || kind == "exit_after" ||
-                     call.fault.value("after", false));
+            lost +=
+                call.method == writes.at(fourth[i].kind) &&
+                (kind == "close_after" || kind == "delay" || kind == "exit_after" || call.fault.value("after", false));
         }
     }
     EXPECT_EQ(turned.size(), writes.size()) << "every write in doubt is walked";

@@ -554,8 +554,8 @@ World::Step World::runOp(const Op& op) {
                                      : ServerView{};
         const int heldBefore = delayedInFlight();
         // The sales the server refused before a close, which its dialog must name.
-        const Journal beforeClose = j["op"] == "close_session" ? readJournal("A", m_a->databasePath().toStdString())
-                                                              : Journal{};
+        const Journal beforeClose =
+            j["op"] == "close_session" ? readJournal("A", m_a->databasePath().toStdString()) : Journal{};
         Json report = Json::object();
         const bool ok = tillOp(*m_a, j, report, step.did);
         clearFaults();
@@ -881,10 +881,10 @@ void World::judgeCloseNamesRefused(const Json& report, const Journal& before) {
         }
     }
     if (listed < refused) {
-        m_stepViolation = Violation{"every outcome shown is the journal's and the server's",
-                                    "the close of session " + std::to_string(session) + " named " +
-                                        std::to_string(listed) + " refused sales; the journal holds " +
-                                        std::to_string(refused) + " refused in it:" + names};
+        m_stepViolation =
+            Violation{"every outcome shown is the journal's and the server's",
+                      "the close of session " + std::to_string(session) + " named " + std::to_string(listed) +
+                          " refused sales; the journal holds " + std::to_string(refused) + " refused in it:" + names};
     }
 }
 

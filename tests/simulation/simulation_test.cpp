@@ -297,6 +297,13 @@ TEST(SimulationRegressions, ASaleConfirmedOnItsReceiptPageIsPrintedOrOwed) {
     expectDayHolds(replay(59550401, {14}, Mix::usual, 4));
 }
 
+// A return whose answer was held past the time-out while the server made it later (seed 59609802, two tills): a till
+// that took the time-out for a failure and let the refund's uuid go told "nothing was refunded" while the server held
+// the refund, and the next try would go under a new uuid. The refund's uuid is kept until the server's word settles it.
+TEST(SimulationRegressions, ARefundWhoseAnswerWasHeldIsNeverToldNotDone) {
+    expectDayHolds(replay(59609802, {12, 16}, Mix::twoTills, 4));
+}
+
 // The till's folder copied beside B: the copy's journal holds A's sales as they were, and A corrected one of them
 // since (reset to draft, paid again in cash). The day judged the copy's stale row against the server's corrected
 // order (seed 58510505, two tills): A's sales in the copy are A's, judged in A's journal.

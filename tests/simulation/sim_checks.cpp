@@ -128,7 +128,7 @@ Journal readJournal(const std::string& till, const std::string& databasePath) {
     Journal journal;
     try {
         SqliteConnection file(databasePath, SqliteConnection::Mode::readOnly);
-        const SqlRows rows = file.query("SELECT uuid, status, reference, total, payload FROM orders");
+        const SqlRows rows = file.query("SELECT uuid, status, reference, total, payload, session_id FROM orders");
         for (const SqlRow& row : rows) {
             JournalRow out;
             out.till = till;
@@ -136,6 +136,7 @@ Journal readJournal(const std::string& till, const std::string& databasePath) {
             out.status = row.at(1).toText().value_or("");
             out.reference = row.at(2).toText().value_or("");
             out.total = row.at(3).toReal().value_or(0);
+            out.sessionId = row.at(5).toInteger().value_or(0);
             const Json payload = Json::parse(row.at(4).toText().value_or("{}"), nullptr, false);
             if (payload.is_object()) {
                 out.mark = payload.value("note", Json("")).is_string() ? payload.value("note", std::string()) : "";
@@ -252,6 +253,13 @@ ServerView readServer(const Json& state) {
             ++view.cashMovesByReason[move["reason"].get<std::string>()];
         }
     }
+    for (const char* section : {"partners_created", "products_created"}) {
+        for (const Json& record : state.value(section, Json::array())) {
+            if (record.is_object() && record.value("name", Json()).is_string()) {
+                ++view.createdByName[record["name"].get<std::string>()];
+            }
+        }
+    }
     return view;
 }
 
@@ -361,6 +369,14 @@ std::vector<Violation> checkStep(const StepView& view) {
                 found.push_back(Violation{"the drawer holds what the server counts",
                                           "the cash move \"" + reason + "\" is recorded " + std::to_string(count) +
                                               " times on the server"});
+            }
+        }
+        // A customer typed once is created once, however many times its answer was lost and it was saved again.
+        for (const auto& [name, count] : server.createdByName) {
+            if (count > 1 && name.rfind("Simulation ", 0) == 0) {
+                found.push_back(
+                    Violation{"a record typed once is created once",
+                              "\"" + name + "\" is created " + std::to_string(count) + " times on the server"});
             }
         }
         // A card payment the terminal approved pays one sale, and only an approved one pays any.

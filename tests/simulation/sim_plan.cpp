@@ -53,6 +53,22 @@ const std::vector<Kind> kNewestKinds = {
     {"folder_copy", 2, false},   // the till's folder copied while it is stopped, the copy started on a second machine
 };
 
+// The writes a lost answer leaves in doubt, which the fourth grammar turns some operations into (one in twenty), by
+// these weights: the cashier, told a cash move or a customer failed or may have been made, confirms again as the
+// dialog offers.
+const std::vector<Kind> kDoubtKinds = {
+    {"cash_move", 3, true},     // cash put in or taken out of the drawer
+    {"customer_new", 2, true},  // a customer created from the customer dialog
+    {"refund", 2, true},        // a return from the orders page
+};
+
+// The call of each of those writes whose answer is lost.
+const std::map<std::string, std::string> kDoubtCalls = {
+    {"cash_move", "cash_in_out"},
+    {"customer_new", "create_partner"},
+    {"refund", "refund_order"},
+};
+
 // The calls each operation is likely to make, which its faults pick from.
 const std::map<std::string, std::vector<std::string>> kCalls = {
     {"f9", {"submit_order", "submit_order", "submit_order", "get_order_status", "get_order"}},
@@ -104,11 +120,11 @@ const std::map<std::string, std::vector<std::string>> kLaterCalls = {
     {"cash_move", {"cash_in_out", "cash_in_out", "get_server_info", "*"}},
     {"invoice", {"invoice_order", "invoice_order", "get_invoice_pdf", "list_orders", "get_order", "*"}},
     {"settings", {"*", "get_server_info", "load_bootstrap"}},
-    {"close_refused",
-     {"submit_order", "get_closing_data", "close_session", "close_session", "get_order_status", "*"}},
+    {"close_refused", {"submit_order", "get_closing_data", "close_session", "close_session", "get_order_status", "*"}},
     {"reward_return", {"*", "get_loyalty_balance", "submit_order", "submit_order"}},
     {"wipe_cancel", {"*", "submit_order", "get_order_status", "get_server_info"}},
     {"folder_copy", {"*", "session_login", "session_login", "get_server_info", "submit_order"}},
+    {"customer_new", {"create_partner", "create_partner", "search_partners", "*"}},
 };
 
 // The calls whose handling changes what the server holds: an answer "after acting" means something only for them.
@@ -123,7 +139,9 @@ const std::set<std::string> kActing = {"submit_order",
                                        "invoice_order",
                                        "reset_order_to_draft",
                                        "cash_in_out",
-                                       "employee_login"};
+                                       "employee_login",
+                                       "create_partner",
+                                       "create_product"};
 
 // Answers no Odoo gives: of the wrong shape, or of the right shape with the wrong types.
 Json wrongShape(Random& r) {
@@ -346,7 +364,41 @@ CallFault drawAnswerLost(const std::string& method, Random& r, double timeoutSca
     return call;
 }
 
+// A write's answer lost once the server acted, at a pace of its own: cut, held past the time-out (just past it or
+// minutes later, the server acting meanwhile), answered unreadably, or the server ending.
+CallFault drawWriteAnswerLost(const std::string& method, Random& r, double timeoutScale) {
+    CallFault call;
+    call.method = method;
+    Json& f = call.fault;
+    f = {{"method", method}, {"nth", 1}};
+    const int how = r.pick(100);
+    if (how < 35) {
+        f["kind"] = "close_after";
+        call.name = "connection cut after acting";
+    } else if (how < 70) {
+        f["kind"] = "delay";
+        f["delay_ms"] = heldFor(method, r, timeoutScale, 2);
+        f["detached"] = true;
+        call.name = "held " + std::to_string(f["delay_ms"].get<int>()) + " ms, past the time-out";
+    } else if (how < 85) {
+        f["kind"] = "result";
+        f["result"] = wrongShape(r);
+        f["after"] = true;
+        call.name = "answer " + f["result"].dump() + " after acting";
+    } else {
+        f["kind"] = "exit_after";
+        call.endsServer = true;
+        call.name = "server down once it acted";
+    }
+    call.name = method + ": " + call.name;
+    return call;
+}
+
 }  // namespace
+
+bool writeInDoubt(const std::string& kind) {
+    return kDoubtCalls.count(kind) > 0;
+}
 
 bool isTillOp(const std::string& kind) {
     for (const std::vector<Kind>* kinds : {&kKinds, &kLaterKinds, &kNewestKinds}) {
@@ -406,6 +458,16 @@ std::vector<Op> drawDay(uint64_t seed, int count, Mix mix, int grammar) {
                     newestWeights.push_back(k.weight);
                 }
                 op.kind = kNewestKinds[newest.weighted(newestWeights)].name;
+            }
+        }
+        if (grammar >= 4 && isTillOp(op.kind)) {
+            Random doubt(partSeed(op.seed, 16));
+            if (doubt.chance(5)) {
+                std::vector<int> doubtWeights;
+                for (const Kind& k : kDoubtKinds) {
+                    doubtWeights.push_back(k.weight);
+                }
+                op.kind = kDoubtKinds[doubt.weighted(doubtWeights)].name;
             }
         }
         day.push_back(op);
@@ -553,6 +615,17 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
             if (used.insert(method).second) {
                 faults.calls.push_back(drawCall(method, l, timeoutScale, op.grammar, l));
             }
+        }
+    }
+    const auto doubtCall = kDoubtCalls.find(op.kind);
+    if (op.grammar >= 4 && doubtCall != kDoubtCalls.end()) {
+        // A stream of its own: the write's answer mostly lost once the server acted, in place of what the
+        // earlier grammars drew on that call.
+        Random w(partSeed(op.seed, 17));
+        if (w.chance(60)) {
+            const std::string& method = doubtCall->second;
+            std::erase_if(faults.calls, [&method](const CallFault& call) { return call.method == method; });
+            faults.calls.push_back(drawWriteAnswerLost(method, w, timeoutScale));
         }
     }
     Random k(partSeed(op.seed, 2));

@@ -27,9 +27,13 @@ std::optional<Mix> parseMix(const std::string& name);
 // shop's other work (change given, cash moves, invoices, the settings left, a session closed over refused sales)
 // takes some of the day; 3: as 2, and some operations (one in twelve, a draw of their own) become the newest
 // kinds (a reward picked on a sale that returns goods, the wipe staged and cancelled, the till's folder copied to a
-// second machine), and the receipt printer now and then refuses or hangs for an operation. The kinds and seeds of a
-// day's operations are the same in all: each later grammar turns some of them into newer kinds.
-constexpr int kGrammar = 3;
+// second machine), and the receipt printer now and then refuses or hangs for an operation; 4: as 3, and some
+// operations (one in twenty, a draw of their own) become the writes a lost answer leaves in doubt (a cash move, a
+// customer created, a return), whose call mostly loses its answer once the server acted (cut, held past the time-out
+// for a moment or for minutes, answered unreadably, the server ending), the cashier then confirming again once or twice
+// as the dialog offers. The kinds and seeds of a day's operations are the same in all: each later grammar turns some of
+// them into newer kinds.
+constexpr int kGrammar = 4;
 
 struct Op {
     int index = 0;
@@ -84,6 +88,9 @@ OpFaults drawFaults(const Op& op, double timeoutScale);
 // an unconfirmed receipt screen takes it to its own buttons ("Renvoyer", "Vérifier dans Odoo et annuler"), whose
 // calls decide the sale's outcome.
 Op asMet(const Op& op, const Json& lastReport);
+
+// A write whose answer the fourth grammar mostly loses (a cash move, a customer created, a return).
+bool writeInDoubt(const std::string& kind);
 
 // Operations run by the till's process itself (the rest are the shop's: kills, the server, backups, damage, the
 // second workstation).

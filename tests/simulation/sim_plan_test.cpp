@@ -76,7 +76,7 @@ TEST(SimulationPlan, AnOperationOnAnUnconfirmedReceiptMeetsItsButtonsCalls) {
 // kinds and seeds, the faults of the kinds that drew them), so that the named days keep their meaning.
 TEST(SimulationPlan, EveryKindOfOperationDrawsFaultsOnItsCalls) {
     const std::vector<Op> first = drawDay(77, 400, Mix::usual, 1);
-    const std::vector<Op> second = drawDay(77, 400);
+    const std::vector<Op> second = drawDay(77, 400, Mix::usual, 3);
     std::set<std::string> kinds;
     std::map<std::string, int> faulted;
     std::set<std::string> later;
@@ -134,6 +134,37 @@ TEST(SimulationPlan, EveryKindOfOperationDrawsFaultsOnItsCalls) {
         }
     }
     EXPECT_EQ(newest, newestKinds) << "the third grammar walks the newest operations";
+}
+
+// The fourth grammar keeps the third's days, but for the operations it turns into the writes a lost answer leaves in
+// doubt; most of those lose the answer of their write once the server acted, and the cashier confirms again.
+TEST(SimulationPlan, TheFourthGrammarWalksWritesWhoseAnswerIsLost) {
+    const std::vector<Op> third = drawDay(78, 600, Mix::usual, 3);
+    const std::vector<Op> fourth = drawDay(78, 600, Mix::usual, 4);
+    const std::map<std::string, std::string> writes = {
+        {"cash_move", "cash_in_out"}, {"customer_new", "create_partner"}, {"refund", "refund_order"}};
+    std::map<std::string, int> turned;
+    int lost = 0;
+    for (size_t i = 0; i < third.size(); ++i) {
+        EXPECT_EQ(third[i].seed, fourth[i].seed);
+        if (third[i].kind == fourth[i].kind) {
+            continue;
+        }
+        ASSERT_TRUE(writes.count(fourth[i].kind)) << fourth[i].kind;
+        ++turned[fourth[i].kind];
+        for (const CallFault& call : drawFaults(fourth[i], 0.06).calls) {
+            const std::string kind = call.fault.value("kind", std::string());
+            lost +=
+                call.method == writes.at(fourth[i].kind) &&
+                (kind == "close_after" || kind == "delay" || kind == "exit_after" || call.fault.value("after", false));
+        }
+    }
+    EXPECT_EQ(turned.size(), writes.size()) << "every write in doubt is walked";
+    int all = 0;
+    for (const auto& [kind, count] : turned) {
+        all += count;
+    }
+    EXPECT_GT(lost * 2, all) << "most of them lose their answer once the server acted";
 }
 
 TEST(SimulationPlan, ADayLeaningOnTheTwoTillsRestartsWithoutANewLoginNumberOften) {

@@ -22,6 +22,7 @@ struct JournalRow {
     std::string reference;
     std::string status;
     std::string mark;  // the note the simulation gave the sale's cart
+    int64_t sessionId = 0;
     double total = 0;
     std::vector<SoldLine> lines;
     std::vector<std::string> cardRefs;
@@ -64,6 +65,8 @@ struct ServerView {
     int cashMoves = 0;
     // How many moves the server recorded under each reason: the cashier gives each move a reason of its own.
     std::map<std::string, int> cashMovesByReason;
+    // How many customers and products the server created under each name: the cashier names each after its operation.
+    std::map<std::string, int> createdByName;
     Json pricingMismatches = Json::array();
     Json raw = Json::object();
 

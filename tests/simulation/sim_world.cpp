@@ -485,6 +485,10 @@ World::Step World::runOp(const Op& op) {
         if (kind == "wait") {
             j["ms"] = 500 + r.pick(2500);
         }
+        if (op.grammar >= 4) {
+            // Told a write failed or may have been made, the cashier confirms it again as the dialog offers.
+            j["again"] = Random(partSeed(op.seed, 18)).pick(3);
+        }
         if (op.grammar >= 3) {
             // The receipt printer refuses its jobs, or takes them and never ends, for the operation: the print queue
             // keeps them to try again, and a kill meanwhile takes them with the till.
@@ -500,7 +504,30 @@ World::Step World::runOp(const Op& op) {
             // A sale the server refuses first (injected, so known as such), then the session closed over it.
             Json refusal = {{"method", "submit_order"}, {"nth", 1}, {"kind", "refusal"}, {"code", "VALIDATION"},
                             {"text", "Refused by the simulation"}};
-            if (serverUp()) {
+            if (serverUp() && op.grammar >= 4) {
+                // A sale refused at the checkout is cancelled there, its cart kept; one the queue's send is refused
+                // stays in the drawer and in the journal as refused until it is corrected: sold while the server is
+                // away, left to the queue, and refused once the server is back. Then the close, which must name it.
+                Json sold = Json::object();
+                serverDown();
+                bool up = tillOp(*m_a, {{"op", "f9"}, {"seed", op.seed ^ 0xF9}, {"tag", j["tag"]}}, sold, step.did);
+                if (up && !sold.value("on_sale", false)) {
+                    up = tillOp(*m_a, {{"op", "escape"}, {"seed", op.seed}, {"steps", 6}, {"tag", j["tag"]}}, sold,
+                                step.did);
+                }
+                startServer();
+                m_armedLog = serverLogSize();
+                try {
+                    m_server->setFault(refusal);
+                } catch (const std::exception&) {
+                }
+                if (up) {
+                    tillOp(*m_a, {{"op", "beat"}, {"seed", op.seed}, {"tag", j["tag"]}}, sold, step.did);
+                }
+                clearFaults();
+                step.did += " refused by the queue: " + (up ? summary(sold) : std::string("(till gone)"));
+                m_fired.erase("submit_order");
+            } else if (serverUp()) {
                 m_armedLog = serverLogSize();
                 try {
                     m_server->setFault(refusal);
@@ -526,6 +553,9 @@ World::Step World::runOp(const Op& op) {
                                      ? readServerView()
                                      : ServerView{};
         const int heldBefore = delayedInFlight();
+        // The sales the server refused before a close, which its dialog must name.
+        const Journal beforeClose =
+            j["op"] == "close_session" ? readJournal("A", m_a->databasePath().toStdString()) : Journal{};
         Json report = Json::object();
         const bool ok = tillOp(*m_a, j, report, step.did);
         clearFaults();
@@ -547,6 +577,10 @@ World::Step World::runOp(const Op& op) {
         if (ok && kind == "reward_return") {
             judgeRewardOnReturn(report);
         }
+        if (ok && report.value("refused_listed", Json()).is_number_integer() &&
+            report.value("closing_session", Json()).is_number_integer()) {
+            judgeCloseNamesRefused(report, beforeClose);
+        }
         if (ok && kind == "wipe_cancel" && report.value("still_staged", false) == true && !m_stepViolation) {
             m_stepViolation = Violation{"a wipe cancelled is never applied", "the wipe is still staged once cancelled"};
         }
@@ -566,7 +600,10 @@ World::Step World::runOp(const Op& op) {
             }
         }
         // A call held past its time-out may act during the operation: what the server did is then not the
-        // operation's alone.
+        // operation's alone. A write whose answer was held is judged once the server acted on it, however late.
+        if (ok && op.grammar >= 4 && writeInDoubt(kind) && heldBefore == 0) {
+            settleServer(true);
+        }
         if (ok && heldBefore == 0 && delayedInFlight() == 0) {
             judgeBackOffice(report, ahead);
         }
@@ -816,6 +853,41 @@ World::Step World::folderCopy(const Op& op, const OpFaults& faults) {
     return step;
 }
 
+// A session closed over sales the server refused: they are in the drawer and in none of the server's figures, so the
+// closing dialog names every one the journal held refused in that session from before the close to after it (one the
+// queue settled meanwhile is no longer refused).
+void World::judgeCloseNamesRefused(const Json& report, const Journal& before) {
+    if (m_stepViolation || !before.readable) {
+        return;
+    }
+    const Journal after = readJournal("A", m_a->databasePath().toStdString());
+    if (!after.readable) {
+        return;
+    }
+    const int64_t session = report["closing_session"].get<int64_t>();
+    const int listed = report["refused_listed"].get<int>();
+    int refused = 0;
+    std::string names;
+    for (const JournalRow& row : before.rows) {
+        if (row.status != "conflict" || row.sessionId != session) {
+            continue;
+        }
+        const bool still = std::any_of(after.rows.begin(), after.rows.end(), [&row](const JournalRow& now) {
+            return now.uuid == row.uuid && now.status == "conflict";
+        });
+        if (still) {
+            ++refused;
+            names += " " + row.reference;
+        }
+    }
+    if (listed < refused) {
+        m_stepViolation =
+            Violation{"every outcome shown is the journal's and the server's",
+                      "the close of session " + std::to_string(session) + " named " + std::to_string(listed) +
+                          " refused sales; the journal holds " + std::to_string(refused) + " refused in it:" + names};
+    }
+}
+
 void World::judgeRewardOnReturn(const Json& report) {
     if (m_stepViolation || report.value("did", std::string()) != "reward_return" ||
         report.value("returns", false) != true || report.value("picked", false) != true) {
@@ -941,13 +1013,14 @@ void World::judgeBackOffice(const Json& report, const ServerView& before) {
     }
     if (report.value("did", std::string()) == "cash_move" && report.contains("told")) {
         // A cash move told done is in the drawer's count on the server; one told failed is not; one told "maybe"
-        // is either until the till settles it.
+        // is either until the till settles it. A move shown in doubt and found on the server ("earlier") may be this
+        // operation's or one an earlier operation left in doubt.
         const std::string told = report["told"].is_string() ? report["told"].get<std::string>() : "";
         const bool made = after.cashMoves > before.cashMoves;
         if (told == "done" && !made) {
             m_stepViolation = Violation{"the drawer holds what the server counts",
                                         "the cash move was told recorded; the server has none"};
-        } else if (made && told != "done" && told != "maybe") {
+        } else if (made && told != "done" && told != "maybe" && told != "earlier") {
             m_stepViolation = Violation{"the drawer holds what the server counts",
                                         "the server recorded the cash move; the till said " + told};
         }

@@ -101,6 +101,7 @@ private:
     Step folderCopy(const Op& op, const OpFaults& faults);
     // A reward picked on a sale that returns goods is refused with its reason and changes nothing.
     void judgeRewardOnReturn(const Json& report);
+    void judgeCloseNamesRefused(const Json& report, const Journal& before);
     void judgeBackOffice(const Json& report, const ServerView& before);
     std::optional<Violation> firstHeeded(const std::vector<Violation>& found) const;
     std::optional<Violation> check(const std::string& opKind, int step, bool faults, bool endOfDay);

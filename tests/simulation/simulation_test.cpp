@@ -266,6 +266,44 @@ TEST(SimulationRegressions, ACashMoveToldInDoubtIsTrueEitherWay) {
     expectDayHolds(replay(58510502, {0}, Mix::twoTills, 3));
 }
 
+// A cash move whose answer was lost on its way, held past the time-out (seed 59380200) or cut once the server acted
+// (seed 59380203): a till that took the lost answer for a failure and let the move's uuid go told it failed while the
+// server held it, and the cashier confirming it again sent it under a new uuid, the drawer counting it twice. The
+// move's uuid is kept until the server's word settles it.
+TEST(SimulationRegressions, ACashMoveWhoseAnswerWasLostIsNeverSentAgainUnderANewUuid) {
+    expectDayHolds(replay(59380200, {4}, Mix::usual, 4));
+    expectDayHolds(replay(59380203, {8}, Mix::usual, 4));
+}
+
+// A sale the queue's send was refused (sold while the server was away, refused once it was back) is in the drawer and
+// in none of the server's figures: the close must name it. A close that read no refused sales said nothing of it, and
+// its expected cash left it out (seed 59483706).
+TEST(SimulationRegressions, ACloseNamesTheSalesTheQueueHadRefused) {
+    expectDayHolds(replay(59483706, {18}, Mix::usual, 4));
+}
+
+// A customer created whose answer was lost once the server made it (seed 59547102, two tills), or held past the
+// time-out while the server made it (seed 4): saved again, a form that gave every save a uuid of its own made the
+// customer twice. The form's uuid goes with every save of it.
+TEST(SimulationRegressions, ACustomerSavedAgainAfterALostAnswerIsCreatedOnce) {
+    expectDayHolds(replay(59547102, {9}, Mix::twoTills, 4));
+    expectDayHolds(replay(4, {31}, Mix::usual, 4));
+}
+
+// A sale left unconfirmed and confirmed on its receipt page afterwards (sent again, found by the check, or sent by the
+// queue while the page was up): a page that printed nothing then, and settled the receipt when the cashier left it,
+// left a sale the server holds with its receipt neither printed nor owed (seed 59550401).
+TEST(SimulationRegressions, ASaleConfirmedOnItsReceiptPageIsPrintedOrOwed) {
+    expectDayHolds(replay(59550401, {14}, Mix::usual, 4));
+}
+
+// A return whose answer was held past the time-out while the server made it later (seed 59609802, two tills): a till
+// that took the time-out for a failure and let the refund's uuid go told "nothing was refunded" while the server held
+// the refund, and the next try would go under a new uuid. The refund's uuid is kept until the server's word settles it.
+TEST(SimulationRegressions, ARefundWhoseAnswerWasHeldIsNeverToldNotDone) {
+    expectDayHolds(replay(59609802, {12, 16}, Mix::twoTills, 4));
+}
+
 // The till's folder copied beside B: the copy's journal holds A's sales as they were, and A corrected one of them
 // since (reset to draft, paid again in cash). The day judged the copy's stale row against the server's corrected
 // order (seed 58510505, two tills): A's sales in the copy are A's, judged in A's journal.

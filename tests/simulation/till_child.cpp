@@ -525,12 +525,12 @@ private:
             }
             return local(r);
         }
-        return onSaleScreen(kind, r);
+        return onSaleScreen(kind, r, op);
     }
 
     // ---- the sale screen
 
-    Json onSaleScreen(const std::string& kind, Random& r) {
+    Json onSaleScreen(const std::string& kind, Random& r, const Json& op) {
         const std::vector<Product> products = plainProducts();
         if (kind == "refund") {
             return refund(r);
@@ -539,7 +539,10 @@ private:
             return closeSession(r);
         }
         if (kind == "cash_move") {
-            return cashMove(r);
+            return cashMove(r, op.value("again", 0));
+        }
+        if (kind == "customer_new") {
+            return customerNew(r, op.value("again", 0));
         }
         if (kind == "invoice") {
             return invoice(r);
@@ -945,8 +948,9 @@ private:
     }
 
     // Cash put in or taken out of the drawer from the menu, and what the dialog told: done (its message), or its
-    // error with the dialog left open, which the cashier then cancels.
-    Json cashMove(Random& r) {
+    // error with the dialog left open. Told it failed or may have been made, the cashier confirms again as many
+    // times as asked (the dialog's key sends it again, or asks about the move in doubt), then cancels.
+    Json cashMove(Random& r, int again) {
         Json did = {{"did", "cash_move"}};
         if (!menu(QStringLiteral("cash"))) {
             did["then"] = "no cash menu";
@@ -975,30 +979,130 @@ private:
         }
         did["direction"] = out ? "out" : "in";
         did["amount"] = text(amount);
-        m_seen.clear();
         QPointer<QWidget> shown = dialog;
-        click(named(dialog, QStringLiteral("confirmButton")));
-        if (!settle(40000)) {
-            note("harness: the cash move still under way after 40 s");
-        }
-        std::string told = toldOutcome({{"cash.done", "done"}});
-        if (shown && shown == topContent()) {
-            if (auto* error = shown->findChild<QWidget*>(QStringLiteral("cashError")); error && error->isVisible()) {
-                std::string words;
-                for (QLabel* label : error->findChildren<QLabel*>()) {
-                    words += text(label->text()) + " ";
-                }
-                if (auto* self = qobject_cast<QLabel*>(error)) {
-                    words += text(self->text());
-                }
-                // A lost answer leaves the move in doubt, told as such: the till settles it by asking.
-                const bool inDoubt = saysText("cash.maybe", words) || saysText("cash.still_running", words);
-                told = inDoubt ? "maybe" : "failed: " + words;
+        std::string told;
+        for (int attempt = 0; attempt <= again; ++attempt) {
+            if (attempt > 0 && !state().online()) {
+                // The lost answer took the till offline: the cashier tries again once the heartbeat found the server.
+                runSync(controller().beat());
             }
+            QPushButton* confirm = shown ? named(shown, QStringLiteral("confirmButton")) : nullptr;
+            if (!shown || shown != topContent() || !confirm || !confirm->isEnabled()) {
+                break;
+            }
+            m_seen.clear();
+            click(confirm);
+            if (!settle(40000)) {
+                note("harness: the cash move still under way after 40 s");
+            }
+            // A move shown in doubt and then found on the server is told as an earlier one: the one this operation
+            // sent, or one an earlier operation left in doubt (asked about first, nothing of this one sent).
+            told = toldOutcome({{"cash.done", "done"}, {"cash.earlier_done", "earlier"}});
+            if (shown && shown == topContent()) {
+                if (auto* error = shown->findChild<QWidget*>(QStringLiteral("cashError"));
+                    error && error->isVisible()) {
+                    std::string words;
+                    for (QLabel* label : error->findChildren<QLabel*>()) {
+                        words += text(label->text()) + " ";
+                    }
+                    if (auto* self = qobject_cast<QLabel*>(error)) {
+                        words += text(self->text());
+                    }
+                    // A lost answer leaves the move in doubt, told as such: the till settles it by asking.
+                    const bool inDoubt = saysText("cash.maybe", words) || saysText("cash.still_running", words);
+                    told = inDoubt ? "maybe" : "failed: " + words;
+                }
+            }
+            did["tries"].push_back(told);
+        }
+        if (shown && shown == topContent()) {
             click(named(shown, QStringLiteral("cancelButton")));
             settle(3000);
         }
         did["told"] = told;
+        return did;
+    }
+
+    // A customer created from the customer dialog (F2, "new customer"), named after the operation so that the server's
+    // record of it is known. Told the creation failed or may have been made, the cashier saves again as many times as
+    // asked, then cancels.
+    Json customerNew(Random& r, int again) {
+        Json did = {{"did", "customer_new"}};
+        key(Qt::Key_F2);
+        settle(5000);
+        QWidget* dialog = topContent();
+        if (!topIsDialog() || !dialog || dialog->objectName() != QLatin1String("customerDialog")) {
+            did["then"] = "no customer dialog: " + text(screenName());
+            if (topIsDialog()) {
+                answerDialog(r, false);
+            }
+            return did;
+        }
+        QPointer<QWidget> customers = dialog;
+        click(named(dialog, QStringLiteral("createCustomer")));
+        settle(5000);
+        QWidget* form = topContent();
+        if (form && form->objectName() != QLatin1String("newCustomerForm") && topIsDialog() && form != customers) {
+            // A manager's validation first.
+            did["validation"] = answerDialog(r, true);
+            settle(5000);
+            form = topContent();
+        }
+        if (!form || form->objectName() != QLatin1String("newCustomerForm")) {
+            did["then"] = "no customer form: " + text(screenName());
+            for (int i = 0; i < 3 && topIsDialog(); ++i) {
+                answerDialog(r, false);
+                settle(2000);
+            }
+            return did;
+        }
+        const QString name = QStringLiteral("Simulation ") + QString::fromStdString(m_tag);
+        if (auto* field = form->findChild<QLineEdit*>(QStringLiteral("nameField"))) {
+            field->setText(name);
+        }
+        did["name"] = text(name);
+        QPointer<QWidget> shown = form;
+        std::string told;
+        for (int attempt = 0; attempt <= again; ++attempt) {
+            if (attempt > 0 && !state().online()) {
+                // The lost answer took the till offline: the cashier tries again once the heartbeat found the server.
+                runSync(controller().beat());
+            }
+            QPushButton* save = shown ? named(shown, QStringLiteral("saveButton")) : nullptr;
+            if (!shown || shown != topContent() || !save || !save->isEnabled()) {
+                break;
+            }
+            m_seen.clear();
+            click(save);
+            if (!settle(40000)) {
+                note("harness: the customer's creation still under way after 40 s");
+            }
+            if (!shown || shown != topContent()) {
+                told = "done";
+            } else {
+                bool inDoubt = false;
+                std::string words;
+                for (QLabel* label : shown->findChildren<QLabel*>()) {
+                    if (label->isVisible() && !label->text().isEmpty()) {
+                        inDoubt = inDoubt || saysText("cust.maybe", text(label->text()));
+                        words += text(label->text()) + " ";
+                    }
+                }
+                told = inDoubt ? "maybe" : "failed: " + words;
+            }
+            did["tries"].push_back(told);
+        }
+        did["told"] = told;
+        // The form left open is cancelled, and the customer dialog with it unless the creation chose the customer.
+        for (int i = 0; i < 3 && topIsDialog(); ++i) {
+            QWidget* top = topContent();
+            if (QPushButton* cancel = named(top, QStringLiteral("cancelButton"))) {
+                click(cancel);
+            } else {
+                key(Qt::Key_Escape);
+            }
+            settle(3000);
+        }
         return did;
     }
 
@@ -1193,6 +1297,13 @@ private:
             did["then"] = "no closing dialog: " + text(screenName());
             return did;
         }
+        // The sales the close names as refused by the server: in the drawer, in none of the server's figures.
+        did["closing_session"] = state().session() ? Json(state().session()->id()) : Json(nullptr);
+        int listed = 0;
+        for (QWidget* row : dialog->findChildren<QWidget*>(QStringLiteral("refusedSale"))) {
+            listed += row->isVisibleTo(dialog) ? 1 : 0;
+        }
+        did["refused_listed"] = listed;
         if (auto* counted = dialog->findChild<QLineEdit*>(QStringLiteral("countedCash")); counted && r.chance(30)) {
             counted->setText(QString::number(r.pick(900)));
         }

@@ -543,6 +543,27 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
             }
         }
     }
+    if (op.kind == "receipt" && op.grammar >= 4) {
+        // "Not on the server" right after a send in doubt is not "never": the send again held past its time-out, the
+        // server recording it after the check, which must cancel nothing until no send of the sale can still land.
+        Random c(partSeed(op.seed, 16));
+        if (c.chance(35)) {
+            std::erase_if(faults.calls, [](const CallFault& call) { return call.method == "submit_order"; });
+            used.insert("submit_order");
+            CallFault call;
+            call.method = "submit_order";
+            const int delay = static_cast<int>(callTimeoutMs(call.method) * timeoutScale) +
+                              static_cast<int>((30000 + c.pick(270000)) * timeoutScale);
+            call.fault = {{"method", call.method}, {"nth", 1},          {"kind", "delay"},
+                          {"delay_ms", delay},     {"detached", true}};
+            call.name = "submit_order: held " + std::to_string(delay) + " ms, past the time-out, then the check";
+            faults.calls.push_back(std::move(call));
+            faults.resendThenCheck = true;
+        }
+    }
+    if (op.kind == "invoice" && op.grammar >= 4) {
+        faults.resumeAgain = Random(partSeed(op.seed, 17)).chance(50);
+    }
     const auto later = kLaterCalls.find(op.kind);
     if (op.grammar >= 2 && later != kLaterCalls.end()) {
         // A stream of its own: the draws above stay those of the first grammar.

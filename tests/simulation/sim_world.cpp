@@ -485,6 +485,12 @@ World::Step World::runOp(const Op& op) {
         if (kind == "wait") {
             j["ms"] = 500 + r.pick(2500);
         }
+        if (faults.resendThenCheck) {
+            j["resend_then_check"] = true;
+        }
+        if (faults.resumeAgain) {
+            j["resume_again"] = true;
+        }
         if (op.grammar >= 3) {
             // The receipt printer refuses its jobs, or takes them and never ends, for the operation: the print queue
             // keeps them to try again, and a kill meanwhile takes them with the till.

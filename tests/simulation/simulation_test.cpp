@@ -315,6 +315,14 @@ TEST(SimulationRegressions, ACardInDoubtAfterAKillLeavesThePaymentScreenOnceTheS
     expectDayHolds(replay(58225382, {15, 16, 17, 18, 19, 20}, Mix::twoTills, 2));
 }
 
+// A sale left unconfirmed (an answer it could not read), sent again into an answer held past its time-out while the
+// server recorded it later, and checked with the server at once: "not on the server yet" was taken for "never", the
+// sale cancelled and its cart given back, and then the late send landed (seed 59376907, the fourth grammar). Nothing
+// is cancelled while a send of the sale may still land.
+TEST(SimulationRegressions, ASaleCheckedWhileItsSendMayStillLandIsNeverCancelled) {
+    expectDayHolds(replay(59376907, {33, 34}, Mix::usual, 4));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

@@ -548,7 +548,9 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
         // server recording it after the check, which must cancel nothing until no send of the sale can still land.
         Random c(partSeed(op.seed, 16));
         if (c.chance(35)) {
-            std::erase_if(faults.calls, [](const CallFault& call) { return call.method == "submit_order"; });
+            // In place of a fault the send drew already, so that the other calls' faults keep their order.
+            const auto drawn = std::find_if(faults.calls.begin(), faults.calls.end(),
+                                            [](const CallFault& call) { return call.method == "submit_order"; });
             used.insert("submit_order");
             CallFault call;
             call.method = "submit_order";
@@ -557,7 +559,11 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
             call.fault = {{"method", call.method}, {"nth", 1},          {"kind", "delay"},
                           {"delay_ms", delay},     {"detached", true}};
             call.name = "submit_order: held " + std::to_string(delay) + " ms, past the time-out, then the check";
-            faults.calls.push_back(std::move(call));
+            if (drawn != faults.calls.end()) {
+                *drawn = std::move(call);
+            } else {
+                faults.calls.push_back(std::move(call));
+            }
             faults.resendThenCheck = true;
         }
     }

@@ -323,6 +323,12 @@ TEST(SimulationRegressions, ASaleCheckedWhileItsSendMayStillLandIsNeverCancelled
     expectDayHolds(replay(59376907, {33, 34}, Mix::usual, 4));
 }
 
+// A reward picked on a sale that returns goods: told applied, kept in the cart with no line of its own, and sent with
+// the sale for the server to price (seed 59472002). It is refused with its reason, and nothing changes.
+TEST(SimulationRegressions, ARewardOnASaleThatReturnsGoodsIsRefused) {
+    expectDayHolds(replay(59472002, {3}, Mix::usual, 4));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

@@ -76,7 +76,8 @@ std::string summary(const Json& report) {
         out += " " + shortJson(report["steps"], 200);
     }
     for (const char* key : {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after",
-                            "left", "still", "trail", "staged", "refused", "still_staged", "picked", "returns"}) {
+                            "left", "still", "trail", "staged", "refused", "still_staged", "picked", "returns",
+                            "again"}) {
         if (report.contains(key)) {
             out += std::string(" ") + key + "=" + shortJson(report[key], 300);
         }

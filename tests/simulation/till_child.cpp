@@ -959,7 +959,9 @@ private:
         for (int i = 0; i < 2 && topIsDialog(); ++i) {
             // The customer to invoice, the reset's confirmation, or a manager's validation.
             QWidget* dialog = topContent();
-            did["then"].push_back(dialog->findChild<QListWidget*>() ? customerDialog(r) : answerDialog(r, r.chance(85)));
+            // A correction to be resumed again is confirmed, by the cashier who means to make it.
+            did["then"].push_back(dialog->findChild<QListWidget*>() ? customerDialog(r)
+                                                                    : answerDialog(r, r.chance(85) || m_resumeAgain));
             settle(5000);
         }
         if (!settle(45000)) {

@@ -556,8 +556,8 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
             call.method = "submit_order";
             const int delay = static_cast<int>(callTimeoutMs(call.method) * timeoutScale) +
                               static_cast<int>((30000 + c.pick(270000)) * timeoutScale);
-            call.fault = {{"method", call.method}, {"nth", 1},          {"kind", "delay"},
-                          {"delay_ms", delay},     {"detached", true}};
+            call.fault = {
+                {"method", call.method}, {"nth", 1}, {"kind", "delay"}, {"delay_ms", delay}, {"detached", true}};
             call.name = "submit_order: held " + std::to_string(delay) + " ms, past the time-out, then the check";
             if (drawn != faults.calls.end()) {
                 *drawn = std::move(call);

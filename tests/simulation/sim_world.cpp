@@ -75,9 +75,9 @@ std::string summary(const Json& report) {
     if (report.contains("steps")) {
         out += " " + shortJson(report["steps"], 200);
     }
-    for (const char* key : {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after",
-                            "left", "still", "trail", "staged", "refused", "still_staged", "picked", "returns",
-                            "again"}) {
+    for (const char* key :
+         {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after", "left", "still",
+          "trail", "staged", "refused", "still_staged", "picked", "returns", "again"}) {
         if (report.contains(key)) {
             out += std::string(" ") + key + "=" + shortJson(report[key], 300);
         }

@@ -872,8 +872,8 @@ private:
         if (wanted.empty()) {
             row = rows[r.pick(std::min<int>(rows.size(), 8))];
         } else {
-            const auto same = std::find_if(rows.begin(), rows.end(),
-                                           [&](QPushButton* shown) { return orderTitle(shown) == wanted; });
+            const auto same =
+                std::find_if(rows.begin(), rows.end(), [&](QPushButton* shown) { return orderTitle(shown) == wanted; });
             if (same == rows.end()) {
                 did["then"] = "order " + wanted + " not listed";
                 leaveToSale();

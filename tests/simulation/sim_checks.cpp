@@ -431,6 +431,27 @@ std::vector<Violation> checkStep(const StepView& view) {
     }
     // The sale screen never shows a sold cart.
     const Json& report = view.reportA;
+    // One open copy of a correction per server order, on screen or held: two could both be paid, and the server,
+    // which records the order once, keeps one payment.
+    if (report.contains("held_corrections")) {
+        std::map<std::string, int> copies;
+        const Json edit = report.value("cart", Json::object()).value("edit_uuid", Json());
+        if (edit.is_string()) {
+            ++copies[edit.get<std::string>()];
+        }
+        for (const Json& held : report["held_corrections"]) {
+            if (held.is_string()) {
+                ++copies[held.get<std::string>()];
+            }
+        }
+        for (const auto& [uuid, count] : copies) {
+            if (count > 1) {
+                found.push_back(Violation{"one open copy of a correction per server order",
+                                          "the order " + uuid + " is open " + std::to_string(count) +
+                                              " times, in the cart and among the held sales"});
+            }
+        }
+    }
     if (report.value("on_sale", false) == true && report.contains("cart")) {
         const Json& cart = report["cart"];
         const std::string mark = cart.value("mark", std::string());

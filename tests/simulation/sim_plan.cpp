@@ -460,7 +460,7 @@ std::vector<Op> drawDay(uint64_t seed, int count, Mix mix, int grammar) {
                 op.kind = kNewestKinds[newest.weighted(newestWeights)].name;
             }
         }
-        if (grammar >= 4 && isTillOp(op.kind)) {
+        if (drawsWritesInDoubt(grammar) && isTillOp(op.kind)) {
             Random doubt(partSeed(op.seed, 16));
             if (doubt.chance(5)) {
                 std::vector<int> doubtWeights;
@@ -605,6 +605,33 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
             }
         }
     }
+    if (op.kind == "receipt" && drawsResendsAndResumes(op.grammar)) {
+        // "Not on the server" right after a send in doubt is not "never": the send again held past its time-out, the
+        // server recording it after the check, which must cancel nothing until no send of the sale can still land.
+        Random c(partSeed(op.seed, 16));
+        if (c.chance(35)) {
+            // In place of a fault the send drew already, so that the other calls' faults keep their order.
+            const auto drawn = std::find_if(faults.calls.begin(), faults.calls.end(),
+                                            [](const CallFault& call) { return call.method == "submit_order"; });
+            used.insert("submit_order");
+            CallFault call;
+            call.method = "submit_order";
+            const int delay = static_cast<int>(callTimeoutMs(call.method) * timeoutScale) +
+                              static_cast<int>((30000 + c.pick(270000)) * timeoutScale);
+            call.fault = {
+                {"method", call.method}, {"nth", 1}, {"kind", "delay"}, {"delay_ms", delay}, {"detached", true}};
+            call.name = "submit_order: held " + std::to_string(delay) + " ms, past the time-out, then the check";
+            if (drawn != faults.calls.end()) {
+                *drawn = std::move(call);
+            } else {
+                faults.calls.push_back(std::move(call));
+            }
+            faults.resendThenCheck = true;
+        }
+    }
+    if (op.kind == "invoice" && drawsResendsAndResumes(op.grammar)) {
+        faults.resumeAgain = Random(partSeed(op.seed, 17)).chance(50);
+    }
     const auto later = kLaterCalls.find(op.kind);
     if (op.grammar >= 2 && later != kLaterCalls.end()) {
         // A stream of its own: the draws above stay those of the first grammar.
@@ -618,7 +645,7 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
         }
     }
     const auto doubtCall = kDoubtCalls.find(op.kind);
-    if (op.grammar >= 4 && doubtCall != kDoubtCalls.end()) {
+    if (drawsWritesInDoubt(op.grammar) && doubtCall != kDoubtCalls.end()) {
         // A stream of its own: the write's answer mostly lost once the server acted, in place of what the
         // earlier grammars drew on that call.
         Random w(partSeed(op.seed, 17));

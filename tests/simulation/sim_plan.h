@@ -27,13 +27,23 @@ std::optional<Mix> parseMix(const std::string& name);
 // shop's other work (change given, cash moves, invoices, the settings left, a session closed over refused sales)
 // takes some of the day; 3: as 2, and some operations (one in twelve, a draw of their own) become the newest
 // kinds (a reward picked on a sale that returns goods, the wipe staged and cancelled, the till's folder copied to a
-// second machine), and the receipt printer now and then refuses or hangs for an operation; 4: as 3, and some
-// operations (one in twenty, a draw of their own) become the writes a lost answer leaves in doubt (a cash move, a
-// customer created, a return), whose call mostly loses its answer once the server acted (cut, held past the time-out
-// for a moment or for minutes, answered unreadably, the server ending), the cashier then confirming again once or twice
-// as the dialog offers. The kinds and seeds of a day's operations are the same in all: each later grammar turns some of
-// them into newer kinds.
-constexpr int kGrammar = 4;
+// second machine), and the receipt printer now and then refuses or hangs for an operation. The fourth, fifth and
+// sixth were made side by side, each adding its own draws to the third's: 4, some operations (one in twenty, a draw of
+// their own) become the writes a lost answer leaves in doubt (a cash move, a customer created, a return), whose call
+// mostly loses its answer once the server acted (cut, held past the time-out for a moment or for minutes, answered
+// unreadably, the server ending), the cashier then confirming again once or twice as the dialog offers; 5, an
+// operation that meets an unconfirmed receipt screen often sends the sale again into an answer held past its
+// time-out (the server recording it later) and checks with the server at once, and an invoice operation often resets
+// or resumes its order and then resumes it again, each a draw of its own; 6: see drawsOwnKeeping; 7 draws all of
+// them. A day found under one grammar replays under it. The kinds and seeds of a day's operations are the same in
+// all: each later grammar turns some of them into newer kinds.
+constexpr int kGrammar = 7;
+constexpr bool drawsWritesInDoubt(int grammar) {
+    return grammar == 4 || grammar >= 7;
+}
+constexpr bool drawsResendsAndResumes(int grammar) {
+    return grammar == 5 || grammar >= 7;
+}
 
 struct Op {
     int index = 0;
@@ -77,6 +87,12 @@ struct OpFaults {
     // The terminal's outcome for card payments started during the operation: "approved", "refused", "late"
     // (pending, approved before the next operation) or "never" (pending until cancelled).
     std::string terminal = "approved";
+    // On an unconfirmed receipt screen: "Renvoyer" pressed, its send held past the time-out while the server records
+    // it later, and "Vérifier dans Odoo et annuler" pressed at once and confirmed (the fourth grammar).
+    bool resendThenCheck = false;
+    // A reset to draft or resume from the orders page, once done, followed by the same order's resume (the fourth
+    // grammar): the correction open in the cart is the one brought back.
+    bool resumeAgain = false;
 };
 
 // The time-out the till gives each call, before the simulation's scale: a delay past it is a time-out.

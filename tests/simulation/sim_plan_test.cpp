@@ -70,6 +70,35 @@ TEST(SimulationPlan, AnOperationOnAnUnconfirmedReceiptMeetsItsButtonsCalls) {
     }
     EXPECT_TRUE(methods.count("get_order_status"));
     EXPECT_TRUE(methods.count("submit_order"));
+    // In the fifth grammar and the current one, the receipt screen's send again often meets an answer held past its
+    // time-out, long enough for the check pressed at once to come first; never in the others.
+    int checked = 0;
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
+        for (const int grammar : {3, 4, 5, 6, kGrammar}) {
+            Op scan;
+            scan.kind = "scan";
+            scan.seed = seed;
+            scan.grammar = grammar;
+            const OpFaults faults = drawFaults(asMet(scan, unconfirmed), 0.06);
+            if (!faults.resendThenCheck) {
+                continue;
+            }
+            EXPECT_TRUE(grammar == 5 || grammar == kGrammar) << grammar;
+            ++checked;
+            int sends = 0;
+            for (const CallFault& call : faults.calls) {
+                if (call.method == "submit_order") {
+                    ++sends;
+                    EXPECT_EQ(call.fault.value("kind", ""), "delay") << call.name;
+                    EXPECT_GE(call.fault.value("delay_ms", 0),
+                              static_cast<int>(callTimeoutMs("submit_order") * 0.06) + static_cast<int>(30000 * 0.06))
+                        << call.name;
+                }
+            }
+            EXPECT_EQ(sends, 1);
+        }
+    }
+    EXPECT_GT(checked, 80);
 }
 
 // Every kind of operation meets faults on the calls it makes; the first grammar's draws stay as they were (a day's

@@ -75,8 +75,9 @@ std::string summary(const Json& report) {
     if (report.contains("steps")) {
         out += " " + shortJson(report["steps"], 200);
     }
-    for (const char* key : {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after",
-                            "left", "still", "trail", "staged", "refused", "still_staged", "picked", "returns"}) {
+    for (const char* key :
+         {"dialog", "shown", "seen", "told", "lines", "phase_after", "confirm", "before", "after", "left", "still",
+          "trail", "staged", "refused", "still_staged", "picked", "returns", "again"}) {
         if (report.contains(key)) {
             out += std::string(" ") + key + "=" + shortJson(report[key], 300);
         }
@@ -485,9 +486,15 @@ World::Step World::runOp(const Op& op) {
         if (kind == "wait") {
             j["ms"] = 500 + r.pick(2500);
         }
-        if (op.grammar >= 4) {
+        if (drawsWritesInDoubt(op.grammar)) {
             // Told a write failed or may have been made, the cashier confirms it again as the dialog offers.
             j["again"] = Random(partSeed(op.seed, 18)).pick(3);
+        }
+        if (faults.resendThenCheck) {
+            j["resend_then_check"] = true;
+        }
+        if (faults.resumeAgain) {
+            j["resume_again"] = true;
         }
         if (op.grammar >= 3) {
             // The receipt printer refuses its jobs, or takes them and never ends, for the operation: the print queue
@@ -504,7 +511,7 @@ World::Step World::runOp(const Op& op) {
             // A sale the server refuses first (injected, so known as such), then the session closed over it.
             Json refusal = {{"method", "submit_order"}, {"nth", 1}, {"kind", "refusal"}, {"code", "VALIDATION"},
                             {"text", "Refused by the simulation"}};
-            if (serverUp() && op.grammar >= 4) {
+            if (serverUp() && drawsWritesInDoubt(op.grammar)) {
                 // A sale refused at the checkout is cancelled there, its cart kept; one the queue's send is refused
                 // stays in the drawer and in the journal as refused until it is corrected: sold while the server is
                 // away, left to the queue, and refused once the server is back. Then the close, which must name it.
@@ -601,7 +608,7 @@ World::Step World::runOp(const Op& op) {
         }
         // A call held past its time-out may act during the operation: what the server did is then not the
         // operation's alone. A write whose answer was held is judged once the server acted on it, however late.
-        if (ok && op.grammar >= 4 && writeInDoubt(kind) && heldBefore == 0) {
+        if (ok && drawsWritesInDoubt(op.grammar) && writeInDoubt(kind) && heldBefore == 0) {
             settleServer(true);
         }
         if (ok && heldBefore == 0 && delayedInFlight() == 0) {

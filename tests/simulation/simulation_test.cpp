@@ -366,6 +366,38 @@ TEST(SimulationRegressions, ACorrectionPaidOfflineIsComparedWithTheServerOnceSen
     expectDayHolds(replay(59372220, {4, 6, 8, 9, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36}, Mix::usual, 3));
 }
 
+// A sale left unconfirmed (an answer it could not read), sent again into an answer held past its time-out while the
+// server recorded it later, and checked with the server at once: "not on the server yet" was taken for "never", the
+// sale cancelled and its cart given back, and then the late send landed (seed 59376907, the fifth grammar). Nothing
+// is cancelled while a send of the sale may still land.
+TEST(SimulationRegressions, ASaleCheckedWhileItsSendMayStillLandIsNeverCancelled) {
+    expectDayHolds(replay(59376907, {33, 34}, Mix::usual, 5));
+}
+
+// A reward picked on a sale that returns goods: told applied, kept in the cart with no line of its own, and sent with
+// the sale for the server to price (seed 59472002). It is refused with its reason, and nothing changes.
+TEST(SimulationRegressions, ARewardOnASaleThatReturnsGoodsIsRefused) {
+    expectDayHolds(replay(59472002, {3}, Mix::usual, 5));
+}
+
+// A sale reset to draft from the orders page and resumed again at once: the correction on screen was parked among the
+// held sales and a second copy opened, two carts for one server order that could both be paid (seed 59569909). The
+// copy on screen is the one brought back.
+TEST(SimulationRegressions, ACorrectionResumedTwiceIsOpenOnce) {
+    expectDayHolds(replay(59569909, {4, 5}, Mix::usual, 5));
+}
+
+// A card sale reset to draft, corrected and paid again in cash after a backup, then that backup restored: the restore
+// kept the backup's copy of the sale's journal row, its first lines and payments, while the server held the
+// correction (seed 59472003). A sale the server confirmed since the backup is taken as the set-aside file holds it.
+TEST(SimulationRegressions, ARestoreKeepsACorrectionPaidSinceItsBackup) {
+    std::vector<int> day;
+    for (int i = 0; i <= 30; ++i) {
+        day.push_back(i);
+    }
+    expectDayHolds(replay(59472003, day, Mix::usual, 5));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

@@ -433,6 +433,8 @@ private:
         const std::string kind = op.value("op", "");
         const uint64_t seed = op.value("seed", uint64_t{0});
         m_tag = op.value("tag", std::string("x"));
+        m_resendThenCheck = op.value("resend_then_check", false);
+        m_resumeAgain = op.value("resume_again", false);
         Random r(seed);
         if (m_printer) {
             const std::string printer = op.value("printer", std::string());
@@ -837,7 +839,7 @@ private:
     }
 
     // An order the server holds, opened from the orders screen: its sheet of choices on top, or none (said in did).
-    bool openServerOrder(Random& r, Json& did) {
+    bool openServerOrder(Random& r, Json& did, const std::string& wanted = {}) {
         if (!menu(QStringLiteral("orders"))) {
             did["then"] = "no orders screen";
             return false;
@@ -869,7 +871,21 @@ private:
             leaveToSale();
             return false;
         }
-        click(rows[r.pick(std::min<int>(rows.size(), 8))]);
+        QPushButton* row = nullptr;
+        if (wanted.empty()) {
+            row = rows[r.pick(std::min<int>(rows.size(), 8))];
+        } else {
+            const auto same =
+                std::find_if(rows.begin(), rows.end(), [&](QPushButton* shown) { return orderTitle(shown) == wanted; });
+            if (same == rows.end()) {
+                did["then"] = "order " + wanted + " not listed";
+                leaveToSale();
+                return false;
+            }
+            row = *same;
+        }
+        did["order"] = orderTitle(row);
+        click(row);
         settle(5000);
         if (!topIsDialog()) {
             did["then"] = "no sheet";
@@ -877,6 +893,16 @@ private:
             return false;
         }
         return true;
+    }
+
+    // An order's row on the orders screen is known by its title, the first words it shows.
+    static std::string orderTitle(QPushButton* row) {
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                return text(label->text());
+            }
+        }
+        return {};
     }
 
     // What the messages shown since the cashier's last key say, by the keys of the texts told: the outcome of the
@@ -917,6 +943,9 @@ private:
         QPushButton* resumeKey = named(topContent(), QStringLiteral("option_resume"));
         const int choice = r.pick(10);
         QPushButton* chosen = choice < 6 ? invoiceKey : (choice < 8 ? draftKey : resumeKey);
+        if (m_resumeAgain && (resumeKey || draftKey)) {
+            chosen = resumeKey ? resumeKey : draftKey;
+        }
         if (!chosen) {
             chosen = invoiceKey ? invoiceKey : (draftKey ? draftKey : resumeKey);
         }
@@ -933,7 +962,9 @@ private:
         for (int i = 0; i < 2 && topIsDialog(); ++i) {
             // The customer to invoice, the reset's confirmation, or a manager's validation.
             QWidget* dialog = topContent();
-            did["then"].push_back(dialog->findChild<QListWidget*>() ? customerDialog(r) : answerDialog(r, r.chance(85)));
+            // A correction to be resumed again is confirmed, by the cashier who means to make it.
+            did["then"].push_back(dialog->findChild<QListWidget*>() ? customerDialog(r)
+                                                                    : answerDialog(r, r.chance(85) || m_resumeAgain));
             settle(5000);
         }
         if (!settle(45000)) {
@@ -943,6 +974,37 @@ private:
                            ? toldOutcome({{"orders.invoiced", "done"}, {"orders.invoice_maybe", "maybe"}})
                            : toldOutcome({{"orders.reset_draft_done", "done"}, {"orders.reset_maybe", "maybe"}});
         did["seen"] = toldSoFar();
+        leaveToSale();
+        if (m_resumeAgain && chosen != invoiceKey && did["shown"] == "done" && did.contains("order")) {
+            did["again"] = resumeAgain(r, did["order"].get<std::string>());
+        }
+        return did;
+    }
+
+    // The correction just opened, resumed again from its order's sheet: the copy on screen is the one, never a second.
+    Json resumeAgain(Random& r, const std::string& title) {
+        Json did = {{"did", "resume"}};
+        if (!openServerOrder(r, did, title)) {
+            return did;
+        }
+        QPushButton* resumeKey = named(topContent(), QStringLiteral("option_resume"));
+        if (!resumeKey) {
+            answerDialog(r, false);
+            did["then"] = "no resume offered";
+            leaveToSale();
+            return did;
+        }
+        m_seen.clear();
+        click(resumeKey);
+        settle(5000);
+        for (int i = 0; i < 2 && topIsDialog(); ++i) {
+            did["then"].push_back(answerDialog(r, true));
+            settle(5000);
+        }
+        if (!settle(45000)) {
+            note("harness: the resume still under way after 45 s");
+        }
+        did["shown"] = toldOutcome({{"pos.msg_correction_open", "already open"}, {"orders.reset_draft_done", "done"}});
         leaveToSale();
         return did;
     }
@@ -1581,15 +1643,18 @@ private:
         const int choice = r.pick(10);
         if (receipt->flow().state() == SaleState::unconfirmed) {
             QPointer<ReceiptScreen> screen = receipt;
-            if (choice < 5 && click(receipt->retryButton())) {
+            if ((choice < 5 || m_resendThenCheck) && click(receipt->retryButton())) {
                 // A send again that did not settle the sale either: the cashier often asks the server at once, while
-                // that send may still run there.
+                // that send may still run there. A send that times out keeps the screen's keys disabled past any
+                // fixed pause, so the check waits for the send's end, as the cashier waits for the keys.
+                waitUntil([&] { return !screen || !screen->flow().busy(); }, 20000);
                 settle(3000);
+                const bool checks = m_resendThenCheck || r.chance(50);
                 if (!screen || screen != topAs<ReceiptScreen>() || screen->flow().state() != SaleState::unconfirmed ||
-                    !r.chance(50)) {
+                    !checks) {
                     return {{"did", "receipt_retry"}};
                 }
-                Json did = checkCancel(screen, r);
+                Json did = checkCancel(screen, r, m_resendThenCheck);
                 did["after"] = "receipt_retry";
                 return did;
             }
@@ -1609,14 +1674,14 @@ private:
     }
 
     // "Vérifier dans Odoo et annuler", and the dialogs it brings; null when the button cannot be pressed.
-    Json checkCancel(ReceiptScreen* receipt, Random& r) {
+    Json checkCancel(ReceiptScreen* receipt, Random& r, bool sure = false) {
         if (!click(receipt->checkCancelButton())) {
             return nullptr;
         }
         settle(3000);
         Json did = {{"did", "receipt_check_cancel"}};
         if (topIsDialog()) {
-            did["then"] = answerDialog(r, r.chance(80));
+            did["then"] = answerDialog(r, sure || r.chance(80));
             settle(6000);
             if (topIsDialog()) {
                 did["and"] = answerDialog(r, true);
@@ -2061,6 +2126,13 @@ private:
                           {"edit_uuid", cart.editUuid ? Json(text(*cart.editUuid)) : Json(nullptr)},
                           {"sale_order_uuid", cart.saleOrderUuid ? Json(text(*cart.saleOrderUuid)) : Json(nullptr)}};
         report["held"] = p.held().size();
+        Json corrections = Json::array();
+        for (const HeldOrder& held : p.held()) {
+            if (held.editUuid()) {
+                corrections.push_back(text(*held.editUuid()));
+            }
+        }
+        report["held_corrections"] = corrections;
         int heldCards = 0;
         for (const HeldOrder& held : p.held()) {
             heldCards += held.checkout() ? 1 : 0;
@@ -2094,6 +2166,10 @@ private:
     SpoolPrinter* m_printer = nullptr;  // owned by the program's services
     Json m_startLog = Json::array();
     std::string m_tag = "x";
+    // The operation's send again meets an answer held past its time-out: the cashier presses it, then the check.
+    bool m_resendThenCheck = false;
+    // The operation's reset to draft or resume, once done, is followed by the same order's resume from its sheet.
+    bool m_resumeAgain = false;
     int m_marks = 0;
 };
 

@@ -381,6 +381,39 @@ TEST_F(CarryOverTest, TheBackupsCartInProgressNeverComesBack) {
     }
 }
 
+// A sale the server confirmed since the backup is the set-aside file's copy: sent since, or corrected since (reset to
+// draft and paid again, which settles its row again under its uuid); the backup's copy would be sent again, or keep
+// the lines and payments the server no longer holds. Any other later state stays the backup's, nothing surer known.
+TEST_F(CarryOverTest, ASaleConfirmedSinceTheBackupIsTheSetAsideFilesCopy) {
+    const std::vector<PendingOrder> before = sales(1, 1, 4, 3);
+    std::vector<PendingOrder> after = before;
+    after[0].payload["note"] = "corrected";
+    after[0].total = 30.0;
+    after[0].syncedAt = before[0].syncedAt->addSecs(600);
+    after[2].status = QStringLiteral("synced");
+    after[2].syncedAt = before[2].createdAt.addSecs(60);
+    after[3].status = QStringLiteral("cancelled");
+    after[3].syncedAt = before[3].createdAt.addSecs(60);
+    const QString restored = makeFile(QStringLiteral("restored.db"), {std::string(kThisOne), 1, before});
+    const QString aside = makeFile(QStringLiteral("aside.db"), {std::string(kThisOne), 1, after});
+    RestoreCarryOver::carry(restored, aside, QString::fromLatin1(kThisOne));
+
+    const std::map<std::string, std::string> rows = journal(restored);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.at("uuid-1-1"), "synced");
+    EXPECT_EQ(rows.at("uuid-1-2"), "synced");
+    EXPECT_EQ(rows.at("uuid-1-3"), "synced") << "sent since the backup";
+    EXPECT_EQ(rows.at("uuid-1-4"), "pending") << "a cancel since is not the server's word";
+    SqliteConnection c(restored.toStdString(), SqliteConnection::Mode::readOnly);
+    const SqlRows corrected = c.query("SELECT total, payload FROM orders WHERE uuid = 'uuid-1-1'");
+    ASSERT_EQ(corrected.size(), 1u);
+    EXPECT_EQ(corrected[0].at(0).toReal(), 30.0) << "the correction paid since";
+    EXPECT_NE(corrected[0].at(1).toText().value_or("").find("corrected"), std::string::npos);
+    const SqlRows unchanged = c.query("SELECT total FROM orders WHERE uuid = 'uuid-1-2'");
+    ASSERT_EQ(unchanged.size(), 1u);
+    EXPECT_EQ(unchanged[0].at(0).toReal(), 12.5);
+}
+
 // Gone on past a damaged journal (no backup, or the backup declined), the till makes its journal anew from every
 // sale the file still holds, each with its state, numbers on after the highest of them, and keeps the file as it was
 // beside the database; a journal that reads whole is left as it is.

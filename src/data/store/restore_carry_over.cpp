@@ -42,6 +42,14 @@ constexpr size_t kSession = 2;
 constexpr size_t kPayload = 4;
 constexpr size_t kStatus = 5;
 constexpr size_t kReference = 7;
+constexpr size_t kSyncedAt = 13;
+// Every column but the uuid, as a row the restored file holds takes them from another copy of it.
+constexpr const char* kTakenColumns =
+    "config_id = excluded.config_id, session_id = excluded.session_id, created_at = excluded.created_at, "
+    "payload = excluded.payload, status = excluded.status, total = excluded.total, reference = excluded.reference, "
+    "offline = excluded.offline, attempts = excluded.attempts, last_error_code = excluded.last_error_code, "
+    "last_error = excluded.last_error, result = excluded.result, synced_at = excluded.synced_at, "
+    "receipt = excluded.receipt";
 // The keys under which the sale screen keeps its cart in progress, one for each point of sale.
 constexpr const char* kCartKeys = "cart.current.*";
 
@@ -719,9 +727,13 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
     SqliteConnection restored(restoredPath.toStdString(), SqliteConnection::Mode::readWrite);
     std::set<std::string> present;
     std::set<std::string> presentReferences;
-    restored.forEachStep("SELECT uuid, reference FROM orders", {}, [&](const SqlStep& row) {
+    // The restored file's copy of each sale: whether the server held it then, and when its row was last settled.
+    std::map<std::string, std::pair<bool, std::string>> restoredCopies;
+    restored.forEachStep("SELECT uuid, reference, status, synced_at FROM orders", {}, [&](const SqlStep& row) {
         if (const std::optional<std::string_view> uuid = row.text(0)) {
             present.emplace(*uuid);
+            restoredCopies[std::string(*uuid)] = {row.text(2).value_or("") == "synced",
+                                                  std::string(row.text(3).value_or(""))};
         }
         if (const std::optional<std::string_view> reference = row.text(1)) {
             presentReferences.emplace(*reference);
@@ -756,9 +768,25 @@ RestoreCarryOver::Result RestoreCarryOver::carry(const QString& restoredPath, co
         const std::string insert =
             std::string("INSERT INTO orders (") + kColumns +
             ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING";
+        // A sale the server confirmed since the backup (sent since, or a correction of it paid since, which settles
+        // the same row again) is taken as the set-aside file holds it: the backup's copy would send it again, or
+        // keep lines and payments the server no longer holds, and the drawer would count money never taken.
+        const std::string confirmedSince = std::string("INSERT INTO orders (") + kColumns +
+                                           ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                           "ON CONFLICT (uuid) DO UPDATE SET " +
+                                           kTakenColumns;
         for (const Sale& sale : aside.sales) {
             const std::optional<std::string> uuid = sale[kUuid].toText();
-            if (!uuid || present.count(*uuid)) {
+            if (!uuid) {
+                continue;
+            }
+            if (present.count(*uuid)) {
+                const auto copy = restoredCopies.find(*uuid);
+                const bool synced = sale[kStatus].toText() == std::optional<std::string>("synced");
+                const std::string settled = sale[kSyncedAt].toText().value_or("");
+                if (synced && copy != restoredCopies.end() && (!copy->second.first || settled > copy->second.second)) {
+                    restored.execute(confirmedSince, sale);
+                }
                 continue;
             }
             try {

@@ -53,6 +53,15 @@ const std::vector<Kind> kNewestKinds = {
     {"folder_copy", 2, false},   // the till's folder copied while it is stopped, the copy started on a second machine
 };
 
+// What the fourth grammar turns some operations into (one in fourteen, a draw of their own), by these weights: the
+// paths where the till holds something a fault could take from it.
+const std::vector<Kind> kAtRiskKinds = {
+    {"card_hold", 4, true},        // the terminal silent, the cashier gives up waiting and holds the sale with its card
+    {"damage_unsent", 2, false},   // an unsent sale's journal leaf damaged, mostly its page header only
+    {"damage_held", 2, false},     // a card sale held, its payment approved, then the saved values damaged
+    {"wipe_unsent", 2, false},     // the wipe asked over an unsent sale, then the restart that would apply it
+};
+
 // The calls each operation is likely to make, which its faults pick from.
 const std::map<std::string, std::vector<std::string>> kCalls = {
     {"f9", {"submit_order", "submit_order", "submit_order", "get_order_status", "get_order"}},
@@ -109,6 +118,7 @@ const std::map<std::string, std::vector<std::string>> kLaterCalls = {
     {"reward_return", {"*", "get_loyalty_balance", "submit_order", "submit_order"}},
     {"wipe_cancel", {"*", "submit_order", "get_order_status", "get_server_info"}},
     {"folder_copy", {"*", "session_login", "session_login", "get_server_info", "submit_order"}},
+    {"card_hold", {"*", "terminal_payment_status", "terminal_payment_start", "submit_order"}},
 };
 
 // The calls whose handling changes what the server holds: an answer "after acting" means something only for them.
@@ -192,6 +202,26 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale, in
     const int which = r.pick(100);
     f = {{"method", method}, {"nth", which < 55 ? 1 : (which < 75 ? 2 : 0)}};
     const bool acting = kActing.count(method) > 0;
+    if (grammar >= 4 && (method == "get_order_status" || method == "sale_order_status") && extra.chance(50)) {
+        // A status answer that names this sale's reference but no uuid (a copy of the till, a restored journal
+        // share references), or says "absent" while naming another order: neither is about this sale.
+        f["kind"] = "result";
+        if (extra.chance(50)) {
+            f["result"] = {{"exists", true},
+                           {"id", 990000 + extra.pick(1000)},
+                           {"name", "$own_reference"},
+                           {"pos_reference", "$own_reference"},
+                           {"state", "paid"}};
+            call.needsOwnReference = true;
+            call.name = "this sale's reference without its uuid";
+        } else {
+            f["result"] = {{"exists", false}};
+            call.needsOtherOrder = true;
+            call.name = "absent, naming another order";
+        }
+        call.name = method + ": " + call.name + (f["nth"] == 0 ? ", every call" : (f["nth"] == 2 ? ", second call" : ""));
+        return call;
+    }
     const int draw = r.pick(100);
     if (draw < 34) {
         // The wrong shape, before the server acted or after.
@@ -349,7 +379,7 @@ CallFault drawAnswerLost(const std::string& method, Random& r, double timeoutSca
 }  // namespace
 
 bool isTillOp(const std::string& kind) {
-    for (const std::vector<Kind>* kinds : {&kKinds, &kLaterKinds, &kNewestKinds}) {
+    for (const std::vector<Kind>* kinds : {&kKinds, &kLaterKinds, &kNewestKinds, &kAtRiskKinds}) {
         for (const Kind& k : *kinds) {
             if (kind == k.name) {
                 return k.till;
@@ -406,6 +436,16 @@ std::vector<Op> drawDay(uint64_t seed, int count, Mix mix, int grammar) {
                     newestWeights.push_back(k.weight);
                 }
                 op.kind = kNewestKinds[newest.weighted(newestWeights)].name;
+            }
+        }
+        if (grammar >= 4) {
+            Random atRisk(partSeed(op.seed, 16));
+            if (atRisk.chance(7)) {
+                std::vector<int> atRiskWeights;
+                for (const Kind& k : kAtRiskKinds) {
+                    atRiskWeights.push_back(k.weight);
+                }
+                op.kind = kAtRiskKinds[atRisk.weighted(atRiskWeights)].name;
             }
         }
         day.push_back(op);
@@ -563,6 +603,10 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
     Random t(partSeed(op.seed, 3));
     const int terminal = t.pick(100);
     faults.terminal = terminal < 68 ? "approved" : (terminal < 82 ? "refused" : (terminal < 95 ? "late" : "never"));
+    if (op.kind == "card_hold" || op.kind == "damage_held") {
+        // The terminal gives no answer while the cashier waits: approved after the cashier gave up, or never.
+        faults.terminal = op.kind == "damage_held" || terminal < 70 ? "late" : "never";
+    }
     return faults;
 }
 

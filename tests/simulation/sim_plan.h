@@ -29,7 +29,12 @@ std::optional<Mix> parseMix(const std::string& name);
 // kinds (a reward picked on a sale that returns goods, the wipe staged and cancelled, the till's folder copied to a
 // second machine), and the receipt printer now and then refuses or hangs for an operation. The kinds and seeds of a
 // day's operations are the same in all: each later grammar turns some of them into newer kinds.
-constexpr int kGrammar = 3;
+// 4: as 3, and some operations (one in fourteen, a draw of their own) become the paths where the till holds
+// something a fault could take: a card sale held once the cashier gave up on a silent terminal, a journal leaf
+// holding an unsent sale damaged (mostly its page header only, its rows whole), the saved values damaged while a card
+// sale is held, and the wipe asked over an unsent sale; status answers may name this sale's reference without its
+// uuid, or say "absent" while naming another order.
+constexpr int kGrammar = 4;
 
 struct Op {
     int index = 0;
@@ -62,6 +67,7 @@ struct CallFault {
     std::string name;
     Json fault;  // the fake server's fault object, completed by the world (pid, another order's record)
     bool needsOtherOrder = false;  // "result" to be filled with another order the server holds
+    bool needsOwnReference = false;  // "$own_reference" in "result" to be the reference of the sale asked about
     bool killsTill = false;
     bool endsServer = false;
 };

@@ -76,7 +76,7 @@ TEST(SimulationPlan, AnOperationOnAnUnconfirmedReceiptMeetsItsButtonsCalls) {
 // kinds and seeds, the faults of the kinds that drew them), so that the named days keep their meaning.
 TEST(SimulationPlan, EveryKindOfOperationDrawsFaultsOnItsCalls) {
     const std::vector<Op> first = drawDay(77, 400, Mix::usual, 1);
-    const std::vector<Op> second = drawDay(77, 400);
+    const std::vector<Op> second = drawDay(77, 400, Mix::usual, 3);
     std::set<std::string> kinds;
     std::map<std::string, int> faulted;
     std::set<std::string> later;
@@ -134,6 +134,46 @@ TEST(SimulationPlan, EveryKindOfOperationDrawsFaultsOnItsCalls) {
         }
     }
     EXPECT_EQ(newest, newestKinds) << "the third grammar walks the newest operations";
+}
+
+// The fourth grammar keeps the third's days but for the operations it turns into the paths where the till holds
+// something a fault could take, and walks each of them; the card held over a silent terminal meets no quick answer.
+TEST(SimulationPlan, TheFourthGrammarWalksWhatTheTillKeeps) {
+    const std::vector<Op> third = drawDay(78, 600, Mix::usual, 3);
+    const std::vector<Op> fourth = drawDay(78, 600, Mix::usual, 4);
+    const std::set<std::string> atRisk = {"card_hold", "damage_unsent", "damage_held", "wipe_unsent"};
+    std::set<std::string> walked;
+    for (size_t i = 0; i < third.size(); ++i) {
+        EXPECT_EQ(third[i].seed, fourth[i].seed);
+        if (third[i].kind != fourth[i].kind) {
+            EXPECT_TRUE(atRisk.count(fourth[i].kind)) << fourth[i].kind;
+            walked.insert(fourth[i].kind);
+        }
+        if (fourth[i].kind == "card_hold") {
+            const std::string terminal = drawFaults(fourth[i], 0.06).terminal;
+            EXPECT_TRUE(terminal == "late" || terminal == "never") << terminal;
+        }
+    }
+    EXPECT_EQ(walked, atRisk);
+    // Status answers that name this sale's reference without its uuid, or say "absent" naming another order.
+    std::set<std::string> named;
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        Op receipt;
+        receipt.kind = "receipt";
+        receipt.seed = seed * 104729;
+        for (const CallFault& call : drawFaults(receipt, 0.06).calls) {
+            const Json result = call.fault.value("result", Json::object());
+            if (call.needsOwnReference ||
+                (call.needsOtherOrder && result.is_object() && result.value("exists", true) == false)) {
+                named.insert(call.needsOwnReference ? "own reference" : "absent, another order");
+            }
+        }
+        receipt.grammar = 3;
+        for (const CallFault& call : drawFaults(receipt, 0.06).calls) {
+            EXPECT_FALSE(call.needsOwnReference) << "the third grammar's answers stay as they were";
+        }
+    }
+    EXPECT_EQ(named.size(), 2u);
 }
 
 TEST(SimulationPlan, ADayLeaningOnTheTwoTillsRestartsWithoutANewLoginNumberOften) {

@@ -579,7 +579,9 @@ World::Step World::runOp(const Op& op) {
         if (ok && kind == "wipe_cancel" && report.value("still_staged", false) == true && !m_stepViolation) {
             m_stepViolation = Violation{"a wipe cancelled is never applied", "the wipe is still staged once cancelled"};
         }
-        if (ok && kind == "wipe_cancel") {
+        // A till killed before the cashier cancelled (at a commit of the wipe's own work) leaves the wipe staged: the
+        // start that follows applies it, as asked. Only a wipe the page cancelled is judged.
+        if (ok && kind == "wipe_cancel" && report.value("did", std::string()) == "wipe_cancel") {
             // The wipe cancelled is never applied: the start that follows keeps every sale the journal held.
             m_a->kill();
             startTill(*m_a, op.seed, step.did);

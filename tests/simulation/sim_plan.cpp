@@ -572,6 +572,15 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
         used.insert("session_login");
         faults.calls.push_back(drawAnswerLost("session_login", r, timeoutScale));
     }
+    // A copied folder's first sign-in decides whether it numbers with a login number of its own: from the fourth
+    // grammar on, its answer is often lost, so that the copy starts on what its files say it owns.
+    if (op.kind == "folder_copy" && op.grammar >= 4) {
+        Random copied(partSeed(op.seed, 19));
+        if (copied.chance(50)) {
+            used.insert("session_login");
+            faults.calls.push_back(drawAnswerLost("session_login", copied, timeoutScale));
+        }
+    }
     if (calls != kCalls.end()) {
         // The receipt screen's buttons ask the server about a sale: their answers are where an outcome is decided.
         const int odds = op.kind == "receipt" ? 70 : 45;

@@ -315,6 +315,20 @@ TEST(SimulationRegressions, ACardInDoubtAfterAKillLeavesThePaymentScreenOnceTheS
     expectDayHolds(replay(58225382, {15, 16, 17, 18, 19, 20}, Mix::twoTills, 2));
 }
 
+// The till killed at a commit of the wipe's own work, once the page had staged it and before the cashier cancelled:
+// the start that follows applies the wipe, as asked, and the day read that as a cancelled wipe applied (seed
+// 59376311, two tills). Only a wipe the page cancelled is judged so.
+TEST(SimulationRegressions, AWipeKilledBeforeItsCancelIsNoCancelledWipe) {
+    expectDayHolds(replay(59376311, {37, 38}, Mix::twoTills, 3));
+}
+
+// A card sale held once the cashier gave up waiting on a silent terminal, its payment still pending, then recalled:
+// the sale came back without its card payment, which the terminal could still take, and was paid again otherwise
+// (seed 59449505, two tills). The recalled sale brings back the payment it was set aside with.
+TEST(SimulationRegressions, AHeldCardSaleComesBackWithItsCardPayment) {
+    expectDayHolds(replay(59449505, {6, 16}, Mix::twoTills, 4));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

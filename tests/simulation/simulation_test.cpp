@@ -329,6 +329,13 @@ TEST(SimulationRegressions, AHeldCardSaleComesBackWithItsCardPayment) {
     expectDayHolds(replay(59449505, {6, 16}, Mix::twoTills, 4));
 }
 
+// A sale made while the server was away, its journal leaf's page header damaged while the till was stopped, every
+// row still whole on the page: the start read no row of the page, and the sale never reached the server (seed
+// 59546400). The rows of a page whose header is gone are read from the page itself.
+TEST(SimulationRegressions, AnUnsentSaleOnALeafWhoseHeaderIsDamagedReachesTheServer) {
+    expectDayHolds(replay(59546400, {11}, Mix::usual, 4));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

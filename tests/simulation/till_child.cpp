@@ -1722,6 +1722,11 @@ private:
                     // heartbeat has found the server again, which these quick steps would never leave it time to do.
                     runSync(controller().beat());
                 }
+                if (approvedCard() > pos().state().totals().total + 0.005) {
+                    // More approved at the terminal than the sale comes to: back to the sale for its goods.
+                    key(Qt::Key_Escape);
+                    continue;
+                }
                 escapePayment(payment);
                 continue;
             }
@@ -1732,6 +1737,15 @@ private:
             if (onSale()) {
                 const Cart& cart = pos().state().cart();
                 if (cart.holdsCardPayment()) {
+                    // A card payment the till took back without its sale (lost with a damaged page) pays for the
+                    // goods the customer takes: the cashier rings them up to its amount.
+                    const std::vector<Product> products = plainProducts();
+                    for (size_t n = 0; n < 40 && !products.empty() &&
+                                       approvedCard() > pos().state().totals().total + 0.005;
+                         ++n) {
+                        emit saleScreen()->grid()->productChosen(products[n % products.size()]);
+                        pump(0);
+                    }
                     // The card payment belongs to this sale: it ends on the payment screen.
                     key(Qt::Key_F12);
                     settle(4000);
@@ -1958,6 +1972,15 @@ private:
             did["error"] = error.what();
         }
         return did;
+    }
+
+    // What the terminal approved for the sale on screen.
+    double approvedCard() {
+        double approved = 0;
+        for (const PaymentLine& line : pos().state().cart().terminalPayments) {
+            approved += line.approved ? line.amount : 0.0;
+        }
+        return approved;
     }
 
     // A held sale about to be recalled by its row ("heldRow<index>"): its id and the card payments it keeps.

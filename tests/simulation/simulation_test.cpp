@@ -336,6 +336,13 @@ TEST(SimulationRegressions, AnUnsentSaleOnALeafWhoseHeaderIsDamagedReachesTheSer
     expectDayHolds(replay(59546400, {11}, Mix::usual, 4));
 }
 
+// A card payment the terminal approved on the cart, then the page of saved values holding the cart damaged while the
+// till was stopped: the payment paid no sale, and nobody asked the server for it (seed 59616905, two tills). The till
+// asks the server for the approved payments no order holds and takes each back as a held sale.
+TEST(SimulationRegressions, AnApprovedCardPaymentADamagedPageTookIsTakenBack) {
+    expectDayHolds(replay(59616905, {28, 29, 30, 31, 32, 33}, Mix::twoTills, 4));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

@@ -343,6 +343,13 @@ TEST(SimulationRegressions, AnApprovedCardPaymentADamagedPageTookIsTakenBack) {
     expectDayHolds(replay(59616905, {28, 29, 30, 31, 32, 33}, Mix::twoTills, 4));
 }
 
+// The wipe asked from the database page over a sale made while the server was away: staged over it, the restart
+// wiped the journal and the sale with it (seed 59713800). The page sends the unsent sales first or refuses, and a
+// start never wipes a file that holds one.
+TEST(SimulationRegressions, AWipeNeverDropsAnUnsentSale) {
+    expectDayHolds(replay(59713800, {37}, Mix::usual, 4));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

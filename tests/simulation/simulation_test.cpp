@@ -350,6 +350,13 @@ TEST(SimulationRegressions, AWipeNeverDropsAnUnsentSale) {
     expectDayHolds(replay(59713800, {37}, Mix::usual, 4));
 }
 
+// The page of saved values that named the workstation damaged, then the folder copied to a second machine whose
+// sign-in lost its answer: the copy took the file that named no workstation for its own, and sold under the
+// original's login number (seed 59495707). A folder that gave up the identity it carried never does.
+TEST(SimulationRegressions, ACopyOfAFileThatLostItsOwnersNameNeverTakesItsLoginNumber) {
+    expectDayHolds(replay(59495707, {18, 23}, Mix::usual, 4));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

@@ -9,6 +9,8 @@
 #include "core/json_text.h"
 #include "core/spawn.h"
 #include "data/orders/order_service.h"
+#include "data/store/sqlite_store.h"
+#include "data/sync/sync_service.h"
 #include "state/app_context.h"
 #include "state/app_controller.h"
 #include "state/app_services.h"
@@ -190,6 +192,7 @@ void PosController::onAppState(const AppState* previous, const AppState& next) {
     m_nomenclature = BarcodeNomenclature::fromBootstrap(boot->raw());
 
     if (changed) {
+        m_cartAwaitsCatalogue.reset();
         m_cart->clear();
         // The lines are not deleted: they are saved with the cart of the point of sale they were made on, and so is
         // a card payment the terminal holds, restored with it.
@@ -201,6 +204,9 @@ void PosController::onAppState(const AppState* previous, const AppState& next) {
     }
     if (!changed) {
         _recompute();
+        if (m_cartAwaitsCatalogue == configId) {
+            startTask(_restoreCartWithCatalogue(configId, m_loadGeneration), QStringLiteral("restoreCart"));
+        }
         return;
     }
     m_restoring = true;
@@ -503,6 +509,7 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
             m_services.logger().warning(QStringLiteral("The sale of the saved cart could not be read: ") + *unreadable);
         }
         if (unreadable || row) {
+            m_cartAwaitsCatalogue.reset();
             m_restoring = false;
             m_services.logger().info(QStringLiteral("Saved cart of sale ") + (row ? row->uuid : named) +
                                      QStringLiteral(" not restored: the journal holds the sale"));
@@ -514,17 +521,40 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
             co_return;
         }
     }
-    m_restoring = false;
     const std::optional<HeldOrder> saved = readSavedCart(text);
     if (!saved || m_disposed || !m_cart->isEmpty() || currentConfigId() != configId) {
+        m_cartAwaitsCatalogue.reset();
+        m_restoring = false;
         co_return;
     }
+    Cart restored = *m_cart;
     int dropped = 0;
     try {
-        dropped = saved->restoreInto(*m_cart, productLookup());
+        dropped = saved->restoreInto(restored, productLookup());
     } catch (const std::exception&) {
+        m_restoring = false;
         co_return;  // a damaged line: the cart was left as it was
     }
+    if (dropped > 0) {
+        const bool refilling = co_await _productsBeingPulled(configId);
+        if (alive.expired() || generation != m_loadGeneration) {
+            co_return;
+        }
+        if (refilling) {
+            // The products were emptied with a damaged page and are being pulled again: the lines come back with
+            // them. Meanwhile nothing is saved over the cart; the catalogue holds next to nothing to sell anyway.
+            m_services.logger().warning(
+                QStringLiteral("Saved cart waits for the products being pulled again from the server"));
+            m_cartAwaitsCatalogue = configId;
+            co_return;
+        }
+    }
+    m_cartAwaitsCatalogue.reset();
+    m_restoring = false;
+    if (m_disposed || !m_cart->isEmpty() || currentConfigId() != configId) {
+        co_return;
+    }
+    *m_cart = std::move(restored);
     // Before the cart is judged empty: a card payment the terminal holds keeps its sale even without a line.
     if (const Json value = Json::parse(text->toStdString(), nullptr, false); value.is_object()) {
         if (const auto checkout = value.find("checkout"); checkout != value.end()) {
@@ -545,6 +575,31 @@ QCoro::Task<void> PosController::_restoreCurrentCart(int64_t configId, uint64_t 
         _recompute(PosMessage{QStringLiteral("pos.msg_recalled_missing"), {{QStringLiteral("count"), dropped}}, true});
     }
     customerChanged();
+}
+
+QCoro::Task<bool> PosController::_productsBeingPulled(int64_t configId) {
+    // An emptied products table loses its mark of the last pull with it, and the whole pull it owes is remembered.
+    try {
+        SqliteStore& store = m_services.store();
+        const bool owed = (co_await store.getValue(SqliteStore::refillOwedKey(configId))).has_value();
+        co_return owed && !(co_await store.getValue(SyncService::productsSinceKey(configId))).has_value();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> PosController::_restoreCartWithCatalogue(int64_t configId, uint64_t generation) {
+    const std::weak_ptr<bool> alive = m_alive;
+    co_await _restoreCurrentCart(configId, generation);
+    if (alive.expired() || generation != m_loadGeneration || m_restoring) {
+        co_return;
+    }
+    // Card payments the server listed as lost waited for the saved cart: what it holds is no lost payment.
+    if (m_lostCardsWaiting && m_lostCardsWaiting->configId == configId) {
+        std::vector<Json> waiting = std::move(m_lostCardsWaiting->entries);
+        m_lostCardsWaiting.reset();
+        takeBackCardPayments(std::move(waiting));
+    }
 }
 
 HeldOrder::ProductLookup PosController::productLookup() const {

@@ -317,6 +317,8 @@ private:
     void writeWaitingCartSave();
     QCoro::Task<void> _loadHeld(int64_t configId, uint64_t generation);
     QCoro::Task<void> _restoreCurrentCart(int64_t configId, uint64_t generation);
+    QCoro::Task<void> _restoreCartWithCatalogue(int64_t configId, uint64_t generation);
+    QCoro::Task<bool> _productsBeingPulled(int64_t configId);
     QCoro::Task<void> writeHeld(int64_t configId, QString text, std::optional<QString> cart);
     // The saved cart names a journaled sale that is not cancelled: the sale is told on the last-sale card, and its
     // cart is not restored.
@@ -413,6 +415,9 @@ private:
     std::optional<int64_t> m_cartSaveConfigId;
     // Set while a change of point of sale reads the saved cart: the empty cart is not saved over it meanwhile.
     bool m_restoring = false;
+    // The point of sale whose saved cart waits for its products: the damaged products table is pulled again, and
+    // restored before that the cart would lose every line (see _restoreCurrentCart).
+    std::optional<int64_t> m_cartAwaitsCatalogue;
     // Moves with every change of point of sale, so only the latest load ends the restoring.
     uint64_t m_loadGeneration = 0;
     bool m_disposed = false;

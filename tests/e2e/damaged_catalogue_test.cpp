@@ -1,6 +1,7 @@
 // A page in the middle of the product catalogue damaged between two days, in the real program with the server up:
 // the till opens, says the catalogue was emptied and is being fetched again, fetches it with no automatic
-// synchronisation set, and the next scan sells.
+// synchronisation set, and the next scan sells. The sale left on screen at the stop comes back whole once the
+// products are fetched: restored before, it would have lost every line.
 
 #include <QDir>
 
@@ -22,6 +23,10 @@ TEST_F(DamagedCatalogue, AMiddlePageOfTheProductsIsPulledAgainAndTheScanSells) {
     const Find search = Find::named(QStringLiteral("posSearch"));
     const Find total = Find::named(QStringLiteral("totalAmount"));
     const QString emptyCart = till.textOf(total);
+    till.click(search);
+    till.scan(QString::fromLatin1(kWashingPowder));
+    till.waitUntil([&] { return till.textOf(total) != emptyCart; }, 20000, QStringLiteral("the line left on screen"));
+    const QString leftOnScreen = till.textOf(total);
     ASSERT_EQ(till.endWhenAsked(15000), 0);
 
     ASSERT_GT(overwriteMiddlePage(m_work.path() + QStringLiteral("/support/corvel_pos.db"), "products"), 0);
@@ -44,10 +49,12 @@ TEST_F(DamagedCatalogue, AMiddlePageOfTheProductsIsPulledAgainAndTheScanSells) {
     const QString log = till.logText().mid(runStart);
     EXPECT_TRUE(log.contains(QStringLiteral("Damaged cache table emptied: products"))) << log.toStdString();
 
+    till.waitUntil([&] { return till.textOf(total) == leftOnScreen; }, 20000,
+                   QStringLiteral("the sale left on screen"));
     const size_t before = serverOrders().size();
     till.click(search);
     till.scan(QString::fromLatin1(kWashingPowder));
-    till.waitUntil([&] { return till.textOf(total) != emptyCart; }, 20000, QStringLiteral("the scanned line"));
+    till.waitUntil([&] { return till.textOf(total) != leftOnScreen; }, 20000, QStringLiteral("the scanned line"));
     till.shot(QStringLiteral("scanned"));
     till.key(QStringLiteral("F9"));
     till.waitUntil([&] { return serverOrders().size() > before; }, 60000, QStringLiteral("the sale at the server"));

@@ -144,8 +144,6 @@ TEST(PaymentLayout, TheKeyHintThenTheRoundingNoteThenThePaidRowGiveWayToThePayme
     }
 }
 
-// Arabic at 160 % in touch mode: cash and a card line waiting for the terminal, whose note makes it the tallest line.
-// The paid row stays beside the list, and the note gives way so that the card line shows whole.
 // Arabic at 160 % in touch mode: a split of three lines whose change is due. The remaining row, at zero, gives way
 // before the paid row, which sums the lines the list scrolls.
 TEST(PaymentLayout, TheRemainingRowAtZeroGivesWayBeforeThePaidRow) {
@@ -170,6 +168,8 @@ TEST(PaymentLayout, TheRemainingRowAtZeroGivesWayBeforeThePaidRow) {
     EXPECT_TRUE(PaymentLayout::summary(in).remaining);
 }
 
+// Arabic at 160 % in touch mode: cash and a card line waiting for the terminal, whose note makes it the tallest line.
+// The paid row stays beside the list, and the note gives way so that the card line shows whole.
 TEST(PaymentLayout, TheTerminalsNoteGivesWayLastSoThatTheTallestLineShowsWhole) {
     PaymentLayout::Summary in;
     in.kept = 400;

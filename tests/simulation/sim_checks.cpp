@@ -317,7 +317,9 @@ std::vector<Violation> checkStep(const StepView& view) {
                                               till + " " + row.reference + " (" + row.uuid +
                                                   ") is cancelled, the server holds it as " + held->reference});
                 }
-                if (held && !held->saleOrder && !sameLines(row.lines, held->lines)) {
+                // A correction paid again while the server waits for it holds the draft's lines until it is sent.
+                const bool correctionOnItsWay = held && held->state == "draft" && row.status != "synced";
+                if (held && !held->saleOrder && !correctionOnItsWay && !sameLines(row.lines, held->lines)) {
                     found.push_back(Violation{"every sale reaches the server with its own lines and amounts",
                                               row.reference + " (" + row.uuid + ") journaled " + linesText(row.lines) +
                                                   "holds " + linesText(held->lines) + "on the server"});
@@ -344,7 +346,7 @@ std::vector<Violation> checkStep(const StepView& view) {
                                                       ") is refused in the journal; the day injected no refusal on it"});
                     }
                 }
-                if (held && !held->saleOrder && std::fabs(held->total - row.total) > 0.011) {
+                if (held && !held->saleOrder && !correctionOnItsWay && std::fabs(held->total - row.total) > 0.011) {
                     found.push_back(Violation{"every sale reaches the server with its own lines and amounts",
                                               row.reference + " (" + row.uuid + ") journaled at " +
                                                   std::to_string(row.total) + ", " + std::to_string(held->total) +

@@ -357,6 +357,19 @@ TEST(SimulationRegressions, ACopyOfAFileThatLostItsOwnersNameNeverTakesItsLoginN
     expectDayHolds(replay(59495707, {18, 23}, Mix::usual, 4));
 }
 
+// A card sale left on the payment screen by a stop, then the products' page damaged: at the start the products are
+// emptied and pulled again, and the saved sale came back before them without a line, its approved card paying
+// nothing the cashier could sell. It now waits for the products (seed 58225505).
+TEST(SimulationRegressions, ASavedCardSaleWaitsForTheProductsPulledAgainAfterDamage) {
+    expectDayHolds(replay(58225505, {21, 35, 36, 37, 38}, Mix::usual, 2));
+}
+
+// A sale reset to draft, corrected and paid again offline: until its send the server holds the draft's lines, which
+// are no mismatch (seed 59372220).
+TEST(SimulationRegressions, ACorrectionPaidOfflineIsComparedWithTheServerOnceSent) {
+    expectDayHolds(replay(59372220, {4, 6, 8, 9, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36}, Mix::usual, 3));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

@@ -357,6 +357,12 @@ TEST(SimulationRegressions, ACopyOfAFileThatLostItsOwnersNameNeverTakesItsLoginN
     expectDayHolds(replay(59495707, {18, 23}, Mix::usual, 4));
 }
 
+// The folder copied to a second machine while the copy's first sign-in lost its answer: the copy kept the identity its
+// file carried and numbered with the original's login number (seed 59837203). A copy takes an identity of its own.
+TEST(SimulationRegressions, ACopiedFolderNeverKeepsTheOriginalsIdentity) {
+    expectDayHolds(replay(59837203, {24, 25}, Mix::usual, 4));
+}
+
 // A card sale left on the payment screen by a stop, then the products' page damaged: at the start the products are
 // emptied and pulled again, and the saved sale came back before them without a line, its approved card paying
 // nothing the cashier could sell. It now waits for the products (seed 58225505).

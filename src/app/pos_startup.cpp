@@ -267,7 +267,10 @@ QCoro::Task<void> PosStartup::claim(bool restored) {
     const AliveToken::Watch alive = m_logger->alive();
     std::exception_ptr failure;
     try {
-        QFuture<LoginOwnership::Claim> claiming = m_store->claimWorkstation(m_identity, !restored);
+        // A folder that gave up the identity it carried (copied, or moved) cannot tell a file that names no
+        // workstation from the original's own whose name a damaged page took: its login numbers are the original's.
+        QFuture<LoginOwnership::Claim> claiming =
+            m_store->claimWorkstation(m_identity, !restored && !m_identityGivenUp);
         const LoginOwnership::Claim claimed = co_await claiming;
         if (!alive) {
             co_return;

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "data/store/database_maintenance.h"
+#include "data/store/login_ownership.h"
+#include "data/store/sqlite_connection.h"
 #include "fake_odoo_fixture.h"
 #include "state/app_controller.h"
 #include "state/app_state.h"
@@ -143,6 +145,44 @@ TEST(CopiedWorkstation, ACopyOfTheFolderSellsOnlyUnderALoginNumberOfItsOwn) {
         copy.settle();
         odoo.kill();
     }
+}
+
+// The original's file lost the name of its workstation (a damaged page of saved values took it) before the folder
+// was copied: the copy, which cannot tell that file from one of an earlier version, never takes its login numbers
+// for its own, and offline sells nothing under them. The original, still in its place, keeps them.
+TEST(CopiedWorkstation, ACopyOfAFileThatLostItsOwnersNameSellsNotUnderTheOriginalsLoginNumber) {
+    FakeOdooOptions serverOptions;
+    serverOptions.size = 40;
+    FakeOdoo odoo(serverOptions);
+    odoo.start();
+    Workstation original;
+    original.remember(odoo);
+    original.open();
+    ASSERT_TRUE(original.state().canSell());
+    const int64_t loginOfOriginal = *original.state().loginNumber();
+    EXPECT_EQ(original.sell().state, SaleState::confirmed);
+    odoo.kill();
+    goOffline(original);
+    original.stop();
+    {
+        SqliteConnection file(original.databasePath().toStdString(), SqliteConnection::Mode::readWrite);
+        file.execute("DELETE FROM kv WHERE key = ?", {std::string(LoginOwnership::kOwnerKey)});
+    }
+
+    Workstation copy;
+    copy.runOn(QStringLiteral("5d41402abc4b2a76b9719d911017c592"));
+    copy.startOnCopyOf(original);
+    copy.open();
+    ASSERT_FALSE(copy.state().online());
+    EXPECT_FALSE(copy.state().canSell()) << "offline, the copy has no login number of its own";
+    EXPECT_NE(copy.state().loginNumber(), std::optional<int64_t>(loginOfOriginal));
+
+    original.start();
+    original.open();
+    ASSERT_TRUE(original.state().canSell());
+    EXPECT_EQ(original.state().loginNumber(), loginOfOriginal);
+    EXPECT_EQ(loginOf(original.sell().order.reference), loginOfOriginal);
+    original.settle();
 }
 
 }  // namespace

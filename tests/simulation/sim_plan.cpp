@@ -69,6 +69,15 @@ const std::map<std::string, std::string> kDoubtCalls = {
     {"refund", "refund_order"},
 };
 
+// What the sixth grammar turns some operations into (one in fourteen, a draw of their own), by these weights: the
+// paths where the till holds something a fault could take from it.
+const std::vector<Kind> kAtRiskKinds = {
+    {"card_hold", 4, true},        // the terminal silent, the cashier gives up waiting and holds the sale with its card
+    {"damage_unsent", 2, false},   // an unsent sale's journal leaf damaged, mostly its page header only
+    {"damage_held", 2, false},     // a card sale held, its payment approved, then the saved values damaged
+    {"wipe_unsent", 2, false},     // the wipe asked over an unsent sale, then the restart that would apply it
+};
+
 // The calls each operation is likely to make, which its faults pick from.
 const std::map<std::string, std::vector<std::string>> kCalls = {
     {"f9", {"submit_order", "submit_order", "submit_order", "get_order_status", "get_order"}},
@@ -125,6 +134,7 @@ const std::map<std::string, std::vector<std::string>> kLaterCalls = {
     {"wipe_cancel", {"*", "submit_order", "get_order_status", "get_server_info"}},
     {"folder_copy", {"*", "session_login", "session_login", "get_server_info", "submit_order"}},
     {"customer_new", {"create_partner", "create_partner", "search_partners", "*"}},
+    {"card_hold", {"*", "terminal_payment_status", "terminal_payment_start", "submit_order"}},
 };
 
 // The calls whose handling changes what the server holds: an answer "after acting" means something only for them.
@@ -210,6 +220,26 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale, in
     const int which = r.pick(100);
     f = {{"method", method}, {"nth", which < 55 ? 1 : (which < 75 ? 2 : 0)}};
     const bool acting = kActing.count(method) > 0;
+    if (drawsWhatTheTillKeeps(grammar) && (method == "get_order_status" || method == "sale_order_status") && extra.chance(50)) {
+        // A status answer that names this sale's reference but no uuid (a copy of the till, a restored journal
+        // share references), or says "absent" while naming another order: neither is about this sale.
+        f["kind"] = "result";
+        if (extra.chance(50)) {
+            f["result"] = {{"exists", true},
+                           {"id", 990000 + extra.pick(1000)},
+                           {"name", "$own_reference"},
+                           {"pos_reference", "$own_reference"},
+                           {"state", "paid"}};
+            call.needsOwnReference = true;
+            call.name = "this sale's reference without its uuid";
+        } else {
+            f["result"] = {{"exists", false}};
+            call.needsOtherOrder = true;
+            call.name = "absent, naming another order";
+        }
+        call.name = method + ": " + call.name + (f["nth"] == 0 ? ", every call" : (f["nth"] == 2 ? ", second call" : ""));
+        return call;
+    }
     const int draw = r.pick(100);
     if (draw < 34) {
         // The wrong shape, before the server acted or after.
@@ -401,7 +431,7 @@ bool writeInDoubt(const std::string& kind) {
 }
 
 bool isTillOp(const std::string& kind) {
-    for (const std::vector<Kind>* kinds : {&kKinds, &kLaterKinds, &kNewestKinds}) {
+    for (const std::vector<Kind>* kinds : {&kKinds, &kLaterKinds, &kNewestKinds, &kAtRiskKinds}) {
         for (const Kind& k : *kinds) {
             if (kind == k.name) {
                 return k.till;
@@ -460,6 +490,7 @@ std::vector<Op> drawDay(uint64_t seed, int count, Mix mix, int grammar) {
                 op.kind = kNewestKinds[newest.weighted(newestWeights)].name;
             }
         }
+        bool turned = false;
         if (drawsWritesInDoubt(grammar) && isTillOp(op.kind)) {
             Random doubt(partSeed(op.seed, 16));
             if (doubt.chance(5)) {
@@ -468,6 +499,18 @@ std::vector<Op> drawDay(uint64_t seed, int count, Mix mix, int grammar) {
                     doubtWeights.push_back(k.weight);
                 }
                 op.kind = kDoubtKinds[doubt.weighted(doubtWeights)].name;
+                turned = true;
+            }
+        }
+        if (drawsWhatTheTillKeeps(grammar) && !turned) {
+            // The seventh draws it beside the fourth's turn, from a stream of its own.
+            Random atRisk(partSeed(op.seed, grammar == 6 ? 16 : 20));
+            if (atRisk.chance(7)) {
+                std::vector<int> atRiskWeights;
+                for (const Kind& k : kAtRiskKinds) {
+                    atRiskWeights.push_back(k.weight);
+                }
+                op.kind = kAtRiskKinds[atRisk.weighted(atRiskWeights)].name;
             }
         }
         day.push_back(op);
@@ -594,6 +637,15 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
         used.insert("session_login");
         faults.calls.push_back(drawAnswerLost("session_login", r, timeoutScale));
     }
+    // A copied folder's first sign-in decides whether it numbers with a login number of its own: from the fourth
+    // grammar on, its answer is often lost, so that the copy starts on what its files say it owns.
+    if (op.kind == "folder_copy" && drawsWhatTheTillKeeps(op.grammar)) {
+        Random copied(partSeed(op.seed, 19));
+        if (copied.chance(50)) {
+            used.insert("session_login");
+            faults.calls.push_back(drawAnswerLost("session_login", copied, timeoutScale));
+        }
+    }
     if (calls != kCalls.end()) {
         // The receipt screen's buttons ask the server about a sale: their answers are where an outcome is decided.
         const int odds = op.kind == "receipt" ? 70 : 45;
@@ -608,7 +660,8 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
     if (op.kind == "receipt" && drawsResendsAndResumes(op.grammar)) {
         // "Not on the server" right after a send in doubt is not "never": the send again held past its time-out, the
         // server recording it after the check, which must cancel nothing until no send of the sale can still land.
-        Random c(partSeed(op.seed, 16));
+        // The seventh draws it from a stream of its own, apart from the fourth's turn of the operation.
+        Random c(partSeed(op.seed, op.grammar == 5 ? 16 : 21));
         if (c.chance(35)) {
             // In place of a fault the send drew already, so that the other calls' faults keep their order.
             const auto drawn = std::find_if(faults.calls.begin(), faults.calls.end(),
@@ -663,6 +716,10 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
     Random t(partSeed(op.seed, 3));
     const int terminal = t.pick(100);
     faults.terminal = terminal < 68 ? "approved" : (terminal < 82 ? "refused" : (terminal < 95 ? "late" : "never"));
+    if (op.kind == "card_hold" || op.kind == "damage_held") {
+        // The terminal gives no answer while the cashier waits: approved after the cashier gave up, or never.
+        faults.terminal = op.kind == "damage_held" || terminal < 70 ? "late" : "never";
+    }
     return faults;
 }
 

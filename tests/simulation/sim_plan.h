@@ -34,8 +34,12 @@ std::optional<Mix> parseMix(const std::string& name);
 // unreadably, the server ending), the cashier then confirming again once or twice as the dialog offers; 5, an
 // operation that meets an unconfirmed receipt screen often sends the sale again into an answer held past its
 // time-out (the server recording it later) and checks with the server at once, and an invoice operation often resets
-// or resumes its order and then resumes it again, each a draw of its own; 6: see drawsOwnKeeping; 7 draws all of
-// them. A day found under one grammar replays under it. The kinds and seeds of a day's operations are the same in
+// or resumes its order and then resumes it again, each a draw of its own; 6, some operations (one in fourteen, a
+// draw of their own) become the paths where the till holds something a fault could take: a card sale held once the
+// cashier gave up on a silent terminal, a journal leaf holding an unsent sale damaged (mostly its page header only,
+// its rows whole), the saved values damaged while a card sale is held, and the wipe asked over an unsent sale; status
+// answers may name this sale's reference without its uuid, or say "absent" while naming another order, and a copied
+// folder's first sign-in often loses its answer; 7 draws all of them. A day found under one grammar replays under it. The kinds and seeds of a day's operations are the same in
 // all: each later grammar turns some of them into newer kinds.
 constexpr int kGrammar = 7;
 constexpr bool drawsWritesInDoubt(int grammar) {
@@ -43,6 +47,9 @@ constexpr bool drawsWritesInDoubt(int grammar) {
 }
 constexpr bool drawsResendsAndResumes(int grammar) {
     return grammar == 5 || grammar >= 7;
+}
+constexpr bool drawsWhatTheTillKeeps(int grammar) {
+    return grammar == 6 || grammar >= 7;
 }
 
 struct Op {
@@ -76,6 +83,7 @@ struct CallFault {
     std::string name;
     Json fault;  // the fake server's fault object, completed by the world (pid, another order's record)
     bool needsOtherOrder = false;  // "result" to be filled with another order the server holds
+    bool needsOwnReference = false;  // "$own_reference" in "result" to be the reference of the sale asked about
     bool killsTill = false;
     bool endsServer = false;
 };

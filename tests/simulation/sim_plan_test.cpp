@@ -196,6 +196,46 @@ TEST(SimulationPlan, TheFourthGrammarWalksWritesWhoseAnswerIsLost) {
     EXPECT_GT(lost * 2, all) << "most of them lose their answer once the server acted";
 }
 
+// The sixth grammar keeps the third's days but for the operations it turns into the paths where the till holds
+// something a fault could take, and walks each of them; the card held over a silent terminal meets no quick answer.
+TEST(SimulationPlan, TheSixthGrammarWalksWhatTheTillKeeps) {
+    const std::vector<Op> third = drawDay(78, 600, Mix::usual, 3);
+    const std::vector<Op> sixth = drawDay(78, 600, Mix::usual, 6);
+    const std::set<std::string> atRisk = {"card_hold", "damage_unsent", "damage_held", "wipe_unsent"};
+    std::set<std::string> walked;
+    for (size_t i = 0; i < third.size(); ++i) {
+        EXPECT_EQ(third[i].seed, sixth[i].seed);
+        if (third[i].kind != sixth[i].kind) {
+            EXPECT_TRUE(atRisk.count(sixth[i].kind)) << sixth[i].kind;
+            walked.insert(sixth[i].kind);
+        }
+        if (sixth[i].kind == "card_hold") {
+            const std::string terminal = drawFaults(sixth[i], 0.06).terminal;
+            EXPECT_TRUE(terminal == "late" || terminal == "never") << terminal;
+        }
+    }
+    EXPECT_EQ(walked, atRisk);
+    // Status answers that name this sale's reference without its uuid, or say "absent" naming another order.
+    std::set<std::string> named;
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        Op receipt;
+        receipt.kind = "receipt";
+        receipt.seed = seed * 104729;
+        for (const CallFault& call : drawFaults(receipt, 0.06).calls) {
+            const Json result = call.fault.value("result", Json::object());
+            if (call.needsOwnReference ||
+                (call.needsOtherOrder && result.is_object() && result.value("exists", true) == false)) {
+                named.insert(call.needsOwnReference ? "own reference" : "absent, another order");
+            }
+        }
+        receipt.grammar = 3;
+        for (const CallFault& call : drawFaults(receipt, 0.06).calls) {
+            EXPECT_FALSE(call.needsOwnReference) << "the third grammar's answers stay as they were";
+        }
+    }
+    EXPECT_EQ(named.size(), 2u);
+}
+
 TEST(SimulationPlan, ADayLeaningOnTheTwoTillsRestartsWithoutANewLoginNumberOften) {
     int restores = 0;
     int answerLost = 0;

@@ -167,6 +167,27 @@ void World::setFaults(const OpFaults& faults, const ServerView& before, TillProc
         if (call.killsTill) {
             fault["pid"] = killed ? killed->pid() : 0;
         }
+        if (call.needsOwnReference) {
+            // The sale the status is asked about: the one on the receipt screen, or the newest the journal waits to
+            // send.
+            std::string reference;
+            if (m_lastReport.contains("receipt") && m_lastReport["receipt"].is_object()) {
+                reference = m_lastReport["receipt"].value("reference", std::string());
+            }
+            if (reference.empty() && killed) {
+                for (const JournalRow& row : readJournal("A", killed->databasePath().toStdString()).rows) {
+                    if (row.status == "pending") {
+                        reference = row.reference;
+                    }
+                }
+            }
+            if (reference.empty()) {
+                fault["result"] = Json::object();
+            } else {
+                fault["result"]["name"] = reference;
+                fault["result"]["pos_reference"] = reference;
+            }
+        }
         if (call.needsOtherOrder) {
             const Json orders = before.raw.value("orders", Json::array());
             std::vector<const Json*> others;
@@ -179,7 +200,12 @@ void World::setFaults(const OpFaults& faults, const ServerView& before, TillProc
                 fault["result"] = Json::object();
             } else {
                 const Json& other = *others[r.below(others.size())];
-                if (call.method == "get_order_status") {
+                if (fault.value("result", Json::object()).value("exists", true) == false) {
+                    fault["result"] = {{"exists", false},
+                                       {"id", other["id"]},
+                                       {"name", other["name"]},
+                                       {"pos_reference", other["pos_reference"]}};
+                } else if (call.method == "get_order_status") {
                     fault["result"] = {{"exists", true},
                                        {"id", other["id"]},
                                        {"name", other["name"]},
@@ -581,6 +607,9 @@ World::Step World::runOp(const Op& op) {
             }
         }
         noteTerminalPlan(faults.terminal);
+        if (ok) {
+            judgeRecall(report);
+        }
         if (ok && kind == "reward_return") {
             judgeRewardOnReturn(report);
         }
@@ -591,7 +620,9 @@ World::Step World::runOp(const Op& op) {
         if (ok && kind == "wipe_cancel" && report.value("still_staged", false) == true && !m_stepViolation) {
             m_stepViolation = Violation{"a wipe cancelled is never applied", "the wipe is still staged once cancelled"};
         }
-        if (ok && kind == "wipe_cancel") {
+        // A till killed before the cashier cancelled (at a commit of the wipe's own work) leaves the wipe staged: the
+        // start that follows applies it, as asked. Only a wipe the page cancelled is judged.
+        if (ok && kind == "wipe_cancel" && report.value("did", std::string()) == "wipe_cancel") {
             // The wipe cancelled is never applied: the start that follows keeps every sale the journal held.
             m_a->kill();
             startTill(*m_a, op.seed, step.did);
@@ -670,6 +701,13 @@ World::Step World::runOp(const Op& op) {
     }
     if (kind == "folder_copy") {
         Step done = folderCopy(op, faults);
+        done.did = step.did + done.did;
+        done.faults = step.faults;
+        return count(done);
+    }
+    if (kind == "damage_unsent" || kind == "damage_held" || kind == "wipe_unsent") {
+        Step done = kind == "damage_unsent" ? damageUnsent(op, faults)
+                                            : (kind == "damage_held" ? damageHeld(op, faults) : wipeUnsent(op, faults));
         done.did = step.did + done.did;
         done.faults = step.faults;
         return count(done);
@@ -988,6 +1026,249 @@ World::Step World::damage(const Op& op, const OpFaults& faults) {
     return step;
 }
 
+// A held sale the cashier recalls comes back with the card payment it was set aside with, while the terminal may
+// still take it or has taken it: recalled without it, the sale is paid a second time and the payment pays nothing.
+void World::judgeRecall(const Json& report) {
+    const Json& lost = report.value("recalled_without_card", Json::array());
+    if (m_stepViolation || !lost.is_array() || lost.empty()) {
+        return;
+    }
+    const ServerView server = readServerView();
+    for (const Json& ref : lost) {
+        const std::string reference = ref.is_string() ? ref.get<std::string>() : std::string();
+        for (const auto& [key, status] : server.terminalStatus) {
+            const bool named = !reference.empty() && key.size() > reference.size() &&
+                               key.compare(key.size() - reference.size(), reference.size(), reference) == 0 &&
+                               key[key.size() - reference.size() - 1] == '|';
+            if (named && (status == "approved" || status == "pending")) {
+                m_stepViolation = Violation{"a held sale comes back with the card payment it was set aside with",
+                                            "the held sale was recalled without " + key + ", which the terminal left " +
+                                                status};
+                return;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The rows of a journal that the server has not got yet.
+std::vector<JournalRow> unsentRows(const Journal& journal, const ServerView& server) {
+    std::vector<JournalRow> rows;
+    for (const JournalRow& row : journal.rows) {
+        if ((row.status == "pending" || row.status == "conflict") && !(server.up && server.byUuid(row.uuid))) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// The leaf page of a closed database's table that holds this text, the write-ahead log emptied into the file first;
+// none when no leaf holds it.
+std::optional<int64_t> leafHolding(const QString& path, const std::string& table, const std::string& needle) {
+    const std::optional<Pages> pages = tablePages(path, table);
+    QFile file(path);
+    if (!pages || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray wanted = QByteArray::fromStdString(needle);
+    for (int64_t page = 2; file.seek((page - 1) * pages->size); ++page) {
+        const QByteArray bytes = file.read(pages->size);
+        if (bytes.size() != pages->size) {
+            break;
+        }
+        if (static_cast<uint8_t>(bytes.at(0)) == 13 && bytes.contains(wanted)) {
+            return page;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A sale the server has not got yet, and the journal's leaf that holds it damaged while the till is stopped: mostly
+// its page header only (the cell pointers with it), every row still whole on the page, which the till reads back and
+// sends; otherwise the whole page, whose rows are lost as a damage's are. The server is away for the sale when the
+// journal holds none unsent, and back for the restart.
+World::Step World::damageUnsent(const Op& op, const OpFaults& faults) {
+    Step step;
+    Random r(partSeed(op.seed, 17));
+    const bool wasDown = !serverUp();
+    std::vector<JournalRow> unsent =
+        unsentRows(readJournal("A", m_a->databasePath().toStdString()), readServerView());
+    if (unsent.empty()) {
+        serverDown();
+        Json report = Json::object();
+        for (const char* part : {"escape", "f9"}) {
+            if (!tillOp(*m_a, {{"op", part}, {"seed", r.split()}, {"tag", "A" + std::to_string(op.index)}}, report,
+                        step.did)) {
+                return step;
+            }
+        }
+        step.did += " sold offline: " + summary(report) + ";";
+        unsent = unsentRows(readJournal("A", m_a->databasePath().toStdString()), ServerView{});
+    }
+    if (unsent.empty()) {
+        step.did += " no unsent sale";
+        if (!wasDown) {
+            startServer();
+            m_upAfter = -1;
+        }
+        return step;
+    }
+    const JournalRow& aimed = unsent[r.below(unsent.size())];
+    // The sale made for it counts among the day's sales before its page is touched.
+    m_ledger.record(readJournal("A", m_a->databasePath().toStdString()));
+    m_a->kill();
+    const QString path = m_a->databasePath();
+    const std::optional<int64_t> page = leafHolding(path, "orders", aimed.uuid);
+    QFile file(path);
+    if (page && file.open(QIODevice::ReadWrite)) {
+        const std::optional<Pages> pages = tablePages(path, "orders");
+        file.seek((*page - 1) * pages->size);
+        QByteArray bytes = file.read(pages->size);
+        const bool headerOnly = r.chance(70);
+        if (headerOnly) {
+            // The page header and its cell pointers: the cells themselves, the rows, stay whole.
+            const int cells = static_cast<uint8_t>(bytes.at(3)) << 8 | static_cast<uint8_t>(bytes.at(4));
+            const int garbled = std::min<int>(static_cast<int>(pages->size), 8 + 2 * cells);
+            for (int i = 0; i < garbled; ++i) {
+                bytes[i] = char(0xA5);
+            }
+        } else {
+            static const QRegularExpression uuidPattern(
+                QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+            for (auto it = uuidPattern.globalMatch(QString::fromLatin1(bytes)); it.hasNext();) {
+                const std::string uuid = it.next().captured().toStdString();
+                if (m_ledger.sales.count(uuid)) {
+                    m_destroyed.insert(uuid);
+                    m_ledger.sales[uuid].destroyed = true;
+                }
+            }
+            bytes.fill(char(0xA5));
+        }
+        file.seek((*page - 1) * pages->size);
+        file.write(bytes);
+        file.close();
+        step.did += " journal leaf " + std::to_string(*page) + " of " + aimed.reference +
+                    (headerOnly ? ": its header damaged" : ": damaged whole");
+    } else {
+        step.did += " no leaf holds " + aimed.reference;
+    }
+    if (!wasDown) {
+        startServer();
+        m_upAfter = -1;
+    }
+    setFaults(faults, readServerView());
+    startTill(*m_a, op.seed, step.did);
+    clearFaults();
+    settleServer();
+    return step;
+}
+
+// A card sale held once the cashier gave up on the silent terminal, the terminal approving it meanwhile, then the
+// page of saved values that holds it damaged while the till is stopped: the approved payment is the customer's money,
+// which the till finds again with the server.
+World::Step World::damageHeld(const Op& op, const OpFaults& faults) {
+    Step step;
+    Json report = Json::object();
+    if (serverUp()) {
+        try {
+            m_server->setTerminalOutcome("", "pending");
+        } catch (const std::exception&) {
+        }
+    }
+    if (!tillOp(*m_a, {{"op", "card_hold"}, {"seed", op.seed}, {"tag", "A" + std::to_string(op.index)}}, report,
+                step.did)) {
+        return step;
+    }
+    step.did += " -> " + summary(report);
+    noteTerminalPlan("late");
+    approveLateCardPayments();
+    // The held list holds the payment's reference, or the saved cart once the approved sale came back on screen;
+    // a value too long for its leaf is known there by its key.
+    std::vector<std::string> needles;
+    for (const Json& ref : report.value("card_refs", Json::array())) {
+        if (ref.is_string() && !ref.get<std::string>().empty()) {
+            needles.push_back(ref.get<std::string>());
+        }
+    }
+    needles.push_back("held.");
+    needles.push_back("cart.current.");
+    m_a->kill();
+    const QString path = m_a->databasePath();
+    std::optional<int64_t> page;
+    for (size_t i = 0; i < needles.size() && !page; ++i) {
+        page = leafHolding(path, "kv", needles[i]);
+    }
+    QFile file(path);
+    const std::optional<Pages> pages = tablePages(path, "kv");
+    if (page && pages && file.open(QIODevice::ReadWrite)) {
+        file.seek((*page - 1) * pages->size);
+        file.write(QByteArray(static_cast<qsizetype>(pages->size), char(0xA5)));
+        file.close();
+        for (auto& [uuid, sale] : m_ledger.sales) {
+            sale.receiptMarkLost = true;
+        }
+        step.did += " saved values' leaf " + std::to_string(*page) + " damaged";
+    } else {
+        step.did += " no leaf of saved values found";
+    }
+    setFaults(faults, readServerView());
+    startTill(*m_a, op.seed, step.did);
+    clearFaults();
+    settleServer();
+    return step;
+}
+
+// The wipe asked from the database page while a sale waits to be sent, the server away: the page must send it first,
+// refuse, or carry it, and never drop it. A wipe staged over no unsent sale is cancelled there (a till wiped mid-day
+// ends its day); otherwise the restart that follows applies whatever the page staged, and every sale the journal
+// waited to send is still in it or on the server once the server is back.
+World::Step World::wipeUnsent(const Op& op, const OpFaults& faults) {
+    Step step;
+    Random r(partSeed(op.seed, 18));
+    if (serverUp()) {
+        serverDown();
+        Json report = Json::object();
+        for (const char* part : {"escape", "f9"}) {
+            if (!tillOp(*m_a, {{"op", part}, {"seed", r.split()}, {"tag", "A" + std::to_string(op.index)}}, report,
+                        step.did)) {
+                return step;
+            }
+        }
+        step.did += " sold offline: " + summary(report) + ";";
+    }
+    const Journal before = readJournal("A", m_a->databasePath().toStdString());
+    const std::vector<JournalRow> unsent = unsentRows(before, ServerView{});
+    Json report = Json::object();
+    if (!tillOp(*m_a, {{"op", "wipe"}, {"seed", op.seed}, {"cancel", unsent.empty()}}, report, step.did)) {
+        return step;
+    }
+    step.did += " " + std::to_string(unsent.size()) + " unsent; wipe " + shortJson(report.value("did", Json())) +
+                " staged=" + shortJson(report.value("staged", Json())) +
+                " unsent=" + shortJson(report.value("unsent", Json()));
+    m_a->kill();
+    startServer();
+    m_upAfter = -1;
+    setFaults(faults, readServerView());
+    startTill(*m_a, op.seed, step.did);
+    clearFaults();
+    settleServer();
+    const Journal after = readJournal("A", m_a->databasePath().toStdString());
+    const ServerView server = readServerView();
+    for (const JournalRow& row : unsent) {
+        const bool kept = std::any_of(after.rows.begin(), after.rows.end(),
+                                      [&row](const JournalRow& now) { return now.uuid == row.uuid; });
+        if (!kept && before.readable && !server.byUuid(row.uuid) && !m_stepViolation) {
+            m_stepViolation = Violation{"a wipe never drops a sale the server has not got",
+                                        row.reference + " (" + row.uuid + ", " + row.status +
+                                            ") left the journal at the restart; the server never got it"};
+        }
+    }
+    return step;
+}
+
 // ---- the invariants
 
 // A refund or a close is told as the server holds it: done when it is done, failed only when it is not; "maybe
@@ -1243,6 +1524,7 @@ bool World::drain(std::string& did) {
                 return false;
             }
             did += " " + shortJson(report.value("trail", Json()), 300);
+            judgeRecall(report);
             if (!rounds()) {
                 return false;
             }
@@ -1309,6 +1591,9 @@ DayResult World::run() {
         const bool drained = drain(end);
         trace("end of day:" + end);
         std::optional<Violation> broken = m_crash;
+        if (!broken && m_stepViolation) {
+            broken = firstHeeded({*m_stepViolation});
+        }
         if (!broken && drained) {
             broken = check("end", -1, false, true);
         }

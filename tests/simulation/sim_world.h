@@ -99,6 +99,13 @@ private:
     Step damage(const Op& op, const OpFaults& faults);
     Step restore(const Op& op, bool other, const OpFaults& faults);
     Step folderCopy(const Op& op, const OpFaults& faults);
+    // What the fourth grammar aims at the till's own keeping: an unsent sale's journal leaf damaged, the saved values
+    // damaged under a held card sale, the wipe asked over an unsent sale.
+    Step damageUnsent(const Op& op, const OpFaults& faults);
+    Step damageHeld(const Op& op, const OpFaults& faults);
+    Step wipeUnsent(const Op& op, const OpFaults& faults);
+    // A held sale recalled comes back with the card payment it was set aside with.
+    void judgeRecall(const Json& report);
     // A reward picked on a sale that returns goods is refused with its reason and changes nothing.
     void judgeRewardOnReturn(const Json& report);
     void judgeCloseNamesRefused(const Json& report, const Journal& before);

@@ -353,6 +353,54 @@ TEST(SimulationRegressions, ACardInDoubtAfterAKillLeavesThePaymentScreenOnceTheS
     expectDayHolds(replay(58225382, {15, 16, 17, 18, 19, 20}, Mix::twoTills, 2));
 }
 
+// The till killed at a commit of the wipe's own work, once the page had staged it and before the cashier cancelled:
+// the start that follows applies the wipe, as asked, and the day read that as a cancelled wipe applied (seed
+// 59376311, two tills). Only a wipe the page cancelled is judged so.
+TEST(SimulationRegressions, AWipeKilledBeforeItsCancelIsNoCancelledWipe) {
+    expectDayHolds(replay(59376311, {37, 38}, Mix::twoTills, 3));
+}
+
+// A card sale held once the cashier gave up waiting on a silent terminal, its payment still pending, then recalled:
+// the sale came back without its card payment, which the terminal could still take, and was paid again otherwise
+// (seed 59449505, two tills). The recalled sale brings back the payment it was set aside with.
+TEST(SimulationRegressions, AHeldCardSaleComesBackWithItsCardPayment) {
+    expectDayHolds(replay(59449505, {6, 16}, Mix::twoTills, 6));
+}
+
+// A sale made while the server was away, its journal leaf's page header damaged while the till was stopped, every
+// row still whole on the page: the start read no row of the page, and the sale never reached the server (seed
+// 59546400). The rows of a page whose header is gone are read from the page itself.
+TEST(SimulationRegressions, AnUnsentSaleOnALeafWhoseHeaderIsDamagedReachesTheServer) {
+    expectDayHolds(replay(59546400, {11}, Mix::usual, 6));
+}
+
+// A card payment the terminal approved on the cart, then the page of saved values holding the cart damaged while the
+// till was stopped: the payment paid no sale, and nobody asked the server for it (seed 59616905, two tills). The till
+// asks the server for the approved payments no order holds and takes each back as a held sale.
+TEST(SimulationRegressions, AnApprovedCardPaymentADamagedPageTookIsTakenBack) {
+    expectDayHolds(replay(59616905, {28, 29, 30, 31, 32, 33}, Mix::twoTills, 6));
+}
+
+// The wipe asked from the database page over a sale made while the server was away: staged over it, the restart
+// wiped the journal and the sale with it (seed 59713800). The page sends the unsent sales first or refuses, and a
+// start never wipes a file that holds one.
+TEST(SimulationRegressions, AWipeNeverDropsAnUnsentSale) {
+    expectDayHolds(replay(59713800, {37}, Mix::usual, 6));
+}
+
+// The page of saved values that named the workstation damaged, then the folder copied to a second machine whose
+// sign-in lost its answer: the copy took the file that named no workstation for its own, and sold under the
+// original's login number (seed 59495707). A folder that gave up the identity it carried never does.
+TEST(SimulationRegressions, ACopyOfAFileThatLostItsOwnersNameNeverTakesItsLoginNumber) {
+    expectDayHolds(replay(59495707, {18, 23}, Mix::usual, 6));
+}
+
+// The folder copied to a second machine while the copy's first sign-in lost its answer: the copy kept the identity its
+// file carried and numbered with the original's login number (seed 59837203). A copy takes an identity of its own.
+TEST(SimulationRegressions, ACopiedFolderNeverKeepsTheOriginalsIdentity) {
+    expectDayHolds(replay(59837203, {24, 25}, Mix::usual, 6));
+}
+
 // A card sale left on the payment screen by a stop, then the products' page damaged: at the start the products are
 // emptied and pulled again, and the saved sale came back before them without a line, its approved card paying
 // nothing the cashier could sell. It now waits for the products (seed 58225505).

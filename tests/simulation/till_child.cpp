@@ -468,8 +468,12 @@ private:
         if (!m_ended) {
             markCart(m_tag);
         }
+        const Json recallLost = m_ended ? Json::array() : recalledWithout();
         Json report = m_ended ? Json::object() : describe();
         report["op"] = kind;
+        if (!recallLost.empty()) {
+            report["recalled_without_card"] = recallLost;
+        }
         if (killUnreached) {
             report["kill_unreached"] = true;
         }
@@ -495,7 +499,10 @@ private:
             return stageRestore(QString::fromStdString(op.value("file", "")), op.value("cancel", false));
         }
         if (kind == "wipe_cancel") {
-            return wipeCancelled(r);
+            return wipe(r, true);
+        }
+        if (kind == "wipe") {
+            return wipe(r, op.value("cancel", true));
         }
         if (kind == "escape") {
             return escape(r, op.value("steps", 14));
@@ -554,6 +561,9 @@ private:
         }
         if (kind == "reward_return") {
             return rewardOnReturn(r, products);
+        }
+        if (kind == "card_hold") {
+            return cardHold(r, products);
         }
         if (kind == "sync" || kind == "menu_sync") {
             menu(QStringLiteral("sync"));
@@ -1478,6 +1488,7 @@ private:
                 return did;
             }
         }
+        noteRecall(row->objectName());
         QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 3, row->height() / 2));
         pump(0);
         return {{"did", "held_recall"}};
@@ -1577,6 +1588,63 @@ private:
             settle(6000);
         }
         return {{"steps", did}};
+    }
+
+    // The terminal silent: the cashier gives up waiting for it, goes back to the sale and holds it (F4) with its card
+    // payment, to serve the next customer. The terminal is asked about the held payment once the server answers.
+    Json cardHold(Random& r, const std::vector<Product>& products) {
+        Json did = {{"did", "card_hold"}};
+        if (pos().state().cart().lines.empty() && !products.empty()) {
+            for (int i = 0, n = 1 + r.pick(3); i < n; ++i) {
+                emit saleScreen()->grid()->productChosen(r.of(products));
+            }
+            markCart(m_tag);
+        }
+        key(Qt::Key_F12);
+        settle(4000);
+        PaymentScreen* payment = topAs<PaymentScreen>();
+        if (!payment) {
+            did["then"] = "no payment screen";
+            return did;
+        }
+        did["steps"] = payByCard(payment, r).value("steps", Json::array());
+        const auto flowNow = [this] { return window()->findChild<TerminalFlow*>(); };
+        waitUntil(
+            [&] {
+                const TerminalFlow* flow = flowNow();
+                return !flow || !flow->active();
+            },
+            20000);
+        const TerminalFlow* flow = flowNow();
+        if (!flow || flow->phase() != TerminalFlow::Phase::noAnswer) {
+            did["then"] = flow ? "the terminal answered" : "no terminal";
+            return did;
+        }
+        QWidget* content = topContent();
+        auto* dialog = qobject_cast<TerminalDialog*>(content);
+        if (!dialog && content) {
+            dialog = content->findChild<TerminalDialog*>();
+        }
+        if (!dialog || !click(dialog->giveUpButton())) {
+            did["then"] = "no give-up key";
+            return did;
+        }
+        settle(4000);
+        if (topAs<PaymentScreen>()) {
+            key(Qt::Key_Escape);
+            settle(3000);
+        }
+        if (!onSale()) {
+            did["then"] = "not back on the sale";
+            return did;
+        }
+        for (const PaymentLine& line : pos().state().cart().terminalPayments) {
+            did["card_refs"].push_back(text(line.terminalRef.value_or(QString())));
+        }
+        key(Qt::Key_F4);
+        settle(3000);
+        did["then"] = "held";
+        return did;
     }
 
     Json payByCard(PaymentScreen* payment, Random& r) {
@@ -1830,6 +1898,11 @@ private:
                     // heartbeat has found the server again, which these quick steps would never leave it time to do.
                     runSync(controller().beat());
                 }
+                if (approvedCard() > pos().state().totals().total + 0.005) {
+                    // More approved at the terminal than the sale comes to: back to the sale for its goods.
+                    key(Qt::Key_Escape);
+                    continue;
+                }
                 escapePayment(payment);
                 continue;
             }
@@ -1840,6 +1913,15 @@ private:
             if (onSale()) {
                 const Cart& cart = pos().state().cart();
                 if (cart.holdsCardPayment()) {
+                    // A card payment the till took back without its sale (lost with a damaged page) pays for the
+                    // goods the customer takes: the cashier rings them up to its amount.
+                    const std::vector<Product> products = plainProducts();
+                    for (size_t n = 0; n < 40 && !products.empty() &&
+                                       approvedCard() > pos().state().totals().total + 0.005;
+                         ++n) {
+                        emit saleScreen()->grid()->productChosen(products[n % products.size()]);
+                        pump(0);
+                    }
                     // The card payment belongs to this sale: it ends on the payment screen.
                     key(Qt::Key_F12);
                     settle(4000);
@@ -1866,6 +1948,7 @@ private:
     // rest in cash), so that no approved card payment is left waiting with a sale nobody will sell.
     Json finishHeld(Random& r) {
         Json trail = Json::array();
+        Json lost = Json::array();
         for (int round = 0; round < 4; ++round) {
             trail.push_back(escape(r, 10).value("escaped", false) ? "empty" : "not empty");
             if (m_ended || !onSale()) {
@@ -1893,6 +1976,7 @@ private:
                 }
                 break;
             }
+            noteRecall(row->objectName());
             QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() / 3, row->height() / 2));
             pump(0);
             settle(6000);
@@ -1900,11 +1984,18 @@ private:
                 answerDialog(r, true);
                 settle(4000);
             }
+            for (const Json& ref : recalledWithout()) {
+                lost.push_back(ref);
+            }
             trail.push_back("recalled, card " +
                             std::string(onSale() && pos().state().cart().holdsCardPayment() ? "kept" : "gone"));
             trail.push_back(escape(r, 12).value("escaped", false) ? "paid" : "not paid");
         }
-        return {{"did", "finish_held"}, {"trail", trail}};
+        Json did = {{"did", "finish_held"}, {"trail", trail}};
+        if (!lost.empty()) {
+            did["recalled_without_card"] = lost;
+        }
+        return did;
     }
 
     // The payment screen left: a card payment the terminal approved is used, the rest taken in cash and the sale
@@ -2030,11 +2121,12 @@ private:
         }
     }
 
-    // The wipe staged from the database page, then cancelled there: nothing changes, the next start keeps every sale.
-    Json wipeCancelled(Random& r) {
+    // The wipe asked from the database page; cancelled there when asked, so that nothing changes and the next start
+    // keeps every sale; otherwise the next start applies whatever the page staged.
+    Json wipe(Random& r, bool cancel) {
         DatabaseTabModel tab(m_startup->store(), m_startup->services().clock(), m_startup->supportPath(),
                              m_args.documents);
-        Json did = {{"did", "wipe_cancel"}};
+        Json did = {{"did", cancel ? "wipe_cancel" : "wipe"}};
         try {
             const DatabaseTabModel::Wiped wiped =
                 runSync(tab.wipe(&controller(), [](const DatabaseTabModel::Export&) {}));
@@ -2042,6 +2134,9 @@ private:
             did["unsent"] = wiped.unsent;
             if (wiped.result == DatabaseTabModel::WipeResult::refusedUnsent) {
                 did["refused"] = "unsent";
+            }
+            if (!cancel) {
+                return did;
             }
             // The cashier thinks better of it at once, or after a look at the other tabs.
             if (r.chance(50)) {
@@ -2053,6 +2148,58 @@ private:
             did["error"] = error.what();
         }
         return did;
+    }
+
+    // What the terminal approved for the sale on screen.
+    double approvedCard() {
+        double approved = 0;
+        for (const PaymentLine& line : pos().state().cart().terminalPayments) {
+            approved += line.approved ? line.amount : 0.0;
+        }
+        return approved;
+    }
+
+    // A held sale about to be recalled by its row ("heldRow<index>"): its id and the card payments it keeps.
+    void noteRecall(const QString& rowName) {
+        m_recalling.reset();
+        bool ok = false;
+        const int index = rowName.mid(QStringLiteral("heldRow").size()).toInt(&ok);
+        const std::vector<HeldOrder>& held = pos().state().held();
+        if (!ok || index < 0 || static_cast<size_t>(index) >= held.size()) {
+            return;
+        }
+        Recalling recalling{held[static_cast<size_t>(index)].id(), {}};
+        for (const PaymentLine& line : PosController::heldCardPayments(held[static_cast<size_t>(index)])) {
+            if (line.terminalRef) {
+                recalling.refs.push_back(*line.terminalRef);
+            }
+        }
+        if (!recalling.refs.empty()) {
+            m_recalling = std::move(recalling);
+        }
+    }
+
+    // The card payments of the sale just recalled that the sale on screen does not hold, once it left the held list.
+    Json recalledWithout() {
+        Json lost = Json::array();
+        if (!m_recalling) {
+            return lost;
+        }
+        const Recalling recalling = *m_recalling;
+        m_recalling.reset();
+        for (const HeldOrder& held : pos().state().held()) {
+            if (held.id() == recalling.id) {
+                return lost;  // not recalled: still held
+            }
+        }
+        for (const QString& ref : recalling.refs) {
+            const std::vector<PaymentLine>& onCart = pos().state().cart().terminalPayments;
+            if (std::none_of(onCart.begin(), onCart.end(),
+                             [&ref](const PaymentLine& line) { return line.terminalRef == ref; })) {
+                lost.push_back(text(ref));
+            }
+        }
+        return lost;
     }
 
     // ---- what the till shows
@@ -2171,6 +2318,11 @@ private:
     // The operation's reset to draft or resume, once done, is followed by the same order's resume from its sheet.
     bool m_resumeAgain = false;
     int m_marks = 0;
+    struct Recalling {
+        QString id;
+        std::vector<QString> refs;
+    };
+    std::optional<Recalling> m_recalling;
 };
 
 }  // namespace

@@ -637,8 +637,8 @@ OpFaults drawFaults(const Op& op, double timeoutScale) {
         used.insert("session_login");
         faults.calls.push_back(drawAnswerLost("session_login", r, timeoutScale));
     }
-    // A copied folder's first sign-in decides whether it numbers with a login number of its own: from the fourth
-    // grammar on, its answer is often lost, so that the copy starts on what its files say it owns.
+    // A copied folder's first sign-in decides whether it numbers with a login number of its own: in the sixth
+    // grammar and the seventh, its answer is often lost, so that the copy starts on what its files say it owns.
     if (op.kind == "folder_copy" && drawsWhatTheTillKeeps(op.grammar)) {
         Random copied(partSeed(op.seed, 19));
         if (copied.chance(50)) {

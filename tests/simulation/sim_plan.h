@@ -96,9 +96,9 @@ struct OpFaults {
     // (pending, approved before the next operation) or "never" (pending until cancelled).
     std::string terminal = "approved";
     // On an unconfirmed receipt screen: "Renvoyer" pressed, its send held past the time-out while the server records
-    // it later, and "Vérifier dans Odoo et annuler" pressed at once and confirmed (the fourth grammar).
+    // it later, and "Vérifier dans Odoo et annuler" pressed at once and confirmed (the fifth grammar).
     bool resendThenCheck = false;
-    // A reset to draft or resume from the orders page, once done, followed by the same order's resume (the fourth
+    // A reset to draft or resume from the orders page, once done, followed by the same order's resume (the fifth
     // grammar): the correction open in the cart is the one brought back.
     bool resumeAgain = false;
 };

@@ -99,7 +99,7 @@ private:
     Step damage(const Op& op, const OpFaults& faults);
     Step restore(const Op& op, bool other, const OpFaults& faults);
     Step folderCopy(const Op& op, const OpFaults& faults);
-    // What the fourth grammar aims at the till's own keeping: an unsent sale's journal leaf damaged, the saved values
+    // What the sixth grammar aims at the till's own keeping: an unsent sale's journal leaf damaged, the saved values
     // damaged under a held card sale, the wipe asked over an unsent sale.
     Step damageUnsent(const Op& op, const OpFaults& faults);
     Step damageHeld(const Op& op, const OpFaults& faults);

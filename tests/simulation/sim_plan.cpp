@@ -220,7 +220,8 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale, in
     const int which = r.pick(100);
     f = {{"method", method}, {"nth", which < 55 ? 1 : (which < 75 ? 2 : 0)}};
     const bool acting = kActing.count(method) > 0;
-    if (drawsWhatTheTillKeeps(grammar) && (method == "get_order_status" || method == "sale_order_status") && extra.chance(50)) {
+    if (drawsWhatTheTillKeeps(grammar) && (method == "get_order_status" || method == "sale_order_status") &&
+        extra.chance(50)) {
         // A status answer that names this sale's reference but no uuid (a copy of the till, a restored journal
         // share references), or says "absent" while naming another order: neither is about this sale.
         f["kind"] = "result";
@@ -237,7 +238,8 @@ CallFault drawCall(const std::string& method, Random& r, double timeoutScale, in
             call.needsOtherOrder = true;
             call.name = "absent, naming another order";
         }
-        call.name = method + ": " + call.name + (f["nth"] == 0 ? ", every call" : (f["nth"] == 2 ? ", second call" : ""));
+        call.name =
+            method + ": " + call.name + (f["nth"] == 0 ? ", every call" : (f["nth"] == 2 ? ", second call" : ""));
         return call;
     }
     const int draw = r.pick(100);

@@ -39,8 +39,9 @@ std::optional<Mix> parseMix(const std::string& name);
 // cashier gave up on a silent terminal, a journal leaf holding an unsent sale damaged (mostly its page header only,
 // its rows whole), the saved values damaged while a card sale is held, and the wipe asked over an unsent sale; status
 // answers may name this sale's reference without its uuid, or say "absent" while naming another order, and a copied
-// folder's first sign-in often loses its answer; 7 draws all of them. A day found under one grammar replays under it. The kinds and seeds of a day's operations are the same in
-// all: each later grammar turns some of them into newer kinds.
+// folder's first sign-in often loses its answer; 7 draws all of them. A day found under one grammar replays under
+// it. The kinds and seeds of a day's operations are the same in all: each later grammar turns some of them into newer
+// kinds.
 constexpr int kGrammar = 7;
 constexpr bool drawsWritesInDoubt(int grammar) {
     return grammar == 4 || grammar >= 7;

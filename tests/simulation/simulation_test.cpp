@@ -446,6 +446,17 @@ TEST(SimulationRegressions, ARestoreKeepsACorrectionPaidSinceItsBackup) {
     expectDayHolds(replay(59472003, day, Mix::usual, 5));
 }
 
+// A reward asked on a sale, withdrawn when a return was added ("not on a sale that returns goods"), then picked again:
+// the till said it again, in the same words as the notice still on screen, which the day read as told nothing (seed
+// 59965302).
+TEST(SimulationRegressions, ARewardRefusedAgainInTheSameWordsIsTold) {
+    std::vector<int> day;
+    for (int i = 0; i <= 34; ++i) {
+        day.push_back(i);
+    }
+    expectDayHolds(replay(59965302, day, Mix::usual, 7));
+}
+
 // The harness reads an outcome once the work the operation started has ended. Back-office work (the orders page's
 // refund, a session's close) has moments with nothing in flight; on a loaded machine the till looked calm in one of
 // them and the outcome was read before the server answered. The same work waiting on a dialog is the cashier's turn:

@@ -1258,6 +1258,7 @@ private:
         markCart(m_tag);
         settle(5000);
         const double before = pos().state().totals().total;
+        const std::shared_ptr<const PosMessage> noticeBefore = pos().state().message();
         m_seen.clear();
         key(Qt::Key_L, Qt::ControlModifier);
         settle(3000);
@@ -1277,6 +1278,13 @@ private:
         did["total_after"] = pos().state().totals().total;
         did["reward_lines"] = pos().state().cart().rewardRequests.size();
         did["told"] = toldOutcome({{"loyalty.err.REWARD_ON_RETURN", "refused"}});
+        // The refusal may repeat the notice still on screen (the reward asked before the return was withdrawn with
+        // it): the bar's text does not change, though the till told it again.
+        const std::shared_ptr<const PosMessage> notice = pos().state().message();
+        if (did["told"] == "nothing" && notice && notice != noticeBefore &&
+            notice->key == QStringLiteral("loyalty.err.REWARD_ON_RETURN")) {
+            did["told"] = "refused";
+        }
         if (onSale()) {
             key(Qt::Key_F9);
             did["then"] = "f9";
